@@ -1,0 +1,32 @@
+# lsx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
+#
+# Builds one GoogleTest executable and registers its tests with CTest.
+# GUI tests run headless: the offscreen platform with one 1920x1080 screen
+# at device pixel ratio 1, the Fusion style and the fonts the project installs.
+# Every test runs in a private HOME so nothing touches the developer's files.
+function(lsx_add_test name)
+  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE
+    LSX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    LSX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
+    LSX_BIN_DIR="${LSX_BIN_DIR}")
+  add_dependencies(${name} lsx_data)
+  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+  file(MAKE_DIRECTORY ${home})
+  set(env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config" "LC_ALL=C.UTF-8")
+  if(T_GUI)
+    list(APPEND env
+      "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json"
+      "QT_QPA_OFFSCREEN_NO_GLX=1"
+      "QT_STYLE_OVERRIDE=Fusion"
+      "QT_SCALE_FACTOR=1"
+      "QT_ENABLE_HIGHDPI_SCALING=0"
+      "QT_FONT_DPI=96")
+  endif()
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+endfunction()
