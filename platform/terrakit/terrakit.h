@@ -1,0 +1,154 @@
+// Terrakit: Lattisculpt's geodesy layer.
+//
+// A small C-style library with one process-wide state (user ellipsoids per
+// side, the user reference system, the open binary grid and its validity
+// flag, the language of names and error texts, the last error). Every call
+// returns nonzero on success and zero on failure; after a failure
+// geterrorcode() hands back a text that says what went wrong. The library
+// never throws across these calls and does not include Qt.
+//
+// Conventions, fixed once for the whole program (stored settings and files
+// depend on them):
+//
+// Coordinate system codes (argument "cs")
+//   1, 6   geographic: longitude lambda, latitude phi in decimal degrees,
+//          east- and north-positive.
+//   3      UTM, northern hemisphere, 8-digit easting form: the zone is
+//          floor(E / 1e6), the easting within the zone is E mod 1e6
+//          (zone 32, easting 500000 m -> E = 32500000).
+//   60     UTM, southern hemisphere, same easting form, northing with the
+//          usual false northing of 10 000 000 m.
+// Reference system codes (argument "rs")
+//   1000 -> 1000  source user ellipsoid -> geocentric -> user Helmert
+//                 (setuserrefsys) -> target user ellipsoid.
+//   208  -> 209   forward through the binary NTv2 grid opened with
+//                 setntvbinaryfile().
+//   1150 -> 1150  ellipsoid change only, no datum shift: source user
+//                 ellipsoid -> geocentric -> target user ellipsoid.
+//   Any other pair fails with an error text.
+//
+// Helmert parameters p[0..6] = tx, ty, tz [m], rx, ry, rz [arc seconds],
+// scale difference [ppm], in the position-vector convention:
+//   X_t = T + (1 + s*1e-6) * R * X_s,
+//   R = [[1, -rz, ry], [rz, 1, -rx], [-ry, rx, 1]]   (angles in radians)
+// which is PROJ's "+proj=helmert +convention=position_vector" without +exact.
+//
+// Estimation (gettranshelmert): Gauss-Newton least squares starting from
+// zero, centroid-reduced, 7x7 normal equations; converged when an update
+// moves no point by more than 1e-7 m. Fewer than 3 points or a design of
+// rank < 7 (for instance collinear points) fails.
+//
+// Residuals v = X_target - H(X_source) [m], three doubles per point.
+// gettransresidualcoord distributes them by inverse-distance weighting
+// (power 2); a position within 1 mm of an identical point takes that point's
+// residual.
+//
+// Outliers (gettransoutliers): worst-first test on the 3D residual lengths d
+// of the all-points estimate; sigma0 = max(sqrt(sum d^2 / (3n - 7)), 1 mm);
+// the worst point is flagged while d > 3.76 * sigma0, the estimate repeated
+// without the flagged points, at most n - 7 flags. Indices are 1-based and
+// ascending, the value of each is its residual length in metres.
+//
+// Ellipsoid catalogue: a fixed, numbered table that is never reordered (its
+// numbers are stored in settings and configuration files):
+//   1 Airy 1830, 2 Modified Airy, 3 Australian National Spheroid,
+//   4 Bessel 1841, 5 Bessel 1841 (Namibia), 6 Clarke 1866,
+//   7 Clarke 1880 (mod.), 8 Everest 1830, 9 GRS 67, 10 GRS 80,
+//   11 International 1924 (Hayford), 12 Helmert 1906, 13 Krassowsky 1940,
+//   14 WGS 72, 15 WGS 84, 16 Sphere (6 370 997 m).
+//   1000 is the user-defined ellipsoid, one per side, initially equal to 10.
+//
+// NTv2 binary grids: standard NTv2 layout, little-endian, 16-byte records;
+// converted from the ASCII form by convntvascii2bin() (fields read by
+// column), written to a temporary file in the same folder and renamed, so a
+// failed conversion leaves an earlier binary file untouched. Look-ups
+// interpolate bilinearly; with validity areas on (setntvpolyvalid(1)) a
+// cell that has a node with an accuracy value below 0 is outside the grid.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace terrakit {
+
+// ---- initialisation and options -------------------------------------------
+int setdllinit();
+int setmultithreading(int16_t flag);
+int setstaticuse(int16_t flag);
+int setstringallocate(int16_t flag);
+// 1 lets long calls (conversion, outliers on many points) call the event-loop
+// hook now and then; 0 stops that.
+int seteventloop(int16_t flag);
+// The hook that seteventloop(1) lets long calls run; the application installs
+// it (an empty function removes it).
+void seteventloophook(std::function<void()> hook);
+// 1 German, anything else English: names and error texts from now on.
+int setlanguage(int16_t language);
+
+// ---- ellipsoids -----------------------------------------------------------
+// Display name of catalogue entry nr (or 1000, the user-defined one); false
+// for a number the catalogue does not hold.
+int getellname(int16_t nr, std::string& name);
+// Semi-axes a, b [m] of entry nr on the source or target side; for 1000 the
+// side's user-defined ellipsoid as last set.
+int getellsource(int16_t nr, double& a, double& b);
+int getelltarget(int16_t nr, double& a, double& b);
+// Defines the user-defined ellipsoid (nr must be 1000) of one side; a and b
+// finite, 0 < b <= a.
+int setuserellsource(int16_t nr, double a, double b);
+int setuserelltarget(int16_t nr, double a, double b);
+// Sets the seven Helmert parameters of user reference system 1000
+// (nr must be 1); order and units as above.
+int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4,
+                  double p5, double p6, double p7);
+
+// ---- coordinate transformations -------------------------------------------
+// One point from (csIn, rsIn) to (csOut, rsOut); see the codes above. flag is
+// reserved and must be 0.
+int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn,
+                double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
+                int16_t flag);
+// UTM (cs 3 or 60) to geographic (cs 1) on the source user ellipsoid; the
+// zones are 0 (the zone comes from the easting), flag is reserved (0).
+int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
+                double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
+                int16_t zoneOut, int16_t flag);
+// Geodesic distance [m] between two points (degrees) on the ellipsoid
+// nr (1000: the source user ellipsoid, else a catalogue entry).
+int distancegeo(double lon1, double lat1, double lon2, double lat2,
+                double* distance, int16_t nr);
+
+// ---- Helmert estimation, residuals and outliers ---------------------------
+// Blocks hold three doubles per point (geocentric X, Y, Z in metres), paired
+// by position. kind must be 1; reserved must be null.
+int gettranshelmert(const double* source, const double* target, uint32_t n,
+                    int16_t kind, int16_t maxIterations, int16_t* iterations,
+                    double parameters[7], const void* reserved);
+// residuals: 3n doubles out, v = target - H(source).
+int gettransresiduals(const double* source, const double* target,
+                      double* residuals, uint32_t n, int16_t kind,
+                      const double parameters[7]);
+// Corrects one geocentric position by the residuals of the n identical
+// points given by their target positions.
+int gettransresidualcoord(const double* target, const double* residuals,
+                          uint32_t n, const double in[3], double out[3]);
+// Up to capacity outliers: 1-based ascending indices and their residual
+// lengths [m]; found = their number. flag is reserved (0).
+int gettransoutliers(const double* source, const double* target, uint32_t n,
+                     double* values, int32_t* indices, int32_t capacity,
+                     int32_t* found, int16_t flag);
+
+// ---- NTv2 grids --------------------------------------------------------------
+int convntvascii2bin(const std::string& asciiName, const std::string& binaryName);
+int setntvbinaryfile(const std::string& binaryName);
+int closentvbinaryfile();
+int setntvpolyvalid(int16_t flag);
+
+// ---- texts -------------------------------------------------------------------
+// The last error's text (empty when the last call succeeded).
+int geterrorcode(std::string& text);
+int getdllversion(std::string& text);
+int getdisclaimer(std::string& text);
+
+} // namespace terrakit
