@@ -119,6 +119,21 @@ int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
 int distancegeo(double lon1, double lat1, double lon2, double lat2,
                 double* distance, int16_t nr);
 
+// ---- thread-safe Helmert application (added for the parallel grid run) ----
+// The arithmetic of coordtrans4(lon, lat, 6, 1000, &lonOut, &latOut, 6, 1000, 0)
+// with the parameters, source and target axes passed in instead of taken from
+// the library's state: geographic (height 0) on the source ellipsoid ->
+// geocentric -> Helmert (conventions above) -> geographic on the target
+// ellipsoid. coordtrans4 for 1000 -> 1000 must compute exactly this (call
+// it), so that a grid computed on several threads equals one computed through
+// coordtrans4 bit for bit. Reads no state, sets no error text, allocates
+// nothing; safe on any thread. Fails (0, outputs untouched) on a longitude
+// outside -180..180, a latitude outside -90..90, unusable axes or non-finite
+// values. Defined in helmert_apply.cpp.
+int helmerttrans(double lon, double lat, const double sourceAxes[2],
+                 const double parameters[7], const double targetAxes[2],
+                 double* lonOut, double* latOut);
+
 // ---- Helmert estimation, residuals and outliers ---------------------------
 // Blocks hold three doubles per point (geocentric X, Y, Z in metres), paired
 // by position. kind must be 1; reserved must be null.
