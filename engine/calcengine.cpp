@@ -1,0 +1,47 @@
+// CalcEngine: construction, messages and the window's services.
+#include "calcengine.h"
+
+CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
+
+const std::string& CalcEngine::MSG(int n) const
+{
+    static const std::string empty;
+    if (n < 0 || static_cast<std::size_t>(n) >= aTexte.size())
+        return empty;
+    return aTexte[static_cast<std::size_t>(n)];
+}
+
+std::string CalcEngine::MSG(int n, std::initializer_list<std::string> values) const
+{
+    std::string text = MSG(n);
+    std::size_t from = 0;
+    for (const std::string& value : values) {
+        const std::size_t at = text.find('#', from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, value);
+        from = at + value.size();
+    }
+    return text;
+}
+
+std::string CalcEngine::NUM(long long value)
+{
+    return std::to_string(value);
+}
+
+void CalcEngine::INITSTATUSTIMER()
+{
+    lStatusTakt = false;
+    host_.INITSTATUSTIMER();
+}
+
+void CalcEngine::VOEVENTLOOP()
+{
+    host_.VOEVENTLOOP();
+}
+
+EventPump CalcEngine::pump()
+{
+    return [this] { host_.VOEVENTLOOP(); };
+}

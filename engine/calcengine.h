@@ -1,0 +1,174 @@
+// CalcEngine: the grid modelling engine of the main data window.
+//
+// The engine's methods keep the names under which the main data window
+// offers them (NTV2LESEKOORD, NTV2NORMALKOORD, SCHREIBEPROTO, ...). The
+// class holds the window's run state, the grid definition and the analysis
+// cache, and reaches everything else of the window (form values, message
+// popups, questions, busy state, status timer, event pump, clock) through
+// the CalcHost given to the constructor. It includes no Qt: the main data
+// window owns or derives from it, tests drive it with a fake host.
+//
+// Conventions
+// - Methods return a logical value and hand results and error texts back by
+//   reference; a failing step shows its message through the host.
+// - Messages are numbered: aTexte[n] is message n (entry 0 unused). A "#"
+//   in a message is replaced by a value (MSG).
+// - Geographic blocks hold longitude, latitude [deg] and height [m] per
+//   point; geocentric blocks X, Y, Z [m].
+// - Ellipsoid axes {a, b} [m]; Helmert parameters as the geodesy layer
+//   delivers them: tx, ty, tz [m], rx, ry, rz [arc seconds], scale [ppm].
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "calchost.h"
+#include "geofunc.h"
+#include "koordblock.h"
+
+using HELMERTPARAM = std::array<double, 7>;
+
+class CalcEngine {
+public:
+    explicit CalcEngine(CalcHost& host);
+    virtual ~CalcEngine() = default;
+    CalcEngine(const CalcEngine&) = delete;
+    CalcEngine& operator=(const CalcEngine&) = delete;
+
+    CalcHost& host() { return host_; }
+
+    // ---- run state (all false / empty at creation) ----------------------
+    bool lBeschaeftigt = false;      // an analysis or a grid run is in progress
+    bool lBerechnungLaeuft = false;  // a grid run is in progress
+    bool lAnalyseLaeuft = false;     // an analysis is in progress
+    bool lAbbruch = false;           // cancel request
+    bool lStatusTakt = false;        // progress tick of timer 2
+    bool lAnalyseGueltig = false;    // the analysis cache is valid
+    bool lBreiteGueltig = false;     // latitude axis of the grid definition valid
+    bool lLaengeGueltig = false;     // longitude axis of the grid definition valid
+    std::string cWarnungen;          // warnings of the current run, CR LF separated
+    // Protocol file state: 0 not created since the start (or the creation
+    // failed), -1 the last open failed, 1 created and last written.
+    int pProtoDatei = 0;
+
+    // ---- grid definition ------------------------------------------------
+    double S_LAT = 0.0;    // degrees
+    double N_LAT = 0.0;
+    double W_LON = 0.0;    // degrees, east-positive
+    double E_LON = 0.0;
+    double LAT_INC = 0.0;  // degrees
+    double LON_INC = 0.0;
+    int32_t GS_COUNT = 0;
+    int32_t MashLat = 0;
+    int32_t MashLon = 0;
+
+    // ---- analysis cache -------------------------------------------------
+    KOORDBLOCK pKoordQuelle;
+    KOORDBLOCK pKoordZiel;
+    PUNKTLISTE aPunkteQuelle;
+    PUNKTLISTE aPunkteZiel;
+    ELLACHSEN aEllAchsenQuelle{0.0, 0.0};
+    ELLACHSEN aEllAchsenZiel{0.0, 0.0};
+    HELMERTPARAM aHelmert{};
+    uint32_t nPunkte = 0;
+
+    // ---- ellipsoids of the form -----------------------------------------
+    // One entry {a, b} per item of COMELLQ / COMELLZ (item k is entry k-1);
+    // the last item is the user-defined ellipsoid 1000.
+    std::vector<ELLACHSEN> aEllQuelle;
+    std::vector<ELLACHSEN> aEllZiel;
+    double nAbplattungQuelle = 0.0;
+    double nAbplattungZiel = 0.0;
+    bool lEllUserQuelle = false;
+    bool lEllUserZiel = false;
+
+    // ---- message table --------------------------------------------------
+    // aTexte[n] is message n, n = 1..200; entry 0 is unused.
+    std::vector<std::string> aTexte = std::vector<std::string>(201);
+
+    // Message n ("" for a number outside the table).
+    const std::string& MSG(int n) const;
+    // Message n with its "#"s replaced one after the other by the values.
+    std::string MSG(int n, std::initializer_list<std::string> values) const;
+    // A whole number in decimal without leading blanks.
+    static std::string NUM(long long value);
+
+    // ---- services of the window -----------------------------------------
+    // Clears lStatusTakt and (re)starts timer 2 through the host.
+    void INITSTATUSTIMER();
+    // The event pump (through the host).
+    void VOEVENTLOOP();
+    // The event pump as a callable for the conversion functions.
+    EventPump pump();
+
+    // ---- protocol log ---------------------------------------------------
+    // Appends text and CR LF to "protocol_lsx.log" in gcPfadProto; the
+    // first call of the program's run creates the file with its full name
+    // and two empty lines at the top. Reports nothing.
+    CalcEngine& SCHREIBEPROTO(const std::string& text);
+
+    // ---- identical points -----------------------------------------------
+    // Reads one open point file (fileNo 1 source, else target; format
+    // 1..26) into a new block and row list. On success count = points and
+    // error is empty; on failure count = 0 and error holds the message.
+    bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format,
+                       KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& count,
+                       std::string& error);
+
+    // Reads and normalises both point files named on the form into
+    // geographic blocks, writes the optional coordinate lists, runs the
+    // optional outlier test and removal and, for the models RADIOHELM and
+    // RADIOZWANG, estimates the overall Helmert parameters.
+    bool NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
+                         KOORDBLOCK& target, ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
+                         HELMERTPARAM& helmert, uint32_t& count, std::string& error);
+
+    // ---- ellipsoid values -----------------------------------------------
+    // Inverse flattening f = a / (a - b) from the axes; message 51 on
+    // failure when report is set.
+    bool CALCFLATT(double a, double b, double& f, bool report);
+    // Semi-minor axis b = a - a / f; message 51 on failure when report is set.
+    bool CALCELLAXIS(double a, double& b, double f, bool report);
+
+    // ---- Helmert --------------------------------------------------------
+    // Estimates the Helmert parameters carrying the geographic source
+    // points onto the geographic target points (count points each).
+    bool NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
+                        const ELLACHSEN& sourceAxes, const ELLACHSEN& targetAxes,
+                        HELMERTPARAM& parameters, std::string& error);
+    // Transforms one geographic position [deg] with the parameters; the
+    // outputs are written only on success.
+    bool NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& parameters,
+                       double& newLon, double& newLat, std::string& error);
+    // Corrects one transformed geographic position [deg] by the residuals of
+    // the identical points (geocentric source and target points of the
+    // estimate); the position is written only on success.
+    bool NTV2KORRIGIEREN(double& lon, double& lat, const double* source, const double* target,
+                         uint32_t count, const HELMERTPARAM& parameters, const ELLACHSEN& axes);
+
+    // ---- outliers -------------------------------------------------------
+    // Tests the geographic pairs for outliers, reports them in the protocol
+    // and appends their indices (from 1, ascending, unique) to outliers.
+    // True when the test failed.
+    bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes, const PUNKTLISTE& sourceRows,
+                        const double* target, const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows,
+                        uint32_t count, std::vector<int32_t>& outliers);
+    // Removes the listed pairs from both blocks and row lists. True when
+    // the removal failed.
+    bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows,
+                        KOORDBLOCK& target, PUNKTLISTE& targetRows,
+                        uint32_t& count, const std::vector<int32_t>& outliers);
+
+    // ---- coordinate lists -----------------------------------------------
+    // Writes coordinate list 1..4 of kind 1..4 ("LSX_..._YYYYMMDDhhmm.txt"
+    // in gcPfadExtern) and records it in the protocol.
+    void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
+                          const PUNKTLISTE& rows, uint32_t count);
+
+private:
+    CalcHost& host_;
+};

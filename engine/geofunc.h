@@ -1,0 +1,54 @@
+// Coordinate conversions of point blocks (three doubles per point).
+//
+// All four convert point by point from in to out; in and out may be the same
+// block (in-place conversion). They return true when every point was
+// converted; otherwise failing holds the number (from 1) of the point at
+// which the conversion stopped: the points before it are converted in out,
+// the points after it are untouched, and of the failing point itself nothing
+// is written (except GMS2G when only its second value fails: its first value
+// is then already converted). On success failing is 0.
+//
+// The pump, when given, is called once after each converted point (the
+// engine passes its event pump VOEVENTLOOP).
+//
+// Angles: degrees <-> radians with pi = 3.141592653589793. Ellipsoid axes
+// {a, b} in metres; e^2 = (a^2 - b^2) / a^2.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+using ELLACHSEN = std::array<double, 2>;   // semi-major, semi-minor axis [m]
+using EventPump = std::function<void()>;
+
+// Packed degrees-minutes-seconds DDDMMSS.sss (first two values) to decimal
+// degrees; the third value is copied. Fails on minutes or whole seconds
+// above 59.
+bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
+           const EventPump& pump = {});
+
+// Geocentric X, Y, Z [m] to longitude, latitude [deg] and ellipsoidal height
+// [m]; iterates the latitude to 1e-12 rad in at most 30 passes (fails
+// otherwise). A point on the polar axis (X = Y = 0) gives longitude 0,
+// latitude +90 (Z >= 0) or -90 (Z < 0) and height |Z| - b.
+bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+             uint32_t& failing, const EventPump& pump = {});
+
+// Longitude, latitude [deg] and height [m] to geocentric X, Y, Z [m]. Fails
+// on a longitude outside -180..180 or a latitude outside -90..90 (the limits
+// are accepted).
+bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+             uint32_t& failing, const EventPump& pump = {});
+
+// UTM easting (8-digit form with the zone in front) and northing to
+// longitude and latitude [deg] on the ellipsoid with the given axes, through
+// the geodesy layer (coordinate system 3 north, 60 south); the height is
+// copied. error receives the layer's text on failure (failing 0 when the
+// set-up failed). The user-defined ellipsoids 1000 of both sides are put
+// back as they were before the call; the user reference system is left
+// with zero parameters.
+bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
+           uint32_t count, uint32_t& failing, std::string& error,
+           const EventPump& pump = {});

@@ -1,0 +1,37 @@
+// KOORDBLOCK memory handling.
+#include "koordblock.h"
+
+#include <new>
+#include <stdexcept>
+
+bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
+{
+    try {
+        const std::size_t size = std::size_t{3} * n;
+        if (size < v_.size()) {
+            std::vector<double> smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
+            v_.swap(smaller);
+        } else {
+            v_.resize(size, 0.0);
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept
+{
+    if (block.isNull())
+        return false;
+    if (bytes == 0) {
+        block.release();
+        return false;
+    }
+    const uint32_t points = bytes / 24;
+    if (points == block.points())
+        return true;
+    return block.resizePoints(points);
+}

@@ -1,0 +1,69 @@
+// KOORDBLOCK: the coordinates of n points, three doubles per point.
+//
+// Point i (counted from 1) occupies the doubles at positions 3i-2, 3i-1 and
+// 3i (counted from 1): first coordinate, second coordinate, third coordinate
+// (height or Z). What the three mean depends on the stage: as read from a
+// point file (X, Y, Z; lon, lat, h; packed DMS; or E, N, h), geographic
+// after normalisation (longitude, latitude in decimal degrees east- and
+// north-positive, height in metres), or geocentric X, Y, Z in metres.
+//
+// The block owns its memory. An empty block stands for the "null" block of
+// the original raw-memory design: no memory, no points. data() hands the
+// contiguous doubles to the conversion functions and the geodesy layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class KOORDBLOCK {
+public:
+    KOORDBLOCK() = default;
+    // A block of n points, all coordinates 0.
+    explicit KOORDBLOCK(uint32_t points) : v_(std::size_t{3} * points, 0.0) {}
+
+    // Number of points the block holds (its size in bytes / 24).
+    uint32_t points() const { return static_cast<uint32_t>(v_.size() / 3); }
+    std::size_t bytes() const { return v_.size() * sizeof(double); }
+    bool isNull() const { return v_.empty(); }
+
+    double* data() { return v_.data(); }
+    const double* data() const { return v_.data(); }
+
+    // Double at position pos, counted from 1 (point i: 3i-2, 3i-1, 3i).
+    double& at(std::size_t pos) { return v_[pos - 1]; }
+    double at(std::size_t pos) const { return v_[pos - 1]; }
+
+    // The three coordinates of point i, counted from 1.
+    double& first(uint32_t i) { return v_[std::size_t{3} * i - 3]; }
+    double& second(uint32_t i) { return v_[std::size_t{3} * i - 2]; }
+    double& third(uint32_t i) { return v_[std::size_t{3} * i - 1]; }
+    double first(uint32_t i) const { return v_[std::size_t{3} * i - 3]; }
+    double second(uint32_t i) const { return v_[std::size_t{3} * i - 2]; }
+    double third(uint32_t i) const { return v_[std::size_t{3} * i - 1]; }
+
+    // Releases the memory: the block becomes null.
+    void release() { std::vector<double>().swap(v_); }
+
+    // Resizes to n points, keeping the first min(n, points()) points; new
+    // points are 0. Shrinking gives the memory back. False (block unchanged)
+    // when the memory cannot be had.
+    bool resizePoints(uint32_t n) noexcept;
+
+private:
+    std::vector<double> v_;
+};
+
+// Resizes a block to the given size in bytes (a multiple of 24): a null
+// block stays null (false); size 0 releases the block (false, the block is
+// null afterwards); a larger or smaller size keeps the contents that fit;
+// an equal size changes nothing. True when the block now has that size.
+bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
+
+// One row per point of a point file, in file order.
+struct PUNKTZEILE {
+    std::string name;   // point number as cut from the line, or the running number
+    uint32_t line = 0;  // line number in the file, counted from 1 over every line
+};
+using PUNKTLISTE = std::vector<PUNKTZEILE>;
