@@ -1,0 +1,119 @@
+// Files, folders and facts about the computer.
+//
+// Paths are UTF-8 texts; the folder separator is "/". Folder results end with
+// "/". Paths that may come from older settings (Windows paths) are split at
+// both "/" and "\" where a name is taken apart (GETPATHCOMPONENTS).
+// File masks follow the classic wildcard rules: "*" any run of characters,
+// "?" one character, "*.*" every name, matched without regard to case; names
+// starting with "." are hidden and left out of listings.
+//
+// No function here throws or shows a message: failures are results (false,
+// 0, an empty text or list).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Drive-type codes (GETDRIVETYPDATEI).
+inline constexpr int kDriveUnknown = 0;    // undetermined (the file system cannot be asked)
+inline constexpr int kDriveNoRoot = 1;     // the path and none of its parents exist
+inline constexpr int kDriveRemovable = 2;
+inline constexpr int kDriveFixed = 3;
+inline constexpr int kDriveRemote = 4;     // a network file system (NFS, SMB/CIFS, 9P, AFS, Ceph, FUSE)
+inline constexpr int kDriveCdRom = 5;      // ISO 9660 or UDF
+inline constexpr int kDriveRamDisk = 6;    // tmpfs, ramfs
+
+// Drive type of the file system that holds the path (statfs of the path or
+// of its nearest existing parent; a relative path is taken from the working
+// folder). 1 when not even the root of a relative or absolute path exists.
+int GETDRIVETYPDATEI(const std::string& path);
+
+// True when the file exists. A name holding "*" or "?" is a mask: true when
+// at least one ordinary file matches it (folders do not count).
+bool FFILE(const std::string& name);
+
+// True when the path (one trailing separator removed) is an existing folder.
+// An ordinary file of that name is not a folder.
+bool ISDIR(const std::string& path);
+
+// Creates one folder level. True when the folder exists afterwards; false when
+// it cannot be created or an ordinary file stands in its place.
+bool DIRMAKEEX(const std::string& path);
+
+// Creates the folder with every missing level, outermost first. True when the
+// whole path is a folder afterwards; levels created before a failure stay.
+bool DIRMAKEPATH(const std::string& path);
+
+// One row of a folder listing.
+struct DirEntry {
+  std::string name;                   // file name without folder
+  std::uint64_t size = 0;             // bytes
+  std::chrono::year_month_day date{}; // last modification, local day
+  std::string time;                   // last modification, local "hh:mm:ss"
+  std::string attributes;             // "A" ordinary file, "D" folder, "R" added when read-only
+  std::string folder;                 // the folder part of the mask that found the row (column 6)
+  std::int64_t modified = 0;          // last modification, seconds since 1970-01-01 UTC
+};
+
+// The ordinary files matching each mask, the rows of all masks concatenated
+// in mask order; each mask's rows sorted by name without regard to case.
+std::vector<DirEntry> DIRECTORYA(const std::vector<std::string>& masks);
+
+// Splits a path into drive ("C:" only for a Windows path, else ""), folder
+// (up to and including the last separator), name (last component without its
+// extension) and extension (from the last dot of the last component, dot
+// included). Each non-null pointer receives its part: driveAndFolder, drive,
+// folder, name, extension. Returns name plus extension.
+std::string GETPATHCOMPONENTS(const std::string& path, std::string* driveAndFolder = nullptr,
+                              std::string* drive = nullptr, std::string* folder = nullptr,
+                              std::string* name = nullptr, std::string* extension = nullptr);
+
+// Drive and folder part of the path: "/a/b/" for "/a/b/file.txt", "" for a bare name.
+std::string GETPATHALONE(const std::string& path);
+
+// The logon name of the user running the program, or "".
+std::string GETNETUSERNAME();
+
+// The help-viewer zone settings exist on no Linux system: nothing to do; 0.
+int SETREGCHMHELP();
+
+// Memory figures: selector 0 total physical memory in bytes, 1 available
+// physical memory in bytes, 100 memory load in percent (whole number). Any
+// other selector, or a failed query, gives 0.
+double MEMORYEX(int selector);
+
+// The folders where installed programs live, each ending in "/": the list set
+// by lsx::setProgramFolders, by default /opt/, /usr/local/, /usr/lib/. Only
+// those that exist as folders are returned.
+std::vector<std::string> GETINSTPATH();
+
+// The folder (ending in "/") holding the program file `programFile` of an
+// installed program, or "". With a folder name: first programFolder/folderName/
+// for every program folder (the last hit wins); without a hit, the two-level
+// scan of the program folders (first hit wins). Names are used as given
+// (Linux names are case-sensitive), only trimmed of blanks. An empty program
+// file name gives "" at once.
+std::string GETAPPPATH(const std::string& programFile = "", const std::string& folderName = "");
+
+namespace lsx {
+
+// Replaces the program folders that GETINSTPATH offers (tests, settings).
+void setProgramFolders(std::vector<std::string> folders);
+
+// Matches a file name against a mask with the wildcard rules above.
+bool wildcardMatch(std::string_view mask, std::string_view name);
+
+// Writes `bytes` to `path` through a temporary file in the same folder that is
+// then renamed over the path, so the old file stays whole until the new one
+// is complete. Keeps the old file's permission bits. False (and the old file
+// unchanged) on any failure.
+bool replaceFileContents(const std::string& path, std::string_view bytes);
+
+// Copies a file and gives the copy the source's modification time. False on
+// any failure (a partial copy is removed).
+bool copyFileKeepTime(const std::string& from, const std::string& to);
+
+}  // namespace lsx

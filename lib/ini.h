@@ -1,0 +1,52 @@
+// Reading and writing single values of INI files.
+//
+// The format is the classic private-profile text: "[name]" lines open a
+// section, "key=value" lines inside it hold values, lines end in CR LF.
+// Section and key names match without regard to (ASCII) case, and the first
+// matching section and, inside it, the first matching key win. The code is
+// byte-oriented: it never decodes the text (the program's texts are UTF-8;
+// language files hold bytes of their own code page and are converted by the
+// caller).
+//
+// Reading rules:
+//  - a missing or unreadable file, section or key reads as "";
+//  - lines end at CR LF, LF or CR; a UTF-8 byte-order mark at the start of
+//    the file is skipped;
+//  - a line whose first non-blank character is "[" opens a section named by
+//    the text up to the next "]", blanks and tabs around it removed;
+//  - the key is the text before the first "=", the value the text after it,
+//    each with surrounding blanks and tabs removed; there is no comment syntax;
+//  - a value of at least two characters that starts and ends with the same
+//    quote (' or ") loses both quotes.
+//
+// Writing rules (the file is rewritten through a temporary file in the same
+// folder and renamed over the old one, so a crash never leaves half a file):
+//  - a missing file is created; a missing folder is not (the write fails);
+//  - an existing key keeps its line and its spelling; only the text after
+//    "=" changes, and every other byte of the file stays as it was;
+//  - a new key of an existing section goes after that section's last
+//    non-blank line;
+//  - a new section goes to the end of the file, after one empty line when the
+//    file already holds a section; a last line without a line end gets one.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Default read buffer of GETINISTRING in bytes: large enough for any Linux
+// path (PATH_MAX), so stored folders and programs are never cut.
+inline constexpr int kIniReadBuffer = 4096;
+
+// The value of `key` in `section` of the INI file `file` (a full path), with
+// leading and trailing blanks removed; "" when the file, the section or the
+// key is missing. At most bufferSize - 1 bytes of the stored value are read
+// (cut before the blanks are removed; a cut never splits a UTF-8 character).
+// A bufferSize below 1 reads nothing.
+std::string GETINISTRING(const std::string& section, const std::string& key,
+                         const std::string& file, int bufferSize = kIniReadBuffer);
+
+// Writes key=value into `section` of `file`. The value is written verbatim
+// (a line end inside it is replaced by a blank, so it cannot forge lines).
+// True when the file was written.
+bool WRITEINISTRING(const std::string& section, const std::string& key,
+                    const std::string& value, const std::string& file);
