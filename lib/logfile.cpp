@@ -60,7 +60,7 @@ bool GCSLOGFILE::WRITE(const std::string& text)
         const std::time_t now = std::time(nullptr);
         std::tm local{};
         localtime_r(&now, &local);
-        char stamp[16];
+        char stamp[48];
         if (addDate_) {
             std::snprintf(stamp, sizeof stamp, "%04d%02d%02d ", local.tm_year + 1900,
                           local.tm_mon + 1, local.tm_mday);
