@@ -1,4 +1,4 @@
-#include "strings.h"
+#include "faststring.h"
 
 std::vector<FastToken> FASTTOKENWHITEARRAY(std::string_view, std::string_view, std::uint16_t, bool) { return {}; }
 std::vector<std::string> FASTTOKENWHITEARRAY(std::string_view, std::string_view, std::uint16_t) { return {}; }
