@@ -1,0 +1,199 @@
+// Coordinate conversions of point blocks: packed DMS, geocentric, UTM.
+#include "geofunc.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "numbers.h"
+#include "terrakit.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kRho = 180.0 / kPi;  // degrees per radian
+
+// Square of the first eccentricity, e^2 = (a^2 - b^2) / a^2.
+double eccentricity2(const ELLACHSEN& axes)
+{
+    const double a = axes[0];
+    const double b = axes[1];
+    return (a * a - b * b) / (a * a);
+}
+
+// A point closer to the polar axis than this [m] lies on it: the latitude
+// iteration below divides by the distance from the axis.
+constexpr double kPolarAxis = 1e-3;
+
+// One packed DDDMMSS.sss value to decimal degrees; false on minutes or whole
+// seconds above 59.
+bool unpackDms(double v, double& degrees)
+{
+    const double m = std::fabs(v);
+    const double d = static_cast<double>(INTEG(m / 10000.0));
+    const double mm = static_cast<double>(INTEG(m / 100.0)) - 100.0 * d;
+    const double s = m - 100.0 * static_cast<double>(INTEG(m / 100.0));
+    if (mm > 59.0 || static_cast<double>(INTEG(s)) > 59.0)
+        return false;
+    const double g = d + (60.0 * mm + s) / 3600.0;
+    degrees = v < 0.0 ? -g : g;
+    return true;
+}
+
+}  // namespace
+
+bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump)
+{
+    failing = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const double* p = in + std::size_t{3} * i;
+        double* q = out + std::size_t{3} * i;
+        const double second = p[1];
+        const double third = p[2];
+        double lon = 0.0;
+        if (!unpackDms(p[0], lon)) {
+            failing = i + 1;
+            return false;
+        }
+        q[0] = lon;
+        double lat = 0.0;
+        if (!unpackDms(second, lat)) {
+            failing = i + 1;
+            return false;
+        }
+        q[1] = lat;
+        q[2] = third;
+        if (pump)
+            pump();
+    }
+    return true;
+}
+
+bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+             uint32_t& failing, const EventPump& pump)
+{
+    failing = 0;
+    const double a = axes[0];
+    const double e2 = eccentricity2(axes);
+    for (uint32_t i = 0; i < count; ++i) {
+        const double* p = in + std::size_t{3} * i;
+        const double x = p[0];
+        const double y = p[1];
+        const double z = p[2];
+        const double lon = ATAN2(y, x);
+        const double r = std::sqrt(x * x + y * y);
+        double lat = 0.0;
+        double h = 0.0;
+        if (r < kPolarAxis) {
+            // On the polar axis: the pole of the side of Z, height above it.
+            lat = z < 0.0 ? -kPi / 2.0 : kPi / 2.0;
+            h = std::fabs(z) - axes[1];
+        } else {
+            lat = ATAN2(z, r);
+            bool converged = false;
+            for (int pass = 1; pass <= 30; ++pass) {
+                const double lat0 = lat;
+                const double s = std::sin(lat0);
+                const double n = a / std::sqrt(1.0 - e2 * s * s);
+                h = r / std::cos(lat0) - n;
+                lat = ATAN2(z / r, 1.0 - e2 * n / (n + h));
+                if (std::fabs(lat - lat0) <= 1e-12) {
+                    converged = true;
+                    break;
+                }
+            }
+            if (!converged) {
+                failing = i + 1;
+                return false;
+            }
+        }
+        double* q = out + std::size_t{3} * i;
+        q[0] = lon * kRho;
+        q[1] = lat * kRho;
+        q[2] = h;
+        if (pump)
+            pump();
+    }
+    return true;
+}
+
+bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+             uint32_t& failing, const EventPump& pump)
+{
+    failing = 0;
+    const double a = axes[0];
+    const double e2 = eccentricity2(axes);
+    for (uint32_t i = 0; i < count; ++i) {
+        const double* p = in + std::size_t{3} * i;
+        const double lonDeg = p[0];
+        const double latDeg = p[1];
+        const double h = p[2];
+        // The negated tests also refuse NaN.
+        if (!(lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0)) {
+            failing = i + 1;
+            return false;
+        }
+        const double lon = lonDeg / kRho;
+        const double lat = latDeg / kRho;
+        const double s = std::sin(lat);
+        const double n = a / std::sqrt(1.0 - e2 * s * s);
+        double* q = out + std::size_t{3} * i;
+        q[0] = (n + h) * std::cos(lat) * std::cos(lon);
+        q[1] = (n + h) * std::cos(lat) * std::sin(lon);
+        q[2] = ((1.0 - e2) * n + h) * s;
+        if (pump)
+            pump();
+    }
+    return true;
+}
+
+bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
+           uint32_t count, uint32_t& failing, std::string& error, const EventPump& pump)
+{
+    failing = 0;
+    error.clear();
+
+    // The user-defined ellipsoids of both sides belong to the run: put them
+    // back afterwards, so that a UTM file on one side does not leave its
+    // axes on the other.
+    double srcA = 0.0, srcB = 0.0, tgtA = 0.0, tgtB = 0.0;
+    const bool savedSource = terrakit::getellsource(1000, srcA, srcB) != 0;
+    const bool savedTarget = terrakit::getelltarget(1000, tgtA, tgtB) != 0;
+    struct Restore {
+        bool source, target;
+        double sa, sb, ta, tb;
+        ~Restore()
+        {
+            if (source)
+                terrakit::setuserellsource(1000, sa, sb);
+            if (target)
+                terrakit::setuserelltarget(1000, ta, tb);
+        }
+    } restore{savedSource, savedTarget, srcA, srcB, tgtA, tgtB};
+
+    if (!terrakit::setuserellsource(1000, axes[0], axes[1]) ||
+        !terrakit::setuserelltarget(1000, axes[0], axes[1]) ||
+        !terrakit::setuserrefsys(1, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0)) {
+        terrakit::geterrorcode(error);
+        return false;
+    }
+
+    const int16_t cs = south ? 60 : 3;
+    for (uint32_t i = 0; i < count; ++i) {
+        const double* p = in + std::size_t{3} * i;
+        double lon = 0.0;
+        double lat = 0.0;
+        if (!terrakit::coordtrans3(p[0], p[1], cs, 1000, 0, &lon, &lat, 1, 1000, 0, 0)) {
+            terrakit::geterrorcode(error);
+            failing = i + 1;
+            return false;
+        }
+        const double h = p[2];
+        double* q = out + std::size_t{3} * i;
+        q[0] = lon;
+        q[1] = lat;
+        q[2] = h;
+        if (pump)
+            pump();
+    }
+    return true;
+}

@@ -1,0 +1,400 @@
+// Reading an identical-point file into a point block and its rows.
+//
+// A point file is plain text, one point per line, in one of 26 coordinate
+// formats (format numbers as in the window's format lists):
+//
+//   1- 2  Cartesian X Y Z                    stored X, Y, Z
+//   3-10  geographic, decimal degrees        stored lon, lat, h (h = 0 if absent)
+//  11-18  geographic, packed DDDMMSS.sss     stored lon, lat, h (still packed)
+//  19-22  UTM north, 8/7-digit form          stored E, N, h
+//  23-26  UTM south, 8/7-digit form          stored E, N, h
+//
+// Even format numbers have a leading point-number column. Formats 5, 6, 9,
+// 10, 13, 14, 17, 18 have latitude before longitude in the file; the block
+// always holds longitude first.
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "calcengine.h"
+#include "numbers.h"
+
+namespace {
+
+constexpr uint32_t kGrowth = 5000;        // block growth step [points]
+constexpr uint32_t kMaxPoints = 1000000;  // points read per file at most
+constexpr int kDetectLines = 51;          // lines examined for the separator
+// Bound on the magnitude of a number read. UTM eastings carry the zone in
+// front of the six-digit easting, so zone 60 reaches 60 834 000.
+constexpr double kMaxMagnitude = 61000000.0;
+
+struct FormatInfo {
+    int needed;       // numbers a line must hold
+    bool latFirst;    // latitude before longitude in the file
+    bool pointNumber; // leading point-number column
+};
+
+FormatInfo formatInfo(uint16_t format)
+{
+    FormatInfo f{2, false, format % 2 == 0};
+    f.needed = (format <= 6 || (format >= 11 && format <= 14) || format == 19 || format == 20 ||
+                format == 23 || format == 24)
+                   ? 3
+                   : 2;
+    switch (format) {
+    case 5: case 6: case 9: case 10: case 13: case 14: case 17: case 18:
+        f.latFirst = true;
+        break;
+    default:
+        break;
+    }
+    return f;
+}
+
+// Whole lines of a file, however long, through a buffer of its own. CR LF,
+// CR alone and LF alone each end one line; a file ending with a line end
+// gives no extra empty line.
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file) : file_(file), buffer_(1 << 16) {}
+
+    // The next line into line; false at the end of the file or after a read
+    // error (error() then holds the system's error number).
+    bool next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (pos_ == end_ && !fill())
+                return !line.empty();
+            const char* begin = buffer_.data() + pos_;
+            const char* stop = buffer_.data() + end_;
+            const char* p = begin;
+            while (p != stop && *p != '\n' && *p != '\r')
+                ++p;
+            line.append(begin, p);
+            if (p == stop) {
+                pos_ = end_;
+                continue;
+            }
+            pos_ = static_cast<std::size_t>(p - buffer_.data()) + 1;
+            if (*p == '\r') {
+                if (pos_ == end_)
+                    fill();
+                if (pos_ < end_ && buffer_[pos_] == '\n')
+                    ++pos_;
+            }
+            return true;
+        }
+    }
+
+    int error() const { return error_; }
+
+private:
+    bool fill()
+    {
+        if (error_ != 0)
+            return false;
+        const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (n == 0) {
+            if (std::ferror(file_))
+                error_ = errno != 0 ? errno : EIO;
+            return false;
+        }
+        pos_ = 0;
+        end_ = n;
+        return true;
+    }
+
+    std::FILE* file_;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    int error_ = 0;
+};
+
+// Letters and digits of point numbers: ASCII letters and digits, and every
+// byte of a multi-byte UTF-8 character.
+bool isNameChar(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool isBlankLine(std::string_view line)
+{
+    return std::all_of(line.begin(), line.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+    });
+}
+
+// A number text (sign, digits and points) as a double; a sign alone is 0,
+// and a text with more than one point counts up to its second point.
+double numberValue(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    double value = 0.0;
+    if (!text.empty() && isDigit(text.front()))
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return negative ? -value : value;
+}
+
+// Up to three numbers of a line: a number starts at a digit, "-" or "+" and
+// continues over digits and ".". Returns how many were found.
+int scanNumbers(std::string_view line, double values[3])
+{
+    int found = 0;
+    std::size_t i = 0;
+    while (i < line.size() && found < 3) {
+        const char c = line[i];
+        if (isDigit(c) || c == '-' || c == '+') {
+            const std::size_t start = i++;
+            while (i < line.size() && (isDigit(line[i]) || line[i] == '.'))
+                ++i;
+            values[found++] = numberValue(line.substr(start, i - start));
+        } else {
+            ++i;
+        }
+    }
+    return found;
+}
+
+// Number of UTF-8 characters (continuation bytes not counted).
+std::size_t utf8Length(std::string_view s)
+{
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+// Byte offset of the k-th UTF-8 character (k counted from 0).
+std::size_t utf8Offset(std::string_view s, std::size_t k)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
+            if (chars == k)
+                return i;
+            ++chars;
+        }
+    }
+    return s.size();
+}
+
+// A name longer than 10 characters becomes its first 4, "..", its last 4.
+std::string shortName(std::string_view name)
+{
+    const std::size_t n = utf8Length(name);
+    if (n <= 10)
+        return std::string(name);
+    std::string out(name.substr(0, utf8Offset(name, 4)));
+    out += "..";
+    out += name.substr(utf8Offset(name, n - 4));
+    return out;
+}
+
+// Separator of a file with point numbers: TAB, ';', ',' or none (0).
+char detectSeparator(LineReader& reader, long skip, bool decimalComma)
+{
+    const char candidates[3] = {'\t', ';', ','};
+    bool alive[3] = {true, true, !decimalComma};
+    int examined = 0;
+    long lineNo = 0;
+    std::string line;
+    while (examined < kDetectLines && reader.next(line)) {
+        ++lineNo;
+        if (lineNo <= skip || line.empty())
+            continue;
+        ++examined;
+        for (int k = 0; k < 3; ++k) {
+            if (alive[k] && line.find(candidates[k]) == std::string::npos) {
+                alive[k] = false;
+                break;
+            }
+        }
+        if (!alive[0] && !alive[1] && !alive[2])
+            break;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (alive[k])
+            return candidates[k];
+    return 0;
+}
+
+}  // namespace
+
+bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format,
+                               KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& count,
+                               std::string& error)
+{
+    const bool source = fileNo == 1;
+    const FormatInfo info = formatInfo(format);
+    error.clear();
+    count = 0;
+    uint32_t points = 0;
+    uint32_t capacity = kGrowth;
+    bool ok = true;
+
+    rows.assign(capacity, PUNKTZEILE{});
+    block = KOORDBLOCK();
+    if (!block.resizePoints(capacity)) {
+        error = MSG(14);
+        return false;
+    }
+
+    const double skipValue = lsx::readNumber(host_.text("UEBERLESEN"));
+    const long skip = skipValue > 0.0 ? static_cast<long>(std::min(skipValue, 65535.0)) : 0;
+    const bool decimalComma = host_.checked("CHECKKOMMA");
+
+    char separator = 0;
+    if (info.pointNumber) {
+        LineReader detector(file);
+        separator = detectSeparator(detector, skip, decimalComma);
+        std::rewind(file);
+    }
+
+    host_.MELDUNGHINWEIS(MSG(source ? 137 : 138), "");
+    INITSTATUSTIMER();
+
+    LineReader reader(file);
+    std::string line;
+    uint32_t lineNo = 0;
+    while (points < kMaxPoints) {
+        if (!reader.next(line)) {
+            if (reader.error() != 0) {
+                error = MSG(180, {NUM(lineNo + 1), std::strerror(reader.error())});
+                ok = false;
+            }
+            break;
+        }
+        ++lineNo;
+        VOEVENTLOOP();
+        if (lAbbruch) {
+            error = MSG(78);
+            ok = false;
+            break;
+        }
+        if (lineNo == 1 && line.size() >= 2 &&
+            ((static_cast<unsigned char>(line[0]) == 0xFF && static_cast<unsigned char>(line[1]) == 0xFE) ||
+             (static_cast<unsigned char>(line[0]) == 0xFE && static_cast<unsigned char>(line[1]) == 0xFF))) {
+            // A UTF-16 file would read as a heap of wrong numbers.
+            error = MSG(181);
+            ok = false;
+            break;
+        }
+        if (lineNo <= skip)
+            continue;
+        std::string_view rest(line);
+        if (lineNo == 1 && rest.substr(0, 3) == "\xEF\xBB\xBF")
+            rest.remove_prefix(3);
+        if (isBlankLine(rest))
+            continue;
+
+        // Point number.
+        std::string name;
+        if (info.pointNumber) {
+            std::size_t start = 0;
+            while (start < rest.size() && !isNameChar(rest[start]))
+                ++start;
+            if (start < rest.size()) {
+                std::size_t end = std::string_view::npos;
+                if (start + 1 == rest.size()) {
+                    end = rest.size();
+                } else if (separator != 0) {
+                    const std::size_t at = rest.find(separator, start + 1);
+                    if (at != std::string_view::npos)
+                        end = at;
+                } else {
+                    end = start + 1;
+                    while (end < rest.size() && isNameChar(rest[end]))
+                        ++end;
+                }
+                if (end != std::string_view::npos) {
+                    name.assign(rest.substr(start, end - start));
+                    rest.remove_prefix(end);
+                }
+            }
+        }
+
+        std::string cut;
+        if (decimalComma) {
+            cut.assign(rest);
+            std::replace(cut.begin(), cut.end(), ',', '.');
+            rest = cut;
+        }
+
+        double values[3] = {0.0, 0.0, 0.0};
+        const int found = scanNumbers(rest, values);
+        if (found < 2)
+            continue;
+
+        ++points;
+        name = name.empty() ? NUM(points) : shortName(name);
+
+        const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude || std::fabs(values[1]) > kMaxMagnitude ||
+                              (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
+        if (tooLarge) {
+            error = MSG(30);
+            ok = false;
+        } else {
+            if (found >= info.needed) {
+                PUNKTZEILE& row = rows[points - 1];
+                row.name = std::move(name);
+                block.first(points) = info.latFirst ? values[1] : values[0];
+                block.second(points) = info.latFirst ? values[0] : values[1];
+                block.third(points) = info.needed == 3 ? values[2] : 0.0;
+            } else {
+                error = MSG(89) + " " + NUM(lineNo);
+                ok = false;
+            }
+            rows[points - 1].line = lineNo;
+        }
+
+        if (ok && points == capacity) {
+            capacity += kGrowth;
+            rows.resize(capacity);
+            if (!MEMREALLOC2(block, capacity * 24u)) {
+                block.release();
+                error = MSG(14);
+                ok = false;
+            }
+        }
+
+        if (lStatusTakt) {
+            host_.MELDUNGHINWEIS(MSG(source ? 139 : 140, {NUM(points)}), "");
+            lStatusTakt = false;
+        }
+        if (!ok)
+            break;
+    }
+
+    if (ok && points == kMaxPoints) {
+        // Lines after the last point read are left unread; say so when
+        // there are more.
+        if (reader.next(line))
+            host_.MELDUNGHINWEIS(MSG(182, {NUM(kMaxPoints)}), "SystemExclamation");
+    }
+
+    if (ok && points < capacity) {
+        rows.resize(points);
+        if (points == 0) {
+            block.release();
+        } else if (!MEMREALLOC2(block, points * 24u)) {
+            block.release();
+            error = MSG(14);
+            ok = false;
+        }
+    }
+    count = ok ? points : 0;
+    return ok;
+}

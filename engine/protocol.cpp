@@ -1,0 +1,60 @@
+// The protocol log "protocol_lsx.log" in the protocol folder.
+//
+// Every entry opens the file, appends and closes it again, so that the user
+// can read the log in an editor while the program runs. Only the first entry
+// of the program's run creates the file; a log deleted later is not created
+// again (its later entries are lost until the next start).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "calcengine.h"
+#include "globals.h"
+
+namespace {
+
+bool writeAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
+{
+    const std::string name = gcPfadProto + "protocol_lsx.log";
+    std::string entry;
+    int fd = -1;
+    if (pProtoDatei != 0) {
+        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        pProtoDatei = fd < 0 ? -1 : 1;
+    } else {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            pProtoDatei = 0;
+        } else {
+            pProtoDatei = 1;
+            entry = name + "\r\n\r\n\r\n";
+            glProtoGeschrieben = true;
+        }
+    }
+    if (fd >= 0) {
+        entry += text;
+        entry += "\r\n";
+        writeAll(fd, entry);
+        ::close(fd);
+    }
+    return *this;
+}
