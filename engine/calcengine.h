@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "calchost.h"
@@ -168,6 +169,37 @@ public:
     // in gcPfadExtern) and records it in the protocol.
     void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
                           const PUNKTLISTE& rows, uint32_t count);
+
+    // ==== grid: analysis, grid run, NTv2 file, quality check ==============
+    // (analysis.cpp, gridrun.cpp, gridnode.cpp, quality.cpp)
+
+    // Model (1 RADIOHELM, 2 RADIOPOLY, 3 RADIOZWANG) under which the
+    // analysis cache was filled; 0 when the cache holds nothing. aHelmert
+    // was estimated only for 1 and 3.
+    int nAnalyseModell = 0;
+    // Threads for the node computation: 0 all cores, 1 everything on the
+    // calling thread. The records are the same whatever the number.
+    unsigned nRechenThreads = 0;
+    // Node windows through the spatial index (false: a plain scan over all
+    // points for every window; same records, far slower).
+    bool lPunktIndex = true;
+
+    // The analyse button: places a cancel request while busy, makes the
+    // cache stale and starts the analysis.
+    CalcEngine& BUTANALYSIEREN();
+    // Proposes the grid from the source points' extent and fills the cache.
+    CalcEngine& NTV2ANALYSIEREN();
+    // Refits one axis after an edit of the named field ("S_LAT", "N_LAT" or
+    // "LAT_INC"; "W_LON", "E_LON" or "LON_INC").
+    CalcEngine& NTV2LATCALC(std::string_view field);
+    CalcEngine& NTV2LONCALC(std::string_view field);
+    // The grid run of the compute button.
+    CalcEngine& NTV2BERECHNEN();
+    // Checks a binary grid against the identical points; targetAxes are the
+    // semi-axes the run gave the geodesy layer for its target side.
+    CalcEngine& NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
+                            const KOORDBLOCK& target, const PUNKTLISTE& sourceRows,
+                            uint32_t count, const ELLACHSEN& targetAxes);
 
 private:
     CalcHost& host_;

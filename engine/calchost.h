@@ -62,6 +62,10 @@ public:
     virtual void HIDEERFOLG() = 0;
     virtual void HIDEHINWEIS() = 0;
 
+    // Plays a system sound by its name ("SystemHand", "SystemAsterisk")
+    // without a popup. The default plays nothing.
+    virtual void TON(const std::string& sound) { (void)sound; }
+
     // ---- questions ------------------------------------------------------
     // Yes/No question with question icon and beep; true for Yes.
     virtual bool askYesNo(const std::string& text) = 0;

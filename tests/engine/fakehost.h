@@ -28,6 +28,7 @@ public:
     std::map<std::string, std::string, std::less<>> captions;
 
     std::vector<Message> messages;
+    std::vector<std::string> sounds;   // TON calls (sounds without a popup)
     std::vector<std::string> questions;
     std::vector<bool> answers;     // answers to the questions in order; Yes when exhausted
     int hides = 0;                 // HIDE* calls
@@ -67,6 +68,7 @@ public:
     void MELDUNGHINWEIS(const std::string& t) override { messages.push_back({"hint", t, "<default>"}); }
     void MELDUNGHINWEIS(const std::string& t, const std::string& sound) override { messages.push_back({"hint", t, sound}); }
     void MELDUNGERFOLG(const std::string& t, const std::string& sound) override { messages.push_back({"success", t, sound}); }
+    void TON(const std::string& sound) override { sounds.push_back(sound); }
     void HIDEFEHLER() override { ++hides; }
     void HIDEERFOLG() override { ++hides; }
     void HIDEHINWEIS() override { ++hides; }

@@ -1,0 +1,121 @@
+#include "gridindex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+// Keeps the bucket grid small against the number of points.
+constexpr double kCellsPerPoint = 4.0;
+constexpr double kMinCells = 1024.0;
+} // namespace
+
+void PunktIndex::build(const double* block, uint32_t n, double cellLat, double cellLon)
+{
+    n_ = n;
+    eintraege_.clear();
+    start_.clear();
+    rows_ = cols_ = 0;
+
+    double latMax = 0.0, lonMax = 0.0;
+    bool any = false;
+    for (uint32_t k = 0; k < n; ++k) {
+        const double lon = block[3 * std::size_t{k}];
+        const double lat = block[3 * std::size_t{k} + 1];
+        if (!std::isfinite(lon) || !std::isfinite(lat))
+            continue;
+        if (!any) {
+            latMin_ = latMax = lat;
+            lonMin_ = lonMax = lon;
+            any = true;
+        } else {
+            latMin_ = std::min(latMin_, lat);
+            latMax = std::max(latMax, lat);
+            lonMin_ = std::min(lonMin_, lon);
+            lonMax = std::max(lonMax, lon);
+        }
+    }
+    if (!any)
+        return;
+
+    const double spanLat = latMax - latMin_;
+    const double spanLon = lonMax - lonMin_;
+    cellLat_ = (std::isfinite(cellLat) && cellLat > 0.0) ? cellLat : 1.0;
+    cellLon_ = (std::isfinite(cellLon) && cellLon > 0.0) ? cellLon : 1.0;
+    const double maxCells = std::max(kMinCells, kCellsPerPoint * n);
+    double r = std::floor(spanLat / cellLat_) + 1.0;
+    double c = std::floor(spanLon / cellLon_) + 1.0;
+    while (r * c > maxCells) {
+        // Coarsen the axis with more cells first.
+        if (r >= c)
+            cellLat_ *= 2.0;
+        else
+            cellLon_ *= 2.0;
+        r = std::floor(spanLat / cellLat_) + 1.0;
+        c = std::floor(spanLon / cellLon_) + 1.0;
+    }
+    rows_ = static_cast<long>(r);
+    cols_ = static_cast<long>(c);
+
+    // Counting sort by cell; within a cell the points keep ascending order.
+    std::vector<uint32_t> zelle(n, UINT32_MAX);
+    start_.assign(static_cast<std::size_t>(rows_ * cols_) + 1, 0);
+    for (uint32_t k = 0; k < n; ++k) {
+        const double lon = block[3 * std::size_t{k}];
+        const double lat = block[3 * std::size_t{k} + 1];
+        if (!std::isfinite(lon) || !std::isfinite(lat))
+            continue;
+        const long cell = cellOf(lat, latMin_, cellLat_, rows_) * cols_ +
+                          cellOf(lon, lonMin_, cellLon_, cols_);
+        zelle[k] = static_cast<uint32_t>(cell);
+        ++start_[static_cast<std::size_t>(cell) + 1];
+    }
+    for (std::size_t z = 1; z < start_.size(); ++z)
+        start_[z] += start_[z - 1];
+    eintraege_.resize(start_.back());
+    std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
+    for (uint32_t k = 0; k < n; ++k) {
+        if (zelle[k] == UINT32_MAX)
+            continue;
+        eintraege_[fill[zelle[k]]++] = {block[3 * std::size_t{k} + 1], block[3 * std::size_t{k}], k};
+    }
+}
+
+long PunktIndex::cellOf(double v, double min, double size, long cells) const
+{
+    const double c = std::floor((v - min) / size);
+    if (!(c >= 0.0))
+        return 0;
+    if (c >= static_cast<double>(cells - 1))
+        return cells - 1;
+    return static_cast<long>(c);
+}
+
+void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
+                       std::vector<uint32_t>& out) const
+{
+    out.clear();
+    if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
+        return;
+    // One cell of slack on every side: the exact comparisons below decide,
+    // the cell range only has to be sure to contain every candidate.
+    const long r0 = std::max(0L, cellOf(latLo, latMin_, cellLat_, rows_) - 1);
+    const long r1 = std::min(rows_ - 1, cellOf(latHi, latMin_, cellLat_, rows_) + 1);
+    const long c0 = std::max(0L, cellOf(lonLo, lonMin_, cellLon_, cols_) - 1);
+    const long c1 = std::min(cols_ - 1, cellOf(lonHi, lonMin_, cellLon_, cols_) + 1);
+    long beitragend = 0;
+    for (long r = r0; r <= r1; ++r) {
+        const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
+        const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
+        const std::size_t vorher = out.size();
+        for (std::size_t e = a; e < b; ++e) {
+            const Eintrag& p = eintraege_[e];
+            if (p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi)
+                out.push_back(p.nr);
+        }
+        if (out.size() != vorher)
+            ++beitragend;
+    }
+    // Cells of one row are contiguous but each cell is sorted on its own.
+    if (out.size() > 1 && (beitragend > 1 || c1 > c0))
+        std::sort(out.begin(), out.end());
+}

@@ -1,0 +1,46 @@
+// PunktIndex: a bucket grid over the source positions of the identical
+// points, for the window searches of the grid node computation.
+//
+// A query returns exactly the points whose source latitude lies in
+// [latLo, latHi] and whose source longitude lies in [lonLo, lonHi] (both
+// bounds included, degrees, the same comparisons as a plain scan over all
+// points), as 0-based point numbers in ascending order. Records computed with
+// the index are therefore byte-identical to those of a plain scan; the index
+// only saves looking at points that are far away.
+//
+// Built once per run, then read-only: queries from several threads at once
+// are safe. Points with a non-finite position are never returned (a plain
+// scan's comparisons are false for them too).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class PunktIndex {
+public:
+    // block: three doubles per point (longitude, latitude [deg], height);
+    // cellLat, cellLon: wished cell size [deg]; the cells are enlarged when
+    // there would be too many of them for the number of points.
+    void build(const double* block, uint32_t n, double cellLat, double cellLon);
+
+    // Clears out and fills it with the point numbers in the window.
+    void query(double latLo, double latHi, double lonLo, double lonHi,
+               std::vector<uint32_t>& out) const;
+
+    uint32_t points() const { return n_; }
+
+private:
+    struct Eintrag {
+        double lat;
+        double lon;
+        uint32_t nr;
+    };
+    long cellOf(double v, double min, double size, long cells) const;
+
+    uint32_t n_ = 0;
+    double latMin_ = 0.0, lonMin_ = 0.0;
+    double cellLat_ = 1.0, cellLon_ = 1.0;
+    long rows_ = 0, cols_ = 0;
+    std::vector<uint32_t> start_;    // rows_ * cols_ + 1 offsets into eintraege_
+    std::vector<Eintrag> eintraege_; // by cell, ascending point number within a cell
+};

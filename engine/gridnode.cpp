@@ -1,0 +1,440 @@
+#include "gridnode.h"
+
+#include "numbers.h"
+#include "terrakit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// A point lies in the window (wphi, wlam) around the node when its source
+// latitude is within phi0 - wphi .. phi0 + wphi and its source longitude
+// within lam0 - wlam .. lam0 + wlam, bounds included. The index is queried
+// with exactly these bounds, so both ways agree bit for bit.
+inline bool imFenster(double phi, double lam, double phi0, double lam0, double wphi,
+                      double wlam)
+{
+    return phi >= phi0 - wphi && phi <= phi0 + wphi && lam >= lam0 - wlam &&
+           lam <= lam0 + wlam;
+}
+
+inline double lonVon(const double* b, uint32_t k) { return b[3 * std::size_t{k}]; }
+inline double latVon(const double* b, uint32_t k) { return b[3 * std::size_t{k} + 1]; }
+
+// Distance of a point from the node in degrees, longitude not scaled.
+inline double abstand(double phi, double lam, double phi0, double lam0)
+{
+    const double a = phi - phi0;
+    const double b = lam - lam0;
+    return std::sqrt(a * a + b * b);
+}
+
+} // namespace
+
+bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41])
+{
+    const std::string a = lsx::fixedWidthText(dphi, 10, 6);
+    const std::string b = lsx::fixedWidthText(dlam, 10, 6);
+    const std::string c = lsx::fixedWidthText(q, 10, 6);
+    bool passt = a.size() == 10 && b.size() == 10 && c.size() == 10;
+    std::memset(out, ' ', 40);
+    out[40] = '\0';
+    if (!passt)
+        return false;
+    std::memcpy(out, a.data(), 10);
+    std::memcpy(out + 10, b.data(), 10);
+    std::memcpy(out + 20, c.data(), 10);
+    std::memcpy(out + 30, c.data(), 10);
+    return std::memchr(out, '*', 40) == nullptr;
+}
+
+KnotenRechner::KnotenRechner(const GitterJob& job)
+    : job_(job), hphi_(job.LAT_INC / 2.0), hlam_(job.LON_INC / 2.0)
+{
+}
+
+void KnotenRechner::fenster(double phi0, double lam0, double wphi, double wlam,
+                            std::vector<uint32_t>& out)
+{
+    if (job_.index) {
+        job_.index->query(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam, out);
+        return;
+    }
+    out.clear();
+    for (uint32_t k = 0; k < job_.n; ++k)
+        if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam))
+            out.push_back(k);
+}
+
+void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
+{
+    e = KnotenErgebnis{};
+    const double phi0 = job_.S_LAT + i * job_.LAT_INC;
+    const double lam0 = job_.E_LON - j * job_.LON_INC;
+    schritt_ = 0;
+    naechster_ = -1;
+    gefangen_ = false;
+    auswahl_.clear();
+    kandidaten_.clear();
+    try {
+        if (job_.modell == GitterModell::Zwang)
+            waehleZwang(phi0, lam0);
+        else
+            waehleGitterweit(phi0, lam0);
+
+        // Acceptance: without a nearest point a selection needs 6 points.
+        if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte)
+            auswahl_.clear();
+        e.schrittzahl = schritt_;
+        if (!auswahl_.empty()) {
+            schaetze(phi0, lam0, e);
+            if (e.fehler != 0)
+                return;
+        }
+
+        if (naechster_ >= 0) {
+            const uint32_t p = static_cast<uint32_t>(naechster_);
+            e.naechster = true;
+            e.gefangen = gefangen_;
+            e.naechsterDphi = (latVon(job_.ziel, p) - latVon(job_.quelle, p)) * 3600.0;
+            e.naechsterDlam = (lonVon(job_.ziel, p) - lonVon(job_.quelle, p)) * 3600.0 * (-1.0);
+        }
+        if (!e.lokal && job_.modell != GitterModell::Gueltigkeit) {
+            double lam1 = 0.0;
+            double phi1 = 0.0;
+            if (terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), job_.helmert.data(),
+                                       job_.achsenZiel.data(), &lam1, &phi1)) {
+                e.allePunkteOk = true;
+                e.alleDphi = (phi1 - phi0) * 3600.0;
+                e.alleDlam = (lam1 - lam0) * 3600.0 * (-1.0);
+            }
+        }
+
+        if (e.naechster) {
+            e.dphi = e.naechsterDphi;
+            e.dlam = e.naechsterDlam;
+            e.q = job_.qualitaet ? (e.gefangen ? 1.0 : 0.75) : 0.0;
+            e.fertig = true;
+        } else if (e.lokal) {
+            e.fertig = true;
+        } else if (job_.modell == GitterModell::Gitterweit) {
+            e.dphi = e.allePunkteOk ? e.alleDphi : 0.0;
+            e.dlam = e.allePunkteOk ? e.alleDlam : 0.0;
+            e.q = 0.0;
+            e.fertig = true;
+        } else if (job_.modell == GitterModell::Gueltigkeit) {
+            e.dphi = 0.0;
+            e.dlam = 0.0;
+            e.q = -99.0;
+            e.fertig = true;
+        }
+        if (e.fertig)
+            e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
+    } catch (const std::bad_alloc&) {
+        e.fehler = 14;
+    }
+}
+
+// Grid-wide and validity-area models: candidates within 4 meshes.
+void KnotenRechner::waehleGitterweit(double phi0, double lam0)
+{
+    const double grenze = knoten::kSuchStufen;
+    fenster(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
+    if (kandidaten_.empty())
+        return;
+    if (job_.index)
+        suchSchritte(phi0, lam0, knoten::kSuchStufen);
+    else
+        suchSchritteDirekt(phi0, lam0, knoten::kSuchStufen);
+}
+
+// Forced-values model: growing zones until 6 points are found, then rings.
+void KnotenRechner::waehleZwang(double phi0, double lam0)
+{
+    const double ephi = (job_.N_LAT - job_.S_LAT) / 2.0;
+    const double elam = (job_.E_LON - job_.W_LON) / 2.0;
+    double vorPhi = ephi / (knoten::kZonenTeiler + 1);
+    double vorLam = elam / (knoten::kZonenTeiler + 1);
+    double fundPhi = 0.0, fundLam = 0.0;
+    bool gefunden = false;
+    for (int d = knoten::kZonenTeiler; d >= 2; --d) {
+        fenster(phi0, lam0, ephi / d, elam / d, zone_);
+        if (zone_.size() >= knoten::kMindestPunkte) {
+            fundPhi = ephi / d;
+            fundLam = elam / d;
+            gefunden = true;
+            break;
+        }
+        vorPhi = ephi / d;
+        vorLam = elam / d;
+    }
+    if (!gefunden) {
+        zone_.resize(job_.n);
+        for (uint32_t k = 0; k < job_.n; ++k)
+            zone_[k] = k;
+        vorPhi = ephi / 2;
+        vorLam = elam / 2;
+        fundPhi = ephi;
+        fundLam = elam;
+    }
+    if (zone_.size() < knoten::kMindestPunkte)
+        return;
+
+    // Ring refinement: previous zone plus s tenths of the step.
+    const double deltaPhi = fundPhi - vorPhi;
+    const double deltaLam = fundLam - vorLam;
+    bool genug = false;
+    for (int s = 1; s < knoten::kRingStufen; ++s) {
+        const double wphi = vorPhi + deltaPhi / (static_cast<double>(knoten::kRingStufen) / s);
+        const double wlam = vorLam + deltaLam / (static_cast<double>(knoten::kRingStufen) / s);
+        kandidaten_.clear();
+        for (uint32_t k : zone_)
+            if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam))
+                kandidaten_.push_back(k);
+        if (kandidaten_.size() >= knoten::kMindestPunkte) {
+            genug = true;
+            break;
+        }
+    }
+    if (!genug)
+        kandidaten_ = zone_;
+
+    const long grenze = 4L * std::max(job_.MashLat, job_.MashLon) + 1;
+    const int l = static_cast<int>(std::min<long>(grenze, 0x7ffffffe));
+    if (job_.index)
+        suchSchritte(phi0, lam0, l);
+    else
+        suchSchritteDirekt(phi0, lam0, l);
+}
+
+// The search steps as they read: for m = 1, 2, ... take every candidate in
+// the window of m half meshes, look for a nearest point at m = 1, stop at 6
+// points or a nearest point. The reference for suchSchritte().
+void KnotenRechner::suchSchritteDirekt(double phi0, double lam0, int grenze)
+{
+    for (int m = 1; m <= grenze; ++m) {
+        const double wphi = m * hphi_;
+        const double wlam = m * hlam_;
+        auswahl_.clear();
+        for (uint32_t k : kandidaten_) {
+            if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam)) {
+                auswahl_.push_back(k);
+                if (auswahl_.size() >= knoten::kPunktGrenze)
+                    break;
+            }
+        }
+        schritt_ = m;
+        if (m == 1 && !auswahl_.empty()) {
+            const double fphi = knoten::kFangFaktor * hphi_;
+            const double flam = knoten::kFangFaktor * hlam_;
+            double best = knoten::kStartAbstand;
+            for (uint32_t k : auswahl_) {
+                const double phi = latVon(job_.quelle, k);
+                const double lam = lonVon(job_.quelle, k);
+                if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
+                    continue;
+                const double d = abstand(phi, lam, phi0, lam0);
+                if (d < best) {
+                    best = d;
+                    naechster_ = k;
+                    gefangen_ = true;
+                }
+            }
+            if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
+                best = knoten::kStartAbstand;
+                for (uint32_t k : auswahl_) {
+                    const double d = abstand(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0);
+                    if (d < best) {
+                        best = d;
+                        naechster_ = k;
+                    }
+                }
+            }
+        }
+        if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0)
+            return;
+    }
+}
+
+// The same result as suchSchritteDirekt() without running every step: each
+// candidate's first step (the smallest m whose window holds it) is found
+// with the same window comparisons, which are monotone in m; the step at
+// which the search stops is then the 6th smallest first step.
+void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
+{
+    const std::size_t k = kandidaten_.size();
+    stufe_.resize(k);
+    const double gross = static_cast<double>(grenze) + 1.0;
+    for (std::size_t c = 0; c < k; ++c) {
+        const uint32_t p = kandidaten_[c];
+        const double phi = latVon(job_.quelle, p);
+        const double lam = lonVon(job_.quelle, p);
+        const double schaetz =
+            std::max(std::fabs(phi - phi0) / hphi_, std::fabs(lam - lam0) / hlam_);
+        if (!(schaetz <= gross)) {
+            stufe_[c] = grenze + 1;
+            continue;
+        }
+        int m = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
+        while (m <= grenze && !imFenster(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
+            ++m;
+        while (m > 1 && imFenster(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
+            --m;
+        stufe_[c] = m;
+    }
+
+    auto waehle = [&](int m) {
+        auswahl_.clear();
+        for (std::size_t c = 0; c < k; ++c) {
+            if (stufe_[c] <= m) {
+                auswahl_.push_back(kandidaten_[c]);
+                if (auswahl_.size() >= knoten::kPunktGrenze)
+                    break;
+            }
+        }
+        schritt_ = m;
+    };
+
+    // Step 1, with its nearest-point search.
+    waehle(1);
+    if (!auswahl_.empty()) {
+        const double fphi = knoten::kFangFaktor * hphi_;
+        const double flam = knoten::kFangFaktor * hlam_;
+        double best = knoten::kStartAbstand;
+        for (uint32_t p : auswahl_) {
+            const double phi = latVon(job_.quelle, p);
+            const double lam = lonVon(job_.quelle, p);
+            if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
+                continue;
+            const double d = abstand(phi, lam, phi0, lam0);
+            if (d < best) {
+                best = d;
+                naechster_ = p;
+                gefangen_ = true;
+            }
+        }
+        if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
+            best = knoten::kStartAbstand;
+            for (uint32_t p : auswahl_) {
+                const double d = abstand(latVon(job_.quelle, p), lonVon(job_.quelle, p), phi0, lam0);
+                if (d < best) {
+                    best = d;
+                    naechster_ = p;
+                }
+            }
+        }
+    }
+    if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0 || grenze <= 1)
+        return;
+
+    // Later steps: the 6th smallest first step, or the last step.
+    int m = grenze;
+    if (k >= knoten::kMindestPunkte) {
+        puffer_.assign(stufe_.begin(), stufe_.end());
+        auto sechster = puffer_.begin() + (knoten::kMindestPunkte - 1);
+        std::nth_element(puffer_.begin(), sechster, puffer_.end());
+        if (static_cast<int>(*sechster) <= grenze)
+            m = std::max(2, static_cast<int>(*sechster));
+    }
+    waehle(m);
+}
+
+// Local Helmert estimate from the selection, applied to the node.
+void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
+{
+    const uint32_t k = static_cast<uint32_t>(auswahl_.size());
+    kartQ_.resize(3 * std::size_t{k});
+    kartZ_.resize(3 * std::size_t{k});
+    for (uint32_t c = 0; c < k; ++c) {
+        const std::size_t p = 3 * std::size_t{auswahl_[c]};
+        std::memcpy(&kartQ_[3 * std::size_t{c}], job_.quelle + p, 3 * sizeof(double));
+        std::memcpy(&kartZ_[3 * std::size_t{c}], job_.ziel + p, 3 * sizeof(double));
+    }
+    uint32_t fehlend = 0;
+    if (!BLH2KAT(kartQ_.data(), kartQ_.data(), job_.achsenQuelle, k, fehlend) ||
+        !BLH2KAT(kartZ_.data(), kartZ_.data(), job_.achsenZiel, k, fehlend)) {
+        e.fehler = 25;
+        e.fehlerPos = fehlend;
+        return;
+    }
+
+    int16_t iterationen = 0;
+    double p[7] = {0, 0, 0, 0, 0, 0, 0};
+    if (!terrakit::gettranshelmert(kartQ_.data(), kartZ_.data(), k, 1, knoten::kIterationen,
+                                   &iterationen, p, nullptr))
+        return;
+    if (iterationen == knoten::kIterationen || std::fabs(p[6]) > knoten::kMassstabGrenze)
+        return;
+    for (double v : p)
+        if (!std::isfinite(v))
+            return;
+    e.parameterGesetzt = true;
+    std::copy(p, p + 7, e.parameter.begin());
+
+    double lam1 = 0.0;
+    double phi1 = 0.0;
+    if (!terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), p, job_.achsenZiel.data(),
+                                &lam1, &phi1))
+        return;
+    if (job_.klaffungen)
+        korrigiere(lam1, phi1, k, p);
+    e.dphi = (phi1 - phi0) * 3600.0;
+    e.dlam = (lam1 - lam0) * 3600.0 * (-1.0);
+    e.q = job_.qualitaet ? 1.0 / schritt_ : 0.0;
+    e.lokal = true;
+}
+
+// The residual correction of a transformed position, as the engine's
+// NTV2KORRIGIEREN does it, without the event pump (so any thread may run
+// it): position to geocentric on the target ellipsoid, residuals of the
+// selected points, their distribution onto the position, back to
+// geographic. A failing step leaves the position as it was.
+bool KnotenRechner::korrigiere(double& lam1, double& phi1, uint32_t k, const double* p)
+{
+    double pos[3] = {lam1, phi1, 0.0};
+    uint32_t fehlend = 0;
+    if (!BLH2KAT(pos, pos, job_.achsenZiel, 1, fehlend))
+        return false;
+    std::vector<double>& rest = rest_;
+    rest.resize(3 * std::size_t{k});
+    if (!terrakit::gettransresiduals(kartQ_.data(), kartZ_.data(), rest.data(), k, 1, p))
+        return false;
+    double neu[3] = {pos[0], pos[1], pos[2]};
+    if (!terrakit::gettransresidualcoord(kartZ_.data(), rest.data(), k, pos, neu))
+        return false;
+    if (!KAT2BLH(neu, neu, job_.achsenZiel, 1, fehlend))
+        return false;
+    lam1 = neu[0];
+    phi1 = neu[1];
+    return true;
+}
+
+void KnotenFolge::aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal)
+{
+    if (!e.lokal)
+        ++ohneLokal;
+    if (!e.fertig) {
+        // Forced values without a local estimate or nearest point: the
+        // remembered neighbour, or the grid-wide rule when it is zero.
+        const std::array<double, 2>& paar = (j == 0) ? ersterDerZeile_ : letzterSonst_;
+        if (paar[0] == 0.0 && paar[1] == 0.0) {
+            e.dphi = e.allePunkteOk ? e.alleDphi : 0.0;
+            e.dlam = e.allePunkteOk ? e.alleDlam : 0.0;
+        } else {
+            e.dphi = paar[0];
+            e.dlam = paar[1];
+        }
+        e.q = 0.0;
+        e.fertig = true;
+        e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
+    }
+    if (job_.modell == GitterModell::Zwang) {
+        if (j == 0)
+            ersterDerZeile_ = {e.dphi, e.dlam};
+        else
+            letzterSonst_ = {e.dphi, e.dlam};
+    }
+}

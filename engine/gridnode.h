@@ -1,0 +1,146 @@
+// The computation of one grid node: which identical points a node takes,
+// its local Helmert estimate, the nearest-point rule, and the record text.
+//
+// The work is split in two so that nodes can be computed on several threads
+// while the file stays exactly as a single pass would write it:
+//
+//   KnotenRechner::rechne()   everything that depends only on the node and
+//                             the run's fixed inputs (selection, local
+//                             estimate, nearest point, the all-points
+//                             fallback). Thread-safe; one object per thread.
+//   KnotenFolge::aufloesen()  what depends on the nodes before it (the
+//                             forced-values memory, the counter of nodes
+//                             without a local estimate). Called once per
+//                             node, in file order, by the single writer.
+//
+// Units: positions in decimal degrees (longitude east-positive), shifts in
+// arc seconds (latitude north-positive, longitude WEST-positive as in NTv2),
+// ellipsoid axes in metres.
+#pragma once
+
+#include "geofunc.h"
+#include "gridindex.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// The three grid models (radio buttons RADIOHELM, RADIOPOLY, RADIOZWANG).
+enum class GitterModell : uint8_t {
+    Gitterweit = 1,   // grid-wide transformation outside the points' reach
+    Gueltigkeit = 2,  // validity areas: no shift (accuracy -99) outside
+    Zwang = 3,        // forced values: neighbouring node's shift outside
+};
+
+// The run's fixed inputs, shared read-only by all threads.
+struct GitterJob {
+    const double* quelle = nullptr;  // source points: lon, lat [deg], h [m]
+    const double* ziel = nullptr;    // target points, paired by position
+    uint32_t n = 0;
+    ELLACHSEN achsenQuelle{};
+    ELLACHSEN achsenZiel{};
+    std::array<double, 7> helmert{}; // all-points parameters (fallbacks)
+    double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0, LAT_INC = 0, LON_INC = 0;
+    int32_t MashLat = 0, MashLon = 0;
+    GitterModell modell = GitterModell::Gitterweit;
+    bool klaffungen = false;  // correct local results by the residuals
+    bool qualitaet = false;   // write accuracy values instead of zeros
+    // Spatial index of the source points; null: plain scan over every point
+    // for every window (the reference the index must reproduce).
+    const PunktIndex* index = nullptr;
+};
+
+// Tuning constants of the node computation.
+namespace knoten {
+constexpr int kSuchStufen = 8;          // search-step limit (half meshes)
+constexpr uint32_t kMindestPunkte = 6;  // minimum point count of a window
+constexpr uint32_t kPunktGrenze = 10000;// point cap of one window
+constexpr double kFangFaktor = 0.4;     // snap window, half meshes
+constexpr double kStartAbstand = 1e9;   // start of a nearest-point search [deg]
+constexpr int kZonenTeiler = 10;        // forced values: first zone divisor
+constexpr int kRingStufen = 10;         // forced values: ring refinement steps
+constexpr int16_t kIterationen = 30;    // Helmert iteration limit
+constexpr double kMassstabGrenze = 1000.0; // |seventh parameter| limit
+} // namespace knoten
+
+// What KnotenRechner found for one node.
+struct KnotenErgebnis {
+    // 0, or the message number that ends the node loop: 14 (memory) or 25
+    // (geocentric conversion of the fehlerPos-th selected point).
+    int fehler = 0;
+    uint32_t fehlerPos = 0;
+
+    // A local estimate was made and accepted: dphi, dlam hold its shift.
+    bool lokal = false;
+    // The estimate passed the library's checks, i.e. the single-threaded
+    // reading would have set it as user reference system (step "setuserrefsys").
+    bool parameterGesetzt = false;
+    std::array<double, 7> parameter{};
+
+    // A nearest point supplies the node's shift (whatever else happened).
+    bool naechster = false;
+    bool gefangen = false;  // it lies in the snap window
+    double naechsterDphi = 0.0, naechsterDlam = 0.0;
+
+    // The all-points transformation at this node (grid-wide fallback);
+    // computed only where a fallback may need it.
+    bool allePunkteOk = false;
+    double alleDphi = 0.0, alleDlam = 0.0;
+
+    // Final values and record, when they depend on no earlier node.
+    double dphi = 0.0, dlam = 0.0, q = 0.0;
+    bool fertig = false;
+    bool passt = true;  // the values fit the 10.6 fields of the record
+    char satz[41] = {};
+
+    int schrittzahl = 0;  // search step at which the selection was made
+};
+
+// Computes nodes; holds the scratch memory of one thread.
+class KnotenRechner {
+public:
+    explicit KnotenRechner(const GitterJob& job);
+
+    // Node in row i (from the southern limit), column j (from the eastern
+    // limit). Never throws; a memory failure is reported as fehler 14.
+    void rechne(int32_t i, int32_t j, KnotenErgebnis& e);
+
+private:
+    void waehleGitterweit(double phi0, double lam0);
+    void waehleZwang(double phi0, double lam0);
+    void suchSchritte(double phi0, double lam0, int grenze);
+    void suchSchritteDirekt(double phi0, double lam0, int grenze);
+    void fenster(double phi0, double lam0, double wphi, double wlam,
+                 std::vector<uint32_t>& out);
+    void schaetze(double phi0, double lam0, KnotenErgebnis& e);
+    bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
+
+    const GitterJob& job_;
+    double hphi_ = 0.0, hlam_ = 0.0;
+    std::vector<uint32_t> kandidaten_, auswahl_, zone_, puffer_;
+    std::vector<int> stufe_;
+    std::vector<double> kartQ_, kartZ_, rest_;
+    int schritt_ = 0;
+    long naechster_ = -1;
+    bool gefangen_ = false;
+};
+
+// The in-order part of the node computation; one per run.
+class KnotenFolge {
+public:
+    explicit KnotenFolge(const GitterJob& job) : job_(job) {}
+
+    // Completes node (i, j) in file order: fallback by model, nearest point,
+    // forced-values memory, record text. Counts nodes without a local
+    // estimate in ohneLokal.
+    void aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal);
+
+private:
+    const GitterJob& job_;
+    std::array<double, 2> ersterDerZeile_{0.0, 0.0};   // first node of the latest row
+    std::array<double, 2> letzterSonst_{0.0, 0.0};     // latest node not first of its row
+};
+
+// Record text of a node: dphi, dlam, q, q in 10.6 form (40 characters and a
+// terminating zero). False when a value does not fit its 10-character field.
+bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41]);
