@@ -1,0 +1,164 @@
+// Coordinate lists: the identical points as read and as normalised, written
+// to "LSX_<part>YYYYMMDDhhmm.txt" in the folder for external files.
+//
+// Layout (lines end with CR LF): optional description and empty line;
+// optional ellipsoid block and empty line; title, kind text, empty line;
+// one line per point: the name left-aligned in the width of the longest
+// name, then three right-aligned number columns, each as wide as its
+// widest value, separated by one blank. Widths count characters (UTF-8).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calcengine.h"
+#include "globals.h"
+#include "numbers.h"
+
+namespace {
+
+std::size_t textWidth(const std::string& s)
+{
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+std::string padRight(const std::string& s, std::size_t width)
+{
+    const std::size_t w = textWidth(s);
+    return w >= width ? s : s + std::string(width - w, ' ');
+}
+
+std::string padLeft(const std::string& s, std::size_t width)
+{
+    const std::size_t w = textWidth(s);
+    return w >= width ? s : std::string(width - w, ' ') + s;
+}
+
+// A coordinate with its decimals, as the "16.d" rendering without its
+// leading blanks.
+std::string columnText(double value, int decimals)
+{
+    std::string s = lsx::fixedWidthText(value, 16, decimals);
+    s.erase(0, s.find_first_not_of(' '));
+    return s;
+}
+
+std::string two(int v)
+{
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%02d", v);
+    return buf;
+}
+
+// Writes bytes to name through a temporary file in the same folder, renamed
+// over an existing file at the end. False when the file cannot be created.
+bool replaceFile(const std::string& name, const std::string& bytes)
+{
+    const std::string temp = name + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    const bool written = done == bytes.size();
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
+                                  const PUNKTLISTE& rows, uint32_t count)
+{
+    static const char* const parts[] = {"OrgSource_", "OrgTarget_", "GeoSource_", "GeoTarget_"};
+    if (list < 1 || list > 4)
+        return;
+    const CalcTime t = host_.now();
+    const std::string name = gcPfadExtern + "LSX_" + parts[list - 1] + std::to_string(t.year) +
+                             two(t.month) + two(t.day) + two(t.hour) + two(t.minute) + ".txt";
+
+    // Title, kind text and decimals of the first two columns.
+    const int title = 121 + list;  // 122 .. 125
+    int kindText = 127;
+    int decimals = 8;
+    if (list <= 2) {
+        switch (kind) {
+        case 1: kindText = 126; decimals = 5; break;
+        case 3: kindText = 128; decimals = 6; break;
+        case 4: kindText = 129; decimals = 5; break;
+        default: break;
+        }
+    }
+    const bool sourceSide = list == 1 || list == 3;
+    const bool geographicList = list >= 3;
+    const int listKind = geographicList ? 2 : kind;
+
+    std::string out;
+    const std::string description = host_.text(sourceSide ? "EDITBEZQ" : "EDITBEZZ");
+    if (!description.empty())
+        out += description + "\r\n\r\n";
+
+    if (host_.checked("CHECKELLPAR") && listKind != 1) {
+        const char side = sourceSide ? 'Q' : 'Z';
+        const std::string flattening = host_.text(std::string("FLATTENING") + side);
+        std::vector<std::pair<std::string, std::string>> items = {
+            {MSG(118), host_.selectedText(std::string("COMELL") + side)},
+            {MSG(119), host_.text(std::string("HALBACHSG") + side)},
+            {MSG(120), host_.text(std::string("HALBACHSK") + side)},
+        };
+        if (!flattening.empty())
+            items.emplace_back(MSG(121), flattening);
+        std::size_t width = std::max({textWidth(MSG(118)), textWidth(MSG(119)), textWidth(MSG(120)),
+                                      textWidth(MSG(121))}) + 2;
+        for (const auto& [label, value] : items)
+            out += padRight(label + ":", width) + value + "\r\n";
+        out += "\r\n";
+    }
+    out += MSG(title) + "\r\n" + MSG(kindText) + "\r\n\r\n";
+
+    // First pass: widths of the name and the three columns.
+    const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(rows.size()));
+    std::size_t nameWidth = 0;
+    std::size_t widths[3] = {0, 0, 0};
+    const int columnDecimals[3] = {decimals, decimals, 5};
+    for (uint32_t i = 0; i < n; ++i) {
+        nameWidth = std::max(nameWidth, textWidth(rows[i].name));
+        for (int c = 0; c < 3; ++c)
+            widths[c] = std::max(widths[c], columnText(block[std::size_t{3} * i + c], columnDecimals[c]).size());
+        VOEVENTLOOP();
+    }
+    // Second pass: the point lines.
+    for (uint32_t i = 0; i < n; ++i) {
+        out += padRight(rows[i].name, nameWidth);
+        for (int c = 0; c < 3; ++c)
+            out += " " + padLeft(columnText(block[std::size_t{3} * i + c], columnDecimals[c]), widths[c]);
+        out += "\r\n";
+        VOEVENTLOOP();
+    }
+
+    if (replaceFile(name, out)) {
+        SCHREIBEPROTO(MSG(title) + " " + MSG(116) + "\r\n" + name + "\r\n");
+    } else {
+        const std::string notice = MSG(117, {name});
+        host_.MELDUNGHINWEIS(notice, "SystemExclamation");
+        SCHREIBEPROTO(notice + "\r\n");
+    }
+}

@@ -1,0 +1,103 @@
+// Helmert estimation, transformation of one position and residual correction.
+//
+// The geodesy layer estimates and applies the seven-parameter transformation
+// on geocentric coordinates; these methods convert the engine's geographic
+// blocks, check the layer's answer and convert results back.
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "calcengine.h"
+#include "terrakit.h"
+
+namespace {
+
+constexpr int16_t kHelmertKind = 1;      // seven-parameter transformation
+constexpr int16_t kMaxIterations = 30;   // reaching it means no convergence
+constexpr double kMaxScale = 1000.0;     // |scale [ppm]| above it: unusable
+
+std::string libraryError()
+{
+    std::string text;
+    terrakit::geterrorcode(text);
+    return text;
+}
+
+}  // namespace
+
+bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
+                                const ELLACHSEN& sourceAxes, const ELLACHSEN& targetAxes,
+                                HELMERTPARAM& parameters, std::string& error)
+{
+    const auto fail = [&](const std::string& text) {
+        host_.MELDUNGFEHLER(text);
+        error = text;
+        return false;
+    };
+
+    std::vector<double> src, tgt;
+    try {
+        src.resize(std::size_t{3} * count);
+        tgt.resize(std::size_t{3} * count);
+    } catch (const std::bad_alloc&) {
+        return fail(MSG(14));
+    }
+
+    uint32_t failing = 0;
+    if (!BLH2KAT(source, src.data(), sourceAxes, count, failing) ||
+        !BLH2KAT(target, tgt.data(), targetAxes, count, failing))
+        return fail(MSG(25, {NUM(failing)}));
+
+    int16_t iterations = 0;
+    const bool estimated = terrakit::gettranshelmert(src.data(), tgt.data(), count, kHelmertKind,
+                                                     kMaxIterations, &iterations, parameters.data(),
+                                                     nullptr) != 0;
+    if (!estimated || iterations == kMaxIterations || !(std::fabs(parameters[6]) <= kMaxScale))
+        return fail(MSG(87));
+    return true;
+}
+
+bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p,
+                               double& newLon, double& newLat, std::string& error)
+{
+    if (!terrakit::setuserrefsys(1, p[0], p[1], p[2], p[3], p[4], p[5], p[6])) {
+        error = libraryError();
+        return false;
+    }
+    double x = 0.0;
+    double y = 0.0;
+    if (!terrakit::coordtrans4(lon, lat, 6, 1000, &x, &y, 6, 1000, 0)) {
+        error = libraryError();
+        return false;
+    }
+    newLon = x;
+    newLat = y;
+    return true;
+}
+
+bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source, const double* target,
+                                 uint32_t count, const HELMERTPARAM& parameters, const ELLACHSEN& axes)
+{
+    double position[3] = {lon, lat, 0.0};
+    uint32_t failing = 0;
+    if (!BLH2KAT(position, position, axes, 1, failing))
+        return false;
+
+    std::vector<double> residuals;
+    try {
+        residuals.resize(std::size_t{3} * count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!terrakit::gettransresiduals(source, target, residuals.data(), count, kHelmertKind,
+                                     parameters.data()))
+        return false;
+    double corrected[3] = {0.0, 0.0, 0.0};
+    if (!terrakit::gettransresidualcoord(target, residuals.data(), count, position, corrected))
+        return false;
+    if (!KAT2BLH(corrected, corrected, axes, 1, failing))
+        return false;
+    lon = corrected[0];
+    lat = corrected[1];
+    return true;
+}
