@@ -55,7 +55,7 @@
 //   4 Bessel 1841, 5 Bessel 1841 (Namibia), 6 Clarke 1866,
 //   7 Clarke 1880 (mod.), 8 Everest 1830, 9 GRS 67, 10 GRS 80,
 //   11 International 1924 (Hayford), 12 Helmert 1906, 13 Krassowsky 1940,
-//   14 WGS 72, 15 WGS 84, 16 Sphere (6 370 997 m).
+//   14 WGS 72, 15 WGS 84, 16 Sphere (6370997 m).
 //   1000 is the user-defined ellipsoid, one per side, initially equal to 10.
 //
 // NTv2 binary grids: standard NTv2 layout, little-endian, 16-byte records;
@@ -63,7 +63,12 @@
 // column), written to a temporary file in the same folder and renamed, so a
 // failed conversion leaves an earlier binary file untouched. Look-ups
 // interpolate bilinearly; with validity areas on (setntvpolyvalid(1)) a
-// cell that has a node with an accuracy value below 0 is outside the grid.
+// position is outside the grid when a node that enters its interpolation
+// with non-zero weight has an accuracy value below 0 (so every position
+// inside a cell that has such a node is outside).
+//
+// Longitudes: transformations hand the output longitude back on the branch
+// of the input (179.9999 deg moved east gives 180.0001 deg, not -179.9999).
 #pragma once
 
 #include <cstdint>
@@ -115,7 +120,7 @@ int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
                 double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
                 int16_t zoneOut, int16_t flag);
 // Geodesic distance [m] between two points (degrees) on the ellipsoid
-// nr (1000: the source user ellipsoid, else a catalogue entry).
+// nr (1000: the target user ellipsoid, else a catalogue entry).
 int distancegeo(double lon1, double lat1, double lon2, double lat2,
                 double* distance, int16_t nr);
 
@@ -124,7 +129,7 @@ int distancegeo(double lon1, double lat1, double lon2, double lat2,
 // with the parameters, source and target axes passed in instead of taken from
 // the library's state: geographic (height 0) on the source ellipsoid ->
 // geocentric -> Helmert (conventions above) -> geographic on the target
-// ellipsoid. coordtrans4 for 1000 -> 1000 must compute exactly this (call
+// ellipsoid. coordtrans4 for 1000 -> 1000 computes exactly this (it calls
 // it), so that a grid computed on several threads equals one computed through
 // coordtrans4 bit for bit. Reads no state, sets no error text, allocates
 // nothing; safe on any thread. Fails (0, outputs untouched) on a longitude
@@ -155,9 +160,15 @@ int gettransoutliers(const double* source, const double* target, uint32_t n,
                      int32_t* found, int16_t flag);
 
 // ---- NTv2 grids --------------------------------------------------------------
+// Converts the ASCII grid (one sub-grid, GS_TYPE SECONDS, the layout above)
+// into the binary form; fails with the file, line and defect for a
+// malformed, inconsistent or incomplete (no END record) ASCII file.
 int convntvascii2bin(const std::string& asciiName, const std::string& binaryName);
+// Reads a binary grid into memory for 208 -> 209; a failure leaves no grid
+// open. Either byte order is read.
 int setntvbinaryfile(const std::string& binaryName);
 int closentvbinaryfile();
+// 1 honours the validity areas (accuracy values below 0), 0 ignores them.
 int setntvpolyvalid(int16_t flag);
 
 // ---- texts -------------------------------------------------------------------
