@@ -272,7 +272,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     while (points < kMaxPoints) {
         if (!reader.next(line)) {
             if (reader.error() != 0) {
-                error = MSG(180, {NUM(lineNo + 1), std::strerror(reader.error())});
+                error = MSG(180, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
                 ok = false;
             }
             break;
