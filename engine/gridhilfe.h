@@ -1,0 +1,59 @@
+// Small text helpers shared by the grid analysis, the grid run and the
+// quality check.
+#pragma once
+
+#include "calchost.h"
+
+#include <string>
+#include <string_view>
+
+namespace gridhilfe {
+
+inline constexpr const char* CRLF = "\r\n";
+
+// "day.month.year hh:mm:ss" with two-digit day, month, hours, minutes and
+// seconds and a four-digit year.
+inline std::string datumZeit(const CalcTime& t)
+{
+    auto zwei = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    std::string j = std::to_string(t.year);
+    while (j.size() < 4)
+        j.insert(0, "0");
+    return zwei(t.day) + "." + zwei(t.month) + "." + j + " " + zwei(t.hour) + ":" +
+           zwei(t.minute) + ":" + zwei(t.second);
+}
+
+// A text of blanks (and tabs) only counts as empty.
+inline bool leer(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+
+// The text without its leading blanks.
+inline std::string links(std::string_view s)
+{
+    const std::size_t a = s.find_first_not_of(' ');
+    return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
+}
+
+// The text trimmed of blanks on both sides.
+inline std::string trim(std::string_view s)
+{
+    const std::size_t a = s.find_first_not_of(' ');
+    if (a == std::string_view::npos)
+        return {};
+    return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
+// Message numbers added for refusals the dialog texts did not cover.
+enum ZusatzMeldung : int {
+    kMeldBinaerGleich = 190,   // the NTv2 name's binary form is the file itself
+    kMeldGitterZuGross = 191,  // too many nodes (with the limit as "#")
+    kMeldSchrittNull = 192,    // an increment rounds to zero
+    kMeldModell = 193,         // no (or more than one) model chosen
+    kMeldSatzUeberlauf = 194,  // a node value does not fit its record field ("#" node)
+    kMeldNameAnders = 195,     // the shown NTv2 name differs from the chosen file
+    kMeldPunktdatei = 196,     // the NTv2 file is one of the point files
+};
+
+// The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
+inline constexpr long long kMaxKnoten = 9999999;
+
+} // namespace gridhilfe

@@ -1,0 +1,110 @@
+#include "gridpipeline.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace {
+constexpr int64_t kStueck = 32;        // nodes per chunk
+constexpr int64_t kRing = 64 * kStueck; // result slots
+} // namespace
+
+KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job)
+{
+    spalten_ = job.MashLon + 1;
+    gesamt_ = static_cast<int64_t>(job.MashLat + 1) * spalten_;
+    if (threads <= 1 || gesamt_ < 2 * kStueck) {
+        eigener_ = std::make_unique<KnotenRechner>(job);
+        return;
+    }
+    ring_.resize(kRing);
+    fertig_ = std::make_unique<std::atomic<int64_t>[]>(kRing);
+    for (int64_t s = 0; s < kRing; ++s)
+        fertig_[s].store(-1, std::memory_order_relaxed);
+    workers_.reserve(threads);
+    for (unsigned t = 0; t < threads; ++t)
+        workers_.emplace_back([this] { arbeite(); });
+}
+
+KnotenPipeline::~KnotenPipeline()
+{
+    stop_.store(true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+    }
+    platz_.notify_all();
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+void KnotenPipeline::arbeite()
+{
+    KnotenRechner rechner(job_);
+    for (;;) {
+        const int64_t anfang = naechster_.fetch_add(kStueck);
+        if (anfang >= gesamt_ || stop_.load(std::memory_order_relaxed))
+            return;
+        const int64_t ende = std::min(anfang + kStueck, gesamt_);
+        // Wait until the consumer has released the slots this chunk reuses.
+        if (ende - verbraucht_.load(std::memory_order_acquire) > kRing) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            platz_.wait(lock, [&] {
+                return stop_.load() || ende - verbraucht_.load(std::memory_order_acquire) <= kRing;
+            });
+            if (stop_.load())
+                return;
+        }
+        for (int64_t k = anfang; k < ende; ++k) {
+            if (stop_.load(std::memory_order_relaxed))
+                return;
+            const int64_t s = k % kRing;
+            rechner.rechne(static_cast<int32_t>(k / spalten_), static_cast<int32_t>(k % spalten_),
+                           ring_[static_cast<std::size_t>(s)]);
+            fertig_[s].store(k);  // seq_cst: pairs with the consumer's wartet_ flag
+        }
+        if (wartet_.load()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            bereit_.notify_one();
+        }
+    }
+}
+
+KnotenErgebnis& KnotenPipeline::hole(int64_t k, const std::function<void()>& warten)
+{
+    if (eigener_) {
+        eigener_->rechne(static_cast<int32_t>(k / spalten_), static_cast<int32_t>(k % spalten_), einzel_);
+        return einzel_;
+    }
+    const int64_t s = k % kRing;
+    if (fertig_[s].load(std::memory_order_acquire) != k) {
+        // A short spin first: the node is usually only microseconds away.
+        for (int spin = 0; spin < 2000 && fertig_[s].load(std::memory_order_acquire) != k; ++spin)
+            std::this_thread::yield();
+        auto seit = std::chrono::steady_clock::now();
+        while (fertig_[s].load(std::memory_order_acquire) != k) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wartet_.store(true);
+                bereit_.wait_for(lock, std::chrono::milliseconds(20),
+                                 [&] { return fertig_[s].load() == k; });
+                wartet_.store(false);
+            }
+            const auto jetzt = std::chrono::steady_clock::now();
+            if (warten && jetzt - seit > std::chrono::milliseconds(200)) {
+                warten();
+                seit = jetzt;
+            }
+        }
+    }
+    return ring_[static_cast<std::size_t>(s)];
+}
+
+void KnotenPipeline::freigeben(int64_t k)
+{
+    if (eigener_)
+        return;
+    verbraucht_.store(k + 1, std::memory_order_release);
+    if ((k + 1) % kStueck == 0) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        platz_.notify_all();
+    }
+}

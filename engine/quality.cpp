@@ -1,0 +1,169 @@
+// The quality check of a binary grid against the identical points
+// (NTV2QUALITY).
+#include "calcengine.h"
+
+#include "gridhilfe.h"
+#include "numbers.h"
+#include "terrakit.h"
+
+#include <algorithm>
+
+using namespace gridhilfe;
+
+namespace {
+
+// Deviation classes [mm]: a deviation belongs to the first class whose upper
+// bound it does not exceed; beyond the last bound it still counts in the
+// last class.
+struct Klasse {
+    double oben;
+    const char* untenText;
+    const char* obenText;
+};
+constexpr Klasse kKlassen[25] = {
+    {0.000005, "0.0", "0.000005"},        {0.00001, "0.000005", "0.00001"},
+    {0.00005, "0.00001", "0.00005"},      {0.0001, "0.00005", "0.0001"},
+    {0.0005, "0.0001", "0.0005"},         {0.001, "0.0005", "0.001"},
+    {0.005, "0.001", "0.005"},            {0.01, "0.005", "0.01"},
+    {0.05, "0.01", "0.05"},               {0.1, "0.05", "0.1"},
+    {0.5, "0.1", "0.5"},                  {1.0, "0.5", "1.0"},
+    {5.0, "1.0", "5.0"},                  {10.0, "5.0", "10.0"},
+    {50.0, "10.0", "50.0"},               {100.0, "50.0", "100.0"},
+    {500.0, "100.0", "500.0"},            {1000.0, "500.0", "1000.0"},
+    {5000.0, "1000.0", "5000.0"},         {10000.0, "5000.0", "10000.0"},
+    {50000.0, "10000.0", "50000.0"},      {100000.0, "50000.0", "100000.0"},
+    {500000.0, "100000.0", "500000.0"},   {1000000.0, "500000.0", "1000000.0"},
+    {5000000.0, "1000000.0", "5000000.0"},
+};
+
+int klasseVon(double d)
+{
+    for (int c = 0; c < 25; ++c)
+        if (kKlassen[c].oben >= d)
+            return c;
+    return 24;
+}
+
+// A deviation [mm] as a plain decimal number with two significant
+// decimals (12.3456 -> 12.35, 0.000123456 -> 0.00012).
+std::string abweichung(double mm) { return ROUNDTRAILDECI(lsx::fixedText(mm, 12), 2); }
+
+struct Eintrag {
+    double mm;
+    uint32_t punkt;  // from 1
+    bool gefuellt;
+};
+
+constexpr double kKleinsteGrenze = 100000000.0;  // 100 km: never among the smallest
+
+} // namespace
+
+CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
+                                    const KOORDBLOCK& target, const PUNKTLISTE& sourceRows,
+                                    uint32_t count, const ELLACHSEN& targetAxes)
+{
+    bool ok = true;
+    SCHREIBEPROTO("");
+    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(101) + CRLF);
+    if (!terrakit::setntvpolyvalid(host_.checked("RADIOPOLY") ? 1 : 0))
+        ok = false;
+    if (ok && !terrakit::setntvbinaryfile(binaryName))
+        ok = false;
+
+    if (ok) {
+        host_.MELDUNGHINWEIS(MSG(86, {binaryName}));
+        // Never more points than the blocks hold.
+        const uint32_t n = std::min({count, source.points(), target.points()});
+        const std::size_t t = std::min<uint32_t>(count, 20);
+        std::vector<Eintrag> groesste(t, Eintrag{-1.0, 0, false});
+        std::vector<Eintrag> kleinste(t, Eintrag{kKleinsteGrenze, 0, false});
+        uint32_t klassen[25] = {};
+        uint32_t gemessen = 0, fehlgeschlagen = count - n;
+        double summe = 0.0, maximum = 0.0;
+        terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
+
+        for (uint32_t i = 1; i <= n; ++i) {
+            double lon = 0.0, lat = 0.0, d = 0.0;
+            if (!terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6, 209, 0) ||
+                !terrakit::distancegeo(target.first(i), target.second(i), lon, lat, &d, 1000)) {
+                ++fehlgeschlagen;
+                VOEVENTLOOP();
+                continue;
+            }
+            ++gemessen;
+            d *= 1000.0;
+            maximum = std::max(maximum, d);
+            summe += d;
+            ++klassen[klasseVon(d)];
+
+            Eintrag* ziel = nullptr;
+            for (Eintrag& e : groesste)
+                if (e.mm < d && (!ziel || e.mm < ziel->mm))
+                    ziel = &e;
+            if (ziel)
+                *ziel = {d, i, true};
+            ziel = nullptr;
+            if (d < kKleinsteGrenze) {
+                for (Eintrag& e : kleinste)
+                    if (e.mm > d && (!ziel || e.mm > ziel->mm))
+                        ziel = &e;
+                if (ziel)
+                    *ziel = {d, i, true};
+            }
+            VOEVENTLOOP();
+        }
+        terrakit::closentvbinaryfile();
+
+        // Statistics.
+        std::string s = binaryName + CRLF;
+        s += MSG(102, {NUM(count)}) + CRLF + MSG(103, {NUM(gemessen)}) + CRLF +
+             MSG(104, {NUM(fehlgeschlagen)}) + CRLF + CRLF + MSG(105) + CRLF;
+        int hoechste = -1;
+        for (int c = 0; c < 25; ++c)
+            if (klassen[c] > 0)
+                hoechste = c;
+        for (int c = 0; c < 25; ++c) {
+            if (klassen[c] == 0)
+                continue;
+            const std::string oben = c == hoechste ? DELTRAILZEROS(abweichung(maximum))
+                                                   : std::string(kKlassen[c].obenText);
+            const double prozent = klassen[c] * 100.0 / gemessen;
+            s += NUM(klassen[c]) + " " + MSG(106) + " " + (c == 0 ? ">=" : ">") + " " +
+                 kKlassen[c].untenText + " <= " + oben + " " + MSG(107) + " = " +
+                 links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
+        }
+        const double mittel = count > 0 ? summe / count : 0.0;
+        s += MSG(145) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " + MSG(107) + CRLF;
+        SCHREIBEPROTO(s);
+
+        // The largest and the smallest deviations.
+        auto zeile = [&](const Eintrag& e) {
+            const PUNKTZEILE* z = e.punkt <= sourceRows.size() ? &sourceRows[e.punkt - 1] : nullptr;
+            return MSG(114, {z ? z->name : NUM(e.punkt), z ? NUM(z->line) : std::string(),
+                             abweichung(e.mm)}) +
+                   CRLF;
+        };
+        std::stable_sort(groesste.begin(), groesste.end(),
+                         [](const Eintrag& a, const Eintrag& b) { return a.mm > b.mm; });
+        std::stable_sort(kleinste.begin(), kleinste.end(),
+                         [](const Eintrag& a, const Eintrag& b) { return a.mm < b.mm; });
+        std::string g = MSG(112) + CRLF;
+        for (const Eintrag& e : groesste)
+            if (e.gefuellt)
+                g += zeile(e);
+        SCHREIBEPROTO(g);
+        std::string k = MSG(147) + CRLF;
+        for (const Eintrag& e : kleinste)
+            if (e.gefuellt)
+                k += zeile(e);
+        SCHREIBEPROTO(k);
+    }
+
+    SCHREIBEPROTO(MSG(ok ? 109 : 110) + CRLF);
+    SCHREIBEPROTO("");
+    if (ok)
+        host_.MELDUNGERFOLG(MSG(109) + CRLF + MSG(111), "SystemAsterisk");
+    else
+        host_.MELDUNGFEHLER(MSG(110));
+    return *this;
+}
