@@ -21,11 +21,18 @@ std::string gcPfadKonfig;
 bool glTooltip = true;
 bool glBegruessung = true;
 bool glEndeNachfrage = true;
-bool glProtoSichern = false;
+bool glProtoSichern = true;
 std::string gcSprache = "eng";
 std::string gcFarben;
-int gnGradient = 0;
-int gnGradDir = 0;
+// The defaults that the settings load gives an empty entry.
+int gnGradient = 15;
+int gnGradDir = 7;
+
+LsxFarben gaFarben{};
+LsxFarben gaFarbenStd{};
+LsxFarben gaFarbPinsel{};
+
+SprachTabelle gaSprachen;
 
 std::string gcDateiQuelle;
 std::string gcDateiZiel;
@@ -35,3 +42,26 @@ std::string gcPfadZiel;
 std::string gcPfadNtv2;
 
 bool glProtoGeschrieben = false;
+
+std::vector<std::string> GETSPRACHFILETEXT(const std::string& klasse, const std::string& suffix)
+{
+    return GETSPRACHFILETEXT(gaSprachen, gcSprache, klasse, suffix);
+}
+
+std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& klasse,
+                                              const std::vector<std::string>& controls)
+{
+    return GETSPRACHFILECONTROL(gaSprachen, gcSprache, klasse, controls);
+}
+
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& klasse,
+                                                         const std::vector<std::string>& zeilen)
+{
+    return GETSPRACHFILEMENUE(gaSprachen, gcSprache, klasse, zeilen);
+}
+
+std::string GETSPRACHPFAD(const std::string& code) { return GETSPRACHPFAD(gaSprachen, code); }
+
+unsigned GETSPRACHCODEPAGE(const std::string& code) { return GETSPRACHCODEPAGE(gaSprachen, code); }
+
+bool ISSPRACHE(const std::string& code) { return ISSPRACHE(gaSprachen, code); }

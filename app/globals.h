@@ -1,10 +1,17 @@
 // Program-wide settings and references of Lattisculpt.
 //
 // Folder values end with "/". Logical settings are stored in the INI file
-// as "T" and "F". This header includes no Qt: the engine reads the run
-// files and folders from here too.
+// as "T" and "F". Every value here lives for the whole run and is read and
+// written on the GUI thread only. This header includes no Qt: the engine
+// reads the run files and folders from here too, and the window classes are
+// only declared.
 #pragma once
 
+#include "language.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 class WINSHELL;
@@ -12,44 +19,80 @@ class DTACALCPAR;
 class DLGMSG;
 class GPRINTER;
 
-// The program's four long-lived objects, each set once by its creator.
+// The program's four long-lived objects, each set once by its creator:
+// the shell window, the main data window, the message service and the
+// printing device. Null until then and again after their end.
 extern WINSHELL* goShell;
 extern DTACALCPAR* goCalcPar;
 extern DLGMSG* goMsg;
 extern GPRINTER* goDrucker;
 
-// Program identity.
+// Program identity: the product name (captions, message titles, the INI
+// file's version entry) and the version.
 extern std::string gcProgramm;   // "Lattisculpt"
 extern std::string gcVersion;    // "5.14"
 
-// Folders.
+// Folders, set by the start-up.
 extern std::string gcPfadProgData;  // installation data: language and help files
 extern std::string gcPfadDaten;     // the user's data folder: INI file, help, UserData/
 extern std::string gcPfadIni;       // folder of the installation's INI copy
 extern bool glNetzwerk;             // running from a network file system
 extern bool glIniNeu;               // INI file created in this run
 
-// Settings of the INI section "Config".
-extern std::string gcTextEditor;
+// Settings of the INI section "Config" (read and written by the shell).
+extern std::string gcTextEditor;    // program that opens text files
 extern std::string gcPfadProto;     // protocol folder
 extern std::string gcPfadExtern;    // folder of the coordinate lists
 extern std::string gcPfadKonfig;    // folder of configuration files
-extern bool glTooltip;
-extern bool glBegruessung;
-extern bool glEndeNachfrage;
-extern bool glProtoSichern;
+extern bool glTooltip;              // tooltips on
+extern bool glBegruessung;          // greeting at start
+extern bool glEndeNachfrage;        // ask before the program ends
+extern bool glProtoSichern;         // offer a dated copy of the protocol at the end
 extern std::string gcSprache;       // three-letter code of the current language
-extern std::string gcFarben;
-extern int gnGradient;
-extern int gnGradDir;
+extern std::string gcFarben;        // the "Farben" text exactly as read
+extern int gnGradient;              // intensity of the background gradient
+extern int gnGradDir;               // style of the background gradient
+
+// An RGB colour of the windows, each component 0 to 255.
+struct LsxFarbe {
+    std::uint8_t rot = 0;
+    std::uint8_t gruen = 0;
+    std::uint8_t blau = 0;
+    friend bool operator==(const LsxFarbe&, const LsxFarbe&) = default;
+};
+// Five window colours; an entry without a value is "empty" (before the
+// settings are read).
+//   1 edit fields, 2 file-name and count fields, 3 combo boxes,
+//   4 window background and help buttons, 5 gradient colour.
+using LsxFarben = std::array<std::optional<LsxFarbe>, 5>;
+extern LsxFarben gaFarben;          // the current colours
+extern LsxFarben gaFarbenStd;       // the five defaults
+extern LsxFarben gaFarbPinsel;      // the colour of each window brush (one per current colour)
+
+// The installed languages, one row per usable language file (built by the
+// shell when it starts); empty at program start.
+extern SprachTabelle gaSprachen;
 
 // Run files and their folders.
-extern std::string gcDateiQuelle;
-extern std::string gcDateiZiel;
-extern std::string gcDateiNtv2;
+extern std::string gcDateiQuelle;   // source identical-point file
+extern std::string gcDateiZiel;     // target identical-point file
+extern std::string gcDateiNtv2;     // NTv2 ASCII output file
 extern std::string gcPfadQuelle;
 extern std::string gcPfadZiel;
 extern std::string gcPfadNtv2;
 
-// The protocol file was created since the program started.
+// The protocol file was written since the program started.
 extern bool glProtoGeschrieben;
+
+// The texts of the current language (gcSprache, gaSprachen), for a window of
+// class `klasse` ("DTACALCPAR", "WINSHELL", ...); the rules are those of
+// language.h.
+std::vector<std::string> GETSPRACHFILETEXT(const std::string& klasse,
+                                           const std::string& suffix = "_STRING");
+std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& klasse,
+                                              const std::vector<std::string>& controls);
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& klasse,
+                                                         const std::vector<std::string>& zeilen);
+std::string GETSPRACHPFAD(const std::string& code);
+unsigned GETSPRACHCODEPAGE(const std::string& code);
+bool ISSPRACHE(const std::string& code);

@@ -1,0 +1,327 @@
+#include "startup.h"
+
+#include "eventloop.h"
+#include "eventpump.h"
+#include "filedir.h"
+#include "globals.h"
+#include "ini.h"
+#include "numbers.h"
+#include "terrakit.h"
+
+#include <QApplication>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <pwd.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kHelpMask = "lattisculpt_?.html";
+constexpr const char* kSampleMask = "test*.*";
+constexpr const char* kProgData = "ProgData/";
+constexpr const char* kUserData = "UserData/";
+constexpr const char* kDataFolderName = "lattisculpt";
+// The event pump lets pending events run at most this often in fast loops.
+constexpr std::chrono::milliseconds kPumpInterval(10);
+
+std::string withSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string environmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+// An ordinary file of this exact name (no wildcards: a user's folder may
+// hold "*" or "?" in its name).
+bool isFile(const std::string& path)
+{
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool isWritableFolder(const std::string& path)
+{
+    return ISDIR(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
+}
+
+// The installation root: the program folder when it holds ProgData/ (a
+// portable or build tree), else the shared data folder of an installed
+// program.
+std::string installationRoot(const std::string& programFolder)
+{
+    if (ISDIR(programFolder + kProgData))
+        return programFolder;
+    std::error_code error;
+    const fs::path shared = fs::weakly_canonical(fs::path(programFolder) / "../share/lattisculpt", error);
+    if (error || !ISDIR(shared.string()))
+        return programFolder;
+    return withSlash(shared.string());
+}
+
+// Copies every file of the listing whose copy is missing in `target` or
+// carries an earlier day than the source. True when the listing is not
+// empty and its first file is present in `target` afterwards.
+bool copyNewer(const std::vector<DirEntry>& listing, const std::string& target)
+{
+    for (const DirEntry& source : listing) {
+        const std::string copy = target + source.name;
+        bool wanted = !isFile(copy);
+        if (!wanted) {
+            const std::vector<DirEntry> existing = DIRECTORYA({copy});
+            wanted = existing.empty() || source.date > existing.front().date;
+        }
+        if (wanted)
+            lsx::copyFileKeepTime(source.folder + source.name, copy);
+    }
+    return !listing.empty() && isFile(target + listing.front().name);
+}
+
+void writeIdentity(const std::string& iniFile)
+{
+    WRITEINISTRING("Copyright", "Copyright", kCopyrightLine, iniFile);
+    WRITEINISTRING("Copyright", "Version", gcProgramm + " " + gcVersion, iniFile);
+}
+
+bool defaultInitGeodesy(std::string& error)
+{
+    if (terrakit::setdllinit() == 0) {
+        terrakit::geterrorcode(error);
+        return false;
+    }
+    terrakit::setmultithreading(0);
+    terrakit::setstaticuse(1);
+    terrakit::setstringallocate(1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The program's windows.
+//
+// This is the one place where the start-up opens its windows: the shell
+// window (WINSHELL, owner the application, then SHOW) and the main data
+// window (DTACALCPAR, owner goShell, then SHOW). Until those classes exist,
+// the program says so and ends. Returns true when windows are open and the
+// event loop is to run.
+// ---------------------------------------------------------------------------
+bool openWindows(AppServices& services)
+{
+    services.informationBox(gcProgramm, kWindowsNotBuilt);
+    return false;
+}
+
+} // namespace
+
+StartEnvironment StartEnvironment::fromProcess()
+{
+    StartEnvironment environment;
+    std::error_code error;
+    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    if (!error)
+        environment.programFolder = withSlash(executable.parent_path().string());
+    environment.xdgDataHome = environmentValue("XDG_DATA_HOME");
+    environment.home = environmentValue("HOME");
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        environment.accountHome = found->pw_dir;
+    environment.developmentFolder = withSlash(LSX_DEVELOPMENT_FOLDER);
+    environment.initGeodesy = defaultInitGeodesy;
+    return environment;
+}
+
+double versionNumber(const std::string& text)
+{
+    const std::size_t blank = text.find_last_of(' ');
+    const std::string number = blank == std::string::npos ? text : text.substr(blank + 1);
+    return lsx::readNumber(number);
+}
+
+bool GETPFADE(AppServices& services, const StartEnvironment& environment)
+{
+    bool ok = true;
+    bool local = false;
+    std::string error;
+    glNetzwerk = false;
+    glIniNeu = false;
+
+    // 1-2. Installation type, from the file system of the program folder.
+    const std::string program = withSlash(environment.programFolder);
+    const std::string root = installationRoot(program);
+    const int driveType = program.empty() ? kDriveNoRoot : GETDRIVETYPDATEI(program);
+    bool development = false;
+    if (driveType == kDriveUnknown || driveType == kDriveNoRoot) {
+        error = std::string(kErrAccessDirectory) + "\n" + program;
+        ok = false;
+    } else if (driveType == kDriveRemote && isWritableFolder(root + kProgData)) {
+        // A shared installation keeps its INI copy beside the language files;
+        // that needs a folder the user may write to. A read-only share is
+        // used like a local installation.
+        glNetzwerk = true;
+        gcPfadProgData = root + kProgData;
+        gcPfadIni = root + kProgData;
+        gcPfadDaten.clear();
+    } else if (!isFile(program + kMarkerName)) {
+        local = true;
+        gcPfadProgData = root + kProgData;
+        gcPfadIni.clear();
+        gcPfadDaten.clear();
+    } else {
+        development = true;
+        gcPfadProgData = environment.developmentFolder;
+        gcPfadIni = environment.developmentFolder;
+        gcPfadDaten = environment.developmentFolder;
+    }
+
+    if (ok && !development) {
+        // 3. The user's data folder.
+        bool found = false;
+        std::string base = environment.xdgDataHome;
+        if (base.empty() || base.front() != '/')
+            base = environment.home.empty() ? std::string() : withSlash(environment.home) + ".local/share";
+        if (!base.empty()) {
+            const std::string folder = withSlash(base) + kDataFolderName;
+            if (DIRMAKEPATH(folder)) {
+                gcPfadDaten = folder + "/";
+                found = true;
+            }
+        }
+        if (glNetzwerk && !found) {
+            const std::string user = GETNETUSERNAME();
+            if (!user.empty()) {
+                const std::string folder = root + "user/" + user;
+                if (DIRMAKEPATH(folder)) {
+                    gcPfadDaten = folder + "/";
+                    found = true;
+                }
+            }
+        }
+        if (!found) {
+            // Last resort: a folder in the account's home, one level only.
+            ok = false;
+            if (!environment.accountHome.empty()) {
+                const std::string folder = withSlash(environment.accountHome) + kDataFolderName;
+                if (DIRMAKEEX(folder)) {
+                    gcPfadDaten = folder + "/";
+                    ok = true;
+                }
+            }
+        }
+        if (ok) {
+            if (local)
+                gcPfadIni = gcPfadDaten;
+        } else {
+            error = kErrCreateDataDirectory;
+        }
+
+        // 4. Help files.
+        if (ok && !copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten)) {
+            ok = false;
+            error = std::string(kErrCopyFiles) + "\n" + gcPfadDaten;
+        }
+
+        // 5. Sample data.
+        if (ok) {
+            const std::string samples = gcPfadDaten + kUserData;
+            if (!ISDIR(samples))
+                DIRMAKEEX(samples);
+            bool copied = false;
+            if (ISDIR(samples))
+                copied = copyNewer(DIRECTORYA({root + kUserData + kSampleMask}), samples);
+            if (!copied) {
+                ok = false;
+                error = std::string(kErrCopyFiles) + "\n" + samples;
+            }
+        }
+
+        // 6. Help from a network folder needs nothing on this system.
+        if (ok && glNetzwerk && GETDRIVETYPDATEI(gcPfadDaten) == kDriveRemote)
+            SETREGCHMHELP();
+    }
+
+    // 7. INI file(s).
+    if (ok) {
+        const std::string ini = gcPfadIni + kIniName;
+        const std::string user = gcPfadDaten + kIniName;
+        const bool twoFiles = gcPfadIni != gcPfadDaten;
+
+        if (isFile(ini)) {
+            const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
+            const double running = versionNumber(gcVersion);
+            std::error_code ignored;
+            if ((glNetzwerk || local) && INTEG(running) > INTEG(stored)) {
+                // A new major version starts from fresh settings.
+                fs::remove(ini, ignored);
+                if (twoFiles)
+                    fs::remove(user, ignored);
+            } else if (running > stored) {
+                const std::string version = gcProgramm + " " + gcVersion;
+                WRITEINISTRING("Copyright", "Version", version, ini);
+                if (twoFiles)
+                    WRITEINISTRING("Copyright", "Version", version, user);
+            }
+        }
+        if (!isFile(ini)) {
+            writeIdentity(ini);
+            glIniNeu = true;
+        }
+        if (twoFiles && !isFile(user)) {
+            writeIdentity(user);
+            glIniNeu = true;
+        }
+        if (!isFile(ini)) {
+            ok = false;
+            error = std::string(kErrCreateIni) + "\n" + ini;
+        } else if (twoFiles && !isFile(user)) {
+            ok = false;
+            error = std::string(kErrCreateIni) + "\n" + user;
+        }
+    }
+
+    // 8.
+    if (!ok && !error.empty())
+        services.informationBox(gcProgramm, error);
+    return ok;
+}
+
+int START(AppServices& services, const StartEnvironment& environment)
+{
+    // 1. Folders and INI file.
+    if (!GETPFADE(services, environment)) {
+        services.runPendingEvents();
+        return 1;
+    }
+
+    // 2. Runtime conventions: numbers are read and written with "." whatever
+    // the user's locale (Qt set the locale from the environment); dates and
+    // times are formatted by the program itself.
+    std::setlocale(LC_NUMERIC, "C");
+    installQtEventPump(kPumpInterval);
+
+    // 3-4. The geodesy layer, single-threaded, with the same event pump.
+    std::string geodesyError;
+    const auto initGeodesy = environment.initGeodesy ? environment.initGeodesy : defaultInitGeodesy;
+    if (!initGeodesy(geodesyError)) {
+        services.errorBox(gcProgramm, geodesyError);
+        return 1;
+    }
+    terrakit::seteventloophook(VOEVENTLOOP);
+
+    // 5-7. The windows and the event loop.
+    if (!openWindows(services))
+        return 0;
+    return QApplication::exec();
+}

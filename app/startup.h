@@ -1,0 +1,67 @@
+// The program's start: folders, INI file, runtime conventions, the geodesy
+// layer and the windows.
+//
+// Installation layout, relative to the installation root R (the program's
+// folder when it holds "ProgData/", else <program folder>/../share/lattisculpt/):
+//   R/ProgData/   language files "lsx_???.lng", help files "lattisculpt_?.html"
+//   R/UserData/   sample point data, files "test*.*"
+// and the marker file <program folder>/lattisculpt.aef, which on a local
+// disk puts the program into development mode.
+//
+// The user's data folder ($XDG_DATA_HOME/lattisculpt/, by default
+// ~/.local/share/lattisculpt/) receives "lattisculpt.ini", copies of the help
+// files and the folder "UserData/" with copies of the sample data. Copies keep
+// the source's modification time; a file is copied again only when the
+// source's day is later than the copy's.
+//
+// Paths keep their letter case exactly.
+#pragma once
+
+#include "services.h"
+
+#include <functional>
+#include <string>
+
+// Everything the start-up takes from the process and the computer, so that
+// tests can run it in a folder of their own.
+struct StartEnvironment {
+    std::string programFolder;      // folder of the executable, ending in "/"
+    std::string xdgDataHome;        // $XDG_DATA_HOME ("" when unset)
+    std::string home;               // $HOME ("" when unset)
+    std::string accountHome;        // the user's home folder from the password database
+    std::string developmentFolder;  // the fixed folder of development mode, ending in "/"
+    // Initialises the geodesy layer and sets its options; false with the
+    // layer's error text on failure. The default uses the real layer.
+    std::function<bool(std::string& error)> initGeodesy;
+
+    // The values of the running process.
+    static StartEnvironment fromProcess();
+};
+
+// The fixed texts of the start-up (shown in English before any language
+// file has been read).
+inline constexpr const char* kErrAccessDirectory = "Error on access to directory";
+inline constexpr const char* kErrCreateDataDirectory = "Error on create the programs data directory";
+inline constexpr const char* kErrCopyFiles = "Error on copy files to";
+inline constexpr const char* kErrCreateIni = "Error on create INI-file";
+inline constexpr const char* kWindowsNotBuilt = "The windows of Lattisculpt are not built yet.";
+// The first key of the INI file's "Copyright" section.
+inline constexpr const char* kCopyrightLine = "Copyright (c) The Lattisculpt developers";
+// Name of the INI file, of the development marker and the data subfolder.
+inline constexpr const char* kIniName = "lattisculpt.ini";
+inline constexpr const char* kMarkerName = "lattisculpt.aef";
+
+// Decides the installation type and the folders, copies help and sample
+// files and creates or upgrades the INI file(s). Sets gcPfadProgData,
+// gcPfadDaten, gcPfadIni, glNetzwerk and glIniNeu. On failure shows one
+// information box (title gcProgramm) with the first error and returns false.
+bool GETPFADE(AppServices& services, const StartEnvironment& environment);
+
+// The program's life: GETPFADE, runtime conventions, geodesy layer, windows,
+// event loop. Needs a QApplication. Returns the process exit code: 0 after a
+// normal end, 1 when the start failed (the reason has been shown).
+int START(AppServices& services, const StartEnvironment& environment);
+
+// The version number in a version text: the number after the last blank
+// ("Lattisculpt 5.14" gives 5.14); 0 when that is not a number.
+double versionNumber(const std::string& text);

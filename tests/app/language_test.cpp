@@ -1,0 +1,132 @@
+#include "globals.h"
+#include "language.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kLangDir = std::string(LSX_TEST_DATA_DIR) + "/app/lang/";
+
+// English (UTF-8) and German (Windows-1252) test files; German texts are
+// converted from code page 1252.
+SprachTabelle testTable()
+{
+    return {
+        {"ger", 1, kLangDir + "lsx_ger.lng", "Deutsch", 1252, false},
+        {"eng", 2, kLangDir + "lsx_eng.lng", "English", 0, false},
+    };
+}
+
+TEST(LanguageTable, Queries)
+{
+    const SprachTabelle table = testTable();
+    EXPECT_TRUE(ISSPRACHE(table, "eng"));
+    EXPECT_FALSE(ISSPRACHE(table, "ENG"));
+    EXPECT_FALSE(ISSPRACHE(table, ""));
+    EXPECT_EQ(GETSPRACHPFAD(table, "ger"), kLangDir + "lsx_ger.lng");
+    EXPECT_EQ(GETSPRACHPFAD(table, "xyz"), "");
+    EXPECT_EQ(GETSPRACHCODEPAGE(table, "ger"), 1252u);
+    EXPECT_EQ(GETSPRACHCODEPAGE(table, "xyz"), 0u);
+}
+
+TEST(LanguageText, GermanWithEnglishFallbackAndEscapes)
+{
+    const std::vector<std::string> texts = GETSPRACHFILETEXT(testTable(), "ger", "TESTWIN");
+    ASSERT_EQ(texts.size(), 200u);
+    EXPECT_EQ(texts[0], "Fenstertitel");
+    EXPECT_EQ(texts[1], "Gr\u00f6\u00dfe \u00e4\u00f6\u00fc");              // converted from 1252
+    EXPECT_EQ(texts[2], "Punkt # in Zeile #5\r\nn\u00e4chste Zeile");       // "#" kept, "<#>" and "<LF>"
+    EXPECT_EQ(texts[4], "English five");                                   // blank in German
+    // Missing in German: the English text, converted with the German code
+    // page (its byte 0xB0 is the degree sign in 1252).
+    EXPECT_EQ(texts[6], "English seven \u00b0");
+    EXPECT_EQ(texts[10], "Elf");
+    // Text 12 is in neither file: it and all later ones are "-", although
+    // both files hold text 13.
+    for (std::size_t i = 11; i < texts.size(); ++i)
+        EXPECT_EQ(texts[i], "-") << i + 1;
+}
+
+TEST(LanguageText, MissingLanguagesFallBackToEnglishThenToDashes)
+{
+    const std::vector<std::string> english = GETSPRACHFILETEXT(testTable(), "fra", "TESTWIN");
+    EXPECT_EQ(english[1], "English two");
+    EXPECT_EQ(english[2], "Point # in line #5\r\nnext line");
+
+    const std::vector<std::string> none = GETSPRACHFILETEXT({}, "eng", "TESTWIN");
+    ASSERT_EQ(none.size(), 200u);
+    EXPECT_EQ(none.front(), "-");
+    EXPECT_EQ(none.back(), "-");
+
+    // Another section suffix, which neither file holds.
+    EXPECT_EQ(GETSPRACHFILETEXT(testTable(), "ger", "TESTWIN", "_OTHER")[0], "-");
+}
+
+TEST(LanguageControl, CaptionsAndDescriptions)
+{
+    const std::vector<std::string> controls = {"BUTOK", "", "BUTHELP", "ONLYENG", "NOTEXT"};
+    const std::vector<ControlText> texts =
+        GETSPRACHFILECONTROL(testTable(), "ger", "TESTWIN", controls);
+    ASSERT_EQ(texts.size(), controls.size());
+    struct Expected {
+        const char* caption;
+        const char* description;
+    };
+    const Expected expected[] = {
+        {"\u00dcbernehmen", "Accepts the input"},  // description from English
+        {"", ""},                                  // a control without a name
+        {"Hilfe\r\nbitte", "\u00d6ffnet die Hilfe\nbeim Thema <#>"},
+        {"English caption", ""},
+        {"", ""},
+    };
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SCOPED_TRACE(controls[i]);
+        EXPECT_EQ(texts[i].caption, expected[i].caption);
+        EXPECT_EQ(texts[i].description, expected[i].description);
+    }
+}
+
+TEST(LanguageMenu, OneEntryPerRow)
+{
+    const std::vector<std::string> rows = {"PROGRAMM", "PROSPRACHE", "", "PROBEENDEN",
+                                           "NURBESCHR", "FEHLT"};
+    const auto entries = GETSPRACHFILEMENUE(testTable(), "ger", "TESTWIN", rows);
+    const std::vector<std::vector<std::string>> expected = {
+        {"&Programm", "Program commands"},           // description from English
+        {"&Sprache", "Sprache w\u00e4hlen"},
+        {"-"},                                       // separator row
+        {"E&xit", "Ends the program"},               // both from English
+        {"-"},                                       // a description alone is not enough
+        {"-"},
+    };
+    EXPECT_EQ(entries, expected);
+
+    const auto english = GETSPRACHFILEMENUE(testTable(), "eng", "TESTWIN", {"PROSPRACHE"});
+    EXPECT_EQ(english, (std::vector<std::vector<std::string>>{{"&Language"}}));
+}
+
+TEST(LanguageText, CodePageZeroPassesBytesThrough)
+{
+    SprachTabelle table = testTable();
+    table[0].codepage = 0;
+    EXPECT_EQ(GETSPRACHFILETEXT(table, "ger", "TESTWIN")[1], "Gr\xf6\xdf" "e \xe4\xf6\xfc");
+}
+
+TEST(LanguageGlobals, CurrentLanguageComesFromTheGlobals)
+{
+    const SprachTabelle savedTable = gaSprachen;
+    const std::string savedLanguage = gcSprache;
+    gaSprachen = testTable();
+    gcSprache = "ger";
+    EXPECT_TRUE(ISSPRACHE("ger"));
+    EXPECT_EQ(GETSPRACHFILETEXT("TESTWIN")[0], "Fenstertitel");
+    EXPECT_EQ(GETSPRACHFILECONTROL("TESTWIN", {"BUTOK"})[0].caption, "\u00dcbernehmen");
+    EXPECT_EQ(GETSPRACHFILEMENUE("TESTWIN", {"PROGRAMM"})[0][0], "&Programm");
+    gaSprachen = savedTable;
+    gcSprache = savedLanguage;
+}
+
+} // namespace

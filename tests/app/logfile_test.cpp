@@ -1,0 +1,205 @@
+#include "logfile.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LogFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder_ = fs::temp_directory_path() /
+                  ("lsx_logfile_" + std::to_string(::getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    std::string path(const char* name) const { return (folder_ / name).string(); }
+
+    static std::string contents(const std::string& file)
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void put(const std::string& file, const std::string& bytes)
+    {
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(LogFileTest, DefaultsCreateEmptyTestLogInWorkingFolder)
+{
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    {
+        GCSLOGFILE log;
+        EXPECT_TRUE(log.ISOPEN());
+        EXPECT_EQ(log.FILENAME(), "Test.log");
+    }
+    fs::current_path(before);
+    ASSERT_TRUE(fs::exists(folder_ / "Test.log"));
+    EXPECT_EQ(fs::file_size(folder_ / "Test.log"), 0u);
+}
+
+TEST_F(LogFileTest, AppendKeepsAndNoAppendEmptiesAnExistingFile)
+{
+    const std::string file = path("a.log");
+    put(file, "old\r\n");
+    {
+        GCSLOGFILE log(file);
+        EXPECT_TRUE(log.WRITE("new"));
+    }
+    EXPECT_EQ(contents(file), "old\r\nnew\r\n");
+    {
+        GCSLOGFILE log(file, true, false, false, false);
+        EXPECT_TRUE(log.ISOPEN());
+    }
+    EXPECT_EQ(contents(file), "");
+}
+
+TEST_F(LogFileTest, WriteComposesDateTimeTextAndLineEnd)
+{
+    const std::string file = path("b.log");
+    {
+        GCSLOGFILE log(file, true, true, true);
+        EXPECT_TRUE(log.WRITE("abc"));
+    }
+    EXPECT_TRUE(std::regex_match(contents(file),
+                                 std::regex(R"(20\d{6} [0-2]\d:[0-5]\d:[0-5]\d abc\r\n)")))
+        << contents(file);
+
+    const std::string joined = path("c.log");
+    {
+        GCSLOGFILE log(joined, false);
+        log.WRITE("a");
+        log.WRITE("b");
+        log.WRITELINE("line");
+        log.WRITE("c");
+    }
+    EXPECT_EQ(contents(joined), "abline\r\nc");
+}
+
+TEST_F(LogFileTest, WritesAlwaysAppendWhereverThePositionIs)
+{
+    const std::string file = path("d.log");
+    GCSLOGFILE log(file);
+    log.WRITE("one");
+    log.GOTOP();
+    log.WRITE("two");
+    log.SEEK(2, GCSLOGFILE::kFromStart);
+    log.WRITELINE("three");
+    EXPECT_EQ(contents(file), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(LogFileTest, ReadsLinesAndReportsSizeCountAndEnd)
+{
+    const std::string file = path("e.log");
+    put(file, "first\r\nsecond\nthird\rfourth");
+    GCSLOGFILE log(file, true, false, false, true, 4);
+    EXPECT_EQ(log.SIZE(), 26u);
+    // SIZE leaves the position at the end.
+    EXPECT_TRUE(log.ISEOF());
+    EXPECT_EQ(log.READLINE(), "");
+
+    log.GOTOP();
+    EXPECT_FALSE(log.ISEOF());
+    // Lines longer than the line length (4) come in pieces.
+    const char* expected[] = {"firs", "t", "seco", "nd", "thir", "d", "four", "th"};
+    for (const char* line : expected)
+        EXPECT_EQ(log.READLINE(), line);
+    EXPECT_TRUE(log.ISEOF());
+
+    log.GOTOP();
+    EXPECT_TRUE(log.SEEK(7)); // to the start of "second"
+    EXPECT_EQ(log.LINECOUNT(), 6u);
+    EXPECT_TRUE(log.ISEOF());
+    EXPECT_FALSE(log.SEEK(0, GCSLOGFILE::kFromEnd));
+    EXPECT_TRUE(log.SEEK(-2, GCSLOGFILE::kFromEnd));
+    EXPECT_EQ(log.READLINE(), "th");
+}
+
+TEST_F(LogFileTest, LineOfExactlyTheLineLengthKeepsItsLineEnd)
+{
+    const std::string file = path("f.log");
+    put(file, "abcd\r\nx\r\n");
+    GCSLOGFILE log(file, true, false, false, true, 4);
+    EXPECT_EQ(log.READLINE(), "abcd");
+    EXPECT_EQ(log.READLINE(), "x");
+    EXPECT_TRUE(log.ISEOF());
+}
+
+TEST_F(LogFileTest, OpenFailureIsReportedAndCloseStillSucceeds)
+{
+    GCSLOGFILE log(path("missing/folder/g.log"));
+    EXPECT_FALSE(log.ISOPEN());
+    EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(ENOENT));
+    EXPECT_FALSE(log.WRITE("x"));
+    EXPECT_EQ(log.BUFFER(), "x\r\n");
+    EXPECT_TRUE(log.CLOSE());
+}
+
+// A write that stops part-way (here: the file-size limit) keeps only what
+// did not reach the file, so nothing appears twice.
+TEST_F(LogFileTest, PartialWriteKeepsOnlyTheUnwrittenRest)
+{
+    const std::string file = path("h.log");
+    GCSLOGFILE log(file, true);
+    ASSERT_TRUE(log.WRITE("0123"));                 // 6 bytes
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = log.WRITE("abcdefgh");     // 10 bytes, only 4 fit
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(EFBIG));
+    EXPECT_EQ(log.BUFFER(), "efgh\r\n");
+    EXPECT_EQ(contents(file), "0123\r\nabcd");
+
+    EXPECT_TRUE(log.WRITE("next"));
+    EXPECT_EQ(log.BUFFER(), "");
+    EXPECT_EQ(contents(file), "0123\r\nabcdefgh\r\nnext\r\n");
+}
+
+TEST_F(LogFileTest, CloseWritesWhatIsPendingOnce)
+{
+    const std::string file = path("i.log");
+    GCSLOGFILE log(file);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit none = saved;
+    none.rlim_cur = 0;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+    EXPECT_FALSE(log.WRITE("kept"));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(log.CLOSE());
+    EXPECT_FALSE(log.ISOPEN());
+    EXPECT_EQ(contents(file), "kept\r\n");
+    EXPECT_TRUE(log.CLOSE());
+}
+
+} // namespace

@@ -1,0 +1,350 @@
+#include "globals.h"
+#include "startup.h"
+
+#include "test_application.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Records the boxes instead of showing them.
+class RecordingServices : public AppServices {
+public:
+    void informationBox(const std::string& title, const std::string& text) override
+    {
+        boxes.push_back("info|" + title + "|" + text);
+    }
+    void errorBox(const std::string& title, const std::string& text) override
+    {
+        boxes.push_back("error|" + title + "|" + text);
+    }
+    void runPendingEvents() override { ++pendingRuns; }
+
+    std::vector<std::string> boxes;
+    int pendingRuns = 0;
+};
+
+std::string contents(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void put(const fs::path& file, const std::string& bytes)
+{
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Sets a file's modification time to a local date and time.
+void setTime(const fs::path& file, int year, int month, int day, int hour)
+{
+    std::tm local{};
+    local.tm_year = year - 1900;
+    local.tm_mon = month - 1;
+    local.tm_mday = day;
+    local.tm_hour = hour;
+    local.tm_isdst = -1;
+    const timespec times[2] = {{std::mktime(&local), 0}, {std::mktime(&local), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+const std::string kFreshIni =
+    "[Copyright]\r\nCopyright=Copyright (c) The Lattisculpt developers\r\n"
+    "Version=Lattisculpt 5.14\r\n";
+
+// An installation tree (program folder with ProgData/ and UserData/) and an
+// empty home in a temporary folder. The program folder's name has capitals
+// and a blank: the start-up must keep them.
+class StartupTest : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        root_ = fs::temp_directory_path() /
+                ("lsx_startup_" + std::to_string(::getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root_);
+        program_ = root_ / "Lattisculpt Prog";
+        put(program_ / "ProgData/lattisculpt_d.html", "<html>d</html>");
+        put(program_ / "ProgData/lattisculpt_e.html", "<html>e</html>");
+        put(program_ / "ProgData/lsx_eng.lng", "[LANGUAGE]\r\n");
+        put(program_ / "UserData/test1.txt", "1 2 3\n");
+        put(program_ / "UserData/Test2.vlx", "[ProgrammFen]\n");
+        put(program_ / "UserData/other.txt", "not a sample\n");
+
+        environment_.programFolder = program_.string() + "/";
+        environment_.xdgDataHome = (root_ / "xdg").string();
+        environment_.home = (root_ / "home").string();
+        environment_.accountHome = (root_ / "account").string();
+        environment_.developmentFolder = (root_ / "dev/lattisculpt").string() + "/";
+        environment_.initGeodesy = [this](std::string& error) {
+            ++geodesyInits_;
+            error = geodesyError_;
+            return geodesyError_.empty();
+        };
+        savedVersion_ = gcVersion;
+    }
+    void TearDown() override
+    {
+        gcVersion = savedVersion_;
+        fs::remove_all(root_);
+    }
+
+    fs::path dataFolder() const { return root_ / "xdg/lattisculpt"; }
+    fs::path iniFile() const { return dataFolder() / "lattisculpt.ini"; }
+
+    bool run() { return GETPFADE(services_, environment_); }
+
+    fs::path root_;
+    fs::path program_;
+    StartEnvironment environment_;
+    RecordingServices services_;
+    int geodesyInits_ = 0;
+    std::string geodesyError_;
+    std::string savedVersion_;
+};
+
+TEST_F(StartupTest, FirstStartMakesFoldersCopiesFilesAndCreatesIni)
+{
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(services_.boxes.empty());
+    EXPECT_EQ(gcPfadProgData, program_.string() + "/ProgData/");
+    EXPECT_EQ(gcPfadDaten, dataFolder().string() + "/");
+    EXPECT_EQ(gcPfadIni, gcPfadDaten);
+    EXPECT_FALSE(glNetzwerk);
+    EXPECT_TRUE(glIniNeu);
+
+    for (const char* help : {"lattisculpt_d.html", "lattisculpt_e.html"}) {
+        EXPECT_EQ(contents(dataFolder() / help), contents(program_ / "ProgData" / help));
+        EXPECT_EQ(fs::last_write_time(dataFolder() / help),
+                  fs::last_write_time(program_ / "ProgData" / help));
+    }
+    EXPECT_FALSE(fs::exists(dataFolder() / "lsx_eng.lng"));
+    EXPECT_EQ(contents(dataFolder() / "UserData/test1.txt"), "1 2 3\n");
+    EXPECT_TRUE(fs::exists(dataFolder() / "UserData/Test2.vlx")); // the mask ignores case
+    EXPECT_FALSE(fs::exists(dataFolder() / "UserData/other.txt"));
+    EXPECT_EQ(contents(iniFile()), kFreshIni);
+
+    // A second start finds everything in place and creates nothing.
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(glIniNeu);
+    EXPECT_EQ(contents(iniFile()), kFreshIni);
+}
+
+TEST_F(StartupTest, CopiesAgainOnlyWhenTheSourceIsFromALaterDay)
+{
+    const fs::path source = program_ / "ProgData/lattisculpt_e.html";
+    const fs::path copy = dataFolder() / "lattisculpt_e.html";
+    struct Case {
+        int sourceDay;
+        int sourceHour;
+        bool copied;
+    };
+    const Case cases[] = {
+        {1, 18, false}, // same day as the copy (10 o'clock), later hour
+        {1, 9, false},  // same day, earlier hour
+        {2, 8, true},   // the next day
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sourceDay * 100 + c.sourceHour);
+        put(copy, "old copy");
+        setTime(copy, 2024, 5, 1, 10);
+        put(source, "new help");
+        setTime(source, 2024, 5, c.sourceDay, c.sourceHour);
+        ASSERT_TRUE(run());
+        EXPECT_EQ(contents(copy), c.copied ? "new help" : "old copy");
+    }
+}
+
+TEST_F(StartupTest, VersionUpgradeRules)
+{
+    struct Case {
+        const char* program;  // gcVersion of the running program
+        const char* stored;   // Version entry of the INI file; nullptr: none
+        const char* result;   // "fresh", "rewritten" or "unchanged"
+    };
+    const Case cases[] = {
+        {"5.14", "Lattisculpt 4.90", "fresh"},
+        {"5.14", nullptr, "fresh"},
+        {"5.14", "Lattisculpt", "fresh"},
+        {"5.14", "Lattisculpt 5.12", "rewritten"},
+        {"5.14", "Lattisculpt 5.14", "unchanged"},
+        {"5.14", "Lattisculpt 5.20", "unchanged"},
+        // Version texts of other lengths are read after the last blank.
+        {"6.0", "Lattisculpt 6.0", "unchanged"},
+        {"6.0", "Lattisculpt 5.14", "fresh"},
+        {"10.2", "Lattisculpt 10.1", "rewritten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " over " + (c.stored ? c.stored : "(none)"));
+        gcVersion = c.program;
+        std::string old = "[Copyright]\r\nCopyright=Copyright (c) The Lattisculpt developers\r\n";
+        if (c.stored)
+            old += std::string("Version=") + c.stored + "\r\n";
+        old += "\r\n[Config]\r\nSprache=ger\r\n";
+        put(iniFile(), old);
+        ASSERT_TRUE(run());
+        const std::string now = contents(iniFile());
+        const std::string running = std::string("Version=Lattisculpt ") + c.program + "\r\n";
+        if (std::string(c.result) == "fresh") {
+            EXPECT_TRUE(glIniNeu);
+            EXPECT_EQ(now, "[Copyright]\r\nCopyright=Copyright (c) The Lattisculpt developers\r\n" +
+                               running);
+        } else if (std::string(c.result) == "rewritten") {
+            EXPECT_FALSE(glIniNeu);
+            EXPECT_EQ(now, "[Copyright]\r\nCopyright=Copyright (c) The Lattisculpt developers\r\n" +
+                               running + "\r\n[Config]\r\nSprache=ger\r\n");
+        } else {
+            EXPECT_FALSE(glIniNeu);
+            EXPECT_EQ(now, old);
+        }
+    }
+}
+
+TEST_F(StartupTest, DataFolderFallbacks)
+{
+    // Without XDG_DATA_HOME: the default below HOME.
+    environment_.xdgDataHome.clear();
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gcPfadDaten, (root_ / "home/.local/share/lattisculpt").string() + "/");
+
+    // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
+    environment_.xdgDataHome = "relative/share";
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gcPfadDaten, (root_ / "home/.local/share/lattisculpt").string() + "/");
+
+    // Neither variable: one folder in the account's home folder.
+    environment_.xdgDataHome.clear();
+    environment_.home.clear();
+    fs::create_directories(root_ / "account");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gcPfadDaten, (root_ / "account/lattisculpt").string() + "/");
+    EXPECT_TRUE(fs::exists(root_ / "account/lattisculpt/lattisculpt.ini"));
+}
+
+TEST_F(StartupTest, DevelopmentModeUsesTheFixedFolderAndNeverErasesTheIni)
+{
+    put(program_ / "lattisculpt.aef", "");
+    const fs::path dev = root_ / "dev/lattisculpt";
+    put(dev / "lattisculpt.ini",
+        "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n\r\n[Config]\r\nSprache=ger\r\n");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gcPfadProgData, dev.string() + "/");
+    EXPECT_EQ(gcPfadDaten, dev.string() + "/");
+    EXPECT_EQ(gcPfadIni, dev.string() + "/");
+    EXPECT_FALSE(glIniNeu);
+    EXPECT_FALSE(fs::exists(dataFolder()));
+    EXPECT_FALSE(fs::exists(dev / "lattisculpt_d.html"));
+    EXPECT_EQ(contents(dev / "lattisculpt.ini"),
+              "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n");
+}
+
+TEST_F(StartupTest, EachFailureShowsItsTextOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<void(StartupTest&)> arrange;
+        std::function<std::string(StartupTest&)> text;
+    };
+    const Case cases[] = {
+        {"no program folder",
+         [](StartupTest& t) { t.environment_.programFolder.clear(); },
+         [](StartupTest&) { return std::string("Error on access to directory\n"); }},
+        {"no help files",
+         [](StartupTest& t) {
+             fs::remove(t.program_ / "ProgData/lattisculpt_d.html");
+             fs::remove(t.program_ / "ProgData/lattisculpt_e.html");
+         },
+         [](StartupTest& t) { return "Error on copy files to\n" + t.dataFolder().string() + "/"; }},
+        {"no samples",
+         [](StartupTest& t) { fs::remove_all(t.program_ / "UserData"); },
+         [](StartupTest& t) {
+             return "Error on copy files to\n" + t.dataFolder().string() + "/UserData/";
+         }},
+        {"no data folder",
+         [](StartupTest& t) {
+             // Ordinary files stand where the folders would have to be made.
+             put(t.root_ / "blocker", "");
+             t.environment_.xdgDataHome = (t.root_ / "blocker/share").string();
+             t.environment_.home.clear();
+             t.environment_.accountHome = (t.root_ / "blocker").string();
+         },
+         [](StartupTest&) { return std::string("Error on create the programs data directory"); }},
+        {"no INI file",
+         [](StartupTest& t) { fs::create_directories(t.iniFile()); },
+         [](StartupTest& t) { return "Error on create INI-file\n" + t.iniFile().string(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        c.arrange(*this);
+        EXPECT_FALSE(run());
+        EXPECT_EQ(services_.boxes, std::vector<std::string>({"info|Lattisculpt|" + c.text(*this)}));
+        services_.boxes.clear();
+    }
+}
+
+TEST_F(StartupTest, VersionNumberIsTheNumberAfterTheLastBlank)
+{
+    EXPECT_DOUBLE_EQ(versionNumber("Lattisculpt 5.14"), 5.14);
+    EXPECT_DOUBLE_EQ(versionNumber("Lattisculpt 6.0"), 6.0);
+    EXPECT_DOUBLE_EQ(versionNumber("5.14"), 5.14);
+    EXPECT_DOUBLE_EQ(versionNumber(""), 0.0);
+    EXPECT_DOUBLE_EQ(versionNumber("Lattisculpt beta"), 0.0);
+}
+
+// START needs the application object.
+class StartTest : public StartupTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        ensureTestApplication("app_startup_tests");
+    }
+};
+
+TEST_F(StartTest, FailedFoldersEndBeforeTheGeodesyLayer)
+{
+    fs::remove_all(program_ / "UserData");
+    EXPECT_EQ(START(services_, environment_), 1);
+    EXPECT_EQ(services_.boxes.size(), 1u);
+    EXPECT_EQ(services_.pendingRuns, 1);
+    EXPECT_EQ(geodesyInits_, 0);
+}
+
+TEST_F(StartTest, FailedGeodesyLayerShowsItsTextAndEnds)
+{
+    geodesyError_ = "The geodesy database was not found";
+    EXPECT_EQ(START(services_, environment_), 1);
+    EXPECT_EQ(services_.boxes,
+              std::vector<std::string>({"error|Lattisculpt|The geodesy database was not found"}));
+    // Nothing is rolled back.
+    EXPECT_TRUE(fs::exists(iniFile()));
+}
+
+TEST_F(StartTest, RunsUpToTheWindowsAndSaysTheyAreNotBuilt)
+{
+    std::setlocale(LC_NUMERIC, "C.UTF-8");
+    EXPECT_EQ(START(services_, environment_), 0);
+    EXPECT_EQ(geodesyInits_, 1);
+    EXPECT_EQ(services_.boxes, std::vector<std::string>(
+                                   {"info|Lattisculpt|The windows of Lattisculpt are not built yet."}));
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+} // namespace
