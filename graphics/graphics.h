@@ -1,0 +1,389 @@
+// GRAPHICS: the drawing context of the program's graphics library.
+//
+// One context is bound to one owner device (a graphic window, a printer, a
+// memory bitmap or a metafile, fw::Device). It holds the complete drawing
+// state (colours, pen, fill, text font, markers, world system, clip, the
+// area on the device) and offers the paint, set and get operations. It
+// draws nothing itself: every paint operation makes a short-lived shape
+// (OBJECTSHAPE, objectshape.h) that the owner draws. On a window device
+// every shape also draws into the context's refresh image, from which the
+// window restores exposed areas without asking the application to paint.
+//
+// Coordinates
+//  - Device coordinates: whole pixels of the owner's canvas, origin at its
+//    bottom-left corner, y growing upwards, on every device.
+//  - World coordinates: doubles; a world point (x, y) lies at device pixel
+//    (whole(x * _FFACTORX) + _NOFFSETX, whole(y * _FFACTORY) + _NOFFSETY), a
+//    world length l spans whole(l * factor) pixels (whole(): gmath.h, halves
+//    away from zero). _NOFFSET = _OORIGIN (the area's bottom-left corner on
+//    the device) + the world origin _NORIGIN.
+//  - A fresh context has factors 1 and origin (0, 0): world units are pixels.
+//
+// Colour arguments are colour numbers or Qt colours (ColourArg, colours.h);
+// colour fields hold COLORREF values (red in the low byte).
+//
+// Operations report nothing: bad input draws nothing or falls back (colour
+// numbers to black, sizes to 0). Setters and paint operations return the
+// context so that calls chain. GUI thread only.
+//
+// Field names are those of the library's documentation, so that the shapes
+// and windows that read them directly can be traced; the shapes read them in
+// their DRAW().
+#pragma once
+
+#include "colours.h"
+#include "fw_dc.h"
+#include "fw_device.h"
+#include "gmath.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QWidget;
+class OBJECTSHAPE;
+
+// Fill codes (_NFILLPATTERN).
+enum : int {
+    FILL_SOLID = 0x20,        // solid brush of the fill colour
+    FILL_BITMAP = 0x40,       // 8 x 8 pattern brush of _AFILLPATTERN
+    FILL_TRANSPARENT = 0x80,  // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
+    FILL_NONE = 0xA0,         // no fill: filled figures draw their outline
+};
+
+using fw::DEVICE_MEMORY;
+using fw::DEVICE_METAFILE;
+using fw::DEVICE_PRINTER;
+using fw::DEVICE_WINDOW;
+
+// One row of a point array: {x, y}, {x, y, colour number}, {x1, y1, x2, y2}
+// (line-group segments) or {x, y, sigma} (splines), world units. A colour
+// given as a Qt colour instead of a number sits in colourObject and counts
+// as the third value.
+struct PointRow {
+    std::vector<double> v;
+    std::optional<QColor> colourObject;
+
+    PointRow(std::initializer_list<double> values) : v(values) {}
+    PointRow(double x, double y, const QColor& colour) : v{x, y}, colourObject(colour) {}
+    std::size_t size() const { return v.size() + (colourObject ? 1 : 0); }
+    // The third value as a colour argument (none when the row has two values).
+    ColourArg colour() const;
+};
+using POINTARRAY = std::vector<PointRow>;
+
+// The face of a text font: a pitch-and-family number (32 = a sans-serif
+// family chosen by the font mapper), a face name (UTF-8), or nothing.
+class FontFaceArg {
+public:
+    FontFaceArg() = default;
+    FontFaceArg(int pitchAndFamily) : kind_(Kind::Number), number_(pitchAndFamily) {}
+    FontFaceArg(const char* name) : kind_(Kind::Name), name_(name) {}
+    FontFaceArg(std::string name) : kind_(Kind::Name), name_(std::move(name)) {}
+    bool isNumber() const { return kind_ == Kind::Number; }
+    bool isName() const { return kind_ == Kind::Name; }
+    bool isNone() const { return kind_ == Kind::None; }
+    int number() const { return number_; }
+    const std::string& name() const { return name_; }
+
+private:
+    enum class Kind { None, Number, Name };
+    Kind kind_ = Kind::None;
+    int number_ = 0;
+    std::string name_;
+};
+
+// An area of a window's canvas in device pixels, y-up: the columns
+// Left .. Left + Width - 1 and the rows Bottom .. Bottom + Height - 1.
+struct BoundingBox {
+    int Left = 0;
+    int Bottom = 0;
+    int Width = 0;
+    int Height = 0;
+};
+
+class GRAPHICS {
+public:
+    // The whole canvas of the owner (graphic windows).
+    explicit GRAPHICS(fw::Device* owner);
+    // An area of width x height at (0, 0) (scroll window, memory bitmap, metafile).
+    GRAPHICS(fw::Device* owner, int width, int height);
+    // An area of width x height whose bottom-left corner is (x, y) (printer margins).
+    GRAPHICS(fw::Device* owner, int x, int y, int width, int height);
+    ~GRAPHICS();
+    GRAPHICS(const GRAPHICS&) = delete;
+    GRAPHICS& operator=(const GRAPHICS&) = delete;
+
+    // ---- Device, life cycle, version -------------------------------------
+    // Releases the refresh image, saved area and font and drops the owner.
+    GRAPHICS& DESTROY();
+    // Re-reads the owner's canvas: tool-bar space, area, offsets, a new
+    // refresh image when the size changed, the background, the resolution.
+    GRAPHICS& INTERNSETDEVPAR();
+    // Reads the device's pixels per inch (OBJECTDEVICEVALUES).
+    GRAPHICS& INTERNGETDEVVALUES();
+
+    // ---- Refresh image ----------------------------------------------------
+    // (Re)makes the refresh image for the current area, filled with the
+    // background colour.
+    GRAPHICS& INTERNGENREFRESHBMP();
+    // Copies an area of the refresh image to the window (the window's pass-1
+    // DC): the window restores exposed areas with it.
+    GRAPHICS& INTERNREFRESH(const BoundingBox& area);
+    GRAPHICS& INTERNFREEREFRESHBMP();
+    GRAPHICS& INTERNFREESAVEDBMP();
+
+    // ---- World coordinates and device queries ------------------------------
+    GRAPHICS& SETWORLDORIGIN(double nX, double nY);
+    GRAPHICS& SETWORLDSYSTEM(double fFactorX, double fFactorY);
+    // 1000 x 1000 world units over the area; origin at its centre, or at
+    // area pixel (1, 1).
+    GRAPHICS& SETWORLDSYSNORM(bool lCentre = false);
+    // Area pixels (relative to the area's corner) <-> world units; a zero
+    // factor gives 0.
+    double GETPHYSCOORDX(double n) const;
+    double GETPHYSCOORDY(double n) const;
+    double GETWORLDCOORDX(double n) const;
+    double GETWORLDCOORDY(double n) const;
+    // Typographic points (1/72 inch) -> world units on this device.
+    double GETWORLDPOINTX(double n) const;
+    double GETWORLDPOINTY(double n) const;
+    int GETDEVICEWIDTH() const { return _NMAXWIDTH; }
+    int GETDEVICEHEIGHT() const { return _NMAXHEIGHT; }
+    // The owner's device type, -1 without an owner.
+    int GETDEVICETYPE() const;
+
+    // The conversions every shape uses.
+    int deviceX(double x) const { return whole(x * _FFACTORX) + _NOFFSETX; }
+    int deviceY(double y) const { return whole(y * _FFACTORY) + _NOFFSETY; }
+    int deviceW(double w) const { return whole(w * _FFACTORX); }
+    int deviceH(double h) const { return whole(h * _FFACTORY); }
+
+    // ---- Drawing attributes ------------------------------------------------
+    // A number or a colour: stores it (grey in black-and-white mode); any
+    // argument re-applies the colour to the owner's background and the
+    // refresh image.
+    GRAPHICS& SETBACKGROUNDCOLOR(const ColourArg& colour = {});
+    GRAPHICS& SETLINECOLOR(const ColourArg& colour);
+    GRAPHICS& SETFILLCOLOR(const ColourArg& colour);
+    GRAPHICS& SETFILLHATCHCOLOR(const ColourArg& colour);
+    GRAPHICS& SETSTRINGCOLOR(const ColourArg& colour);
+    GRAPHICS& SETGRADIENTCOLOR(const ColourArg& colour);
+    // Appends a colour to the program-wide table; returns its number.
+    std::size_t SETCOLORCODE(int nRed, int nGreen, int nBlue);
+    GRAPHICS& SETFILLHATCH(int nCode);
+    // Up to 8 rows of up to 8 colours, row 1 on top; further rows and
+    // entries are ignored.
+    GRAPHICS& SETFILLPATTERN(const std::vector<std::vector<ColourArg>>& aPattern);
+    GRAPHICS& SETLINEPATTERN(int nStyle);
+    GRAPHICS& SETLINEWIDTH(int nWidth);
+    // 1: round ends and joins; 2: square ends, bevel joins; else flat, bevel.
+    GRAPHICS& SETLINECAP(std::optional<int> nCap = {});
+    GRAPHICS& SETRASTERMODE(int nMode);
+    GRAPHICS& SETMARKERSURFACE(int nType);
+    GRAPHICS& SETMARKERSIZE(double fSize);
+    GRAPHICS& SETMARKERLINEWIDTH(int nWidth);
+    // Each slot given replaces its value; then the font is rebuilt.
+    GRAPHICS& SETSTRINGFONT(const FontFaceArg& face = {}, std::optional<double> width = {},
+                            std::optional<double> height = {}, std::optional<int> design = {},
+                            std::optional<int> sizeMode = {}, std::optional<double> angle = {},
+                            std::optional<int> quality = {});
+    GRAPHICS& SETSTRINGSHADOW(double fDistance, const ColourArg& colour, int nDirection);
+    GRAPHICS& SETBLACKANDWHITE(bool lOn = true);
+
+    // ---- Colour conversions (colours.h) ------------------------------------
+    static COLORREF CHANGENUM2RGB(double n) { return ::CHANGENUM2RGB(n); }
+    static std::uint32_t CHANGENUM2BGR(double n) { return ::CHANGENUM2BGR(n); }
+    static std::size_t CHANGERGB2NUM(COLORREF c) { return ::CHANGERGB2NUM(c); }
+    static QColor CHANGERGB2COLOR(COLORREF c) { return ::CHANGERGB2COLOR(c); }
+    static COLORREF CHANGECOLOR2RGB(const QColor& c) { return ::CHANGECOLOR2RGB(c); }
+    static std::uint32_t CHANGECOLOR2BGR(const QColor& c) { return ::CHANGECOLOR2BGR(c); }
+    static COLORREF CHANGERGB2INVERT(COLORREF c) { return ::CHANGERGB2INVERT(c); }
+    static COLORREF CHANGERGB2GRAY(COLORREF c) { return ::CHANGERGB2GRAY(c); }
+
+    // ---- Fonts and anchor points -------------------------------------------
+    // Rebuilds _PFONT and _NFONTPIXHEIGHT from the font slots.
+    GRAPHICS& INTERNGENSTRINGFONT();
+    // The text angle a of the font: negative angles by their amount, other
+    // angles not a multiple of 90 corrected for the area's aspect ratio.
+    double textAngle() const;
+    // Moves (x, y) from the point the anchor code names to the lower-left
+    // corner of a w x h box (exact halves).
+    const GRAPHICS& GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const;
+    // As GETORIGINPOINT, the offset turned by the text angle and made whole.
+    const GRAPHICS& GETORIGINPOINTANGLE(double& x, double& y, double w, double h, int nCode) const;
+
+    // ---- Paint operations ----------------------------------------------------
+    GRAPHICS& PAINTLINE(double x1, double y1, double x2, double y2);
+    GRAPHICS& PAINTLINEGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0, double nOffsetY = 0.0);
+    GRAPHICS& PAINTPOINTGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0, double nOffsetY = 0.0);
+    // (x, y) is the anchor point; the far corner is (x + w, y + h).
+    GRAPHICS& PAINTRECTANGLE(double x, double y, double nWidth, double nHeight, int nFill = 0,
+                             int nAnchor = 0);
+    // Between two corners in any order.
+    GRAPHICS& PAINTRECTANGLEALIGNED(double x1, double y1, double x2, double y2, int nFill = 0,
+                                    int nAnchor = 0);
+    GRAPHICS& PAINTPOLYGON(const POINTARRAY& aPoints, int nFill = 0);
+    GRAPHICS& PAINTERASECANVAS();
+    // Intensity 0 .. 20 (default 6); direction 0 top-down, 1 bottom-up,
+    // 2 from the right, 3 from the left.
+    GRAPHICS& PAINTGRADIENTCANVAS(std::optional<double> fIntensity = {}, int nStyle = 0);
+    // The spot shading of PAINTSPOTCANVAS, clipped to the rectangle (world
+    // units when a factor differs from 1, else pixels); the clip is put back.
+    GRAPHICS& PAINTSPOTAREA(double x, double y, double nWidth, double nHeight, double fIntensity,
+                            int nAnchor, int nStyle);
+
+    // ---- Text ----------------------------------------------------------------
+    // Shadow copy in the shadow colour, then the text, 2d pixels apart.
+    GRAPHICS& PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor = 0);
+    // Copies stepping by half a pixel from the shadow to the text.
+    GRAPHICS& PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor = 0);
+    // Text extent in world units (0 without a drawing surface).
+    double GETSTRINGWIDTH(const std::string& cText);
+    double GETSTRINGHEIGHT(const std::string& cText);
+    // The shadow offset d in pixels (positive distance: half of it; negative:
+    // |distance| percent of the font's pixel height, halved).
+    double shadowOffset() const;
+
+    // ---- Clip, saved area, control halos -------------------------------------
+    // The whole area in pixels.
+    GRAPHICS& SETCLIPREGION();
+    // nUnit 1: world units, else pixels; anchored by nAnchor.
+    GRAPHICS& SETCLIPREGION(double x, double y, double nWidth, double nHeight, int nUnit = 0,
+                            int nAnchor = 0);
+    GRAPHICS& SETSAVEAREA(double x, double y, double nWidth, double nHeight, int nAnchor = 0);
+    GRAPHICS& PAINTSAVEDAREA(double x, double y, double nWidth, double nHeight, int nAnchor = 0);
+    // Halo of form 0 (rounded rectangle), 1 (ellipse), 2 (circle), 3 and 4
+    // (12- and 24-point stars) around a control whose bottom-left corner is
+    // (x, y) in the owner's canvas (y-up) and whose size is w x h pixels.
+    GRAPHICS& PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFill);
+    // The same for a child widget of the owner window.
+    GRAPHICS& PAINTCONTROL(const QWidget& oControl, int nForm, int nFill);
+
+    // ---- Curved figures (their shapes live with the ellipse shapes) ---------
+    GRAPHICS& PAINTELLIPSE(double x, double y, double rX, double rY, int nFill = 0, int nAnchor = 10);
+    GRAPHICS& PAINTRECTANGLEROUNDED(double x, double y, double nWidth, double nHeight,
+                                    double nCornerX, double nCornerY, int nFill = 0,
+                                    int nAnchor = 0);
+
+    // ===========================================================================
+    // Pixels, flood fill, erase and frame; spot canvas and gradient area; text
+    // drawing. Declared here so that both sides agree on them; defined with
+    // their shapes in graphics_pixels.cpp, graphics_canvas.cpp and
+    // graphics_textdraw.cpp.
+    // ===========================================================================
+    GRAPHICS& PAINTPOINT(double x, double y);
+    GRAPHICS& PAINTCROSS(double x, double y);
+    // Nothing on printers.
+    GRAPHICS& PAINTFLOODFILL(double x, double y);
+    GRAPHICS& PAINTERASEAREA(double x, double y, double nWidth, double nHeight, int nAnchor = 0);
+    GRAPHICS& PAINTFRAMECANVAS();
+    // CLR_INVALID without a refresh image, else the refresh image's pixel.
+    COLORREF GETPOINTCOLOR(double x, double y);
+    GRAPHICS& PAINTSPOTCANVAS(std::optional<double> fIntensity = {}, std::optional<int> nStyle = {});
+    GRAPHICS& PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
+                                std::optional<double> fIntensity = {}, int nAnchor = 0,
+                                int nDirection = 0);
+    GRAPHICS& PAINTSTRING(double x, double y, const std::string& cText, int nAnchor = 0,
+                          int nBackMode = 10);
+    // Measures the text through the text shape in measuring mode: its width
+    // and height in world units ({0, 0} without a drawing surface).
+    std::pair<double, double> measureString(const std::string& cText);
+    // ===========================================================================
+
+    // ---- Fields (public ones are read by the shapes and windows) ------------
+    fw::Device* _ODEVICE = nullptr;
+    QPoint _OORIGIN;                // device position of the area's bottom-left corner
+    QSize _ODIM;                    // area size in pixels
+    COLORREF _NBACKGRCOLOR = 0;
+    COLORREF _NTEXTCOLOR = 0;
+    COLORREF _NLINECOLOR = 0;
+    COLORREF _NFILLCOLOR = 0;
+    COLORREF _NFILLHATCHCOL = 0;
+    COLORREF _NGRADIENTCOLOR = 0;
+    std::int32_t _NPOSX = 0, _NPOSY = 0;            // requested area position
+    std::uint32_t _NFONTDESIGN = 0;
+    std::uint32_t _NFONTQUALITY = 0;
+    std::uint32_t _NFONTRESPOND = 0;                // font size mode
+    std::uint32_t _NPIXPROINCHX = 0, _NPIXPROINCHY = 0;
+    // Last clip rectangle, pixels, y-up. Signed, so that clips reaching left
+    // of or below the canvas are kept as they are.
+    std::int32_t _NCLIPX = 0, _NCLIPY = 0, _NCLIPWIDTH = 0, _NCLIPHEIGHT = 0;
+    std::int32_t _NORIGINX = 0, _NORIGINY = 0;      // world origin, area pixels
+    std::int32_t _NOFFSETX = 0, _NOFFSETY = 0;      // _OORIGIN + world origin
+    std::int32_t _NFILLPATTERN = FILL_SOLID;
+    std::int32_t _NLINEWIDTH = 1;
+    std::int32_t _NLINEPATTERN = 0;
+    std::int32_t _NLINECAP = 0x11200;
+    std::int32_t _NRASTERMODE = 13;
+    std::int32_t _NSCROLLOFFSX = 0, _NSCROLLOFFSY = 0;
+    std::int32_t _NMARKERSURF = 5;
+    std::int32_t _NMARKERLINEWIDTH = 1;
+    std::int32_t _NWIDTH = 0, _NHEIGHT = 0;         // requested area size
+    std::int32_t _NMAXWIDTH = 0, _NMAXHEIGHT = 0;   // effective area size, >= 0
+    std::int32_t _NTOPSPACE = 0;                    // the owner's own tool-bar height
+    double _FFACTORX = 1.0, _FFACTORY = 1.0;        // pixels per world unit
+    double _FFONTANGLE = 0.0;
+    double _FMARKERSIZE = 5.67;
+    bool _LBLACKWHITE = false;
+    // The refresh image's DC (window devices only) and the saved area's DC.
+    std::unique_ptr<fw::DC> _PREFRESHMEMDC;
+    std::unique_ptr<fw::DC> _PSAVEMEMDC;
+    // The current text font, nullopt after DESTROY.
+    std::optional<fw::LogFont> _PFONT;
+    // 8 x 8 pattern cell, BGR values, bottom row first.
+    std::array<std::uint32_t, 64> _AFILLPATTERN{};
+    // Regions of the fractal renderer.
+    float _R4TOP = 0, _R4BOTTOM = 0, _R4LEFT = 0, _R4RIGHT = 0;
+    float _R4TOPV = 0, _R4BOTTOMV = 0, _R4LEFTV = 0, _R4RIGHTV = 0;
+
+    // Text shadow, font slots and bookkeeping.
+    std::int32_t _NSHADOWDIRECTION = 7;
+    COLORREF _NSHADOWCOLOR = 0;
+    std::int32_t _NFONTPIXHEIGHT = 0;
+    std::int32_t _NREFRESHWIDTH = 0, _NREFRESHHEIGHT = 0;
+    double _FSHADOWDISTANCE = 4.0;
+    double _FFONTWIDTH = 10.0, _FFONTHEIGHT = 10.0;
+    FontFaceArg _UFONTFACE;
+    bool _LWHOLEDEVICE = true;
+
+    // The refresh image (nullptr when there is none).
+    const QImage* refreshImage() const { return _PREFRESHMEMDC ? _PREFRESHMEMDC->image() : nullptr; }
+
+    // Runs one paint operation: the owner draws the shape (nothing without
+    // an owner).
+    GRAPHICS& drawShape(OBJECTSHAPE& shape);
+
+    // Whether a clip has been set since the context was made.
+    bool clipSet() const { return clipSet_; }
+
+private:
+    friend class OBJECTCLIPREGION;
+    void construct(fw::Device* owner);
+    COLORREF storedColour(const ColourArg& colour, COLORREF current) const;
+    // Removes the clip from the device's DC and the refresh image.
+    void clearClip();
+
+    bool clipSet_ = false;
+};
+
+// ---- Library version and start-up ----------------------------------------------
+// The runtime version code (20, 25, 26, 27 or 28); 0 until INITFUNCTION ran.
+extern std::uint16_t gnRuntimeVersion;
+// The library version, 12.05.
+double GETGRAPHICSVERSION();
+// Derives the runtime version code from the runtime's version text, stores
+// it in gnRuntimeVersion and returns it.
+int GETVOVERSION();
+// The code GETVOVERSION derives from a version text ("2.0" .. "2.8" in this
+// order, else 27).
+int runtimeVersionCode(const std::string& versionText);
+// The library's start-up procedure: sets gnRuntimeVersion.
+void INITFUNCTION();

@@ -1,0 +1,26 @@
+// OBJECTCLIPREGION: clips all later drawing of a context to one rectangle.
+//
+// It applies itself while it is made: the owner draws it at once. The
+// rectangle (pixels, or world units with units flag 1, moved by the anchor
+// code in pixels) is recorded in _NCLIPX .. _NCLIPHEIGHT (y-up) and
+// selected as the clip of the window or device DC and of the refresh image.
+// Turned into device rows, the clip starts one row above the rectangle's
+// top and reaches one column beyond its right edge.
+#pragma once
+
+#include "objectshape.h"
+
+class OBJECTCLIPREGION : public OBJECTSHAPE {
+public:
+    OBJECTCLIPREGION(GRAPHICS& context, fw::Device* target, double x, double y, double width,
+                     double height, int units = 0, int anchor = 0);
+    void DRAW() override;
+
+    // The device rectangle (rows from the top, half-open) the clip selects.
+    QRect deviceRegion() const;
+
+    fw::Device* _OTARGET;
+    double _FX, _FY, _FWIDTH, _FHEIGHT;
+    std::uint32_t _NUNITS;
+    std::uint32_t _NANCHOR;
+};

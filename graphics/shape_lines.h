@@ -1,0 +1,54 @@
+// Point groups, lines, line groups and polygons.
+//
+// All convert their points once, before the passes:
+// (whole((x + offset x) * _FFACTORX) + _NOFFSETX, likewise for y).
+#pragma once
+
+#include "objectshape.h"
+
+// Single pixels, each in the colour of its own row or of the nearest
+// preceding row that named one (the line colour before any).
+class OBJECTPOINTGROUP : public OBJECTSHAPE {
+public:
+    OBJECTPOINTGROUP(GRAPHICS& context, const POINTARRAY& points, double offsetX = 0.0,
+                     double offsetY = 0.0);
+    void DRAW() override;
+
+    const POINTARRAY& _APOINTS;
+    double _FOFFSETX, _FOFFSETY;
+};
+
+// One line with the geometric line pen (_NLINECAP | _NLINEPATTERN); dash
+// gaps stay unpainted; the end pixel is left out.
+class OBJECTLINE : public OBJECTSHAPE {
+public:
+    OBJECTLINE(GRAPHICS& context, double x1, double y1, double x2, double y2);
+    void DRAW() override;
+
+    double _FX1, _FY1, _FX2, _FY2;
+};
+
+// Rows {x, y} continue a polyline from the current position (the first row
+// only moves there); rows of four or more values {x1, y1, x2, y2} draw their
+// own segment and leave the position at its end.
+class OBJECTLINIENGROUP : public OBJECTSHAPE {
+public:
+    OBJECTLINIENGROUP(GRAPHICS& context, const POINTARRAY& points, double offsetX = 0.0,
+                      double offsetY = 0.0);
+    void DRAW() override;
+
+    const POINTARRAY& _APOINTS;
+    double _FOFFSETX, _FOFFSETY;
+};
+
+// A closed polygon (the first point is appended when the last differs),
+// outlined, or filled by the fill code with alternate filling; FILL_NONE
+// fills solid with a transparent background. An empty array draws nothing.
+class OBJECTPOLYGON : public OBJECTSHAPE {
+public:
+    OBJECTPOLYGON(GRAPHICS& context, const POINTARRAY& points, int fill = 0);
+    void DRAW() override;
+
+    const POINTARRAY& _APOINTS;
+    std::uint16_t _WFILL;
+};

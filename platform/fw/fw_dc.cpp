@@ -1,0 +1,648 @@
+#include "fw_dc.h"
+
+#include <QBitmap>
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygon>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace fw {
+
+QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+
+COLORREF fromQColor(const QColor& c) {
+    const QColor rgb = c.toRgb();
+    return RGB(rgb.red(), rgb.green(), rgb.blue());
+}
+
+COLORREF fromQRgb(unsigned int argb) { return RGB(qRed(argb), qGreen(argb), qBlue(argb)); }
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+namespace {
+
+struct FaceMapping {
+    const char* face;
+    const char* family;
+};
+
+// Face names the program and its documents ask for, and the installed
+// families with the same metrics (or the closest ones).
+constexpr FaceMapping kFaces[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"Tahoma", "DejaVu Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Segoe UI", "DejaVu Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+    {"Lucida Console", "DejaVu Sans Mono"},
+};
+
+}  // namespace
+
+QString mapFontFamily(const std::string& faceName, int pitchAndFamily) {
+    if (!faceName.empty()) {
+        const QString face = QString::fromUtf8(faceName.c_str());
+        for (const auto& m : kFaces)
+            if (face.compare(QLatin1String(m.face), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(m.family);
+        return face;
+    }
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10: return QStringLiteral("Liberation Serif");   // roman
+    case 0x30: return QStringLiteral("Liberation Mono");    // modern
+    case 0x40: return QStringLiteral("DejaVu Serif");       // script
+    case 0x50: return QStringLiteral("DejaVu Sans");        // decorative
+    case 0x20: return QStringLiteral("Liberation Sans");    // swiss
+    default: break;
+    }
+    if ((pitchAndFamily & 0x3) == 1) return QStringLiteral("Liberation Mono");  // fixed pitch
+    return QStringLiteral("Liberation Sans");
+}
+
+QFont toQFont(const LogFont& lf) {
+    QFont f(mapFontFamily(lf.faceName, lf.pitchAndFamily));
+    f.setStyleStrategy(lf.quality == 3   ? QFont::NoAntialias
+                       : lf.quality == 4 ? QFont::PreferAntialias
+                                         : QFont::PreferDefault);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    // A negative height is the character (em) height; a positive one the
+    // cell height, which the em height is scaled to.
+    int px = 13;
+    if (lf.height < 0) {
+        px = -lf.height;
+    } else if (lf.height > 0) {
+        f.setPixelSize(lf.height);
+        const int cell = QFontMetrics(f).height();
+        px = cell > 0 ? std::max(1, static_cast<int>(std::lround(double(lf.height) * lf.height / cell)))
+                      : lf.height;
+    }
+    f.setPixelSize(std::max(1, px));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight <= 0 ? 400 : lf.weight, 1, 1000)));
+    f.setItalic(lf.italic);
+    f.setUnderline(lf.underline);
+    f.setStrikeOut(lf.strikeOut);
+    if (lf.width > 0) {
+        const int avg = QFontMetrics(f).averageCharWidth();
+        if (avg > 0)
+            f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * lf.width / avg)), 1, 4000));
+    }
+    return f;
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+DC::DC(QSize size)
+    : image_(QImage(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32)),
+      size_(size.expandedTo(QSize(0, 0))),
+      yBase_(size.height() - 1) {
+    if (!image_->isNull()) image_->fill(Qt::white);
+}
+
+DC::DC(QImage image)
+    : image_(image.convertToFormat(QImage::Format_RGB32)), size_(image.size()), yBase_(image.height() - 1) {}
+
+DC::DC(QPainter* painter, QSize size, int dpiX, int dpiY)
+    : external_(painter), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1) {}
+
+DC::DC(DirtySink sink, QSize size, int dpiX, int dpiY)
+    : sink_(std::move(sink)), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1) {}
+
+DC::~DC() = default;
+
+QRect DC::deviceRect(int x1, int y1, int x2, int y2) const {
+    const int c1 = x1, c2 = x2;
+    const int r1 = yBase_ - y1, r2 = yBase_ - y2;
+    const int left = std::min(c1, c2), right = std::max(c1, c2);
+    const int top = std::min(r1, r2), bottom = std::max(r1, r2);
+    return QRect(QPoint(left, top), QSize(right - left, bottom - top));
+}
+
+// ---------------------------------------------------------------------------
+// Settings
+
+Pen DC::selectPen(const Pen& pen) { return std::exchange(pen_, pen); }
+Brush DC::selectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
+LogFont DC::selectFont(const LogFont& font) { return std::exchange(font_, font); }
+int DC::setROP2(int mode) { return std::exchange(rop2_, mode); }
+int DC::setBkMode(int mode) { return std::exchange(bkMode_, mode); }
+COLORREF DC::setBkColor(COLORREF c) { return std::exchange(bkColor_, c); }
+COLORREF DC::setTextColor(COLORREF c) { return std::exchange(textColor_, c); }
+int DC::setTextAlign(int flags) { return std::exchange(textAlign_, flags); }
+
+DC::State DC::state() const {
+    return {pen_, brush_, font_, rop2_, bkMode_, bkColor_, textColor_, textAlign_, position_};
+}
+
+void DC::selectClipRect(std::optional<QRect> deviceRect) { clip_ = deviceRect; }
+
+// ---------------------------------------------------------------------------
+// Painting helpers
+
+namespace {
+
+QPainter::CompositionMode compositionOf(int rop2) {
+    switch (rop2) {
+    case R2_BLACK: return QPainter::RasterOp_ClearDestination;
+    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
+    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
+    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
+    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
+    case R2_NOT: return QPainter::RasterOp_NotDestination;
+    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
+    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
+    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
+    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
+    case R2_NOP: return QPainter::CompositionMode_Destination;
+    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
+    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
+    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
+    case R2_WHITE: return QPainter::RasterOp_SetDestination;
+    default: return QPainter::CompositionMode_SourceOver;  // R2_COPYPEN and unknown codes
+    }
+}
+
+// The 8 x 8 cell of a hatch style, bit set = hatch line; device space,
+// phase at device (0, 0).
+bool hatchBit(int style, int x, int y) {
+    const bool hor = (y & 7) == 0;
+    const bool ver = (x & 7) == 0;
+    const bool fdiag = ((x - y) & 7) == 0;      // '\'
+    const bool bdiag = ((x + y) & 7) == 7;      // '/'
+    switch (style) {
+    case HS_HORIZONTAL: return hor;
+    case HS_VERTICAL: return ver;
+    case HS_FDIAGONAL: return fdiag;
+    case HS_BDIAGONAL: return bdiag;
+    case HS_CROSS: return hor || ver;
+    case HS_DIAGCROSS: return fdiag || bdiag;
+    default: return false;
+    }
+}
+
+bool validHatch(int style) { return style >= HS_HORIZONTAL && style <= HS_DIAGCROSS; }
+
+// Dash pattern of a pen style in units of the pen width (geometric pens) or
+// pixels (one-pixel cosmetic pens): on, off, on, off, ...
+std::vector<int> dashesOf(int style, bool geometric) {
+    switch (style & PS_STYLE_MASK) {
+    case PS_DASH: return geometric ? std::vector<int>{3, 1} : std::vector<int>{18, 6};
+    case PS_DOT: return geometric ? std::vector<int>{1, 1} : std::vector<int>{3, 3};
+    case PS_DASHDOT: return geometric ? std::vector<int>{3, 1, 1, 1} : std::vector<int>{9, 6, 3, 6};
+    case PS_DASHDOTDOT:
+        return geometric ? std::vector<int>{3, 1, 1, 1, 1, 1} : std::vector<int>{9, 3, 3, 3, 3, 3};
+    default: return {};
+    }
+}
+
+// The pixels of a one-pixel line from a to b, the end pixel left out.
+std::vector<QPoint> linePixels(QPoint a, QPoint b) {
+    std::vector<QPoint> pts;
+    int x = a.x(), y = a.y();
+    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    int err = dx + dy;
+    while (!(x == b.x() && y == b.y())) {
+        pts.emplace_back(x, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) { err += dy; x += sx; }
+        if (e2 <= dx) { err += dx; y += sy; }
+    }
+    return pts;
+}
+
+}  // namespace
+
+struct DC::Impl {
+    // The QBrush of a brush for figures and fills; the painter's background
+    // is set so that hatch gaps follow the background mode.
+    static QBrush qbrush(const DC& dc, const Brush& b) {
+        switch (b.kind) {
+        case Brush::Kind::Null: return Qt::NoBrush;
+        case Brush::Kind::Solid: return QBrush(toQColor(b.colour));
+        case Brush::Kind::Hatch: {
+            if (!validHatch(b.hatch)) return Qt::NoBrush;
+            QImage cell(8, 8, QImage::Format_Mono);
+            cell.setColor(0, qRgb(255, 255, 255));  // 0: gap
+            cell.setColor(1, qRgb(0, 0, 0));        // 1: hatch line
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x) cell.setPixel(x, y, hatchBit(b.hatch, x, y) ? 1 : 0);
+            return QBrush(toQColor(b.colour), QBitmap::fromImage(cell));
+        }
+        case Brush::Kind::Pattern: {
+            QImage cell(8, 8, QImage::Format_RGB32);
+            for (int k = 0; k < 64; ++k)
+                cell.setPixel(k % 8, 7 - k / 8, 0xFF000000u | (b.cell[k] & 0x00FFFFFFu));
+            return QBrush(cell);
+        }
+        }
+        (void)dc;
+        return Qt::NoBrush;
+    }
+
+    static void setupBackground(const DC& dc, QPainter& p) {
+        p.setBackground(QBrush(toQColor(dc.bkColor_)));
+        p.setBackgroundMode(dc.bkMode_ == BKMODE_OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+        p.setBrushOrigin(0, 0);
+    }
+
+    static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+    static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
+    static int widthOf(const Pen& pen) { return std::max(1, pen.width); }
+    // A cosmetic pen wider than one pixel draws solid.
+    static bool isThin(const Pen& pen) { return !isGeometric(pen) && widthOf(pen) <= 1; }
+    static bool isThinOrSolidCosmetic(const Pen& pen) { return widthOf(pen) <= 1; }
+
+    // The QPen of a wide or geometric pen.
+    static QPen qpen(const Pen& pen) {
+        if (isNull(pen)) return Qt::NoPen;
+        QPen q(toQColor(pen.colour));
+        q.setWidth(widthOf(pen));
+        if (isGeometric(pen)) {
+            switch (pen.style & PS_ENDCAP_MASK) {
+            case PS_ENDCAP_SQUARE: q.setCapStyle(Qt::SquareCap); break;
+            case PS_ENDCAP_FLAT: q.setCapStyle(Qt::FlatCap); break;
+            default: q.setCapStyle(Qt::RoundCap); break;
+            }
+            switch (pen.style & PS_JOIN_MASK) {
+            case PS_JOIN_BEVEL: q.setJoinStyle(Qt::BevelJoin); break;
+            case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
+            default: q.setJoinStyle(Qt::RoundJoin); break;
+            }
+            const auto dashes = dashesOf(pen.style, true);
+            if (!dashes.empty()) {
+                QList<qreal> pattern;
+                for (int d : dashes) pattern.push_back(d);
+                q.setDashPattern(pattern);
+            }
+        } else {
+            q.setCapStyle(Qt::SquareCap);
+            q.setJoinStyle(Qt::MiterJoin);
+        }
+        return q;
+    }
+
+    // One-pixel line in device space through the pen's dashes; dash is the
+    // running position in the dash pattern.
+    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash) {
+        const auto pixels = linePixels(a, b);
+        const auto dashes = dashesOf(dc.pen_.style, false);
+        QPolygon on, off;
+        int period = 0;
+        for (int d : dashes) period += d;
+        for (const QPoint& px : pixels) {
+            bool drawn = true;
+            if (period > 0) {
+                int pos = dash % period, i = 0;
+                while (pos >= dashes[i]) pos -= dashes[i++];
+                drawn = (i % 2) == 0;
+                ++dash;
+            }
+            (drawn ? on : off) << px;
+        }
+        p.setBrush(Qt::NoBrush);
+        if (!on.isEmpty()) {
+            p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+            p.drawPoints(on);
+        }
+        if (!off.isEmpty() && dc.bkMode_ == BKMODE_OPAQUE) {
+            p.setPen(QPen(toQColor(dc.bkColor_), 1));
+            p.drawPoints(off);
+        }
+    }
+
+    // Device polyline with the selected pen; closed adds the closing segment.
+    static void strokePolyline(const DC& dc, QPainter& p, const std::vector<QPoint>& pts, bool closed) {
+        if (isNull(dc.pen_) || pts.size() < 2) return;
+        if (isThinOrSolidCosmetic(dc.pen_)) {
+            int dash = 0;
+            for (std::size_t i = 1; i < pts.size(); ++i) thinLine(dc, p, pts[i - 1], pts[i], dash);
+            if (closed && pts.front() != pts.back()) thinLine(dc, p, pts.back(), pts.front(), dash);
+            return;
+        }
+        QPainterPath path(QPointF(pts[0]) + QPointF(0.5, 0.5));
+        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(QPointF(pts[i]) + QPointF(0.5, 0.5));
+        if (closed) path.closeSubpath();
+        QPen q = qpen(dc.pen_);
+        if (!isGeometric(dc.pen_)) q.setStyle(Qt::SolidLine);
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(path);
+    }
+};
+
+template <class F>
+void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
+    if (usesRop && rop2_ == R2_NOP) return;
+    QRect area = bounds.normalized();
+    if (clip_) area &= *clip_;
+    if (sink_) {
+        if (!area.isEmpty()) sink_(area);
+        return;
+    }
+    QPainter* p = nullptr;
+    std::optional<QPainter> own;
+    if (image_) {
+        if (image_->isNull()) return;
+        own.emplace(&*image_);
+        p = &*own;
+    } else if (external_) {
+        p = external_;
+        p->save();
+        p->resetTransform();
+    } else {
+        return;
+    }
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    if (clip_) p->setClipRect(*clip_, Qt::ReplaceClip);
+    else p->setClipping(false);
+    p->setCompositionMode(usesRop ? compositionOf(rop2_) : QPainter::CompositionMode_SourceOver);
+    Impl::setupBackground(*this, *p);
+    draw(*p);
+    if (external_) p->restore();
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+void DC::lineTo(int x, int y) {
+    const QPoint a = toDevice(position_.x(), position_.y());
+    const QPoint b = toDevice(x, y);
+    position_ = {x, y};
+    if (Impl::isNull(pen_)) return;
+    const int w = Impl::widthOf(pen_);
+    const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
+    paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, {a, b}, false); });
+}
+
+void DC::polyline(std::span<const QPoint> points) {
+    if (points.empty()) return;
+    std::vector<QPoint> dev;
+    QRect bounds;
+    for (const QPoint& pt : points) {
+        dev.push_back(toDevice(pt.x(), pt.y()));
+        bounds |= QRect(dev.back(), QSize(1, 1));
+    }
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true,
+            [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
+}
+
+void DC::rectangle(int x1, int y1, int x2, int y2) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    const int w = Impl::widthOf(pen_);
+    paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        const bool nullPen = Impl::isNull(pen_);
+        const QBrush brush = Impl::qbrush(*this, brush_);
+        if (nullPen) {
+            // Without a pen the figure is one pixel smaller to the right and bottom.
+            p.fillRect(r.adjusted(0, 0, -1, -1), brush);
+            return;
+        }
+        if (Impl::isThinOrSolidCosmetic(pen_)) {
+            if (r.width() > 2 && r.height() > 2) p.fillRect(r.adjusted(1, 1, -1, -1), brush);
+            const QPoint tl = r.topLeft(), br = r.bottomRight();  // inclusive corners
+            std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+            if (r.width() == 1 || r.height() == 1) {
+                // Degenerate: a line of pixels, drawn once.
+                QPolygon pts;
+                for (int yy = r.top(); yy <= r.bottom(); ++yy)
+                    for (int xx = r.left(); xx <= r.right(); ++xx) pts << QPoint(xx, yy);
+                p.setPen(QPen(toQColor(pen_.colour), 1));
+                p.drawPoints(pts);
+                return;
+            }
+            Impl::strokePolyline(*this, p, loop, true);
+            return;
+        }
+        // A wide pen is centred on the outline of the inclusive rectangle.
+        const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
+        const int half = w / 2;
+        const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
+        if (inner.isValid()) p.fillRect(inner, brush);
+        QPen q = Impl::qpen(pen_);
+        if (!Impl::isGeometric(pen_)) q.setStyle(Qt::SolidLine);
+        q.setJoinStyle(Qt::MiterJoin);
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(outline);
+    });
+}
+
+namespace {
+
+// Path of an ellipse inscribed in a device box (inclusive pixel centres).
+QRectF ellipseBox(const QRect& r) {
+    return QRectF(r.left() + 0.5, r.top() + 0.5, std::max(0, r.width() - 1), std::max(0, r.height() - 1));
+}
+
+double radialAngle(const QRectF& box, QPoint devicePoint) {
+    const QPointF c = box.center();
+    const double dx = devicePoint.x() + 0.5 - c.x();
+    const double dy = c.y() - (devicePoint.y() + 0.5);
+    if (dx == 0.0 && dy == 0.0) return 0.0;
+    return std::atan2(dy, dx) * 180.0 / 3.14159265358979323846;
+}
+
+}  // namespace
+
+void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds) {
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        QPen q = Impl::qpen(pen_);
+        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1) q.setStyle(Qt::SolidLine);
+        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
+            const auto d = dashesOf(pen_.style, false);
+            if (!d.empty()) {
+                QList<qreal> pattern;
+                for (int v : d) pattern.push_back(v);
+                q.setDashPattern(pattern);
+            }
+        }
+        p.setPen(q);
+        p.setBrush(fill ? Impl::qbrush(*this, brush_) : QBrush(Qt::NoBrush));
+        p.drawPath(path);
+    });
+}
+
+void DC::ellipse(int x1, int y1, int x2, int y2) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    QPainterPath path;
+    path.addEllipse(ellipseBox(r));
+    strokeAndFill(path, true, r);
+}
+
+void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    QPainterPath path;
+    path.addRoundedRect(ellipseBox(r), std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0);
+    strokeAndFill(path, true, r);
+}
+
+namespace {
+
+enum class ArcKind { Arc, Chord, Pie };
+
+QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind) {
+    double sweep = std::fmod(a2 - a1, 360.0);
+    if (sweep <= 0.0) sweep += 360.0;
+    QPainterPath path;
+    if (kind == ArcKind::Pie) {
+        path.moveTo(box.center());
+        path.arcTo(box, a1, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, a1);
+        path.arcTo(box, a1, sweep);
+        if (kind == ArcKind::Chord) path.closeSubpath();
+    }
+    return path;
+}
+
+}  // namespace
+
+void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    const QRectF box = ellipseBox(r);
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
+                          ArcKind::Arc),
+                  false, r);
+}
+
+void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    const QRectF box = ellipseBox(r);
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
+                          ArcKind::Chord),
+                  true, r);
+}
+
+void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty()) return;
+    const QRectF box = ellipseBox(r);
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
+                          ArcKind::Pie),
+                  true, r);
+}
+
+void DC::polygon(std::span<const QPoint> points) {
+    if (points.empty()) return;
+    QPolygon dev;
+    for (const QPoint& pt : points) dev << toDevice(pt.x(), pt.y());
+    const QRect bounds = dev.boundingRect();
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        if (brush_.kind != Brush::Kind::Null && dev.size() >= 3) {
+            // Interior by alternate filling over pixel centres.
+            QPainterPath fillPath;
+            fillPath.setFillRule(Qt::OddEvenFill);
+            fillPath.addPolygon(QPolygonF(dev).translated(0.5, 0.5));
+            p.setPen(Qt::NoPen);
+            p.setBrush(Impl::qbrush(*this, brush_));
+            p.drawPath(fillPath);
+        }
+        std::vector<QPoint> pts(dev.begin(), dev.end());
+        Impl::strokePolyline(*this, p, pts, true);
+    });
+}
+
+void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush) {
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || brush.kind == Brush::Kind::Null) return;
+    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(*this, brush)); });
+}
+
+void DC::setPixelV(int x, int y, COLORREF c) {
+    const QPoint d = toDevice(x, y);
+    if (clip_ && !clip_->contains(d)) return;
+    if (image_) {
+        if (image_->rect().contains(d)) image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        return;
+    }
+    paintOn(QRect(d, QSize(1, 1)), false, [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
+}
+
+COLORREF DC::getPixel(int x, int y) const {
+    const QPoint d = toDevice(x, y);
+    if (!image_ || !image_->rect().contains(d)) return CLR_INVALID;
+    if (clip_ && !clip_->contains(d)) return CLR_INVALID;
+    return fromQRgb(image_->pixel(d));
+}
+
+void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy) {
+    if (w <= 0 || h <= 0 || !src.image()) return;
+    const QRect dst = deviceRect(x, y, x + w, y + h);
+    const QRect from = src.deviceRect(sx, sy, sx + w, sy + h);
+    paintOn(dst, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dst.topLeft(), *src.image(), from);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+QSize DC::textExtent(const std::string& text) const {
+    if (text.empty()) {
+        const QFontMetrics fm(toQFont(font_));
+        return {0, fm.height()};
+    }
+    const QFontMetrics fm(toQFont(font_));
+    return {fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
+}
+
+void DC::textOut(int x, int y, const std::string& text) {
+    if (text.empty()) return;
+    const QFont font = toQFont(font_);
+    const QFontMetrics fm(font);
+    const QString s = QString::fromUtf8(text.c_str());
+    const int width = fm.horizontalAdvance(s);
+    const int ascent = fm.ascent(), descent = fm.descent();
+    // Offsets of the cell's top-left corner from the reference point,
+    // before the rotation.
+    int left = 0;
+    if ((textAlign_ & TA_CENTER) == TA_CENTER) left = -width / 2;
+    else if (textAlign_ & TA_RIGHT) left = -width;
+    int top = 0;
+    if ((textAlign_ & TA_BASELINE) == TA_BASELINE) top = -ascent;
+    else if (textAlign_ & TA_BOTTOM) top = -(ascent + descent);
+    const QPoint ref = toDevice(x, y);
+    const double angle = font_.escapement / 10.0;  // clockwise as seen
+    QRect bounds(ref + QPoint(left, top), QSize(width, ascent + descent));
+    if (angle != 0.0) {
+        const int r = static_cast<int>(std::ceil(std::hypot(width, ascent + descent))) + 2;
+        bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
+    }
+    paintOn(bounds, false, [&](QPainter& p) {
+        p.translate(ref);
+        if (angle != 0.0) p.rotate(angle);
+        const QRect cell(left, top, width, ascent + descent);
+        if (bkMode_ == BKMODE_OPAQUE) p.fillRect(cell, toQColor(bkColor_));
+        p.setFont(font);
+        p.setPen(toQColor(textColor_));
+        p.setBackgroundMode(Qt::TransparentMode);
+        p.drawText(QPoint(left, top + ascent), s);
+    });
+}
+
+}  // namespace fw

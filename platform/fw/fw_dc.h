@@ -1,0 +1,275 @@
+// A device context: the drawing surface that shapes paint on.
+//
+// The drawing layer keeps the rules of the classic raster device context,
+// because the pixel numbers of the drawing core depend on them, and carries
+// them out with QPainter on a QImage with antialiasing off:
+//
+//  - Logical coordinates are y-up: logical (x, y) lies in device column x and
+//    device row yBase - y (device rows counted from the top). For an image
+//    of height H whose logical origin is its bottom-left pixel, yBase = H - 1.
+//  - Rectangles between two logical corners are turned into device space and
+//    normalised; then they cover [left, right) x [top, bottom) in device
+//    pixels: the right and bottom device edges stay outside. So logical
+//    corners (a, b) and (c, d) with a < c, b < d cover the columns a .. c-1
+//    and the logical rows b+1 .. d. FillRect, Rectangle, Ellipse, BitBlt and
+//    the clip share this one rule (deviceRect()).
+//  - A line leaves out its end pixel (LineTo).
+//  - Pens: a cosmetic pen wider than one pixel draws solid whatever its dash
+//    style; a geometric pen keeps its dashes, end caps and joins.
+//  - Brushes: null, solid, hatch (8 x 8 cell, in device space, phase at
+//    device (0, 0)) and 8 x 8 pattern; hatch gaps take the background colour
+//    in opaque background mode and stay untouched in transparent mode; a
+//    pattern brush ignores the background mode.
+//  - The mix mode (ROP2, codes 1 to 16) applies to pens and to the interiors
+//    of filled figures; FillRect, SetPixelV, text and BitBlt ignore it.
+//  - The clip is one rectangle in device pixels.
+//
+// A context draws into one of three targets:
+//  - an image it owns (refresh bitmaps, memory bitmaps, saved areas);
+//  - an external QPainter (a paint event, a printer page, a recording);
+//  - a window outside its paint event, where Qt allows no painting: such a
+//    context draws nothing and reports the device area each call would have
+//    changed, so that the window can schedule a repaint of it from its
+//    refresh image (the window's pixels live only there).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+class QPainter;
+
+namespace fw {
+
+// A colour value with red in the low byte, then green, then blue (0x00BBGGRR).
+using COLORREF = std::uint32_t;
+inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+
+constexpr COLORREF RGB(int r, int g, int b) {
+    return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
+}
+constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
+constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
+constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+
+// Opaque Qt colour of a COLORREF, and the COLORREF of a Qt colour or pixel.
+QColor toQColor(COLORREF c);
+COLORREF fromQColor(const QColor& c);
+COLORREF fromQRgb(unsigned int argb);
+
+// Pen styles and the geometric pen's cap and join bits.
+enum : int {
+    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
+    PS_NULL = 5, PS_INSIDEFRAME = 6, PS_STYLE_MASK = 0xF,
+    PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200,
+    PS_ENDCAP_MASK = 0xF00,
+    PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000,
+    PS_JOIN_MASK = 0xF000,
+    PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000,
+};
+
+// Hatch styles.
+enum : int {
+    HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3,
+    HS_CROSS = 4, HS_DIAGCROSS = 5,
+};
+
+// Background modes.
+enum : int { BKMODE_TRANSPARENT = 1, BKMODE_OPAQUE = 2 };
+
+// Mix modes (ROP2).
+enum : int {
+    R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4,
+    R2_MASKPENNOT = 5, R2_NOT = 6, R2_XORPEN = 7, R2_NOTMASKPEN = 8,
+    R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11, R2_MERGENOTPEN = 12,
+    R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16,
+};
+
+// Text alignment flags.
+enum : int {
+    TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
+    TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
+};
+
+// A pen. style carries the dash style and, for geometric pens, PS_GEOMETRIC
+// with the end-cap and join bits. width in device pixels.
+struct Pen {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+    bool operator==(const Pen&) const = default;
+};
+
+// A brush.
+struct Brush {
+    enum class Kind { Null, Solid, Hatch, Pattern };
+    Kind kind = Kind::Null;
+    COLORREF colour = 0;   // solid colour, or the colour of hatch lines
+    int hatch = 0;         // hatch style for Kind::Hatch
+    // Pattern cell: 64 values with blue in the low byte (0x00RRGGBB), entry k
+    // (0-based) at column k % 8 and row k / 8 counted from the cell's bottom.
+    std::array<std::uint32_t, 64> cell{};
+
+    static Brush null() { return {}; }
+    static Brush solid(COLORREF c) { Brush b; b.kind = Kind::Solid; b.colour = c; return b; }
+    static Brush hatched(int style, COLORREF c) {
+        Brush b; b.kind = Kind::Hatch; b.hatch = style; b.colour = c; return b;
+    }
+    static Brush pattern(const std::array<std::uint32_t, 64>& bgrCell) {
+        Brush b; b.kind = Kind::Pattern; b.cell = bgrCell; return b;
+    }
+    bool operator==(const Brush&) const = default;
+};
+
+// A logical font: what the drawing core asks the font mapper for.
+struct LogFont {
+    int height = 0;          // negative: character height in pixels; positive: cell height
+    int width = 0;           // average character width, 0: the face's own proportions
+    int escapement = 0;      // tenths of a degree, counter-clockwise as seen
+    int orientation = 0;
+    int weight = 400;        // 300 light, 400 normal, 700 bold
+    bool italic = false;
+    bool underline = false;
+    bool strikeOut = false;
+    int charSet = 1;
+    int outPrecision = 0;
+    int clipPrecision = 0;
+    int quality = 0;         // 1 draft, 2 proof, 3 no antialiasing, 4 antialiased
+    int pitchAndFamily = 0;  // family in the high nibble: 0x10 roman, 0x20 swiss, 0x30 modern, ...
+    std::string faceName;    // UTF-8; empty: chosen by pitchAndFamily
+    bool operator==(const LogFont&) const = default;
+};
+
+// The installed family that stands for a requested face name or family
+// (explicit table: "Arial" -> "Liberation Sans", ...).
+QString mapFontFamily(const std::string& faceName, int pitchAndFamily);
+// The Qt font of a logical font (no rotation: escapement is applied when
+// text is drawn).
+QFont toQFont(const LogFont& lf);
+
+class DC {
+public:
+    using DirtySink = std::function<void(const QRect& deviceRect)>;
+
+    // A context that owns an image of the given size (Format_RGB32), filled
+    // white, with yBase = height - 1 and 96 dpi.
+    explicit DC(QSize size);
+    // A context that owns the given image (converted to Format_RGB32).
+    explicit DC(QImage image);
+    // A context drawing through an external painter whose device measures
+    // size; the painter must outlive the context.
+    DC(QPainter* painter, QSize size, int dpiX = 96, int dpiY = 96);
+    // A window context outside its paint event: draws nothing, reports areas.
+    DC(DirtySink sink, QSize size, int dpiX = 96, int dpiY = 96);
+    ~DC();
+    DC(const DC&) = delete;
+    DC& operator=(const DC&) = delete;
+
+    // The image drawn into, or nullptr for painter and window contexts.
+    QImage* image() { return image_ ? &*image_ : nullptr; }
+    const QImage* image() const { return image_ ? &*image_ : nullptr; }
+    QSize size() const { return size_; }
+    int dpiX() const { return dpiX_; }
+    int dpiY() const { return dpiY_; }
+    void setDpi(int x, int y) { dpiX_ = x; dpiY_ = y; }
+
+    // Mapping: logical (x, y) is device (x, yBase - y).
+    void setYBase(int yBase) { yBase_ = yBase; }
+    int yBase() const { return yBase_; }
+    QPoint toDevice(int x, int y) const { return {x, yBase_ - y}; }
+    // The device pixels a rectangle between two logical corners covers.
+    QRect deviceRect(int x1, int y1, int x2, int y2) const;
+
+    // Selected objects and settings; each returns the previous one.
+    Pen selectPen(const Pen& pen);
+    Brush selectBrush(const Brush& brush);
+    LogFont selectFont(const LogFont& font);
+    int setROP2(int mode);
+    int setBkMode(int mode);
+    COLORREF setBkColor(COLORREF c);
+    COLORREF setTextColor(COLORREF c);
+    int setTextAlign(int flags);
+    const Pen& pen() const { return pen_; }
+    const Brush& brush() const { return brush_; }
+    const LogFont& font() const { return font_; }
+    int rop2() const { return rop2_; }
+    int bkMode() const { return bkMode_; }
+    COLORREF bkColor() const { return bkColor_; }
+    COLORREF textColor() const { return textColor_; }
+    int textAlign() const { return textAlign_; }
+
+    // Everything above in one value, to check that a shape puts it all back.
+    struct State {
+        Pen pen; Brush brush; LogFont font; int rop2; int bkMode;
+        COLORREF bkColor; COLORREF textColor; int textAlign; QPoint position;
+        bool operator==(const State&) const = default;
+    };
+    State state() const;
+
+    // Clip rectangle in device pixels; nullopt: no clip.
+    void selectClipRect(std::optional<QRect> deviceRect);
+    std::optional<QRect> clipRect() const { return clip_; }
+
+    // Figures, in logical coordinates.
+    void moveTo(int x, int y) { position_ = {x, y}; }
+    QPoint position() const { return position_; }
+    void lineTo(int x, int y);
+    void polyline(std::span<const QPoint> points);
+    void rectangle(int x1, int y1, int x2, int y2);
+    void ellipse(int x1, int y1, int x2, int y2);
+    void roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH);
+    // Arcs of the ellipse in the box, counter-clockwise from the radial
+    // through (sx, sy) to the radial through (ex, ey): arc (pen only), chord
+    // and pie (closed and filled).
+    void arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
+    void chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
+    void pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
+    // Alternate (even-odd) filling.
+    void polygon(std::span<const QPoint> points);
+    void fillRect(int x1, int y1, int x2, int y2, const Brush& brush);
+    void setPixelV(int x, int y, COLORREF c);
+    COLORREF getPixel(int x, int y) const;
+    // Copies w x h from src at logical (sx, sy) to logical (x, y) (SRCCOPY);
+    // both rectangles follow deviceRect().
+    void bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy);
+    // Text in the selected font and text colour at the reference point of the
+    // text alignment, turned by the font's escapement about that point.
+    void textOut(int x, int y, const std::string& text);
+    // Width and height of the text's cell in the selected font (unrotated).
+    QSize textExtent(const std::string& text) const;
+
+private:
+    struct Impl;
+    template <class F> void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    void strokeAndFill(const class QPainterPath& path, bool fill, const QRect& bounds);
+
+    std::optional<QImage> image_;
+    QPainter* external_ = nullptr;
+    DirtySink sink_;
+    QSize size_;
+    int dpiX_ = 96, dpiY_ = 96;
+    int yBase_ = 0;
+
+    Pen pen_;
+    Brush brush_ = Brush::solid(RGB(255, 255, 255));
+    LogFont font_;
+    int rop2_ = R2_COPYPEN;
+    int bkMode_ = BKMODE_OPAQUE;
+    COLORREF bkColor_ = RGB(255, 255, 255);
+    COLORREF textColor_ = RGB(0, 0, 0);
+    int textAlign_ = TA_LEFT | TA_TOP;
+    QPoint position_;
+    std::optional<QRect> clip_;
+};
+
+}  // namespace fw
