@@ -1,0 +1,113 @@
+// Set-up shared by the grid tests: an engine whose analysis cache is filled
+// directly from point lists, a grid definition entered through the form
+// fields, and a reader for the records of an NTv2 ASCII file.
+#pragma once
+
+#include "enginetest.h"
+#include "gridhilfe.h"
+#include "numbers.h"
+#include "terrakit.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace gridtest {
+
+using Punkt = std::array<double, 3>;  // longitude, latitude [deg], height [m]
+
+inline constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+inline constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
+
+inline KOORDBLOCK block(const std::vector<Punkt>& punkte)
+{
+    KOORDBLOCK b(static_cast<uint32_t>(punkte.size()));
+    for (uint32_t i = 1; i <= punkte.size(); ++i) {
+        b.first(i) = punkte[i - 1][0];
+        b.second(i) = punkte[i - 1][1];
+        b.third(i) = punkte[i - 1][2];
+    }
+    return b;
+}
+
+// The node records of an NTv2 ASCII file (the lines between the 22 header
+// records and the closing record, or to the end when it is missing).
+inline std::vector<std::string> knotenSaetze(const std::string& datei)
+{
+    std::vector<std::string> zeilen;
+    std::size_t a = 0;
+    for (std::size_t e; (e = datei.find("\r\n", a)) != std::string::npos; a = e + 2)
+        zeilen.push_back(datei.substr(a, e - a));
+    std::vector<std::string> saetze;
+    for (std::size_t k = 22; k < zeilen.size() && zeilen[k].rfind("END", 0) != 0; ++k)
+        saetze.push_back(zeilen[k]);
+    return saetze;
+}
+
+class GridTest : public enginetest::EngineTest {
+protected:
+    GridTest()
+    {
+        terrakit::setdllinit();
+        ntv2 = tmp.file("grid.gsa");
+        gcDateiNtv2 = ntv2;
+        gcDateiQuelle.clear();
+        gcDateiZiel.clear();
+        host.texts["DATEINAMEN"] = ntv2;
+        modell("RADIOHELM");
+    }
+
+    void modell(const std::string& radio)
+    {
+        for (const char* r : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
+            host.checks[r] = radio == r;
+    }
+
+    // Fills the analysis cache as a successful analysis under the current
+    // model would; parameters estimated from all points unless given.
+    void punkte(const std::vector<Punkt>& quelle, const std::vector<Punkt>& ziel,
+                ELLACHSEN achsenQ = kGrs80, ELLACHSEN achsenZ = kGrs80)
+    {
+        engine.pKoordQuelle = block(quelle);
+        engine.pKoordZiel = block(ziel);
+        engine.aPunkteQuelle.clear();
+        engine.aPunkteZiel.clear();
+        for (uint32_t i = 1; i <= quelle.size(); ++i) {
+            engine.aPunkteQuelle.push_back({"P" + std::to_string(i), i + 1});
+            engine.aPunkteZiel.push_back({"P" + std::to_string(i), i + 1});
+        }
+        engine.aEllAchsenQuelle = achsenQ;
+        engine.aEllAchsenZiel = achsenZ;
+        engine.nPunkte = static_cast<uint32_t>(quelle.size());
+        engine.aHelmert = {};
+        std::string fehler;
+        if (quelle.size() >= 3)
+            engine.NTV2CREATEHELM(engine.pKoordQuelle.data(), engine.pKoordZiel.data(), engine.nPunkte,
+                                  achsenQ, achsenZ, engine.aHelmert, fehler);
+        engine.nAnalyseModell = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
+        engine.lAnalyseGueltig = true;
+    }
+
+    // Enters a grid through the form fields and refits both axes.
+    void gitter(double s, double n, double w, double e, double latIncSek, double lonIncSek)
+    {
+        auto txt = [](double v) { return lsx::fixedText(v, 10); };
+        host.texts["S_LAT"] = txt(s);
+        host.texts["N_LAT"] = txt(n);
+        host.texts["W_LON"] = txt(w);
+        host.texts["E_LON"] = txt(e);
+        host.texts["LAT_INC"] = txt(latIncSek);
+        host.texts["LON_INC"] = txt(lonIncSek);
+        host.texts["MASHLAT"] = "1";
+        host.texts["MASHLON"] = "1";
+        engine.NTV2LATCALC("S_LAT");
+        engine.NTV2LONCALC("W_LON");
+        engine.NTV2LATCALC("S_LAT");
+    }
+
+    std::string datei() const { return enginetest::readBytes(ntv2); }
+
+    std::string ntv2;
+};
+
+}  // namespace gridtest
