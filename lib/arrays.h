@@ -35,5 +35,6 @@ AList makeAList(std::size_t n = 0);
 // the source stay shared in the copy, and a list that contains itself or one
 // of its ancestors is copied without endless recursion. Texts and numbers are
 // copied, objects stay references. An empty reference gives an empty
-// reference.
+// reference. (A list that contains itself keeps itself alive, and so does its
+// copy: break such cycles when the lists are no longer needed.)
 AList ACLONE2(const AList& list);
