@@ -139,6 +139,8 @@ StartEnvironment StartEnvironment::fromProcess()
         found->pw_dir)
         environment.accountHome = found->pw_dir;
     environment.developmentFolder = withSlash(LSX_DEVELOPMENT_FOLDER);
+    environment.userName = GETNETUSERNAME();
+    environment.driveType = GETDRIVETYPDATEI;
     environment.initGeodesy = defaultInitGeodesy;
     return environment;
 }
@@ -161,7 +163,9 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
     // 1-2. Installation type, from the file system of the program folder.
     const std::string program = withSlash(environment.programFolder);
     const std::string root = installationRoot(program);
-    const int driveType = program.empty() ? kDriveNoRoot : GETDRIVETYPDATEI(program);
+    const std::function<int(const std::string&)> typeOf =
+        environment.driveType ? environment.driveType : GETDRIVETYPDATEI;
+    const int driveType = program.empty() ? kDriveNoRoot : typeOf(program);
     bool development = false;
     if (driveType == kDriveUnknown || driveType == kDriveNoRoot) {
         error = std::string(kErrAccessDirectory) + "\n" + program;
@@ -200,7 +204,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
             }
         }
         if (glNetzwerk && !found) {
-            const std::string user = GETNETUSERNAME();
+            const std::string& user = environment.userName;
             if (!user.empty()) {
                 const std::string folder = root + "user/" + user;
                 if (DIRMAKEPATH(folder)) {
@@ -248,7 +252,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
         }
 
         // 6. Help from a network folder needs nothing on this system.
-        if (ok && glNetzwerk && GETDRIVETYPDATEI(gcPfadDaten) == kDriveRemote)
+        if (ok && glNetzwerk && typeOf(gcPfadDaten) == kDriveRemote)
             SETREGCHMHELP();
     }
 

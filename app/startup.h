@@ -30,6 +30,10 @@ struct StartEnvironment {
     std::string home;               // $HOME ("" when unset)
     std::string accountHome;        // the user's home folder from the password database
     std::string developmentFolder;  // the fixed folder of development mode, ending in "/"
+    std::string userName;           // the user's logon name
+    // Drive type of a path (codes of GETDRIVETYPDATEI); the default asks the
+    // file system.
+    std::function<int(const std::string& path)> driveType;
     // Initialises the geodesy layer and sets its options; false with the
     // layer's error text on failure. The default uses the real layer.
     std::function<bool(std::string& error)> initGeodesy;

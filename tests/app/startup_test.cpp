@@ -237,6 +237,57 @@ TEST_F(StartupTest, DataFolderFallbacks)
     EXPECT_TRUE(fs::exists(root_ / "account/lattisculpt/lattisculpt.ini"));
 }
 
+// The program folder on a network file system: the installation keeps an
+// INI copy beside the language files, the user's data folder holds the other.
+TEST_F(StartupTest, NetworkInstallationKeepsTwoIniFiles)
+{
+    environment_.driveType = [](const std::string&) { return 4; };
+    const fs::path shared = program_ / "ProgData/lattisculpt.ini";
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(glNetzwerk);
+    EXPECT_TRUE(glIniNeu);
+    EXPECT_EQ(gcPfadIni, program_.string() + "/ProgData/");
+    EXPECT_EQ(gcPfadDaten, dataFolder().string() + "/");
+    EXPECT_EQ(contents(shared), kFreshIni);
+    EXPECT_EQ(contents(iniFile()), kFreshIni);
+
+    // A minor upgrade rewrites the version in both files ...
+    const std::string older = "[Copyright]\r\nVersion=Lattisculpt 5.12\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    put(shared, older);
+    put(iniFile(), older);
+    ASSERT_TRUE(run());
+    EXPECT_FALSE(glIniNeu);
+    const std::string rewritten = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    EXPECT_EQ(contents(shared), rewritten);
+    EXPECT_EQ(contents(iniFile()), rewritten);
+
+    // ... a major one starts both afresh.
+    const std::string old = "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    put(shared, old);
+    put(iniFile(), old);
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(glIniNeu);
+    EXPECT_EQ(contents(shared), kFreshIni);
+    EXPECT_EQ(contents(iniFile()), kFreshIni);
+
+    // A user copy that went missing is created again.
+    fs::remove(iniFile());
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(glIniNeu);
+    EXPECT_EQ(contents(iniFile()), kFreshIni);
+}
+
+TEST_F(StartupTest, NetworkInstallationWithoutHomeUsesAPerUserFolder)
+{
+    environment_.driveType = [](const std::string&) { return 4; };
+    environment_.xdgDataHome.clear();
+    environment_.home.clear();
+    environment_.userName = "Anna";
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gcPfadDaten, program_.string() + "/user/Anna/");
+    EXPECT_TRUE(fs::exists(program_ / "user/Anna/UserData/test1.txt"));
+}
+
 TEST_F(StartupTest, DevelopmentModeUsesTheFixedFolderAndNeverErasesTheIni)
 {
     put(program_ / "lattisculpt.aef", "");
