@@ -1,0 +1,425 @@
+// Normalisation of the identical points, the all-points Helmert estimate,
+// transformation and residual correction, and the outlier test and removal.
+//
+// The fixtures helm_*.txt and outl_tgt_geo.txt were made with PROJ's cct
+// (make_helmert_fixtures.py): 20 points on Bessel 1841 carried to GRS 80 by
+// a known position-vector Helmert transformation; the outlier target has
+// blunders of 0.5 m (point 7) and 0.3 m (point 13).
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <sstream>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "enginetest.h"
+#include "proj_tools.h"
+#include "terrakit.h"
+
+using namespace enginetest;
+
+namespace {
+
+const ELLACHSEN kBessel{6377397.155, 6356078.962818189};
+const ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+// tx, ty, tz [m], rx, ry, rz ["], scale [ppm]: the transformation of the fixtures.
+const HELMERTPARAM kKnown{598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
+
+// Points of a fixture file "P<n> a b c" in file order.
+std::vector<std::array<double, 3>> fixturePoints(const std::string& name)
+{
+    std::vector<std::array<double, 3>> rows;
+    std::istringstream in(readBytes(dataPath(name)));
+    in.imbue(std::locale::classic());
+    std::string label;
+    std::array<double, 3> r{};
+    while (in >> label >> r[0] >> r[1] >> r[2])
+        rows.push_back(r);
+    return rows;
+}
+
+class IdenticalPointsTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        terrakit::setdllinit();
+        engine.aEllQuelle = {kGrs80, kBessel};
+        engine.aEllZiel = {kBessel, kGrs80};
+        engine.lEllUserQuelle = true;
+        engine.lEllUserZiel = true;
+        host.selections["COMELLQ"] = 2;
+        host.selections["COMELLZ"] = 2;
+        setFiles("helm_src_geo.txt", 4, "helm_tgt_geo.txt", 4);
+        host.checks["RADIOHELM"] = true;
+    }
+
+    void setFiles(const std::string& source, int sourceFormat, const std::string& target, int targetFormat)
+    {
+        gcDateiQuelle = dataPath(source);
+        gcDateiZiel = dataPath(target);
+        host.texts["DATEINAMEQ"] = source;
+        host.texts["DATEINAMEZ"] = target;
+        host.selections["COMFORMQ"] = sourceFormat;
+        host.selections["COMFORMZ"] = targetFormat;
+    }
+
+    bool normalise()
+    {
+        helmert.fill(std::numeric_limits<double>::quiet_NaN());
+        error.clear();
+        count = 0;
+        return engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows, helmert,
+                                      count, error);
+    }
+
+    static void expectKnownParameters(const HELMERTPARAM& p)
+    {
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(p[k], kKnown[k], 1e-3) << "translation " << k;
+        for (int k = 3; k < 6; ++k)
+            EXPECT_NEAR(p[k], kKnown[k], 1e-4) << "rotation " << k;
+        EXPECT_NEAR(p[6], kKnown[6], 1e-3) << "scale";
+    }
+
+    std::vector<std::string> protocolLines() const
+    {
+        std::vector<std::string> lines;
+        const std::string text = protocol();
+        std::size_t from = 0;
+        while (from < text.size()) {
+            const std::size_t end = text.find("\r\n", from);
+            if (end == std::string::npos)
+                break;
+            lines.push_back(text.substr(from, end - from));
+            from = end + 2;
+        }
+        return lines;
+    }
+
+    KOORDBLOCK source, target;
+    ELLACHSEN sourceAxes{0, 0}, targetAxes{0, 0};
+    PUNKTLISTE sourceRows, targetRows;
+    HELMERTPARAM helmert{};
+    uint32_t count = 0;
+    std::string error;
+};
+
+}  // namespace
+
+TEST_F(IdenticalPointsTest, AllPointsHelmertReproducesTheKnownTransformation)
+{
+    ASSERT_TRUE(normalise()) << error;
+    EXPECT_EQ(count, 20u);
+    EXPECT_EQ(sourceAxes, kBessel);
+    EXPECT_EQ(targetAxes, kGrs80);
+    expectKnownParameters(helmert);
+    EXPECT_TRUE(host.errors().empty());
+    // Both sides in decimal degrees: no conversion hint.
+    EXPECT_EQ(host.hints(), (std::vector<std::string>{"M137 #", "M70 20", "M138 #", "M71 20"}));
+
+    // The library's user ellipsoids are the run's.
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_EQ(a, kBessel[0]);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_EQ(a, kGrs80[0]);
+}
+
+TEST_F(IdenticalPointsTest, CartesianAndUtmFilesAreNormalisedToGeographic)
+{
+    setFiles("helm_src_xyz.txt", 2, "helm_tgt_utm.txt", 20);
+    ASSERT_TRUE(normalise()) << error;
+    ASSERT_EQ(count, 20u);
+    const auto sourceGeo = fixturePoints("helm_src_geo.txt");
+    const auto targetGeo = fixturePoints("helm_tgt_geo.txt");
+    ASSERT_EQ(sourceGeo.size(), 20u);
+    for (uint32_t i = 1; i <= 20; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(source.first(i), sourceGeo[i - 1][0], 1e-10);
+        EXPECT_NEAR(source.second(i), sourceGeo[i - 1][1], 1e-10);
+        EXPECT_NEAR(source.third(i), sourceGeo[i - 1][2], 1e-5);
+        EXPECT_NEAR(target.first(i), targetGeo[i - 1][0], 1e-9);
+        EXPECT_NEAR(target.second(i), targetGeo[i - 1][1], 1e-9);
+        EXPECT_EQ(target.third(i), targetGeo[i - 1][2]);
+        EXPECT_EQ(sourceRows[i - 1].name, "P" + std::to_string(i));
+        EXPECT_EQ(targetRows[i - 1].line, i);
+    }
+    expectKnownParameters(helmert);
+    EXPECT_EQ(host.hints().back(), "M142 #");
+
+    // Converting the UTM target left the user ellipsoids of both sides.
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_EQ(a, kBessel[0]);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_EQ(a, kGrs80[0]);
+}
+
+TEST_F(IdenticalPointsTest, ModelWithoutHelmertLeavesTheParametersAlone)
+{
+    host.checks["RADIOHELM"] = false;
+    host.checks["RADIOPOLY"] = true;
+    ASSERT_TRUE(normalise()) << error;
+    for (double p : helmert)
+        EXPECT_TRUE(std::isnan(p));
+    host.checks["RADIOZWANG"] = true;
+    ASSERT_TRUE(normalise()) << error;
+    expectKnownParameters(helmert);
+}
+
+TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
+{
+    const std::string dir = tmp.str();
+    writeBytes(dir + "four.txt", "P1 8 50 0\nP2 8.1 50 0\nP3 8 50.1 0\nP4 8.1 50.1 0\n");
+    writeBytes(dir + "none.txt", "name lon lat h\n");
+    std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";
+    writeBytes(dir + "more.txt", twentyOne);
+    writeBytes(dir + "dms.txt", "D1 80000 500000 0\nD2 80100 500000 0\nD3 76015 500000 0\n"
+                                "D4 80000 500100 0\nD5 80100 500100 0\n");
+    writeBytes(dir + "utm.txt", "U1 32500000 5540000 0\nU2 32500100 5540000 0\nU3 500000 5540000 0\n"
+                                "U4 32500000 5540100 0\nU5 32500100 5540100 0\n");
+
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"no source name", [&] { host.texts["DATEINAMEQ"] = ""; }, "M4 #"},
+        {"no target name", [&] { host.texts["DATEINAMEZ"] = ""; }, "M5 #"},
+        {"source ellipsoid invalid", [&] { engine.lEllUserQuelle = false; }, "M52 #"},
+        {"target ellipsoid invalid", [&] { engine.lEllUserZiel = false; }, "M54 #"},
+        {"source missing", [&] { gcDateiQuelle = dir + "missing.txt"; }, std::strerror(ENOENT)},
+        {"source without points", [&] { gcDateiQuelle = dir + "none.txt"; }, "M9 #"},
+        // Fewer than 5 points: the target (missing here) is never opened.
+        {"four points", [&] { gcDateiQuelle = dir + "four.txt"; gcDateiZiel = dir + "missing.txt"; }, "M10 #"},
+        {"counts differ", [&] { gcDateiZiel = dir + "more.txt"; }, "M13 #"},
+        {"bad minutes", [&] { gcDateiQuelle = dir + "dms.txt"; host.selections["COMFORMQ"] = 12; }, "M11 3"},
+        {"bad easting", [&] { gcDateiQuelle = dir + "utm.txt"; host.selections["COMFORMQ"] = 20; },
+         "M12 3\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        host.messages.clear();
+        c.arrange();
+        EXPECT_FALSE(normalise());
+        if (std::string(c.what) == "bad easting")
+            EXPECT_EQ(error.substr(0, 7), c.error);  // followed by the library's text
+        else
+            EXPECT_EQ(error, c.error);
+        ASSERT_FALSE(host.errors().empty());
+        EXPECT_EQ(host.errors().back(), error);
+        for (double p : helmert)
+            EXPECT_TRUE(std::isnan(p));
+    }
+}
+
+TEST_F(IdenticalPointsTest, TargetListAsReadIsWrittenBeforeTheCountCheck)
+{
+    std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";
+    writeBytes(tmp.file("more.txt"), twentyOne);
+    gcDateiZiel = tmp.file("more.txt");
+    host.checks["CHECKORGOUT"] = true;
+    EXPECT_FALSE(normalise());
+    EXPECT_EQ(error, "M13 #");
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("LSX_OrgSource_202612090047.txt")));
+    EXPECT_TRUE(std::filesystem::exists(tmp.file("LSX_OrgTarget_202612090047.txt")));
+}
+
+TEST_F(IdenticalPointsTest, PlantedOutliersAreReported)
+{
+    setFiles("helm_src_geo.txt", 4, "outl_tgt_geo.txt", 4);
+    host.checks["CHECKAUSREISTEST"] = true;
+    ASSERT_TRUE(normalise()) << error;
+    EXPECT_EQ(count, 20u);  // reported, not removed
+    const auto lines = protocolLines();
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 7),
+              (std::vector<std::string>{"M15 #", "M16 #", "M18 2", "M19 #"}));
+    EXPECT_EQ(lines[9], "");
+    // "name, name, line, residual [m]": the residual of a blunder against
+    // the estimate of all points is a share of the blunder.
+    const auto value = [](const std::string& line, const std::string& prefix) {
+        EXPECT_EQ(line.substr(0, prefix.size()), prefix);
+        return std::stod(line.substr(prefix.size()));
+    };
+    const double first = value(lines[7], "P7, P7, 7, ");
+    const double second = value(lines[8], "P13, P13, 13, ");
+    EXPECT_GT(first, 0.3);
+    EXPECT_LE(first, 0.5);
+    EXPECT_GT(second, 0.15);
+    EXPECT_LE(second, 0.3);
+    EXPECT_EQ(lines[7].size(), std::string("P7, P7, 7, 0.47").size());
+    const auto hints = host.hints();
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "M143 #"), hints.end());
+    EXPECT_NE(std::find(hints.begin(), hints.end(), "M18 2"), hints.end());
+    EXPECT_EQ(engine.cWarnungen, "M18 2\r\n");
+}
+
+TEST_F(IdenticalPointsTest, PlantedOutliersAreRemoved)
+{
+    setFiles("helm_src_geo.txt", 4, "outl_tgt_geo.txt", 4);
+    host.checks["CHECKAUSREISTEST"] = true;
+    host.checks["CHECKAUSREISOHNE"] = true;
+    ASSERT_TRUE(normalise()) << error;
+    ASSERT_EQ(count, 18u);
+    EXPECT_EQ(source.points(), 18u);
+    EXPECT_EQ(target.points(), 18u);
+    ASSERT_EQ(sourceRows.size(), 18u);
+    ASSERT_EQ(targetRows.size(), 18u);
+    // The pairs after each removed one moved down and kept their partners.
+    const auto sourceGeo = fixturePoints("helm_src_geo.txt");
+    const std::vector<int> kept = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20};
+    for (uint32_t i = 1; i <= 18; ++i) {
+        const int k = kept[i - 1];
+        EXPECT_EQ(sourceRows[i - 1].name, "P" + std::to_string(k));
+        EXPECT_EQ(targetRows[i - 1].name, "P" + std::to_string(k));
+        EXPECT_EQ(source.first(i), sourceGeo[static_cast<std::size_t>(k) - 1][0]);
+    }
+    // Without the blunders the estimate is the known one again.
+    expectKnownParameters(helmert);
+    const auto lines = protocolLines();
+    EXPECT_EQ(lines.back(), "M8 2");
+    EXPECT_EQ(engine.cWarnungen, "M18 2\r\nM8 2\r\n");
+}
+
+TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
+{
+    host.checks["CHECKAUSREISTEST"] = true;
+    host.checks["CHECKAUSREISOHNE"] = true;
+    ASSERT_TRUE(normalise()) << error;
+    EXPECT_EQ(count, 20u);
+    EXPECT_EQ(protocolLines(), (std::vector<std::string>{gcPfadProto + "protocol_lsx.log", "", "", "M15 #",
+                                                         "M16 #", "M73 #", ""}));
+    const auto hints = host.hints();
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), "M18 #"), 0);
+    EXPECT_EQ(engine.cWarnungen, "");
+}
+
+TEST_F(IdenticalPointsTest, OutlierTestReportsAFailedGeocentricConversionAsSuch)
+{
+    ASSERT_TRUE(normalise()) << error;
+    target.second(4) = 91.0;
+    std::vector<int32_t> outliers;
+    EXPECT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
+                                      targetRows, count, outliers));
+    EXPECT_TRUE(outliers.empty());
+    EXPECT_EQ(host.hints().back(), "M20 #:\r\nM184 4");
+    EXPECT_EQ(engine.cWarnungen, "M20 #:\r\nM184 4\r\n");
+    EXPECT_EQ(protocol(), "");  // no report after a failure
+}
+
+TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
+{
+    ASSERT_TRUE(normalise()) << error;
+    uint32_t n = 10;
+    ASSERT_TRUE(MEMREALLOC2(source, 240));
+    ASSERT_TRUE(MEMREALLOC2(target, 240));
+    sourceRows.resize(10);
+    targetRows.resize(10);
+    // Descending, repeated and out-of-range indices.
+    EXPECT_FALSE(engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {7, 3, 3, 0, -2, 11, 10}));
+    EXPECT_EQ(n, 7u);
+    EXPECT_EQ(source.points(), 7u);
+    EXPECT_EQ(target.points(), 7u);
+    std::vector<std::string> names;
+    for (const PUNKTZEILE& r : sourceRows)
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"P1", "P2", "P4", "P5", "P6", "P8", "P9"}));
+    EXPECT_EQ(targetRows[5].name, "P8");
+    EXPECT_EQ(host.hints().back(), "M8 3");
+
+    // Removing every pair leaves no block at all, and no failure.
+    EXPECT_FALSE(engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(n, 0u);
+    EXPECT_TRUE(source.isNull());
+    EXPECT_TRUE(target.isNull());
+    EXPECT_TRUE(sourceRows.empty());
+    EXPECT_EQ(host.hints().back(), "M8 7");
+}
+
+TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
+{
+    ASSERT_TRUE(normalise()) << error;
+    HELMERTPARAM p{};
+
+    // A latitude beyond the pole in point 4.
+    KOORDBLOCK bad = target;
+    bad.second(4) = 91.0;
+    EXPECT_FALSE(engine.NTV2CREATEHELM(source.data(), bad.data(), count, kBessel, kGrs80, p, error));
+    EXPECT_EQ(error, "M25 4");
+    EXPECT_EQ(host.errors().back(), "M25 4");
+
+    // Targets scaled about the geocentre by 1000.5 ppm are refused; 999.5
+    // ppm is accepted.
+    for (double ppm : {1000.5, 999.5}) {
+        SCOPED_TRACE(ppm);
+        KOORDBLOCK scaled = source;
+        uint32_t failing = 0;
+        ASSERT_TRUE(BLH2KAT(scaled.data(), scaled.data(), kBessel, count, failing));
+        for (std::size_t k = 1; k <= 3u * count; ++k)
+            scaled.at(k) *= 1.0 + ppm * 1e-6;
+        ASSERT_TRUE(KAT2BLH(scaled.data(), scaled.data(), kBessel, count, failing));
+        error.clear();
+        const bool ok = engine.NTV2CREATEHELM(source.data(), scaled.data(), count, kBessel, kBessel, p, error);
+        EXPECT_EQ(ok, ppm < 1000.0);
+        EXPECT_EQ(error, ok ? "" : "M87 #");
+        EXPECT_NEAR(p[6], ppm, 1e-3);
+    }
+}
+
+TEST_F(IdenticalPointsTest, TransformationOfOnePositionAgreesWithProj)
+{
+    ASSERT_TRUE(normalise()) << error;
+    const auto expected = cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=bessel", "+step", "+proj=helmert",
+                               "+x=598.1", "+y=73.7", "+z=418.2", "+rx=0.202", "+ry=0.045", "+rz=-2.455", "+s=6.7",
+                               "+convention=position_vector", "+step", "+inv", "+proj=cart", "+ellps=GRS80"},
+                              {{8.0, 50.0, 0.0}, {7.5, 49.75, 0.0}});
+    ASSERT_EQ(expected.size(), 2u) << "cct not available";
+    const double inputs[2][2] = {{8.0, 50.0}, {7.5, 49.75}};
+    for (int i = 0; i < 2; ++i) {
+        double lon = -1, lat = -1;
+        std::string text;
+        ASSERT_TRUE(engine.NTV2TRANSHELM(inputs[i][0], inputs[i][1], kKnown, lon, lat, text)) << text;
+        EXPECT_NEAR(lon, expected[static_cast<std::size_t>(i)][0], 1e-9);
+        EXPECT_NEAR(lat, expected[static_cast<std::size_t>(i)][1], 1e-9);
+    }
+    // A refused position leaves the outputs as they were.
+    double lon = -1, lat = -2;
+    std::string text;
+    EXPECT_FALSE(engine.NTV2TRANSHELM(8.0, 95.0, kKnown, lon, lat, text));
+    EXPECT_EQ(lon, -1);
+    EXPECT_EQ(lat, -2);
+    EXPECT_NE(text, "");
+}
+
+TEST_F(IdenticalPointsTest, ResidualCorrectionMovesAPointOntoItsTarget)
+{
+    setFiles("helm_src_geo.txt", 4, "outl_tgt_geo.txt", 4);
+    ASSERT_TRUE(normalise()) << error;
+    KOORDBLOCK src = source, tgt = target;
+    uint32_t failing = 0;
+    ASSERT_TRUE(BLH2KAT(src.data(), src.data(), kBessel, count, failing));
+    ASSERT_TRUE(BLH2KAT(tgt.data(), tgt.data(), kGrs80, count, failing));
+
+    // Point 7 carries a 0.5 m blunder: the transformed position is about
+    // 0.5 m off its target, and the correction takes it there (1e-7 degrees
+    // is about 1 cm).
+    double lon = 0, lat = 0;
+    std::string text;
+    ASSERT_TRUE(engine.NTV2TRANSHELM(source.first(7), source.second(7), helmert, lon, lat, text));
+    EXPECT_GT(std::fabs(lon - target.first(7)) + std::fabs(lat - target.second(7)), 1e-6);
+    ASSERT_TRUE(engine.NTV2KORRIGIEREN(lon, lat, src.data(), tgt.data(), count, helmert, kGrs80));
+    EXPECT_NEAR(lon, target.first(7), 1e-7);
+    EXPECT_NEAR(lat, target.second(7), 1e-7);
+
+    // A failing step leaves the position exactly as it was.
+    double badLon = 8.0, badLat = 91.0;
+    EXPECT_FALSE(engine.NTV2KORRIGIEREN(badLon, badLat, src.data(), tgt.data(), count, helmert, kGrs80));
+    EXPECT_EQ(badLon, 8.0);
+    EXPECT_EQ(badLat, 91.0);
+}
