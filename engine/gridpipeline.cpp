@@ -4,8 +4,18 @@
 #include <chrono>
 
 namespace {
-constexpr int64_t kStueck = 32;        // nodes per chunk
-constexpr int64_t kRing = 64 * kStueck; // result slots
+// One short pause of a spinning wait.
+inline void entspannen()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+constexpr int64_t kStueck = 128;        // nodes per chunk
+constexpr int64_t kRing = 64 * kStueck;  // result slots
 } // namespace
 
 KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job)
@@ -77,8 +87,8 @@ KnotenErgebnis& KnotenPipeline::hole(int64_t k, const std::function<void()>& war
     const int64_t s = k % kRing;
     if (fertig_[s].load(std::memory_order_acquire) != k) {
         // A short spin first: the node is usually only microseconds away.
-        for (int spin = 0; spin < 2000 && fertig_[s].load(std::memory_order_acquire) != k; ++spin)
-            std::this_thread::yield();
+        for (int spin = 0; spin < 20000 && fertig_[s].load(std::memory_order_acquire) != k; ++spin)
+            entspannen();
         auto seit = std::chrono::steady_clock::now();
         while (fertig_[s].load(std::memory_order_acquire) != k) {
             {

@@ -317,6 +317,9 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         HELMERTPARAM letzteParameter{};
         bool parameterGesetzt = false;
         int64_t k = 0;
+        constexpr std::size_t kSatzPuffer = 1 << 20;
+        std::string satzPuffer;
+        satzPuffer.reserve(kSatzPuffer + 64);
         for (int32_t i = 0; i <= MashLat && lauf.ok; ++i) {
             for (int32_t j = 0; j <= MashLon; ++j, ++k) {
                 ++zaehler;
@@ -343,8 +346,11 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
                     letzteParameter = e.parameter;
                     parameterGesetzt = true;
                 }
-                std::fwrite(e.satz, 1, 40, f);
-                std::fwrite(CRLF, 1, 2, f);
+                satzPuffer.append(e.satz, 40).append(CRLF, 2);
+                if (satzPuffer.size() >= kSatzPuffer) {
+                    std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
+                    satzPuffer.clear();
+                }
                 if (zaehler == 1 || zaehler == GS_COUNT ||
                     (probeSchritt > 0 && zaehler % probeSchritt == 0)) {
                     if (zaehler == 1)
@@ -358,6 +364,9 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
                 }
             }
         }
+        // Every record computed so far goes to the file, also after a
+        // cancel or an error.
+        std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
         // The geodesy layer keeps the reference system of the last local
         // estimate, as if every node had set its own.
         if (parameterGesetzt)

@@ -1,0 +1,168 @@
+// Grid-run benchmark on a synthetic job: 10 000 identical points scattered
+// over a 5 x 5 degree area (source on Bessel 1841, target on GRS 80 through
+// a seven-parameter Helmert transformation plus a smooth distortion of a
+// few centimetres), a 500 x 500 node grid, each of the three models.
+//
+// For every model it prints the wall time and the nodes per second of the
+// whole run (file included) on one thread and on all cores, and the rate of
+// the plain scan over all points for every window, measured on the first
+// rows only (a full plain run would take minutes).
+//
+// Usage: bench_gridrun [output folder [model]]
+//   output folder: default the system's temp folder
+//   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
+#include "calcengine.h"
+#include "globals.h"
+#include "terrakit.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A host that answers from fixed form values and can stop the run after a
+// number of nodes (one event-pump call per node).
+class BenchHost : public CalcHost {
+public:
+    std::string modell = "RADIOHELM";
+    std::string datei;
+    long stopNach = -1;
+    long pumpen = 0;
+    CalcEngine* engine = nullptr;
+
+    std::string text(std::string_view c) const override
+    {
+        if (c == "DATEINAMEN")
+            return datei;
+        if (c == "MASHLAT" || c == "MASHLON")
+            return "499";
+        return {};
+    }
+    void setText(std::string_view, const std::string&) override {}
+    bool checked(std::string_view c) const override { return c == modell || c == "CHECKQUALITAET"; }
+    void setChecked(std::string_view, bool) override {}
+    int selected(std::string_view) const override { return 0; }
+    std::string selectedText(std::string_view) const override { return {}; }
+    bool enabled(std::string_view) const override { return true; }
+    void setEnabled(std::string_view, bool) override {}
+    std::string caption(std::string_view) const override { return {}; }
+    void setCaption(std::string_view, const std::string&) override {}
+    void MELDUNGFEHLER(const std::string&) override {}
+    void MELDUNGHINWEIS(const std::string&) override {}
+    void MELDUNGHINWEIS(const std::string&, const std::string&) override {}
+    void MELDUNGERFOLG(const std::string&, const std::string&) override {}
+    void HIDEFEHLER() override {}
+    void HIDEERFOLG() override {}
+    void HIDEHINWEIS() override {}
+    bool askYesNo(const std::string&) override { return true; }
+    void CONTROLSAUSSCHALTEN() override {}
+    void CONTROLSEINSCHALTEN() override {}
+    void INITSTATUSTIMER() override {}
+    void VOEVENTLOOP() override
+    {
+        ++pumpen;
+        if (stopNach >= 0 && pumpen > stopNach)
+            engine->lAbbruch = true;
+    }
+    CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
+};
+
+constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
+constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+constexpr int kMaschen = 499;  // 500 x 500 nodes
+
+void fuelle(CalcEngine& e)
+{
+    const uint32_t n = 10000;
+    std::mt19937_64 zufall(20261212);
+    std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
+    e.pKoordQuelle = KOORDBLOCK(n);
+    e.pKoordZiel = KOORDBLOCK(n);
+    const double p[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
+    for (uint32_t i = 1; i <= n; ++i) {
+        const double l = lon(zufall), b = lat(zufall);
+        e.pKoordQuelle.first(i) = l;
+        e.pKoordQuelle.second(i) = b;
+        double lt = 0.0, bt = 0.0;
+        terrakit::helmerttrans(l, b, kBessel.data(), p, kGrs80.data(), &lt, &bt);
+        // A smooth distortion of a few centimetres.
+        e.pKoordZiel.first(i) = lt + 5e-7 * std::sin(l * 3.0);
+        e.pKoordZiel.second(i) = bt + 4e-7 * std::cos(b * 2.0);
+        e.aPunkteQuelle.push_back({"P" + std::to_string(i), i});
+        e.aPunkteZiel.push_back({"P" + std::to_string(i), i});
+    }
+    e.nPunkte = n;
+    e.aEllAchsenQuelle = kBessel;
+    e.aEllAchsenZiel = kGrs80;
+    std::string fehler;
+    e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert, fehler);
+    e.nAnalyseModell = 1;
+    e.lAnalyseGueltig = true;
+    e.S_LAT = 48.0;
+    e.W_LON = 8.0;
+    e.LAT_INC = 5.0 / kMaschen;
+    e.LON_INC = 5.0 / kMaschen;
+    e.N_LAT = e.S_LAT + kMaschen * e.LAT_INC;
+    e.E_LON = e.W_LON + kMaschen * e.LON_INC;
+    e.MashLat = e.MashLon = kMaschen;
+    e.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
+    e.lBreiteGueltig = e.lLaengeGueltig = true;
+}
+
+// Runs the grid and returns {seconds, nodes written}.
+std::pair<double, long> lauf(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
+{
+    e.nRechenThreads = threads;
+    e.lPunktIndex = index;
+    h.stopNach = stopNach;
+    h.pumpen = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    e.NTV2BERECHNEN();
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const long knoten = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
+    return {s, knoten};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::filesystem::path ordner =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    terrakit::setdllinit();
+    BenchHost host;
+    CalcEngine engine(host);
+    host.engine = &engine;
+    engine.aTexte.assign(201, "");
+    gcPfadProto = (ordner / "lsx_bench_").string();  // protocol goes to a throw-away name
+    fuelle(engine);
+    host.datei = (ordner / "lsx_bench_gridrun.gsa").string();
+    gcDateiNtv2 = host.datei;
+    const unsigned kerne = std::max(1u, std::thread::hardware_concurrency());
+
+    std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", kerne);
+    std::vector<std::string> modelle = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
+    if (argc > 2)
+        modelle = {argv[2]};
+    for (const std::string& m : modelle) {
+        host.modell = m;
+        const auto eins = lauf(engine, host, 1, true, -1);
+        const auto alle = lauf(engine, host, kerne, true, -1);
+        const auto plain = lauf(engine, host, 1, false, 2000);
+        const double rEins = eins.second / eins.first;
+        const double rAlle = alle.second / alle.first;
+        const double rPlain = plain.second / plain.first;
+        std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
+                    "plain scan %10.0f nodes/s | all cores / plain %6.0fx\n",
+                    m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain, rAlle / rPlain);
+    }
+    std::filesystem::remove(host.datei);
+    std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
+    return 0;
+}
