@@ -10,10 +10,14 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <clocale>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 #include <vector>
@@ -70,6 +74,21 @@ std::string installationRoot(const std::string& programFolder)
     return withSlash(shared.string());
 }
 
+// The local calendar day of an ordinary file's last modification (the day a
+// folder listing shows); nothing when there is no such file.
+std::optional<std::chrono::year_month_day> localDay(const std::string& path)
+{
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    std::tm local{};
+    if (!localtime_r(&status.st_mtime, &local))
+        return std::nullopt;
+    return std::chrono::year_month_day{std::chrono::year(local.tm_year + 1900),
+                                       std::chrono::month(static_cast<unsigned>(local.tm_mon + 1)),
+                                       std::chrono::day(static_cast<unsigned>(local.tm_mday))};
+}
+
 // Copies every file of the listing whose copy is missing in `target` or
 // carries an earlier day than the source. True when the listing is not
 // empty and its first file is present in `target` afterwards.
@@ -77,11 +96,8 @@ bool copyNewer(const std::vector<DirEntry>& listing, const std::string& target)
 {
     for (const DirEntry& source : listing) {
         const std::string copy = target + source.name;
-        bool wanted = !isFile(copy);
-        if (!wanted) {
-            const std::vector<DirEntry> existing = DIRECTORYA({copy});
-            wanted = existing.empty() || source.date > existing.front().date;
-        }
+        const std::optional<std::chrono::year_month_day> copyDay = localDay(copy);
+        const bool wanted = !copyDay || source.date > *copyDay;
         if (wanted)
             lsx::copyFileKeepTime(source.folder + source.name, copy);
     }
