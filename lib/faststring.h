@@ -65,9 +65,9 @@ inline constexpr std::uint32_t kSelBlankForDropped = 0x0020u << 16;
 inline constexpr std::uint32_t kSelQuestionForDropped = 0x0040u << 16;
 
 // Keeps the characters of the selected classes, converted as the options say.
-// Text and result are UTF-8; the classes apply to the Windows-1252 view of the
-// text (characters 1252 lacks count as "?"). Flags of 0 return the text as it
-// is.
+// Text and result are UTF-8 (with the OEM option the text holds bytes of the
+// OEM code page); the classes apply to the Windows-1252 view of the text
+// (characters 1252 lacks count as "?"). Flags of 0 return the text as it is.
 std::string FASTANSISELECT(std::string_view text, std::uint32_t flags);
 
 namespace lsx {
