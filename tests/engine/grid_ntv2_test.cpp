@@ -1,0 +1,141 @@
+// The NTv2 ASCII records: header layout, node records, the protocol copy,
+// names and the binary file's name.
+#include "gridnode.h"
+#include "ntv2ascii.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Ntv2Kopf beispiel()
+{
+    Ntv2Kopf k;
+    k.systemF = "SOURCE";
+    k.systemT = "TARGET";
+    k.gitter = "GRID_1";
+    k.quelle = {6378137.0, 6356752.314140356};
+    k.ziel = {6377397.155, 6356078.962818189};
+    k.datum = {2026, 3, 7, 12, 0, 0};
+    // 47..55 N, 5..16 E, half a degree: 16 x 22 meshes.
+    k.S_LAT = 47.0;
+    k.N_LAT = 55.0;
+    k.W_LON = 5.0;
+    k.E_LON = 16.0;
+    k.LAT_INC = 0.5;
+    k.LON_INC = 0.5;
+    k.GS_COUNT = 17 * 23;
+    return k;
+}
+
+TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
+{
+    EXPECT_EQ(ntv2Uebersicht(beispiel()),
+              "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
+              "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
+              "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
+    EXPECT_EQ(ntv2Teilgitter(beispiel()),
+              "SUB_NAMEGRID_1  \r\nPARENT  NONE    \r\nCREATED 20260307\r\nUPDATED 20260307\r\n"
+              "S_LAT     169200.000000\r\nN_LAT     198000.000000\r\nE_LONG    -57600.000000\r\n"
+              "W_LONG    -18000.000000\r\nLAT_INC     1800.000000\r\nLONG_INC    1800.000000\r\n"
+              "GS_COUNT   391\r\n");
+}
+
+TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
+{
+    EXPECT_EQ(ntv2UebersichtProto(beispiel()),
+              "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  NTv2.0\r\n"
+              "SYSTEM_F SOURCE\r\nSYSTEM_T TARGET\r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
+              "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
+    EXPECT_EQ(ntv2TeilgitterProto(beispiel()),
+              "SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20260307\r\nUPDATED  20260307\r\n"
+              "S_LAT    169200.000000\r\nN_LAT    198000.000000\r\nE_LONG   -57600.000000\r\n"
+              "W_LONG   -18000.000000\r\nLAT_INC  1800.000000\r\nLONG_INC 1800.000000\r\n"
+              "GS_COUNT 391\r\n");
+}
+
+TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)
+{
+    const struct {
+        int32_t anzahl;
+        const char* satz;
+    } faelle[] = {
+        {999999, "GS_COUNT999999\r\n"},
+        {1000000, "GS_COUNT1000000\r\n"},
+        {9, "GS_COUNT     9\r\n"},
+    };
+    for (const auto& f : faelle) {
+        Ntv2Kopf k = beispiel();
+        k.GS_COUNT = f.anzahl;
+        const std::string t = ntv2Teilgitter(k);
+        EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.satz) << f.anzahl;
+    }
+}
+
+TEST(Ntv2Ascii, NodeRecords)
+{
+    const struct {
+        double dphi, dlam, q;
+        const char* satz;
+    } faelle[] = {
+        {1.234567, -0.5, 0.5, "  1.234567 -0.500000  0.500000  0.500000"},
+        {0.0, 0.0, -99.0, "  0.000000  0.000000-99.000000-99.000000"},
+        // A negative zero and a tiny negative that rounds to zero carry no sign.
+        {-0.0, -4e-7, 0.0, "  0.000000  0.000000  0.000000  0.000000"},
+        {-12.25, 999.9999994, 1.0 / 3.0, "-12.250000999.999999  0.333333  0.333333"},
+        // The exact binary value decides: 2.5e-6 is stored just above the
+        // half and rounds up, 5e-7 just below and rounds down; -1.5e-6 is
+        // above the half in magnitude and rounds away from zero.
+        {0.0000025, -0.0000015, 0.75, "  0.000003 -0.000002  0.750000  0.750000"},
+        {0.0000005, 0.0, 0.0, "  0.000000  0.000000  0.000000  0.000000"},
+    };
+    for (const auto& f : faelle) {
+        char satz[41];
+        EXPECT_TRUE(ntv2Knotensatz(f.dphi, f.dlam, f.q, satz));
+        EXPECT_STREQ(satz, f.satz);
+    }
+}
+
+TEST(Ntv2Ascii, ValuesBeyondTheFieldWidthAreRefused)
+{
+    char satz[41];
+    EXPECT_FALSE(ntv2Knotensatz(-100.0, 0.0, 0.0, satz));
+    EXPECT_FALSE(ntv2Knotensatz(0.0, 999.9999996, 0.0, satz));
+    EXPECT_TRUE(ntv2Knotensatz(-99.9999994, 0.0, 0.0, satz));
+}
+
+TEST(Ntv2Ascii, NamesAreTrimmedAndCutToEightBytes)
+{
+    const struct {
+        const char* ein;
+        const char* aus;
+    } faelle[] = {
+        {"  ETRS89/DREF91  ", "ETRS89/D"},
+        {"GRID_1", "GRID_1"},
+        {"   ", ""},
+        // Never half a UTF-8 character: "Gö" is 3 bytes, 7 + 2 would split.
+        {"ABCDEFGö", "ABCDEFG"},
+        {"ABCDEFö", "ABCDEFö"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(ntv2Name(f.ein), f.aus) << f.ein;
+}
+
+TEST(Ntv2Ascii, BinaryFileName)
+{
+    const struct {
+        const char* ascii;
+        const char* binaer;
+    } faelle[] = {
+        {"/grids/de.gsa", "/grids/de.gsb"},
+        {"/grids/de", "/grids/de.gsb"},
+        {"/grids.old/de", "/grids.old/de.gsb"},
+        {"/grids/de.new.gsa", "/grids/de.new.gsb"},
+        {"C:\\grids.old\\de", "C:\\grids.old\\de.gsb"},
+        {"/grids/De.GSA", "/grids/De.gsb"},
+        {"/grids/de.gsb", "/grids/de.gsb"},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(ntv2BinaerName(f.ascii), f.binaer) << f.ascii;
+}
+
+} // namespace
