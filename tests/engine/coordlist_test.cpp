@@ -1,0 +1,109 @@
+// Coordinate lists, byte for byte against hand-made golden files.
+#include <string>
+#include <vector>
+
+#include "enginetest.h"
+
+using namespace enginetest;
+
+namespace {
+
+class CoordListTest : public EngineTest {
+protected:
+    CoordListTest()
+    {
+        engine.aTexte[118] = "Ellipsoid";
+        engine.aTexte[119] = "Semi-major axis";
+        engine.aTexte[120] = "Semi-minor axis";
+        engine.aTexte[121] = "Flattening";
+    }
+
+    static PUNKTLISTE rows(std::initializer_list<const char*> names)
+    {
+        PUNKTLISTE out;
+        uint32_t line = 0;
+        for (const char* n : names)
+            out.push_back({n, ++line});
+        return out;
+    }
+
+    // The list file written at the fake host's clock (2026-12-09 00:47).
+    std::string written(const std::string& part) const
+    {
+        return readBytes(tmp.file("LSX_" + part + "202612090047.txt"));
+    }
+};
+
+}  // namespace
+
+TEST_F(CoordListTest, GeographicListAlignsNamesAndColumns)
+{
+    const std::vector<double> block = {7.5, 50.0, 100.0, 10.25, 48.125, 5.5, -0.5, -1.25, -12.345678,
+                                       179.999999999, 89.9, 0.0, 0.000000004, -0.000000006, 1234.000006};
+    engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1", "Station12", "A", "B3", "XYZ"}), 5);
+    EXPECT_EQ(written("GeoSource_"), readBytes(dataPath("lists/geosource.txt")));
+    const std::string path = tmp.file("LSX_GeoSource_202612090047.txt");
+    EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM124 # M116 #\r\n" + path + "\r\n\r\n");
+    EXPECT_EQ(host.pumpCalls, 10);  // two passes over 5 points
+}
+
+TEST_F(CoordListTest, CartesianListHasDescriptionButNoEllipsoidBlock)
+{
+    host.texts["EDITBEZQ"] = "Survey 2026 – Bessel";
+    host.checks["CHECKELLPAR"] = true;
+    host.selectedTexts["COMELLQ"] = "Bessel 1841";
+    const std::vector<double> block = {4072880.0666, 536204.8331, 4862980.5487, -4072000.5, 536000.25,
+                                       4863000.75, 6378137.0, 0.0, 0.0};
+    engine.NTV2SCHREIBKOORD(1, 1, block.data(), rows({"1", "2", "3"}), 3);
+    EXPECT_EQ(written("OrgSource_"), readBytes(dataPath("lists/orgsource_cartesian.txt")));
+}
+
+TEST_F(CoordListTest, EllipsoidBlockTakesTheSideOfTheList)
+{
+    host.checks["CHECKELLPAR"] = true;
+    host.texts["EDITBEZQ"] = "source only";
+    host.selectedTexts["COMELLQ"] = "Bessel 1841";
+    host.selectedTexts["COMELLZ"] = "GRS 80";
+    host.texts["HALBACHSGZ"] = "6378137.0000000";
+    host.texts["HALBACHSKZ"] = "6356752.3141404";
+    host.texts["FLATTENINGZ"] = "298.25722210088";
+    const std::vector<double> geo = {7.5, 50.0, 100.0, -0.5, -1.25, -12.345678};
+    engine.NTV2SCHREIBKOORD(4, 2, geo.data(), rows({"P1", "P10"}), 2);
+    EXPECT_EQ(written("GeoTarget_"), readBytes(dataPath("lists/geotarget_ellipsoid.txt")));
+
+    // An empty flattening field: three lines; packed DMS with 6 decimals.
+    host.selectedTexts["COMELLZ"] = "Bessel 1841";
+    host.texts["HALBACHSGZ"] = "6377397.1550000";
+    host.texts["HALBACHSKZ"] = "6356078.9628182";
+    host.texts["FLATTENINGZ"] = "";
+    const std::vector<double> dms = {73015.25, 501530.5, 100.5, -80730.0, -494500.0, 0.0};
+    engine.NTV2SCHREIBKOORD(2, 3, dms.data(), rows({"D1", "D22"}), 2);
+    EXPECT_EQ(written("OrgTarget_"), readBytes(dataPath("lists/orgtarget_dms.txt")));
+}
+
+TEST_F(CoordListTest, UtmListUsesFiveDecimalsAndReplacesAnOlderList)
+{
+    const std::vector<double> first = {1.0, 2.0, 3.0};
+    engine.NTV2SCHREIBKOORD(2, 4, first.data(), rows({"U"}), 1);
+    const std::vector<double> second = {32500000.125, 5540000.5, 7.0};
+    engine.NTV2SCHREIBKOORD(2, 4, second.data(), rows({"U1"}), 1);
+    EXPECT_EQ(written("OrgTarget_"), "M123 #\r\nM129 #\r\n\r\nU1 32500000.12500 5540000.50000 7.00000\r\n");
+    // No temporary file is left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.str()))
+        ++files;
+    EXPECT_EQ(files, 2);  // the list and the protocol
+}
+
+TEST_F(CoordListTest, MissingFolderGivesAHintAndAProtocolEntry)
+{
+    gcPfadExtern = tmp.str() + "missing/";
+    const std::vector<double> block = {7.5, 50.0, 100.0};
+    engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1"}), 1);
+    const std::string path = gcPfadExtern + "LSX_GeoSource_202612090047.txt";
+    ASSERT_EQ(host.messages.size(), 1u);
+    EXPECT_EQ(host.messages[0].kind, "hint");
+    EXPECT_EQ(host.messages[0].text, "M117 " + path);
+    EXPECT_EQ(host.messages[0].sound, "SystemExclamation");
+    EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM117 " + path + "\r\n\r\n");
+}
