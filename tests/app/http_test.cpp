@@ -182,7 +182,7 @@ std::uint16_t closedPort()
     return ntohs(address.sin_port);
 }
 
-TEST(Http, DefaultHeadersDependOnTheVerb)
+TEST(HttpRequest, DefaultHeadersDependOnTheVerb)
 {
     struct Case {
         const char* verb;
@@ -219,7 +219,7 @@ TEST(Http, DefaultHeadersDependOnTheVerb)
     }
 }
 
-TEST(Http, KeepsTheConnectionForTheSameHostOnly)
+TEST(HttpRequest, KeepsTheConnectionForTheSameHostOnly)
 {
     LoopbackServer server;
     CHTTP session("", server.port());
@@ -233,7 +233,7 @@ TEST(Http, KeepsTheConnectionForTheSameHostOnly)
     EXPECT_EQ(server.connections(), 2);
 }
 
-TEST(Http, FailureTextsAndRecovery)
+TEST(HttpRequest, FailureTextsAndRecovery)
 {
     LoopbackServer server;
     CHTTP session;
@@ -244,7 +244,7 @@ TEST(Http, FailureTextsAndRecovery)
     EXPECT_EQ(session.POSTERRORMSG(), "");
 }
 
-TEST(Http, SilentServerTimesOut)
+TEST(HttpRequest, SilentServerTimesOut)
 {
     LoopbackServer silent(true);
     CHTTP session;
@@ -255,7 +255,7 @@ TEST(Http, SilentServerTimesOut)
     EXPECT_EQ(silent.requests().size(), 1u);
 }
 
-TEST(Http, SecureFlagTurnsToPort443)
+TEST(HttpRequest, SecureFlagTurnsToPort443)
 {
     CHTTP session("", 8080);
     // Nothing answers HTTPS on the loopback's port 443 in the tests.
@@ -266,7 +266,7 @@ TEST(Http, SecureFlagTurnsToPort443)
     EXPECT_EQ(session.POSTERRORMSG(), CHTTP::kErrSend);
 }
 
-TEST(Http, CredentialsAreNeverSentOverPlainHttp)
+TEST(HttpRequest, CredentialsAreNeverSentOverPlainHttp)
 {
     LoopbackServer server;
     CHTTP session("", server.port(), "anna", "secret");
@@ -276,7 +276,7 @@ TEST(Http, CredentialsAreNeverSentOverPlainHttp)
     EXPECT_EQ(server.connections(), 0);
 }
 
-TEST(Http, InputsThatWouldChangeTheRequestAreRefused)
+TEST(HttpRequest, InputsThatWouldChangeTheRequestAreRefused)
 {
     struct Case {
         const char* host;
@@ -306,7 +306,7 @@ TEST(Http, InputsThatWouldChangeTheRequestAreRefused)
     EXPECT_EQ(server.connections(), 0);
 }
 
-TEST(Http, ErrorTextCanBeSet)
+TEST(HttpRequest, ErrorTextCanBeSet)
 {
     CHTTP session;
     EXPECT_EQ(session.POSTERRORMSG("Eigener Text"), "Eigener Text");

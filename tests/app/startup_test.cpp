@@ -71,7 +71,7 @@ const std::string kFreshIni =
 // An installation tree (program folder with ProgData/ and UserData/) and an
 // empty home in a temporary folder. The program folder's name has capitals
 // and a blank: the start-up must keep them.
-class StartupTest : public ::testing::Test {
+class StartupFolders : public ::testing::Test {
 public:
     void SetUp() override
     {
@@ -119,7 +119,7 @@ public:
     std::string savedVersion_;
 };
 
-TEST_F(StartupTest, FirstStartMakesFoldersCopiesFilesAndCreatesIni)
+TEST_F(StartupFolders, FirstStartMakesFoldersCopiesFilesAndCreatesIni)
 {
     ASSERT_TRUE(run());
     EXPECT_TRUE(services_.boxes.empty());
@@ -146,7 +146,7 @@ TEST_F(StartupTest, FirstStartMakesFoldersCopiesFilesAndCreatesIni)
     EXPECT_EQ(contents(iniFile()), kFreshIni);
 }
 
-TEST_F(StartupTest, CopiesAgainOnlyWhenTheSourceIsFromALaterDay)
+TEST_F(StartupFolders, CopiesAgainOnlyWhenTheSourceIsFromALaterDay)
 {
     const fs::path source = program_ / "ProgData/lattisculpt_e.html";
     const fs::path copy = dataFolder() / "lattisculpt_e.html";
@@ -171,7 +171,7 @@ TEST_F(StartupTest, CopiesAgainOnlyWhenTheSourceIsFromALaterDay)
     }
 }
 
-TEST_F(StartupTest, VersionUpgradeRules)
+TEST_F(StartupFolders, VersionUpgradeRules)
 {
     struct Case {
         const char* program;  // gcVersion of the running program
@@ -216,7 +216,7 @@ TEST_F(StartupTest, VersionUpgradeRules)
     }
 }
 
-TEST_F(StartupTest, DataFolderFallbacks)
+TEST_F(StartupFolders, DataFolderFallbacks)
 {
     // Without XDG_DATA_HOME: the default below HOME.
     environment_.xdgDataHome.clear();
@@ -239,7 +239,7 @@ TEST_F(StartupTest, DataFolderFallbacks)
 
 // The program folder on a network file system: the installation keeps an
 // INI copy beside the language files, the user's data folder holds the other.
-TEST_F(StartupTest, NetworkInstallationKeepsTwoIniFiles)
+TEST_F(StartupFolders, NetworkInstallationKeepsTwoIniFiles)
 {
     environment_.driveType = [](const std::string&) { return 4; };
     const fs::path shared = program_ / "ProgData/lattisculpt.ini";
@@ -277,7 +277,7 @@ TEST_F(StartupTest, NetworkInstallationKeepsTwoIniFiles)
     EXPECT_EQ(contents(iniFile()), kFreshIni);
 }
 
-TEST_F(StartupTest, NetworkInstallationWithoutHomeUsesAPerUserFolder)
+TEST_F(StartupFolders, NetworkInstallationWithoutHomeUsesAPerUserFolder)
 {
     environment_.driveType = [](const std::string&) { return 4; };
     environment_.xdgDataHome.clear();
@@ -288,7 +288,7 @@ TEST_F(StartupTest, NetworkInstallationWithoutHomeUsesAPerUserFolder)
     EXPECT_TRUE(fs::exists(program_ / "user/Anna/UserData/test1.txt"));
 }
 
-TEST_F(StartupTest, DevelopmentModeUsesTheFixedFolderAndNeverErasesTheIni)
+TEST_F(StartupFolders, DevelopmentModeUsesTheFixedFolderAndNeverErasesTheIni)
 {
     put(program_ / "lattisculpt.aef", "");
     const fs::path dev = root_ / "dev/lattisculpt";
@@ -305,40 +305,40 @@ TEST_F(StartupTest, DevelopmentModeUsesTheFixedFolderAndNeverErasesTheIni)
               "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n");
 }
 
-TEST_F(StartupTest, EachFailureShowsItsTextOnce)
+TEST_F(StartupFolders, EachFailureShowsItsTextOnce)
 {
     struct Case {
         const char* name;
-        std::function<void(StartupTest&)> arrange;
-        std::function<std::string(StartupTest&)> text;
+        std::function<void(StartupFolders&)> arrange;
+        std::function<std::string(StartupFolders&)> text;
     };
     const Case cases[] = {
         {"no program folder",
-         [](StartupTest& t) { t.environment_.programFolder.clear(); },
-         [](StartupTest&) { return std::string("Error on access to directory\n"); }},
+         [](StartupFolders& t) { t.environment_.programFolder.clear(); },
+         [](StartupFolders&) { return std::string("Error on access to directory\n"); }},
         {"no help files",
-         [](StartupTest& t) {
+         [](StartupFolders& t) {
              fs::remove(t.program_ / "ProgData/lattisculpt_d.html");
              fs::remove(t.program_ / "ProgData/lattisculpt_e.html");
          },
-         [](StartupTest& t) { return "Error on copy files to\n" + t.dataFolder().string() + "/"; }},
+         [](StartupFolders& t) { return "Error on copy files to\n" + t.dataFolder().string() + "/"; }},
         {"no samples",
-         [](StartupTest& t) { fs::remove_all(t.program_ / "UserData"); },
-         [](StartupTest& t) {
+         [](StartupFolders& t) { fs::remove_all(t.program_ / "UserData"); },
+         [](StartupFolders& t) {
              return "Error on copy files to\n" + t.dataFolder().string() + "/UserData/";
          }},
         {"no data folder",
-         [](StartupTest& t) {
+         [](StartupFolders& t) {
              // Ordinary files stand where the folders would have to be made.
              put(t.root_ / "blocker", "");
              t.environment_.xdgDataHome = (t.root_ / "blocker/share").string();
              t.environment_.home.clear();
              t.environment_.accountHome = (t.root_ / "blocker").string();
          },
-         [](StartupTest&) { return std::string("Error on create the programs data directory"); }},
+         [](StartupFolders&) { return std::string("Error on create the programs data directory"); }},
         {"no INI file",
-         [](StartupTest& t) { fs::create_directories(t.iniFile()); },
-         [](StartupTest& t) { return "Error on create INI-file\n" + t.iniFile().string(); }},
+         [](StartupFolders& t) { fs::create_directories(t.iniFile()); },
+         [](StartupFolders& t) { return "Error on create INI-file\n" + t.iniFile().string(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -351,7 +351,7 @@ TEST_F(StartupTest, EachFailureShowsItsTextOnce)
     }
 }
 
-TEST_F(StartupTest, VersionNumberIsTheNumberAfterTheLastBlank)
+TEST_F(StartupFolders, VersionNumberIsTheNumberAfterTheLastBlank)
 {
     EXPECT_DOUBLE_EQ(versionNumber("Lattisculpt 5.14"), 5.14);
     EXPECT_DOUBLE_EQ(versionNumber("Lattisculpt 6.0"), 6.0);
@@ -361,7 +361,7 @@ TEST_F(StartupTest, VersionNumberIsTheNumberAfterTheLastBlank)
 }
 
 // START needs the application object.
-class StartTest : public StartupTest {
+class StartSequence : public StartupFolders {
 protected:
     static void SetUpTestSuite()
     {
@@ -369,7 +369,7 @@ protected:
     }
 };
 
-TEST_F(StartTest, FailedFoldersEndBeforeTheGeodesyLayer)
+TEST_F(StartSequence, FailedFoldersEndBeforeTheGeodesyLayer)
 {
     fs::remove_all(program_ / "UserData");
     EXPECT_EQ(START(services_, environment_), 1);
@@ -378,7 +378,7 @@ TEST_F(StartTest, FailedFoldersEndBeforeTheGeodesyLayer)
     EXPECT_EQ(geodesyInits_, 0);
 }
 
-TEST_F(StartTest, FailedGeodesyLayerShowsItsTextAndEnds)
+TEST_F(StartSequence, FailedGeodesyLayerShowsItsTextAndEnds)
 {
     geodesyError_ = "The geodesy database was not found";
     EXPECT_EQ(START(services_, environment_), 1);
@@ -388,7 +388,7 @@ TEST_F(StartTest, FailedGeodesyLayerShowsItsTextAndEnds)
     EXPECT_TRUE(fs::exists(iniFile()));
 }
 
-TEST_F(StartTest, RunsUpToTheWindowsAndSaysTheyAreNotBuilt)
+TEST_F(StartSequence, RunsUpToTheWindowsAndSaysTheyAreNotBuilt)
 {
     std::setlocale(LC_NUMERIC, "C.UTF-8");
     EXPECT_EQ(START(services_, environment_), 0);

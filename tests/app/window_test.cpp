@@ -22,7 +22,7 @@ namespace {
 constexpr int kScreenWidth = 1920;
 constexpr int kScreenHeight = 1080;
 
-class WindowTest : public ::testing::Test {
+class AppWindowFunctions : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(WindowTest, ScreenSizes)
+TEST_F(AppWindowFunctions, ScreenSizes)
 {
     EXPECT_EQ(GETFIRSTMONITORWIDTH(), kScreenWidth);
     EXPECT_EQ(GETFIRSTMONITORHEIGHT(), kScreenHeight);
@@ -39,7 +39,7 @@ TEST_F(WindowTest, ScreenSizes)
     EXPECT_EQ(GETMONITORHEIGHT(), kScreenHeight);
 }
 
-TEST_F(WindowTest, PlacementKeepsTopLevelWindowsOnTheScreen)
+TEST_F(AppWindowFunctions, PlacementKeepsTopLevelWindowsOnTheScreen)
 {
     struct Case {
         int x, y, width, height;
@@ -62,7 +62,7 @@ TEST_F(WindowTest, PlacementKeepsTopLevelWindowsOnTheScreen)
     }
 }
 
-TEST_F(WindowTest, PlacementOfAChildUsesItsOwnersCanvasAndCurrentSize)
+TEST_F(AppWindowFunctions, PlacementOfAChildUsesItsOwnersCanvasAndCurrentSize)
 {
     QWidget owner;
     owner.resize(400, 300);
@@ -72,7 +72,7 @@ TEST_F(WindowTest, PlacementOfAChildUsesItsOwnersCanvasAndCurrentSize)
     EXPECT_EQ(QRect(child.pos(), child.size()), QRect(280, 0, 120, 150));
 }
 
-TEST_F(WindowTest, Centring)
+TEST_F(AppWindowFunctions, Centring)
 {
     QWidget window;
     window.resize(201, 101);
@@ -95,7 +95,7 @@ TEST_F(WindowTest, Centring)
     EXPECT_EQ(single.pos(), QPoint(kScreenWidth / 2 - 50, (kScreenHeight - caption) / 2 - 25));
 }
 
-TEST_F(WindowTest, SoundsAndTheirFallback)
+TEST_F(AppWindowFunctions, SoundsAndTheirFallback)
 {
     std::vector<std::string> played;
     bool playable = true;
@@ -145,7 +145,7 @@ public:
     int received = 0;
 };
 
-TEST_F(WindowTest, EventPumpDeliversPendingEventsOnTheTwentySixthCall)
+TEST_F(AppWindowFunctions, EventPumpDeliversPendingEventsOnTheTwentySixthCall)
 {
     installQtEventPump();
     resetEventPumpCounter();
@@ -166,7 +166,7 @@ TEST_F(WindowTest, EventPumpDeliversPendingEventsOnTheTwentySixthCall)
     setEventPumpHook({});
 }
 
-TEST_F(WindowTest, BuiltInPictures)
+TEST_F(AppWindowFunctions, BuiltInPictures)
 {
     EXPECT_EQ(BMPPISPIRALE().size(), QSize(314, 79));
     EXPECT_EQ(BMPSCULPT().size(), QSize(160, 112));
