@@ -336,3 +336,36 @@ TEST_F(Terrakit, OutlierTestKeepsSevenPoints) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Terrakit, OutlierTestPumpsEventsOnlyWhenAskedAndOnTheOwnerThread) {
+  const double p[7] = {10, 20, 30, 0, 0, 0, 0};
+  const Block source = geocentricPoints(10, 51, 3, 2, 20, 6378137.0, 6356752.314140);
+  Block target = projHelmert(source, p);
+  plant(target, 4, 2.0);
+  plant(target, 9, 1.0);
+  int calls = 0;
+  terrakit::seteventloophook([&calls] { ++calls; });
+  auto run = [&] {
+    double values[10];
+    int32_t indices[10];
+    int32_t found = 0;
+    ASSERT_TRUE(terrakit::gettransoutliers(source.data(), target.data(), 20, values, indices, 10, &found, 0));
+    EXPECT_EQ(found, 2);
+  };
+  run();
+  EXPECT_EQ(calls, 0) << "the event loop is off by default";
+  terrakit::seteventloop(1);
+  run();
+  EXPECT_GT(calls, 0);
+  const int before = calls;
+  std::thread(run).join();
+  EXPECT_EQ(calls, before) << "no pump on another thread";
+  terrakit::seteventloop(0);
+  run();
+  EXPECT_EQ(calls, before);
+  terrakit::seteventloophook({});
+}
+
+} // namespace
