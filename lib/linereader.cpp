@@ -3,12 +3,15 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 namespace {
 
 thread_local int tFError = kFErrorNone;
+
+constexpr std::size_t kMaxChunk = 65536;
 
 ssize_t readSome(int fd, char* buf, std::size_t n) {
   ssize_t got;
@@ -36,8 +39,13 @@ bool FEOFLARGE(int fd) {
 }
 
 std::string FREADLINELARGE(int fd, std::size_t chunkSize) {
-  if (chunkSize == 0) chunkSize = 256;
-  std::vector<char> buf(chunkSize);
+  // The chunk size only sets how much is read at a time (a line is returned
+  // whole whatever its length); very large chunks would read far past short
+  // lines and move back again.
+  chunkSize = chunkSize == 0 ? 256 : std::min<std::size_t>(chunkSize, kMaxChunk);
+  thread_local std::vector<char> scratch;  // reused storage only: no state between calls
+  scratch.resize(chunkSize);
+  std::vector<char>& buf = scratch;
   std::string line;
   bool readAny = false;
   for (;;) {

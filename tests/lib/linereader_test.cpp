@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST(LineReader, OffsetStandsJustAfterEachLine) {
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
   EXPECT_EQ(FREADLINELARGE(fd), "ab");
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4);
-  EXPECT_EQ(FREADLINELARGE(fd), "cd");
+  EXPECT_EQ(FREADLINELARGE(fd, SIZE_MAX), "cd");  // a huge chunk size is no huge buffer
   EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7);
   EXPECT_EQ(FREADLINELARGE(fd), "ef");
   EXPECT_EQ(FERROR(), kFErrorNone);
