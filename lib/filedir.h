@@ -27,8 +27,9 @@ inline constexpr int kDriveCdRom = 5;      // ISO 9660 or UDF
 inline constexpr int kDriveRamDisk = 6;    // tmpfs, ramfs
 
 // Drive type of the file system that holds the path (statfs of the path or
-// of its nearest existing parent; a relative path is taken from the working
-// folder). 1 when not even the root of a relative or absolute path exists.
+// of its nearest existing parent, as a drive's root answers for every path on
+// it; a relative path is taken from the working folder). 1 for an empty path,
+// 0 when the file system cannot be asked.
 int GETDRIVETYPDATEI(const std::string& path);
 
 // True when the file exists. A name holding "*" or "?" is a mask: true when
@@ -53,7 +54,7 @@ struct DirEntry {
   std::uint64_t size = 0;             // bytes
   std::chrono::year_month_day date{}; // last modification, local day
   std::string time;                   // last modification, local "hh:mm:ss"
-  std::string attributes;             // "A" ordinary file, "D" folder, "R" added when read-only
+  std::string attributes;             // "A" ordinary file, "AR" when not writable by its owner
   std::string folder;                 // the folder part of the mask that found the row (column 6)
   std::int64_t modified = 0;          // last modification, seconds since 1970-01-01 UTC
 };

@@ -46,9 +46,10 @@ std::string FORMNUM(double value, int width = 15, int decimals = 2, bool comma =
 std::string FORMNUM(std::string_view value, int width = 15, int decimals = 2, bool comma = false);
 
 // Rounds a number text to n decimals counted from its first non-zero decimal:
-// "0.000123456" with 2 gives "0.00012", "12.3456" with 2 gives "12.35". A text
-// without a point comes back trimmed; a text not starting like a number
-// comes back unchanged.
+// "0.000123456" with 2 gives "0.00012", "12.3456" with 2 gives "12.35". The
+// text's own decimal digits are rounded (so "0.15" with 1 gives "0.2", a half
+// as written); a result of zero carries no minus sign. A text without a point
+// comes back trimmed; a text not starting like a number comes back unchanged.
 std::string ROUNDTRAILDECI(std::string_view text, std::uint16_t n);
 
 // Removes redundant zeros of a number text: "0012.340" -> "12.34",
