@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,7 +176,8 @@ TEST(Computer, DriveTypes) {
 }
 
 TEST(Computer, UserNameAndMemory) {
-  EXPECT_FALSE(GETNETUSERNAME().empty());
+  const passwd* pw = ::getpwuid(::geteuid());
+  EXPECT_EQ(GETNETUSERNAME(), pw != nullptr ? pw->pw_name : "");
   const double total = MEMORYEX(0);
   const double available = MEMORYEX(1);
   const double load = MEMORYEX(100);
