@@ -241,32 +241,42 @@ TEST_F(Terrakit, UtmInverseMatchesProj) {
       {31500000, 10000000, true, kGrs80},
       {32500000, 5500000, false, kGrs80}, // same zone, other ellipsoid
   };
+  std::vector<std::vector<double>> expected;
+  for (const UtmCase& c : cases) {
+    const int zone = static_cast<int>(c.easting / 1e6);
+    std::vector<std::string> argv = {"cct", "-d", "12", "-I", "+proj=utm", "+zone=" + std::to_string(zone)};
+    if (c.south)
+      argv.push_back("+south");
+    argv.push_back("+a=" + str(c.ellipsoid.a));
+    argv.push_back("+b=" + str(c.ellipsoid.b));
+    const auto rows = numberRows(runTool(argv, str(c.easting - zone * 1e6) + " " + str(c.northing) + " 0 0\n"));
+    ASSERT_EQ(rows.size(), 1u);
+    expected.push_back(rows[0]);
+  }
   // Twice, in both orders, so that a cached projection of one case cannot
   // stand in for another.
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t k = 0; k < std::size(cases); ++k) {
-      const UtmCase& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
-      const int zone = static_cast<int>(c.easting / 1e6);
-      SCOPED_TRACE(testing::Message() << "zone " << zone << (c.south ? " south " : " north ")
-                                      << str(c.easting) << " " << str(c.northing));
-      std::vector<std::string> argv = {"cct", "-d", "12", "-I", "+proj=utm",
-                                       "+zone=" + std::to_string(zone)};
-      if (c.south)
-        argv.push_back("+south");
-      argv.push_back("+a=" + str(c.ellipsoid.a));
-      argv.push_back("+b=" + str(c.ellipsoid.b));
-      const auto rows = numberRows(
-          runTool(argv, str(c.easting - zone * 1e6) + " " + str(c.northing) + " 0 0\n"));
-      ASSERT_EQ(rows.size(), 1u);
+      const std::size_t at = pass == 0 ? k : std::size(cases) - 1 - k;
+      const UtmCase& c = cases[at];
+      SCOPED_TRACE(testing::Message() << (c.south ? "south " : "north ") << str(c.easting) << " "
+                                      << str(c.northing));
       ASSERT_TRUE(terrakit::setuserellsource(1000, c.ellipsoid.a, c.ellipsoid.b));
       double lon = 0, lat = 0;
       ASSERT_TRUE(terrakit::coordtrans3(c.easting, c.northing, c.south ? 60 : 3, 1000, 0, &lon,
                                         &lat, 1, 1000, 0, 0))
           << lastError();
-      EXPECT_NEAR(lon, rows[0].at(0), kDegTol);
-      EXPECT_NEAR(lat, rows[0].at(1), kDegTol);
+      EXPECT_NEAR(lon, expected[at].at(0), kDegTol);
+      EXPECT_NEAR(lat, expected[at].at(1), kDegTol);
     }
   }
+  // A zone given explicitly takes a plain easting, and must match an 8-digit one.
+  double lon8 = 0, lat8 = 0, lon6 = 0, lat6 = 0;
+  ASSERT_TRUE(terrakit::coordtrans3(32500000, 5500000, 3, 1000, 0, &lon8, &lat8, 1, 1000, 0, 0));
+  ASSERT_TRUE(terrakit::coordtrans3(500000, 5500000, 3, 1000, 32, &lon6, &lat6, 1, 1000, 0, 0));
+  EXPECT_EQ(lon6, lon8);
+  EXPECT_EQ(lat6, lat8);
+  EXPECT_FALSE(terrakit::coordtrans3(33500000, 5500000, 3, 1000, 32, &lon6, &lat6, 1, 1000, 0, 0));
 }
 
 TEST_F(Terrakit, UtmRejectsBadInput) {
