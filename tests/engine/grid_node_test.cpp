@@ -1,0 +1,200 @@
+// The node computation: which points a node takes, the nearest-point rule,
+// the fallbacks of the three models and the forced-values memory, on point
+// blocks built here. Shifts are chosen so that the expected records follow
+// by hand (or, for Helmert transformations, from PROJ's cct).
+#include "gridnode.h"
+#include "gridtest.h"
+#include "proj_tools.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using gridtest::Punkt;
+
+namespace {
+
+// A grid of 8 x 8 meshes of 0.125 degrees (exact in binary), 50..51 N,
+// 8..9 E; node (4, 4) lies at 50.5 N, 8.5 E.
+constexpr double kInc = 0.125;
+
+struct Lauf {
+    std::vector<std::string> saetze;  // records in file order
+    uint32_t ohneLokal = 0;
+};
+
+class GridNodeTest : public ::testing::Test {
+protected:
+    GridNodeTest() { terrakit::setdllinit(); }
+
+    // A point with its own shift: dphi north, dlam WEST, in arc seconds.
+    void punkt(double lon, double lat, double dphi, double dlam)
+    {
+        quelle.push_back({lon, lat, 0.0});
+        ziel.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
+    }
+
+    // Computes every node in file order, through the index or by plain scan.
+    Lauf rechne(GitterModell modell, bool qualitaet = true, bool mitIndex = true)
+    {
+        KOORDBLOCK q = gridtest::block(quelle), z = gridtest::block(ziel);
+        GitterJob job;
+        job.quelle = q.data();
+        job.ziel = z.data();
+        job.n = static_cast<uint32_t>(quelle.size());
+        job.achsenQuelle = gridtest::kGrs80;
+        job.achsenZiel = gridtest::kGrs80;
+        job.helmert = helmert;
+        job.S_LAT = 50.0;
+        job.N_LAT = 51.0;
+        job.W_LON = 8.0;
+        job.E_LON = 9.0;
+        job.LAT_INC = kInc;
+        job.LON_INC = kInc;
+        job.MashLat = 8;
+        job.MashLon = 8;
+        job.modell = modell;
+        job.qualitaet = qualitaet;
+        PunktIndex index;
+        if (mitIndex) {
+            index.build(job.quelle, job.n, kInc, kInc);
+            job.index = &index;
+        }
+        KnotenRechner rechner(job);
+        KnotenFolge folge(job);
+        Lauf lauf;
+        for (int32_t i = 0; i <= 8; ++i)
+            for (int32_t j = 0; j <= 8; ++j) {
+                KnotenErgebnis e;
+                rechner.rechne(i, j, e);
+                EXPECT_EQ(e.fehler, 0);
+                folge.aufloesen(j, e, lauf.ohneLokal);
+                EXPECT_TRUE(e.passt);
+                lauf.saetze.push_back(e.satz);
+            }
+        return lauf;
+    }
+
+    static std::string satz(double dphi, double dlam, double q)
+    {
+        char s[41];
+        ntv2Knotensatz(dphi, dlam, q, s);
+        return s;
+    }
+
+    static constexpr std::size_t kMitte = 4 * 9 + 4;  // node at 50.5 N, 8.5 E
+
+    std::vector<Punkt> quelle, ziel;
+    std::array<double, 7> helmert{};
+};
+
+TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
+{
+    const double d = 0.0625 * 0.9;  // within half a mesh, outside the snap window
+    for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
+        punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
+    punkt(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5);  // in the snap window (0.025 degrees)
+    for (GitterModell m : {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang})
+        EXPECT_EQ(rechne(m).saetze[kMitte], "  0.250000 -0.500000  1.000000  1.000000");
+    EXPECT_EQ(rechne(GitterModell::Gitterweit, false).saetze[kMitte],
+              "  0.250000 -0.500000  0.000000  0.000000");
+}
+
+// Six points within half a mesh with shifts of 1" north and 2" west each
+// (over 0.06 degrees a Helmert transformation carries such a constant shift
+// to far better than 1e-6").
+TEST_F(GridNodeTest, SixPointsWithinHalfAMeshGiveALocalEstimate)
+{
+    const double d = 0.0625 * 0.9;
+    for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
+        punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
+    const Lauf lauf = rechne(GitterModell::Gitterweit);
+    const std::string& s = lauf.saetze[kMitte];
+    EXPECT_NEAR(std::stod(s.substr(0, 10)), 1.0, 2e-6);
+    EXPECT_NEAR(std::stod(s.substr(10, 10)), 2.0, 2e-6);
+    EXPECT_EQ(s.substr(20), "  1.000000  1.000000");  // step 1
+}
+
+TEST_F(GridNodeTest, FewPointsNearbyGiveTheNearestOnesShift)
+{
+    // Three points within half a mesh, none within 0.2 meshes: the nearest
+    // one (0.03 degrees away) supplies the shift with accuracy 0.75.
+    punkt(8.5 + 0.05, 50.5, 3.0, 4.0);
+    punkt(8.5, 50.5 - 0.03, -1.5, 0.5);
+    punkt(8.5 - 0.04, 50.5 + 0.04, 7.0, 7.0);
+    const Lauf lauf = rechne(GitterModell::Gueltigkeit);
+    EXPECT_EQ(lauf.saetze[kMitte], " -1.500000  0.500000  0.750000  0.750000");
+}
+
+TEST_F(GridNodeTest, EqualDistancesGoToThePointFirstInOrder)
+{
+    // Offsets of 2^-6 degrees are exact: both points lie exactly equally far.
+    punkt(8.5 + 0.015625, 50.5, 0.125, 0.0);
+    punkt(8.5 - 0.015625, 50.5, 0.5, 0.0);
+    EXPECT_EQ(rechne(GitterModell::Gueltigkeit).saetze[kMitte], satz(0.125, 0.0, 1.0));
+    std::swap(quelle[0], quelle[1]);
+    std::swap(ziel[0], ziel[1]);
+    EXPECT_EQ(rechne(GitterModell::Gueltigkeit).saetze[kMitte], satz(0.5, 0.0, 1.0));
+}
+
+TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
+{
+    // Five points near the south-eastern corner; the north-western corner
+    // (node 80) has none within 4 meshes.
+    for (int k = 0; k < 5; ++k)
+        punkt(8.99 - 0.01 * k, 50.01 + 0.005 * k, 0.1 * k, 0.2);
+    // All-points transformation: a geocentric translation of 100, -50, 20 m.
+    helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
+    const double lam = 9.0 - 8 * kInc, phi = 50.0 + 8 * kInc;
+    const auto proj = enginetest::cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=GRS80", "+step",
+                                       "+proj=helmert", "+x=100", "+y=-50", "+z=20", "+step", "+inv",
+                                       "+proj=cart", "+ellps=GRS80"},
+                                      {{lam, phi, 0.0}});
+    ASSERT_EQ(proj.size(), 1u) << "cct is needed";
+    const std::string allePunkte = satz((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
+
+    const Lauf weit = rechne(GitterModell::Gitterweit);
+    // Agreement to the last written digit: compare the numbers, 1e-6".
+    EXPECT_NEAR(std::stod(weit.saetze[80].substr(0, 10)), std::stod(allePunkte.substr(0, 10)), 1.1e-6);
+    EXPECT_NEAR(std::stod(weit.saetze[80].substr(10, 10)), std::stod(allePunkte.substr(10, 10)), 1.1e-6);
+    EXPECT_EQ(weit.saetze[80].substr(20), "  0.000000  0.000000");
+
+    const Lauf gueltig = rechne(GitterModell::Gueltigkeit, false);
+    EXPECT_EQ(gueltig.saetze[80], "  0.000000  0.000000-99.000000-99.000000");
+    EXPECT_EQ(gueltig.ohneLokal, 81u);  // five points never make a local estimate
+}
+
+TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
+{
+    for (int k = 0; k < 5; ++k)
+        punkt(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
+    helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
+    const Lauf lauf = rechne(GitterModell::Zwang);
+    ASSERT_EQ(lauf.saetze.size(), 81u);
+    EXPECT_NE(lauf.saetze[0], lauf.saetze[1]);  // two positions, two all-points shifts
+    EXPECT_NE(lauf.saetze[0].substr(0, 20), "  0.000000  0.000000");
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+            EXPECT_EQ(lauf.saetze[static_cast<std::size_t>(9 * i + j)], lauf.saetze[j == 0 ? 0 : 1])
+                << "row " << i << " column " << j;
+    EXPECT_EQ(lauf.ohneLokal, 81u);
+}
+
+TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
+{
+    // Points on and around node positions and on window edges.
+    for (int k = 0; k < 300; ++k) {
+        const double lon = 7.9 + std::fmod(k * 0.0371, 1.2);
+        const double lat = 49.9 + std::fmod(k * 0.0537, 1.2);
+        punkt(lon, lat, std::sin(k) * 0.3, std::cos(k) * 0.2);
+    }
+    punkt(8.5 + 4 * kInc, 50.5, 1.0, 1.0);  // exactly on the 4-mesh window's edge
+    for (GitterModell m : {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
+        const Lauf a = rechne(m, true, true);
+        const Lauf b = rechne(m, true, false);
+        EXPECT_EQ(a.saetze, b.saetze) << static_cast<int>(m);
+        EXPECT_EQ(a.ohneLokal, b.ohneLokal);
+    }
+}
+
+} // namespace
