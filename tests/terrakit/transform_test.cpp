@@ -192,6 +192,19 @@ TEST_F(Terrakit, ThreadSafeHelmertEqualsCoordtrans4BitForBit) {
     EXPECT_EQ(mismatches[t], 0) << "thread " << t;
 }
 
+TEST_F(Terrakit, RejectedUserSystemKeepsTheLastOne) {
+  ASSERT_TRUE(terrakit::setuserrefsys(1, 100, 0, 0, 0, 0, 0, 0));
+  double lon0 = 0, lat0 = 0;
+  ASSERT_TRUE(terrakit::coordtrans4(7, 50, 6, 1000, &lon0, &lat0, 6, 1000, 0));
+  EXPECT_FALSE(terrakit::setuserrefsys(2, 0, 0, 0, 0, 0, 0, 0));
+  EXPECT_FALSE(terrakit::setuserrefsys(1, 0, 0, 0, 0, 0, 0, std::numeric_limits<double>::quiet_NaN()));
+  EXPECT_FALSE(lastError().empty());
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(terrakit::coordtrans4(7, 50, 6, 1000, &lon, &lat, 6, 1000, 0));
+  EXPECT_EQ(lon, lon0);
+  EXPECT_EQ(lat, lat0);
+}
+
 TEST_F(Terrakit, Coordtrans4RejectsBadArguments) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const struct {
