@@ -1,0 +1,205 @@
+// The device context's raster rules: rectangles, line ends, mix modes,
+// hatches, patterns, dashes, clip and copies. Expected pixels follow from
+// the rules as documented for the classic raster device context.
+#include "fw_dc.h"
+#include "fw_device.h"
+#include "probe.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontInfo>
+#include <QPoint>
+
+namespace {
+
+using fw::RGB;
+constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
+constexpr fw::COLORREF kRed = RGB(255, 0, 0);
+constexpr fw::COLORREF kBlack = RGB(0, 0, 0);
+constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
+
+TEST(DeviceContext, RectangleRuleTakesCornersInAnyOrder) {
+    // Corners (a, b), (c, d) with a < c, b < d: columns a .. c-1, rows b+1 .. d.
+    const QPoint corners[][2] = {{{2, 3}, {6, 9}}, {{6, 9}, {2, 3}}, {{2, 9}, {6, 3}}, {{6, 3}, {2, 9}}};
+    for (const auto& c : corners) {
+        fw::DC dc(QSize(12, 12));
+        dc.fillRect(c[0].x(), c[0].y(), c[1].x(), c[1].y(), fw::Brush::solid(kRed));
+        const QImage& img = *dc.image();
+        EXPECT_EQ(probe::count(img, kRed), 4 * 6);
+        EXPECT_EQ(probe::changedBox(img, kWhite), QRect(2, 4, 4, 6));
+    }
+}
+
+TEST(DeviceContext, LineLeavesOutItsEndPixel) {
+    fw::DC dc(QSize(20, 20));
+    dc.selectPen({fw::PS_SOLID, 1, kBlack});
+    dc.moveTo(2, 5);
+    dc.lineTo(12, 5);
+    dc.moveTo(3, 15);
+    dc.lineTo(3, 8);
+    const QImage& img = *dc.image();
+    EXPECT_EQ(probe::at(img, 2, 5), kBlack);
+    EXPECT_EQ(probe::at(img, 11, 5), kBlack);
+    EXPECT_EQ(probe::at(img, 12, 5), kWhite);
+    EXPECT_EQ(probe::at(img, 3, 9), kBlack);
+    EXPECT_EQ(probe::at(img, 3, 8), kWhite);
+    EXPECT_EQ(probe::count(img, kBlack), 10 + 7);
+}
+
+TEST(DeviceContext, SixteenMixModesOnOnePixel) {
+    const std::uint32_t P = 0x3C5AA5, D = 0xC3A50F;  // pen and destination (COLORREF bits)
+    const std::uint32_t expected[17] = {0,
+        0,              // R2_BLACK
+        ~(P | D),       // R2_NOTMERGEPEN
+        ~P & D,         // R2_MASKNOTPEN
+        ~P,             // R2_NOTCOPYPEN
+        P & ~D,         // R2_MASKPENNOT
+        ~D,             // R2_NOT
+        P ^ D,          // R2_XORPEN
+        ~(P & D),       // R2_NOTMASKPEN
+        P & D,          // R2_MASKPEN
+        ~(P ^ D),       // R2_NOTXORPEN
+        D,              // R2_NOP
+        ~P | D,         // R2_MERGENOTPEN
+        P,              // R2_COPYPEN
+        P | ~D,         // R2_MERGEPENNOT
+        P | D,          // R2_MERGEPEN
+        0xFFFFFF};      // R2_WHITE
+    for (int rop = 1; rop <= 16; ++rop) {
+        SCOPED_TRACE(rop);
+        fw::DC dc(QSize(4, 4));
+        dc.setPixelV(1, 1, D);
+        dc.selectPen({fw::PS_SOLID, 1, P});
+        dc.setROP2(rop);
+        dc.moveTo(1, 1);
+        dc.lineTo(2, 1);
+        EXPECT_EQ(probe::at(*dc.image(), 1, 1), expected[rop] & 0xFFFFFFu);
+        EXPECT_EQ(probe::at(*dc.image(), 2, 1), kWhite);  // the end pixel
+    }
+}
+
+TEST(DeviceContext, HatchRepeatsEveryEightPixels) {
+    for (int style = fw::HS_HORIZONTAL; style <= fw::HS_DIAGCROSS; ++style) {
+        SCOPED_TRACE(style);
+        fw::DC dc(QSize(32, 32));
+        dc.setBkMode(fw::BKMODE_OPAQUE);
+        dc.setBkColor(kGreen);
+        dc.fillRect(0, -1, 32, 31, fw::Brush::hatched(style, kBlack));
+        const QImage& img = *dc.image();
+        const auto present = probe::colours(img, QRect(0, 0, 32, 32));
+        EXPECT_EQ(present, (std::set<fw::COLORREF>{kBlack, kGreen}));
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) {
+                ASSERT_EQ(probe::at(img, x, y), probe::at(img, x + 8, y));
+                ASSERT_EQ(probe::at(img, x, y), probe::at(img, x, y + 8));
+            }
+        // Transparent mode leaves the gaps as they were.
+        fw::DC clear(QSize(32, 32));
+        clear.setBkMode(fw::BKMODE_TRANSPARENT);
+        clear.fillRect(0, -1, 32, 31, fw::Brush::hatched(style, kBlack));
+        EXPECT_EQ(probe::colours(*clear.image(), QRect(0, 0, 32, 32)),
+                  (std::set<fw::COLORREF>{kBlack, kWhite}));
+        EXPECT_EQ(probe::count(*clear.image(), kBlack), probe::count(img, kBlack));
+    }
+}
+
+TEST(DeviceContext, DiagonalHatchesLeanAsNamed) {
+    // '\' runs from top-left to bottom-right as seen: one pixel right is one
+    // device row lower.
+    fw::DC dc(QSize(16, 16));
+    dc.setBkMode(fw::BKMODE_TRANSPARENT);
+    dc.fillRect(0, -1, 16, 15, fw::Brush::hatched(fw::HS_FDIAGONAL, kBlack));
+    const QImage& img = *dc.image();
+    for (int r = 0; r < 15; ++r)
+        for (int x = 0; x < 15; ++x) {
+            if (fw::fromQRgb(img.pixel(x, r)) == kBlack) {
+                ASSERT_EQ(fw::fromQRgb(img.pixel(x + 1, r + 1)), kBlack);
+            }
+        }
+}
+
+TEST(DeviceContext, PatternCellBottomRowFirst) {
+    std::array<std::uint32_t, 64> cell;
+    cell.fill(0x00FFFFFF);
+    for (int k = 0; k < 8; ++k) cell[k] = 0x00FF0000;  // BGR red: the cell's bottom row
+    fw::DC dc(QSize(16, 16));
+    dc.setBkMode(fw::BKMODE_TRANSPARENT);  // a pattern ignores the background mode
+    dc.fillRect(0, -1, 16, 15, fw::Brush::pattern(cell));
+    const QImage& img = *dc.image();
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(fw::fromQRgb(img.pixel(3, r)), r % 8 == 7 ? kRed : kWhite) << "row " << r;
+}
+
+TEST(DeviceContext, DashedPens) {
+    // A geometric dashed pen keeps its gaps at any width; a cosmetic pen
+    // wider than one pixel draws solid.
+    struct Case { int style; int width; bool gaps; };
+    const Case cases[] = {{fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_DASH, 3, true},
+                          {fw::PS_COSMETIC | fw::PS_DASH, 1, true},
+                          {fw::PS_COSMETIC | fw::PS_DASH, 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        SCOPED_TRACE(c.width);
+        fw::DC dc(QSize(120, 20));
+        dc.fillRect(0, -1, 120, 19, fw::Brush::solid(kGreen));
+        dc.setBkMode(fw::BKMODE_TRANSPARENT);
+        dc.selectPen({c.style, c.width, kBlack});
+        dc.moveTo(5, 10);
+        dc.lineTo(115, 10);
+        int black = 0, green = 0;
+        for (int x = 10; x < 110; ++x) (probe::at(*dc.image(), x, 10) == kBlack ? black : green)++;
+        EXPECT_GT(black, 0);
+        EXPECT_EQ(green > 0, c.gaps);
+        const auto present = probe::colours(*dc.image(), QRect(0, 0, 120, 20));
+        EXPECT_EQ(present, (std::set<fw::COLORREF>{kBlack, kGreen}));
+    }
+}
+
+TEST(DeviceContext, ClipAndCopy) {
+    fw::DC dc(QSize(40, 40));
+    dc.selectClipRect(QRect(10, 10, 5, 6));  // device pixels
+    dc.fillRect(0, -1, 40, 39, fw::Brush::solid(kRed));
+    dc.setPixelV(0, 0, kRed);
+    EXPECT_EQ(probe::count(*dc.image(), kRed), 30);
+    dc.selectClipRect(std::nullopt);
+
+    fw::DC target(QSize(40, 40));
+    target.bitBlt(20, 0, 40, 40, dc, 0, 0);  // right half from the left half
+    EXPECT_EQ(probe::count(*target.image(), kRed), 30);
+    EXPECT_EQ(probe::changedBox(*target.image(), kWhite), probe::changedBox(*dc.image(), kWhite).translated(20, 0)
+                                                               .intersected(QRect(0, 0, 40, 40)));
+}
+
+TEST(DeviceContext, WindowContextReportsInsteadOfPainting) {
+    std::vector<QRect> reported;
+    fw::DC dc([&](const QRect& r) { reported.push_back(r); }, QSize(100, 50));
+    dc.fillRect(10, 9, 20, 19, fw::Brush::solid(kRed));
+    dc.selectClipRect(QRect(0, 0, 15, 50));
+    dc.fillRect(10, 9, 20, 19, fw::Brush::solid(kRed));
+    ASSERT_EQ(reported.size(), 2u);
+    EXPECT_EQ(reported[0], QRect(10, 30, 10, 10));  // device rows 49 - 19 .. 49 - 10
+    EXPECT_EQ(reported[1], QRect(10, 30, 5, 10));
+    EXPECT_EQ(dc.image(), nullptr);
+    EXPECT_EQ(dc.getPixel(12, 12), fw::CLR_INVALID);
+}
+
+TEST(DeviceContext, FontFamiliesAreExplicit) {
+    EXPECT_EQ(fw::mapFontFamily("Arial", 0), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(fw::mapFontFamily("times new roman", 0), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(fw::mapFontFamily("Courier New", 0), QStringLiteral("Liberation Mono"));
+    EXPECT_EQ(fw::mapFontFamily("", 32), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(fw::mapFontFamily("", 16), QStringLiteral("Liberation Serif"));
+    EXPECT_EQ(fw::mapFontFamily("", 48), QStringLiteral("Liberation Mono"));
+    EXPECT_EQ(fw::mapFontFamily("Some Face", 0), QStringLiteral("Some Face"));
+    fw::LogFont lf;
+    lf.height = -20;
+    lf.weight = 700;
+    lf.italic = true;
+    const QFont f = fw::toQFont(lf);
+    EXPECT_EQ(f.pixelSize(), 20);
+    EXPECT_TRUE(f.bold());
+    EXPECT_TRUE(f.italic());
+    EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
+}
+
+}  // namespace
