@@ -25,8 +25,17 @@ function(lsx_add_test name)
       "QT_ENABLE_HIGHDPI_SCALING=0"
       "QT_FONT_DPI=96")
   endif()
+  # CTest's ENVIRONMENT property cannot carry a list through test discovery,
+  # so each test executable runs (and is listed) through a small launcher
+  # that sets the environment and then replaces itself with the test.
+  set(launcher ${CMAKE_BINARY_DIR}/testenv/${name}.sh)
+  list(JOIN env "\" \\\n  \"" envlines)
+  file(WRITE ${launcher} "#!/bin/sh\nexec env \"${envlines}\" \"$@\"\n")
+  file(CHMOD ${launcher} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+       GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${launcher})
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${env}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300)
 endfunction()
