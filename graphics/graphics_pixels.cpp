@@ -1,0 +1,254 @@
+// Pixels, crosses, pixel colour reads, flood fill, erased areas and the
+// canvas frame.
+//
+// Rows of filled rectangles: a rectangle given from the lower row a to the
+// upper row b covers the rows a .. b - 1 (the near, lower-left corner is
+// inside, the far edges outside); on the device context that is the
+// rectangle between the corners a - 1 and b - 1 (fw_dc.h counts from the
+// row below).
+#include "graphics.h"
+#include "objectshape.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+class OBJECTPOINT : public OBJECTSHAPE {
+public:
+    OBJECTPOINT(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        forEachPass([&](fw::DC& dc) {
+            dc.setROP2(g._NRASTERMODE);
+            dc.setPixelV(X, Y, g._NLINECOLOR);
+        });
+    }
+    double _FX, _FY;
+};
+
+class OBJECTCROSS : public OBJECTSHAPE {
+public:
+    OBJECTCROSS(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        forEachPass([&](fw::DC& dc) {
+            dc.setROP2(g._NRASTERMODE);
+            // The centre first, then left, right, below, above.
+            dc.setPixelV(X, Y, g._NLINECOLOR);
+            dc.setPixelV(X - 1, Y, g._NLINECOLOR);
+            dc.setPixelV(X + 1, Y, g._NLINECOLOR);
+            dc.setPixelV(X, Y - 1, g._NLINECOLOR);
+            dc.setPixelV(X, Y + 1, g._NLINECOLOR);
+        });
+    }
+    double _FX, _FY;
+};
+
+class OBJECTPOINTCOLOR : public OBJECTSHAPE {
+public:
+    OBJECTPOINTCOLOR(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        // A window's picture lives in its refresh image, also where the
+        // window is covered; other devices are read directly.
+        const bool window = g._ODEVICE && g._ODEVICE->deviceType() == DEVICE_WINDOW;
+        const fw::DC* dc = SELECTDRAWDC(window ? 2 : 1);
+        if (dc)
+            _NCOLOR = dc->getPixel(g.deviceX(_FX), g.deviceY(_FY));
+    }
+    std::uint32_t GETCOLOR() const { return _NCOLOR; }
+    double _FX, _FY;
+    std::uint32_t _NCOLOR = fw::CLR_INVALID;
+};
+
+// The pixels 4-connected to the seed that have the seed's colour, within the
+// image and the clip, as runs per row: (row, first column, last column).
+struct Run {
+    int row, first, last;
+};
+
+std::vector<Run> floodRegion(const QImage& image, QRect bounds, QPoint seed) {
+    std::vector<Run> runs;
+    bounds &= image.rect();
+    if (!bounds.contains(seed))
+        return runs;
+    const QRgb target = image.pixel(seed) | 0xFF000000u;
+    const int w = bounds.width();
+    std::vector<unsigned char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(bounds.height()), 0);
+    auto index = [&](int x, int y) {
+        return static_cast<std::size_t>(y - bounds.top()) * static_cast<std::size_t>(w) +
+               static_cast<std::size_t>(x - bounds.left());
+    };
+    auto matches = [&](int x, int y) {
+        return !seen[index(x, y)] && (image.pixel(x, y) | 0xFF000000u) == target;
+    };
+    std::vector<QPoint> stack{seed};
+    while (!stack.empty()) {
+        const QPoint p = stack.back();
+        stack.pop_back();
+        if (!matches(p.x(), p.y()))
+            continue;
+        int first = p.x();
+        int last = p.x();
+        while (first > bounds.left() && matches(first - 1, p.y()))
+            --first;
+        while (last < bounds.right() && matches(last + 1, p.y()))
+            ++last;
+        for (int x = first; x <= last; ++x)
+            seen[index(x, p.y())] = 1;
+        runs.push_back({p.y(), first, last});
+        // Push one seed per run of matching pixels in the rows above and below.
+        for (int ny : {p.y() - 1, p.y() + 1}) {
+            if (ny < bounds.top() || ny > bounds.bottom())
+                continue;
+            bool inRun = false;
+            for (int x = first; x <= last; ++x) {
+                const bool m = matches(x, ny);
+                if (m && !inRun)
+                    stack.push_back({x, ny});
+                inRun = m;
+            }
+        }
+    }
+    return runs;
+}
+
+class OBJECTFILLING : public OBJECTSHAPE {
+public:
+    OBJECTFILLING(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        if (!g._ODEVICE)
+            return;
+        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        // Codes of 0x80 and more leave hatch gaps untouched; 0xA0 is then a
+        // solid fill like 0x20.
+        const bool transparent = g._NFILLPATTERN >= FILL_TRANSPARENT;
+        const int code = transparent ? g._NFILLPATTERN - FILL_TRANSPARENT : g._NFILLPATTERN;
+        // A window fills its refresh image and then shows it.
+        const bool window = g._ODEVICE->deviceType() == DEVICE_WINDOW;
+        fw::DC* fill = SELECTDRAWDC(window ? 2 : 1);
+        if (!fill || !fill->image())
+            return;
+        fw::Brush brush;
+        if (code == FILL_SOLID)
+            brush = fw::Brush::solid(g._NFILLCOLOR);
+        else if (code == FILL_BITMAP)
+            brush = CREATEBMPBRUSH(g._AFILLPATTERN);
+        else
+            brush = fw::Brush::hatched(code, g._NFILLHATCHCOL);
+        const fw::DC::State saved = fill->state();
+        fill->selectBrush(brush);
+        if (transparent) {
+            fill->setBkMode(fw::BKMODE_TRANSPARENT);
+        } else {
+            fill->setBkColor(g._NFILLCOLOR);
+            fill->setBkMode(fw::BKMODE_OPAQUE);
+        }
+        fill->setROP2(g._NRASTERMODE);
+
+        if (fill->getPixel(X, Y) != fw::CLR_INVALID) {
+            const QRect bounds = fill->clipRect().value_or(fill->image()->rect());
+            const std::vector<Run> runs = floodRegion(*fill->image(), bounds, fill->toDevice(X, Y));
+            const int base = fill->yBase();
+            for (const Run& run : runs) {
+                // Device row r is logical row base - r.
+                const int y = base - run.row;
+                fill->fillRect(run.first, y - 1, run.last + 1, y, brush);
+            }
+        }
+        restore(*fill, saved);
+
+        // Show the filled canvas on the device (a window repaints it from the
+        // refresh image; on other devices the fill drew on the device itself).
+        fw::DC* device = SELECTDRAWDC(1);
+        if (window && device) {
+            const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
+            device->bitBlt(x0, y0 - 1, g._ODIM.width(), g._ODIM.height(), *fill, x0, y0 - 1);
+        }
+    }
+    double _FX, _FY;
+};
+
+class OBJECTERASEAREA : public OBJECTSHAPE {
+public:
+    OBJECTERASEAREA(GRAPHICS& context, double x, double y, double width, double height, int anchor)
+        : OBJECTSHAPE(context),
+          _FX(x),
+          _FY(y),
+          _FWIDTH(width),
+          _FHEIGHT(height),
+          _NANCHOR(static_cast<std::uint16_t>(anchor)) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        double X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        const int w = g.deviceW(_FWIDTH), h = g.deviceH(_FHEIGHT);
+        if (_NANCHOR > 0)
+            g.GETORIGINPOINT(X, Y, w, h, _NANCHOR);
+        const int x = whole(X), y = whole(Y);
+        const fw::Brush brush = fw::Brush::solid(g._NBACKGRCOLOR);
+        // The far corner is (x + w - 1, y + h - 1) and the far edges stay
+        // outside: (w - 1) x (h - 1) pixels from the near corner (x, y).
+        forEachPass([&](fw::DC& dc) { dc.fillRect(x, y - 1, x + w - 1, y + h - 2, brush); });
+    }
+    double _FX, _FY, _FWIDTH, _FHEIGHT;
+    std::uint16_t _NANCHOR;
+};
+
+class OBJECTFRAMECANVAS : public OBJECTSHAPE {
+public:
+    explicit OBJECTFRAMECANVAS(GRAPHICS& context) : OBJECTSHAPE(context) {}
+    void DRAW() override {
+        const GRAPHICS& g = *_OCONTEXT;
+        const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
+        const int W = g._ODIM.width(), H = g._ODIM.height();
+        forEachPass([&](fw::DC& dc) {
+            dc.selectBrush(fw::Brush::null());
+            dc.selectPen(fw::Pen{g._NLINEPATTERN, g._NLINEWIDTH, g._NLINECOLOR});
+            dc.setBkMode(fw::BKMODE_TRANSPARENT);
+            dc.rectangle(x0, y0 - 1, x0 + W, y0 - 1 + H);
+        });
+    }
+};
+
+}  // namespace
+
+GRAPHICS& GRAPHICS::PAINTPOINT(double x, double y) {
+    OBJECTPOINT shape(*this, x, y);
+    return drawShape(shape);
+}
+
+GRAPHICS& GRAPHICS::PAINTCROSS(double x, double y) {
+    OBJECTCROSS shape(*this, x, y);
+    return drawShape(shape);
+}
+
+GRAPHICS& GRAPHICS::PAINTFLOODFILL(double x, double y) {
+    if (GETDEVICETYPE() == DEVICE_PRINTER)
+        return *this;
+    OBJECTFILLING shape(*this, x, y);
+    return drawShape(shape);
+}
+
+GRAPHICS& GRAPHICS::PAINTERASEAREA(double x, double y, double nWidth, double nHeight, int nAnchor) {
+    OBJECTERASEAREA shape(*this, x, y, nWidth, nHeight, nAnchor);
+    return drawShape(shape);
+}
+
+GRAPHICS& GRAPHICS::PAINTFRAMECANVAS() {
+    OBJECTFRAMECANVAS shape(*this);
+    return drawShape(shape);
+}
+
+COLORREF GRAPHICS::GETPOINTCOLOR(double x, double y) {
+    if (!_PREFRESHMEMDC)
+        return fw::CLR_INVALID;
+    OBJECTPOINTCOLOR shape(*this, x, y);
+    drawShape(shape);
+    return shape.GETCOLOR();
+}

@@ -1,0 +1,166 @@
+#include "gdatawindow.h"
+
+#include "fw_controls.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTextEdit>
+
+namespace {
+
+// How a control takes part in the transparency of its form window.
+enum class Part { Keeps, Text, Image };
+
+Part partOf(const QWidget* control) {
+    if (qobject_cast<const QScrollBar*>(control))
+        return Part::Image;
+    if (const auto* label = qobject_cast<const QLabel*>(control))
+        return label->pixmap().isNull() ? Part::Text : Part::Image;
+    if (qobject_cast<const QCheckBox*>(control) || qobject_cast<const QRadioButton*>(control) ||
+        qobject_cast<const QGroupBox*>(control))
+        return Part::Text;
+    // Edits, combo boxes, lists, push buttons and the drawn controls keep
+    // their own colours.
+    return Part::Keeps;
+}
+
+void setOwnBackground(QWidget* control, const QColor& colour) {
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::Window, colour);
+    control->setPalette(palette);
+    control->setAutoFillBackground(true);
+}
+
+}  // namespace
+
+void GraphicFormWindow::attachForm(QWidget* window, int backgroundNumber) {
+    form_ = window;
+    window->setAttribute(Qt::WA_OpaquePaintEvent);
+    attachCanvas(window);
+    if (_OGRAPHICS)
+        _OGRAPHICS->SETBACKGROUNDCOLOR(backgroundNumber);
+    _LTRANSPARENT = true;
+    _LBACKGROUNDCOLOR = true;
+    _LHASFOCUS = true;
+}
+
+void GraphicFormWindow::SETTRANSPARENT(std::optional<bool> transparent, std::optional<bool> backgroundColour) {
+    _LTRANSPARENT = transparent.value_or(true);
+    _LBACKGROUNDCOLOR = backgroundColour.value_or(true);
+    POSTINIT();
+    if (form_ && form_->isVisible())
+        form_->update();
+}
+
+void GraphicFormWindow::POSTINIT() {
+    if (!form_)
+        return;
+    for (QObject* child : form_->children()) {
+        if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+            applyTransparency(control);
+    }
+}
+
+void GraphicFormWindow::applyTransparency(QWidget* control) const {
+    const QColor system = fw::sysColor(fw::COLOR_BTNFACE);
+    switch (partOf(control)) {
+    case Part::Keeps:
+        break;
+    case Part::Text:
+        if (_LTRANSPARENT)
+            control->setAutoFillBackground(false);
+        else
+            setOwnBackground(control, system);
+        break;
+    case Part::Image:
+        if (_LTRANSPARENT && _LBACKGROUNDCOLOR && _OGRAPHICS)
+            setOwnBackground(control, fw::toQColor(_OGRAPHICS->_NBACKGRCOLOR));
+        else
+            setOwnBackground(control, system);
+        break;
+    }
+}
+
+void GraphicFormWindow::formEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ChildPolished: {
+        auto* child = static_cast<QChildEvent*>(event)->child();
+        if (auto* control = qobject_cast<QWidget*>(child); control && !control->isWindow())
+            applyTransparency(control);
+        break;
+    }
+    case QEvent::ActivationChange:
+        if (form_ && form_->isActiveWindow()) {
+            _LHASFOCUS = true;
+            canvasNeedsRepaint();
+        } else {
+            _LHASFOCUS = false;
+        }
+        break;
+    case QEvent::WindowStateChange:
+        if (form_ && !form_->isMinimized())
+            canvasNeedsRepaint();
+        break;
+    default:
+        break;
+    }
+}
+
+GDATAWINDOW::GDATAWINDOW(QWidget* owner) : fw::DataWindow(owner) {
+    attachForm(this, 7);
+}
+
+bool GDATAWINDOW::event(QEvent* event) {
+    const bool result = fw::DataWindow::event(event);
+    formEvent(event);
+    return result;
+}
+
+void GDATAWINDOW::paintEvent(QPaintEvent* event) {
+    EXPOSE(event);
+}
+
+void GDATAWINDOW::resizeEvent(QResizeEvent* event) {
+    fw::DataWindow::resizeEvent(event);
+    canvasResized();
+}
+
+void GDATAWINDOW::moveEvent(QMoveEvent* event) {
+    fw::DataWindow::moveEvent(event);
+    if (isWindow())
+        canvasMoved();
+}
+
+GDIALOGWINDOW::GDIALOGWINDOW(QWidget* owner) : fw::DialogWindow(owner) {
+    attachForm(this, 15);
+}
+
+bool GDIALOGWINDOW::event(QEvent* event) {
+    const bool result = fw::DialogWindow::event(event);
+    formEvent(event);
+    return result;
+}
+
+void GDIALOGWINDOW::paintEvent(QPaintEvent* event) {
+    EXPOSE(event);
+}
+
+void GDIALOGWINDOW::resizeEvent(QResizeEvent* event) {
+    fw::DialogWindow::resizeEvent(event);
+    canvasResized();
+}
+
+void GDIALOGWINDOW::moveEvent(QMoveEvent* event) {
+    fw::DialogWindow::moveEvent(event);
+    canvasMoved();
+}

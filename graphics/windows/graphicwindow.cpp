@@ -1,0 +1,203 @@
+#include "graphicwindow.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+int gResizeSettleMs = 150;
+
+// A canvas narrower or lower than this is not rebuilt.
+constexpr int kMinCanvas = 10;
+
+}  // namespace
+
+void GraphicWindow::setResizeSettleMs(int ms) {
+    gResizeSettleMs = std::max(0, ms);
+}
+
+int GraphicWindow::resizeSettleMs() {
+    return gResizeSettleMs;
+}
+
+GraphicWindow::~GraphicWindow() {
+    DESTROY();
+    // The timers belong to the canvas widget, which may outlive this part of
+    // the object by a moment; they must not call back into it.
+    delete timer_;
+    delete settleTimer_;
+}
+
+void GraphicWindow::attachCanvas(QWidget* canvas) {
+    canvas_ = canvas;
+    timer_ = new QTimer(canvas);
+    QObject::connect(timer_, &QTimer::timeout, canvas, [this] {
+        if (_NTIMERINTERVAL > 0)
+            TIMEREVENT(_NTIMERINTERVAL);
+    });
+    settleTimer_ = new QTimer(canvas);
+    settleTimer_->setSingleShot(true);
+    QObject::connect(settleTimer_, &QTimer::timeout, canvas, [this] { settle(); });
+    _NDEVICETYP = DEVICE_WINDOW;
+    _OGRAPHICS = std::make_unique<GRAPHICS>(this);
+    _NLASTWIDTH = -1;
+    _NLASTHEIGHT = -1;
+    _LSIZING = false;
+}
+
+QSize GraphicWindow::canvasSize() const {
+    return canvas_ ? canvas_->size() : QSize();
+}
+
+void GraphicWindow::setBackground(fw::COLORREF colour) {
+    background_ = colour;
+}
+
+fw::DC* GraphicWindow::drawDC() {
+    if (!canvas_)
+        return nullptr;
+    const QSize size = canvasSize();
+    if (!windowDC_ || windowDC_->size() != size) {
+        // Qt lets a widget paint only in its paint event: the window's DC
+        // draws nothing and marks what each drawing touched for a repaint,
+        // which copies it from the refresh image.
+        windowDC_ = std::make_unique<fw::DC>(
+            [this](const QRect& deviceRect) {
+                if (!inExpose_ && canvas_)
+                    canvas_->update(deviceRect);
+            },
+            size);
+        windowDC_->setYBase(size.height() - 1);
+    }
+    return windowDC_.get();
+}
+
+void GraphicWindow::PAINTNEW() {
+    if (!_OGRAPHICS || !canvas_)
+        return;
+    // Checked before the device parameters are re-read, so that a window
+    // shrunk to a sliver keeps its last picture instead of an empty one.
+    const QSize canvas = canvasSize();
+    if (canvas.width() <= kMinCanvas || canvas.height() - ownToolBarHeight() <= kMinCanvas)
+        return;
+    _OGRAPHICS->INTERNSETDEVPAR();
+    const QSize area = _OGRAPHICS->_ODIM;
+    if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
+        return;
+    _OGRAPHICS->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
+    if (!canvas_->window()->isMinimized() && canvas_->isVisible())
+        PAINT();
+    if (!inExpose_)
+        canvas_->update();
+}
+
+void GraphicWindow::EXPOSE(QPaintEvent* event) {
+    if (!canvas_)
+        return;
+    bool rebuilt = false;
+    if (!_LSIZING && _OGRAPHICS) {
+        const QSize size = canvasSize();
+        if (!_OGRAPHICS->_PREFRESHMEMDC || size.width() != _NLASTWIDTH || size.height() != _NLASTHEIGHT) {
+            inExpose_ = true;
+            PAINTNEW();
+            inExpose_ = false;
+            _NLASTWIDTH = size.width();
+            _NLASTHEIGHT = size.height();
+            rebuilt = true;
+        }
+    }
+
+    // Copy the exposed area from the refresh image; what the image does not
+    // cover (while sizing, or before the first rebuild) gets the background.
+    QPainter painter(canvas_);
+    const QImage* image = _OGRAPHICS ? _OGRAPHICS->refreshImage() : nullptr;
+    const QColor background = fw::toQColor(background_);
+    for (const QRect& rect : event->region()) {
+        QRegion rest(rect);
+        if (image) {
+            const QRect part = rect & image->rect();
+            if (!part.isEmpty()) {
+                painter.drawImage(part.topLeft(), *image, part);
+                rest -= part;
+            }
+        }
+        for (const QRect& r : rest)
+            painter.fillRect(r, background);
+    }
+    // A rebuild changed the whole canvas, not only the exposed part.
+    if (rebuilt && !event->region().contains(canvas_->rect()))
+        canvas_->update();
+}
+
+void GraphicWindow::canvasResized() {
+    if (!canvas_ || !settleTimer_)
+        return;
+    // Only a window that is shown and was painted is being resized by the
+    // user; the first showing paints at once.
+    if (!canvas_->isVisible() || _NLASTWIDTH < 0)
+        return;
+    _LSIZING = true;
+    settleTimer_->start(gResizeSettleMs);
+}
+
+void GraphicWindow::canvasMoved() {
+    if (!canvas_ || !settleTimer_ || !canvas_->isVisible() || _NLASTWIDTH < 0)
+        return;
+    moved_ = true;
+    settleTimer_->start(gResizeSettleMs);
+}
+
+void GraphicWindow::settle() {
+    if ((_LSIZING || moved_) && canvas_)
+        canvas_->update();
+    _LSIZING = false;
+    moved_ = false;
+}
+
+void GraphicWindow::canvasNeedsRepaint() {
+    if (canvas_)
+        canvas_->update();
+}
+
+void GraphicWindow::SETTIMER(std::int64_t milliseconds) {
+    // Zero or less stops the timer; a negative value must not turn into a
+    // huge unsigned interval.
+    if (milliseconds <= 0) {
+        _NTIMERINTERVAL = 0;
+        if (timer_)
+            timer_->stop();
+        return;
+    }
+    const std::int64_t ms = std::min<std::int64_t>(milliseconds, INT_MAX);
+    _NTIMERINTERVAL = static_cast<std::uint32_t>(ms);
+    if (timer_)
+        timer_->start(static_cast<int>(ms));
+}
+
+void GraphicWindow::DESTROY() {
+    if (_OGRAPHICS) {
+        _OGRAPHICS->DESTROY();
+        _OGRAPHICS.reset();
+    }
+    SETTIMER(0);
+}
+
+GraphicCanvasWidget::GraphicCanvasWidget(QWidget* parent, std::function<void(QPaintEvent*)> onPaint,
+                                         std::function<void()> onResize)
+    : QWidget(parent), onPaint_(std::move(onPaint)), onResize_(std::move(onResize)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void GraphicCanvasWidget::paintEvent(QPaintEvent* event) {
+    if (onPaint_)
+        onPaint_(event);
+}
+
+void GraphicCanvasWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (onResize_)
+        onResize_();
+}

@@ -1,0 +1,44 @@
+// The framework's window classes: the Qt widgets the program's windows are
+// made of, each a command target for the push buttons it owns.
+//
+//  - TopAppWindow: a top-level window with menu bar, status bar and a
+//    central area (QMainWindow).
+//  - ChildAppWindow: a window inside another window (QWidget).
+//  - DataWindow: a form window whose controls sit directly on it, at the
+//    positions of the form's table (QWidget, no layout, no scroll bars).
+//  - DialogWindow: a dialog with its controls (QDialog).
+//
+// The owner passed to a constructor becomes the Qt parent. A top-level
+// window or dialog with an owner stays a separate window on top of it.
+// (No Qt signals of their own: plain C++ classes over the Qt widgets.)
+#pragma once
+
+#include "fw_controls.h"
+
+#include <QDialog>
+#include <QMainWindow>
+#include <QWidget>
+
+namespace fw {
+
+class TopAppWindow : public QMainWindow, public CommandTarget {
+public:
+    explicit TopAppWindow(QWidget* owner = nullptr);
+};
+
+class ChildAppWindow : public QWidget, public CommandTarget {
+public:
+    explicit ChildAppWindow(QWidget* owner = nullptr);
+};
+
+class DataWindow : public QWidget, public CommandTarget {
+public:
+    explicit DataWindow(QWidget* owner = nullptr);
+};
+
+class DialogWindow : public QDialog, public CommandTarget {
+public:
+    explicit DialogWindow(QWidget* owner = nullptr);
+};
+
+}  // namespace fw
