@@ -4,7 +4,10 @@
 #include "gridtest.h"
 #include "proj_tools.h"
 
-#include <thread>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <sstream>
 
 using namespace gridtest;
 using enginetest::readBytes;
@@ -83,5 +86,129 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
     EXPECT_NE(proto.find("SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20261209\r\n"), std::string::npos);
     EXPECT_NE(proto.find("S_LAT    180000.000000\r\n"), std::string::npos);
 }
+
+// ---- runs on the Helmert fixture, read from point files ---------------
+
+constexpr const char* kPipeline[] = {
+    "+proj=pipeline", "+step", "+proj=cart", "+ellps=bessel", "+step", "+proj=helmert", "+x=598.1",
+    "+y=73.7", "+z=418.2", "+rx=0.202", "+ry=0.045", "+rz=-2.455", "+s=6.7",
+    "+convention=position_vector", "+step", "+inv", "+proj=cart", "+ellps=GRS80"};
+
+std::vector<Punkt> lesePunkte(const std::string& datei)
+{
+    std::istringstream in(readBytes(datei));
+    in.imbue(std::locale::classic());
+    std::vector<Punkt> p;
+    Punkt x;
+    while (in >> x[0] >> x[1] >> x[2])
+        p.push_back(x);
+    return p;
+}
+
+double feld(const std::string& satz, int k) { return std::stod(satz.substr(10 * k, 10)); }
+
+struct Variante {
+    const char* modell;
+    bool klaffungen;
+    bool qualitaet;
+    const char* golden;
+};
+
+class GridGoldenTest : public GridTest, public ::testing::WithParamInterface<Variante> {
+protected:
+    void SetUp() override
+    {
+        quelle = enginetest::dataPath("grid/helmert_src.txt");
+        ziel = enginetest::dataPath("grid/helmert_tgt.txt");
+        gcDateiQuelle = quelle;
+        gcDateiZiel = ziel;
+        host.texts["DATEINAMEQ"] = quelle;
+        host.texts["DATEINAMEZ"] = ziel;
+        host.selections["COMFORMQ"] = 3;
+        host.selections["COMFORMZ"] = 3;
+        host.selections["COMELLQ"] = 1;
+        host.selections["COMELLZ"] = 1;
+        engine.aEllQuelle = {kBessel};
+        engine.aEllZiel = {kGrs80};
+        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        // 50..51 N, 8..9 E in meshes of 5': 13 x 13 nodes; the points
+        // cover only the southern half.
+        gitter(50.0, 51.0, 8.0, 9.0, 300.0, 300.0);
+    }
+    std::string quelle, ziel;
+};
+
+// The records of each model, with and without residual correction and
+// accuracy values, byte for byte as checked in; and every record agrees
+// with PROJ: a local estimate or a grid-wide fallback gives the cct
+// pipeline's shift at the node, a nearest point gives that point's own
+// shift, and only the validity-area model writes -99 where no point is
+// near. (Set LSX_WRITE_GOLDEN=1 to write the files anew after a deliberate
+// change; the PROJ check still has to pass.)
+TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
+{
+    const Variante v = GetParam();
+    modell(v.modell);
+    host.checks["CHECKKLAFFUNGEN"] = v.klaffungen;
+    host.checks["CHECKQUALITAET"] = v.qualitaet;
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    const std::string ist = datei();
+    const std::string golden = enginetest::dataPath(std::string("grid/") + v.golden);
+    if (std::getenv("LSX_WRITE_GOLDEN"))
+        enginetest::writeBytes(golden, ist);
+    EXPECT_EQ(ist, readBytes(golden));
+
+    const std::vector<std::string> saetze = knotenSaetze(ist);
+    ASSERT_EQ(saetze.size(), 169u);
+    std::vector<Punkt> knoten;
+    for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 12; ++j)
+            knoten.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
+    const auto proj = enginetest::cct(std::vector<std::string>(std::begin(kPipeline), std::end(kPipeline)),
+                                      knoten);
+    ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
+    const auto qp = lesePunkte(quelle), zp = lesePunkte(ziel);
+    int lokal = 0, ausserhalb = 0;
+    for (std::size_t k = 0; k < saetze.size(); ++k) {
+        SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + saetze[k]);
+        const double dphi = feld(saetze[k], 0), dlam = feld(saetze[k], 1), q = feld(saetze[k], 2);
+        if (q == -99.0) {
+            EXPECT_STREQ(v.modell, "RADIOPOLY");
+            EXPECT_EQ(saetze[k], "  0.000000  0.000000-99.000000-99.000000");
+            ++ausserhalb;
+            continue;
+        }
+        const double pdphi = (proj[k][1] - knoten[k][1]) * 3600.0;
+        const double pdlam = (knoten[k][0] - proj[k][0]) * 3600.0;
+        bool passt = std::fabs(dphi - pdphi) <= 2e-6 && std::fabs(dlam - pdlam) <= 2e-6;
+        if (passt)
+            ++lokal;
+        for (std::size_t p = 0; p < qp.size() && !passt; ++p) {
+            const bool nah = std::fabs(qp[p][1] - knoten[k][1]) <= 300.0 / 7200.0 &&
+                             std::fabs(qp[p][0] - knoten[k][0]) <= 300.0 / 7200.0;
+            passt = nah && std::fabs(dphi - (zp[p][1] - qp[p][1]) * 3600.0) <= 1e-6 &&
+                    std::fabs(dlam - (qp[p][0] - zp[p][0]) * 3600.0) <= 1e-6;
+        }
+        EXPECT_TRUE(passt) << "PROJ " << pdphi << " " << pdlam;
+        if (!v.qualitaet) {
+            EXPECT_EQ(q, 0.0);
+        }
+    }
+    EXPECT_GT(lokal, 60);
+    if (std::string(v.modell) == "RADIOPOLY") {
+        EXPECT_GT(ausserhalb, 20);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllModels, GridGoldenTest,
+    ::testing::Values(Variante{"RADIOHELM", false, true, "helm_quality.gsa"},
+                      Variante{"RADIOHELM", true, false, "helm_residuals.gsa"},
+                      Variante{"RADIOPOLY", false, true, "poly_quality.gsa"},
+                      Variante{"RADIOPOLY", true, false, "poly_residuals.gsa"},
+                      Variante{"RADIOZWANG", false, true, "zwang_quality.gsa"},
+                      Variante{"RADIOZWANG", true, false, "zwang_residuals.gsa"}),
+    [](const auto& info) { return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.')); });
 
 } // namespace
