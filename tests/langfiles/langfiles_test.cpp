@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ini.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -448,6 +450,18 @@ TEST(LanguageFiles, ValuesSurviveTheReader) {
                                          [](char c) { return c >= 0 && c < 0x20; }))
                     << where << "control character";
             }
+    }
+}
+
+// The program reads the files with its own INI reader; every value must come
+// out of it as this test's reader sees it (comments, quotes and blanks
+// included), with the buffer the text lookup uses.
+TEST(LanguageFiles, ProgramReaderAgrees) {
+    for (const auto& f : allFiles()) {
+        SCOPED_TRACE(f.path);
+        for (const auto& s : f.sections)
+            for (const auto& [key, value] : s.keys)
+                EXPECT_EQ(GETINISTRING(s.name, key, f.path, 1000), value) << s.name << "/" << key;
     }
 }
 
