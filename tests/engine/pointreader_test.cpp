@@ -272,6 +272,19 @@ TEST_F(PointReaderTest, BlockGrowsInStepsAndIsTrimmedToThePoints)
     }
 }
 
+TEST_F(PointReaderTest, ReadsAtMostAMillionPointsAndSaysSo)
+{
+    std::string text;
+    text.reserve(4000008);
+    for (int i = 0; i < 1000001; ++i)
+        text += "1 2\n";
+    const ReadResult r = readText(text, 7);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.count, 1000000u);
+    EXPECT_EQ(r.block.bytes(), 24000000u);
+    EXPECT_EQ(host.hints().back(), "M182 1000000");
+}
+
 TEST_F(PointReaderTest, VeryLongLineIsReadWhole)
 {
     // A line far longer than any read buffer stays one line: one point,
