@@ -3,7 +3,6 @@
 // public interface (terrakit.h).
 #pragma once
 
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
