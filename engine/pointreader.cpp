@@ -144,8 +144,17 @@ double numberValue(std::string_view text)
         text.remove_prefix(1);
     }
     double value = 0.0;
-    if (!text.empty() && isDigit(text.front()))
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (!text.empty() && isDigit(text.front())) {
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                               std::chars_format::fixed);
+        if (ec == std::errc::result_out_of_range) {
+            // Too large for a double (hundreds of digits) reads as infinite,
+            // so that the magnitude bound refuses it; too small reads as 0.
+            const std::string_view whole = text.substr(0, text.find('.'));
+            const bool large = whole.find_first_not_of('0') != std::string_view::npos;
+            value = large ? HUGE_VAL : 0.0;
+        }
+    }
     return negative ? -value : value;
 }
 

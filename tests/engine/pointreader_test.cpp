@@ -206,7 +206,7 @@ TEST_F(PointReaderTest, FileWithoutPointsReadsAsEmpty)
 TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
 {
     struct Case {
-        const char* text;
+        std::string text;
         int format;
         const char* error;
     };
@@ -216,6 +216,8 @@ TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
         // Magnitude bound: beyond zone 60's largest easting.
         {"61000000.5 5000000 0\n", 19, "M30 #"},
         {"7.5 50 -61000001\n", 3, "M30 #"},
+        // A number too long for a double is not read as 0.
+        {"1 2 " + std::string(400, '9') + "\n", 1, "M30 #"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
