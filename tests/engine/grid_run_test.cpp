@@ -211,4 +211,217 @@ INSTANTIATE_TEST_SUITE_P(
                       Variante{"RADIOZWANG", true, false, "zwang_residuals.gsa"}),
     [](const auto& info) { return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.')); });
 
+// ---- the same file whatever the number of threads --------------------
+
+// 600 scattered points with a smooth distortion, 61 x 61 nodes: the records
+// of one thread, of eight threads and of the plain scan over all points for
+// every window must be identical, in every model, with and without
+// residual correction.
+TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
+{
+    std::mt19937_64 zufall(7);
+    std::uniform_real_distribution<double> lon(10.0, 12.0), lat(47.0, 49.0);
+    std::vector<Punkt> q, z;
+    for (int k = 0; k < 600; ++k) {
+        const double l = lon(zufall), b = lat(zufall);
+        q.push_back({l, b, 200.0});
+        z.push_back({l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
+    }
+    gitter(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
+    ASSERT_EQ(engine.GS_COUNT, 61 * 61);
+    for (const char* m : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
+        for (bool klaff : {false, true}) {
+            SCOPED_TRACE(std::string(m) + (klaff ? " with" : " without") + " residual correction");
+            modell(m);
+            punkte(q, z);
+            host.checks["CHECKKLAFFUNGEN"] = klaff;
+            host.checks["CHECKQUALITAET"] = true;
+            std::vector<std::string> dateien;
+            for (auto [threads, index] : {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
+                engine.nRechenThreads = threads;
+                engine.lPunktIndex = index;
+                engine.NTV2BERECHNEN();
+                ASSERT_EQ(host.errors(), std::vector<std::string>{});
+                dateien.push_back(datei());
+            }
+            EXPECT_EQ(knotenSaetze(dateien[0]).size(), 61u * 61u);
+            for (std::size_t k = 1; k < dateien.size(); ++k)
+                EXPECT_TRUE(dateien[k] == dateien[0]) << "variant " << k;
+        }
+}
+
+// ---- the binary grid ---------------------------------------------------
+
+// PROJ reads the binary grid of a run with the shifts of its ASCII records
+// (float precision).
+TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
+{
+    std::vector<Punkt> q, z;
+    for (int k = 0; k < 40; ++k) {
+        const double l = 6.0 + 0.05 * (k % 8) + 0.003 * k, b = 52.0 + 0.06 * (k / 8);
+        q.push_back({l, b, 0.0});
+        z.push_back({l + 0.0001 * (1 + b - 52.0), b - 0.0002 * (1 + l - 6.0), 0.0});
+    }
+    modell("RADIOHELM");
+    punkte(q, z);
+    gitter(52.0, 52.3, 6.0, 6.5, 180.0, 180.0);
+    ntv2 = tmp.file("de.new.gsa");
+    gcDateiNtv2 = ntv2;
+    host.texts["DATEINAMEN"] = ntv2;
+    host.checks["CHECKERZEUGEGSB"] = true;
+    engine.NTV2BERECHNEN();
+    const std::string gsb = tmp.file("de.new.gsb");
+    ASSERT_TRUE(std::filesystem::exists(gsb));
+    EXPECT_NE(std::find(host.hints().begin(), host.hints().end(), "M83 " + gsb), host.hints().end());
+
+    const auto saetze = knotenSaetze(datei());
+    std::vector<Punkt> knoten;
+    for (int i = 0; i <= engine.MashLat; ++i)
+        for (int j = 0; j <= engine.MashLon; ++j)
+            knoten.push_back({6.5 - j * 0.05, 52.0 + i * 0.05, 0.0});
+    ASSERT_EQ(saetze.size(), knoten.size());
+    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, knoten);
+    ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
+    for (std::size_t k = 0; k < knoten.size(); ++k) {
+        EXPECT_NEAR((proj[k][1] - knoten[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
+        EXPECT_NEAR((knoten[k][0] - proj[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+    }
+}
+
+// ---- cancel, refusals, the question ----------------------------------------
+
+TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
+{
+    host.checks["CHECKERZEUGEGSB"] = true;
+    const std::string gsb = tmp.file("grid.gsb");
+    writeBytes(gsb, "earlier binary grid");
+    // The event pump is called once per node; the cancel arrives during
+    // the 6th node's call, so 5 records are written.
+    host.onPump = [&](long call) {
+        if (call == 6)
+            engine.lAbbruch = true;
+    };
+    engine.NTV2BERECHNEN();
+    const std::string d = datei();
+    EXPECT_EQ(knotenSaetze(d).size(), 5u);
+    EXPECT_EQ(d.find("END"), std::string::npos);
+    EXPECT_EQ(d.substr(d.size() - 42), "  0.000000  0.000000  1.000000  1.000000\r\n");
+    EXPECT_EQ(readBytes(gsb), "earlier binary grid");
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
+    EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
+    EXPECT_TRUE(host.successes().empty());
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find("M27 #\r\nM78 #\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("M29 #\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(proto.find("M75"), std::string::npos);  // no node samples
+    EXPECT_FALSE(engine.lBeschaeftigt);
+    EXPECT_EQ(host.controlsOn, 1);
+}
+
+TEST_F(GridRunTest, DeclinedOverwriteChangesNothing)
+{
+    writeBytes(ntv2, "keep me");
+    host.answers = {false};
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.questions, std::vector<std::string>{"M90 #"});
+    EXPECT_EQ(readBytes(ntv2), "keep me");
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
+    EXPECT_EQ(host.controlsOff, 0);
+    EXPECT_FALSE(std::filesystem::exists(tmp.file("protocol_lsx.log")));
+}
+
+// Each refusal reports one error, writes no file and ends the protocol
+// entry with the warnings and message 29.
+struct Verweigerung {
+    const char* fall;
+    const char* fehler;
+};
+
+class GridRefusalTest : public GridRunTest, public ::testing::WithParamInterface<Verweigerung> {};
+
+TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
+{
+    const std::string fall = GetParam().fall;
+    std::string ziel = ntv2;
+    if (fall == "no_file_name") {
+        host.texts["DATEINAMEN"] = "  ";
+    } else if (fall == "mesh_count_empty") {
+        host.texts["MASHLAT"] = "";
+        engine.lBreiteGueltig = false;  // only the first failing check reports
+    } else if (fall == "axes_invalid") {
+        engine.lLaengeGueltig = false;
+    } else if (fall == "no_model") {
+        host.checks["RADIOHELM"] = false;
+    } else if (fall == "two_models") {
+        host.checks["RADIOZWANG"] = true;
+    } else if (fall == "binary_name") {
+        // The binary form of a ".gsb" name is the file itself.
+        ziel = gcDateiNtv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
+    } else if (fall == "stale_choice") {
+        // The name shown belongs to another file than the one chosen.
+        ziel = gcDateiNtv2 = tmp.file("other.gsa");
+    } else if (fall == "point_file") {
+        // The output would replace a point file.
+        gcDateiQuelle = ntv2;
+    } else if (fall == "increment_zero") {
+        engine.LAT_INC = 1e-11;
+    } else if (fall == "too_many_nodes") {
+        engine.MashLat = engine.MashLon = 5000;
+        engine.GS_COUNT = 5001 * 5001;
+    }
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});
+    EXPECT_FALSE(std::filesystem::exists(ziel));
+    EXPECT_FALSE(std::filesystem::exists(ntv2));
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find(std::string("M27 #\r\n") + GetParam().fehler + "\r\n"), std::string::npos)
+        << proto;
+    EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
+    EXPECT_EQ(proto.find("M91"), std::string::npos);  // no inputs block
+    EXPECT_FALSE(engine.lBeschaeftigt);
+    EXPECT_EQ(host.controlsOn, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridRefusalTest,
+                         ::testing::Values(Verweigerung{"no_file_name", "M6 #"},
+                                           Verweigerung{"mesh_count_empty", "M65 #"},
+                                           Verweigerung{"axes_invalid", "M68 #"},
+                                           Verweigerung{"no_model", "M193 #"},
+                                           Verweigerung{"two_models", "M193 #"},
+                                           Verweigerung{"binary_name", "M190 #"},
+                                           Verweigerung{"stale_choice", "M195 #"},
+                                           Verweigerung{"point_file", "M196 #"},
+                                           Verweigerung{"increment_zero", "M192 #"},
+                                           Verweigerung{"too_many_nodes", "M191 9999999"}),
+                         [](const auto& info) { return std::string(info.param.fall); });
+
+// An analysis under the validity-area model estimated no all-points
+// parameters; a grid-wide run on that cache estimates them from the cached
+// points instead of using zeros.
+TEST_F(GridTest, CacheWithoutParametersIsCompletedForTheGridWideModel)
+{
+    std::vector<Punkt> q, z;
+    for (int k = 0; k < 12; ++k) {
+        const double l = 7.0 + 0.1 * (k % 4), b = 49.0 + 0.1 * (k / 4);
+        q.push_back({l, b, 0.0});
+        z.push_back({l - 0.001, b + 0.0005, 0.0});
+    }
+    modell("RADIOPOLY");
+    punkte(q, z);
+    engine.aHelmert = {};  // what the validity-area analysis leaves
+    modell("RADIOHELM");   // loaded settings switch the model, the cache stays valid
+    gitter(49.0, 50.0, 7.0, 8.0, 900.0, 900.0);
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(engine.nAnalyseModell, 1);
+    EXPECT_NE(engine.aHelmert[0], 0.0);
+    // The north-western corner is far from every point: it takes the
+    // all-points shift, about +1.8" north and +3.6" west (zero without
+    // parameters).
+    const auto saetze = knotenSaetze(datei());
+    ASSERT_EQ(saetze.size(), 25u);
+    EXPECT_NEAR(feld(saetze[24], 0), 1.8, 0.05);
+    EXPECT_NEAR(feld(saetze[24], 1), 3.6, 0.05);
+}
+
 } // namespace
