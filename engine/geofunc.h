@@ -31,8 +31,10 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 
 // Geocentric X, Y, Z [m] to longitude, latitude [deg] and ellipsoidal height
 // [m]; iterates the latitude to 1e-12 rad in at most 30 passes (fails
-// otherwise). A point on the polar axis (X = Y = 0) gives longitude 0,
-// latitude +90 (Z >= 0) or -90 (Z < 0) and height |Z| - b.
+// otherwise). A point on the polar axis (closer to it than 1 mm, where the
+// iteration would divide by the distance from the axis) gives latitude +90
+// (Z >= 0) or -90 (Z < 0), height |Z| - b and the longitude of X, Y (0 on
+// the axis itself).
 bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 
