@@ -245,6 +245,10 @@ public:
     GRAPHICS& PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor = 0);
     // Copies stepping by half a pixel from the shadow to the text.
     GRAPHICS& PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor = 0);
+    // Characters one by one on the circle of fRadius (scaled by _FFACTORX)
+    // around (x, y), drawn by the ring-text shape.
+    GRAPHICS& PAINTSTRINGRING(double x, double y, double fRadius, double fAngle, int nAlign,
+                              int nDirection, const std::string& cText, int nAnchor = 10);
     // Text extent in world units (0 without a drawing surface).
     double GETSTRINGWIDTH(const std::string& cText);
     double GETSTRINGHEIGHT(const std::string& cText);
