@@ -37,7 +37,7 @@ TEST(LanguageIds, DefaultAnsiCodePages) {
   EXPECT_EQ(lsx::oemCodePage(), 850u);
 }
 
-TEST(CodePages, ValidityAndMapping) {
+TEST(CodePageNumbers, ValidityAndMapping) {
   for (long long cp : {1250, 1251, 1252, 1258, 874, 932, 936, 949, 950, 437, 850, 866, 65001, 28591, 28605}) {
     SCOPED_TRACE(cp);
     EXPECT_TRUE(lsx::isValidCodePage(cp));
@@ -53,7 +53,7 @@ TEST(CodePages, ValidityAndMapping) {
   EXPECT_EQ(lsx::effectiveCodePage(2), 65001u);
 }
 
-TEST(Conversion, BetweenCodePages) {
+TEST(CodePageConversion, BetweenCodePages) {
   struct Row { const char* what; std::string in; CodePageArg from, to; std::string out; };
   const Row rows[] = {
       {"UTF-8 to 1252", "\xC3\xA4", 2, 1252, "\xE4"},
@@ -82,7 +82,7 @@ TEST(Conversion, BetweenCodePages) {
   }
 }
 
-TEST(Conversion, RoundTripsThroughUtf16) {
+TEST(CodePageConversion, RoundTripsThroughUtf16) {
   const std::string texts[] = {"plain", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "\xE2\x82\xAC 5",
                                "\xF0\x9F\x98\x80 outside the BMP", std::string("nul\0inside", 10)};
   for (const auto& text : texts) {
@@ -113,7 +113,7 @@ TEST(Conversion, RoundTripsThroughUtf16) {
   EXPECT_EQ(out, "\xEF\xBF\xBDx");
 }
 
-TEST(Conversion, EmptyTextsSucceedWithoutReadingPastThem) {
+TEST(CodePageConversion, EmptyTextsSucceedWithoutReadingPastThem) {
   std::string result = "x";
   std::size_t length = 9;
   EXPECT_TRUE(CONVMULTIBYTE2MULTIBYTE("", 1252, result, length, 0));
@@ -129,7 +129,7 @@ TEST(Conversion, EmptyTextsSucceedWithoutReadingPastThem) {
   EXPECT_EQ(length, 0u);
 }
 
-TEST(Conversion, FailuresLeaveTheSourceOrTheResultAlone) {
+TEST(CodePageConversion, FailuresLeaveTheSourceOrTheResultAlone) {
   std::string result = "untouched";
   std::size_t length = 99;
   // An argument that is neither number nor text fails at once, result untouched.
@@ -149,7 +149,7 @@ TEST(Conversion, FailuresLeaveTheSourceOrTheResultAlone) {
   EXPECT_EQ(result, "\xC3\xA4");
 }
 
-TEST(Conversion, InPlaceAsTheLanguageLayerCallsIt) {
+TEST(CodePageConversion, InPlaceAsTheLanguageLayerCallsIt) {
   std::string text = "M\xFC" "ller";
   EXPECT_TRUE(CONVMULTIBYTE2MULTIBYTE(text, 1252, text, *std::make_unique<std::size_t>(), 0));
   EXPECT_EQ(text, "M\xC3\xBC" "ller");
@@ -161,7 +161,7 @@ TEST(Conversion, InPlaceAsTheLanguageLayerCallsIt) {
   EXPECT_EQ(t3, "kept");
 }
 
-TEST(Conversion, SingleByteViewOf1252) {
+TEST(CodePageConversion, SingleByteViewOf1252) {
   EXPECT_EQ(lsx::utf8ToCp1252("M\xC3\xBCller \xC5\xA0\xE2\x82\xAC\xC4\x81"), "M\xFCller \x8A\x80?");
   EXPECT_EQ(lsx::cp1252ToUtf8("M\xFCller \x8A\x80"), "M\xC3\xBCller \xC5\xA0\xE2\x82\xAC");
 }

@@ -11,7 +11,7 @@ namespace {
 
 using Texts = std::vector<std::string>;
 
-TEST(Tokens, RunsOfDelimitersSeparateOnce) {
+TEST(FastTokens, RunsOfDelimitersSeparateOnce) {
   struct Row { const char* text; const char* delims; std::uint16_t max; Texts tokens; };
   const Row rows[] = {
       {",,a,,b,", ",", 65535, {"a", "b"}},
@@ -28,7 +28,7 @@ TEST(Tokens, RunsOfDelimitersSeparateOnce) {
   }
 }
 
-TEST(Tokens, NumbersReadTheFirstCommaAsPoint) {
+TEST(FastTokens, NumbersReadTheFirstCommaAsPoint) {
   const auto tokens = FASTTOKENWHITEARRAY("12,5 abc -3.25 1,2,3", " ", 10, true);
   ASSERT_EQ(tokens.size(), 4u);
   EXPECT_EQ(std::get<double>(tokens[0]), 12.5);
@@ -37,7 +37,7 @@ TEST(Tokens, NumbersReadTheFirstCommaAsPoint) {
   EXPECT_EQ(std::get<double>(tokens[3]), 1.2);
 }
 
-TEST(Tokens, TheLongestTokenIs2048Bytes) {
+TEST(FastTokens, TheLongestTokenIs2048Bytes) {
   const std::string t2048(2048, 'x'), t3000(3000, 'y');
   EXPECT_EQ(FASTTOKENWHITEARRAY("a " + t3000 + " b", " "), (Texts{"a"}));
   EXPECT_EQ(FASTTOKENWHITEARRAY("a " + t3000, " "), (Texts{"a"}));
@@ -48,7 +48,7 @@ TEST(Tokens, TheLongestTokenIs2048Bytes) {
   EXPECT_EQ(FASTTOKENWHITECOUNT3(t3000 + " b", " ", 2), "b");  // only the wanted token is limited
 }
 
-TEST(Tokens, NthToken) {
+TEST(FastTokens, NthToken) {
   struct Row { std::uint16_t n; const char* token; };
   const Row rows[] = {{1, "a"}, {2, "b"}, {3, "c"}, {4, ""}, {0, ""}};
   for (const auto& r : rows) {

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(Folders, IsdirIsTrueOnlyForFolders) {
+TEST(FolderFunctions, IsdirIsTrueOnlyForFolders) {
   TempFolder t;
   fs::create_directory(t / "d");
   t.write("file", "x");
@@ -30,7 +30,7 @@ TEST(Folders, IsdirIsTrueOnlyForFolders) {
   EXPECT_TRUE(ISDIR("/"));
 }
 
-TEST(Folders, DirmakepathCreatesEveryLevelOutermostFirst) {
+TEST(FolderFunctions, DirmakepathCreatesEveryLevelOutermostFirst) {
   TempFolder t;
   EXPECT_TRUE(DIRMAKEPATH(t / "a/b/c/"));
   EXPECT_TRUE(fs::is_directory(t / "a/b/c"));
@@ -42,7 +42,7 @@ TEST(Folders, DirmakepathCreatesEveryLevelOutermostFirst) {
   EXPECT_FALSE(fs::exists(t / "p"));
 }
 
-TEST(Folders, AFileInThePathIsAFailure) {
+TEST(FolderFunctions, AFileInThePathIsAFailure) {
   TempFolder t;
   t.write("f", "x");
   EXPECT_FALSE(DIRMAKEEX(t / "f"));
@@ -53,7 +53,7 @@ TEST(Folders, AFileInThePathIsAFailure) {
   EXPECT_FALSE(DIRMAKEPATH(""));
 }
 
-TEST(Folders, RelativePathsAreCreatedFromTheWorkingFolder) {
+TEST(FolderFunctions, RelativePathsAreCreatedFromTheWorkingFolder) {
   TempFolder t;
   const fs::path old = fs::current_path();
   fs::current_path(t.path());
@@ -64,7 +64,7 @@ TEST(Folders, RelativePathsAreCreatedFromTheWorkingFolder) {
   EXPECT_TRUE(fs::is_directory(t / "bare"));
 }
 
-TEST(Files, FfileTestsNamesAndMasksOfOrdinaryFiles) {
+TEST(FileFunctions, FfileTestsNamesAndMasksOfOrdinaryFiles) {
   TempFolder t;
   fs::create_directory(t / "x.gsa");
   EXPECT_FALSE(FFILE(t / "*.gsa"));  // a matching folder does not count
@@ -85,7 +85,7 @@ TEST(Files, FfileTestsNamesAndMasksOfOrdinaryFiles) {
   }
 }
 
-TEST(Files, WildcardRules) {
+TEST(FileFunctions, WildcardRules) {
   struct Row { const char* mask; const char* name; bool match; };
   const Row rows[] = {
       {"*.*", "README", true},     {"test*.*", "test1", true},   {"test*.*", "Test2.vlx", true},
@@ -100,7 +100,7 @@ TEST(Files, WildcardRules) {
   }
 }
 
-TEST(Files, DirectoryaListsEveryMaskWithItsFolder) {
+TEST(FileFunctions, DirectoryaListsEveryMaskWithItsFolder) {
   TempFolder t;
   fs::create_directory(t / "x");
   t.write("x/a2.txt", "22");
@@ -124,7 +124,7 @@ TEST(Files, DirectoryaListsEveryMaskWithItsFolder) {
   EXPECT_TRUE(DIRECTORYA({}).empty());
 }
 
-TEST(Files, DirectoryaReportsTheModificationDay) {
+TEST(FileFunctions, DirectoryaReportsTheModificationDay) {
   TempFolder t;
   t.write("old.txt", "x");
   // 2001-09-09 01:46:40 UTC; the local day depends on the zone, so set UTC.
@@ -139,7 +139,7 @@ TEST(Files, DirectoryaReportsTheModificationDay) {
   EXPECT_EQ(rows[0].modified, 1000000000);
 }
 
-TEST(Paths, GetpathcomponentsSplitsAtEitherSeparator) {
+TEST(PathSplitting, GetpathcomponentsSplitsAtEitherSeparator) {
   struct Row { const char* path; const char* driveFolder; const char* drive; const char* folder; const char* name; const char* ext; const char* result; };
   const Row rows[] = {
       {"C:\\a\\b.c\\file.tar.gz", "C:\\a\\b.c\\", "C:", "\\a\\b.c\\", "file.tar", ".gz", "file.tar.gz"},
@@ -164,7 +164,7 @@ TEST(Paths, GetpathcomponentsSplitsAtEitherSeparator) {
   EXPECT_EQ(GETPATHCOMPONENTS("/x/y.z"), "y.z");  // no parts wanted
 }
 
-TEST(Computer, DriveTypes) {
+TEST(ComputerInfo, DriveTypes) {
   TempFolder t;
   EXPECT_EQ(GETDRIVETYPDATEI(""), kDriveNoRoot);
   // A missing file answers for the file system that would hold it.
@@ -175,7 +175,7 @@ TEST(Computer, DriveTypes) {
   EXPECT_EQ(GETDRIVETYPDATEI("/proc/self"), kDriveFixed);
 }
 
-TEST(Computer, UserNameAndMemory) {
+TEST(ComputerInfo, UserNameAndMemory) {
   const passwd* pw = ::getpwuid(::geteuid());
   EXPECT_EQ(GETNETUSERNAME(), pw != nullptr ? pw->pw_name : "");
   const double total = MEMORYEX(0);
@@ -191,7 +191,7 @@ TEST(Computer, UserNameAndMemory) {
   EXPECT_EQ(SETREGCHMHELP(), 0);
 }
 
-TEST(Computer, GetapppathTriesTheNamedFolderThenScansTwoLevels) {
+TEST(ComputerInfo, GetapppathTriesTheNamedFolderThenScansTwoLevels) {
   TempFolder t;
   fs::create_directories(t / "pf1/Viewer");
   fs::create_directories(t / "pf2/Viewer");
@@ -212,7 +212,7 @@ TEST(Computer, GetapppathTriesTheNamedFolderThenScansTwoLevels) {
   lsx::setProgramFolders({"/opt/", "/usr/local/", "/usr/lib/"});
 }
 
-TEST(Files, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile) {
+TEST(FileFunctions, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile) {
   TempFolder t;
   t.write("grid.gsb", "old");
   ASSERT_EQ(::chmod((t / "grid.gsb").c_str(), 0640), 0);
@@ -226,7 +226,7 @@ TEST(Files, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
 }
 
-TEST(Files, CopyKeepsTheSourceTime) {
+TEST(FileFunctions, CopyKeepsTheSourceTime) {
   TempFolder t;
   t.write("help.html", "manual");
   const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};

@@ -13,13 +13,13 @@ namespace {
 
 const std::string kCopyright = "[Copyright]\r\nCopyright=C\r\nVersion=Lattisculpt 5.14\r\n";
 
-class Ini : public ::testing::Test {
+class IniFile : public ::testing::Test {
  protected:
   TempFolder dir;
   std::string file = dir / "lattisculpt.ini";
 };
 
-TEST_F(Ini, ReadingRules) {
+TEST_F(IniFile, ReadingRules) {
   dir.write("lattisculpt.ini",
             "\xEF\xBB\xBF[Copyright]\r\n"
             "Version=Lattisculpt 5.14\r\n"
@@ -59,7 +59,7 @@ TEST_F(Ini, ReadingRules) {
   EXPECT_EQ(GETINISTRING("Config", "Sprache", dir.path()), "");  // a folder is no INI file
 }
 
-TEST_F(Ini, BufferSizeCutsLongValuesBeforeTrimming) {
+TEST_F(IniFile, BufferSizeCutsLongValuesBeforeTrimming) {
   const std::string x300(300, 'x');
   const std::string path = "/home/user/" + std::string(3000, 'p') + "/";
   dir.write("lattisculpt.ini", "[Config]\r\nLong=" + x300 + "\r\nPath=" + path + "\r\nCut=abc   def\r\nUml=a\xC3\xA4\xC3\xB6\r\n");
@@ -73,7 +73,7 @@ TEST_F(Ini, BufferSizeCutsLongValuesBeforeTrimming) {
   EXPECT_EQ(GETINISTRING("Config", "Long", file, 0), "");
 }
 
-TEST_F(Ini, NewSectionFollowsOneEmptyLine) {
+TEST_F(IniFile, NewSectionFollowsOneEmptyLine) {
   dir.write("lattisculpt.ini", kCopyright);
   ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
   EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright + "\r\n[Config]\r\nSprache=eng\r\n");
@@ -81,7 +81,7 @@ TEST_F(Ini, NewSectionFollowsOneEmptyLine) {
   EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
 }
 
-TEST_F(Ini, FirstSectionOfANewOrEmptyFileHasNoEmptyLineBeforeIt) {
+TEST_F(IniFile, FirstSectionOfANewOrEmptyFileHasNoEmptyLineBeforeIt) {
   ASSERT_TRUE(WRITEINISTRING("Copyright", "Copyright", "C", file));
   ASSERT_TRUE(WRITEINISTRING("Copyright", "Version", "Lattisculpt 5.14", file));
   EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright);
@@ -90,7 +90,7 @@ TEST_F(Ini, FirstSectionOfANewOrEmptyFileHasNoEmptyLineBeforeIt) {
   EXPECT_EQ(dir.read("empty.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
-TEST_F(Ini, SecondKeyChangesOnlyItsSection) {
+TEST_F(IniFile, SecondKeyChangesOnlyItsSection) {
   const std::string before = kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n";
   dir.write("lattisculpt.ini", before);
   ASSERT_TRUE(WRITEINISTRING("Config", "Tooltip", "T", file));
@@ -101,7 +101,7 @@ TEST_F(Ini, SecondKeyChangesOnlyItsSection) {
             kCopyright + "\r\n[Config]\r\nSprache=eng\r\nTooltip=F\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
 }
 
-TEST_F(Ini, WritingFindsSectionAndKeyInAnyCase) {
+TEST_F(IniFile, WritingFindsSectionAndKeyInAnyCase) {
   // A hand-edited "[config]" must not get a second "[Config]" beside it.
   dir.write("lattisculpt.ini", "[config]\r\nsprache = ger\r\n");
   ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
@@ -113,7 +113,7 @@ TEST_F(Ini, WritingFindsSectionAndKeyInAnyCase) {
   EXPECT_EQ(dir.read("other.ini"), "[ConfigOld]\r\nA=1\r\n\r\n[Config]\r\nA=2\r\n");
 }
 
-TEST_F(Ini, KeepsForeignBytesAndRepairsAMissingLastLineEnd) {
+TEST_F(IniFile, KeepsForeignBytesAndRepairsAMissingLastLineEnd) {
   dir.write("lattisculpt.ini", "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2");
   ASSERT_TRUE(WRITEINISTRING("B", "z", "3", file));
   EXPECT_EQ(dir.read("lattisculpt.ini"), "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2\r\nz=3\r\n");
@@ -121,7 +121,7 @@ TEST_F(Ini, KeepsForeignBytesAndRepairsAMissingLastLineEnd) {
   EXPECT_EQ(dir.read("lattisculpt.ini"), "\xEF\xBB\xBF; remark\n[A]\nx=1\nw=0\r\n\n\n[B]\ny=2\r\nz=3\r\n");
 }
 
-TEST_F(Ini, ValuesCannotForgeLinesAndBadNamesAreRefused) {
+TEST_F(IniFile, ValuesCannotForgeLinesAndBadNamesAreRefused) {
   ASSERT_TRUE(WRITEINISTRING("Config", "TextEditor", "/usr/bin/ed\r\n[Evil]\r\nx=1", file));
   EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
   EXPECT_EQ(GETINISTRING("Evil", "x", file), "");
@@ -132,7 +132,7 @@ TEST_F(Ini, ValuesCannotForgeLinesAndBadNamesAreRefused) {
   EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
 }
 
-TEST_F(Ini, FailedWritesLeaveEverythingAsItWas) {
+TEST_F(IniFile, FailedWritesLeaveEverythingAsItWas) {
   EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "no/such/folder/x.ini"));
   EXPECT_FALSE(std::filesystem::exists(dir / "no"));
   std::filesystem::create_directory(dir / "folder.ini");
@@ -148,7 +148,7 @@ TEST_F(Ini, FailedWritesLeaveEverythingAsItWas) {
       << "no temporary file is left behind";
 }
 
-TEST_F(Ini, ReadsSeeEveryWrite) {
+TEST_F(IniFile, ReadsSeeEveryWrite) {
   for (int i = 0; i < 20; ++i) {
     ASSERT_TRUE(WRITEINISTRING("Config", "Counter", std::to_string(i), file));
     ASSERT_EQ(GETINISTRING("Config", "Counter", file), std::to_string(i));
@@ -158,7 +158,7 @@ TEST_F(Ini, ReadsSeeEveryWrite) {
   EXPECT_EQ(GETINISTRING("Config", "Counter", file), "changed outside");
 }
 
-TEST_F(Ini, WritingThroughASymbolicLinkKeepsTheLink) {
+TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink) {
   dir.write("real.ini", "[Config]\r\nSprache=ger\r\n");
   std::filesystem::create_symlink(dir / "real.ini", file);
   ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));

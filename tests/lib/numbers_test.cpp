@@ -171,7 +171,7 @@ TEST(Deltrailzeros, RemovesRedundantZeros) {
 }
 
 // A program-wide locale with a decimal comma changes nothing.
-TEST(Numbers, IgnoreTheProgramLocale) {
+TEST(NumberTexts, IgnoreTheProgramLocale) {
   struct CommaPunct : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
   };
