@@ -1,0 +1,286 @@
+// The grid analysis (NTV2ANALYSIEREN, BUTANALYSIEREN) on point files, and
+// the refitting of one axis after an edit (NTV2LATCALC, NTV2LONCALC).
+#include "gridtest.h"
+
+#include <cmath>
+#include <sstream>
+
+using namespace gridtest;
+
+namespace {
+
+class GridAnalysisTest : public GridTest {
+protected:
+    GridAnalysisTest()
+    {
+        gcDateiQuelle = tmp.file("quelle.txt");
+        gcDateiZiel = tmp.file("ziel.txt");
+        host.texts["DATEINAMEQ"] = gcDateiQuelle;
+        host.texts["DATEINAMEZ"] = gcDateiZiel;
+        host.selections["COMFORMQ"] = 3;
+        host.selections["COMFORMZ"] = 3;
+        host.selections["COMELLQ"] = 1;
+        host.selections["COMELLZ"] = 1;
+        engine.aEllQuelle = {kGrs80};
+        engine.aEllZiel = {kGrs80};
+        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        engine.lAnalyseGueltig = false;
+        engine.lBreiteGueltig = engine.lLaengeGueltig = false;
+    }
+
+    // Writes both point files (format 3: longitude, latitude, height); the
+    // target points lie 1" north of the source points.
+    void dateien(const std::vector<Punkt>& p)
+    {
+        std::ostringstream q, z;
+        q.imbue(std::locale::classic());
+        z.imbue(std::locale::classic());
+        q.precision(12);
+        z.precision(12);
+        for (const Punkt& x : p) {
+            q << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
+            z << x[0] << ' ' << x[1] + 1.0 / 3600.0 << ' ' << x[2] << '\n';
+        }
+        enginetest::writeBytes(gcDateiQuelle, q.str());
+        enginetest::writeBytes(gcDateiZiel, z.str());
+    }
+
+    // n points spread between the given extremes (the first two carry them).
+    static std::vector<Punkt> verteilt(int n, double s, double nn, double w, double e)
+    {
+        std::vector<Punkt> p = {{w, s, 0.0}, {e, nn, 0.0}};
+        for (int k = 2; k < n; ++k)
+            p.push_back({w + (e - w) * ((k * 37) % 101) / 101.0, s + (nn - s) * ((k * 59) % 103) / 103.0, 0.0});
+        return p;
+    }
+
+    std::string feld(const char* name) { return host.texts[name]; }
+};
+
+// 100 points spanning 50.1234567..51.7654321 N and 6.5..9.2512345 E.
+TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
+{
+    dateien(verteilt(100, 50.1234567, 51.7654321, 6.5, 9.2512345));
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(feld("S_LAT"), "49.9592591667");
+    EXPECT_EQ(feld("N_LAT"), "51.9296291667");
+    EXPECT_EQ(feld("W_LON"), "6.2248766667");
+    EXPECT_EQ(feld("E_LON"), "9.5263566667");
+    EXPECT_EQ(feld("LAT_INC"), "591.1110000000");
+    EXPECT_EQ(feld("LON_INC"), "990.4440000000");
+    EXPECT_EQ(feld("MASHLAT"), "12");
+    EXPECT_EQ(feld("MASHLON"), "12");
+    EXPECT_EQ(feld("POINTCOUNT"), "169");
+    EXPECT_EQ(engine.MashLat, 12);
+    EXPECT_EQ(engine.GS_COUNT, 169);
+    EXPECT_TRUE(engine.lAnalyseGueltig && engine.lBreiteGueltig && engine.lLaengeGueltig);
+    EXPECT_EQ(engine.nPunkte, 100u);
+    EXPECT_EQ(engine.pKoordQuelle.points(), 100u);
+    EXPECT_EQ(engine.nAnalyseModell, 1);
+    EXPECT_EQ(host.successes(), std::vector<std::string>{"M58 #\r\n"});
+    EXPECT_EQ(host.captions["BUTANALYSIEREN"], "M79 #");
+    EXPECT_FALSE(engine.lBeschaeftigt || engine.lAnalyseLaeuft);
+
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find("M74 100\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("M59 #\r\nS_LAT    [M136 #] 49.9592591667\r\n"), std::string::npos) << proto;
+    EXPECT_NE(proto.find("LONG_INC [M146 #] 990.4440000000\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("GS_COUNT 169 (M61 #)\r\nMashLat  12 (M62 #)\r\nMashLon  12 (M63 #)\r\n"
+                         "IdPoint  100 (M84 #)\r\n"),
+              std::string::npos);
+
+    // The grid run that follows takes the cached points: the files may go.
+    std::filesystem::remove(gcDateiQuelle);
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(knotenSaetze(datei()).size(), 169u);
+}
+
+TEST_F(GridAnalysisTest, MeshCountFollowsTheNumberOfPoints)
+{
+    const struct {
+        int punkte;
+        const char* maschen;
+        const char* knoten;
+    } faelle[] = {{5, "4", "25"}, {30, "7", "64"}, {62251, "252", "64009"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.punkte);
+        dateien(verteilt(f.punkte, 50.0, 51.0, 8.0, 9.0));
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        engine.BUTANALYSIEREN();
+        EXPECT_EQ(feld("MASHLAT"), f.maschen);
+        EXPECT_EQ(feld("MASHLON"), f.maschen);
+        EXPECT_EQ(feld("POINTCOUNT"), f.knoten);
+    }
+    EXPECT_TRUE(host.questions.empty());
+}
+
+TEST_F(GridAnalysisTest, PointsOnOneParallelSpanNoArea)
+{
+    std::vector<Punkt> p;
+    for (int k = 0; k < 8; ++k)
+        p.push_back({8.0 + 0.1 * k, 50.0 + 1e-9 * k, 0.0});  // all round to one 0.001"
+    dateien(p);
+    host.texts["S_LAT"] = "1";
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M21 #"});
+    EXPECT_EQ(feld("S_LAT"), "");
+    EXPECT_EQ(feld("MASHLAT"), "");
+    EXPECT_EQ(engine.GS_COUNT, 0);
+    EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
+    EXPECT_TRUE(engine.pKoordQuelle.isNull());
+    EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find("M27 #\r\nM21 #\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
+}
+
+// Points a few centimetres apart: the increments would round to zero.
+TEST_F(GridAnalysisTest, IncrementThatRoundsToZeroIsRefused)
+{
+    std::vector<Punkt> p;
+    for (int k = 0; k < 100; ++k)
+        p.push_back({8.0 + 1e-7 * (k % 10), 50.0 + 1e-7 * (k / 10), 0.0});
+    dateien(p);
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M192 #"});
+    EXPECT_FALSE(engine.lBreiteGueltig);
+    EXPECT_EQ(engine.LAT_INC, 0.0);
+}
+
+TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
+{
+    dateien(verteilt(20, 50.0, 51.0, 8.0, 9.0));
+    engine.BUTANALYSIEREN();
+    ASSERT_TRUE(engine.lAnalyseGueltig);
+    const std::string vorher = feld("S_LAT");
+    host.answers = {false};
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.questions, std::vector<std::string>{"M85 #"});
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
+    EXPECT_EQ(feld("S_LAT"), vorher);
+    EXPECT_FALSE(engine.lAnalyseGueltig);
+    EXPECT_EQ(engine.pKoordQuelle.points(), 20u);  // blocks stay, stale
+    EXPECT_TRUE(engine.lBreiteGueltig);
+}
+
+TEST_F(GridAnalysisTest, PressWhileBusyOnlyAsksToCancel)
+{
+    engine.lBeschaeftigt = true;
+    engine.lAnalyseGueltig = true;
+    engine.BUTANALYSIEREN();
+    EXPECT_TRUE(engine.lAbbruch);
+    EXPECT_FALSE(engine.lAnalyseGueltig);
+    EXPECT_EQ(host.hides, 0);
+}
+
+// ---- refitting one axis --------------------------------------------------
+
+class GridAxisTest : public GridTest {
+protected:
+    void achse(const char* s, const char* n, const char* inc, const char* mashlon = "3")
+    {
+        host.texts["S_LAT"] = s;
+        host.texts["N_LAT"] = n;
+        host.texts["LAT_INC"] = inc;
+        host.texts["MASHLON"] = mashlon;
+    }
+};
+
+// S_LAT 50, N_LAT 51, LAT_INC 700": the extent of 3600" needs 6 meshes.
+TEST_F(GridAxisTest, EditedFieldDecidesWhichLimitMoves)
+{
+    const struct {
+        const char* feld;
+        const char* s;
+        const char* n;
+    } faelle[] = {{"S_LAT", "50.0000000000", "51.1666666667"},
+                  {"N_LAT", "49.8333333333", "51.0000000000"},
+                  {"LAT_INC", "49.9166666667", "51.0833333333"},
+                  {"MASHLAT", "50.0000000000", "51.0000000000"}};
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.feld);
+        achse("50", "51", "700");
+        engine.NTV2LATCALC(f.feld);
+        EXPECT_EQ(host.texts["S_LAT"], f.s);
+        EXPECT_EQ(host.texts["N_LAT"], f.n);
+        EXPECT_EQ(host.texts["LAT_INC"], "700.0000000000");
+        EXPECT_EQ(host.texts["MASHLAT"], "6");
+        EXPECT_EQ(host.texts["POINTCOUNT"], "28");
+        EXPECT_EQ(engine.MashLat, 6);
+        EXPECT_EQ(engine.MashLon, 3);
+        EXPECT_TRUE(engine.lBreiteGueltig);
+    }
+}
+
+TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
+{
+    const struct {
+        const char* s;
+        const char* n;
+        const char* inc;
+        const char* fehler;  // nullptr: accepted
+    } faelle[] = {
+        {"50", "51", "1800", nullptr},         // two meshes
+        {"50", "51", "1800.001", "M67 #"},     // not even two
+        {"50", "50", "700", "M66 #"},          // no extent
+        {"50", "51", "0", "M67 #"},
+        {"50", "51", "0.0000004", "M192 #"},   // 0.000000" in the NTv2 header
+        {"50", "51", "0.0001", "M191 9999999"},// 36 million meshes
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.inc);
+        host.messages.clear();
+        engine.lBreiteGueltig = true;
+        engine.MashLat = 77;
+        host.texts["MASHLAT"] = "77";
+        achse(f.s, f.n, f.inc);
+        engine.NTV2LATCALC("S_LAT");
+        if (f.fehler) {
+            EXPECT_EQ(host.errors(), std::vector<std::string>{f.fehler});
+            EXPECT_FALSE(engine.lBreiteGueltig);
+            EXPECT_EQ(engine.MashLat, 77);
+            EXPECT_EQ(host.texts["MASHLAT"], "77");
+        } else {
+            EXPECT_TRUE(host.errors().empty());
+            EXPECT_TRUE(engine.lBreiteGueltig);
+            EXPECT_EQ(engine.MashLat, 2);
+        }
+    }
+}
+
+TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)
+{
+    achse("50", "", "700");
+    engine.lBreiteGueltig = true;
+    engine.NTV2LATCALC("S_LAT");
+    EXPECT_TRUE(engine.lBreiteGueltig);
+    EXPECT_TRUE(host.texts["MASHLAT"].empty());
+
+    achse("50", "51", "700", "");
+    engine.NTV2LATCALC("S_LAT");
+    EXPECT_EQ(engine.MashLon, 1);
+    EXPECT_EQ(host.texts["POINTCOUNT"], "14");
+}
+
+// Limits stored with 10 decimals of a degree are not exact multiples of
+// the increment; their quotient within a millionth of an arc second of a
+// whole number of meshes keeps that number (not one more).
+TEST_F(GridAxisTest, LimitsStoredWithTenDecimalsKeepTheirMeshCount)
+{
+    achse("49.9592591667", "51.9296291667", "591.1110000000", "12");
+    engine.NTV2LATCALC("S_LAT");
+    EXPECT_EQ(host.texts["MASHLAT"], "12");
+    EXPECT_EQ(host.texts["N_LAT"], "51.9296291667");
+    host.texts["W_LON"] = "6.2248766667";
+    host.texts["E_LON"] = "9.5263566667";
+    host.texts["LON_INC"] = "990.4440000000";
+    host.texts["MASHLAT"] = "12";
+    engine.NTV2LONCALC("W_LON");
+    EXPECT_EQ(host.texts["MASHLON"], "12");
+    EXPECT_EQ(host.texts["POINTCOUNT"], "169");
+    EXPECT_TRUE(engine.lLaengeGueltig);
+}
+
+} // namespace
