@@ -135,7 +135,7 @@ struct Brush {
 struct LogFont {
     int height = 0;          // negative: character height in pixels; positive: cell height
     int width = 0;           // average character width, 0: the face's own proportions
-    int escapement = 0;      // tenths of a degree, counter-clockwise as seen
+    int escapement = 0;      // tenths of a degree; positive turns the text clockwise as seen
     int orientation = 0;
     int weight = 400;        // 300 light, 400 normal, 700 bold
     bool italic = false;

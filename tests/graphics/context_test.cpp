@@ -95,6 +95,8 @@ TEST_F(Context, RefreshImageCoversCanvasAndToolBar) {
     // Logical (0, 28) lies in row 299, (0, 327) in row 0.
     EXPECT_EQ(g._PREFRESHMEMDC->toDevice(0, 28), QPoint(0, 299));
     EXPECT_EQ(g._PREFRESHMEMDC->toDevice(0, 327), QPoint(0, 0));
+    // Wholly the background colour, the tool-bar rows included.
+    EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 255, 255)), 400 * 328);
 }
 
 TEST_F(Context, RefreshImageRemadeOnlyOnResize) {

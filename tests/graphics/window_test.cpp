@@ -130,4 +130,17 @@ TEST(GraphicWindow, ClipAndPixelsMatchTheFakeWindow) {
     EXPECT_EQ(probe::changedBox(shown, kWhite), QRect(10, 20, 101, 51));
 }
 
+TEST(GraphicWindow, HaloAroundAChildControl) {
+    SETCOLORARRAY();
+    CanvasWindow w(QSize(300, 200));
+    QWidget control(&w);
+    // 40 x 20 at Qt (100, 130): bottom-left corner (100, 50) on the y-up canvas.
+    control.setGeometry(100, 130, 40, 20);
+    w.g().SETFILLCOLOR(12).PAINTCONTROL(control, 3, 1);
+    const QImage& img = *w.g().refreshImage();
+    EXPECT_EQ(probe::at(img, 120, 60), kRed);       // the centre
+    EXPECT_NE(probe::at(img, 120, 92), kWhite);     // below the top vertex (120, 94.64)
+    EXPECT_EQ(probe::at(img, 120, 97), kWhite);
+}
+
 }  // namespace
