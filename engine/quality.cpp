@@ -45,8 +45,10 @@ int klasseVon(double d)
 }
 
 // A deviation [mm] as a plain decimal number with two significant
-// decimals (12.3456 -> 12.35, 0.000123456 -> 0.00012).
-std::string abweichung(double mm) { return ROUNDTRAILDECI(lsx::fixedText(mm, 12), 2); }
+// decimals (12.3456 -> 12.35, 0.000123456 -> 0.00012). Eight decimals keep
+// two significant digits down to 0.000001 mm, and no more, so that noise in
+// the last bits of a computed distance (8.0000000001) does not show.
+std::string abweichung(double mm) { return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2); }
 
 struct Eintrag {
     double mm;

@@ -1,0 +1,196 @@
+// The quality check of a binary grid (NTV2QUALITY): the report against
+// deviations made by hand on a grid without shift, and the statistics of a
+// real run against an independent computation with PROJ's cct and geod.
+#include "gridtest.h"
+#include "proj_tools.h"
+
+#include <cmath>
+#include <sstream>
+
+using namespace gridtest;
+using enginetest::readBytes;
+using enginetest::writeBytes;
+
+namespace {
+
+// Meridian radius of curvature of GRS 80 [m] at latitude phi [deg]: a point
+// moved north by d metres lies d / M radians further north (to 1e-12 of d
+// for millimetres).
+double meridianRadius(double phi)
+{
+    const double a = kGrs80[0], b = kGrs80[1];
+    const double e2 = (a * a - b * b) / (a * a);
+    const double s = std::sin(phi * M_PI / 180.0);
+    return a * (1.0 - e2) / std::pow(1.0 - e2 * s * s, 1.5);
+}
+
+class GridQualityTest : public GridTest {
+protected:
+    GridQualityTest()
+    {
+        engine.aTexte[114] = "M114 # # #";  // name, line number, deviation
+        // A binary grid of zero shift over 8..9 E, 50..51 N.
+        const std::string gsa = tmp.file("null.gsa");
+        std::string t =
+            "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
+            "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
+            "MAJOR_T  6378137.000\r\nMINOR_T  6356752.314\r\nSUB_NAMEGRID_1  \r\nPARENT  NONE    \r\n"
+            "CREATED 20260101\r\nUPDATED 20260101\r\nS_LAT     180000.000000\r\nN_LAT     183600.000000\r\n"
+            "E_LONG    -32400.000000\r\nW_LONG    -28800.000000\r\nLAT_INC     3600.000000\r\n"
+            "LONG_INC    3600.000000\r\nGS_COUNT     4\r\n";
+        for (int k = 0; k < 4; ++k)
+            t += "  0.000000  0.000000  1.000000  1.000000\r\n";
+        t += "END             \r\n";
+        writeBytes(gsa, t);
+        gsb = tmp.file("null.gsb");
+        EXPECT_TRUE(terrakit::convntvascii2bin(gsa, gsb));
+    }
+
+    // A point at (lon, lat) whose target lies d millimetres further north.
+    void punkt(double lon, double lat, double mm)
+    {
+        quelle.push_back({lon, lat, 0.0});
+        ziel.push_back({lon, lat + mm / 1000.0 / meridianRadius(lat) * 180.0 / M_PI, 0.0});
+    }
+
+    void pruefe()
+    {
+        PUNKTLISTE zeilen;
+        for (uint32_t i = 1; i <= quelle.size(); ++i)
+            zeilen.push_back({"P" + std::to_string(i), 10 + i});
+        engine.NTV2QUALITY(gsb, block(quelle), block(ziel), zeilen, static_cast<uint32_t>(quelle.size()),
+                           kGrs80);
+    }
+
+    std::string gsb;
+    std::vector<Punkt> quelle, ziel;
+};
+
+// Ten points, two outside the grid, eight 8 mm off: one class line with
+// the largest deviation as its upper bound, and a mean over all ten.
+TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
+{
+    for (int k = 0; k < 8; ++k)
+        punkt(8.1 + 0.1 * k, 50.2 + 0.05 * k, 8.0);
+    punkt(10.0, 50.5, 1.0);
+    punkt(8.5, 49.0, 1.0);
+    pruefe();
+    const std::string p = protocol();
+    // A computed 8 mm carries noise in its last bits (a latitude near 50
+    // degrees is stored to about a nanometre).
+    const std::string statistik = gsb + "\r\nM102 10\r\nM103 8\r\nM104 2\r\n\r\nM105 #\r\n"
+                                        "8 M106 # > 5.0 <= 8.0000";
+    EXPECT_NE(p.find(statistik), std::string::npos) << p;
+    EXPECT_NE(p.find(" M107 # = 100.00%\r\nM145 #: 6.40 M107 #\r\n\r\n"), std::string::npos);
+    // Both lists hold all eight measured points, none of the failed ones.
+    for (const char* kopf : {"M112 #\r\n", "M147 #\r\n"}) {
+        const std::size_t a = p.find(kopf);
+        ASSERT_NE(a, std::string::npos);
+        const std::string liste = p.substr(a, p.find("\r\n\r\n", a) - a);
+        for (int k = 1; k <= 10; ++k) {
+            const std::string eintrag = "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " 8.0";
+            EXPECT_EQ(liste.find(eintrag) != std::string::npos, k <= 8) << kopf << k;
+        }
+    }
+    EXPECT_NE(p.find("M109 #\r\n\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(host.successes(), std::vector<std::string>{"M109 #\r\nM111 #"});
+    EXPECT_EQ(host.hints(), std::vector<std::string>{"M86 " + gsb});
+}
+
+// A deviation of exactly 0 falls into the first class (">="); one of 6 km
+// into the last, whose bound then shows it; classes in between keep their
+// table bounds; the largest come first, the smallest first in their list.
+TEST_F(GridQualityTest, ClassesFromZeroToBeyondTheLastBound)
+{
+    punkt(8.5, 50.5, 0.0);
+    punkt(8.4, 50.4, 0.3);
+    punkt(8.6, 50.3, 6000000.0);
+    pruefe();
+    const std::string p = protocol();
+    EXPECT_NE(p.find("1 M106 # >= 0.0 <= 0.000005 M107 # = 33.33%\r\n"
+                     "1 M106 # > 0.1 <= 0.5 M107 # = 33.33%\r\n"
+                     "1 M106 # > 1000000.0 <= 60000"),
+              std::string::npos)
+        << p;
+    EXPECT_NE(p.find("M145 #: ****** M107 #"), std::string::npos);  // 2 km do not fit
+    EXPECT_NE(p.find("M112 #\r\nM114 P3 13 60000"), std::string::npos);
+    EXPECT_NE(p.find("M114 P2 12 0.30\r\nM114 P1 11 0.0"), std::string::npos);
+    EXPECT_NE(p.find("M147 #\r\nM114 P1 11 0.0"), std::string::npos);
+}
+
+TEST_F(GridQualityTest, MissingBinaryGridWritesOnlyTheOutcome)
+{
+    punkt(8.5, 50.5, 1.0);
+    gsb = tmp.file("missing.gsb");
+    pruefe();
+    const std::string p = protocol();
+    EXPECT_NE(p.find("M101 #\r\n\r\nM110 #\r\n\r\n\r\n"), std::string::npos) << p;
+    EXPECT_EQ(p.find("M102"), std::string::npos);
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M110 #"});
+    EXPECT_TRUE(host.hints().empty());
+}
+
+// A grid run with binary grid and check: the class counts and the mean of
+// the report equal those computed from cct (the points through the binary
+// grid) and geod (their distance to the target points on GRS 80).
+TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
+{
+    std::vector<Punkt> q, z;
+    for (int k = 0; k < 60; ++k) {
+        const double l = 8.05 + 0.9 * ((k * 37) % 61) / 61.0, b = 50.05 + 0.9 * ((k * 23) % 59) / 59.0;
+        q.push_back({l, b, 0.0});
+        z.push_back({l + 2e-5 + 3e-7 * std::sin(40 * l), b - 1e-5 + 3e-7 * std::cos(30 * b), 0.0});
+    }
+    modell("RADIOHELM");
+    punkte(q, z);
+    gitter(50.0, 51.0, 8.0, 9.0, 240.0, 240.0);
+    host.checks["CHECKERZEUGEGSB"] = true;
+    host.checks["CHECKPRUEFEGSB"] = true;
+    engine.NTV2BERECHNEN();
+    const std::string bin = tmp.file("grid.gsb");
+    ASSERT_TRUE(std::filesystem::exists(bin));
+
+    const auto durch = enginetest::cct({"+proj=hgridshift", "+grids=" + bin}, q);
+    ASSERT_EQ(durch.size(), q.size()) << "cct is needed";
+    std::ostringstream eingabe;
+    eingabe.imbue(std::locale::classic());
+    eingabe.precision(15);
+    for (std::size_t k = 0; k < q.size(); ++k)
+        eingabe << z[k][1] << ' ' << z[k][0] << ' ' << durch[k][1] << ' ' << durch[k][0] << '\n';
+    const auto aus = enginetest::runTool({"geod", "-I", "-f", "%.12f", "-F", "%.9f", "+ellps=GRS80"},
+                                         eingabe.str());
+    ASSERT_TRUE(aus.has_value()) << "geod is needed";
+    std::istringstream zeilen(*aus);
+    zeilen.imbue(std::locale::classic());
+    const double grenzen[] = {0.000005, 0.00001, 0.00005, 0.0001, 0.0005, 0.001, 0.005, 0.01, 0.05,
+                              0.1, 0.5, 1, 5, 10, 50, 100, 500, 1000, 5000, 10000, 50000, 100000,
+                              500000, 1000000, 5000000};
+    int klassen[25] = {};
+    double summe = 0.0;
+    std::string az1, az2;
+    double m = 0.0;
+    int gezaehlt = 0;
+    while (zeilen >> az1 >> az2 >> m) {
+        const double mm = m * 1000.0;
+        summe += mm;
+        int c = 0;
+        while (c < 24 && grenzen[c] < mm)
+            ++c;
+        ++klassen[c];
+        ++gezaehlt;
+    }
+    ASSERT_EQ(gezaehlt, 60);
+    const std::string p = protocol();
+    EXPECT_NE(p.find("M102 60\r\nM103 60\r\nM104 0\r\n"), std::string::npos) << p;
+    for (int c = 0; c < 25; ++c) {
+        const std::string zeile = std::to_string(klassen[c]) + " M106 # " + (c == 0 ? ">=" : ">");
+        if (klassen[c] > 0) {
+            EXPECT_NE(p.find(zeile), std::string::npos) << "class " << c + 1 << ": " << zeile;
+        }
+    }
+    const std::size_t a = p.find("M145 #: ");
+    ASSERT_NE(a, std::string::npos);
+    EXPECT_NEAR(std::stod(p.substr(a + 8, 8)), summe / 60.0, 0.0051);
+}
+
+} // namespace
