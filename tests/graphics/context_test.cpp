@@ -134,6 +134,28 @@ TEST_F(Context, RefreshCopyHonoursScrollOffsetsAndEmptyAreas) {
     EXPECT_EQ(dev.dirty(), QRect(10, 40, 30, 40));
 }
 
+// A window whose own DC is an image, so that copies to it can be seen.
+class ImageWindow : public FakeDevice {
+public:
+    explicit ImageWindow(QSize size) : FakeDevice(DEVICE_WINDOW, size), screen(size) {}
+    fw::DC screen;
+
+protected:
+    fw::DC* drawDC() override { return &screen; }
+};
+
+TEST_F(Context, RefreshCopyReadsAtTheScrollOffsets) {
+    ImageWindow w(QSize(200, 100));
+    GRAPHICS g(&w);
+    g._PREFRESHMEMDC->setPixelV(60, 40, RGB(255, 0, 0));  // source (10 + 50, 20 + 20)
+    g._NSCROLLOFFSX = 50;
+    g._NSCROLLOFFSY = 20;
+    g.INTERNREFRESH({10, 20, 5, 5});
+    EXPECT_EQ(probe::at(*w.screen.image(), 10, 20), RGB(255, 0, 0));
+    EXPECT_EQ(probe::count(*w.screen.image(), RGB(255, 0, 0)), 1);
+    EXPECT_EQ(probe::changedBox(*w.screen.image(), RGB(255, 255, 255)), QRect(10, 20, 1, 1));
+}
+
 TEST_F(Context, WorldSystem) {
     FakeDevice dev(DEVICE_MEMORY, QSize(800, 600));
     GRAPHICS g(&dev);

@@ -312,6 +312,10 @@ TEST_F(Shapes, SavedAreaPaintsBackElsewhere) {
     EXPECT_EQ(probe::at(img, 45, 45), kRed);
     EXPECT_EQ(probe::at(img, 55, 55), kWhite);
 
+    // A second saved area replaces the first.
+    g.PAINTERASECANVAS().SETSAVEAREA(80, 80, 10, 10).PAINTSAVEDAREA(50, 50, 10, 10);
+    EXPECT_EQ(probe::count(img, kRed), 0);
+
     FakeDevice memory(DEVICE_MEMORY, QSize(20, 20));
     GRAPHICS m(&memory);
     m.SETSAVEAREA(0, 0, 5, 5);
