@@ -7,6 +7,8 @@
 //  - DataWindow: a form window whose controls sit directly on it, at the
 //    positions of the form's table (QWidget, no layout, no scroll bars).
 //  - DialogWindow: a dialog with its controls (QDialog).
+//  - ShellWindow: a top-level window whose central area holds child
+//    document windows (QMainWindow with a QMdiArea, the "client").
 //
 // The owner passed to a constructor becomes the Qt parent. A top-level
 // window or dialog with an owner stays a separate window on top of it.
@@ -17,6 +19,7 @@
 
 #include <QDialog>
 #include <QMainWindow>
+#include <QMdiArea>
 #include <QWidget>
 
 namespace fw {
@@ -39,6 +42,21 @@ public:
 class DialogWindow : public QDialog, public CommandTarget {
 public:
     explicit DialogWindow(QWidget* owner = nullptr);
+};
+
+class ShellWindow : public QMainWindow, public CommandTarget {
+public:
+    explicit ShellWindow(QWidget* owner = nullptr);
+    // The area that holds the child windows; it is the central widget.
+    QMdiArea* client() const { return client_; }
+
+protected:
+    // Installs the client; a subclass may pass its own QMdiArea subclass.
+    // Called by the constructor with a plain QMdiArea.
+    void setClient(QMdiArea* client);
+
+private:
+    QMdiArea* client_ = nullptr;
 };
 
 }  // namespace fw

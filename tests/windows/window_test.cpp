@@ -2,12 +2,14 @@
 // offscreen. Test windows count their PAINT calls and paint known colours.
 #include "fw_controls.h"
 #include "gdatawindow.h"
+#include "gshellwindow.h"
 #include "gtopappwindow.h"
 #include "gtransgroupbox.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ public:
 
 using TestChild = Counting<GCHILDAPPWINDOW>;
 using TestTop = Counting<GTOPAPPWINDOW>;
+using TestShell = Counting<GSHELLWINDOW>;
 
 // A form window whose canvas is a vertical ramp, so that every row differs.
 class RampForm : public GDATAWINDOW {
@@ -213,12 +216,38 @@ TEST_F(WindowsProtocol, DestroyReleasesTheContextAndTheTimer) {
     EXPECT_EQ(window.paints, 0);
 }
 
+TEST_F(WindowsProtocol, ShellPaintsItsClientAroundItsChildWindows) {
+    TestShell shell;
+    EXPECT_TRUE(shell.isShellOrScrollWindow());
+    EXPECT_EQ(shell.canvasWidget(), shell.client()->viewport());
+    auto* child = new TestChild;
+    QMdiSubWindow* sub = shell.client()->addSubWindow(child);
+    sub->setGeometry(150, 20, 120, 80);
+    shell.resize(400, 300);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shell));
+    settle();
+    EXPECT_EQ(shell.paints, 1);
+    EXPECT_EQ(shell.lastSize, shell.client()->viewport()->size());
+    EXPECT_EQ(child->paints, 1);
+    // The shell's canvas (blue, red square at its lower left) around the child.
+    const QImage image = shell.client()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int h = image.height();
+    EXPECT_EQ(at(image, 15, h - 1 - 15), QColor(255, 0, 0));
+    EXPECT_EQ(at(image, 50, 50), kBlue);
+    shell.INTERNREFRESH();
+    settle();
+    EXPECT_EQ(shell.paints, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Form windows
 
 TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours) {
     GDATAWINDOW data;
     GDIALOGWINDOW dialog;
+    GSHELLWINDOW shell;
+    EXPECT_EQ(shell._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(192, 192, 192));
     EXPECT_EQ(data._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(192, 192, 192));
     EXPECT_EQ(dialog._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(255, 255, 255));
     dialog.resize(200, 100);
