@@ -158,6 +158,31 @@ TEST(WindowsFormButton, ShapeAndFrameProbesPerState) {
     }
 }
 
+TEST(WindowsFormButton, EveryFormShowsTheOwnerOutsideItsOutline) {
+    struct Case {
+        int form;
+        QPoint outside, inside;  // owner pixels; the button is made at (20, 20), 120 x 40
+    };
+    const Case cases[] = {
+        {1, {22, 22}, {80, 40}},     // ellipse: the box's corner is outside
+        {2, {62, 22}, {80, 40}},     // circle of 40 at x = 60
+        {5, {19, 19}, {21, 21}},     // rectangle: only beyond the box
+        {6, {22, 22}, {80, 40}},     // pill
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        Owner owner;
+        auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QString(), {}, c.form);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        button->clearFocus();
+        QApplication::processEvents();
+        const QImage image = grabOf(owner);
+        EXPECT_EQ(at(image, c.outside.x(), c.outside.y()), kCanvas);
+        EXPECT_NE(at(image, c.inside.x(), c.inside.y()), kCanvas);
+    }
+}
+
 TEST(WindowsFormButton, FocusShowsDottedOutlineInsideTheEdge) {
     Owner owner;
     auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QString(), {}, 5);
@@ -370,7 +395,11 @@ TEST(WindowsGroupBox, FrameLiesAroundTheCreatedRectangle) {
 TEST(WindowsGroupBox, CaptionGapAndShorterCaptionLeavesNoRest) {
     Owner owner;
     auto* box = new GTRANSGROUPBOX(&owner, QRect(20, 20, 200, 100), QStringLiteral("Settings & more"));
-    box->setFont(crispFont());
+    // A font that is set is drawn without font smoothing.
+    QFont smooth = crispFont();
+    smooth.setStyleStrategy(QFont::PreferAntialias);
+    box->setFont(smooth);
+    EXPECT_TRUE(box->captionFont().styleStrategy() & QFont::NoAntialias);
     box->setTextColor(QColor(0, 0, 1));
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
