@@ -34,21 +34,53 @@ inline double abstand(double phi, double lam, double phi0, double lam0)
 
 } // namespace
 
+bool ntv2Zahl10_6(double v, char out[10])
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1e9)
+        return false;
+    // |v| * 1e6 exactly as p + fehler (two-product). Below 1e15 the unit in
+    // the last place of p is at most 1/8, so t = frac(p) - 0.5 is exact and,
+    // unless zero, larger than |fehler|: the half-away-from-zero decision on
+    // the exact binary value needs no further rounding. (When p itself is
+    // whole, a negative fehler puts the value a hair below p, which still
+    // rounds to p.)
+    const double a = std::fabs(v);
+    const double p = a * 1e6;
+    const double fehler = std::fma(a, 1e6, -p);
+    double ganz = std::floor(p);
+    const double t = (p - ganz) - 0.5;
+    if (t > 0.0 || (t == 0.0 && fehler >= 0.0))
+        ganz += 1.0;
+    auto n = static_cast<unsigned long long>(ganz);
+    char ziffern[24];
+    int k = 0;
+    for (int d = 0; d < 6; ++d) {
+        ziffern[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    }
+    ziffern[k++] = '.';
+    do {
+        ziffern[k++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    if (v < 0.0 && ganz > 0.0)
+        ziffern[k++] = '-';
+    if (k > 10)
+        return false;
+    std::memset(out, ' ', 10);
+    for (int i = 0; i < k; ++i)
+        out[9 - i] = ziffern[i];
+    return true;
+}
+
 bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41])
 {
-    const std::string a = lsx::fixedWidthText(dphi, 10, 6);
-    const std::string b = lsx::fixedWidthText(dlam, 10, 6);
-    const std::string c = lsx::fixedWidthText(q, 10, 6);
-    bool passt = a.size() == 10 && b.size() == 10 && c.size() == 10;
     std::memset(out, ' ', 40);
     out[40] = '\0';
-    if (!passt)
+    if (!ntv2Zahl10_6(dphi, out) || !ntv2Zahl10_6(dlam, out + 10) || !ntv2Zahl10_6(q, out + 20))
         return false;
-    std::memcpy(out, a.data(), 10);
-    std::memcpy(out + 10, b.data(), 10);
-    std::memcpy(out + 20, c.data(), 10);
-    std::memcpy(out + 30, c.data(), 10);
-    return std::memchr(out, '*', 40) == nullptr;
+    std::memcpy(out + 30, out + 20, 10);
+    return true;
 }
 
 KnotenRechner::KnotenRechner(const GitterJob& job)

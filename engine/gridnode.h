@@ -144,3 +144,11 @@ private:
 // Record text of a node: dphi, dlam, q, q in 10.6 form (40 characters and a
 // terminating zero). False when a value does not fit its 10-character field.
 bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41]);
+
+// One number in 10.6 form into out[0..9] (no terminating zero): rounded to 6
+// decimals with halves away from zero on the exact binary value, right-
+// aligned, no sign for a value that rounds to zero; the same text as the
+// utility library's fixedWidthText(v, 10, 6), without its allocations (the
+// node loop writes millions of them). False when it does not fit 10
+// characters.
+bool ntv2Zahl10_6(double v, char out[10]);

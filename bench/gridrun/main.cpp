@@ -11,6 +11,7 @@
 // Usage: bench_gridrun [output folder [model]]
 //   output folder: default the system's temp folder
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
+// With a third argument "cores" only the all-cores run is made (for profiling).
 #include "calcengine.h"
 #include "globals.h"
 #include "terrakit.h"
@@ -152,6 +153,12 @@ int main(int argc, char** argv)
         modelle = {argv[2]};
     for (const std::string& m : modelle) {
         host.modell = m;
+        if (argc > 3 && std::string(argv[3]) == "cores") {
+            const auto alle = lauf(engine, host, kerne, true, -1);
+            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), kerne, alle.first,
+                        alle.second / alle.first);
+            continue;
+        }
         const auto eins = lauf(engine, host, 1, true, -1);
         const auto alle = lauf(engine, host, kerne, true, -1);
         const auto plain = lauf(engine, host, 1, false, 2000);

@@ -3,7 +3,12 @@
 #include "gridnode.h"
 #include "ntv2ascii.h"
 
+#include "numbers.h"
+
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 namespace {
 
@@ -101,6 +106,34 @@ TEST(Ntv2Ascii, ValuesBeyondTheFieldWidthAreRefused)
     EXPECT_FALSE(ntv2Knotensatz(-100.0, 0.0, 0.0, satz));
     EXPECT_FALSE(ntv2Knotensatz(0.0, 999.9999996, 0.0, satz));
     EXPECT_TRUE(ntv2Knotensatz(-99.9999994, 0.0, 0.0, satz));
+}
+
+// The node loop's own 10.6 writer gives the utility library's text for
+// every value: random magnitudes, values next to exact halves of the last
+// decimal (above, on and below them), zeros of both signs, field limits.
+TEST(Ntv2Ascii, RecordNumbersEqualTheLibraryFormatting)
+{
+    std::vector<double> werte = {0.0, -0.0, 1e-7, -4e-7, 5e-7, -5e-7, 999.9999994, 999.9999995,
+                                 -99.9999994, -99.9999995, -99.0, 1000.0, -100.0, 0.75, 1.0 / 3.0};
+    std::mt19937_64 zufall(12);
+    std::uniform_real_distribution<double> gleich(-1.0, 1.0);
+    std::uniform_int_distribution<long long> ganz(-99999999, 999999999);
+    for (int k = 0; k < 200000; ++k) {
+        werte.push_back(gleich(zufall) * std::pow(10.0, k % 5 - 2));
+        const double halb = (static_cast<double>(ganz(zufall)) + 0.5) / 1e6;
+        werte.push_back(halb);
+        werte.push_back(std::nextafter(halb, 1e9));
+        werte.push_back(std::nextafter(halb, -1e9));
+    }
+    for (double v : werte) {
+        char eigen[10];
+        const std::string bib = lsx::fixedWidthText(v, 10, 6);
+        const bool passt = bib.find('*') == std::string::npos;
+        ASSERT_EQ(ntv2Zahl10_6(v, eigen), passt) << v;
+        if (passt) {
+            ASSERT_EQ(std::string(eigen, 10), bib) << std::hexfloat << v;
+        }
+    }
 }
 
 TEST(Ntv2Ascii, NamesAreTrimmedAndCutToEightBytes)
