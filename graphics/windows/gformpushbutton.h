@@ -122,7 +122,7 @@ private:
     bool formMargin_ = true;
     bool insideFrame_ = true;
     gwin::OutlineKind form_ = gwin::OutlineKind::RoundRect;
-    int corner_ = 10;
+    int corner_ = 0;
     QBrush backBrush_;
     QColor textColor_;
     bool textColorSet_ = false;

@@ -1,10 +1,10 @@
 #include "outline.h"
 
+#include "gmath.h"
+
 #include <QBitmap>
 #include <QImage>
 
-#include <algorithm>
-#include <cmath>
 
 namespace gwin {
 
@@ -69,7 +69,7 @@ QPen alternatePen(const QColor& colour) {
 }
 
 int wholePixels(double value) {
-    return static_cast<int>(std::lround(value));
+    return whole(value);
 }
 
 }  // namespace gwin
