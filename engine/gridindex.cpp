@@ -7,6 +7,7 @@ namespace {
 // Keeps the bucket grid small against the number of points.
 constexpr double kCellsPerPoint = 4.0;
 constexpr double kMinCells = 1024.0;
+constexpr double kPointsPerCell = 4.0;
 } // namespace
 
 void PunktIndex::build(const double* block, uint32_t n, double cellLat, double cellLon)
@@ -41,6 +42,13 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
     const double spanLon = lonMax - lonMin_;
     cellLat_ = (std::isfinite(cellLat) && cellLat > 0.0) ? cellLat : 1.0;
     cellLon_ = (std::isfinite(cellLon) && cellLon > 0.0) ? cellLon : 1.0;
+    // Cells of about kPointsPerCell points on average, or larger: a query
+    // then looks at few cells, whether its window is small or wide.
+    const double teil = std::sqrt(static_cast<double>(n) / kPointsPerCell);
+    if (teil > 0.0) {
+        cellLat_ = std::max(cellLat_, spanLat / teil);
+        cellLon_ = std::max(cellLon_, spanLon / teil);
+    }
     const double maxCells = std::max(kMinCells, kCellsPerPoint * n);
     double r = std::floor(spanLat / cellLat_) + 1.0;
     double c = std::floor(spanLon / cellLon_) + 1.0;
@@ -91,7 +99,7 @@ long PunktIndex::cellOf(double v, double min, double size, long cells) const
 }
 
 void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
-                       std::vector<uint32_t>& out) const
+                       std::vector<uint32_t>& out, bool sortiert) const
 {
     out.clear();
     if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
@@ -116,6 +124,6 @@ void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
             ++beitragend;
     }
     // Cells of one row are contiguous but each cell is sorted on its own.
-    if (out.size() > 1 && (beitragend > 1 || c1 > c0))
+    if (sortiert && out.size() > 1 && (beitragend > 1 || c1 > c0))
         std::sort(out.begin(), out.end());
 }

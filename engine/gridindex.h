@@ -23,9 +23,11 @@ public:
     // there would be too many of them for the number of points.
     void build(const double* block, uint32_t n, double cellLat, double cellLon);
 
-    // Clears out and fills it with the point numbers in the window.
+    // Clears out and fills it with the point numbers in the window, in
+    // ascending order unless sortiert is false (then in an order of the
+    // index's own, for callers that only count or sort a subset later).
     void query(double latLo, double latHi, double lonLo, double lonHi,
-               std::vector<uint32_t>& out) const;
+               std::vector<uint32_t>& out, bool sortiert = true) const;
 
     uint32_t points() const { return n_; }
 

@@ -92,7 +92,8 @@ void KnotenRechner::fenster(double phi0, double lam0, double wphi, double wlam,
                             std::vector<uint32_t>& out)
 {
     if (job_.index) {
-        job_.index->query(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam, out);
+        // Unsorted: suchSchritte() puts the points it selects in point order.
+        job_.index->query(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam, out, false);
         return;
     }
     out.clear();
@@ -291,7 +292,8 @@ void KnotenRechner::suchSchritteDirekt(double phi0, double lam0, int grenze)
     }
 }
 
-// The same result as suchSchritteDirekt() without running every step: each
+// The same result as suchSchritteDirekt() without running every step, and
+// with the candidates in any order (the selection is sorted): each
 // candidate's first step (the smallest m whose window holds it) is found
 // with the same window comparisons, which are monotone in m; the step at
 // which the search stops is then the 6th smallest first step.
@@ -300,12 +302,15 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
     const std::size_t k = kandidaten_.size();
     stufe_.resize(k);
     const double gross = static_cast<double>(grenze) + 1.0;
+    // Only a first guess of the step; the window comparisons decide.
+    const double invPhi = 1.0 / hphi_;
+    const double invLam = 1.0 / hlam_;
     for (std::size_t c = 0; c < k; ++c) {
         const uint32_t p = kandidaten_[c];
         const double phi = latVon(job_.quelle, p);
         const double lam = lonVon(job_.quelle, p);
         const double schaetz =
-            std::max(std::fabs(phi - phi0) / hphi_, std::fabs(lam - lam0) / hlam_);
+            std::max(std::fabs(phi - phi0) * invPhi, std::fabs(lam - lam0) * invLam);
         if (!(schaetz <= gross)) {
             stufe_[c] = grenze + 1;
             continue;
@@ -318,15 +323,16 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
         stufe_[c] = m;
     }
 
+    // The selection of step m in point order (the candidates come from the
+    // index unsorted), at most the point cap's first points.
     auto waehle = [&](int m) {
         auswahl_.clear();
-        for (std::size_t c = 0; c < k; ++c) {
-            if (stufe_[c] <= m) {
+        for (std::size_t c = 0; c < k; ++c)
+            if (stufe_[c] <= m)
                 auswahl_.push_back(kandidaten_[c]);
-                if (auswahl_.size() >= knoten::kPunktGrenze)
-                    break;
-            }
-        }
+        std::sort(auswahl_.begin(), auswahl_.end());
+        if (auswahl_.size() > knoten::kPunktGrenze)
+            auswahl_.resize(knoten::kPunktGrenze);
         schritt_ = m;
     };
 
