@@ -143,7 +143,7 @@ protected:
 // with PROJ: a local estimate or a grid-wide fallback gives the cct
 // pipeline's shift at the node, a nearest point gives that point's own
 // shift, and only the validity-area model writes -99 where no point is
-// near. (Set LSX_WRITE_GOLDEN=1 to write the files anew after a deliberate
+// near. PROJ reads the run's binary grid with the same shifts. (Set LSX_WRITE_GOLDEN=1 to write the files anew after a deliberate
 // change; the PROJ check still has to pass.)
 TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
 {
@@ -151,6 +151,7 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     modell(v.modell);
     host.checks["CHECKKLAFFUNGEN"] = v.klaffungen;
     host.checks["CHECKQUALITAET"] = v.qualitaet;
+    host.checks["CHECKERZEUGEGSB"] = true;
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
     const std::string ist = datei();
@@ -196,6 +197,14 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
         }
     }
     EXPECT_GT(lokal, 60);
+
+    // PROJ reads the binary grid with the records' shifts (float precision).
+    const auto durch = enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, knoten);
+    ASSERT_EQ(durch.size(), knoten.size());
+    for (std::size_t k = 0; k < knoten.size(); ++k) {
+        EXPECT_NEAR((durch[k][1] - knoten[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
+        EXPECT_NEAR((knoten[k][0] - durch[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+    }
     if (std::string(v.modell) == "RADIOPOLY") {
         EXPECT_GT(ausserhalb, 20);
     }
