@@ -30,7 +30,9 @@
 //
 // Timer. SETTIMER(ms) with ms above 0 starts (or restarts) the window's
 // timer; TIMEREVENT(ms) then runs about every ms milliseconds. 0 or a
-// negative value stops it.
+// negative value stops it (it never becomes a huge unsigned interval);
+// intervals beyond the largest a Qt timer takes (about 24.8 days) are cut
+// to it.
 #pragma once
 
 #include "fw_device.h"

@@ -55,6 +55,12 @@ GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTNEW() {
     return *this;
 }
 
+GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTCLEAR() {
+    if (QWidget* owner = parentWidget())
+        owner->update(QRect(pos(), QSize(boxWidth_, 30)));
+    return *this;
+}
+
 void GTRANSGROUPBOX::setText(const QString& caption) {
     caption_ = caption;
     // The widget is transparent: Qt repaints the owner's canvas under the

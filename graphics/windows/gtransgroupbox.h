@@ -34,6 +34,10 @@ public:
     // Asks for the frame and caption to be drawn anew.
     GTRANSGROUPBOX& PAINTNEW();
 
+    // Makes the owner repaint its canvas under the caption strip, 30 pixels
+    // high over the box's width.
+    GTRANSGROUPBOX& PAINTCLEAR();
+
     // The caption. Changing it repaints the box and the owner's background
     // under it, so no rest of a longer caption remains.
     void setText(const QString& caption);
