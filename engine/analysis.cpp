@@ -70,6 +70,9 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
     host_.setEnabled("BUTANALYSIEREN", true);
     host_.setCaption("BUTANALYSIEREN", MSG(77));
     lAbbruch = false;
+    // The cache is empty from here on, also for a caller other than the
+    // analyse button (which has made it stale already).
+    lAnalyseGueltig = false;
     pKoordQuelle.release();
     pKoordZiel.release();
     aPunkteQuelle.clear();

@@ -134,7 +134,9 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     if (lauf.ok) {
         const long long knoten =
             (static_cast<long long>(MashLat) + 1) * (static_cast<long long>(MashLon) + 1);
-        if (MashLat < 1 || MashLon < 1 || knoten > kMaxKnoten || knoten != GS_COUNT)
+        if (MashLat < 1 || MashLon < 1 || knoten != GS_COUNT)
+            lauf.fehler(MSG(68));  // counts that do not describe one grid
+        else if (knoten > kMaxKnoten)
             lauf.fehler(MSG(kMeldGitterZuGross, {NUM(kMaxKnoten)}));
         else if (lsx::roundDecimals(LAT_INC * 3600.0, 6) <= 0.0 ||
                  lsx::roundDecimals(LON_INC * 3600.0, 6) <= 0.0)

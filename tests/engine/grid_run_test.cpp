@@ -377,6 +377,8 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     } else if (fall == "too_many_nodes") {
         engine.MashLat = engine.MashLon = 5000;
         engine.GS_COUNT = 5001 * 5001;
+    } else if (fall == "counts_disagree") {
+        engine.GS_COUNT = 10;
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});
@@ -401,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridRefusalTest,
                                            Verweigerung{"stale_choice", "M195 #"},
                                            Verweigerung{"point_file", "M196 #"},
                                            Verweigerung{"increment_zero", "M192 #"},
-                                           Verweigerung{"too_many_nodes", "M191 9999999"}),
+                                           Verweigerung{"too_many_nodes", "M191 9999999"},
+                                           Verweigerung{"counts_disagree", "M68 #"}),
                          [](const auto& info) { return std::string(info.param.fall); });
 
 // An analysis under the validity-area model estimated no all-points
