@@ -229,7 +229,7 @@ std::vector<QPoint> linePixels(QPoint a, QPoint b) {
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
     // is set so that hatch gaps follow the background mode.
-    static QBrush qbrush(const DC& dc, const Brush& b) {
+    static QBrush qbrush(const Brush& b) {
         switch (b.kind) {
         case Brush::Kind::Null: return Qt::NoBrush;
         case Brush::Kind::Solid: return QBrush(toQColor(b.colour));
@@ -249,7 +249,6 @@ struct DC::Impl {
             return QBrush(cell);
         }
         }
-        (void)dc;
         return Qt::NoBrush;
     }
 
@@ -262,9 +261,9 @@ struct DC::Impl {
     static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
     static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
     static int widthOf(const Pen& pen) { return std::max(1, pen.width); }
-    // A cosmetic pen wider than one pixel draws solid.
-    static bool isThin(const Pen& pen) { return !isGeometric(pen) && widthOf(pen) <= 1; }
-    static bool isThinOrSolidCosmetic(const Pen& pen) { return widthOf(pen) <= 1; }
+    // One-pixel pens are drawn pixel by pixel, with the dash pattern counted
+    // in pixels; a cosmetic pen wider than one pixel draws solid.
+    static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1; }
 
     // The QPen of a wide or geometric pen.
     static QPen qpen(const Pen& pen) {
@@ -299,7 +298,7 @@ struct DC::Impl {
     // running position in the dash pattern.
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash) {
         const auto pixels = linePixels(a, b);
-        const auto dashes = dashesOf(dc.pen_.style, false);
+        const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
         QPolygon on, off;
         int period = 0;
         for (int d : dashes) period += d;
@@ -327,7 +326,7 @@ struct DC::Impl {
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, const std::vector<QPoint>& pts, bool closed) {
         if (isNull(dc.pen_) || pts.size() < 2) return;
-        if (isThinOrSolidCosmetic(dc.pen_)) {
+        if (isOnePixel(dc.pen_)) {
             int dash = 0;
             for (std::size_t i = 1; i < pts.size(); ++i) thinLine(dc, p, pts[i - 1], pts[i], dash);
             if (closed && pts.front() != pts.back()) thinLine(dc, p, pts.back(), pts.front(), dash);
@@ -408,13 +407,13 @@ void DC::rectangle(int x1, int y1, int x2, int y2) {
     const int w = Impl::widthOf(pen_);
     paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         const bool nullPen = Impl::isNull(pen_);
-        const QBrush brush = Impl::qbrush(*this, brush_);
+        const QBrush brush = Impl::qbrush(brush_);
         if (nullPen) {
             // Without a pen the figure is one pixel smaller to the right and bottom.
             p.fillRect(r.adjusted(0, 0, -1, -1), brush);
             return;
         }
-        if (Impl::isThinOrSolidCosmetic(pen_)) {
+        if (Impl::isOnePixel(pen_)) {
             if (r.width() > 2 && r.height() > 2) p.fillRect(r.adjusted(1, 1, -1, -1), brush);
             const QPoint tl = r.topLeft(), br = r.bottomRight();  // inclusive corners
             std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
@@ -475,7 +474,7 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
             }
         }
         p.setPen(q);
-        p.setBrush(fill ? Impl::qbrush(*this, brush_) : QBrush(Qt::NoBrush));
+        p.setBrush(fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush));
         p.drawPath(path);
     });
 }
@@ -558,7 +557,7 @@ void DC::polygon(std::span<const QPoint> points) {
             fillPath.setFillRule(Qt::OddEvenFill);
             fillPath.addPolygon(QPolygonF(dev).translated(0.5, 0.5));
             p.setPen(Qt::NoPen);
-            p.setBrush(Impl::qbrush(*this, brush_));
+            p.setBrush(Impl::qbrush(brush_));
             p.drawPath(fillPath);
         }
         std::vector<QPoint> pts(dev.begin(), dev.end());
@@ -569,7 +568,7 @@ void DC::polygon(std::span<const QPoint> points) {
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush) {
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty() || brush.kind == Brush::Kind::Null) return;
-    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(*this, brush)); });
+    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
 }
 
 void DC::setPixelV(int x, int y, COLORREF c) {

@@ -48,6 +48,7 @@
 #include <string>
 
 class QPainter;
+class QPainterPath;
 
 namespace fw {
 
@@ -251,7 +252,7 @@ public:
 private:
     struct Impl;
     template <class F> void paintOn(const QRect& bounds, bool usesRop, F&& draw);
-    void strokeAndFill(const class QPainterPath& path, bool fill, const QRect& bounds);
+    void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
 
     std::optional<QImage> image_;
     QPainter* external_ = nullptr;
