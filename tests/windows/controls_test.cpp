@@ -229,6 +229,33 @@ TEST(WindowsFormButton, CaptionGreyWhenDisabledAndShiftedWhenPressed) {
     EXPECT_EQ(boxOf(disabled, kShadow, inside), rest);
 }
 
+TEST(WindowsFormButton, LongCaptionIsCutOnOneLineAndWrapsWhenMultiLine) {
+    const QString caption = QStringLiteral("one two three four five six seven eight");
+    const QFontMetrics fm(crispFont());
+    const QColor text(1, 0, 0);
+    for (bool multiLine : {false, true}) {
+        SCOPED_TRACE(multiLine);
+        Owner owner;
+        auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 80), caption, {}, 5);
+        button->setFont(crispFont());
+        button->setButtonStyle(GFORMPUSHBUTTON::BS_MULTILINE, multiLine);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        button->clearFocus();
+        QApplication::processEvents();
+        const QRect glyphs = boxOf(grabOf(owner), text, QRect(20, 20, 120, 80));
+        ASSERT_FALSE(glyphs.isEmpty());
+        // Inside the text region (3 pixels in from the edge), centred.
+        EXPECT_GE(glyphs.left(), 20 + 3);
+        EXPECT_LE(glyphs.right(), 20 + 120 - 4);
+        EXPECT_NEAR(glyphs.center().y(), 20 + 40, 3);
+        if (multiLine)
+            EXPECT_GT(glyphs.height(), fm.height());
+        else
+            EXPECT_LE(glyphs.height(), fm.height());
+    }
+}
+
 TEST(WindowsFormButton, BitmapUnderTheFrameKeepsItsSizeAndCornerColourIsTransparent) {
     // A 60 x 20 bitmap keyed by its top-left colour (green) with a blue
     // centre column and a green dot inside.
