@@ -63,37 +63,36 @@ constexpr int16_t kIterationen = 30;    // Helmert iteration limit
 constexpr double kMassstabGrenze = 1000.0; // |seventh parameter| limit
 } // namespace knoten
 
-// What KnotenRechner found for one node.
-struct KnotenErgebnis {
-    // 0, or the message number that ends the node loop: 14 (memory) or 25
-    // (geocentric conversion of the fehlerPos-th selected point).
-    int fehler = 0;
-    uint32_t fehlerPos = 0;
-
+// What KnotenRechner found for one node. The fields the in-order consumer
+// reads for every node come first and share one cache line with the record,
+// so that handing a node from a worker to the consumer moves little memory.
+struct alignas(64) KnotenErgebnis {
+    // Final record text, when it depends on no earlier node (fertig).
+    char satz[41] = {};
+    bool fertig = false;
+    bool passt = true;  // the values fit the 10.6 fields of the record
     // A local estimate was made and accepted: dphi, dlam hold its shift.
     bool lokal = false;
     // The estimate passed the library's checks, i.e. the single-threaded
-    // reading would have set it as user reference system (step "setuserrefsys").
+    // reading would have set it as user reference system (setuserrefsys).
     bool parameterGesetzt = false;
-    std::array<double, 7> parameter{};
+    // 0, or the message number that ends the node loop: 14 (memory) or 25
+    // (geocentric conversion of the fehlerPos-th selected point).
+    uint8_t fehler = 0;
+    uint32_t fehlerPos = 0;
 
     // A nearest point supplies the node's shift (whatever else happened).
     bool naechster = false;
     bool gefangen = false;  // it lies in the snap window
-    double naechsterDphi = 0.0, naechsterDlam = 0.0;
-
     // The all-points transformation at this node (grid-wide fallback);
     // computed only where a fallback may need it.
     bool allePunkteOk = false;
-    double alleDphi = 0.0, alleDlam = 0.0;
-
-    // Final values and record, when they depend on no earlier node.
-    double dphi = 0.0, dlam = 0.0, q = 0.0;
-    bool fertig = false;
-    bool passt = true;  // the values fit the 10.6 fields of the record
-    char satz[41] = {};
-
     int schrittzahl = 0;  // search step at which the selection was made
+
+    double dphi = 0.0, dlam = 0.0, q = 0.0;  // final values when fertig
+    double alleDphi = 0.0, alleDlam = 0.0;
+    double naechsterDphi = 0.0, naechsterDlam = 0.0;
+    std::array<double, 7> parameter{};
 };
 
 // Computes nodes; holds the scratch memory of one thread.
