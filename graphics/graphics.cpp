@@ -74,8 +74,8 @@ GRAPHICS& GRAPHICS::DESTROY() {
     if (_PSAVEMEMDC) INTERNFREESAVEDBMP();
     _PFONT.reset();
     _ODEVICE = nullptr;
-    _ODIM = QSize();
-    _OORIGIN = QPoint();
+    _ODIM = QSize(0, 0);
+    _OORIGIN = QPoint(0, 0);
     return *this;
 }
 

@@ -71,6 +71,7 @@ TEST_F(Shapes, FillCodes) {
         {0xA0, {kWhite}},                   // no fill
         {0x40, {kRed}},                     // pattern
         {0xC0, {kRed}},                     // pattern ignores transparency
+        {0x10, {kWhite}},                   // names no brush: the surface's own (white)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
