@@ -104,12 +104,15 @@ void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     out.clear();
     if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
         return;
-    // One cell of slack on every side: the exact comparisons below decide,
-    // the cell range only has to be sure to contain every candidate.
-    const long r0 = std::max(0L, cellOf(latLo, latMin_, cellLat_, rows_) - 1);
-    const long r1 = std::min(rows_ - 1, cellOf(latHi, latMin_, cellLat_, rows_) + 1);
-    const long c0 = std::max(0L, cellOf(lonLo, lonMin_, cellLon_, cols_) - 1);
-    const long c1 = std::min(cols_ - 1, cellOf(lonHi, lonMin_, cellLon_, cols_) + 1);
+    // cellOf() is monotone (a rounded subtraction, a division by a positive
+    // size, floor and clamping all keep the order), and build() placed every
+    // point with it: a point with latLo <= lat <= latHi lies in a cell row
+    // from cellOf(latLo) to cellOf(latHi), without any slack. The exact
+    // comparisons below then decide.
+    const long r0 = cellOf(latLo, latMin_, cellLat_, rows_);
+    const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
+    const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
+    const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
     long beitragend = 0;
     for (long r = r0; r <= r1; ++r) {
         const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];

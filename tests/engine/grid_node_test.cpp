@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 using gridtest::Punkt;
 
@@ -194,6 +195,41 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
         const Lauf b = rechne(m, true, false);
         EXPECT_EQ(a.saetze, b.saetze) << static_cast<int>(m);
         EXPECT_EQ(a.ohneLokal, b.ohneLokal);
+    }
+}
+
+// The index alone: points on a coarse lattice (many of them exactly on
+// cell borders and window bounds) and windows whose bounds are point
+// coordinates, computed the way the node windows compute them.
+TEST(PunktIndexTest, QueriesEqualAPlainScan)
+{
+    std::mt19937_64 zufall(3);
+    std::uniform_int_distribution<int> stufe(0, 400);
+    std::vector<double> block;
+    const uint32_t n = 3000;
+    for (uint32_t k = 0; k < n; ++k) {
+        block.push_back(8.0 + stufe(zufall) * 0.0025);   // longitude
+        block.push_back(50.0 + stufe(zufall) * 0.0025);  // latitude
+        block.push_back(0.0);
+    }
+    block[3 * 17] = std::nan("");  // never returned
+    for (double zelle : {0.0025, 0.01, 0.3, 5.0}) {
+        PunktIndex index;
+        index.build(block.data(), n, zelle, zelle);
+        std::vector<uint32_t> ist;
+        for (int q = 0; q < 400; ++q) {
+            const uint32_t p = static_cast<uint32_t>(zufall() % n);
+            const double lam0 = block[3 * p], phi0 = block[3 * p + 1];
+            const double w = (q % 9) * 0.0025 + (q % 2 ? 0.0 : 0.00125);
+            index.query(phi0 - w, phi0 + w, lam0 - w, lam0 + w, ist);
+            std::vector<uint32_t> soll;
+            for (uint32_t k = 0; k < n; ++k) {
+                const double lam = block[3 * k], phi = block[3 * k + 1];
+                if (phi >= phi0 - w && phi <= phi0 + w && lam >= lam0 - w && lam <= lam0 + w)
+                    soll.push_back(k);
+            }
+            ASSERT_EQ(ist, soll) << "cell " << zelle << " query " << q;
+        }
     }
 }
 
