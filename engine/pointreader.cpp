@@ -135,7 +135,8 @@ bool isBlankLine(std::string_view line)
 }
 
 // A number text (sign, digits and points) as a double; a sign alone is 0,
-// and a text with more than one point counts up to its second point.
+// a point straight after the sign starts the decimals ("-.5" is -0.5), and a
+// text with more than one point counts up to its second point.
 double numberValue(std::string_view text)
 {
     bool negative = false;
@@ -144,7 +145,7 @@ double numberValue(std::string_view text)
         text.remove_prefix(1);
     }
     double value = 0.0;
-    if (!text.empty() && isDigit(text.front())) {
+    if (!text.empty() && (isDigit(text.front()) || text.front() == '.')) {
         const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
                                                std::chars_format::fixed);
         if (ec == std::errc::result_out_of_range) {

@@ -161,6 +161,8 @@ TEST_F(PointReaderTest, LinesAreCutIntoNameAndNumbers)
         {".5 1.5e3\n", 1, false, "1", {5.0, 1.5, 3.0}},
         // "+" starts a number.
         {"+7.5 +50 +1\n", 1, false, "1", {7.5, 50.0, 1.0}},
+        // After a sign the point may come first: "-.5" is -0.5.
+        {"-.5 +.25 -7.\n", 1, false, "1", {-0.5, 0.25, -7.0}},
         // With a point-number column, a line starting with a number gives
         // its leading digits as the name.
         {"7.5 6.5 1 2\nA 1 2 3\nB 1 2 3\n", 2, false, "7", {5.0, 6.5, 1.0}},
