@@ -271,7 +271,12 @@ double readNumber(std::string_view text) {
   if (number.back() == '.') number.pop_back();
   double v = 0.0;
   const auto res = std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::fixed);
-  if (res.ec == std::errc::result_out_of_range) v = std::numeric_limits<double>::infinity();
+  if (res.ec == std::errc::result_out_of_range) {
+    // Too large only with a non-zero integer digit; otherwise too small for
+    // a double, which reads as 0.
+    const bool huge = number.substr(0, number.find('.')).find_first_not_of('0') != std::string::npos;
+    v = huge ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   return negative ? -v : v;
 }
 

@@ -78,6 +78,13 @@ TEST(ReadNumber, ReadsAsFarAsANumberGoesWithPointOnly) {
   struct Row { const char* in; double out; };
   const Row rows[] = {{"  12.5", 12.5}, {"-3", -3}, {"+.5", 0.5}, {"7.", 7}, {"1,5", 1}, {"1e5", 1},
                       {"12.3.4", 12.3}, {"abc", 0}, {"", 0}, {"-", 0}, {"\t-0.25x", -0.25}};
+  // Beyond the range of a double: too large reads as infinity, too small as 0.
+  const std::string huge = "1" + std::string(400, '0'), tiny = "0." + std::string(400, '0') + "1";
+  EXPECT_EQ(lsx::readNumber(huge), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(lsx::readNumber("-" + huge), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(lsx::readNumber(tiny), 0.0);
+  EXPECT_EQ(lsx::readNumber("-" + tiny), 0.0);
+  EXPECT_EQ(NORMNUM(tiny), "0.000000000000");
   for (const auto& r : rows) {
     SCOPED_TRACE(r.in);
     EXPECT_DOUBLE_EQ(lsx::readNumber(r.in), r.out);
