@@ -26,9 +26,10 @@
 // numbers to black, sizes to 0). Setters and paint operations return the
 // context so that calls chain. GUI thread only.
 //
-// Field names are those of the library's documentation, so that the shapes
-// and windows that read them directly can be traced; the shapes read them in
-// their DRAW().
+// Fields keep the library's historical names with their type prefixes (_N
+// number, _F float, _L logical, _O object, _P surface, _A array, _U a value
+// of several kinds), so that the shapes and windows that read them directly
+// are easy to trace; the shapes read them in their DRAW().
 #pragma once
 
 #include "colours.h"

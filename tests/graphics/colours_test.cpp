@@ -1,6 +1,6 @@
-// The colour table and its conversions. Expected values are read from the
-// published colour table (RRGGBB rows) and computed by hand from the grey
-// rule k = (r/3 + g + b/2)/3, k += (255 - k)/2.
+// The colour table and its conversions. Expected rows are the table's fixed
+// RRGGBB values; nearest numbers and greys are worked by hand (grey rule
+// k = (r/3 + g + b/2)/3, k += (255 - k)/2).
 #include "colours.h"
 
 #include <gtest/gtest.h>

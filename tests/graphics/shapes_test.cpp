@@ -1,6 +1,6 @@
 // Shapes drawn through the context on fake devices: exact pixels where the
 // raster rules fix them, probes and bounding boxes elsewhere. Expected
-// positions are worked by hand from the documented conversions.
+// positions are worked by hand from the world-to-device conversion.
 #include "graphics.h"
 #include "objectshape.h"
 #include "probe.h"
