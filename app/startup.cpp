@@ -335,7 +335,7 @@ int START(AppServices& services, const StartEnvironment& environment)
     std::string geodesyError;
     const auto initGeodesy = environment.initGeodesy ? environment.initGeodesy : defaultInitGeodesy;
     if (!initGeodesy(geodesyError)) {
-        services.errorBox(gcProgramm, geodesyError);
+        services.errorBox(kGeodesyErrorTitle, geodesyError);
         return 1;
     }
     terrakit::seteventloophook(VOEVENTLOOP);

@@ -49,6 +49,9 @@ inline constexpr const char* kErrCreateDataDirectory = "Error on create the prog
 inline constexpr const char* kErrCopyFiles = "Error on copy files to";
 inline constexpr const char* kErrCreateIni = "Error on create INI-file";
 inline constexpr const char* kWindowsNotBuilt = "The windows of Lattisculpt are not built yet.";
+// Caption of the error box that shows the geodesy layer's own error text
+// (that box is not titled with the product name).
+inline constexpr const char* kGeodesyErrorTitle = "Error";
 // The first key of the INI file's "Copyright" section.
 inline constexpr const char* kCopyrightLine = "Copyright (c) The Lattisculpt developers";
 // Name of the INI file, of the development marker and the data subfolder.

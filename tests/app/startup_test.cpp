@@ -383,7 +383,7 @@ TEST_F(StartSequence, FailedGeodesyLayerShowsItsTextAndEnds)
     geodesyError_ = "The geodesy database was not found";
     EXPECT_EQ(START(services_, environment_), 1);
     EXPECT_EQ(services_.boxes,
-              std::vector<std::string>({"error|Lattisculpt|The geodesy database was not found"}));
+              std::vector<std::string>({"error|Error|The geodesy database was not found"}));
     // Nothing is rolled back.
     EXPECT_TRUE(fs::exists(iniFile()));
 }
