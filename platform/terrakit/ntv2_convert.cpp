@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cfloat>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -230,9 +232,7 @@ long long nodeCount(double min, double max, double inc) {
   return static_cast<long long>(whole) + 1;
 }
 
-} // namespace
-
-int convntvascii2bin(const std::string& asciiName, const std::string& binaryName) {
+int convert(const std::string& asciiName, const std::string& binaryName) {
   std::error_code ec;
   if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
     return fail(Msg::SameFile, {binaryName});
@@ -304,8 +304,15 @@ int convntvascii2bin(const std::string& asciiName, const std::string& binaryName
   if (gsCount != rows * cols || gsCount > INT32_MAX)
     return reader.defect(Msg::DetailCount, {num(gsCount), num(rows), num(cols)});
 
+  // Room for the node records the file can hold (each takes at least 41
+  // bytes), not for as many as a damaged header may claim.
+  constexpr std::size_t kField = 10;
+  const std::uintmax_t fileSize = fs::file_size(asciiName, ec);
+  const long long nodesInFile =
+      ec ? 0 : static_cast<long long>(fileSize / (kNodeFields * kField + 1));
   RecordWriter out;
-  out.reserve(kRecordSize * std::size_t(kOverviewRecords + kSubgridRecords + gsCount + 1));
+  out.reserve(kRecordSize *
+              std::size_t(kOverviewRecords + kSubgridRecords + std::min(gsCount, nodesInFile) + 1));
   out.integer(kOverviewKeys[NumOrec], kOverviewRecords);
   out.integer(kOverviewKeys[NumSrec], kSubgridRecords);
   out.integer(kOverviewKeys[NumFile], 1);
@@ -332,7 +339,6 @@ int convntvascii2bin(const std::string& asciiName, const std::string& binaryName
   // Node records: four fields of 10 characters; anything behind column 40
   // must be blank.
   std::string line;
-  constexpr std::size_t kField = 10;
   for (long long k = 0; k < gsCount; ++k) {
     if (!reader.next(line))
       return reader.defect(Msg::DetailEndOfFile);
@@ -365,6 +371,16 @@ int convntvascii2bin(const std::string& asciiName, const std::string& binaryName
   }
   out.end();
   return replaceFile(binaryName, out.bytes());
+}
+
+} // namespace
+
+int convntvascii2bin(const std::string& asciiName, const std::string& binaryName) {
+  try {
+    return convert(asciiName, binaryName);
+  } catch (const std::bad_alloc&) {
+    return fail(Msg::OutOfMemory, {asciiName});
+  }
 }
 
 } // namespace terrakit

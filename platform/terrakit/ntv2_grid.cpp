@@ -141,9 +141,16 @@ std::shared_ptr<Grid> parseGrid(const std::string& name, const std::vector<char>
     if (!allFinite(limits, 6) || !(s.latInc > 0.0) || !(s.longInc > 0.0) ||
         !(s.nLat >= s.sLat) || !(s.wLong >= s.eLong))
       return defect(Msg::DetailLimits);
-    s.rows = std::llround((s.nLat - s.sLat) / s.latInc) + 1;
-    s.cols = std::llround((s.wLong - s.eLong) / s.longInc) + 1;
-    if (count <= 0 || s.rows * s.cols != count)
+    // Neither axis can have more steps than there are nodes; this also keeps
+    // the rounding and the product below in range.
+    const double rowSteps = (s.nLat - s.sLat) / s.latInc;
+    const double colSteps = (s.wLong - s.eLong) / s.longInc;
+    if (count <= 0 || !(rowSteps < double(count)) || !(colSteps < double(count)))
+      return defect(Msg::DetailCount, {num(static_cast<long long>(count)), num(rowSteps + 1.0),
+                                       num(colSteps + 1.0)});
+    s.rows = std::llround(rowSteps) + 1;
+    s.cols = std::llround(colSteps) + 1;
+    if (s.rows * s.cols != count)
       return defect(Msg::DetailCount, {num(static_cast<long long>(count)),
                                        num(static_cast<long long>(s.rows)),
                                        num(static_cast<long long>(s.cols))});

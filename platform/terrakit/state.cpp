@@ -81,6 +81,8 @@ constexpr Texts kTexts[] = {
      "Die Datei \"%1\" kann nicht geschrieben werden: %2."},
     {"The ASCII file and the binary file are the same file \"%1\".",
      "ASCII-Datei und Binärdatei sind dieselbe Datei \"%1\"."},
+    {"There is not enough memory for the grid file \"%1\".",
+     "Für die Gitterdatei \"%1\" ist nicht genug Speicher frei."},
     {"NTv2 ASCII file \"%1\", line %2: %3.",
      "NTv2-ASCII-Datei \"%1\", Zeile %2: %3."},
     {"\"%1\" is not a usable binary NTv2 file: %2.",

@@ -47,6 +47,7 @@ enum class Msg : int {
   FileRead,
   FileWrite,
   SameFile,
+  OutOfMemory,      // %1 file
   AsciiDefect,      // %1 file, %2 line, %3 detail text
   BinaryDefect,     // %1 file, %2 detail text
   // details of AsciiDefect / BinaryDefect

@@ -256,6 +256,11 @@ TEST_F(Terrakit, ResidualCorrectionByInverseDistanceWeighting) {
     EXPECT_NEAR(out[1], c.in[1], 1e-12);
     EXPECT_NEAR(out[2], c.in[2] + c.dz, 1e-12);
   }
+  // The engine corrects a position in place.
+  double position[3] = {1001.0, 0, 0};
+  ASSERT_TRUE(terrakit::gettransresidualcoord(target, residuals, 2, position, position));
+  EXPECT_NEAR(position[2], 0.028, 1e-12);
+
   double out[3] = {-1, -1, -1};
   const double in[3] = {1001.0, 0, 0};
   EXPECT_FALSE(terrakit::gettransresidualcoord(target, residuals, 0, in, out));

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -296,6 +297,13 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary) {
   const std::string earlier = readFile(binary);
   const std::size_t firstNode = good.find("GS_COUNT");
   const std::size_t tenthNode = good.find("\r\n", firstNode) + 2 + 10 * 42;
+  // A header for 40 001 x 50 001 nodes, followed by a single node record.
+  const std::string hugeHeader =
+      edit(edit(edit(good, "LAT_INC " + fmt("%15.6f", kLatInc * 3600), "LAT_INC " + fmt("%15.6f", 0.09)),
+                "LONG_INC" + fmt("%15.6f", kLonInc * 3600), "LONG_INC" + fmt("%15.6f", 0.108)),
+           "GS_COUNT    20", "GS_COUNT2000090001");
+  const std::string oneNodeOfTwoBillion =
+      hugeHeader.substr(0, hugeHeader.find("\r\n", hugeHeader.find("GS_COUNT")) + 2 + 42);
   const struct {
     const char* what;
     std::string text;
@@ -303,6 +311,7 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary) {
   } cases[] = {
       {"no closing record", edit(good, "END             \r\n", ""), "line 43: the closing record END is missing"},
       {"cut after ten nodes", good.substr(0, tenthNode), "line 33: the file ends early"},
+      {"one node of two billion", oneNodeOfTwoBillion, "line 24: the file ends early"},
       {"GS_COUNT too large", edit(good, "GS_COUNT    20", "GS_COUNT    21"),
        "line 22: GS_COUNT 21 does not match the 5 x 4 nodes"},
       {"node field not a number", edit(good, "  0.500000", "  0.5OOOOO"), "line 24: a node record"},
@@ -345,11 +354,19 @@ TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused) {
 
 TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen) {
   const std::string bytes = readFile(binary);
+  // A latitude increment so small that no whole number of rows fits, with
+  // GS_COUNT set to one row's nodes.
+  std::string tinyIncrement = bytes;
+  const double tiny = 1e-300;
+  const int32_t oneRow = kCols;
+  std::memcpy(&tinyIncrement[16 * 19 + 8], &tiny, sizeof tiny);
+  std::memcpy(&tinyIncrement[16 * 21 + 8], &oneRow, sizeof oneRow);
   const struct {
     const char* what;
     std::string content;
   } cases[] = {
       {"truncated nodes", bytes.substr(0, bytes.size() - 100)},
+      {"increment too small for the node count", tinyIncrement},
       {"header only", bytes.substr(0, 100)},
       {"not a grid", "NUM_OREC is a text file, not a grid\n"},
   };
