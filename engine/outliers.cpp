@@ -54,8 +54,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
     }
     if (!failed) {
         uint32_t failing = 0;
-        if (!BLH2KAT(source, src.data(), sourceAxes, count, failing) ||
-            !BLH2KAT(target, tgt.data(), targetAxes, count, failing)) {
+        if (!BLH2KAT(source, src.data(), sourceAxes, count, failing, pump()) ||
+            !BLH2KAT(target, tgt.data(), targetAxes, count, failing, pump())) {
             failed = true;
             error = MSG(184, {NUM(failing)});
         }
@@ -179,7 +179,7 @@ bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows,
         const std::string notice = MSG(8, {NUM(static_cast<long long>(remove.size()))});
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
-        SCHREIBEPROTO(notice);
+        SCHREIBEPROTO(notice + "\r\n");
     }
     return failed;
 }

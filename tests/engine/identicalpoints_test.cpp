@@ -282,8 +282,10 @@ TEST_F(IdenticalPointsTest, PlantedOutliersAreRemoved)
     }
     // Without the blunders the estimate is the known one again.
     expectKnownParameters(helmert);
+    // The removal's entry is its message with CR LF, like the report's lines.
     const auto lines = protocolLines();
-    EXPECT_EQ(lines.back(), "M8 2");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"M8 2", ""}));
     EXPECT_EQ(engine.cWarnungen, "M18 2\r\nM8 2\r\n");
 }
 
@@ -298,6 +300,22 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
     const auto hints = host.hints();
     EXPECT_EQ(std::count(hints.begin(), hints.end(), "M18 #"), 0);
     EXPECT_EQ(engine.cWarnungen, "");
+}
+
+TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
+{
+    ASSERT_TRUE(normalise()) << error;
+    HELMERTPARAM p{};
+    host.pumpCalls = 0;
+    ASSERT_TRUE(engine.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, p, error));
+    EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));  // source and target copies
+
+    host.pumpCalls = 0;
+    std::vector<int32_t> outliers;
+    ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
+                                       targetRows, count, outliers));
+    EXPECT_TRUE(outliers.empty());
+    EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));
 }
 
 TEST_F(IdenticalPointsTest, OutlierTestReportsAFailedGeocentricConversionAsSuch)
