@@ -29,8 +29,6 @@ GCSLOGFILE::GCSLOGFILE(std::string fileName, bool addLineEnd, bool addDate, bool
 GCSLOGFILE::~GCSLOGFILE()
 {
     CLOSE();
-    // A failed close leaves the descriptor to the kernel's clean-up: it is
-    // not usable any more either way.
 }
 
 void GCSLOGFILE::recordError() { lastError_ = static_cast<std::uint32_t>(errno); }
@@ -114,11 +112,14 @@ bool GCSLOGFILE::CLOSE()
         pending_.erase(0, written);
     }
     ::fsync(fd_);
-    if (::close(fd_) != 0) {
+    const int closed = ::close(fd_);
+    // Linux releases the descriptor even when close reports an error, and
+    // its number may then be handed to another file: never use it again.
+    fd_ = -1;
+    if (closed != 0) {
         recordError();
         return false;
     }
-    fd_ = -1;
     open_ = false;
     return true;
 }

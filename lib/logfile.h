@@ -42,7 +42,8 @@ public:
     // What WRITE composed and could not write yet; empty after a success.
     const std::string& BUFFER() const { return pending_; }
     // Writes what is pending, flushes to disk and closes. True when the file
-    // is closed afterwards (also when it was not open).
+    // is closed afterwards (also when it was not open). When closing fails,
+    // ISOPEN stays true but the descriptor is gone: later calls fail.
     bool CLOSE();
     bool ISOPEN() const { return open_; }
     std::uint32_t LASTERROR() const { return lastError_; }

@@ -8,6 +8,7 @@
 #include <regex>
 #include <sstream>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -200,6 +201,50 @@ TEST_F(LogFileTest, CloseWritesWhatIsPendingOnce)
     EXPECT_FALSE(log.ISOPEN());
     EXPECT_EQ(contents(file), "kept\r\n");
     EXPECT_TRUE(log.CLOSE());
+}
+
+// After a failed close the descriptor's number may already belong to another
+// file: a later CLOSE (here the destructor's) must neither write the pending
+// text into that file nor close it.
+TEST_F(LogFileTest, FailedCloseNeverTouchesTheDescriptorAgain)
+{
+    const std::string file = path("j.log");
+    const std::string other = path("other.txt");
+    put(other, "");
+    int otherFd = -1;
+    {
+        GCSLOGFILE log(file);
+        rlimit saved{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit none = saved;
+        none.rlim_cur = 0;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
+        EXPECT_FALSE(log.WRITE("pending"));
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+
+        // The log's descriptor, found among the process's open files, is
+        // closed behind its back, so that its own close fails.
+        int logFd = -1;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (fs::read_symlink(entry.path(), error) == fs::path(file))
+                logFd = std::stoi(entry.path().filename().string());
+        }
+        ASSERT_GE(logFd, 0);
+        ASSERT_EQ(::close(logFd), 0);
+        EXPECT_FALSE(log.CLOSE());
+        EXPECT_TRUE(log.ISOPEN());
+        EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(EBADF));
+
+        otherFd = ::open(other.c_str(), O_RDWR);
+        ASSERT_EQ(otherFd, logFd); // the number is handed out again
+    }
+    EXPECT_NE(::fcntl(otherFd, F_GETFD), -1) << "the other file was closed";
+    ::close(otherFd);
+    EXPECT_EQ(contents(other), "");
+    EXPECT_EQ(contents(file), "");
 }
 
 } // namespace
