@@ -47,6 +47,8 @@ constexpr Texts kTexts[] = {
      "Die Länge %1 Grad liegt außerhalb von -180 .. 180 Grad."},
     {"UTM zone %1 lies outside 1 .. 60.",
      "Die UTM-Zone %1 liegt außerhalb von 1 .. 60."},
+    {"The easting %1 m lies in UTM zone %2, not in the given zone %3.",
+     "Der Rechtswert %1 m liegt in der UTM-Zone %2, nicht in der angegebenen Zone %3."},
     {"The UTM easting %1 m does not lie inside its zone (0 .. 1000000 m).",
      "Der UTM-Rechtswert %1 m liegt nicht in seiner Zone (0 .. 1000000 m)."},
     {"The UTM northing %1 m lies outside 0 .. 10000000 m.",

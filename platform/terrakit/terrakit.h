@@ -164,7 +164,8 @@ int gettransresiduals(const double* source, const double* target,
 int gettransresidualcoord(const double* target, const double* residuals,
                           uint32_t n, const double in[3], double out[3]);
 // Up to capacity outliers: 1-based ascending indices and their residual
-// lengths [m]; found = their number. flag is reserved (0).
+// lengths [m]; found = the number of all outliers, which may exceed capacity
+// (then the largest ones are handed back). flag is reserved (0).
 int gettransoutliers(const double* source, const double* target, uint32_t n,
                      double* values, int32_t* indices, int32_t capacity,
                      int32_t* found, int16_t flag);

@@ -30,6 +30,7 @@ enum class Msg : int {
   Latitude,
   Longitude,
   UtmZone,
+  UtmZoneMismatch,  // %1 easting, %2 its zone, %3 the zone given
   UtmEasting,
   UtmNorthing,
   ProjFailure,

@@ -209,8 +209,11 @@ int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
   double easting = x;
   if (x >= 1e6 || zoneIn == 0) {
     const double z = std::floor(x / 1e6);
-    if (z < 1.0 || z > 60.0 || (zoneIn != 0 && z != zoneIn))
+    if (z < 1.0 || z > 60.0)
       return fail(Msg::UtmZone, {num(z)});
+    if (zoneIn != 0 && z != zoneIn)
+      return fail(Msg::UtmZoneMismatch,
+                  {num(x), num(z), num(static_cast<long long>(zoneIn))});
     zone = static_cast<int>(z);
     easting = x - z * 1e6;
   }

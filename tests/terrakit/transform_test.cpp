@@ -290,6 +290,7 @@ TEST_F(Terrakit, UtmInverseMatchesProj) {
   EXPECT_EQ(lon6, lon8);
   EXPECT_EQ(lat6, lat8);
   EXPECT_FALSE(terrakit::coordtrans3(33500000, 5500000, 3, 1000, 32, &lon6, &lat6, 1, 1000, 0, 0));
+  EXPECT_EQ(lastError(), "The easting 33500000 m lies in UTM zone 33, not in the given zone 32.");
 }
 
 TEST_F(Terrakit, UtmRejectsBadInput) {
