@@ -175,13 +175,17 @@ ParseCache& cache() {
 }
 
 // Cuts a text to at most n bytes without splitting a UTF-8 character.
+// Bytes of other code pages (language files) are cut at n exactly.
 void cutUtf8(std::string& s, std::size_t n) {
   if (s.size() <= n) return;
-  // When the first dropped byte continues a character, that character is
-  // dropped whole: back off to its first byte.
-  std::size_t cut = n;
-  while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80) --cut;
-  s.resize(cut);
+  // When the first dropped byte continues a character whose first byte is
+  // kept, that character is dropped whole.
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  std::size_t lead = n;
+  while (lead > 0 && n - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
+  const unsigned char b = byte(lead);
+  const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+  s.resize(lead < n && length > n - lead ? lead : n);
 }
 
 std::string oneLine(std::string_view v) {

@@ -69,6 +69,11 @@ TEST_F(IniFile, BufferSizeCutsLongValuesBeforeTrimming) {
   EXPECT_EQ(GETINISTRING("Config", "Cut", file, 7), "abc");
   EXPECT_EQ(GETINISTRING("Config", "Uml", file, 3), "a");     // "a" and half an "ä": the half goes
   EXPECT_EQ(GETINISTRING("Config", "Uml", file, 4), "a\xC3\xA4");
+  // A language file in another code page: "a", "b", degree sign and plus-minus
+  // in Windows-1252 are four characters, cut after the third.
+  dir.write("lsx_ger.lng", "[LANGUAGE]\r\nGrad=ab\xB0\xB1\r\n");
+  EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 3), "ab");
+  EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xB0");
   EXPECT_EQ(GETINISTRING("Config", "Long", file, 1), "");
   EXPECT_EQ(GETINISTRING("Config", "Long", file, 0), "");
 }
