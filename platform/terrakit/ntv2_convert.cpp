@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cfloat>
 #include <charconv>
@@ -111,6 +112,8 @@ public:
   // Next line without its line end; false (with the error set) at the end.
   bool next(std::string& line) {
     if (!std::getline(in_, line)) {
+      if (in_.bad())
+        readError_ = errno;
       ++line_;
       return false;
     }
@@ -120,7 +123,11 @@ public:
     return true;
   }
 
+  // A read error (a folder, a failing disk) is reported as such, not as the
+  // defect that the missing line would otherwise be.
   int defect(Msg detail, std::initializer_list<std::string_view> args = {}) const {
+    if (readError_ != 0)
+      return fail(Msg::FileRead, {name_, std::generic_category().message(readError_)});
     return fail(Msg::AsciiDefect, {name_, num(line_), text(detail, args)});
   }
 
@@ -179,6 +186,7 @@ private:
   std::istream& in_;
   const std::string& name_;
   long long line_ = 0;
+  int readError_ = 0;
 };
 
 // Writes bytes to a new file beside target and renames it over target, so

@@ -12,10 +12,10 @@
 #include "terrakit_internal.h"
 
 #include <atomic>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace terrakit {
@@ -248,7 +248,12 @@ int setntvbinaryfile(const std::string& binaryName) {
   std::ifstream in(binaryName, std::ios::binary);
   if (!in)
     return fail(Msg::FileOpen, {binaryName, std::generic_category().message(errno)});
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // istream::read turns a read error (a folder, a failing disk) into badbit;
+  // a stream buffer iterator would let the exception escape.
+  std::vector<char> bytes;
+  char chunk[1 << 16];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
   if (in.bad())
     return fail(Msg::FileRead, {binaryName, std::generic_category().message(errno)});
   std::shared_ptr<Grid> grid = parseGrid(binaryName, bytes);

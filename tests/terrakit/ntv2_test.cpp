@@ -342,6 +342,10 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary) {
 
   EXPECT_FALSE(terrakit::convntvascii2bin(dir.path("missing.gsa"), binary));
   EXPECT_NE(lastError().find("missing.gsa"), std::string::npos);
+  const std::string folder = dir.path("folder.gsa");
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(terrakit::convntvascii2bin(folder, binary));
+  EXPECT_NE(lastError().find("Cannot read the file \"" + folder + "\""), std::string::npos) << lastError();
   writeFile(ascii, good);
   EXPECT_FALSE(terrakit::convntvascii2bin(ascii, dir.path("no/such/folder.gsb")));
   EXPECT_NE(lastError().find("folder.gsb"), std::string::npos);
@@ -381,6 +385,10 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen) {
     EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
   }
   EXPECT_FALSE(terrakit::setntvbinaryfile(dir.path("missing.gsb")));
+  const std::string folder = dir.path("folder.gsb");
+  std::filesystem::create_directory(folder);
+  EXPECT_FALSE(terrakit::setntvbinaryfile(folder));
+  EXPECT_NE(lastError().find("folder.gsb"), std::string::npos) << lastError();
 }
 
 } // namespace
