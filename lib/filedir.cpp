@@ -218,13 +218,12 @@ int GETDRIVETYPDATEI(const std::string& path) {
 
 bool FFILE(const std::string& name) {
   if (name.empty()) return false;
-  if (hasWildcard(name)) {
-    const auto [folder, mask] = splitMask(name);
-    if (hasWildcard(folder)) return false;
-    return !listFolder(folder, mask, ListKind::Files).empty();
-  }
+  // Linux names may hold "*" and "?": a file of exactly that name counts.
   struct stat st {};
-  return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return true;
+  if (!hasWildcard(name)) return false;
+  const auto [folder, mask] = splitMask(name);
+  return !listFolder(folder, mask, ListKind::Files).empty();
 }
 
 bool ISDIR(const std::string& path) { return isFolder(cutTrailingSeparator(path)); }
@@ -260,7 +259,7 @@ std::vector<DirEntry> DIRECTORYA(const std::vector<std::string>& masks) {
   std::vector<DirEntry> rows;
   for (const auto& mask : masks) {
     const auto [folder, pattern] = splitMask(mask);
-    if (pattern.empty() || hasWildcard(folder)) continue;
+    if (pattern.empty()) continue;
     const std::string column6 = GETPATHALONE(mask);
     for (const auto& f : listFolder(folder, pattern, ListKind::Files)) {
       DirEntry row;

@@ -5,7 +5,9 @@
 // both "/" and "\" where a name is taken apart (GETPATHCOMPONENTS).
 // File masks follow the classic wildcard rules: "*" any run of characters,
 // "?" one character, "*.*" every name, matched without regard to case; names
-// starting with "." are hidden and left out of listings.
+// starting with "." are hidden and left out of listings. Wildcards apply to
+// the last component only: the folder part of a mask is taken as it stands
+// (a Linux folder name may hold "*" or "?").
 //
 // No function here throws or shows a message: failures are results (false,
 // 0, an empty text or list).
@@ -32,8 +34,9 @@ inline constexpr int kDriveRamDisk = 6;    // tmpfs, ramfs
 // 0 when the file system cannot be asked.
 int GETDRIVETYPDATEI(const std::string& path);
 
-// True when the file exists. A name holding "*" or "?" is a mask: true when
-// at least one ordinary file matches it (folders do not count).
+// True when the file exists (a folder is no file). A name holding "*" or "?"
+// that is no file of exactly that name is a mask: true when at least one
+// ordinary file matches it (folders do not count).
 bool FFILE(const std::string& name);
 
 // True when the path (one trailing separator removed) is an existing folder.

@@ -70,6 +70,8 @@ TEST(FileFunctions, FfileTestsNamesAndMasksOfOrdinaryFiles) {
   EXPECT_FALSE(FFILE(t / "*.gsa"));  // a matching folder does not count
   EXPECT_FALSE(FFILE(t / "x.gsa"));
   t.write("y.GSA", "");
+  fs::create_directory(t / "what?");
+  t.write("what?/p*.txt", "");
   struct Row { std::string name; bool found; };
   const Row rows[] = {
       {t / "*.gsa", true},       // masks ignore case
@@ -78,6 +80,9 @@ TEST(FileFunctions, FfileTestsNamesAndMasksOfOrdinaryFiles) {
       {t / "y*", true},          {t / "*.*", true},
       {t / "*.txt", false},      {t / "missing/*.gsa", false},
       {"", false},
+      // Linux names may hold wildcard characters: the exact file counts, and
+      // a folder part is taken as it stands.
+      {t / "what?/p*.txt", true}, {t / "what?/*.TXT", true}, {t / "what?/q*.txt", false},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
@@ -122,6 +127,13 @@ TEST(FileFunctions, DirectoryaListsEveryMaskWithItsFolder) {
   EXPECT_EQ(rows[2].name, "b1.txt");
   EXPECT_EQ(rows[2].folder, "");
   EXPECT_TRUE(DIRECTORYA({}).empty());
+  // A folder whose name holds a wildcard character is taken as it stands.
+  fs::create_directory(t / "y?");
+  t.write("y?/c.txt", "");
+  const auto inOddFolder = DIRECTORYA({t / "y?/*.txt"});
+  ASSERT_EQ(inOddFolder.size(), 1u);
+  EXPECT_EQ(inOddFolder[0].name, "c.txt");
+  EXPECT_EQ(inOddFolder[0].folder, t / "y?/");
 }
 
 TEST(FileFunctions, DirectoryaReportsTheModificationDay) {
