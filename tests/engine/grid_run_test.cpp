@@ -259,6 +259,37 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
         }
 }
 
+// A cancel on many threads stops at the same node as on one: the file is
+// the one-thread file cut after the records before that node.
+TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
+{
+    std::vector<Punkt> q, z;
+    for (int k = 0; k < 300; ++k) {
+        const double l = 10.0 + 2.0 * ((k * 67) % 293) / 293.0, b = 47.0 + 2.0 * ((k * 31) % 283) / 283.0;
+        q.push_back({l, b, 0.0});
+        z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b), b + 0.0005, 0.0});
+    }
+    modell("RADIOZWANG");
+    punkte(q, z);
+    gitter(47.0, 49.0, 10.0, 12.0, 180.0, 180.0);
+    engine.nRechenThreads = 1;
+    engine.NTV2BERECHNEN();
+    const std::string ganz = datei();
+    ASSERT_EQ(knotenSaetze(ganz).size(), 41u * 41u);
+
+    engine.nRechenThreads = 8;
+    host.pumpCalls = 0;
+    host.onPump = [&](long call) {
+        if (call == 1000)
+            engine.lAbbruch = true;
+    };
+    engine.NTV2BERECHNEN();
+    const std::string teil = datei();
+    EXPECT_EQ(knotenSaetze(teil).size(), 999u);
+    EXPECT_EQ(teil, ganz.substr(0, teil.size()));
+    EXPECT_EQ(teil.size(), ganz.find("\r\n", ganz.find("GS_COUNT")) + 2 + 999u * 42u);
+}
+
 // ---- the binary grid ---------------------------------------------------
 
 // PROJ reads the binary grid of a run with the shifts of its ASCII records
