@@ -54,7 +54,7 @@ inline constexpr const char* kWindowsNotBuilt = "The windows of Lattisculpt are 
 inline constexpr const char* kGeodesyErrorTitle = "Error";
 // The first key of the INI file's "Copyright" section.
 inline constexpr const char* kCopyrightLine = "Copyright (c) The Lattisculpt developers";
-// Name of the INI file, of the development marker and the data subfolder.
+// Names of the INI file and of the development marker.
 inline constexpr const char* kIniName = "lattisculpt.ini";
 inline constexpr const char* kMarkerName = "lattisculpt.aef";
 
