@@ -53,6 +53,8 @@ constexpr Texts kTexts[] = {
      "Der UTM-Rechtswert %1 m liegt nicht in seiner Zone (0 .. 1000000 m)."},
     {"The UTM northing %1 m lies outside 0 .. 10000000 m.",
      "Der UTM-Hochwert %1 m liegt außerhalb von 0 .. 10000000 m."},
+    {"UTM coordinates need an ellipsoid; the source ellipsoid is a sphere (a = b = %1 m).",
+     "UTM-Koordinaten brauchen ein Ellipsoid; das Quellellipsoid ist eine Kugel (a = b = %1 m)."},
     {"The map projection failed: %1.",
      "Die Kartenprojektion ist fehlgeschlagen: %1."},
     {"Unsupported transformation kind %1 (only 1, the 7-parameter similarity transformation).",

@@ -121,11 +121,12 @@ int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4,
 int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn,
                 double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
                 int16_t flag);
-// UTM (cs 3 or 60) to geographic (cs 1 or 6) on the source user ellipsoid,
-// without datum shift (rsIn and rsOut must be 1000). zoneIn 0 takes the zone
-// from the 8-digit easting; a zone 1..60 given here also accepts a plain
-// 6-digit easting. zoneOut and flag are reserved (0). The easting within the
-// zone must lie in (0, 1e6) m, the northing in [0, 1e7] m.
+// UTM (cs 3 or 60) to geographic (cs 1 or 6) on the source user ellipsoid
+// (not a sphere), without datum shift (rsIn and rsOut must be 1000). zoneIn
+// 0 takes the zone from the 8-digit easting; a zone 1..60 given here also
+// accepts a plain 6-digit easting. zoneOut and flag are reserved (0). The
+// easting within the zone must lie in (0, 1e6) m, the northing in
+// [0, 1e7] m.
 int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
                 double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
                 int16_t zoneOut, int16_t flag);

@@ -33,6 +33,7 @@ enum class Msg : int {
   UtmZoneMismatch,  // %1 easting, %2 its zone, %3 the zone given
   UtmEasting,
   UtmNorthing,
+  UtmSphere,
   ProjFailure,
   TransformKind,
   TooFewPoints,

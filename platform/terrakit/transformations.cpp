@@ -225,6 +225,8 @@ int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
     return fail(Msg::UtmNorthing, {num(y)});
 
   const Ellipsoid source = config().get().source;
+  if (source.a == source.b)
+    return fail(Msg::UtmSphere, {num(source.a)});
   double lon, lat;
   std::string error;
   if (!utmCache().inverse(zone, csIn == 60, source, easting, y, lon, lat, error))

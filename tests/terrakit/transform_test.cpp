@@ -317,6 +317,11 @@ TEST_F(Terrakit, UtmRejectsBadInput) {
     EXPECT_FALSE(lastError().empty());
     EXPECT_EQ(lon, -1);
   }
+  // The catalogue's sphere has no UTM system.
+  ASSERT_TRUE(terrakit::setuserellsource(1000, 6370997.0, 6370997.0));
+  double lon = -1, lat = -1;
+  EXPECT_FALSE(terrakit::coordtrans3(32500000, 5500000, 3, 1000, 0, &lon, &lat, 1, 1000, 0, 0));
+  EXPECT_EQ(lastError(), "UTM coordinates need an ellipsoid; the source ellipsoid is a sphere (a = b = 6370997 m).");
 }
 
 struct DistanceCase {
