@@ -358,6 +358,60 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
     EXPECT_EQ(host.controlsOn, 1);
 }
 
+// With 20 to 39 nodes every node is sampled; a status tick shows the
+// progress hint once and is cleared.
+TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
+{
+    gitter(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
+    ASSERT_EQ(engine.GS_COUNT, 25);
+    const long vorher = host.pumpCalls;
+    host.onPump = [&](long call) {
+        if (call == vorher + 3)  // the third node
+            engine.lStatusTakt = true;
+    };
+    engine.NTV2BERECHNEN();
+    const std::string proto = protocol();
+    for (int k = 1; k <= 25; ++k)
+        EXPECT_NE(proto.find("M75 # " + std::to_string(k) + ": "), std::string::npos) << k;
+    EXPECT_NE(proto.find("M26 #\r\nM115 #\r\nM75 # 1: "), std::string::npos);
+    int fortschritt = 0;
+    for (const auto& m : host.messages)
+        if (m.text == "M72 3") {  // the fake text has one "#"
+            EXPECT_EQ(m.sound, "");
+            ++fortschritt;
+        }
+    EXPECT_EQ(fortschritt, 1);
+    EXPECT_FALSE(engine.lStatusTakt);
+    EXPECT_EQ(host.statusTimerStarts, 1);
+    // The inputs, limits and mesh-count blocks precede the header copies.
+    EXPECT_NE(proto.find("M59 #\r\nS_LAT    [M136 #] 50.0000000000\r\nN_LAT    [M136 #] 51.0000000000\r\n"
+                         "W_LONG   [M136 #] 8.0000000000\r\nE_LONG   [M136 #] 9.0000000000\r\n"
+                         "LAT_INC  [M146 #] 900.0000000000\r\nLONG_INC [M146 #] 900.0000000000\r\n"),
+              std::string::npos)
+        << proto;
+    EXPECT_NE(proto.find("M64 #\r\nGS_COUNT 25 (M61 #)\r\nMashLat  4 (M62 #)\r\nMashLon  4 (M63 #)\r\n"),
+              std::string::npos);
+    EXPECT_NE(proto.find("M23 #\r\nNUM_OREC 11\r\n"), std::string::npos);
+}
+
+// A selected point that cannot be made geocentric (a longitude beyond 180)
+// ends the node loop with message 25 naming its place in the selection.
+TEST_F(GridTest, PointThatCannotBeMadeGeocentricEndsTheLoop)
+{
+    std::vector<Punkt> q = {{179.9, 50.0, 0.0},  {179.95, 50.1, 0.0}, {180.1, 50.05, 0.0},
+                            {179.85, 49.9, 0.0}, {179.8, 50.1, 0.0},  {179.9, 50.2, 0.0}};
+    modell("RADIOHELM");
+    punkte(q, q);
+    gitter(50.0, 51.0, 179.0, 180.0, 1800.0, 1800.0);
+    host.messages.clear();  // the all-points estimate of the set-up fails alike
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M25 3"});
+    const std::string d = datei();
+    EXPECT_TRUE(knotenSaetze(d).empty());
+    EXPECT_EQ(d.find("END"), std::string::npos);
+    EXPECT_NE(protocol().find("M27 #\r\nM25 3\r\n"), std::string::npos);
+}
+
 TEST_F(GridRunTest, DeclinedOverwriteChangesNothing)
 {
     writeBytes(ntv2, "keep me");
