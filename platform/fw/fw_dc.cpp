@@ -195,6 +195,29 @@ bool hatchBit(int style, int x, int y) {
 
 bool validHatch(int style) { return style >= HS_HORIZONTAL && style <= HS_DIAGCROSS; }
 
+// The mix of a figure's colour p with the destination d (colour bits only;
+// the operations act on every bit alike, whatever the byte order).
+std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d) {
+    switch (rop2) {
+    case R2_BLACK: return 0;
+    case R2_NOTMERGEPEN: return ~(p | d);
+    case R2_MASKNOTPEN: return ~p & d;
+    case R2_NOTCOPYPEN: return ~p;
+    case R2_MASKPENNOT: return p & ~d;
+    case R2_NOT: return ~d;
+    case R2_XORPEN: return p ^ d;
+    case R2_NOTMASKPEN: return ~(p & d);
+    case R2_MASKPEN: return p & d;
+    case R2_NOTXORPEN: return ~(p ^ d);
+    case R2_NOP: return d;
+    case R2_MERGENOTPEN: return ~p | d;
+    case R2_MERGEPENNOT: return p | ~d;
+    case R2_MERGEPEN: return p | d;
+    case R2_WHITE: return ~0u;
+    default: return p;  // R2_COPYPEN and unknown codes
+    }
+}
+
 // Dash pattern of a pen style in units of the pen width (geometric pens) or
 // pixels (one-pixel cosmetic pens): on, off, on, off, ...
 std::vector<int> dashesOf(int style, bool geometric) {
@@ -350,6 +373,33 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
     if (clip_) area &= *clip_;
     if (sink_) {
         if (!area.isEmpty()) sink_(area);
+        return;
+    }
+    // Qt carries out the mix modes correctly only for solid colours. A
+    // figure that may fill with a hatch or pattern brush under another mix
+    // mode is first drawn in copy mode into a transparent layer; each pixel
+    // it covers is then mixed with the image.
+    const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
+    if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
+        area &= image_->rect();
+        if (area.isEmpty()) return;
+        QImage layer(area.size(), QImage::Format_ARGB32);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing, false);
+            // Device coordinates, so that the brush keeps its phase at device (0, 0).
+            lp.translate(-area.topLeft());
+            lp.setClipRect(area);
+            Impl::setupBackground(*this, lp);
+            draw(lp);
+        }
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(area.top() + y)) + area.left();
+            for (int x = 0; x < area.width(); ++x)
+                if (qAlpha(src[x]) == 255) dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
+        }
         return;
     }
     QPainter* p = nullptr;
