@@ -315,11 +315,15 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
             stufe_[c] = grenze + 1;
             continue;
         }
-        int m = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
+        const int start = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
+        int m = start;
         while (m <= grenze && !imFenster(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
             ++m;
-        while (m > 1 && imFenster(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
-            --m;
+        // Steps below the start are only possible when the start itself
+        // already held the point (the guess was too high).
+        if (m == start)
+            while (m > 1 && imFenster(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
+                --m;
         stufe_[c] = m;
     }
 
