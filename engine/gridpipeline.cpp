@@ -15,7 +15,8 @@ inline void entspannen()
 }
 
 constexpr int64_t kStueck = 128;        // nodes per chunk
-constexpr int64_t kRing = 64 * kStueck;  // result slots
+constexpr int64_t kStuecke = 64;                // chunks in the ring
+constexpr int64_t kRing = kStuecke * kStueck;    // result slots
 } // namespace
 
 KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job)
@@ -27,8 +28,8 @@ KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(jo
         return;
     }
     ring_.resize(kRing);
-    fertig_ = std::make_unique<std::atomic<int64_t>[]>(kRing);
-    for (int64_t s = 0; s < kRing; ++s)
+    fertig_ = std::make_unique<std::atomic<int64_t>[]>(kStuecke);
+    for (int64_t s = 0; s < kStuecke; ++s)
         fertig_[s].store(-1, std::memory_order_relaxed);
     workers_.reserve(threads);
     for (unsigned t = 0; t < threads; ++t)
@@ -66,11 +67,12 @@ void KnotenPipeline::arbeite()
         for (int64_t k = anfang; k < ende; ++k) {
             if (stop_.load(std::memory_order_relaxed))
                 return;
-            const int64_t s = k % kRing;
             rechner.rechne(static_cast<int32_t>(k / spalten_), static_cast<int32_t>(k % spalten_),
-                           ring_[static_cast<std::size_t>(s)]);
-            fertig_[s].store(k);  // seq_cst: pairs with the consumer's wartet_ flag
+                           ring_[static_cast<std::size_t>(k % kRing)]);
         }
+        // The whole chunk at once: the consumer then reads its results one
+        // after the other without a hand-over per node.
+        fertig_[(anfang / kStueck) % kStuecke].store(anfang);  // seq_cst: pairs with wartet_
         if (wartet_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
             bereit_.notify_one();
@@ -85,17 +87,21 @@ KnotenErgebnis& KnotenPipeline::hole(int64_t k, const std::function<void()>& war
         return einzel_;
     }
     const int64_t s = k % kRing;
-    if (fertig_[s].load(std::memory_order_acquire) != k) {
+    const int64_t anfang = k - k % kStueck;
+    if (anfang == bereitBis_)  // chunk already seen complete
+        return ring_[static_cast<std::size_t>(s)];
+    const int64_t c = (anfang / kStueck) % kStuecke;
+    if (fertig_[c].load(std::memory_order_acquire) != anfang) {
         // A short spin first: the node is usually only microseconds away.
-        for (int spin = 0; spin < 20000 && fertig_[s].load(std::memory_order_acquire) != k; ++spin)
+        for (int spin = 0; spin < 20000 && fertig_[c].load(std::memory_order_acquire) != anfang; ++spin)
             entspannen();
         auto seit = std::chrono::steady_clock::now();
-        while (fertig_[s].load(std::memory_order_acquire) != k) {
+        while (fertig_[c].load(std::memory_order_acquire) != anfang) {
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wartet_.store(true);
                 bereit_.wait_for(lock, std::chrono::milliseconds(20),
-                                 [&] { return fertig_[s].load() == k; });
+                                 [&] { return fertig_[c].load() == anfang; });
                 wartet_.store(false);
             }
             const auto jetzt = std::chrono::steady_clock::now();
@@ -105,6 +111,7 @@ KnotenErgebnis& KnotenPipeline::hole(int64_t k, const std::function<void()>& war
             }
         }
     }
+    bereitBis_ = anfang;
     return ring_[static_cast<std::size_t>(s)];
 }
 

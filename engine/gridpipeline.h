@@ -52,7 +52,10 @@ private:
     KnotenErgebnis einzel_;
 
     std::vector<KnotenErgebnis> ring_;
-    std::unique_ptr<std::atomic<int64_t>[]> fertig_;  // node held by each slot, -1 none
+    // Per chunk of the ring: the first node of the chunk whose results it
+    // holds complete, -1 none.
+    std::unique_ptr<std::atomic<int64_t>[]> fertig_;
+    int64_t bereitBis_ = -1;  // consumer: first node of the chunk seen complete
     std::atomic<int64_t> naechster_{0};   // first node of the next chunk to take
     std::atomic<int64_t> verbraucht_{0};  // nodes the consumer has released
     std::atomic<bool> stop_{false};
