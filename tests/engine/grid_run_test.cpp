@@ -412,6 +412,33 @@ TEST_F(GridTest, PointThatCannotBeMadeGeocentricEndsTheLoop)
     EXPECT_NE(protocol().find("M27 #\r\nM25 3\r\n"), std::string::npos);
 }
 
+// The check of the binary grid needs a binary grid made by the same run.
+TEST_F(GridRunTest, QualityCheckOnlyAfterABinaryGridOfThisRun)
+{
+    host.checks["CHECKPRUEFEGSB"] = true;
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(protocol().find("M101"), std::string::npos);
+
+    // A folder in the binary grid's place: the conversion fails, the run
+    // still counts as successful, and nothing is checked.
+    std::filesystem::create_directory(tmp.file("grid.gsb"));
+    host.checks["CHECKERZEUGEGSB"] = true;
+    host.messages.clear();
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors().size(), 1u);
+    EXPECT_EQ(host.errors()[0].rfind("M82 #\r\n", 0), 0u);
+    EXPECT_EQ(host.successes().size(), 1u);
+    EXPECT_EQ(protocol().find("M101"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.file("grid.gsb")));
+
+    // With the binary grid made, the check runs and finds every point.
+    std::filesystem::remove(tmp.file("grid.gsb"));
+    engine.NTV2BERECHNEN();
+    const std::string p = protocol();
+    EXPECT_NE(p.find("M101 #\r\n"), std::string::npos);
+    EXPECT_NE(p.find("M102 9\r\nM103 9\r\nM104 0\r\n"), std::string::npos) << p;
+}
+
 TEST_F(GridRunTest, DeclinedOverwriteChangesNothing)
 {
     writeBytes(ntv2, "keep me");
