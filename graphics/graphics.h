@@ -40,6 +40,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <initializer_list>
@@ -161,11 +162,17 @@ public:
     // The owner's device type, -1 without an owner.
     int GETDEVICETYPE() const;
 
-    // The conversions every shape uses.
-    int deviceX(double x) const { return whole(x * _FFACTORX) + _NOFFSETX; }
-    int deviceY(double y) const { return whole(y * _FFACTORY) + _NOFFSETY; }
-    int deviceW(double w) const { return whole(w * _FFACTORX); }
-    int deviceH(double h) const { return whole(h * _FFACTORY); }
+    // The conversions every shape uses. Device values are held within
+    // +-2^30 pixels, so that the sums a shape forms of its corners, sizes
+    // and offsets cannot overflow.
+    int deviceX(double x) const { return onDevice(std::int64_t{whole(x * _FFACTORX)} + _NOFFSETX); }
+    int deviceY(double y) const { return onDevice(std::int64_t{whole(y * _FFACTORY)} + _NOFFSETY); }
+    int deviceW(double w) const { return onDevice(whole(w * _FFACTORX)); }
+    int deviceH(double h) const { return onDevice(whole(h * _FFACTORY)); }
+    static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 30;
+    static int onDevice(std::int64_t v) {
+        return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
+    }
 
     // ---- Drawing attributes ------------------------------------------------
     // A number or a colour: stores it (grey in black-and-white mode); any

@@ -247,6 +247,46 @@ std::vector<QPoint> linePixels(QPoint a, QPoint b) {
     return pts;
 }
 
+// A segment is walked pixel by pixel only near the surface: what lies
+// beyond this margin around the visible area is cut off first, so that a
+// point far off the canvas costs no more than one across it.
+constexpr int kLineMargin = 1 << 15;
+
+// Cuts the segment (x0, y0)-(x1, y1) to the box (inclusive bounds); false
+// when the segment misses the box.
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& box) {
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
+    double t0 = 0.0, t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1) return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0) return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    const double ax = x0, ay = y0;
+    x0 = ax + t0 * dx;
+    y0 = ay + t0 * dy;
+    x1 = ax + t1 * dx;
+    y1 = ay + t1 * dy;
+    return true;
+}
+
+// The number of pixels a one-pixel line from a to b sets (its end left out).
+long long lineLength(QPoint a, QPoint b) {
+    return std::max(std::llabs(static_cast<long long>(b.x()) - a.x()),
+                    std::llabs(static_cast<long long>(b.y()) - a.y()));
+}
+
 }  // namespace
 
 struct DC::Impl {
@@ -320,11 +360,31 @@ struct DC::Impl {
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash) {
-        const auto pixels = linePixels(a, b);
         const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
-        QPolygon on, off;
         int period = 0;
         for (int d : dashes) period += d;
+        // Pixels left out at either end still move the dash pattern on.
+        const auto advance = [&](long long pixels) {
+            if (period > 0) dash = static_cast<int>((dash + pixels % period) % period);
+        };
+        QPoint from = a, to = b;
+        QRect visible(QPoint(0, 0), dc.size_);
+        if (dc.clip_) visible &= *dc.clip_;
+        const QRect keep = visible.adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
+        if (!keep.contains(a) || !keep.contains(b)) {
+            double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+            if (!clipSegment(x0, y0, x1, y1, keep)) {
+                advance(lineLength(a, b));
+                return;
+            }
+            // A cut end lies in the margin, outside the visible area, so
+            // leaving out the end pixel there changes nothing visible.
+            if (!keep.contains(a)) from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
+            if (!keep.contains(b)) to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        }
+        advance(lineLength(a, from));
+        const auto pixels = linePixels(from, to);
+        QPolygon on, off;
         for (const QPoint& px : pixels) {
             bool drawn = true;
             if (period > 0) {
@@ -344,6 +404,7 @@ struct DC::Impl {
             p.setPen(QPen(toQColor(dc.bkColor_), 1));
             p.drawPoints(off);
         }
+        advance(lineLength(to, b));
     }
 
     // Device polyline with the selected pen; closed adds the closing segment.
@@ -468,10 +529,13 @@ void DC::rectangle(int x1, int y1, int x2, int y2) {
             const QPoint tl = r.topLeft(), br = r.bottomRight();  // inclusive corners
             std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
             if (r.width() == 1 || r.height() == 1) {
-                // Degenerate: a line of pixels, drawn once.
+                // Degenerate: a line of pixels, drawn once (only its part
+                // on the surface is listed).
+                QRect line = r & QRect(QPoint(0, 0), size_);
+                if (clip_) line &= *clip_;
                 QPolygon pts;
-                for (int yy = r.top(); yy <= r.bottom(); ++yy)
-                    for (int xx = r.left(); xx <= r.right(); ++xx) pts << QPoint(xx, yy);
+                for (int yy = line.top(); yy <= line.bottom(); ++yy)
+                    for (int xx = line.left(); xx <= line.right(); ++xx) pts << QPoint(xx, yy);
                 p.setPen(QPen(toQColor(pen_.colour), 1));
                 p.drawPoints(pts);
                 return;
