@@ -163,13 +163,13 @@ public:
     int GETDEVICETYPE() const;
 
     // The conversions every shape uses. Device values are held within
-    // +-2^30 pixels, so that the sums a shape forms of its corners, sizes
-    // and offsets cannot overflow.
+    // +-2^29 pixels, so that the sums and differences a shape and the device
+    // context form of corners, sizes and offsets cannot overflow.
     int deviceX(double x) const { return onDevice(std::int64_t{whole(x * _FFACTORX)} + _NOFFSETX); }
     int deviceY(double y) const { return onDevice(std::int64_t{whole(y * _FFACTORY)} + _NOFFSETY); }
     int deviceW(double w) const { return onDevice(whole(w * _FFACTORX)); }
     int deviceH(double h) const { return onDevice(whole(h * _FFACTORY)); }
-    static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 30;
+    static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 29;
     static int onDevice(std::int64_t v) {
         return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
     }

@@ -162,23 +162,26 @@ TEST_F(Shapes, FiguresReachingFarOffTheCanvas) {
         int pattern;
         double x1, y1, x2, y2;
         bool rectangle;
+        int fill;
         QRect box;  // logical x, y (bottom row), w, h of the black pixels
         int black;
     };
     const Case cases[] = {
-        {"to the far right", 0, 0, 0, 50, 1e12, 50, false, QRect(0, 50, 100, 1), 100},
-        {"origin at the centre", 50, 0, 0, 0, 1e12, 0, false, QRect(50, 0, 50, 1), 50},
-        {"from far left to far right", 0, 0, -1e9, 20, 1e9, 20, false, QRect(0, 20, 100, 1), 100},
-        {"dotted across", 0, 2, -1e9, 20, 1e9, 20, false, QRect(0, 20, 99, 1), 50},
-        {"diagonal", 0, 0, -1e9, -1e9, 1e9, 1e9, false, QRect(0, 0, 100, 100), 100},
-        {"zero-width rectangle", 0, 0, 10, -1e9, 0, 2e9, true, QRect(10, 0, 1, 100), 100},
+        {"to the far right", 0, 0, 0, 50, 1e12, 50, false, 0, QRect(0, 50, 100, 1), 100},
+        {"origin at the centre", 50, 0, 0, 0, 1e12, 0, false, 0, QRect(50, 0, 50, 1), 50},
+        {"from far left to far right", 0, 0, -1e9, 20, 1e9, 20, false, 0, QRect(0, 20, 100, 1), 100},
+        {"dotted across", 0, 2, -1e9, 20, 1e9, 20, false, 0, QRect(0, 20, 99, 1), 50},
+        {"diagonal", 0, 0, -1e9, -1e9, 1e9, 1e9, false, 0, QRect(0, 0, 100, 100), 100},
+        {"zero-width rectangle", 0, 0, 10, -1e9, 0, 2e9, true, 0, QRect(10, 0, 1, 100), 100},
+        {"filled rectangle round the canvas", 0, 0, -1e12, -1e12, 2e12, 2e12, true, 1, QRect(0, 0, 100, 100),
+         100 * 100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Memory m(QSize(100, 100));
-        m.g.SETWORLDORIGIN(c.originX, 0).SETLINEPATTERN(c.pattern);
+        m.g.SETWORLDORIGIN(c.originX, 0).SETLINEPATTERN(c.pattern).SETFILLCOLOR(16);
         if (c.rectangle)
-            m.g.PAINTRECTANGLE(c.x1, c.y1, c.x2, c.y2);
+            m.g.PAINTRECTANGLE(c.x1, c.y1, c.x2, c.y2, c.fill);
         else
             m.g.PAINTLINE(c.x1, c.y1, c.x2, c.y2);
         EXPECT_EQ(probe::changedBox(m.img(), kWhite), c.box);
