@@ -21,7 +21,10 @@
 //    in opaque background mode and stay untouched in transparent mode; a
 //    pattern brush ignores the background mode.
 //  - The mix mode (ROP2, codes 1 to 16) applies to pens and to the interiors
-//    of filled figures; FillRect, SetPixelV, text and BitBlt ignore it.
+//    of filled figures; FillRect, SetPixelV, text and BitBlt ignore it. On
+//    an image every pixel of a hatch or pattern fill is mixed exactly; an
+//    external painter is left to Qt's raster operations, which are exact
+//    for solid colours only.
 //  - The clip is one rectangle in device pixels.
 //
 // A context draws into one of three targets:
