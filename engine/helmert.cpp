@@ -44,8 +44,8 @@ bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint
     }
 
     uint32_t failing = 0;
-    if (!BLH2KAT(source, src.data(), sourceAxes, count, failing) ||
-        !BLH2KAT(target, tgt.data(), targetAxes, count, failing))
+    if (!BLH2KAT(source, src.data(), sourceAxes, count, failing, pump()) ||
+        !BLH2KAT(target, tgt.data(), targetAxes, count, failing, pump()))
         return fail(MSG(25, {NUM(failing)}));
 
     int16_t iterations = 0;

@@ -278,11 +278,7 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
     ASSERT_EQ(knotenSaetze(ganz).size(), 41u * 41u);
 
     engine.nRechenThreads = 8;
-    host.pumpCalls = 0;
-    host.onPump = [&](long call) {
-        if (call == 1000)
-            engine.lAbbruch = true;
-    };
+    abbrechenNachKnoten(999);
     engine.NTV2BERECHNEN();
     const std::string teil = datei();
     EXPECT_EQ(knotenSaetze(teil).size(), 999u);
@@ -335,12 +331,8 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
     host.checks["CHECKERZEUGEGSB"] = true;
     const std::string gsb = tmp.file("grid.gsb");
     writeBytes(gsb, "earlier binary grid");
-    // The event pump is called once per node; the cancel arrives during
-    // the 6th node's call, so 5 records are written.
-    host.onPump = [&](long call) {
-        if (call == 6)
-            engine.lAbbruch = true;
-    };
+    // The cancel arrives at the 6th node's pump, before it is computed.
+    abbrechenNachKnoten(5);
     engine.NTV2BERECHNEN();
     const std::string d = datei();
     EXPECT_EQ(knotenSaetze(d).size(), 5u);
@@ -364,9 +356,12 @@ TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 {
     gitter(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
     ASSERT_EQ(engine.GS_COUNT, 25);
-    const long vorher = host.pumpCalls;
-    host.onPump = [&](long call) {
-        if (call == vorher + 3)  // the third node
+    // The node loop starts the status timer and then pumps once per node
+    // on one thread (a grid this small is not shared out): its third pump
+    // is the third node's.
+    long imLauf = 0;
+    host.onPump = [&](long) {
+        if (host.statusTimerStarts > 0 && ++imLauf == 3)
             engine.lStatusTakt = true;
     };
     engine.NTV2BERECHNEN();

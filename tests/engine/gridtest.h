@@ -105,6 +105,23 @@ protected:
         engine.NTV2LATCALC("S_LAT");
     }
 
+    // Raises the cancel request once the next run has written node k, on
+    // any number of threads and whatever the point reading or the Helmert
+    // estimates pumped before the node loop: every pump raises the status
+    // tick, so the run names each finished node in progress hint 72, and
+    // the first pump after the hint of node k (node k + 1's, before it is
+    // computed) cancels. Pumps while the loop waits for its workers come
+    // before that hint.
+    void abbrechenNachKnoten(long k)
+    {
+        const std::string hinweis = "M72 " + std::to_string(k);  // the fake text has one "#"
+        host.onPump = [this, hinweis](long) {
+            engine.lStatusTakt = true;
+            if (!host.messages.empty() && host.messages.back().text == hinweis)
+                engine.lAbbruch = true;
+        };
+    }
+
     std::string datei() const { return enginetest::readBytes(ntv2); }
 
     std::string ntv2;

@@ -302,9 +302,14 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
     EXPECT_EQ(engine.cWarnungen, "");
 }
 
-TEST_F(IdenticalPointsTest, OutlierTestRunsTheEventPumpPerPointOfItsGeocentricCopies)
+TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
 {
     ASSERT_TRUE(normalise()) << error;
+    HELMERTPARAM p{};
+    host.pumpCalls = 0;
+    ASSERT_TRUE(engine.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, p, error));
+    EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));  // source and target copies
+
     host.pumpCalls = 0;
     std::vector<int32_t> outliers;
     ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
