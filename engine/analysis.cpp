@@ -19,15 +19,18 @@ double aufTausendstel(double grad) { return lsx::roundDecimals(grad * 3600.0, 3)
 // counts as whole numbers, no leading blanks.
 std::string feld(double v) { return links(lsx::fixedWidthText(v, 15, 10)); }
 
+// Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
+// an extent within this many arc seconds of a whole number of increments
+// counts as that number.
+constexpr double kToleranzSek = 1e-6;
+
 // The number of meshes between two limits [arc seconds]: the smallest whole
-// number of increments that covers the extent. A quotient within a
-// millionth of an arc second of a whole number of meshes counts as that
-// number, so limits stored with 10 decimals of a degree keep their count.
+// number of increments that covers the extent (within the tolerance).
 long long maschen(double ausdehnung, double inc)
 {
     const double q = ausdehnung / inc;
     const double ganz = std::round(q);
-    if (std::fabs(ausdehnung - ganz * inc) <= 1e-6)
+    if (std::fabs(ausdehnung - ganz * inc) <= kToleranzSek)
         return static_cast<long long>(ganz);
     return static_cast<long long>(std::ceil(q));
 }
@@ -259,7 +262,7 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
         a.gueltig = false;
         return;
     }
-    if (inc <= 0.0 || 2.0 * inc > n - s) {
+    if (inc <= 0.0 || 2.0 * inc > n - s + kToleranzSek) {
         host.MELDUNGFEHLER(eng.MSG(67));
         a.gueltig = false;
         return;
@@ -273,9 +276,11 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
         return;
     }
     const double q = (n - s) / inc;
-    long long andere = static_cast<long long>(lsx::readNumber(host.text(a.andereZahl)));
-    if (andere <= 0)
-        andere = 1;
+    // The other axis's count as typed, held to the largest grid before it
+    // becomes a whole number (a count beyond it is refused below).
+    const double andereWert = std::trunc(lsx::readNumber(host.text(a.andereZahl)));
+    const long long andere =
+        andereWert < 1.0 ? 1 : static_cast<long long>(std::min(andereWert, double(kMaxKnoten)));
     if (!(q < static_cast<double>(kMaxKnoten)) ||
         (maschen(n - s, inc) + 1) * (andere + 1) > kMaxKnoten) {
         host.MELDUNGFEHLER(eng.MSG(kMeldGitterZuGross, {CalcEngine::NUM(kMaxKnoten)}));

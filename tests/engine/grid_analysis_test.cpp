@@ -221,6 +221,7 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         const char* n;
         const char* inc;
         const char* fehler;  // nullptr: accepted
+        const char* mashlon = "3";
     } faelle[] = {
         {"50", "51", "1800", nullptr},         // two meshes
         {"50", "51", "1800.001", "M67 #"},     // not even two
@@ -228,6 +229,11 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         {"50", "51", "0", "M67 #"},
         {"50", "51", "0.0000004", "M192 #"},   // 0.000000" in the NTv2 header
         {"50", "51", "0.0001", "M191 9999999"},// 36 million meshes
+        // Two meshes of 0.35" whose northern limit was stored with 10
+        // decimals: 0.69999984" apart, still two meshes.
+        {"50", "50.0001944444", "0.35", nullptr},
+        // A count for the other axis beyond any grid is refused, not wrapped.
+        {"50", "51", "1800", "M191 9999999", "99999999999999999999"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.inc);
@@ -235,7 +241,7 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         engine.lBreiteGueltig = true;
         engine.MashLat = 77;
         host.texts["MASHLAT"] = "77";
-        achse(f.s, f.n, f.inc);
+        achse(f.s, f.n, f.inc, f.mashlon);
         engine.NTV2LATCALC("S_LAT");
         if (f.fehler) {
             EXPECT_EQ(host.errors(), std::vector<std::string>{f.fehler});
