@@ -34,6 +34,19 @@ inline double abstand(double phi, double lam, double phi0, double lam0)
 
 } // namespace
 
+namespace {
+// "00" "01" ... "99": two digits per lookup.
+constexpr char kZiffernpaare[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline void zweiZiffern(uint32_t n, char* out)
+{
+    std::memcpy(out, kZiffernpaare + 2 * n, 2);
+}
+} // namespace
+
 bool ntv2Zahl10_6(double v, char out[10])
 {
     if (!std::isfinite(v) || std::fabs(v) >= 1e9)
@@ -51,25 +64,34 @@ bool ntv2Zahl10_6(double v, char out[10])
     const double t = (p - ganz) - 0.5;
     if (t > 0.0 || (t == 0.0 && fehler >= 0.0))
         ganz += 1.0;
-    auto n = static_cast<unsigned long long>(ganz);
-    char ziffern[24];
-    int k = 0;
-    for (int d = 0; d < 6; ++d) {
-        ziffern[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    }
-    ziffern[k++] = '.';
-    do {
-        ziffern[k++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    if (v < 0.0 && ganz > 0.0)
-        ziffern[k++] = '-';
-    if (k > 10)
+    // Ten characters hold 6 decimals, the point and 3 integer digits, or 2
+    // digits and a sign (a value that rounds to zero has none).
+    const bool minus = v < 0.0 && ganz > 0.0;
+    if (ganz >= (minus ? 1e8 : 1e9))
         return false;
-    std::memset(out, ' ', 10);
-    for (int i = 0; i < k; ++i)
-        out[9 - i] = ziffern[i];
+    const auto n = static_cast<uint32_t>(ganz);
+    const uint32_t vorn = n / 1000000;
+    const uint32_t nach = n % 1000000;
+    zweiZiffern(nach / 10000, out + 4);
+    zweiZiffern(nach / 100 % 100, out + 6);
+    zweiZiffern(nach % 100, out + 8);
+    out[3] = '.';
+    int frei;  // last position left of the digits
+    if (vorn >= 100) {
+        out[0] = static_cast<char>('0' + vorn / 100);
+        zweiZiffern(vorn % 100, out + 1);
+        frei = -1;
+    } else if (vorn >= 10) {
+        zweiZiffern(vorn, out + 1);
+        frei = 0;
+    } else {
+        out[2] = static_cast<char>('0' + vorn);
+        frei = 1;
+    }
+    if (minus)
+        out[frei--] = '-';
+    for (; frei >= 0; --frei)
+        out[frei] = ' ';
     return true;
 }
 
@@ -135,7 +157,8 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
             e.naechsterDphi = (latVon(job_.ziel, p) - latVon(job_.quelle, p)) * 3600.0;
             e.naechsterDlam = (lonVon(job_.ziel, p) - lonVon(job_.quelle, p)) * 3600.0 * (-1.0);
         }
-        if (!e.lokal && job_.modell != GitterModell::Gueltigkeit) {
+        // The all-points fallback; a nearest point's shift would replace it.
+        if (!e.lokal && !e.naechster && job_.modell != GitterModell::Gueltigkeit) {
             double lam1 = 0.0;
             double phi1 = 0.0;
             if (terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), job_.helmert.data(),
@@ -402,6 +425,10 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
         e.fehlerPos = fehlend;
         return;
     }
+    // The library refuses an estimate from fewer than three points (seven
+    // unknowns); asking it would only build its error text.
+    if (k < 3)
+        return;
 
     int16_t iterationen = 0;
     double p[7] = {0, 0, 0, 0, 0, 0, 0};
@@ -421,7 +448,9 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
     if (!terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), p, job_.achsenZiel.data(),
                                 &lam1, &phi1))
         return;
-    if (job_.klaffungen)
+    // The correction moves only the node's own shift, which a nearest point
+    // replaces.
+    if (job_.klaffungen && naechster_ < 0)
         korrigiere(lam1, phi1, k, p);
     e.dphi = (phi1 - phi0) * 3600.0;
     e.dlam = (lam1 - lam0) * 3600.0 * (-1.0);
@@ -473,6 +502,11 @@ void KnotenFolge::aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal)
         e.fertig = true;
         e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
     }
+    merke(j, e);
+}
+
+void KnotenFolge::merke(int32_t j, const KnotenErgebnis& e)
+{
     if (job_.modell == GitterModell::Zwang) {
         if (j == 0)
             ersterDerZeile_ = {e.dphi, e.dlam};

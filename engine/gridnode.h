@@ -63,10 +63,8 @@ constexpr int16_t kIterationen = 30;    // Helmert iteration limit
 constexpr double kMassstabGrenze = 1000.0; // |seventh parameter| limit
 } // namespace knoten
 
-// What KnotenRechner found for one node. The fields the in-order consumer
-// reads for every node come first and share one cache line with the record,
-// so that handing a node from a worker to the consumer moves little memory.
-struct alignas(64) KnotenErgebnis {
+// What KnotenRechner found for one node.
+struct KnotenErgebnis {
     // Final record text, when it depends on no earlier node (fertig).
     char satz[41] = {};
     bool fertig = false;
@@ -133,6 +131,11 @@ public:
     // forced-values memory, record text. Counts nodes without a local
     // estimate in ohneLokal.
     void aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal);
+
+    // Only the forced-values memory of aufloesen(), for a node in column j
+    // that is complete (fertig). For a run of complete nodes it is enough to
+    // call it for the last node of column 0 and the last of another column.
+    void merke(int32_t j, const KnotenErgebnis& e);
 
 private:
     const GitterJob& job_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace {
 // One short pause of a spinning wait.
@@ -14,25 +15,82 @@ inline void entspannen()
 #endif
 }
 
-constexpr int64_t kStueck = 128;        // nodes per chunk
-constexpr int64_t kStuecke = 64;                // chunks in the ring
-constexpr int64_t kRing = kStuecke * kStueck;    // result slots
+constexpr int64_t kStueck = 256;  // nodes per chunk (several threads)
+constexpr int64_t kStuecke = 64;  // chunks in the ring
+// The consumer serves the event pump at least this often while it waits
+// for a chunk or computes one itself.
+constexpr auto kPumpTakt = std::chrono::milliseconds(50);
 } // namespace
 
-KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job)
+void KnotenStueck::setzeSatz(int64_t k)
+{
+    char* z = text_ + kSatzLaenge * static_cast<std::size_t>(k - anfang_);
+    std::memcpy(z, ergebnis(k).satz, 40);
+    z[40] = '\r';
+    z[41] = '\n';
+}
+
+void KnotenStueck::uebernehme(int64_t bis, int32_t spalten, KnotenFolge& folge, uint32_t& ohneLokal)
+{
+    if (bis <= anfang_)
+        return;
+    if (bis == ende()) {
+        ohneLokal += ohneLokal_;
+    } else {
+        for (int64_t k = anfang_; k < bis; ++k)
+            ohneLokal += ergebnis(k).lokal ? 0u : 1u;
+    }
+    // The memory keeps the latest node of column 0 and the latest of the
+    // other columns: only the last of each in the range counts.
+    const int64_t letzter = bis - 1;
+    const int32_t j = static_cast<int32_t>(letzter % spalten);
+    const int64_t ersterDerZeile = letzter - j;
+    if (j == 0) {
+        // The node before it ends the previous row.
+        if (spalten > 1 && letzter - 1 >= anfang_)
+            folge.merke(spalten - 1, ergebnis(letzter - 1));
+        folge.merke(0, ergebnis(letzter));
+    } else {
+        if (ersterDerZeile >= anfang_)
+            folge.merke(0, ergebnis(ersterDerZeile));
+        folge.merke(j, ergebnis(letzter));
+    }
+}
+
+const KnotenErgebnis* KnotenStueck::letzteParameter(int64_t bis) const
+{
+    if (bis == ende())
+        return letzterParameter_ >= 0 ? &ergebnisse_[letzterParameter_] : nullptr;
+    for (int64_t k = bis - 1; k >= anfang_; --k)
+        if (ergebnisse_[k - anfang_].parameterGesetzt)
+            return &ergebnisse_[k - anfang_];
+    return nullptr;
+}
+
+KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job), eigener_(job)
 {
     spalten_ = job.MashLon + 1;
     gesamt_ = static_cast<int64_t>(job.MashLat + 1) * spalten_;
-    if (threads <= 1 || gesamt_ < 2 * kStueck) {
-        eigener_ = std::make_unique<KnotenRechner>(job);
-        return;
+    if (threads > 1 && gesamt_ >= 2 * kStueck) {
+        stueck_ = kStueck;
+        // Not more chunks than the grid has.
+        stueckZahl_ = std::min<int64_t>(kStuecke, (gesamt_ + kStueck - 1) / kStueck);
+    } else {
+        stueck_ = 1;
+        stueckZahl_ = 1;
+        threads = 1;
     }
-    ring_.resize(kRing);
-    fertig_ = std::make_unique<std::atomic<int64_t>[]>(kStuecke);
-    for (int64_t s = 0; s < kStuecke; ++s)
-        fertig_[s].store(-1, std::memory_order_relaxed);
-    workers_.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t)
+    ring_ = stueck_ * stueckZahl_;
+    stuecke_ = std::make_unique<KnotenStueck[]>(static_cast<std::size_t>(stueckZahl_));
+    ergebnisse_ = std::make_unique<KnotenErgebnis[]>(static_cast<std::size_t>(ring_));
+    text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) * KnotenStueck::kSatzLaenge);
+    for (int64_t s = 0; s < stueckZahl_; ++s) {
+        stuecke_[s].ergebnisse_ = ergebnisse_.get() + s * stueck_;
+        stuecke_[s].text_ = text_.get() + s * stueck_ * static_cast<int64_t>(KnotenStueck::kSatzLaenge);
+    }
+    // The consumer computes too: one worker fewer than threads.
+    workers_.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t)
         workers_.emplace_back([this] { arbeite(); });
 }
 
@@ -47,32 +105,73 @@ KnotenPipeline::~KnotenPipeline()
         t.join();
 }
 
+// Computes the chunk that starts at anfang; false when the pipeline was
+// stopped meanwhile (the chunk is then left incomplete).
+bool KnotenPipeline::rechneStueck(int64_t anfang, KnotenRechner& rechner)
+{
+    KnotenStueck& s = stueck(anfang);
+    s.anfang_ = anfang;
+    s.anzahl_ = static_cast<int32_t>(std::min(stueck_, gesamt_ - anfang));
+    s.sauber_ = true;
+    s.ohneLokal_ = 0;
+    s.letzterParameter_ = -1;
+    int32_t i = static_cast<int32_t>(anfang / spalten_);
+    int32_t j = static_cast<int32_t>(anfang % spalten_);
+    for (int32_t n = 0; n < s.anzahl_; ++n) {
+        if (n > 0 && stop_.load(std::memory_order_relaxed))
+            return false;
+        KnotenErgebnis& e = s.ergebnisse_[n];
+        rechner.rechne(i, j, e);
+        if (e.fertig)
+            s.setzeSatz(anfang + n);
+        s.sauber_ = s.sauber_ && e.fertig && e.passt && e.fehler == 0;
+        s.ohneLokal_ += e.lokal ? 0u : 1u;
+        if (e.parameterGesetzt)
+            s.letzterParameter_ = n;
+        if (++j == spalten_) {
+            j = 0;
+            ++i;
+        }
+    }
+    // The whole chunk at once: the consumer then reads its results one
+    // after the other without a hand-over per node.
+    s.bereit_.store(anfang);  // seq_cst: pairs with wartet_
+    return true;
+}
+
+// Takes the next chunk for the consumer if its place in the ring is free.
+bool KnotenPipeline::nimm(int64_t& anfang)
+{
+    anfang = naechster_.load();
+    while (anfang < gesamt_ && anfang + stueck_ - verbraucht_.load(std::memory_order_relaxed) <= ring_) {
+        if (naechster_.compare_exchange_weak(anfang, anfang + stueck_))
+            return true;
+    }
+    return false;
+}
+
 void KnotenPipeline::arbeite()
 {
     KnotenRechner rechner(job_);
     for (;;) {
-        const int64_t anfang = naechster_.fetch_add(kStueck);
+        const int64_t anfang = naechster_.fetch_add(stueck_);
         if (anfang >= gesamt_ || stop_.load(std::memory_order_relaxed))
             return;
-        const int64_t ende = std::min(anfang + kStueck, gesamt_);
-        // Wait until the consumer has released the slots this chunk reuses.
-        if (ende - verbraucht_.load(std::memory_order_acquire) > kRing) {
+        // Wait until the consumer has released the chunk this one reuses.
+        if (anfang + stueck_ - verbraucht_.load(std::memory_order_acquire) > ring_) {
             std::unique_lock<std::mutex> lock(mutex_);
+            // seq_cst with the consumer's store of verbraucht_ and its load of
+            // platzWartende_: one of the two sees the other.
+            platzWartende_.fetch_add(1);
             platz_.wait(lock, [&] {
-                return stop_.load() || ende - verbraucht_.load(std::memory_order_acquire) <= kRing;
+                return stop_.load() || anfang + stueck_ - verbraucht_.load() <= ring_;
             });
+            platzWartende_.fetch_sub(1);
             if (stop_.load())
                 return;
         }
-        for (int64_t k = anfang; k < ende; ++k) {
-            if (stop_.load(std::memory_order_relaxed))
-                return;
-            rechner.rechne(static_cast<int32_t>(k / spalten_), static_cast<int32_t>(k % spalten_),
-                           ring_[static_cast<std::size_t>(k % kRing)]);
-        }
-        // The whole chunk at once: the consumer then reads its results one
-        // after the other without a hand-over per node.
-        fertig_[(anfang / kStueck) % kStuecke].store(anfang);  // seq_cst: pairs with wartet_
+        if (!rechneStueck(anfang, rechner))
+            return;
         if (wartet_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
             bereit_.notify_one();
@@ -80,47 +179,58 @@ void KnotenPipeline::arbeite()
     }
 }
 
-KnotenErgebnis& KnotenPipeline::hole(int64_t k, const std::function<void()>& warten)
+KnotenStueck& KnotenPipeline::hole(int64_t k, const std::function<void()>& warten)
 {
-    if (eigener_) {
-        eigener_->rechne(static_cast<int32_t>(k / spalten_), static_cast<int32_t>(k % spalten_), einzel_);
-        return einzel_;
+    if (workers_.empty()) {
+        // One thread: node k alone, computed now.
+        rechneStueck(k, eigener_);
+        return stuecke_[0];
     }
-    const int64_t s = k % kRing;
-    const int64_t anfang = k - k % kStueck;
-    if (anfang == bereitBis_)  // chunk already seen complete
-        return ring_[static_cast<std::size_t>(s)];
-    const int64_t c = (anfang / kStueck) % kStuecke;
-    if (fertig_[c].load(std::memory_order_acquire) != anfang) {
-        // A short spin first: the node is usually only microseconds away.
-        for (int spin = 0; spin < 20000 && fertig_[c].load(std::memory_order_acquire) != anfang; ++spin)
-            entspannen();
-        auto seit = std::chrono::steady_clock::now();
-        while (fertig_[c].load(std::memory_order_acquire) != anfang) {
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wartet_.store(true);
-                bereit_.wait_for(lock, std::chrono::milliseconds(20),
-                                 [&] { return fertig_[c].load() == anfang; });
-                wartet_.store(false);
-            }
-            const auto jetzt = std::chrono::steady_clock::now();
-            if (warten && jetzt - seit > std::chrono::milliseconds(200)) {
-                warten();
-                seit = jetzt;
-            }
+    KnotenStueck& s = stueck(k);
+    if (s.bereit_.load(std::memory_order_acquire) == k)
+        return s;
+    auto takt = std::chrono::steady_clock::now();
+    auto pumpe = [&] {
+        const auto jetzt = std::chrono::steady_clock::now();
+        if (warten && jetzt - takt > kPumpTakt) {
+            warten();
+            takt = jetzt;
         }
+    };
+    int spin = 0;
+    while (s.bereit_.load(std::memory_order_acquire) != k) {
+        // Rather than wait, compute the next free chunk (at the latest the
+        // one needed here, when no worker has taken it yet).
+        int64_t frei = 0;
+        if (nimm(frei)) {
+            rechneStueck(frei, eigener_);
+            pumpe();
+            spin = 0;
+            continue;
+        }
+        // A short spin: the chunk is usually only microseconds away.
+        if (++spin < 20000) {
+            entspannen();
+            continue;
+        }
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wartet_.store(true);
+            bereit_.wait_for(lock, std::chrono::milliseconds(5),
+                             [&] { return s.bereit_.load() == k; });
+            wartet_.store(false);
+        }
+        pumpe();
     }
-    bereitBis_ = anfang;
-    return ring_[static_cast<std::size_t>(s)];
+    return s;
 }
 
-void KnotenPipeline::freigeben(int64_t k)
+void KnotenPipeline::freigeben(const KnotenStueck& s)
 {
-    if (eigener_)
+    if (workers_.empty())
         return;
-    verbraucht_.store(k + 1, std::memory_order_release);
-    if ((k + 1) % kStueck == 0) {
+    verbraucht_.store(s.ende());
+    if (platzWartende_.load() > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
         platz_.notify_all();
     }

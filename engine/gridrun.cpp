@@ -316,55 +316,78 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         KnotenFolge folge(job);
         const std::function<void()> warten = [this] { VOEVENTLOOP(); };
         const int64_t probeSchritt = GS_COUNT / 20;
+        // The protocol samples the first node, the last and every
+        // probeSchritt-th; naechsteProbe is the next of them (counted from 1).
+        int64_t naechsteProbe = 1;
+        auto probeNach = [&](int64_t z) {
+            const int64_t n = probeSchritt > 0 ? (z / probeSchritt + 1) * probeSchritt : GS_COUNT;
+            return std::min<int64_t>(n, GS_COUNT);
+        };
+        const int64_t spalten = static_cast<int64_t>(MashLon) + 1;
         HELMERTPARAM letzteParameter{};
         bool parameterGesetzt = false;
-        int64_t k = 0;
         constexpr std::size_t kSatzPuffer = 1 << 20;
         std::string satzPuffer;
-        satzPuffer.reserve(kSatzPuffer + 64);
-        for (int32_t i = 0; i <= MashLat && lauf.ok; ++i) {
-            for (int32_t j = 0; j <= MashLon; ++j, ++k) {
+        satzPuffer.reserve(kSatzPuffer + (1 << 16));  // room for one more chunk
+        // Chunk by chunk in file order; the event pump, the cancel and every
+        // error still node by node. The records of a clean chunk are final;
+        // in any other chunk each node is completed here.
+        for (int64_t k = 0; k < GS_COUNT && lauf.ok;) {
+            KnotenStueck& stueck = pipeline.hole(k, warten);
+            const int64_t anfang = k;
+            const bool sauber = stueck.sauber();
+            for (; k < stueck.ende(); ++k) {
                 ++zaehler;
                 VOEVENTLOOP();
                 if (lAbbruch) {
                     lauf.fehler(MSG(78));
                     break;
                 }
-                KnotenErgebnis& e = pipeline.hole(k, warten);
-                if (e.fehler == 14) {
-                    lauf.fehler(MSG(14));
-                    break;
+                if (!sauber) {
+                    KnotenErgebnis& e = stueck.ergebnis(k);
+                    if (e.fehler == 14) {
+                        lauf.fehler(MSG(14));
+                        break;
+                    }
+                    if (e.fehler == 25) {
+                        lauf.fehler(MSG(25, {NUM(e.fehlerPos)}));
+                        break;
+                    }
+                    folge.aufloesen(static_cast<int32_t>(k % spalten), e, ohneLokal);
+                    if (!e.passt) {
+                        lauf.fehler(MSG(kMeldSatzUeberlauf, {NUM(zaehler)}));
+                        break;
+                    }
+                    stueck.setzeSatz(k);
                 }
-                if (e.fehler == 25) {
-                    lauf.fehler(MSG(25, {NUM(e.fehlerPos)}));
-                    break;
-                }
-                folge.aufloesen(j, e, ohneLokal);
-                if (!e.passt) {
-                    lauf.fehler(MSG(kMeldSatzUeberlauf, {NUM(zaehler)}));
-                    break;
-                }
-                if (e.parameterGesetzt) {
-                    letzteParameter = e.parameter;
-                    parameterGesetzt = true;
-                }
-                satzPuffer.append(e.satz, 40).append(CRLF, 2);
-                if (satzPuffer.size() >= kSatzPuffer) {
-                    std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
-                    satzPuffer.clear();
-                }
-                if (zaehler == 1 || zaehler == GS_COUNT ||
-                    (probeSchritt > 0 && zaehler % probeSchritt == 0)) {
+                if (zaehler == naechsteProbe) {
                     if (zaehler == 1)
                         proben = MSG(26) + CRLF + MSG(115) + CRLF;
-                    proben += MSG(75) + " " + NUM(zaehler) + ": " + links(e.satz) + CRLF;
+                    proben += MSG(75) + " " + NUM(zaehler) + ": " +
+                              links(std::string_view(stueck.satz(k), 40)) + CRLF;
+                    naechsteProbe = probeNach(zaehler);
                 }
-                pipeline.freigeben(k);
                 if (lStatusTakt) {
                     host_.MELDUNGHINWEIS(MSG(72, {NUM(zaehler), NUM(GS_COUNT)}), "");
                     lStatusTakt = false;
                 }
             }
+            // Nodes anfang .. k-1 are done (all of the chunk unless the loop
+            // stopped at node k).
+            if (sauber)
+                stueck.uebernehme(k, static_cast<int32_t>(spalten), folge, ohneLokal);
+            if (const KnotenErgebnis* p = stueck.letzteParameter(k)) {
+                letzteParameter = p->parameter;
+                parameterGesetzt = true;
+            }
+            satzPuffer.append(stueck.satz(anfang), static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge);
+            if (satzPuffer.size() >= kSatzPuffer) {
+                std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
+                satzPuffer.clear();
+            }
+            if (k < stueck.ende())
+                break;
+            pipeline.freigeben(stueck);
         }
         // Every record computed so far goes to the file, also after a
         // cancel or an error.
