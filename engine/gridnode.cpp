@@ -413,17 +413,35 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
     const uint32_t k = static_cast<uint32_t>(auswahl_.size());
     kartQ_.resize(3 * std::size_t{k});
     kartZ_.resize(3 * std::size_t{k});
-    for (uint32_t c = 0; c < k; ++c) {
-        const std::size_t p = 3 * std::size_t{auswahl_[c]};
-        std::memcpy(&kartQ_[3 * std::size_t{c}], job_.quelle + p, 3 * sizeof(double));
-        std::memcpy(&kartZ_[3 * std::size_t{c}], job_.ziel + p, 3 * sizeof(double));
-    }
-    uint32_t fehlend = 0;
-    if (!BLH2KAT(kartQ_.data(), kartQ_.data(), job_.achsenQuelle, k, fehlend) ||
-        !BLH2KAT(kartZ_.data(), kartZ_.data(), job_.achsenZiel, k, fehlend)) {
-        e.fehler = 25;
-        e.fehlerPos = fehlend;
-        return;
+    if (job_.kartQuelle) {
+        // The conversions made beforehand, point by point: the first
+        // selected point whose source fails, else the first whose target
+        // fails, is the one the block conversions would stop at.
+        for (uint8_t bit : {uint8_t{1}, uint8_t{2}})
+            for (uint32_t c = 0; c < k; ++c)
+                if (!(job_.kartOk[auswahl_[c]] & bit)) {
+                    e.fehler = 25;
+                    e.fehlerPos = c + 1;
+                    return;
+                }
+        for (uint32_t c = 0; c < k; ++c) {
+            const std::size_t p = 3 * std::size_t{auswahl_[c]};
+            std::memcpy(&kartQ_[3 * std::size_t{c}], job_.kartQuelle + p, 3 * sizeof(double));
+            std::memcpy(&kartZ_[3 * std::size_t{c}], job_.kartZiel + p, 3 * sizeof(double));
+        }
+    } else {
+        for (uint32_t c = 0; c < k; ++c) {
+            const std::size_t p = 3 * std::size_t{auswahl_[c]};
+            std::memcpy(&kartQ_[3 * std::size_t{c}], job_.quelle + p, 3 * sizeof(double));
+            std::memcpy(&kartZ_[3 * std::size_t{c}], job_.ziel + p, 3 * sizeof(double));
+        }
+        uint32_t fehlend = 0;
+        if (!BLH2KAT(kartQ_.data(), kartQ_.data(), job_.achsenQuelle, k, fehlend) ||
+            !BLH2KAT(kartZ_.data(), kartZ_.data(), job_.achsenZiel, k, fehlend)) {
+            e.fehler = 25;
+            e.fehlerPos = fehlend;
+            return;
+        }
     }
     // The library refuses an estimate from fewer than three points (seven
     // unknowns); asking it would only build its error text.

@@ -48,6 +48,14 @@ struct GitterJob {
     // Spatial index of the source points; null: plain scan over every point
     // for every window (the reference the index must reproduce).
     const PunktIndex* index = nullptr;
+    // Optional: every point already made geocentric by BLH2KAT on its own,
+    // three doubles per point for the source (kartQuelle) and the target
+    // (kartZiel), and per point whether that conversion succeeded (bit 0
+    // source, bit 1 target). A node then copies its selection instead of
+    // converting it; the results and the failing position are the same.
+    const double* kartQuelle = nullptr;
+    const double* kartZiel = nullptr;
+    const uint8_t* kartOk = nullptr;
 };
 
 // Tuning constants of the node computation.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 namespace {
 // One short pause of a spinning wait.
@@ -16,10 +18,13 @@ inline void entspannen()
 }
 
 constexpr int64_t kStueck = 256;  // nodes per chunk (several threads)
-constexpr int64_t kStuecke = 64;  // chunks in the ring
+constexpr int64_t kStuecke = 32;  // chunks in the ring
 // The consumer serves the event pump at least this often while it waits
 // for a chunk or computes one itself.
 constexpr auto kPumpTakt = std::chrono::milliseconds(50);
+
+static_assert(std::is_trivially_destructible_v<KnotenErgebnis> &&
+              alignof(KnotenErgebnis) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 } // namespace
 
 void KnotenStueck::setzeSatz(int64_t k)
@@ -67,7 +72,7 @@ const KnotenErgebnis* KnotenStueck::letzteParameter(int64_t bis) const
     return nullptr;
 }
 
-KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job), eigener_(job)
+KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job), eigener_(job_)
 {
     spalten_ = job.MashLon + 1;
     gesamt_ = static_cast<int64_t>(job.MashLat + 1) * spalten_;
@@ -82,16 +87,57 @@ KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(jo
     }
     ring_ = stueck_ * stueckZahl_;
     stuecke_ = std::make_unique<KnotenStueck[]>(static_cast<std::size_t>(stueckZahl_));
-    ergebnisse_ = std::make_unique<KnotenErgebnis[]>(static_cast<std::size_t>(ring_));
+    // Raw memory: each result is created by the thread that computes it, so
+    // the threads touch the ring's pages for the first time in parallel,
+    // not the constructor all of them.
+    speicher_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) * sizeof(KnotenErgebnis));
     text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) * KnotenStueck::kSatzLaenge);
     for (int64_t s = 0; s < stueckZahl_; ++s) {
-        stuecke_[s].ergebnisse_ = ergebnisse_.get() + s * stueck_;
+        stuecke_[s].ergebnisse_ = reinterpret_cast<KnotenErgebnis*>(speicher_.get()) + s * stueck_;
         stuecke_[s].text_ = text_.get() + s * stueck_ * static_cast<int64_t>(KnotenStueck::kSatzLaenge);
     }
+    // With the index the points are made geocentric once for the whole run
+    // (each thread a share) rather than at every node that selects them;
+    // the plain scan converts them node by node, as the computation reads.
+    const bool geozentrisch = job.index && job.n > 0 &&
+                              gesamt_ * static_cast<int64_t>(knoten::kMindestPunkte) >= job.n;
+    if (geozentrisch) {
+        kartQuelle_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
+        kartZiel_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
+        kartOk_ = std::make_unique_for_overwrite<uint8_t[]>(job.n);
+        // Read by the nodes only once every share is made.
+        job_.kartQuelle = kartQuelle_.get();
+        job_.kartZiel = kartZiel_.get();
+        job_.kartOk = kartOk_.get();
+    }
     // The consumer computes too: one worker fewer than threads.
+    start_ = std::make_unique<std::latch>(threads);
     workers_.reserve(threads - 1);
     for (unsigned t = 1; t < threads; ++t)
-        workers_.emplace_back([this] { arbeite(); });
+        workers_.emplace_back([this, t, threads, geozentrisch] {
+            if (geozentrisch)
+                vorbereiten(t, threads);
+            start_->arrive_and_wait();
+            arbeite();
+        });
+    if (geozentrisch)
+        vorbereiten(0, threads);
+    start_->arrive_and_wait();
+}
+
+// Share teil of teile of the geocentric points.
+void KnotenPipeline::vorbereiten(unsigned teil, unsigned teile)
+{
+    const uint32_t n = job_.n;
+    const uint32_t von = static_cast<uint32_t>(uint64_t{n} * teil / teile);
+    const uint32_t bis = static_cast<uint32_t>(uint64_t{n} * (teil + 1) / teile);
+    for (uint32_t k = von; k < bis; ++k) {
+        const std::size_t p = 3 * std::size_t{k};
+        uint32_t fehlend = 0;
+        const bool q = BLH2KAT(job_.quelle + p, &kartQuelle_[p], job_.achsenQuelle, 1, fehlend);
+        const bool z = BLH2KAT(job_.ziel + p, &kartZiel_[p], job_.achsenZiel, 1, fehlend);
+        kartOk_[k] = static_cast<uint8_t>((q ? 1 : 0) | (z ? 2 : 0));
+    }
 }
 
 KnotenPipeline::~KnotenPipeline()
@@ -120,7 +166,7 @@ bool KnotenPipeline::rechneStueck(int64_t anfang, KnotenRechner& rechner)
     for (int32_t n = 0; n < s.anzahl_; ++n) {
         if (n > 0 && stop_.load(std::memory_order_relaxed))
             return false;
-        KnotenErgebnis& e = s.ergebnisse_[n];
+        KnotenErgebnis& e = *new (&s.ergebnisse_[n]) KnotenErgebnis;
         rechner.rechne(i, j, e);
         if (e.fertig)
             s.setzeSatz(anfang + n);

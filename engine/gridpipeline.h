@@ -26,8 +26,10 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -93,11 +95,12 @@ public:
 
 private:
     void arbeite();
+    void vorbereiten(unsigned teil, unsigned teile);
     bool rechneStueck(int64_t anfang, KnotenRechner& rechner);
     KnotenStueck& stueck(int64_t anfang) { return stuecke_[static_cast<std::size_t>((anfang / stueck_) % stueckZahl_)]; }
     bool nimm(int64_t& anfang);
 
-    const GitterJob& job_;
+    GitterJob job_;  // the caller's, with the geocentric points when made
     int64_t gesamt_ = 0;
     int32_t spalten_ = 1;
     int64_t stueck_ = 1;    // nodes per chunk
@@ -106,8 +109,11 @@ private:
 
     KnotenRechner eigener_;  // the consumer's own computations
     std::unique_ptr<KnotenStueck[]> stuecke_;
-    std::unique_ptr<KnotenErgebnis[]> ergebnisse_;
+    std::unique_ptr<std::byte[]> speicher_;  // the ring's results (trivially destructible)
     std::unique_ptr<char[]> text_;
+    std::unique_ptr<double[]> kartQuelle_, kartZiel_;
+    std::unique_ptr<uint8_t[]> kartOk_;
+    std::unique_ptr<std::latch> start_;   // all threads have made their share
 
     std::atomic<int64_t> naechster_{0};   // first node of the next chunk to take
     std::atomic<int64_t> verbraucht_{0};  // nodes the consumer has released

@@ -326,9 +326,10 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         const int64_t spalten = static_cast<int64_t>(MashLon) + 1;
         HELMERTPARAM letzteParameter{};
         bool parameterGesetzt = false;
-        constexpr std::size_t kSatzPuffer = 1 << 20;
+        // Records of small chunks (one thread: one node each) are gathered
+        // before they go to the file; a large chunk's text goes directly.
+        constexpr std::size_t kSatzPuffer = 1 << 16;
         std::string satzPuffer;
-        satzPuffer.reserve(kSatzPuffer + (1 << 16));  // room for one more chunk
         // Chunk by chunk in file order; the event pump, the cancel and every
         // error still node by node. The records of a clean chunk are final;
         // in any other chunk each node is completed here.
@@ -380,10 +381,17 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
                 letzteParameter = p->parameter;
                 parameterGesetzt = true;
             }
-            satzPuffer.append(stueck.satz(anfang), static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge);
-            if (satzPuffer.size() >= kSatzPuffer) {
+            const std::size_t laenge = static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge;
+            if (laenge >= 4096) {
                 std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
                 satzPuffer.clear();
+                std::fwrite(stueck.satz(anfang), 1, laenge, f);
+            } else {
+                satzPuffer.append(stueck.satz(anfang), laenge);
+                if (satzPuffer.size() >= kSatzPuffer) {
+                    std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
+                    satzPuffer.clear();
+                }
             }
             if (k < stueck.ende())
                 break;

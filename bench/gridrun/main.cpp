@@ -4,14 +4,25 @@
 // few centimetres), a 500 x 500 node grid, each of the three models.
 //
 // For every model it prints the wall time and the nodes per second of the
-// whole run (file included) on one thread and on all cores, and the rate of
-// the plain scan over all points for every window, measured on the first
-// rows only (a full plain run would take minutes).
+// whole run (NTV2BERECHNEN from the input checks to the closed file) on one
+// thread and on all cores, checks that both runs wrote the same file, and
+// gives the rate of the plain scan.
 //
-// Usage: bench_gridrun [output folder [model]]
+// The plain scan is the node computation exactly as it reads, on one thread:
+// no spatial index (every identical point is compared with every window of
+// every node: the 4-mesh prefilter, each zone of the forced-values model)
+// and no geocentric table (each node converts its own selection). It does
+// not call the event pump per point examined (that would only measure the
+// host). A full plain run would take minutes, so it is timed on the first
+// rows only, twice (runs cancelled after kPlainA and after kPlainB nodes):
+// the difference gives the time per node, the rest the run's fixed cost,
+// and the rate printed is that of a whole plain run,
+// GS_COUNT / (fixed cost + GS_COUNT x time per node).
+//
+// Usage: bench_gridrun [output folder [model [cores]]]
 //   output folder: default the system's temp folder
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
-// With a third argument "cores" only the all-cores run is made (for profiling).
+//   cores: only the all-cores run (for profiling)
 #include "calcengine.h"
 #include "globals.h"
 #include "terrakit.h"
@@ -77,6 +88,21 @@ public:
 constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
 constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
 constexpr int kMaschen = 499;  // 500 x 500 nodes
+constexpr long kPlainA = 1000;  // nodes of the two timed plain runs
+constexpr long kPlainB = 5000;
+constexpr int kWiederholungen = 3;  // every figure is the best of so many runs
+
+std::string lies(const std::string& name)
+{
+    std::string s;
+    if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
+        char puffer[1 << 16];
+        for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;)
+            s.append(puffer, n);
+        std::fclose(f);
+    }
+    return s;
+}
 
 void fuelle(CalcEngine& e)
 {
@@ -117,17 +143,29 @@ void fuelle(CalcEngine& e)
 }
 
 // Runs the grid and returns {seconds, nodes written}.
-std::pair<double, long> lauf(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
+std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
 {
     e.nRechenThreads = threads;
     e.lPunktIndex = index;
     h.stopNach = stopNach;
     h.pumpen = 0;
+    // Every run writes a new file (emptying the previous run's would be
+    // timed too).
+    std::filesystem::remove(h.datei);
     const auto t0 = std::chrono::steady_clock::now();
     e.NTV2BERECHNEN();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const long knoten = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
     return {s, knoten};
+}
+
+// The best of kWiederholungen runs (the machine may be busy with others).
+std::pair<double, long> lauf(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
+{
+    auto best = einmal(e, h, threads, index, stopNach);
+    for (int w = 1; w < kWiederholungen; ++w)
+        best.first = std::min(best.first, einmal(e, h, threads, index, stopNach).first);
+    return best;
 }
 
 } // namespace
@@ -154,20 +192,27 @@ int main(int argc, char** argv)
     for (const std::string& m : modelle) {
         host.modell = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
-            const auto alle = lauf(engine, host, kerne, true, -1);
+            const auto alle = einmal(engine, host, kerne, true, -1);
             std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), kerne, alle.first,
                         alle.second / alle.first);
             continue;
         }
         const auto eins = lauf(engine, host, 1, true, -1);
+        const std::string dateiEins = lies(host.datei);
         const auto alle = lauf(engine, host, kerne, true, -1);
-        const auto plain = lauf(engine, host, 1, false, 2000);
+        const bool gleich = !dateiEins.empty() && lies(host.datei) == dateiEins;
+        const auto plainA = lauf(engine, host, 1, false, kPlainA);
+        const auto plainB = lauf(engine, host, 1, false, kPlainB);
+        const double proKnoten = (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
+        const double fest = std::max(0.0, plainA.first - kPlainA * proKnoten);
         const double rEins = eins.second / eins.first;
         const double rAlle = alle.second / alle.first;
-        const double rPlain = plain.second / plain.first;
+        const double rPlain = engine.GS_COUNT / (fest + engine.GS_COUNT * proKnoten);
         std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
-                    "plain scan %10.0f nodes/s | all cores / plain %6.0fx\n",
-                    m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain, rAlle / rPlain);
+                    "plain scan %10.0f nodes/s (%.1f s per run) | all cores / plain %6.1fx | %s\n",
+                    m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain,
+                    engine.GS_COUNT / rPlain, rAlle / rPlain,
+                    gleich ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.datei);
     std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
