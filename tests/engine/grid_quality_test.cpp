@@ -118,6 +118,31 @@ TEST_F(GridQualityTest, ClassesFromZeroToBeyondTheLastBound)
     EXPECT_NE(p.find("M147 #\r\nM114 P1 11 0.0"), std::string::npos);
 }
 
+// Twenty-two points on one spot (so equal deviations are equal to the last
+// bit): twenty of 5 mm fill both lists; a 21st of 5 mm enters neither; a
+// 4 mm one enters only the list of the smallest, in place of its first
+// point.
+TEST_F(GridQualityTest, FullListsGiveWayOnlyToAStrictlyBetterDeviation)
+{
+    for (int k = 0; k < 21; ++k)
+        punkt(8.5, 50.5, 5.0);
+    punkt(8.5, 50.5, 4.0);
+    pruefe();
+    const std::string p = protocol();
+    auto liste = [&](const char* kopf) {
+        const std::size_t a = p.find(kopf);
+        return a == std::string::npos ? std::string() : p.substr(a, p.find("\r\n\r\n", a) - a);
+    };
+    const std::string groesste = liste("M112 #\r\n"), kleinste = liste("M147 #\r\n");
+    ASSERT_FALSE(groesste.empty() || kleinste.empty()) << p;
+    EXPECT_EQ(kleinste.find("M114 P22 32 4.0"), 8u) << kleinste;  // first line
+    for (int k = 1; k <= 22; ++k) {
+        const std::string eintrag = "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " ";
+        EXPECT_EQ(groesste.find(eintrag) != std::string::npos, k <= 20) << k;
+        EXPECT_EQ(kleinste.find(eintrag) != std::string::npos, (k >= 2 && k <= 20) || k == 22) << k;
+    }
+}
+
 TEST_F(GridQualityTest, MissingBinaryGridWritesOnlyTheOutcome)
 {
     punkt(8.5, 50.5, 1.0);
