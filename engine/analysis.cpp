@@ -15,10 +15,6 @@ namespace {
 // A limit rounded to a thousandth of an arc second, in degrees.
 double aufTausendstel(double grad) { return lsx::roundDecimals(grad * 3600.0, 3) / 3600.0; }
 
-// The texts of the grid fields: limits and increments with 10 decimals,
-// counts as whole numbers, no leading blanks.
-std::string feld(double v) { return links(lsx::fixedWidthText(v, 15, 10)); }
-
 // Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
 // an extent within this many arc seconds of a whole number of increments
 // counts as that number.
@@ -155,29 +151,18 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
                 MashLon = MashLon + 2;
                 GS_COUNT = (MashLat + 1) * (MashLon + 1);
 
-                host_.setText("S_LAT", feld(S_LAT));
-                host_.setText("N_LAT", feld(N_LAT));
-                host_.setText("W_LON", feld(W_LON));
-                host_.setText("E_LON", feld(E_LON));
-                host_.setText("LAT_INC", feld(LAT_INC * 3600.0));
-                host_.setText("LON_INC", feld(LON_INC * 3600.0));
+                host_.setText("S_LAT", zehnDezimalen(S_LAT));
+                host_.setText("N_LAT", zehnDezimalen(N_LAT));
+                host_.setText("W_LON", zehnDezimalen(W_LON));
+                host_.setText("E_LON", zehnDezimalen(E_LON));
+                host_.setText("LAT_INC", zehnDezimalen(LAT_INC * 3600.0));
+                host_.setText("LON_INC", zehnDezimalen(LON_INC * 3600.0));
                 host_.setText("POINTCOUNT", NUM(GS_COUNT));
                 host_.setText("MASHLAT", NUM(MashLat));
                 host_.setText("MASHLON", NUM(MashLon));
 
-                const std::string einheitGrad = "[" + MSG(136) + "]";
-                const std::string einheitSek = "[" + MSG(146) + "]";
-                const std::size_t breite = std::max(einheitGrad.size(), einheitSek.size());
-                const std::string eg = einheitGrad + std::string(breite - einheitGrad.size(), ' ');
-                const std::string es = einheitSek + std::string(breite - einheitSek.size(), ' ');
-                std::string t = MSG(59) + CRLF;
-                t += "S_LAT    " + eg + " " + feld(S_LAT) + CRLF;
-                t += "N_LAT    " + eg + " " + feld(N_LAT) + CRLF;
-                t += "W_LONG   " + eg + " " + feld(W_LON) + CRLF;
-                t += "E_LONG   " + eg + " " + feld(E_LON) + CRLF;
-                t += "LAT_INC  " + es + " " + feld(LAT_INC * 3600.0) + CRLF;
-                t += "LONG_INC " + es + " " + feld(LON_INC * 3600.0) + CRLF;
-                SCHREIBEPROTO(t);
+                SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON,
+                                           LAT_INC, LON_INC));
                 SCHREIBEPROTO(MSG(60) + CRLF + "GS_COUNT " + NUM(GS_COUNT) + " (" + MSG(61) + ")" +
                               CRLF + "MashLat  " + NUM(MashLat) + " (" + MSG(62) + ")" + CRLF +
                               "MashLon  " + NUM(MashLon) + " (" + MSG(63) + ")" + CRLF +
@@ -303,9 +288,9 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
     a.unten = s / 3600.0;
     a.oben = n / 3600.0;
     a.inc = inc / 3600.0;
-    host.setText(a.untenFeld, feld(a.unten));
-    host.setText(a.obenFeld, feld(a.oben));
-    host.setText(a.incFeld, feld(inc));
+    host.setText(a.untenFeld, zehnDezimalen(a.unten));
+    host.setText(a.obenFeld, zehnDezimalen(a.oben));
+    host.setText(a.incFeld, zehnDezimalen(inc));
     host.setText("POINTCOUNT", CalcEngine::NUM(eng.GS_COUNT));
     host.setText(a.zahlFeld, CalcEngine::NUM(a.maschen));
     a.gueltig = true;

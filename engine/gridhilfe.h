@@ -3,7 +3,9 @@
 #pragma once
 
 #include "calchost.h"
+#include "numbers.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,33 @@ inline std::string trim(std::string_view s)
     if (a == std::string_view::npos)
         return {};
     return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+}
+
+// A limit [deg] or an increment [arc seconds] as the grid fields and the
+// protocol show it: 10 decimals, no leading blanks.
+inline std::string zehnDezimalen(double v) { return links(lsx::fixedWidthText(v, 15, 10)); }
+
+// The grid limits block of the protocol (analysis and grid run): the
+// heading, then the four limits in degrees and the two increments [deg] in
+// arc seconds, each behind its label and its unit; the units "[" + grad +
+// "]" and "[" + sekunden + "]" are padded to one width. Lines end with CR LF.
+inline std::string grenzenBlock(const std::string& kopf, const std::string& grad,
+                                const std::string& sekunden, double s, double n, double w,
+                                double e, double latInc, double lonInc)
+{
+    std::string eg = "[" + grad + "]";
+    std::string es = "[" + sekunden + "]";
+    const std::size_t breite = std::max(eg.size(), es.size());
+    eg.resize(breite, ' ');
+    es.resize(breite, ' ');
+    std::string t = kopf + CRLF;
+    t += "S_LAT    " + eg + " " + zehnDezimalen(s) + CRLF;
+    t += "N_LAT    " + eg + " " + zehnDezimalen(n) + CRLF;
+    t += "W_LONG   " + eg + " " + zehnDezimalen(w) + CRLF;
+    t += "E_LONG   " + eg + " " + zehnDezimalen(e) + CRLF;
+    t += "LAT_INC  " + es + " " + zehnDezimalen(latInc * 3600.0) + CRLF;
+    t += "LONG_INC " + es + " " + zehnDezimalen(lonInc * 3600.0) + CRLF;
+    return t;
 }
 
 // Message numbers added for refusals the dialog texts did not cover.

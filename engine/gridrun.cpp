@@ -221,20 +221,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     // 10: headers in the file and their copies in the protocol.
     Ntv2Kopf kopf;
     if (lauf.ok) {
-        const std::string einheitGrad = "[" + MSG(136) + "]";
-        const std::string einheitSek = "[" + MSG(146) + "]";
-        const std::size_t breite = std::max(einheitGrad.size(), einheitSek.size());
-        const std::string eg = einheitGrad + std::string(breite - einheitGrad.size(), ' ');
-        const std::string es = einheitSek + std::string(breite - einheitSek.size(), ' ');
-        auto wert = [](double v) { return links(lsx::fixedWidthText(v, 15, 10)); };
-        std::string t = MSG(59) + CRLF;
-        t += "S_LAT    " + eg + " " + wert(S_LAT) + CRLF;
-        t += "N_LAT    " + eg + " " + wert(N_LAT) + CRLF;
-        t += "W_LONG   " + eg + " " + wert(W_LON) + CRLF;
-        t += "E_LONG   " + eg + " " + wert(E_LON) + CRLF;
-        t += "LAT_INC  " + es + " " + wert(LAT_INC * 3600.0) + CRLF;
-        t += "LONG_INC " + es + " " + wert(LON_INC * 3600.0) + CRLF;
-        SCHREIBEPROTO(t);
+        SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON,
+                                   LAT_INC, LON_INC));
         SCHREIBEPROTO(MSG(64) + CRLF + "GS_COUNT " + NUM(GS_COUNT) + " (" + MSG(61) + ")" + CRLF +
                       "MashLat  " + NUM(MashLat) + " (" + MSG(62) + ")" + CRLF + "MashLon  " +
                       NUM(MashLon) + " (" + MSG(63) + ")" + CRLF);

@@ -1,5 +1,6 @@
 // The NTv2 ASCII records: header layout, node records, the protocol copy,
 // names and the binary file's name.
+#include "gridhilfe.h"
 #include "gridnode.h"
 #include "ntv2ascii.h"
 
@@ -56,6 +57,20 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
               "S_LAT    169200.000000\r\nN_LAT    198000.000000\r\nE_LONG   -57600.000000\r\n"
               "W_LONG   -18000.000000\r\nLAT_INC  1800.000000\r\nLONG_INC 1800.000000\r\n"
               "GS_COUNT 391\r\n");
+}
+
+// The grid limits block of the protocol: the shorter unit is padded to the
+// longer one; increments in arc seconds.
+TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
+{
+    EXPECT_EQ(gridhilfe::grenzenBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0, 0.25, 0.125),
+              "Grenzen\r\n"
+              "S_LAT    [Grad]          47.5000000000\r\n"
+              "N_LAT    [Grad]          55.0000000000\r\n"
+              "W_LONG   [Grad]          -8.5000000000\r\n"
+              "E_LONG   [Grad]          16.0000000000\r\n"
+              "LAT_INC  [Bogensekunden] 900.0000000000\r\n"
+              "LONG_INC [Bogensekunden] 450.0000000000\r\n");
 }
 
 TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)
