@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <new>
 
 namespace {
@@ -194,11 +195,58 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
     }
 }
 
+// The window search through the band of the node's row: every point of the
+// band whose longitude lies in lam0 - wlam .. lam0 + wlam, which is one run
+// of the band sorted by longitude; the same points as fenster(), in another
+// order. The band comes from the index once per row and window height.
+void KnotenRechner::streifen(double phi0, double lam0, double wphi, double wlam,
+                             std::vector<uint32_t>& out)
+{
+    out.clear();
+    if (!(phi0 == streifenPhi_ && wphi == streifenW_)) {
+        const double alle = std::numeric_limits<double>::infinity();
+        job_.index->query(phi0 - wphi, phi0 + wphi, -alle, alle, puffer_, false);
+        streifen_.clear();
+        for (uint32_t k : puffer_)
+            streifen_.push_back({lonVon(job_.quelle, k), k});
+        std::sort(streifen_.begin(), streifen_.end(),
+                  [](const StreifenPunkt& a, const StreifenPunkt& b) { return a.lon < b.lon; });
+        streifenPhi_ = phi0;
+        streifenW_ = wphi;
+        streifenA_ = streifenB_ = 0;
+    }
+    const double lo = lam0 - wlam;
+    const double hi = lam0 + wlam;
+    if (!(lo <= hi))
+        return;
+    // a: the first point with lon >= lo, b: the first with lon > hi. The
+    // nodes of a row come one after the other, so both move only a little
+    // from where the last node left them.
+    const std::size_t n = streifen_.size();
+    std::size_t a = streifenA_;
+    while (a > 0 && streifen_[a - 1].lon >= lo)
+        --a;
+    while (a < n && streifen_[a].lon < lo)
+        ++a;
+    std::size_t b = std::max(a, streifenB_);
+    while (b > a && streifen_[b - 1].lon > hi)
+        --b;
+    while (b < n && streifen_[b].lon <= hi)
+        ++b;
+    streifenA_ = a;
+    streifenB_ = b;
+    for (std::size_t p = a; p < b; ++p)
+        out.push_back(streifen_[p].nr);
+}
+
 // Grid-wide and validity-area models: candidates within 4 meshes.
 void KnotenRechner::waehleGitterweit(double phi0, double lam0)
 {
     const double grenze = knoten::kSuchStufen;
-    fenster(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
+    if (job_.index)
+        streifen(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
+    else
+        fenster(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
     if (kandidaten_.empty())
         return;
     if (job_.index)
@@ -396,15 +444,21 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
         return;
 
     // Later steps: the 6th smallest first step, or the last step.
-    int m = grenze;
+    int sechsterSchritt = grenze + 1;
     if (k >= knoten::kMindestPunkte) {
         puffer_.assign(stufe_.begin(), stufe_.end());
         auto sechster = puffer_.begin() + (knoten::kMindestPunkte - 1);
         std::nth_element(puffer_.begin(), sechster, puffer_.end());
-        if (static_cast<int>(*sechster) <= grenze)
-            m = std::max(2, static_cast<int>(*sechster));
+        sechsterSchritt = static_cast<int>(*sechster);
     }
-    waehle(m);
+    if (sechsterSchritt > grenze) {
+        // The search runs to the last step and ends there with fewer than
+        // 6 points and no nearest point: rechne() empties such a selection.
+        schritt_ = grenze;
+        auswahl_.clear();
+        return;
+    }
+    waehle(std::max(2, sechsterSchritt));
 }
 
 // Local Helmert estimate from the selection, applied to the node.

@@ -117,6 +117,8 @@ private:
     void suchSchritteDirekt(double phi0, double lam0, int grenze);
     void fenster(double phi0, double lam0, double wphi, double wlam,
                  std::vector<uint32_t>& out);
+    void streifen(double phi0, double lam0, double wphi, double wlam,
+                  std::vector<uint32_t>& out);
     void schaetze(double phi0, double lam0, KnotenErgebnis& e);
     bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
 
@@ -124,6 +126,15 @@ private:
     double hphi_ = 0.0, hlam_ = 0.0;
     std::vector<uint32_t> kandidaten_, auswahl_, zone_, puffer_;
     std::vector<int> stufe_;
+    // The points of one latitude band (source latitude within phi0 - wphi
+    // .. phi0 + wphi) by longitude: the nodes of a row share it.
+    struct StreifenPunkt {
+        double lon;
+        uint32_t nr;
+    };
+    std::vector<StreifenPunkt> streifen_;
+    double streifenPhi_ = 0.0, streifenW_ = -1.0;
+    std::size_t streifenA_ = 0, streifenB_ = 0;  // the last node's run
     std::vector<double> kartQ_, kartZ_, rest_;
     int schritt_ = 0;
     long naechster_ = -1;

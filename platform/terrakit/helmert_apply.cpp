@@ -10,11 +10,25 @@
 #include "terrakit.h"
 #include "terrakit_internal.h"
 
+#include <cmath>
 #include <numbers>
 
 namespace terrakit {
 
 using namespace detail;
+
+namespace {
+
+// sameBranch() without the remainder in the usual case: for |d| <= 180,
+// remainder(d, 360) is d itself (the quotient rounds to 0, a tie to the even
+// 0), so the result is the same bit for bit. The grid run calls this once
+// per node.
+inline double sameBranchQuick(double lonIn, double lonComputed) {
+  const double d = lonComputed - lonIn;
+  return std::fabs(d) <= 180.0 ? lonIn + d : sameBranch(lonIn, lonComputed);
+}
+
+} // namespace
 
 int helmerttrans(double lon, double lat, const double sourceAxes[2],
                  const double parameters[7], const double targetAxes[2],
@@ -36,7 +50,7 @@ int helmerttrans(double lon, double lat, const double sourceAxes[2],
   Helmert::fromParameters(parameters).apply(xyz, moved);
   double lam, phi;
   geocentricToGeodetic(target, moved, lam, phi);
-  const double lonT = sameBranch(lon, lam / kDegree), latT = phi / kDegree;
+  const double lonT = sameBranchQuick(lon, lam / kDegree), latT = phi / kDegree;
   if (!std::isfinite(lonT) || !std::isfinite(latT))
     return 0;
   *lonOut = lonT;
