@@ -245,17 +245,27 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
             punkte(q, z);
             host.checks["CHECKKLAFFUNGEN"] = klaff;
             host.checks["CHECKQUALITAET"] = true;
-            std::vector<std::string> dateien;
+            std::vector<std::string> dateien, zusammenfassungen;
             for (auto [threads, index] : {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
                 engine.nRechenThreads = threads;
                 engine.lPunktIndex = index;
+                host.messages.clear();
                 engine.NTV2BERECHNEN();
                 ASSERT_EQ(host.errors(), std::vector<std::string>{});
                 dateien.push_back(datei());
+                // The summary hint: nodes visited and nodes without a local estimate.
+                std::string summe;
+                for (const std::string& h : host.hints())
+                    if (h.rfind("M144 ", 0) == 0)
+                        summe = h;
+                zusammenfassungen.push_back(summe);
             }
             EXPECT_EQ(knotenSaetze(dateien[0]).size(), 61u * 61u);
-            for (std::size_t k = 1; k < dateien.size(); ++k)
+            EXPECT_NE(zusammenfassungen[0], "");
+            for (std::size_t k = 1; k < dateien.size(); ++k) {
                 EXPECT_TRUE(dateien[k] == dateien[0]) << "variant " << k;
+                EXPECT_EQ(zusammenfassungen[k], zusammenfassungen[0]) << "variant " << k;
+            }
         }
 }
 
@@ -277,13 +287,30 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
     const std::string ganz = datei();
     ASSERT_EQ(knotenSaetze(ganz).size(), 41u * 41u);
 
+    // The summary of the same cancel on one thread: nodes visited (the
+    // cancelled one included) and nodes without a local estimate.
+    auto zusammenfassung = [&] {
+        std::string summe;
+        for (const std::string& h : host.hints())
+            if (h.rfind("M144 ", 0) == 0)
+                summe = h;
+        return summe;
+    };
+    host.messages.clear();
+    abbrechenNachKnoten(999);
+    engine.NTV2BERECHNEN();
+    const std::string einThread = zusammenfassung();
+    EXPECT_EQ(einThread.rfind("M144 1000 M99 ", 0), 0u) << einThread;
+
     engine.nRechenThreads = 8;
+    host.messages.clear();
     abbrechenNachKnoten(999);
     engine.NTV2BERECHNEN();
     const std::string teil = datei();
     EXPECT_EQ(knotenSaetze(teil).size(), 999u);
     EXPECT_EQ(teil, ganz.substr(0, teil.size()));
     EXPECT_EQ(teil.size(), ganz.find("\r\n", ganz.find("GS_COUNT")) + 2 + 999u * 42u);
+    EXPECT_EQ(zusammenfassung(), einThread);
 }
 
 // ---- the binary grid ---------------------------------------------------
