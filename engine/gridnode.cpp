@@ -25,6 +25,26 @@ inline bool imFenster(double phi, double lam, double phi0, double lam0, double w
 inline double lonVon(const double* b, uint32_t k) { return b[3 * std::size_t{k}]; }
 inline double latVon(const double* b, uint32_t k) { return b[3 * std::size_t{k} + 1]; }
 
+// The 6th smallest of n >= 6 values (a short sorted list of the six
+// smallest so far: most values are larger and pass after one comparison).
+template <class T>
+T sechstKleinster(const T* v, std::size_t n)
+{
+    constexpr std::size_t kZahl = knoten::kMindestPunkte;
+    T klein[kZahl];
+    std::copy(v, v + kZahl, klein);
+    std::sort(klein, klein + kZahl);
+    for (std::size_t i = kZahl; i < n; ++i) {
+        if (!(v[i] < klein[kZahl - 1]))
+            continue;
+        std::size_t p = kZahl - 1;
+        for (; p > 0 && v[i] < klein[p - 1]; --p)
+            klein[p] = klein[p - 1];
+        klein[p] = v[i];
+    }
+    return klein[kZahl - 1];
+}
+
 // Distance of a point from the node in degrees, longitude not scaled.
 inline double abstand(double phi, double lam, double phi0, double lam0)
 {
@@ -371,22 +391,45 @@ void KnotenRechner::suchSchritteDirekt(double phi0, double lam0, int grenze)
 void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
 {
     const std::size_t k = kandidaten_.size();
-    stufe_.resize(k);
+    schaetz_.resize(k);
     const double gross = static_cast<double>(grenze) + 1.0;
     // Only a first guess of the step; the window comparisons decide.
     const double invPhi = 1.0 / hphi_;
     const double invLam = 1.0 / hlam_;
     for (std::size_t c = 0; c < k; ++c) {
         const uint32_t p = kandidaten_[c];
+        schaetz_[c] = std::max(std::fabs(latVon(job_.quelle, p) - phi0) * invPhi,
+                               std::fabs(lonVon(job_.quelle, p) - lam0) * invLam);
+    }
+    // The guess is off by rounding only, far less than one step (even the
+    // smallest increment is some 1e-10 degrees against a rounding of some
+    // 1e-14 degrees in a coordinate), so a first step lies within
+    // ceil(guess) - 1 .. ceil(guess) + 1. Only the candidates that may be
+    // among the six nearest need their exact step: those whose lower bound
+    // does not exceed the 6th smallest upper bound (and step 2, which the
+    // later steps use at least). Only these, with a step within the limit,
+    // are kept (stufe_, nahe_); the others change neither the 6th smallest
+    // step nor any selection up to it.
+    int schranke = grenze + 1;
+    if (k > knoten::kMindestPunkte) {
+        puffer_.resize(k);
+        for (std::size_t c = 0; c < k; ++c)
+            puffer_[c] = static_cast<uint32_t>(
+                schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0) : gross);
+        schranke = std::max(2, static_cast<int>(sechstKleinster(puffer_.data(), k)));
+    }
+    stufe_.clear();
+    nahe_.clear();
+    for (std::size_t c = 0; c < k; ++c) {
+        const double schaetz = schaetz_[c];
+        if (!(schaetz <= gross))
+            continue;
+        const int start = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
+        if (start > schranke)
+            continue;
+        const uint32_t p = kandidaten_[c];
         const double phi = latVon(job_.quelle, p);
         const double lam = lonVon(job_.quelle, p);
-        const double schaetz =
-            std::max(std::fabs(phi - phi0) * invPhi, std::fabs(lam - lam0) * invLam);
-        if (!(schaetz <= gross)) {
-            stufe_[c] = grenze + 1;
-            continue;
-        }
-        const int start = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
         int m = start;
         while (m <= grenze && !imFenster(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
             ++m;
@@ -395,16 +438,19 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
         if (m == start)
             while (m > 1 && imFenster(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
                 --m;
-        stufe_[c] = m;
+        if (m <= grenze) {
+            stufe_.push_back(m);
+            nahe_.push_back(p);
+        }
     }
 
     // The selection of step m in point order (the candidates come from the
     // index unsorted), at most the point cap's first points.
     auto waehle = [&](int m) {
         auswahl_.clear();
-        for (std::size_t c = 0; c < k; ++c)
+        for (std::size_t c = 0; c < stufe_.size(); ++c)
             if (stufe_[c] <= m)
-                auswahl_.push_back(kandidaten_[c]);
+                auswahl_.push_back(nahe_[c]);
         std::sort(auswahl_.begin(), auswahl_.end());
         if (auswahl_.size() > knoten::kPunktGrenze)
             auswahl_.resize(knoten::kPunktGrenze);
@@ -445,12 +491,8 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
 
     // Later steps: the 6th smallest first step, or the last step.
     int sechsterSchritt = grenze + 1;
-    if (k >= knoten::kMindestPunkte) {
-        puffer_.assign(stufe_.begin(), stufe_.end());
-        auto sechster = puffer_.begin() + (knoten::kMindestPunkte - 1);
-        std::nth_element(puffer_.begin(), sechster, puffer_.end());
-        sechsterSchritt = static_cast<int>(*sechster);
-    }
+    if (stufe_.size() >= knoten::kMindestPunkte)
+        sechsterSchritt = sechstKleinster(stufe_.data(), stufe_.size());
     if (sechsterSchritt > grenze) {
         // The search runs to the last step and ends there with fewer than
         // 6 points and no nearest point: rechne() empties such a selection.

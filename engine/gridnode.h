@@ -125,7 +125,9 @@ private:
     const GitterJob& job_;
     double hphi_ = 0.0, hlam_ = 0.0;
     std::vector<uint32_t> kandidaten_, auswahl_, zone_, puffer_;
-    std::vector<int> stufe_;
+    std::vector<int> stufe_;        // first steps of the candidates nahe_
+    std::vector<uint32_t> nahe_;
+    std::vector<double> schaetz_;
     // The points of one latitude band (source latitude within phi0 - wphi
     // .. phi0 + wphi) by longitude: the nodes of a row share it.
     struct StreifenPunkt {
