@@ -412,11 +412,28 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
     // step nor any selection up to it.
     int schranke = grenze + 1;
     if (k > knoten::kMindestPunkte) {
-        puffer_.resize(k);
+        auto obere = [&](std::size_t c) {
+            return schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0) : gross;
+        };
+        // The bounds are whole numbers, mostly small: counted in bins
+        // first, sorted out only when the 6th lies beyond them.
+        constexpr int kFaecher = 64;
+        uint32_t zahl[kFaecher + 1] = {};
         for (std::size_t c = 0; c < k; ++c)
-            puffer_[c] = static_cast<uint32_t>(
-                schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0) : gross);
-        schranke = std::max(2, static_cast<int>(sechstKleinster(puffer_.data(), k)));
+            ++zahl[static_cast<int>(std::min<double>(obere(c), kFaecher))];
+        int sechste = 0;
+        for (uint32_t summe = 0; sechste < kFaecher; ++sechste) {
+            summe += zahl[sechste];
+            if (summe >= knoten::kMindestPunkte)
+                break;
+        }
+        if (sechste == kFaecher) {
+            puffer_.resize(k);
+            for (std::size_t c = 0; c < k; ++c)
+                puffer_[c] = static_cast<uint32_t>(obere(c));
+            sechste = static_cast<int>(sechstKleinster(puffer_.data(), k));
+        }
+        schranke = std::max(2, sechste);
     }
     stufe_.clear();
     nahe_.clear();
