@@ -23,6 +23,88 @@ constexpr int64_t kStuecke = 32;  // chunks in the ring
 // for a chunk or computes one itself.
 constexpr auto kPumpTakt = std::chrono::milliseconds(50);
 
+// Worker threads kept for the whole process, started on first use. One
+// pipeline at a time owns them (belegt) and gives each of them its task.
+class Mannschaft {
+public:
+    static Mannschaft& instanz()
+    {
+        static Mannschaft m;
+        return m;
+    }
+
+    std::mutex belegt;
+
+    // Runs auftrag(1) .. auftrag(anzahl) on as many threads, and returns at
+    // once.
+    void starte(unsigned anzahl, std::function<void(unsigned)> auftrag)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            while (threads_.size() < anzahl) {
+                const unsigned nr = static_cast<unsigned>(threads_.size());
+                threads_.emplace_back([this, nr] { lebe(nr); });
+            }
+            auftrag_ = std::move(auftrag);
+            aktiv_ = anzahl;
+            laufend_ = anzahl;
+            ++generation_;
+        }
+        arbeit_.notify_all();
+    }
+
+    // Until every task of the last starte() has returned.
+    void warte()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        fertig_.wait(lock, [&] { return laufend_ == 0; });
+        auftrag_ = nullptr;
+    }
+
+    ~Mannschaft()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ende_ = true;
+        }
+        arbeit_.notify_all();
+        for (std::thread& t : threads_)
+            t.join();
+    }
+
+private:
+    Mannschaft() = default;
+
+    void lebe(unsigned nr)
+    {
+        uint64_t gesehen = 0;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            arbeit_.wait(lock, [&] { return ende_ || generation_ != gesehen; });
+            if (ende_)
+                return;
+            gesehen = generation_;
+            if (nr >= aktiv_)
+                continue;
+            const std::function<void(unsigned)> auftrag = auftrag_;
+            lock.unlock();
+            auftrag(nr + 1);
+            lock.lock();
+            if (--laufend_ == 0)
+                fertig_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable arbeit_, fertig_;
+    std::vector<std::thread> threads_;
+    std::function<void(unsigned)> auftrag_;
+    uint64_t generation_ = 0;
+    unsigned aktiv_ = 0;    // threads 0 .. aktiv_-1 take part in the task
+    unsigned laufend_ = 0;  // of them still running it
+    bool ende_ = false;
+};
+
 static_assert(std::is_trivially_destructible_v<KnotenErgebnis> &&
               alignof(KnotenErgebnis) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 } // namespace
@@ -111,15 +193,25 @@ KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(jo
         job_.kartOk = kartOk_.get();
     }
     // The consumer computes too: one worker fewer than threads.
+    helfer_ = threads - 1;
     start_ = std::make_unique<std::latch>(threads);
-    workers_.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t)
-        workers_.emplace_back([this, t, threads, geozentrisch] {
-            if (geozentrisch)
-                vorbereiten(t, threads);
-            start_->arrive_and_wait();
-            arbeite();
-        });
+    auto auftrag = [this, threads, geozentrisch](unsigned t) {
+        if (geozentrisch)
+            vorbereiten(t, threads);
+        start_->arrive_and_wait();
+        arbeite();
+    };
+    if (helfer_ > 0) {
+        Mannschaft& mannschaft = Mannschaft::instanz();
+        team_ = std::unique_lock<std::mutex>(mannschaft.belegt, std::try_to_lock);
+        if (team_.owns_lock()) {
+            mannschaft.starte(helfer_, auftrag);
+        } else {
+            eigene_.reserve(helfer_);
+            for (unsigned t = 1; t <= helfer_; ++t)
+                eigene_.emplace_back(auftrag, t);
+        }
+    }
     if (geozentrisch)
         vorbereiten(0, threads);
     start_->arrive_and_wait();
@@ -147,7 +239,9 @@ KnotenPipeline::~KnotenPipeline()
         std::lock_guard<std::mutex> lock(mutex_);
     }
     platz_.notify_all();
-    for (std::thread& t : workers_)
+    if (team_.owns_lock())
+        Mannschaft::instanz().warte();
+    for (std::thread& t : eigene_)
         t.join();
 }
 
@@ -227,7 +321,7 @@ void KnotenPipeline::arbeite()
 
 KnotenStueck& KnotenPipeline::hole(int64_t k, const std::function<void()>& warten)
 {
-    if (workers_.empty()) {
+    if (helfer_ == 0) {
         // One thread: node k alone, computed now.
         rechneStueck(k, eigener_);
         return stuecke_[0];
@@ -273,7 +367,7 @@ KnotenStueck& KnotenPipeline::hole(int64_t k, const std::function<void()>& warte
 
 void KnotenPipeline::freigeben(const KnotenStueck& s)
 {
-    if (workers_.empty())
+    if (helfer_ == 0)
         return;
     verbraucht_.store(s.ende());
     if (platzWartende_.load() > 0) {

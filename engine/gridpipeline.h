@@ -20,6 +20,10 @@
 //
 // With one thread there are no workers: hole() computes one node at a time
 // in a chunk of one, so the event pump is served after every node.
+//
+// The worker threads are kept from run to run (starting them anew would cost
+// more than a small grid's nodes); a second pipeline alive at the same time
+// starts its own.
 #pragma once
 
 #include "gridnode.h"
@@ -91,7 +95,7 @@ public:
     void freigeben(const KnotenStueck& s);
 
     // The number of threads that compute (1: the calling thread alone).
-    unsigned threads() const { return static_cast<unsigned>(workers_.size()) + 1u; }
+    unsigned threads() const { return helfer_ + 1u; }
 
 private:
     void arbeite();
@@ -123,5 +127,7 @@ private:
     std::mutex mutex_;
     std::condition_variable bereit_;      // a chunk was finished
     std::condition_variable platz_;       // the consumer made room
-    std::vector<std::thread> workers_;
+    unsigned helfer_ = 0;                // worker threads besides the consumer
+    std::unique_lock<std::mutex> team_;  // the process's kept workers, when this pipeline has them
+    std::vector<std::thread> eigene_;    // own workers while another pipeline has the team
 };
