@@ -19,8 +19,9 @@ inline void entspannen()
 
 constexpr int64_t kStueck = 256;  // nodes per chunk (several threads)
 constexpr int64_t kStuecke = 32;  // chunks in the ring
-// The consumer serves the event pump at least this often while it waits
-// for a chunk or computes one itself.
+// While the consumer waits for a chunk, or computes one in its place, it
+// serves the event pump whenever this much time has passed (checked during
+// a wait and after each chunk it computes).
 constexpr auto kPumpTakt = std::chrono::milliseconds(50);
 
 // Worker threads kept for the whole process, started on first use. One

@@ -88,8 +88,8 @@ public:
 
     // The chunk that starts at node k (from 0, file order); k is the end of
     // the chunk last released (0 at first). While the chunk is not ready the
-    // calling thread computes other chunks or waits; it calls warten about
-    // every kPumpTakt meanwhile.
+    // calling thread computes other chunks or waits, and calls warten when
+    // 50 ms have passed.
     KnotenStueck& hole(int64_t k, const std::function<void()>& warten);
     // The consumer is done with the chunk.
     void freigeben(const KnotenStueck& s);
