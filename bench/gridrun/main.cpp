@@ -10,14 +10,19 @@
 //
 // The plain scan is the node computation exactly as it reads, on one thread:
 // no spatial index (every identical point is compared with every window of
-// every node: the 4-mesh prefilter, each zone of the forced-values model)
-// and no geocentric table (each node converts its own selection). It does
-// not call the event pump per point examined (that would only measure the
-// host). A full plain run would take minutes, so it is timed on the first
-// rows only, twice (runs cancelled after kPlainA and after kPlainB nodes):
+// every node: the 4-mesh prefilter, each zone of the forced-values model),
+// the search steps one after the other over the candidates, and no
+// geocentric table (each node converts its own selection). It does not call
+// the event pump per point examined (that would only measure the host).
+// Rather than a whole plain run (seconds per model), it is timed on the
+// first rows only, twice (runs cancelled after kPlainA and after kPlainB nodes):
 // the difference gives the time per node, the rest the run's fixed cost,
 // and the rate printed is that of a whole plain run,
 // GS_COUNT / (fixed cost + GS_COUNT x time per node).
+//
+// Every run writes a new file. The four kinds of run (one thread, all cores,
+// the two plain runs) take turns three times and each keeps its best time,
+// so that a moment in which others load the machine does not decide alone.
 //
 // Usage: bench_gridrun [output folder [model [cores]]]
 //   output folder: default the system's temp folder
@@ -90,7 +95,7 @@ constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
 constexpr int kMaschen = 499;  // 500 x 500 nodes
 constexpr long kPlainA = 1000;  // nodes of the two timed plain runs
 constexpr long kPlainB = 5000;
-constexpr int kWiederholungen = 3;  // every figure is the best of so many runs
+constexpr int kWiederholungen = 3;  // every time is the best of so many runs
 
 std::string lies(const std::string& name)
 {
@@ -159,13 +164,11 @@ std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bo
     return {s, knoten};
 }
 
-// The best of kWiederholungen runs (the machine may be busy with others).
-std::pair<double, long> lauf(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
+// Keeps the faster of two timings of one kind of run.
+void besser(std::pair<double, long>& best, const std::pair<double, long>& neu)
 {
-    auto best = einmal(e, h, threads, index, stopNach);
-    for (int w = 1; w < kWiederholungen; ++w)
-        best.first = std::min(best.first, einmal(e, h, threads, index, stopNach).first);
-    return best;
+    if (best.second == 0 || neu.first < best.first)
+        best = neu;
 }
 
 } // namespace
@@ -197,12 +200,18 @@ int main(int argc, char** argv)
                         alle.second / alle.first);
             continue;
         }
-        const auto eins = lauf(engine, host, 1, true, -1);
-        const std::string dateiEins = lies(host.datei);
-        const auto alle = lauf(engine, host, kerne, true, -1);
-        const bool gleich = !dateiEins.empty() && lies(host.datei) == dateiEins;
-        const auto plainA = lauf(engine, host, 1, false, kPlainA);
-        const auto plainB = lauf(engine, host, 1, false, kPlainB);
+        // The kinds of run take turns, so that a busy moment of the machine
+        // does not fall on one kind alone; each keeps its best time.
+        std::pair<double, long> eins{0.0, 0}, alle{0.0, 0}, plainA{0.0, 0}, plainB{0.0, 0};
+        bool gleich = true;
+        for (int w = 0; w < kWiederholungen; ++w) {
+            besser(eins, einmal(engine, host, 1, true, -1));
+            const std::string dateiEins = lies(host.datei);
+            besser(alle, einmal(engine, host, kerne, true, -1));
+            gleich = gleich && !dateiEins.empty() && lies(host.datei) == dateiEins;
+            besser(plainA, einmal(engine, host, 1, false, kPlainA));
+            besser(plainB, einmal(engine, host, 1, false, kPlainB));
+        }
         const double proKnoten = (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
         const double fest = std::max(0.0, plainA.first - kPlainA * proKnoten);
         const double rEins = eins.second / eins.first;
