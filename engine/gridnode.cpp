@@ -401,17 +401,17 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
         schaetz_[c] = std::max(std::fabs(latVon(job_.quelle, p) - phi0) * invPhi,
                                std::fabs(lonVon(job_.quelle, p) - lam0) * invLam);
     }
-    // The guess is off by rounding only, far less than one step (even the
-    // smallest increment is some 1e-10 degrees against a rounding of some
-    // 1e-14 degrees in a coordinate), so a first step lies within
-    // ceil(guess) - 1 .. ceil(guess) + 1. Only the candidates that may be
+    // The guess is off by rounding only, far less than one step (a half
+    // mesh above 1e-11 degrees against a rounding of some 1e-13 degrees in
+    // a coordinate near the node; a run's smallest half mesh is some 7e-11
+    // degrees), so a first step lies within ceil(guess) - 1 .. ceil(guess) + 1. Only the candidates that may be
     // among the six nearest need their exact step: those whose lower bound
     // does not exceed the 6th smallest upper bound (and step 2, which the
     // later steps use at least). Only these, with a step within the limit,
     // are kept (stufe_, nahe_); the others change neither the 6th smallest
     // step nor any selection up to it.
     int schranke = grenze + 1;
-    if (k > knoten::kMindestPunkte) {
+    if (k > knoten::kMindestPunkte && hphi_ > 1e-11 && hlam_ > 1e-11) {
         auto obere = [&](std::size_t c) {
             return schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0) : gross;
         };

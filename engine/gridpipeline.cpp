@@ -159,6 +159,8 @@ KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(jo
 {
     spalten_ = job.MashLon + 1;
     gesamt_ = static_cast<int64_t>(job.MashLat + 1) * spalten_;
+    // More threads than the ring has chunks would only wait.
+    threads = static_cast<unsigned>(std::min<int64_t>(threads, kStuecke));
     if (threads > 1 && gesamt_ >= 2 * kStueck) {
         stueck_ = kStueck;
         // Not more chunks than the grid has.
