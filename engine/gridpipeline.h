@@ -21,6 +21,10 @@
 // With one thread there are no workers: hole() computes one node at a time
 // in a chunk of one, so the event pump is served after every node.
 //
+// With a spatial index the pipeline also makes every point geocentric once
+// for the run (each thread a share, before any node), and the nodes copy
+// their selections from that table instead of converting them.
+//
 // The worker threads are kept from run to run (starting them anew would cost
 // more than a small grid's nodes); a second pipeline alive at the same time
 // starts its own.
