@@ -18,7 +18,7 @@ inline void entspannen()
 }
 
 constexpr int64_t kStueck = 256;  // nodes per chunk (several threads)
-constexpr int64_t kStuecke = 32;  // chunks in the ring
+constexpr int64_t kStuecke = 64;  // chunks in the ring
 // While the consumer waits for a chunk, or computes one in its place, it
 // serves the event pump whenever this much time has passed (checked during
 // a wait and after each chunk it computes).
