@@ -123,7 +123,13 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         lauf.fehler(MSG(kMeldNameAnders));
     if (lauf.ok && binaerGleich)
         lauf.fehler(MSG(kMeldBinaerGleich));
-    if (lauf.ok && (gleicheDatei(datei, gcDateiQuelle) || gleicheDatei(datei, gcDateiZiel)))
+    // Neither the ASCII file nor, when it is to be made, its binary form may
+    // replace one of the run's own point files.
+    const auto istPunktdatei = [](const std::string& name) {
+        return gleicheDatei(name, gcDateiQuelle) || gleicheDatei(name, gcDateiZiel);
+    };
+    if (lauf.ok && (istPunktdatei(datei)
+                    || (host_.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
         lauf.fehler(MSG(kMeldPunktdatei));
     if (lauf.ok && (leer(host_.text("MASHLAT")) || leer(host_.text("MASHLON"))))
         lauf.fehler(MSG(65));

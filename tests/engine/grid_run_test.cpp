@@ -506,6 +506,10 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     } else if (fall == "point_file") {
         // The output would replace a point file.
         gcDateiQuelle = ntv2;
+    } else if (fall == "binary_is_point_file") {
+        // The binary form of the output would replace a point file.
+        host.checks["CHECKERZEUGEGSB"] = true;
+        gcDateiZiel = tmp.file("grid.gsb");
     } else if (fall == "increment_zero") {
         engine.LAT_INC = 1e-11;
     } else if (fall == "too_many_nodes") {
@@ -536,6 +540,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridRefusalTest,
                                            Verweigerung{"binary_name", "M190 #"},
                                            Verweigerung{"stale_choice", "M195 #"},
                                            Verweigerung{"point_file", "M196 #"},
+                                           Verweigerung{"binary_is_point_file", "M196 #"},
                                            Verweigerung{"increment_zero", "M192 #"},
                                            Verweigerung{"too_many_nodes", "M191 9999999"},
                                            Verweigerung{"counts_disagree", "M68 #"}),
