@@ -80,7 +80,7 @@ bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
 {
     double position[3] = {lon, lat, 0.0};
     uint32_t failing = 0;
-    if (!BLH2KAT(position, position, axes, 1, failing))
+    if (!BLH2KAT(position, position, axes, 1, failing, pump()))
         return false;
 
     std::vector<double> residuals;
@@ -95,7 +95,7 @@ bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
     double corrected[3] = {0.0, 0.0, 0.0};
     if (!terrakit::gettransresidualcoord(target, residuals.data(), count, position, corrected))
         return false;
-    if (!KAT2BLH(corrected, corrected, axes, 1, failing))
+    if (!KAT2BLH(corrected, corrected, axes, 1, failing, pump()))
         return false;
     lon = corrected[0];
     lat = corrected[1];

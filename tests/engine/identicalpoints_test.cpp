@@ -431,7 +431,9 @@ TEST_F(IdenticalPointsTest, ResidualCorrectionMovesAPointOntoItsTarget)
     std::string text;
     ASSERT_TRUE(engine.NTV2TRANSHELM(source.first(7), source.second(7), helmert, lon, lat, text));
     EXPECT_GT(std::fabs(lon - target.first(7)) + std::fabs(lat - target.second(7)), 1e-6);
+    const long pumpsBefore = host.pumpCalls;
     ASSERT_TRUE(engine.NTV2KORRIGIEREN(lon, lat, src.data(), tgt.data(), count, helmert, kGrs80));
+    EXPECT_EQ(host.pumpCalls - pumpsBefore, 2);  // one per converted position, there and back
     EXPECT_NEAR(lon, target.first(7), 1e-7);
     EXPECT_NEAR(lat, target.second(7), 1e-7);
 
