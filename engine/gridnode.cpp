@@ -334,6 +334,40 @@ void KnotenRechner::waehleZwang(double phi0, double lam0)
         suchSchritteDirekt(phi0, lam0, l);
 }
 
+// The nearest point of step 1's selection: the nearest one within the
+// catch window (a caught point); failing that, when the selection is too
+// small for a transformation, the nearest one of the selection.
+void KnotenRechner::suchNaechsten(double phi0, double lam0)
+{
+    if (auswahl_.empty())
+        return;
+    const double fphi = knoten::kFangFaktor * hphi_;
+    const double flam = knoten::kFangFaktor * hlam_;
+    double best = knoten::kStartAbstand;
+    for (uint32_t p : auswahl_) {
+        const double phi = latVon(job_.quelle, p);
+        const double lam = lonVon(job_.quelle, p);
+        if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
+            continue;
+        const double d = abstand(phi, lam, phi0, lam0);
+        if (d < best) {
+            best = d;
+            naechster_ = p;
+            gefangen_ = true;
+        }
+    }
+    if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
+        best = knoten::kStartAbstand;
+        for (uint32_t p : auswahl_) {
+            const double d = abstand(latVon(job_.quelle, p), lonVon(job_.quelle, p), phi0, lam0);
+            if (d < best) {
+                best = d;
+                naechster_ = p;
+            }
+        }
+    }
+}
+
 // The search steps as they read: for m = 1, 2, ... take every candidate in
 // the window of m half meshes, look for a nearest point at m = 1, stop at 6
 // points or a nearest point. The reference for suchSchritte().
@@ -351,33 +385,8 @@ void KnotenRechner::suchSchritteDirekt(double phi0, double lam0, int grenze)
             }
         }
         schritt_ = m;
-        if (m == 1 && !auswahl_.empty()) {
-            const double fphi = knoten::kFangFaktor * hphi_;
-            const double flam = knoten::kFangFaktor * hlam_;
-            double best = knoten::kStartAbstand;
-            for (uint32_t k : auswahl_) {
-                const double phi = latVon(job_.quelle, k);
-                const double lam = lonVon(job_.quelle, k);
-                if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
-                    continue;
-                const double d = abstand(phi, lam, phi0, lam0);
-                if (d < best) {
-                    best = d;
-                    naechster_ = k;
-                    gefangen_ = true;
-                }
-            }
-            if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
-                best = knoten::kStartAbstand;
-                for (uint32_t k : auswahl_) {
-                    const double d = abstand(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0);
-                    if (d < best) {
-                        best = d;
-                        naechster_ = k;
-                    }
-                }
-            }
-        }
+        if (m == 1)
+            suchNaechsten(phi0, lam0);
         if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0)
             return;
     }
@@ -476,33 +485,7 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
 
     // Step 1, with its nearest-point search.
     waehle(1);
-    if (!auswahl_.empty()) {
-        const double fphi = knoten::kFangFaktor * hphi_;
-        const double flam = knoten::kFangFaktor * hlam_;
-        double best = knoten::kStartAbstand;
-        for (uint32_t p : auswahl_) {
-            const double phi = latVon(job_.quelle, p);
-            const double lam = lonVon(job_.quelle, p);
-            if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
-                continue;
-            const double d = abstand(phi, lam, phi0, lam0);
-            if (d < best) {
-                best = d;
-                naechster_ = p;
-                gefangen_ = true;
-            }
-        }
-        if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
-            best = knoten::kStartAbstand;
-            for (uint32_t p : auswahl_) {
-                const double d = abstand(latVon(job_.quelle, p), lonVon(job_.quelle, p), phi0, lam0);
-                if (d < best) {
-                    best = d;
-                    naechster_ = p;
-                }
-            }
-        }
-    }
+    suchNaechsten(phi0, lam0);
     if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0 || grenze <= 1)
         return;
 

@@ -115,6 +115,7 @@ private:
     void waehleZwang(double phi0, double lam0);
     void suchSchritte(double phi0, double lam0, int grenze);
     void suchSchritteDirekt(double phi0, double lam0, int grenze);
+    void suchNaechsten(double phi0, double lam0);
     void fenster(double phi0, double lam0, double wphi, double wlam,
                  std::vector<uint32_t>& out);
     void streifen(double phi0, double lam0, double wphi, double wlam,
