@@ -1,5 +1,6 @@
 // Ellipsoid catalogue, user-defined ellipsoids, languages and texts.
 #include "terrakit.h"
+#include "tool_runner.h"
 
 #include <gtest/gtest.h>
 #include <proj.h>
@@ -10,6 +11,8 @@
 #include <string>
 
 namespace {
+
+using tktest::lastError;
 
 struct CatalogueRow {
   int16_t nr;
@@ -53,12 +56,6 @@ bool projAxes(const char* id, double& a, double& b) {
     return true;
   }
   return false;
-}
-
-std::string lastError() {
-  std::string text;
-  terrakit::geterrorcode(text);
-  return text;
 }
 
 class Terrakit : public ::testing::Test {

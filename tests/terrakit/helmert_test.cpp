@@ -16,20 +16,10 @@
 
 namespace {
 
+using tktest::lastError;
 using tktest::numberRows;
 using tktest::runTool;
-
-std::string str(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string lastError() {
-  std::string text;
-  terrakit::geterrorcode(text);
-  return text;
-}
+using tktest::str;
 
 using Block = std::vector<double>; // three doubles per point
 

@@ -15,23 +15,13 @@
 
 namespace {
 
+using tktest::lastError;
 using tktest::numberRows;
 using tktest::readFile;
 using tktest::runTool;
+using tktest::str;
 using tktest::TempDir;
 using tktest::writeFile;
-
-std::string str(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string lastError() {
-  std::string text;
-  terrakit::geterrorcode(text);
-  return text;
-}
 
 std::string fmt(const char* format, double v) {
   char buf[64];

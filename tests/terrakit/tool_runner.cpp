@@ -1,11 +1,9 @@
 #include "tool_runner.h"
 
-#include <gtest/gtest.h>
+#include "../common/run_program.h"
+#include "terrakit.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <gtest/gtest.h>
 
 #include <charconv>
 #include <cstdlib>
@@ -13,58 +11,27 @@
 #include <fstream>
 #include <sstream>
 
-extern char** environ;
-
 namespace tktest {
 
 std::string runTool(const std::vector<std::string>& argv, const std::string& input) {
-  TempDir dir;
-  const std::string inputName = dir.path("stdin.txt");
-  writeFile(inputName, input);
+  const lsxtest::ProgramRun run = lsxtest::runProgram(argv, input);
+  if (!run.started)
+    ADD_FAILURE() << "cannot start " << (argv.empty() ? std::string("(nothing)") : argv[0]);
+  else
+    EXPECT_EQ(run.exitStatus, 0) << argv[0] << " failed; output:\n" << run.output;
+  return run.output;
+}
 
-  int out[2];
-  if (pipe(out) != 0) {
-    ADD_FAILURE() << "pipe failed";
-    return {};
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, inputName.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  posix_spawn_file_actions_addclose(&actions, out[1]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+std::string str(double v) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
 
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  if (rc != 0) {
-    close(out[0]);
-    ADD_FAILURE() << "cannot start " << argv[0];
-    return {};
-  }
-  std::string output;
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(out[0], buf, sizeof buf);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      break;
-    output.append(buf, static_cast<std::size_t>(n));
-  }
-  close(out[0]);
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << argv[0] << " failed; output:\n" << output;
-  return output;
+std::string lastError() {
+  std::string text;
+  terrakit::geterrorcode(text);
+  return text;
 }
 
 std::vector<std::vector<double>> numberRows(const std::string& text) {

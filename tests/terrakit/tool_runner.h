@@ -1,5 +1,5 @@
 // Runs PROJ's and GDAL's command-line tools as independent references for
-// the geodesy layer's tests.
+// the geodesy layer's tests, and small helpers those tests share.
 #pragma once
 
 #include <string>
@@ -15,6 +15,12 @@ std::string runTool(const std::vector<std::string>& argv, const std::string& inp
 // The whitespace-separated numbers of each line of text (lines without any
 // number are left out).
 std::vector<std::vector<double>> numberRows(const std::string& text);
+
+// Shortest round-trip text of a number, for tool arguments and input.
+std::string str(double v);
+
+// The geodesy layer's text of its last error.
+std::string lastError();
 
 // A fresh, empty directory for one test; removed by the destructor.
 class TempDir {

@@ -12,21 +12,10 @@
 
 namespace {
 
+using tktest::lastError;
 using tktest::numberRows;
 using tktest::runTool;
-
-// Shortest round-trip text of a number, for tool arguments and input.
-std::string str(double v) {
-  char buf[64];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
-std::string lastError() {
-  std::string text;
-  terrakit::geterrorcode(text);
-  return text;
-}
+using tktest::str;
 
 struct Axes {
   double a, b;
