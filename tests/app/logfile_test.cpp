@@ -41,6 +41,31 @@ protected:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
+    // log.WRITE(text) with the process's file-size limit lowered to limit
+    // bytes and SIGXFSZ ignored, so that a write beyond it fails with EFBIG;
+    // both are restored afterwards. A limit that cannot be set fails the
+    // test (and counts as a successful write).
+    static bool writeUnderSizeLimit(GCSLOGFILE& log, const std::string& text, rlim_t limit)
+    {
+        rlimit saved{};
+        if (::getrlimit(RLIMIT_FSIZE, &saved) != 0) {
+            ADD_FAILURE() << "getrlimit failed";
+            return true;
+        }
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lowered = saved;
+        lowered.rlim_cur = limit;
+        bool written = true;
+        if (::setrlimit(RLIMIT_FSIZE, &lowered) == 0) {
+            written = log.WRITE(text);
+            ::setrlimit(RLIMIT_FSIZE, &saved);
+        } else {
+            ADD_FAILURE() << "setrlimit failed";
+        }
+        std::signal(SIGXFSZ, previousHandler);
+        return written;
+    }
+
     fs::path folder_;
 };
 
@@ -163,15 +188,7 @@ TEST_F(LogFileTest, PartialWriteKeepsOnlyTheUnwrittenRest)
     GCSLOGFILE log(file, true);
     ASSERT_TRUE(log.WRITE("0123"));                 // 6 bytes
 
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 10;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool written = log.WRITE("abcdefgh");     // 10 bytes, only 4 fit
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    const bool written = writeUnderSizeLimit(log, "abcdefgh", 10);  // 10 bytes, only 4 fit
 
     EXPECT_FALSE(written);
     EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(EFBIG));
@@ -187,15 +204,7 @@ TEST_F(LogFileTest, CloseWritesWhatIsPendingOnce)
 {
     const std::string file = path("i.log");
     GCSLOGFILE log(file);
-    rlimit saved{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-    EXPECT_FALSE(log.WRITE("kept"));
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_FALSE(writeUnderSizeLimit(log, "kept", 0));
 
     EXPECT_TRUE(log.CLOSE());
     EXPECT_FALSE(log.ISOPEN());
@@ -214,15 +223,7 @@ TEST_F(LogFileTest, FailedCloseNeverTouchesTheDescriptorAgain)
     int otherFd = -1;
     {
         GCSLOGFILE log(file);
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit none = saved;
-        none.rlim_cur = 0;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &none), 0);
-        EXPECT_FALSE(log.WRITE("pending"));
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        EXPECT_FALSE(writeUnderSizeLimit(log, "pending", 0));
 
         // The log's descriptor, found among the process's open files, is
         // closed behind its back, so that its own close fails.
