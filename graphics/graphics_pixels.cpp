@@ -12,42 +12,35 @@
 #include <QImage>
 
 #include <algorithm>
+#include <span>
 #include <vector>
 
 namespace {
 
-class OBJECTPOINT : public OBJECTSHAPE {
+// Single pixels in the line colour around a point, in the order given.
+class OBJECTPIXELS : public OBJECTSHAPE {
 public:
-    OBJECTPOINT(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    struct Offset {
+        int dx, dy;
+    };
+    OBJECTPIXELS(GRAPHICS& context, double x, double y, std::span<const Offset> offsets)
+        : OBJECTSHAPE(context), _FX(x), _FY(y), _OFFSETS(offsets) {}
     void DRAW() override {
         const GRAPHICS& g = *_OCONTEXT;
         const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
         forEachPass([&](fw::DC& dc) {
             dc.setROP2(g._NRASTERMODE);
-            dc.setPixelV(X, Y, g._NLINECOLOR);
+            for (const Offset& o : _OFFSETS)
+                dc.setPixelV(X + o.dx, Y + o.dy, g._NLINECOLOR);
         });
     }
     double _FX, _FY;
+    std::span<const Offset> _OFFSETS;
 };
 
-class OBJECTCROSS : public OBJECTSHAPE {
-public:
-    OBJECTCROSS(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
-    void DRAW() override {
-        const GRAPHICS& g = *_OCONTEXT;
-        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
-        forEachPass([&](fw::DC& dc) {
-            dc.setROP2(g._NRASTERMODE);
-            // The centre first, then left, right, below, above.
-            dc.setPixelV(X, Y, g._NLINECOLOR);
-            dc.setPixelV(X - 1, Y, g._NLINECOLOR);
-            dc.setPixelV(X + 1, Y, g._NLINECOLOR);
-            dc.setPixelV(X, Y - 1, g._NLINECOLOR);
-            dc.setPixelV(X, Y + 1, g._NLINECOLOR);
-        });
-    }
-    double _FX, _FY;
-};
+constexpr OBJECTPIXELS::Offset kPoint[] = {{0, 0}};
+// The centre first, then left, right, below, above.
+constexpr OBJECTPIXELS::Offset kCross[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 class OBJECTPOINTCOLOR : public OBJECTSHAPE {
 public:
@@ -219,12 +212,12 @@ public:
 }  // namespace
 
 GRAPHICS& GRAPHICS::PAINTPOINT(double x, double y) {
-    OBJECTPOINT shape(*this, x, y);
+    OBJECTPIXELS shape(*this, x, y, kPoint);
     return drawShape(shape);
 }
 
 GRAPHICS& GRAPHICS::PAINTCROSS(double x, double y) {
-    OBJECTCROSS shape(*this, x, y);
+    OBJECTPIXELS shape(*this, x, y, kCross);
     return drawShape(shape);
 }
 
