@@ -267,17 +267,15 @@ void GFORMPUSHBUTTON::PAINTPART(QPainter& painter, int colorIndex, bool fill, bo
 }
 
 void GFORMPUSHBUTTON::PAINTBMP(QPainter& painter, int margin) const {
-    if (imageKind_ != ImageKind::Bitmap || drawnImage_.isNull())
-        return;
-    const gwin::ImagePlacement place =
-        gwin::placeImage(form_, corner_, size(), drawnImage_.size(), margin, stretch_, formMargin_);
-    if (place.target.isEmpty())
-        return;
-    painter.drawImage(place.target, drawnImage_, place.source);
+    paintImage(painter, margin, ImageKind::Bitmap);
 }
 
 void GFORMPUSHBUTTON::PAINTICON(QPainter& painter, int margin) const {
-    if (imageKind_ != ImageKind::Icon || drawnImage_.isNull())
+    paintImage(painter, margin, ImageKind::Icon);
+}
+
+void GFORMPUSHBUTTON::paintImage(QPainter& painter, int margin, ImageKind kind) const {
+    if (imageKind_ != kind || drawnImage_.isNull())
         return;
     const gwin::ImagePlacement place =
         gwin::placeImage(form_, corner_, size(), drawnImage_.size(), margin, stretch_, formMargin_);

@@ -129,6 +129,8 @@ private:
     unsigned style_ = 0;
     enum class ImageKind { None, Bitmap, Icon };
     ImageKind imageKind_ = ImageKind::None;
+    // The stored image, when it is of the given kind (PAINTBMP, PAINTICON).
+    void paintImage(QPainter& painter, int margin, ImageKind kind) const;
     QImage image_;        // as assigned
     QImage drawnImage_;   // with its transparency applied
     std::string hyperLabelName_;
