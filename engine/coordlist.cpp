@@ -6,16 +6,13 @@
 // one line per point: the name left-aligned in the width of the longest
 // name, then three right-aligned number columns, each as wide as its
 // widest value, separated by one blank. Widths count characters (UTF-8).
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "calcengine.h"
+#include "filedir.h"
 #include "globals.h"
 #include "numbers.h"
 
@@ -54,33 +51,6 @@ std::string two(int v)
     char buf[8];
     std::snprintf(buf, sizeof buf, "%02d", v);
     return buf;
-}
-
-// Writes bytes to name through a temporary file in the same folder, renamed
-// over an existing file at the end. False when the file cannot be created.
-bool replaceFile(const std::string& name, const std::string& bytes)
-{
-    const std::string temp = name + ".tmp" + std::to_string(::getpid());
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    const bool written = done == bytes.size();
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || std::rename(temp.c_str(), name.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -154,7 +124,7 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         VOEVENTLOOP();
     }
 
-    if (replaceFile(name, out)) {
+    if (lsx::replaceFileContents(name, out)) {
         SCHREIBEPROTO(MSG(title) + " " + MSG(116) + "\r\n" + name + "\r\n");
     } else {
         const std::string notice = MSG(117, {name});

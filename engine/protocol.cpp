@@ -7,30 +7,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
 #include "calcengine.h"
+#include "filedir.h"
 #include "globals.h"
-
-namespace {
-
-bool writeAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-}  // namespace
 
 CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
 {
@@ -53,7 +34,7 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
     if (fd >= 0) {
         entry += text;
         entry += "\r\n";
-        writeAll(fd, entry);
+        lsx::writeAll(fd, entry);
         ::close(fd);
     }
     return *this;

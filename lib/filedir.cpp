@@ -130,18 +130,6 @@ std::string trimBlanks(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The file a write to `path` must replace: the target of a symbolic link, so
 // that replacing it keeps the link.
 std::string replacementTarget(const std::string& path) {
@@ -420,6 +408,25 @@ bool wildcardMatch(std::string_view mask, std::string_view name) {
   }
   return false;
 }
+
+std::size_t writeFully(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (n == 0) {
+      errno = EIO;
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+bool writeAll(int fd, std::string_view bytes) { return writeFully(fd, bytes) == bytes.size(); }
 
 bool replaceFileContents(const std::string& path, std::string_view bytes) {
   if (path.empty()) return false;

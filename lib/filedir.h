@@ -110,6 +110,14 @@ void setProgramFolders(std::vector<std::string> folders);
 // Matches a file name against a mask with the wildcard rules above.
 bool wildcardMatch(std::string_view mask, std::string_view name);
 
+// Writes all of `bytes` to the descriptor, resuming after interruptions and
+// short writes. The number of bytes written: fewer only on an error, which
+// errno then tells (EIO when the file took nothing).
+std::size_t writeFully(int fd, std::string_view bytes);
+
+// True when writeFully wrote every byte.
+bool writeAll(int fd, std::string_view bytes);
+
 // Writes `bytes` to `path` through a temporary file in the same folder that is
 // then renamed over the path, so the old file stays whole until the new one
 // is complete. Keeps the old file's permission bits. False (and the old file

@@ -1,5 +1,7 @@
 #include "logfile.h"
 
+#include "filedir.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -35,21 +37,7 @@ void GCSLOGFILE::recordError() { lastError_ = static_cast<std::uint32_t>(errno);
 
 std::size_t GCSLOGFILE::writeAll(const std::string& bytes)
 {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        if (n == 0) {
-            errno = EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return lsx::writeFully(fd_, bytes);
 }
 
 bool GCSLOGFILE::WRITE(const std::string& text)
