@@ -28,6 +28,7 @@
 //   output folder: default the system's temp folder
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling)
+#include "../common/quiethost.h"
 #include "calcengine.h"
 #include "globals.h"
 #include "terrakit.h"
@@ -45,7 +46,7 @@ namespace {
 
 // A host that answers from fixed form values and can stop the run after a
 // number of nodes (one event-pump call per node).
-class BenchHost : public CalcHost {
+class BenchHost : public QuietHost {
 public:
     std::string modell = "RADIOHELM";
     std::string datei;
@@ -61,26 +62,7 @@ public:
             return "499";
         return {};
     }
-    void setText(std::string_view, const std::string&) override {}
     bool checked(std::string_view c) const override { return c == modell || c == "CHECKQUALITAET"; }
-    void setChecked(std::string_view, bool) override {}
-    int selected(std::string_view) const override { return 0; }
-    std::string selectedText(std::string_view) const override { return {}; }
-    bool enabled(std::string_view) const override { return true; }
-    void setEnabled(std::string_view, bool) override {}
-    std::string caption(std::string_view) const override { return {}; }
-    void setCaption(std::string_view, const std::string&) override {}
-    void MELDUNGFEHLER(const std::string&) override {}
-    void MELDUNGHINWEIS(const std::string&) override {}
-    void MELDUNGHINWEIS(const std::string&, const std::string&) override {}
-    void MELDUNGERFOLG(const std::string&, const std::string&) override {}
-    void HIDEFEHLER() override {}
-    void HIDEERFOLG() override {}
-    void HIDEHINWEIS() override {}
-    bool askYesNo(const std::string&) override { return true; }
-    void CONTROLSAUSSCHALTEN() override {}
-    void CONTROLSEINSCHALTEN() override {}
-    void INITSTATUSTIMER() override {}
     void VOEVENTLOOP() override
     {
         ++pumpen;

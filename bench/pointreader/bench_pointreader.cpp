@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "../common/quiethost.h"
 #include "calcengine.h"
 
 namespace {
@@ -16,32 +17,11 @@ namespace {
 constexpr uint32_t kPoints = 1000000;
 
 // A host that answers the reader's few questions and does nothing else.
-class QuietHost : public CalcHost {
+class ReaderHost : public QuietHost {
 public:
     bool comma = false;
     std::string text(std::string_view) const override { return "0"; }
-    void setText(std::string_view, const std::string&) override {}
     bool checked(std::string_view control) const override { return control == "CHECKKOMMA" && comma; }
-    void setChecked(std::string_view, bool) override {}
-    int selected(std::string_view) const override { return 0; }
-    std::string selectedText(std::string_view) const override { return {}; }
-    bool enabled(std::string_view) const override { return true; }
-    void setEnabled(std::string_view, bool) override {}
-    std::string caption(std::string_view) const override { return {}; }
-    void setCaption(std::string_view, const std::string&) override {}
-    void MELDUNGFEHLER(const std::string&) override {}
-    void MELDUNGHINWEIS(const std::string&) override {}
-    void MELDUNGHINWEIS(const std::string&, const std::string&) override {}
-    void MELDUNGERFOLG(const std::string&, const std::string&) override {}
-    void HIDEFEHLER() override {}
-    void HIDEERFOLG() override {}
-    void HIDEHINWEIS() override {}
-    bool askYesNo(const std::string&) override { return true; }
-    void CONTROLSAUSSCHALTEN() override {}
-    void CONTROLSEINSCHALTEN() override {}
-    void INITSTATUSTIMER() override {}
-    void VOEVENTLOOP() override {}
-    CalcTime now() const override { return {}; }
 };
 
 struct Sample {
@@ -106,7 +86,7 @@ std::string sampleFile(const Sample& s)
 void readPoints(benchmark::State& state, const Sample& s)
 {
     const std::string name = sampleFile(s);
-    QuietHost host;
+    ReaderHost host;
     host.comma = s.comma;
     CalcEngine engine(host);
     for (auto _ : state) {
