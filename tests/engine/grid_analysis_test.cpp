@@ -13,17 +13,7 @@ class GridAnalysisTest : public GridTest {
 protected:
     GridAnalysisTest()
     {
-        gcDateiQuelle = tmp.file("quelle.txt");
-        gcDateiZiel = tmp.file("ziel.txt");
-        host.texts["DATEINAMEQ"] = gcDateiQuelle;
-        host.texts["DATEINAMEZ"] = gcDateiZiel;
-        host.selections["COMFORMQ"] = 3;
-        host.selections["COMFORMZ"] = 3;
-        host.selections["COMELLQ"] = 1;
-        host.selections["COMELLZ"] = 1;
-        engine.aEllQuelle = {kGrs80};
-        engine.aEllZiel = {kGrs80};
-        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        punktDateien(tmp.file("quelle.txt"), tmp.file("ziel.txt"), kGrs80, kGrs80);
         engine.lAnalyseGueltig = false;
         engine.lBreiteGueltig = engine.lLaengeGueltig = false;
     }

@@ -120,17 +120,7 @@ protected:
     {
         quelle = enginetest::dataPath("grid/helmert_src.txt");
         ziel = enginetest::dataPath("grid/helmert_tgt.txt");
-        gcDateiQuelle = quelle;
-        gcDateiZiel = ziel;
-        host.texts["DATEINAMEQ"] = quelle;
-        host.texts["DATEINAMEZ"] = ziel;
-        host.selections["COMFORMQ"] = 3;
-        host.selections["COMFORMZ"] = 3;
-        host.selections["COMELLQ"] = 1;
-        host.selections["COMELLZ"] = 1;
-        engine.aEllQuelle = {kBessel};
-        engine.aEllZiel = {kGrs80};
-        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        punktDateien(quelle, ziel, kBessel, kGrs80);
         // 50..51 N, 8..9 E in meshes of 5': 13 x 13 nodes; the points
         // cover only the southern half.
         gitter(50.0, 51.0, 8.0, 9.0, 300.0, 300.0);

@@ -63,6 +63,24 @@ protected:
             host.checks[r] = radio == r;
     }
 
+    // Names the point files for the run and in the form, both in format 3
+    // on user-defined ellipsoids with the given axes.
+    void punktDateien(const std::string& quelle, const std::string& ziel, ELLACHSEN achsenQ,
+                      ELLACHSEN achsenZ)
+    {
+        gcDateiQuelle = quelle;
+        gcDateiZiel = ziel;
+        host.texts["DATEINAMEQ"] = quelle;
+        host.texts["DATEINAMEZ"] = ziel;
+        host.selections["COMFORMQ"] = 3;
+        host.selections["COMFORMZ"] = 3;
+        host.selections["COMELLQ"] = 1;
+        host.selections["COMELLZ"] = 1;
+        engine.aEllQuelle = {achsenQ};
+        engine.aEllZiel = {achsenZ};
+        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+    }
+
     // Fills the analysis cache as a successful analysis under the current
     // model would; parameters estimated from all points unless given.
     void punkte(const std::vector<Punkt>& quelle, const std::vector<Punkt>& ziel,
