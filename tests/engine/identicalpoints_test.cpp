@@ -84,6 +84,17 @@ protected:
         EXPECT_NEAR(p[6], kKnown[6], 1e-3) << "scale";
     }
 
+    // The geodesy library's user ellipsoid 1000 holds the run's axes: Bessel
+    // on the source side, GRS 80 on the target side.
+    static void expectRunEllipsoidsInLibrary()
+    {
+        double a = 0, b = 0;
+        terrakit::getellsource(1000, a, b);
+        EXPECT_EQ(a, kBessel[0]);
+        terrakit::getelltarget(1000, a, b);
+        EXPECT_EQ(a, kGrs80[0]);
+    }
+
     std::vector<std::string> protocolLines() const
     {
         std::vector<std::string> lines;
@@ -121,11 +132,7 @@ TEST_F(IdenticalPointsTest, AllPointsHelmertReproducesTheKnownTransformation)
     EXPECT_EQ(host.hints(), (std::vector<std::string>{"M137 #", "M70 20", "M138 #", "M71 20"}));
 
     // The library's user ellipsoids are the run's.
-    double a = 0, b = 0;
-    terrakit::getellsource(1000, a, b);
-    EXPECT_EQ(a, kBessel[0]);
-    terrakit::getelltarget(1000, a, b);
-    EXPECT_EQ(a, kGrs80[0]);
+    expectRunEllipsoidsInLibrary();
 }
 
 TEST_F(IdenticalPointsTest, CartesianAndUtmFilesAreNormalisedToGeographic)
@@ -151,11 +158,7 @@ TEST_F(IdenticalPointsTest, CartesianAndUtmFilesAreNormalisedToGeographic)
     EXPECT_EQ(host.hints().back(), "M142 #");
 
     // Converting the UTM target left the user ellipsoids of both sides.
-    double a = 0, b = 0;
-    terrakit::getellsource(1000, a, b);
-    EXPECT_EQ(a, kBessel[0]);
-    terrakit::getelltarget(1000, a, b);
-    EXPECT_EQ(a, kGrs80[0]);
+    expectRunEllipsoidsInLibrary();
 }
 
 TEST_F(IdenticalPointsTest, ModelWithoutHelmertLeavesTheParametersAlone)
