@@ -39,43 +39,51 @@ bool unpackDms(double v, double& degrees)
     return true;
 }
 
-}  // namespace
-
-bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump)
+// Runs convert(point in, point out) over count points of three values,
+// calling the event pump after each. Stops at the first point convert
+// refuses and reports it (from 1) in failing; 0 when all went through.
+template <class Convert>
+bool eachPoint(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump,
+               Convert convert)
 {
     failing = 0;
     for (uint32_t i = 0; i < count; ++i) {
-        const double* p = in + std::size_t{3} * i;
-        double* q = out + std::size_t{3} * i;
-        const double second = p[1];
-        const double third = p[2];
-        double lon = 0.0;
-        if (!unpackDms(p[0], lon)) {
+        if (!convert(in + std::size_t{3} * i, out + std::size_t{3} * i)) {
             failing = i + 1;
             return false;
         }
-        q[0] = lon;
-        double lat = 0.0;
-        if (!unpackDms(second, lat)) {
-            failing = i + 1;
-            return false;
-        }
-        q[1] = lat;
-        q[2] = third;
         if (pump)
             pump();
     }
     return true;
 }
 
+}  // namespace
+
+bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump)
+{
+    return eachPoint(in, out, count, failing, pump, [](const double* p, double* q) {
+        const double second = p[1];
+        const double third = p[2];
+        double lon = 0.0;
+        if (!unpackDms(p[0], lon))
+            return false;
+        q[0] = lon;
+        double lat = 0.0;
+        if (!unpackDms(second, lat))
+            return false;
+        q[1] = lat;
+        q[2] = third;
+        return true;
+    });
+}
+
 bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
-    failing = 0;
     const double a = axes[0];
     const double e2 = eccentricity2(axes);
-    for (uint32_t i = 0; i < count; ++i) {
-        const double* p = in + std::size_t{3} * i;
+    return eachPoint(in, out, count, failing, pump, [&](const double* p, double* q) {
         const double x = p[0];
         const double y = p[1];
         const double z = p[2];
@@ -101,49 +109,37 @@ bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
                     break;
                 }
             }
-            if (!converged) {
-                failing = i + 1;
+            if (!converged)
                 return false;
-            }
         }
-        double* q = out + std::size_t{3} * i;
         q[0] = lon * kRho;
         q[1] = lat * kRho;
         q[2] = h;
-        if (pump)
-            pump();
-    }
-    return true;
+        return true;
+    });
 }
 
 bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
-    failing = 0;
     const double a = axes[0];
     const double e2 = eccentricity2(axes);
-    for (uint32_t i = 0; i < count; ++i) {
-        const double* p = in + std::size_t{3} * i;
+    return eachPoint(in, out, count, failing, pump, [&](const double* p, double* q) {
         const double lonDeg = p[0];
         const double latDeg = p[1];
         const double h = p[2];
         // The negated tests also refuse NaN.
-        if (!(lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0)) {
-            failing = i + 1;
+        if (!(lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0))
             return false;
-        }
         const double lon = lonDeg / kRho;
         const double lat = latDeg / kRho;
         const double s = std::sin(lat);
         const double n = a / std::sqrt(1.0 - e2 * s * s);
-        double* q = out + std::size_t{3} * i;
         q[0] = (n + h) * std::cos(lat) * std::cos(lon);
         q[1] = (n + h) * std::cos(lat) * std::sin(lon);
         q[2] = ((1.0 - e2) * n + h) * s;
-        if (pump)
-            pump();
-    }
-    return true;
+        return true;
+    });
 }
 
 bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
@@ -178,22 +174,17 @@ bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
     }
 
     const int16_t cs = south ? 60 : 3;
-    for (uint32_t i = 0; i < count; ++i) {
-        const double* p = in + std::size_t{3} * i;
+    return eachPoint(in, out, count, failing, pump, [&](const double* p, double* q) {
         double lon = 0.0;
         double lat = 0.0;
         if (!terrakit::coordtrans3(p[0], p[1], cs, 1000, 0, &lon, &lat, 1, 1000, 0, 0)) {
             terrakit::geterrorcode(error);
-            failing = i + 1;
             return false;
         }
         const double h = p[2];
-        double* q = out + std::size_t{3} * i;
         q[0] = lon;
         q[1] = lat;
         q[2] = h;
-        if (pump)
-            pump();
-    }
-    return true;
+        return true;
+    });
 }
