@@ -15,25 +15,20 @@ namespace {
 // Deviation classes [mm]: a deviation belongs to the first class whose upper
 // bound it does not exceed; beyond the last bound it still counts in the
 // last class.
+// Each class runs from the previous class's bound (0 for the first) to its
+// own; the bounds' texts are those of the protocol.
 struct Klasse {
     double oben;
-    const char* untenText;
     const char* obenText;
 };
 constexpr Klasse kKlassen[25] = {
-    {0.000005, "0.0", "0.000005"},        {0.00001, "0.000005", "0.00001"},
-    {0.00005, "0.00001", "0.00005"},      {0.0001, "0.00005", "0.0001"},
-    {0.0005, "0.0001", "0.0005"},         {0.001, "0.0005", "0.001"},
-    {0.005, "0.001", "0.005"},            {0.01, "0.005", "0.01"},
-    {0.05, "0.01", "0.05"},               {0.1, "0.05", "0.1"},
-    {0.5, "0.1", "0.5"},                  {1.0, "0.5", "1.0"},
-    {5.0, "1.0", "5.0"},                  {10.0, "5.0", "10.0"},
-    {50.0, "10.0", "50.0"},               {100.0, "50.0", "100.0"},
-    {500.0, "100.0", "500.0"},            {1000.0, "500.0", "1000.0"},
-    {5000.0, "1000.0", "5000.0"},         {10000.0, "5000.0", "10000.0"},
-    {50000.0, "10000.0", "50000.0"},      {100000.0, "50000.0", "100000.0"},
-    {500000.0, "100000.0", "500000.0"},   {1000000.0, "500000.0", "1000000.0"},
-    {5000000.0, "1000000.0", "5000000.0"},
+    {0.000005, "0.000005"}, {0.00001, "0.00001"}, {0.00005, "0.00005"}, {0.0001, "0.0001"},
+    {0.0005, "0.0005"},     {0.001, "0.001"},     {0.005, "0.005"},     {0.01, "0.01"},
+    {0.05, "0.05"},         {0.1, "0.1"},         {0.5, "0.5"},         {1.0, "1.0"},
+    {5.0, "5.0"},           {10.0, "10.0"},       {50.0, "50.0"},       {100.0, "100.0"},
+    {500.0, "500.0"},       {1000.0, "1000.0"},   {5000.0, "5000.0"},   {10000.0, "10000.0"},
+    {50000.0, "50000.0"},   {100000.0, "100000.0"}, {500000.0, "500000.0"}, {1000000.0, "1000000.0"},
+    {5000000.0, "5000000.0"},
 };
 
 int klasseVon(double d)
@@ -131,7 +126,7 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
                                                    : std::string(kKlassen[c].obenText);
             const double prozent = klassen[c] * 100.0 / gemessen;
             s += NUM(klassen[c]) + " " + MSG(106) + " " + (c == 0 ? ">=" : ">") + " " +
-                 kKlassen[c].untenText + " <= " + oben + " " + MSG(107) + " = " +
+                 (c == 0 ? "0.0" : kKlassen[c - 1].obenText) + " <= " + oben + " " + MSG(107) + " = " +
                  links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
         }
         const double mittel = count > 0 ? summe / count : 0.0;
