@@ -1,0 +1,409 @@
+// The program's own sample, end to end: the settings of the sample
+// configuration data/UserData/test1.vlx put on the form as the main data
+// window applies them, the analysis, the grid run with its binary grid and
+// the quality check. PROJ's cct is the judge of the binary grid.
+//
+// The sample (scripts/make_samples.py): 60 points on Bessel 1841, their
+// targets on GRS 80 from a seven-parameter Helmert transformation computed
+// by cct, plus a smooth extra shift of at most 3 cm north and 2.5 cm east
+// that varies over one to two degrees.
+#include "enginetest.h"
+#include "proj_tools.h"
+#include "terrakit.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using enginetest::readBytes;
+
+const std::string kBeispiele = std::string(LSX_SOURCE_DIR) + "/data/UserData/";
+
+// ---- the configuration file ---------------------------------------------
+
+using Paare = std::vector<std::pair<std::string, std::string>>;
+
+// The settings pairs of a configuration file: header line, then one pair a
+// line, the key in the first 20 characters (trailing blanks dropped), the
+// value from character 21 on, nothing trimmed from it. Nothing when the
+// header is not there.
+std::optional<Paare> leseKonfiguration(const std::string& pfad)
+{
+    const std::string text = readBytes(pfad);
+    std::vector<std::string> zeilen;
+    std::size_t a = 0;
+    for (std::size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2)
+        zeilen.push_back(text.substr(a, e - a));
+    if (a < text.size())
+        zeilen.push_back(text.substr(a));
+    if (zeilen.empty() || zeilen[0] != "Lattisculpt VLX")
+        return std::nullopt;
+    Paare paare;
+    for (std::size_t k = 1; k < zeilen.size(); ++k) {
+        std::string schluessel = zeilen[k].substr(0, 20);
+        schluessel.erase(schluessel.find_last_not_of(' ') + 1);
+        paare.emplace_back(schluessel, zeilen[k].size() > 20 ? zeilen[k].substr(20) : std::string());
+    }
+    return paare;
+}
+
+// The 33 keys a configuration holds, in the order the program writes them.
+constexpr const char* kSchluessel[] = {
+    "ParaLesPfadQ", "ParaLesNamQ",  "ParaLesPfadZ",   "ParaLesNamZ", "ParaSchrPfadN", "ParaSchrNamN",
+    "ParaEllQ",     "ParaEllZ",     "ParaCombo",      "ParaBezQ",    "ParaBezZ",      "ParaS_LAT",
+    "ParaN_LAT",    "ParaLAT_INC",  "ParaW_LON",      "ParaE_LON",   "ParaLON_INC",   "ParaAusreis",
+    "ParaAusOhne",  "ParaModel",    "ParaQuality",    "ParaKlaffungen", "ParaSystemF", "ParaSystemT",
+    "ParaSubName",  "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg", "ParaSchrGeo",   "ParaSchrEll",
+    "ParaBinary",   "ParaNtv2Qual", "ParaKom"};
+
+// The value of the first pair with this key ("" when there is none).
+std::string wert(const Paare& paare, std::string_view schluessel)
+{
+    for (const auto& [k, v] : paare)
+        if (k == schluessel)
+            return v;
+    return {};
+}
+
+bool flagge(const std::string& v) { return !v.empty() && v[0] == 'T'; }
+
+// ---- the form's lists ---------------------------------------------------
+
+// The ellipsoid list behind COMELLQ / COMELLZ: the geodesy layer's
+// catalogue sorted by name, the user-defined ellipsoid 1000 last.
+std::vector<std::pair<std::string, int16_t>> ellipsoidListe()
+{
+    std::vector<std::pair<std::string, int16_t>> liste;
+    std::string name;
+    for (int16_t nr = 1; terrakit::getellname(nr, name); ++nr) {
+        std::string klein = name;
+        std::transform(klein.begin(), klein.end(), klein.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        const bool doppelt = std::any_of(liste.begin(), liste.end(), [&](const auto& e) { return e.first == name; });
+        if (!doppelt && klein.find("ntv2") == std::string::npos)
+            liste.emplace_back(name, nr);
+    }
+    std::stable_sort(liste.begin(), liste.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    terrakit::getellname(1000, name);
+    liste.emplace_back(name, int16_t{1000});
+    return liste;
+}
+
+// ---- points and metres --------------------------------------------------
+
+struct Punkt {
+    std::string name;
+    double lon, lat, h;
+};
+
+// A sample point file as the script writes it: one header line, then
+// name, longitude, latitude, height.
+std::vector<Punkt> lesePunkte(const std::string& pfad)
+{
+    std::istringstream in(readBytes(pfad));
+    in.imbue(std::locale::classic());
+    std::string zeile;
+    std::getline(in, zeile);
+    std::vector<Punkt> p;
+    Punkt x;
+    while (in >> x.name >> x.lon >> x.lat >> x.h)
+        p.push_back(x);
+    return p;
+}
+
+// Horizontal distance [m] between two nearby positions [deg] on GRS 80,
+// through the radii of curvature at the first one's latitude.
+double abstandMeter(double lon1, double lat1, double lon2, double lat2)
+{
+    constexpr double a = 6378137.0, f = 1.0 / 298.257222101, e2 = f * (2.0 - f);
+    const double phi = lat1 * M_PI / 180.0;
+    const double w = std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi));
+    const double m = a * (1.0 - e2) / (w * w * w);
+    const double n = a / w;
+    const double nord = (lat2 - lat1) * M_PI / 180.0 * m;
+    const double ost = (lon2 - lon1) * M_PI / 180.0 * n * std::cos(phi);
+    return std::hypot(nord, ost);
+}
+
+// ---- the test -----------------------------------------------------------
+
+// What the binary grid may miss a point by, beyond gross faults.
+//
+// The script adds at most 3 cm north and 2.5 cm east (3.9 cm together),
+// which no Helmert transformation takes up, and the grid holds one
+// horizontal shift for every height: cct moves the highest sample point
+// (950 m) up to 1.9 cm further than the same position at zero height. A
+// node that takes a Helmert shift can miss a point by these 5.8 cm.
+//
+// The other share is the nearest-point rule of the node computation: a node
+// with an identical point within a fifth of a mesh, or with one to five
+// points within half a mesh, takes that point's own shift. From Bessel 1841
+// to GRS 80 the shift changes here by up to 4.6 mm per arc second (cct, over
+// the sample region), so such a node is off by that rate times its distance
+// from the point, and the cells around it share the error.
+constexpr double kHelmertAnteil = 0.058;     // m
+constexpr double kAenderungProSek = 0.0046;  // m per arc second
+
+struct Fall {
+    const char* name;
+    // The grid of the run: the one the analysis proposes (false), or the
+    // configuration's own, typed again after the analysis has replaced it.
+    bool gitterDerKonfiguration;
+    // The configuration's mesh replaced by this one [arc seconds]; 0: kept.
+    int masche;
+    double toleranz;  // m
+};
+
+void PrintTo(const Fall& fall, std::ostream* out) { *out << fall.name; }
+
+// The sample's points lie about 900" apart, so with the configuration's
+// mesh of 450" (or the 851" x 862" the analysis proposes) nearly every
+// point lies within half a mesh of a node that has fewer than six points
+// that close: that node carries the point's shift up to half a mesh
+// diagonal away (318", 606"), and the grid misses neighbouring points by
+// decimetres. These cases bound the miss by the rule (rate times half
+// diagonal, plus the Helmert share): they catch a broken grid or a wrong
+// sign, not centimetres.
+//
+// With a mesh of 30" only the node nearest to a point carries the point's
+// own shift, and no node has six points within four meshes: the other three
+// nodes of the point's cell take the overall Helmert transformation. At the
+// point the error is then w * rate * d + (1 - w) * Helmert share, d (at most
+// 21") the distance to that node and w its bilinear weight there; this is
+// largest, 6.8 cm, for a point in the middle of its cell.
+const Fall kFaelle[] = {
+    {"GridProposedByTheAnalysis", false, 0, kHelmertAnteil + kAenderungProSek * 606.0},
+    {"GridOfTheConfiguration", true, 0, kHelmertAnteil + kAenderungProSek * 318.0},
+    {"GridOfTheConfigurationInMeshesOf30Seconds", true, 30, 0.07},
+};
+
+class SampleRunTest : public enginetest::EngineTest, public ::testing::WithParamInterface<Fall> {
+protected:
+    void SetUp() override
+    {
+        terrakit::setdllinit();
+        terrakit::setlanguage(2);
+        const auto gelesen = leseKonfiguration(kBeispiele + "test1.vlx");
+        ASSERT_TRUE(gelesen) << "test1.vlx lacks its header line";
+        paare = *gelesen;
+    }
+
+    // Puts the settings on the form as the main data window applies a
+    // configuration: formats and ellipsoids, files (a name that is not found
+    // as it stands is looked for in the user data folder), descriptions,
+    // grid limits with both axes refitted, options and names.
+    void anwenden()
+    {
+        const std::string combo = wert(paare, "ParaCombo");
+        ASSERT_EQ(combo.size(), 16u) << combo;
+        const int formQ = std::stoi(combo.substr(0, 4)), ellQ = std::stoi(combo.substr(4, 4));
+        const int formZ = std::stoi(combo.substr(8, 4)), ellZ = std::stoi(combo.substr(12, 4));
+        host.selections["COMFORMQ"] = formQ;  // the format list holds format i at item i
+        host.selections["COMFORMZ"] = formZ;
+
+        const auto liste = ellipsoidListe();
+        engine.aEllQuelle.clear();
+        engine.aEllZiel.clear();
+        for (const auto& [name, nr] : liste) {
+            ELLACHSEN q{}, z{};
+            terrakit::getellsource(nr, q[0], q[1]);
+            terrakit::getelltarget(nr, z[0], z[1]);
+            engine.aEllQuelle.push_back(q);
+            engine.aEllZiel.push_back(z);
+        }
+        const auto waehle = [&](const char* box, int nr) {
+            const auto it = std::find_if(liste.begin(), liste.end(), [&](const auto& e) { return e.second == nr; });
+            ASSERT_NE(it, liste.end()) << "ellipsoid " << nr << " is not in the catalogue";
+            host.selections[box] = static_cast<int>(it - liste.begin()) + 1;
+            host.selectedTexts[box] = it->first;
+        };
+        waehle("COMELLQ", ellQ);
+        waehle("COMELLZ", ellZ);
+        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        // The user-defined axes the configuration keeps are those of the
+        // chosen ellipsoids (15 characters each, 7 decimals).
+        for (const auto& [schluessel, nr] : {std::pair{"ParaEllQ", ellQ}, std::pair{"ParaEllZ", ellZ}}) {
+            const std::string achsen = wert(paare, schluessel);
+            ASSERT_EQ(achsen.size(), 30u) << schluessel;
+            double a = 0.0, b = 0.0;
+            terrakit::getellsource(static_cast<int16_t>(nr), a, b);
+            EXPECT_NEAR(std::stod(achsen.substr(0, 15)), a, 1e-7) << schluessel;
+            EXPECT_NEAR(std::stod(achsen.substr(15)), b, 1e-7) << schluessel;
+        }
+
+        const auto datei = [&](const char* schluessel) {
+            const std::string v = wert(paare, schluessel);
+            if (!v.empty() && std::filesystem::is_regular_file(v))
+                return v;
+            const std::string name = v.substr(v.find_last_of("/\\") + 1);
+            const std::string dort = kBeispiele + name;
+            return !name.empty() && std::filesystem::is_regular_file(dort) ? dort : std::string();
+        };
+        gcDateiQuelle = datei("ParaLesNamQ");
+        gcDateiZiel = datei("ParaLesNamZ");
+        host.texts["DATEINAMEQ"] = gcDateiQuelle;
+        host.texts["DATEINAMEZ"] = gcDateiZiel;
+        host.texts["EDITBEZQ"] = wert(paare, "ParaBezQ");
+        host.texts["EDITBEZZ"] = wert(paare, "ParaBezZ");
+
+        gitterEingeben();
+
+        const std::pair<const char*, const char*> flaggen[] = {
+            {"ParaAusreis", "CHECKAUSREISTEST"}, {"ParaAusOhne", "CHECKAUSREISOHNE"},
+            {"ParaQuality", "CHECKQUALITAET"},   {"ParaKlaffungen", "CHECKKLAFFUNGEN"},
+            {"ParaKomma", "CHECKKOMMA"},        {"ParaSchrOrg", "CHECKORGOUT"},
+            {"ParaSchrGeo", "CHECKGEOOUT"},     {"ParaSchrEll", "CHECKELLPAR"},
+            {"ParaBinary", "CHECKERZEUGEGSB"},  {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
+        for (const auto& [schluessel, box] : flaggen)
+            host.checks[box] = flagge(wert(paare, schluessel));
+        const std::string modell = wert(paare, "ParaModel");
+        const char* radios[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
+        for (std::size_t k = 0; k < 3; ++k)
+            host.checks[radios[k]] = k < modell.size() && modell[k] == 'T';
+
+        const std::pair<const char*, const char*> texte[] = {
+            {"ParaSystemF", "SYSTEMQ"}, {"ParaSystemT", "SYSTEMZ"}, {"ParaSubName", "GITTERNAME"},
+            {"ParaUeberLes", "UEBERLESEN"}, {"ParaKom", "KOM"}};
+        for (const auto& [schluessel, feld] : texte)
+            host.texts[feld] = wert(paare, schluessel);
+    }
+
+    // The six limit fields from the settings (the two increments replaced
+    // by masche when it is not 0), then both axes refitted from their
+    // southern and western limits.
+    void gitterEingeben(int masche = 0)
+    {
+        for (const char* f : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"}) {
+            std::string v = wert(paare, std::string("Para") + f);
+            if (masche != 0 && std::string_view(f).ends_with("_INC"))
+                v = std::to_string(masche);
+            if (!v.empty())
+                host.texts[f] = v;
+        }
+        engine.NTV2LATCALC("S_LAT");
+        engine.NTV2LONCALC("W_LON");
+    }
+
+    Paare paare;
+};
+
+TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
+{
+    // Every key of the configuration is one the window knows, and each of
+    // the 33 is there once.
+    for (const auto& [k, v] : paare)
+        EXPECT_EQ(std::count(std::begin(kSchluessel), std::end(kSchluessel), k), 1) << "unknown key " << k;
+    for (const char* k : kSchluessel)
+        EXPECT_EQ(std::count_if(paare.begin(), paare.end(), [&](const auto& p) { return p.first == k; }), 1)
+            << k;
+
+    ASSERT_NO_FATAL_FAILURE(anwenden());
+    ASSERT_FALSE(gcDateiQuelle.empty()) << "source point file of test1.vlx not found";
+    ASSERT_FALSE(gcDateiZiel.empty()) << "target point file of test1.vlx not found";
+    ASSERT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig) << "the configured grid limits are refused";
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+
+    // The sample names no NTv2 file (the user chooses one before the first
+    // run): the run writes into the test's own folder.
+    gcDateiNtv2 = tmp.file("sample.gsa");
+    host.texts["DATEINAMEN"] = gcDateiNtv2;
+    const std::string gsb = tmp.file("sample.gsb");
+
+    // The analysis asks before it replaces the grid the configuration gave
+    // (the fake host answers Yes) and proposes its own.
+    engine.NTV2ANALYSIEREN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(host.questions, std::vector<std::string>{"M85 #"});
+    ASSERT_TRUE(engine.lAnalyseGueltig);
+    ASSERT_EQ(engine.nPunkte, 60u);
+    const Fall fall = GetParam();
+    if (fall.gitterDerKonfiguration) {
+        gitterEingeben(fall.masche);
+        ASSERT_EQ(host.errors(), std::vector<std::string>{});
+        // 48.25 .. 50.75 N and 8.75 .. 11.25 E: 2.5 degrees each way.
+        const int maschen = 9000 / (fall.masche != 0 ? fall.masche : 450);
+        EXPECT_EQ(engine.MashLat, maschen);
+        EXPECT_EQ(engine.MashLon, maschen);
+        // New limits leave the analysed points in place.
+        ASSERT_TRUE(engine.lAnalyseGueltig);
+    }
+
+    const auto quelle = lesePunkte(gcDateiQuelle);
+    const auto ziel = lesePunkte(gcDateiZiel);
+    ASSERT_EQ(quelle.size(), 60u);
+    ASSERT_EQ(ziel.size(), 60u);
+    for (const Punkt& p : quelle) {
+        EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON && p.lon < engine.E_LON)
+            << p.name << " lies outside the grid";
+    }
+
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    ASSERT_EQ(host.successes().size(), 3u);  // analysis, grid run, quality check
+    EXPECT_EQ(host.successes()[1], "M28 " + gcDateiNtv2);
+
+    // The ASCII grid carries the configuration's names and ends with its
+    // closing record.
+    const std::string gsa = readBytes(gcDateiNtv2);
+    EXPECT_NE(gsa.find("\r\nSYSTEM_FBESSEL  \r\nSYSTEM_TGRS80   \r\n"), std::string::npos);
+    EXPECT_NE(gsa.find("\r\nSUB_NAMESAMPLE  \r\n"), std::string::npos);
+    const std::string ende = "\r\nEND             \r\n";
+    ASSERT_GE(gsa.size(), ende.size());
+    EXPECT_EQ(gsa.substr(gsa.size() - ende.size()), ende);
+
+    // The binary grid, applied by PROJ to the source positions, lands on
+    // the targets within the case's tolerance.
+    ASSERT_TRUE(std::filesystem::is_regular_file(gsb));
+    std::vector<std::array<double, 3>> eingabe;
+    for (const Punkt& p : quelle)
+        eingabe.push_back({p.lon, p.lat, 0.0});
+    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, eingabe);
+    ASSERT_EQ(proj.size(), quelle.size()) << "cct is needed";
+    double groesste = 0.0;
+    for (std::size_t i = 0; i < quelle.size(); ++i) {
+        ASSERT_EQ(quelle[i].name, ziel[i].name);
+        const double d = abstandMeter(ziel[i].lon, ziel[i].lat, proj[i][0], proj[i][1]);
+        EXPECT_LE(d, fall.toleranz) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
+        groesste = std::max(groesste, d);
+    }
+
+    // The quality check: all 60 points measured, none failed, its classes
+    // count them all, and its largest deviation is PROJ's.
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find("M101 #\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("\r\nM102 60\r\nM103 60\r\nM104 0\r\n"), std::string::npos) << proto;
+    const std::regex klasse(R"((\d+) M106 # >=? (\S+) <= (\S+) M107 # = (\S+)%)");
+    std::istringstream zeilen(proto);
+    std::string zeile;
+    int gezaehlt = 0, klassen = 0;
+    double prozent = 0.0, oben = -1.0;
+    while (std::getline(zeilen, zeile)) {
+        if (!zeile.empty() && zeile.back() == '\r')
+            zeile.pop_back();
+        std::smatch m;
+        if (!std::regex_match(zeile, m, klasse))
+            continue;
+        ++klassen;
+        gezaehlt += std::stoi(m[1]);
+        prozent += std::stod(m[4]);
+        oben = std::stod(m[3]);  // of the last class: the largest deviation [mm]
+    }
+    EXPECT_GE(klassen, 1) << proto;
+    EXPECT_EQ(gezaehlt, 60);
+    EXPECT_NEAR(prozent, 100.0, 0.05);
+    EXPECT_NEAR(oben, groesste * 1000.0, 0.1);
+    EXPECT_NE(proto.find("M109 #\r\n"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Grids, SampleRunTest,
+                         ::testing::ValuesIn(kFaelle),
+                         [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.name); });
+
+}  // namespace
