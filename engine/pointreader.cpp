@@ -278,6 +278,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
 
     LineReader reader(file);
     std::string line;
+    std::string commaFree;  // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
     while (points < kMaxPoints) {
         if (!reader.next(line)) {
@@ -336,11 +337,10 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
             }
         }
 
-        std::string cut;
         if (decimalComma) {
-            cut.assign(rest);
-            std::replace(cut.begin(), cut.end(), ',', '.');
-            rest = cut;
+            commaFree.assign(rest);
+            std::replace(commaFree.begin(), commaFree.end(), ',', '.');
+            rest = commaFree;
         }
 
         double values[3] = {0.0, 0.0, 0.0};
