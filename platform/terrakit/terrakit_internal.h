@@ -104,7 +104,6 @@ struct Ellipsoid {
     e.ep2 = (a * a - b * b) / (b * b);
     return e;
   }
-  double flattening() const { return (a - b) / a; }
 };
 
 bool validAxes(double a, double b);
