@@ -119,6 +119,11 @@ bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
     });
 }
 
+// The geodesy layer converts geodetic to geocentric inside its own
+// transformations as well, but offers that only through its public calls;
+// this block conversion (range check, failing point, event pump) is the
+// engine's, and every geocentric block of the engine comes from it, so the
+// analysis and the grid run estimate from the same numbers.
 bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
