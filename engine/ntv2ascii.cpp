@@ -1,6 +1,9 @@
 #include "ntv2ascii.h"
 
+#include "gridhilfe.h"
 #include "numbers.h"
+
+using gridhilfe::links;
 
 namespace {
 
@@ -12,12 +15,6 @@ std::string ganz(long long v, int w)
     if (static_cast<int>(s.size()) < w)
         s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
     return s;
-}
-
-std::string links(std::string_view s)
-{
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
 }
 
 std::string auf8(const std::string& s) { return s + std::string(8 - std::min<std::size_t>(8, s.size()), ' '); }
@@ -48,18 +45,15 @@ Grenzen grenzen(const Ntv2Kopf& k)
 
 std::string ntv2Name(std::string_view name)
 {
-    const std::size_t a = name.find_first_not_of(' ');
-    if (a == std::string_view::npos)
-        return {};
-    const std::size_t b = name.find_last_not_of(' ');
-    std::string_view t = name.substr(a, b - a + 1);
+    std::string t = gridhilfe::trim(name);
     if (t.size() <= 8)
-        return std::string(t);
+        return t;
     std::size_t cut = 8;
     // Step back over UTF-8 continuation bytes so no character is split.
     while (cut > 0 && (static_cast<unsigned char>(t[cut]) & 0xC0) == 0x80)
         --cut;
-    return std::string(t.substr(0, cut));
+    t.resize(cut);
+    return t;
 }
 
 std::string ntv2Uebersicht(const Ntv2Kopf& k)
