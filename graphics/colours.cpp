@@ -63,14 +63,9 @@ std::size_t CHANGERGB2NUM(COLORREF c) {
     return result;
 }
 
-QColor CHANGERGB2COLOR(COLORREF c) {
-    return QColor(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c));
-}
+QColor CHANGERGB2COLOR(COLORREF c) { return fw::toQColor(c); }
 
-COLORREF CHANGECOLOR2RGB(const QColor& c) {
-    const QColor rgb = c.toRgb();
-    return fw::RGB(rgb.red(), rgb.green(), rgb.blue());
-}
+COLORREF CHANGECOLOR2RGB(const QColor& c) { return fw::fromQColor(c); }
 
 std::uint32_t CHANGECOLOR2BGR(const QColor& c) {
     const QColor rgb = c.toRgb();
