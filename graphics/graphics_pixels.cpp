@@ -120,24 +120,17 @@ public:
             return;
         const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
         // Codes of 0x80 and more leave hatch gaps untouched; 0xA0 is then a
-        // solid fill like 0x20.
-        const bool transparent = g._NFILLPATTERN >= FILL_TRANSPARENT;
-        const int code = transparent ? g._NFILLPATTERN - FILL_TRANSPARENT : g._NFILLPATTERN;
+        // solid fill like 0x20 (FILL_NONE turns no flood fill off).
+        const Fill decision = fillDecision(true, false);
         // A window fills its refresh image and then shows it.
         const bool window = g._ODEVICE->deviceType() == DEVICE_WINDOW;
         fw::DC* fill = SELECTDRAWDC(window ? 2 : 1);
         if (!fill || !fill->image())
             return;
-        fw::Brush brush;
-        if (code == FILL_SOLID)
-            brush = fw::Brush::solid(g._NFILLCOLOR);
-        else if (code == FILL_BITMAP)
-            brush = CREATEBMPBRUSH(g._AFILLPATTERN);
-        else
-            brush = fw::Brush::hatched(code, g._NFILLHATCHCOL);
+        const fw::Brush brush = fillBrush(decision);
         const fw::DC::State saved = fill->state();
         fill->selectBrush(brush);
-        if (transparent) {
+        if (decision.transparent) {
             fill->setBkMode(fw::BKMODE_TRANSPARENT);
         } else {
             fill->setBkColor(g._NFILLCOLOR);
