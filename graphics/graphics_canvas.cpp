@@ -167,30 +167,17 @@ public:
     std::uint16_t _NANCHOR;
 };
 
-// Black-and-white mode paints every ramp from white with the intensity 5;
-// the background colour is put back afterwards.
-template <class Shape>
-void drawRamp(GRAPHICS& g, Shape& shape, double& intensity) {
-    const COLORREF background = g._NBACKGRCOLOR;
-    if (g._LBLACKWHITE) {
-        intensity = 5.0;
-        g._NBACKGRCOLOR = fw::RGB(255, 255, 255);
-    }
-    g.drawShape(shape);
-    g._NBACKGRCOLOR = background;
-}
-
 }  // namespace
 
 GRAPHICS& GRAPHICS::PAINTSPOTCANVAS(std::optional<double> fIntensity, std::optional<int> nStyle) {
     OBJECTSPOTCANVAS shape(*this, fIntensity, nStyle);
-    drawRamp(*this, shape, shape._FINTENSITY);
+    drawRamp(*this, shape);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
                                       std::optional<double> fIntensity, int nAnchor, int nDirection) {
     OBJECTGRADIENTAREA shape(*this, x, y, nWidth, nHeight, nAnchor, fIntensity, nDirection);
-    drawRamp(*this, shape, shape._FINTENSITY);
+    drawRamp(*this, shape);
     return *this;
 }

@@ -43,14 +43,7 @@ GRAPHICS& GRAPHICS::PAINTERASECANVAS() {
 }
 
 GRAPHICS& GRAPHICS::PAINTGRADIENTCANVAS(std::optional<double> fIntensity, int nStyle) {
-    // Black-and-white mode: a fixed intensity from white.
-    const COLORREF background = _NBACKGRCOLOR;
-    if (_LBLACKWHITE) {
-        fIntensity = 5.0;
-        _NBACKGRCOLOR = fw::RGB(255, 255, 255);
-    }
     OBJECTGRADIENTCANVAS shape(*this, fIntensity, nStyle);
-    drawShape(shape);
-    _NBACKGRCOLOR = background;
+    drawRamp(*this, shape);
     return *this;
 }

@@ -34,6 +34,20 @@ public:
     double _FINTENSITY;
 };
 
+// Draws a ramp shape (gradient canvas, spot canvas, gradient area).
+// Black-and-white mode paints every ramp from white with the intensity 5;
+// the background colour is put back afterwards.
+template <class Shape>
+void drawRamp(GRAPHICS& g, Shape& shape) {
+    const COLORREF background = g._NBACKGRCOLOR;
+    if (g._LBLACKWHITE) {
+        shape._FINTENSITY = 5.0;
+        g._NBACKGRCOLOR = fw::RGB(255, 255, 255);
+    }
+    g.drawShape(shape);
+    g._NBACKGRCOLOR = background;
+}
+
 // The saved area (SETSAVEAREA) copied to an anchored rectangle.
 class OBJECTSAVEDAREA : public OBJECTSHAPE {
 public:
