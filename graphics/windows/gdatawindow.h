@@ -42,7 +42,8 @@ public:
 protected:
     GraphicFormWindow() = default;
     void attachForm(QWidget* window, int backgroundNumber);
-    // Qt events of the window shared by both classes; true when handled.
+    // Follows the window's Qt events: activation, restoring, controls added
+    // later.
     void formEvent(QEvent* event);
     void applyTransparency(QWidget* control) const;
 
@@ -50,24 +51,38 @@ private:
     QWidget* form_ = nullptr;
 };
 
-class GDATAWINDOW : public fw::DataWindow, public GraphicFormWindow {
-public:
-    explicit GDATAWINDOW(QWidget* owner = nullptr);
-
+// The Qt side of a form window made of the framework window Base: the
+// window's events drive the graphic window protocol and the transparency
+// rule.
+template <class Base>
+class GraphicForm : public Base, public GraphicFormWindow {
 protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+    GraphicForm(QWidget* owner, int backgroundNumber) : Base(owner) { attachForm(this, backgroundNumber); }
+
+    bool event(QEvent* event) override {
+        const bool result = Base::event(event);
+        formEvent(event);
+        return result;
+    }
+    void paintEvent(QPaintEvent* event) override { EXPOSE(event); }
+    void resizeEvent(QResizeEvent* event) override {
+        Base::resizeEvent(event);
+        canvasResized();
+    }
+    // Only a top-level form is moved by the user.
+    void moveEvent(QMoveEvent* event) override {
+        Base::moveEvent(event);
+        if (this->isWindow())
+            canvasMoved();
+    }
 };
 
-class GDIALOGWINDOW : public fw::DialogWindow, public GraphicFormWindow {
+class GDATAWINDOW : public GraphicForm<fw::DataWindow> {
 public:
-    explicit GDIALOGWINDOW(QWidget* owner = nullptr);
+    explicit GDATAWINDOW(QWidget* owner = nullptr) : GraphicForm(owner, 7) {}
+};
 
-protected:
-    bool event(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
+class GDIALOGWINDOW : public GraphicForm<fw::DialogWindow> {
+public:
+    explicit GDIALOGWINDOW(QWidget* owner = nullptr) : GraphicForm(owner, 15) {}
 };
