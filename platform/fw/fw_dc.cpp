@@ -219,16 +219,27 @@ std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d) {
 }
 
 // Dash pattern of a pen style in units of the pen width (geometric pens) or
-// pixels (one-pixel cosmetic pens): on, off, on, off, ...
-std::vector<int> dashesOf(int style, bool geometric) {
+// pixels (one-pixel cosmetic pens): on, off, on, off, ... Empty for solid
+// and other styles.
+std::span<const int> dashesOf(int style, bool geometric) {
+    static constexpr int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
+                         kDashDotDot[] = {9, 3, 3, 3, 3, 3};
+    static constexpr int kDashG[] = {3, 1}, kDotG[] = {1, 1}, kDashDotG[] = {3, 1, 1, 1},
+                         kDashDotDotG[] = {3, 1, 1, 1, 1, 1};
     switch (style & PS_STYLE_MASK) {
-    case PS_DASH: return geometric ? std::vector<int>{3, 1} : std::vector<int>{18, 6};
-    case PS_DOT: return geometric ? std::vector<int>{1, 1} : std::vector<int>{3, 3};
-    case PS_DASHDOT: return geometric ? std::vector<int>{3, 1, 1, 1} : std::vector<int>{9, 6, 3, 6};
-    case PS_DASHDOTDOT:
-        return geometric ? std::vector<int>{3, 1, 1, 1, 1, 1} : std::vector<int>{9, 3, 3, 3, 3, 3};
+    case PS_DASH: return geometric ? std::span<const int>(kDashG) : kDash;
+    case PS_DOT: return geometric ? std::span<const int>(kDotG) : kDot;
+    case PS_DASHDOT: return geometric ? std::span<const int>(kDashDotG) : kDashDot;
+    case PS_DASHDOTDOT: return geometric ? std::span<const int>(kDashDotDotG) : kDashDotDot;
     default: return {};
     }
+}
+
+// The same pattern as Qt takes it.
+QList<qreal> qtDashPattern(int style, bool geometric) {
+    QList<qreal> pattern;
+    for (int d : dashesOf(style, geometric)) pattern.push_back(d);
+    return pattern;
 }
 
 // The pixels of a one-pixel line from a to b, the end pixel left out.
@@ -344,12 +355,8 @@ struct DC::Impl {
             case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
             default: q.setJoinStyle(Qt::RoundJoin); break;
             }
-            const auto dashes = dashesOf(pen.style, true);
-            if (!dashes.empty()) {
-                QList<qreal> pattern;
-                for (int d : dashes) pattern.push_back(d);
+            if (const auto pattern = qtDashPattern(pen.style, true); !pattern.isEmpty())
                 q.setDashPattern(pattern);
-            }
         } else {
             q.setCapStyle(Qt::SquareCap);
             q.setJoinStyle(Qt::MiterJoin);
@@ -580,12 +587,8 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         QPen q = Impl::qpen(pen_);
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1) q.setStyle(Qt::SolidLine);
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
-            const auto d = dashesOf(pen_.style, false);
-            if (!d.empty()) {
-                QList<qreal> pattern;
-                for (int v : d) pattern.push_back(v);
+            if (const auto pattern = qtDashPattern(pen_.style, false); !pattern.isEmpty())
                 q.setDashPattern(pattern);
-            }
         }
         p.setPen(q);
         p.setBrush(fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush));
@@ -716,12 +719,8 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy) {
 // Text
 
 QSize DC::textExtent(const std::string& text) const {
-    if (text.empty()) {
-        const QFontMetrics fm(toQFont(font_));
-        return {0, fm.height()};
-    }
     const QFontMetrics fm(toQFont(font_));
-    return {fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
+    return {text.empty() ? 0 : fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
 }
 
 void DC::textOut(int x, int y, const std::string& text) {
