@@ -1,6 +1,8 @@
-// Runs the GoogleTest cases of a drawing test program inside one
-// QApplication (offscreen platform, set by the test's environment).
+// Runs the GoogleTest cases of a GUI test program inside one QApplication
+// (offscreen, Fusion style, numbers in the C locale). The drawing and window
+// tests here and in tests/windows share it.
 #include <QApplication>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
@@ -8,9 +10,12 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    // Test discovery runs the program without the test environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The test's environment names the offscreen screen; listing the tests
+    // at build time runs without it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     std::setlocale(LC_NUMERIC, "C");
     return RUN_ALL_TESTS();
 }
