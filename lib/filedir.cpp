@@ -153,17 +153,6 @@ int openTempBeside(const std::string& target, std::string& tempName) {
   return -1;
 }
 
-// Reads a whole file; false when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  out = std::move(buf).str();
-  return true;
-}
-
 }  // namespace
 
 int GETDRIVETYPDATEI(const std::string& path) {
@@ -445,6 +434,16 @@ bool replaceFileContents(const std::string& path, std::string_view bytes) {
   if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) ::unlink(temp.c_str());
   return ok;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return false;
+  bytes = std::move(buf).str();
+  return true;
 }
 
 bool copyFileKeepTime(const std::string& from, const std::string& to) {

@@ -124,6 +124,10 @@ bool writeAll(int fd, std::string_view bytes);
 // unchanged) on any failure.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
 
+// Reads the whole file into `bytes`. False (and `bytes` unchanged) when it
+// cannot be opened or read.
+bool readWholeFile(const std::string& path, std::string& bytes);
+
 // Copies a file and gives the copy the source's modification time. False on
 // any failure (a partial copy is removed).
 bool copyFileKeepTime(const std::string& from, const std::string& to);

@@ -3,11 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <fstream>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -106,16 +104,6 @@ bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last
   return false;
 }
 
-bool readFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = std::move(buf).str();
-  return true;
-}
-
 // A small cache of parsed files, so that reading many keys of a language file
 // does not parse it again for every key. An entry is valid while the file's
 // identity, size and modification time are unchanged (a rewrite through
@@ -146,7 +134,7 @@ class ParseCache {
       break;
     }
     std::string bytes;
-    if (!readFile(path, bytes)) return nullptr;
+    if (!lsx::readWholeFile(path, bytes)) return nullptr;
     auto parsed = std::make_shared<Parsed>();
     parsed->dev = st.st_dev;
     parsed->ino = st.st_ino;
@@ -223,7 +211,7 @@ bool WRITEINISTRING(const std::string& section, const std::string& key, const st
   struct stat st {};
   if (::stat(file.c_str(), &st) == 0) {
     std::string bytes;
-    if (!S_ISREG(st.st_mode) || !readFile(file, bytes)) return false;  // never replace what cannot be read
+    if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes)) return false;  // never replace what cannot be read
     byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
     lines = splitLines(bytes);
   }
