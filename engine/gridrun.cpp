@@ -1,6 +1,7 @@
 // The grid run behind the compute button: NTV2BERECHNEN.
 #include "calcengine.h"
 
+#include "filedir.h"
 #include "globals.h"
 #include "gridhilfe.h"
 #include "gridindex.h"
@@ -38,12 +39,6 @@ bool gleicheDatei(const std::string& a, const std::string& b)
         return true;
     std::error_code ec;
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
-}
-
-std::string basisName(const std::string& pfad)
-{
-    const std::size_t s = pfad.find_last_of("/\\");
-    return s == std::string::npos ? pfad : pfad.substr(s + 1);
 }
 
 std::string fehlerText(int err)
@@ -119,7 +114,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     const std::string angezeigt = trim(host_.text("DATEINAMEN"));
     if (leer(angezeigt) || datei.empty())
         lauf.fehler(MSG(6));
-    if (lauf.ok && angezeigt != datei && angezeigt != basisName(datei))
+    if (lauf.ok && angezeigt != datei && angezeigt != GETPATHCOMPONENTS(datei))
         lauf.fehler(MSG(kMeldNameAnders));
     if (lauf.ok && binaerGleich)
         lauf.fehler(MSG(kMeldBinaerGleich));

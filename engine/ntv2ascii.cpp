@@ -1,5 +1,6 @@
 #include "ntv2ascii.h"
 
+#include "filedir.h"
 #include "gridhilfe.h"
 #include "numbers.h"
 
@@ -134,10 +135,7 @@ std::string ntv2TeilgitterProto(const Ntv2Kopf& k)
 
 std::string ntv2BinaerName(const std::string& asciiName)
 {
-    const std::size_t slash = asciiName.find_last_of("/\\");
-    const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    const std::size_t punkt = asciiName.find_last_of('.');
-    if (punkt == std::string::npos || punkt < start)
-        return asciiName + ".gsb";
-    return asciiName.substr(0, punkt + 1) + "gsb";
+    std::string ordner, name;
+    GETPATHCOMPONENTS(asciiName, &ordner, nullptr, nullptr, &name);
+    return ordner + name + ".gsb";
 }

@@ -463,6 +463,16 @@ TEST_F(GridRunTest, DeclinedOverwriteChangesNothing)
     EXPECT_FALSE(std::filesystem::exists(tmp.file("protocol_lsx.log")));
 }
 
+// The form may show the chosen file by its name alone, blanks around it.
+TEST_F(GridRunTest, NameShownWithoutItsFolderIsTheChosenFile)
+{
+    host.texts["DATEINAMEN"] = " grid.gsa ";
+    engine.NTV2BERECHNEN();
+    EXPECT_TRUE(host.errors().empty());
+    EXPECT_EQ(host.successes().size(), 1u);
+    EXPECT_EQ(knotenSaetze(datei()).size(), 9u);
+}
+
 // Each refusal reports one error, writes no file and ends the protocol
 // entry with the warnings and message 29.
 struct Verweigerung {
