@@ -79,12 +79,7 @@ GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETFORM(std::optional<int> form) {
         corner_ = 10;
         break;
     }
-    const int w = width();
-    const int h = height();
-    if (form_ == OutlineKind::Rectangle)
-        setMask(gwin::outlineRegion(form_, OutlineBox{0, 0, w, h}, 0));
-    else
-        setMask(gwin::outlineRegion(form_, OutlineBox{0, 0, w + 1, h + 1}, corner_));
+    setMask(formRegion(0, 0));
     update();
     return *this;
 }
