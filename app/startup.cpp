@@ -34,13 +34,6 @@ constexpr const char* kDataFolderName = "lattisculpt";
 // The event pump lets pending events run at most this often in fast loops.
 constexpr std::chrono::milliseconds kPumpInterval(10);
 
-std::string withSlash(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
-
 std::string environmentValue(const char* name)
 {
     const char* value = std::getenv(name);
@@ -71,7 +64,7 @@ std::string installationRoot(const std::string& programFolder)
     const fs::path shared = fs::weakly_canonical(fs::path(programFolder) / "../share/lattisculpt", error);
     if (error || !ISDIR(shared.string()))
         return programFolder;
-    return withSlash(shared.string());
+    return lsx::withSlash(shared.string());
 }
 
 // The local calendar day of an ordinary file's last modification (the day a
@@ -145,7 +138,7 @@ StartEnvironment StartEnvironment::fromProcess()
     std::error_code error;
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
     if (!error)
-        environment.programFolder = withSlash(executable.parent_path().string());
+        environment.programFolder = lsx::withSlash(executable.parent_path().string());
     environment.xdgDataHome = environmentValue("XDG_DATA_HOME");
     environment.home = environmentValue("HOME");
     std::vector<char> buffer(16384);
@@ -154,7 +147,7 @@ StartEnvironment StartEnvironment::fromProcess()
     if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
         found->pw_dir)
         environment.accountHome = found->pw_dir;
-    environment.developmentFolder = withSlash(LSX_DEVELOPMENT_FOLDER);
+    environment.developmentFolder = lsx::withSlash(LSX_DEVELOPMENT_FOLDER);
     environment.userName = GETNETUSERNAME();
     environment.driveType = GETDRIVETYPDATEI;
     environment.initGeodesy = defaultInitGeodesy;
@@ -177,7 +170,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
     glIniNeu = false;
 
     // 1-2. Installation type, from the file system of the program folder.
-    const std::string program = withSlash(environment.programFolder);
+    const std::string program = lsx::withSlash(environment.programFolder);
     const std::string root = installationRoot(program);
     const std::function<int(const std::string&)> typeOf =
         environment.driveType ? environment.driveType : GETDRIVETYPDATEI;
@@ -211,9 +204,9 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
         bool found = false;
         std::string base = environment.xdgDataHome;
         if (base.empty() || base.front() != '/')
-            base = environment.home.empty() ? std::string() : withSlash(environment.home) + ".local/share";
+            base = environment.home.empty() ? std::string() : lsx::withSlash(environment.home) + ".local/share";
         if (!base.empty()) {
-            const std::string folder = withSlash(base) + kDataFolderName;
+            const std::string folder = lsx::withSlash(base) + kDataFolderName;
             if (DIRMAKEPATH(folder)) {
                 gcPfadDaten = folder + "/";
                 found = true;
@@ -233,7 +226,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
             // Last resort: a folder in the account's home, one level only.
             ok = false;
             if (!environment.accountHome.empty()) {
-                const std::string folder = withSlash(environment.accountHome) + kDataFolderName;
+                const std::string folder = lsx::withSlash(environment.accountHome) + kDataFolderName;
                 if (DIRMAKEEX(folder)) {
                     gcPfadDaten = folder + "/";
                     ok = true;

@@ -118,11 +118,6 @@ std::pair<std::string, std::string> splitMask(const std::string& path) {
 std::mutex gProgramFoldersMutex;
 std::vector<std::string> gProgramFolders = {"/opt/", "/usr/local/", "/usr/lib/"};
 
-std::string withSlash(std::string s) {
-  if (!s.empty() && s.back() != '/') s += '/';
-  return s;
-}
-
 std::string trimBlanks(const std::string& s) {
   const auto a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
@@ -340,7 +335,7 @@ std::vector<std::string> GETINSTPATH() {
   }
   std::vector<std::string> result;
   for (auto& f : folders) {
-    if (!f.empty() && ISDIR(f)) result.push_back(withSlash(f));
+    if (!f.empty() && ISDIR(f)) result.push_back(lsx::withSlash(f));
   }
   return result;
 }
@@ -378,10 +373,15 @@ std::string GETAPPPATH(const std::string& programFile, const std::string& folder
       }
     }
   }
-  return withSlash(hit);
+  return lsx::withSlash(hit);
 }
 
 namespace lsx {
+
+std::string withSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 void setProgramFolders(std::vector<std::string> folders) {
   std::lock_guard lock(gProgramFoldersMutex);

@@ -104,6 +104,9 @@ std::string GETAPPPATH(const std::string& programFile = "", const std::string& f
 
 namespace lsx {
 
+// The folder with a "/" at its end (an empty text stays empty).
+std::string withSlash(std::string folder);
+
 // Replaces the program folders that GETINSTPATH offers (tests, settings).
 void setProgramFolders(std::vector<std::string> folders);
 
