@@ -16,7 +16,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -141,14 +140,10 @@ StartEnvironment StartEnvironment::fromProcess()
         environment.programFolder = lsx::withSlash(executable.parent_path().string());
     environment.xdgDataHome = environmentValue("XDG_DATA_HOME");
     environment.home = environmentValue("HOME");
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
-        found->pw_dir)
-        environment.accountHome = found->pw_dir;
+    const lsx::Account account = lsx::currentAccount();
+    environment.accountHome = account.home;
+    environment.userName = account.name;
     environment.developmentFolder = lsx::withSlash(LSX_DEVELOPMENT_FOLDER);
-    environment.userName = GETNETUSERNAME();
     environment.driveType = GETDRIVETYPDATEI;
     environment.initGeodesy = defaultInitGeodesy;
     return environment;

@@ -290,17 +290,7 @@ std::string GETPATHALONE(const std::string& path) {
   return driveAndFolder;
 }
 
-std::string GETNETUSERNAME() {
-  long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buf(static_cast<std::size_t>(size > 0 ? size : 16384));
-  passwd pw{};
-  passwd* result = nullptr;
-  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) != 0 || result == nullptr ||
-      result->pw_name == nullptr) {
-    return {};
-  }
-  return result->pw_name;
-}
+std::string GETNETUSERNAME() { return lsx::currentAccount().name; }
 
 int SETREGCHMHELP() { return 0; }
 
@@ -386,6 +376,19 @@ std::string withSlash(std::string folder) {
 void setProgramFolders(std::vector<std::string> folders) {
   std::lock_guard lock(gProgramFoldersMutex);
   gProgramFolders = std::move(folders);
+}
+
+Account currentAccount() {
+  // The system's suggested size may be too small for long entries.
+  const long size = std::max(::sysconf(_SC_GETPW_R_SIZE_MAX), 16384L);
+  std::vector<char> buf(static_cast<std::size_t>(size));
+  passwd pw{};
+  passwd* result = nullptr;
+  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) != 0 || result == nullptr) return {};
+  Account account;
+  if (result->pw_name != nullptr) account.name = result->pw_name;
+  if (result->pw_dir != nullptr) account.home = result->pw_dir;
+  return account;
 }
 
 bool wildcardMatch(std::string_view mask, std::string_view name) {

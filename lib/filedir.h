@@ -110,6 +110,14 @@ std::string withSlash(std::string folder);
 // Replaces the program folders that GETINSTPATH offers (tests, settings).
 void setProgramFolders(std::vector<std::string> folders);
 
+// The account running the program, from the password database; empty texts
+// when it cannot be looked up.
+struct Account {
+  std::string name;  // logon name
+  std::string home;  // home folder
+};
+Account currentAccount();
+
 // Matches a file name against a mask with the wildcard rules above.
 bool wildcardMatch(std::string_view mask, std::string_view name);
 

@@ -190,6 +190,7 @@ TEST(ComputerInfo, DriveTypes) {
 TEST(ComputerInfo, UserNameAndMemory) {
   const passwd* pw = ::getpwuid(::geteuid());
   EXPECT_EQ(GETNETUSERNAME(), pw != nullptr ? pw->pw_name : "");
+  EXPECT_EQ(lsx::currentAccount().home, pw != nullptr ? pw->pw_dir : "");
   const double total = MEMORYEX(0);
   const double available = MEMORYEX(1);
   const double load = MEMORYEX(100);
