@@ -2,6 +2,7 @@
 // of the drawing context, on off-screen devices. Expected values are worked
 // by hand from the ramp and row rules (a 200-grey to black ramp at
 // intensity 10 steps down by one per pixel of a 100-pixel canvas).
+#include "../graphics/probe.h"
 #include "fw_device.h"
 #include "graphics.h"
 
@@ -16,28 +17,9 @@ namespace {
 using fw::COLORREF;
 using fw::RGB;
 
-// The pixel at logical (x, y): y counts upwards from the bottom row.
-COLORREF at(const QImage& image, int x, int y) {
-    return fw::fromQRgb(image.pixel(x, image.height() - 1 - y));
-}
-
-int countOf(const QImage& image, COLORREF colour) {
-    int n = 0;
-    for (int r = 0; r < image.height(); ++r)
-        for (int x = 0; x < image.width(); ++x)
-            n += fw::fromQRgb(image.pixel(x, r)) == colour;
-    return n;
-}
-
-// Logical bounding box of the pixels that differ from a colour.
-QRect changedBox(const QImage& image, COLORREF background) {
-    QRect box;
-    for (int r = 0; r < image.height(); ++r)
-        for (int x = 0; x < image.width(); ++x)
-            if (fw::fromQRgb(image.pixel(x, r)) != background)
-                box |= QRect(x, image.height() - 1 - r, 1, 1);
-    return box;
-}
+// Pixel probes on logical coordinates (y counts upwards from the bottom row).
+using probe::at;
+using probe::changedBox;
 
 // A memory canvas of 100 x 50 with a context on it.
 struct Canvas {
@@ -91,7 +73,7 @@ TEST(WindowsSpotCanvas, TopRowIsTheRampAndEveryRowIsPainted) {
     for (int x = 0; x < 100; ++x)
         ASSERT_EQ(at(canvas.image(), x, 49), grey(199 - x)) << x;
     // No row is left as the device's white.
-    EXPECT_EQ(countOf(canvas.image(), grey(255)), 0);
+    EXPECT_EQ(probe::count(canvas.image(), grey(255)), 0);
 }
 
 TEST(WindowsSpotCanvas, IntensityLimitsStylesAndChannels) {
@@ -104,7 +86,7 @@ TEST(WindowsSpotCanvas, IntensityLimitsStylesAndChannels) {
     // Below 0.1 (also negative): the background only.
     for (double low : {0.05, -3.0}) {
         const QImage image = paint([&](GRAPHICS& g) { g.PAINTSPOTCANVAS(low, 7); });
-        EXPECT_EQ(countOf(image, RGB(200, 180, 40)), 100 * 50) << low;
+        EXPECT_EQ(probe::count(image, RGB(200, 180, 40)), 100 * 50) << low;
     }
     // Above 20 acts as 20; styles 0 to 3 are the straight gradients.
     EXPECT_EQ(paint([](GRAPHICS& g) { g.PAINTSPOTCANVAS(25.0, 7); }),
@@ -207,12 +189,12 @@ TEST(WindowsPixels, PointCrossAndEraseArea) {
     canvas.g.SETLINECOLOR(QColor(1, 2, 3));
     canvas.g.PAINTPOINT(10, 10);
     EXPECT_EQ(at(canvas.image(), 10, 10), RGB(1, 2, 3));
-    EXPECT_EQ(countOf(canvas.image(), RGB(1, 2, 3)), 1);
+    EXPECT_EQ(probe::count(canvas.image(), RGB(1, 2, 3)), 1);
 
     Canvas cross;
     cross.g.SETLINECOLOR(QColor(0, 0, 0));
     cross.g.PAINTCROSS(20, 20);
-    EXPECT_EQ(countOf(cross.image(), RGB(0, 0, 0)), 5);
+    EXPECT_EQ(probe::count(cross.image(), RGB(0, 0, 0)), 5);
     for (QPoint p : {QPoint(20, 20), QPoint(19, 20), QPoint(21, 20), QPoint(20, 19), QPoint(20, 21)})
         EXPECT_EQ(at(cross.image(), p.x(), p.y()), RGB(0, 0, 0));
 
@@ -221,7 +203,7 @@ TEST(WindowsPixels, PointCrossAndEraseArea) {
     erase.g.SETBACKGROUNDCOLOR(QColor(0, 0, 0)).PAINTERASECANVAS();
     erase.g.SETBACKGROUNDCOLOR(QColor(255, 255, 255));
     erase.g.PAINTERASEAREA(10, 10, 5, 5);
-    EXPECT_EQ(countOf(erase.image(), RGB(255, 255, 255)), 16);
+    EXPECT_EQ(probe::count(erase.image(), RGB(255, 255, 255)), 16);
     EXPECT_EQ(changedBox(erase.image(), RGB(0, 0, 0)), QRect(10, 10, 4, 4));
 }
 
@@ -238,7 +220,7 @@ TEST(WindowsPixels, FrameCanvasColoursTheOutermostPixels) {
         EXPECT_EQ(at(image, 0, y), RGB(255, 0, 0));
         EXPECT_EQ(at(image, 99, y), RGB(255, 0, 0));
     }
-    EXPECT_EQ(countOf(image, RGB(255, 0, 0)), 2 * 100 + 2 * 48);
+    EXPECT_EQ(probe::count(image, RGB(255, 0, 0)), 2 * 100 + 2 * 48);
 }
 
 TEST(WindowsPixels, FloodFillStopsAtTheOutline) {
