@@ -10,19 +10,9 @@ ColourArg PointRow::colour() const {
     return {};
 }
 
-GRAPHICS::GRAPHICS(fw::Device* owner) {
-    _LWHOLEDEVICE = true;
-    construct(owner);
-}
+GRAPHICS::GRAPHICS(fw::Device* owner) { construct(owner); }
 
-GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) {
-    _NPOSX = 0;
-    _NPOSY = 0;
-    _NWIDTH = width;
-    _NHEIGHT = height;
-    _LWHOLEDEVICE = false;
-    construct(owner);
-}
+GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0, 0, width, height) {}
 
 GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height) {
     _NPOSX = x;
@@ -35,11 +25,10 @@ GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height) {
 
 GRAPHICS::~GRAPHICS() { DESTROY(); }
 
+// The fields' other start values are their initialisers in graphics.h.
 void GRAPHICS::construct(fw::Device* owner) {
     _ODEVICE = owner;
     if (COLORARRAY().empty()) SETCOLORARRAY();
-    _NREFRESHWIDTH = 0;
-    _NREFRESHHEIGHT = 0;
     _NBACKGRCOLOR = CHANGENUM2RGB(15);
     _NLINECOLOR = CHANGENUM2RGB(16);
     _NTEXTCOLOR = CHANGENUM2RGB(16);
@@ -47,23 +36,6 @@ void GRAPHICS::construct(fw::Device* owner) {
     _NGRADIENTCOLOR = CHANGENUM2RGB(16);
     _NFILLCOLOR = CHANGENUM2RGB(15);
     _NFILLHATCHCOL = CHANGENUM2RGB(16);
-    _NFILLPATTERN = FILL_SOLID;
-    _NLINEPATTERN = 0;
-    _NLINECAP = 0x11200;
-    _NRASTERMODE = 13;
-    _NLINEWIDTH = 1;
-    _LBLACKWHITE = false;
-    _FFACTORX = 1.0;
-    _FFACTORY = 1.0;
-    _NORIGINX = 0;
-    _NORIGINY = 0;
-    _FSHADOWDISTANCE = 4.0;
-    _NSHADOWDIRECTION = 7;
-    _NMARKERLINEWIDTH = 1;
-    _NMARKERSURF = 5;
-    _FMARKERSIZE = 5.67;
-    _R4TOP = 0.0f;
-    _R4TOPV = 0.0f;
     _AFILLPATTERN.fill(CHANGENUM2BGR(15));
     INTERNSETDEVPAR();
     SETSTRINGFONT(32, 10.0, 10.0, 0, 0, 0.0);
