@@ -1,4 +1,4 @@
-#include "beep.h"
+#include "app/beep.h"
 
 #include <canberra.h>
 
@@ -69,7 +69,10 @@ int TON(const std::string& alias)
     return 0;
 }
 
-SoundPlayer setSoundPlayer(SoundPlayer next) { return std::exchange(player(), std::move(next)); }
+SoundPlayer setSoundPlayer(SoundPlayer next)
+{
+    return std::exchange(player(), std::move(next));
+}
 
 std::function<void()> setBeepFallback(std::function<void()> beep)
 {

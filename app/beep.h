@@ -16,8 +16,7 @@
 int TON(const std::string& alias = "SystemExclamation");
 // Any argument that is not a text plays "SystemExclamation".
 template <typename T>
-    requires(!std::convertible_to<T, std::string>)
-int TON(const T&)
+requires(!std::convertible_to<T, std::string>) int TON(const T&)
 {
     return TON();
 }

@@ -1,6 +1,6 @@
-#include "eventpump.h"
+#include "app/eventpump.h"
 
-#include "eventloop.h"
+#include "lib/eventloop.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "globals.h"
+#include "app/globals.h"
 
 WINSHELL* goShell = nullptr;
 DTACALCPAR* goCalcPar = nullptr;
@@ -60,8 +60,17 @@ std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& klas
     return GETSPRACHFILEMENUE(gaSprachen, gcSprache, klasse, zeilen);
 }
 
-std::string GETSPRACHPFAD(const std::string& code) { return GETSPRACHPFAD(gaSprachen, code); }
+std::string GETSPRACHPFAD(const std::string& code)
+{
+    return GETSPRACHPFAD(gaSprachen, code);
+}
 
-unsigned GETSPRACHCODEPAGE(const std::string& code) { return GETSPRACHCODEPAGE(gaSprachen, code); }
+unsigned GETSPRACHCODEPAGE(const std::string& code)
+{
+    return GETSPRACHCODEPAGE(gaSprachen, code);
+}
 
-bool ISSPRACHE(const std::string& code) { return ISSPRACHE(gaSprachen, code); }
+bool ISSPRACHE(const std::string& code)
+{
+    return ISSPRACHE(gaSprachen, code);
+}

@@ -7,7 +7,7 @@
 // only declared.
 #pragma once
 
-#include "language.h"
+#include "lib/language.h"
 
 #include <array>
 #include <cstdint>
@@ -29,29 +29,29 @@ extern GPRINTER* goDrucker;
 
 // Program identity: the product name (captions, message titles, the INI
 // file's version entry) and the version.
-extern std::string gcProgramm;   // "Lattisculpt"
-extern std::string gcVersion;    // "5.14"
+extern std::string gcProgramm; // "Lattisculpt"
+extern std::string gcVersion;  // "5.14"
 
 // Folders, set by the start-up.
-extern std::string gcPfadProgData;  // installation data: language and help files
-extern std::string gcPfadDaten;     // the user's data folder: INI file, help, UserData/
-extern std::string gcPfadIni;       // folder of the installation's INI copy
-extern bool glNetzwerk;             // running from a network file system
-extern bool glIniNeu;               // INI file created in this run
+extern std::string gcPfadProgData; // installation data: language and help files
+extern std::string gcPfadDaten;    // the user's data folder: INI file, help, UserData/
+extern std::string gcPfadIni;      // folder of the installation's INI copy
+extern bool glNetzwerk;            // running from a network file system
+extern bool glIniNeu;              // INI file created in this run
 
 // Settings of the INI section "Config" (read and written by the shell).
-extern std::string gcTextEditor;    // program that opens text files
-extern std::string gcPfadProto;     // protocol folder
-extern std::string gcPfadExtern;    // folder of the coordinate lists
-extern std::string gcPfadKonfig;    // folder of configuration files
-extern bool glTooltip;              // tooltips on
-extern bool glBegruessung;          // greeting at start
-extern bool glEndeNachfrage;        // ask before the program ends
-extern bool glProtoSichern;         // offer a dated copy of the protocol at the end
-extern std::string gcSprache;       // three-letter code of the current language
-extern std::string gcFarben;        // the "Farben" text exactly as read
-extern int gnGradient;              // intensity of the background gradient
-extern int gnGradDir;               // style of the background gradient
+extern std::string gcTextEditor; // program that opens text files
+extern std::string gcPfadProto;  // protocol folder
+extern std::string gcPfadExtern; // folder of the coordinate lists
+extern std::string gcPfadKonfig; // folder of configuration files
+extern bool glTooltip;           // tooltips on
+extern bool glBegruessung;       // greeting at start
+extern bool glEndeNachfrage;     // ask before the program ends
+extern bool glProtoSichern;      // offer a dated copy of the protocol at the end
+extern std::string gcSprache;    // three-letter code of the current language
+extern std::string gcFarben;     // the "Farben" text exactly as read
+extern int gnGradient;           // intensity of the background gradient
+extern int gnGradDir;            // style of the background gradient
 
 // An RGB colour of the windows, each component 0 to 255.
 struct LsxFarbe {
@@ -65,18 +65,18 @@ struct LsxFarbe {
 //   1 edit fields, 2 file-name and count fields, 3 combo boxes,
 //   4 window background and help buttons, 5 gradient colour.
 using LsxFarben = std::array<std::optional<LsxFarbe>, 5>;
-extern LsxFarben gaFarben;          // the current colours
-extern LsxFarben gaFarbenStd;       // the five defaults
-extern LsxFarben gaFarbPinsel;      // the colour of each window brush (one per current colour)
+extern LsxFarben gaFarben;     // the current colours
+extern LsxFarben gaFarbenStd;  // the five defaults
+extern LsxFarben gaFarbPinsel; // the colour of each window brush (one per current colour)
 
 // The installed languages, one row per usable language file (built by the
 // shell when it starts); empty at program start.
 extern SprachTabelle gaSprachen;
 
 // Run files and their folders.
-extern std::string gcDateiQuelle;   // source identical-point file
-extern std::string gcDateiZiel;     // target identical-point file
-extern std::string gcDateiNtv2;     // NTv2 ASCII output file
+extern std::string gcDateiQuelle; // source identical-point file
+extern std::string gcDateiZiel;   // target identical-point file
+extern std::string gcDateiNtv2;   // NTv2 ASCII output file
 extern std::string gcPfadQuelle;
 extern std::string gcPfadZiel;
 extern std::string gcPfadNtv2;

@@ -1,6 +1,6 @@
 // Lattisculpt: models NTv2 grid-shift files from identical points.
-#include "services.h"
-#include "startup.h"
+#include "app/services.h"
+#include "app/startup.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "services.h"
+#include "app/services.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -14,4 +14,7 @@ void QtAppServices::errorBox(const std::string& title, const std::string& text)
     QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
 }
 
-void QtAppServices::runPendingEvents() { QCoreApplication::processEvents(); }
+void QtAppServices::runPendingEvents()
+{
+    QCoreApplication::processEvents();
+}

@@ -1,12 +1,12 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "eventloop.h"
-#include "eventpump.h"
-#include "filedir.h"
-#include "globals.h"
-#include "ini.h"
-#include "numbers.h"
-#include "terrakit.h"
+#include "lib/eventloop.h"
+#include "app/eventpump.h"
+#include "lib/filedir.h"
+#include "app/globals.h"
+#include "lib/ini.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <QApplication>
 
@@ -60,7 +60,8 @@ std::string installationRoot(const std::string& programFolder)
     if (ISDIR(programFolder + kProgData))
         return programFolder;
     std::error_code error;
-    const fs::path shared = fs::weakly_canonical(fs::path(programFolder) / "../share/lattisculpt", error);
+    const fs::path shared =
+        fs::weakly_canonical(fs::path(programFolder) / "../share/lattisculpt", error);
     if (error || !ISDIR(shared.string()))
         return programFolder;
     return lsx::withSlash(shared.string());
@@ -70,7 +71,7 @@ std::string installationRoot(const std::string& programFolder)
 // folder listing shows); nothing when there is no such file.
 std::optional<std::chrono::year_month_day> localDay(const std::string& path)
 {
-    struct stat status{};
+    struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     std::tm local{};
@@ -199,7 +200,8 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
         bool found = false;
         std::string base = environment.xdgDataHome;
         if (base.empty() || base.front() != '/')
-            base = environment.home.empty() ? std::string() : lsx::withSlash(environment.home) + ".local/share";
+            base = environment.home.empty() ? std::string()
+                                            : lsx::withSlash(environment.home) + ".local/share";
         if (!base.empty()) {
             const std::string folder = lsx::withSlash(base) + kDataFolderName;
             if (DIRMAKEPATH(folder)) {
@@ -221,7 +223,8 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
             // Last resort: a folder in the account's home, one level only.
             ok = false;
             if (!environment.accountHome.empty()) {
-                const std::string folder = lsx::withSlash(environment.accountHome) + kDataFolderName;
+                const std::string folder =
+                    lsx::withSlash(environment.accountHome) + kDataFolderName;
                 if (DIRMAKEEX(folder)) {
                     gcPfadDaten = folder + "/";
                     ok = true;

@@ -17,7 +17,7 @@
 // Paths keep their letter case exactly.
 #pragma once
 
-#include "services.h"
+#include "app/services.h"
 
 #include <functional>
 #include <string>
@@ -25,12 +25,12 @@
 // Everything the start-up takes from the process and the computer, so that
 // tests can run it in a folder of their own.
 struct StartEnvironment {
-    std::string programFolder;      // folder of the executable, ending in "/"
-    std::string xdgDataHome;        // $XDG_DATA_HOME ("" when unset)
-    std::string home;               // $HOME ("" when unset)
-    std::string accountHome;        // the user's home folder from the password database
-    std::string developmentFolder;  // the fixed folder of development mode, ending in "/"
-    std::string userName;           // the user's logon name
+    std::string programFolder;     // folder of the executable, ending in "/"
+    std::string xdgDataHome;       // $XDG_DATA_HOME ("" when unset)
+    std::string home;              // $HOME ("" when unset)
+    std::string accountHome;       // the user's home folder from the password database
+    std::string developmentFolder; // the fixed folder of development mode, ending in "/"
+    std::string userName;          // the user's logon name
     // Drive type of a path (codes of GETDRIVETYPDATEI); the default asks the
     // file system.
     std::function<int(const std::string& path)> driveType;
@@ -45,7 +45,8 @@ struct StartEnvironment {
 // The fixed texts of the start-up (shown in English before any language
 // file has been read).
 inline constexpr const char* kErrAccessDirectory = "Error on access to directory";
-inline constexpr const char* kErrCreateDataDirectory = "Error on create the programs data directory";
+inline constexpr const char* kErrCreateDataDirectory =
+    "Error on create the programs data directory";
 inline constexpr const char* kErrCopyFiles = "Error on copy files to";
 inline constexpr const char* kErrCreateIni = "Error on create INI-file";
 inline constexpr const char* kWindowsNotBuilt = "The windows of Lattisculpt are not built yet.";

@@ -1,4 +1,4 @@
-#include "winfunc.h"
+#include "app/winfunc.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -34,8 +34,8 @@ QSize outerSize(const QWidget* window)
 // Sets the outer size: the client area is the outer size less the frame.
 void setOuterSize(QWidget* window, int width, int height)
 {
-    const QSize frame = window->isWindow() ? window->frameGeometry().size() - window->size()
-                                           : QSize(0, 0);
+    const QSize frame =
+        window->isWindow() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
     window->resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
 }
 
@@ -51,9 +51,15 @@ void setOrigin(QWidget* window, int x, int y)
 
 } // namespace
 
-int GETFIRSTMONITORWIDTH() { return primaryGeometry().width(); }
+int GETFIRSTMONITORWIDTH()
+{
+    return primaryGeometry().width();
+}
 
-int GETFIRSTMONITORHEIGHT() { return primaryGeometry().height(); }
+int GETFIRSTMONITORHEIGHT()
+{
+    return primaryGeometry().height();
+}
 
 int GETMONITORWIDTH()
 {

@@ -35,6 +35,5 @@ void FENZENTRIEREN(QWidget* window);
 // y are then held between 0 and the reference size minus the window's size.
 // With flip, y counts from the bottom edge instead of the top (using the
 // height as given, before it is held).
-void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y,
-                            std::optional<int> width = std::nullopt,
+void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> width = std::nullopt,
                             std::optional<int> height = std::nullopt, bool flip = false);

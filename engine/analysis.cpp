@@ -1,9 +1,9 @@
 // The grid analysis (BUTANALYSIEREN, NTV2ANALYSIEREN) and the refitting of
 // one grid axis after an edit (NTV2LATCALC, NTV2LONCALC).
-#include "calcengine.h"
+#include "engine/calcengine.h"
 
-#include "gridhilfe.h"
-#include "numbers.h"
+#include "engine/gridhilfe.h"
+#include "lib/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,10 @@ using namespace gridhilfe;
 namespace {
 
 // A limit rounded to a thousandth of an arc second, in degrees.
-double aufTausendstel(double grad) { return lsx::roundDecimals(grad * 3600.0, 3) / 3600.0; }
+double aufTausendstel(double grad)
+{
+    return lsx::roundDecimals(grad * 3600.0, 3) / 3600.0;
+}
 
 // Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
 // an extent within this many arc seconds of a whole number of increments
@@ -79,8 +82,9 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
     nAnalyseModell = 0;
     lAnalyseLaeuft = true;
     {
-        std::string t = MSG(91) + CRLF + host_.text("DATEINAMEQ") + CRLF + host_.text("EDITBEZQ") + CRLF +
-                        host_.selectedText("COMFORMQ") + CRLF + host_.selectedText("COMELLQ") + CRLF;
+        std::string t = MSG(91) + CRLF + host_.text("DATEINAMEQ") + CRLF + host_.text("EDITBEZQ") +
+                        CRLF + host_.selectedText("COMFORMQ") + CRLF +
+                        host_.selectedText("COMELLQ") + CRLF;
         t += std::string(CRLF) + MSG(92) + CRLF + host_.text("DATEINAMEZ") + CRLF +
              host_.text("EDITBEZZ") + CRLF + host_.selectedText("COMFORMZ") + CRLF +
              host_.selectedText("COMELLZ") + CRLF;
@@ -187,8 +191,8 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
 
     // 18-19
     if (!ok) {
-        for (const char* c : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC", "POINTCOUNT",
-                              "MASHLAT", "MASHLON"})
+        for (const char* c : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC",
+                              "POINTCOUNT", "MASHLAT", "MASHLON"})
             host_.setText(c, "");
         S_LAT = N_LAT = W_LON = E_LON = LAT_INC = LON_INC = 0.0;
         GS_COUNT = MashLat = MashLon = 0;
@@ -218,11 +222,11 @@ namespace {
 
 // One axis of the grid definition and its form fields.
 struct Achse {
-    const char* untenFeld;   // S_LAT / W_LON
-    const char* obenFeld;    // N_LAT / E_LON
-    const char* incFeld;     // LAT_INC / LON_INC
-    const char* zahlFeld;    // MASHLAT / MASHLON
-    const char* andereZahl;  // the other axis's count field
+    const char* untenFeld;  // S_LAT / W_LON
+    const char* obenFeld;   // N_LAT / E_LON
+    const char* incFeld;    // LAT_INC / LON_INC
+    const char* zahlFeld;   // MASHLAT / MASHLON
+    const char* andereZahl; // the other axis's count field
     double& unten;
     double& oben;
     double& inc;
@@ -300,16 +304,18 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
 
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
-    achseRechnen(*this, Achse{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", S_LAT, N_LAT, LAT_INC,
-                              MashLat, MashLon, lBreiteGueltig},
+    achseRechnen(*this,
+                 Achse{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", S_LAT, N_LAT, LAT_INC,
+                       MashLat, MashLon, lBreiteGueltig},
                  field);
     return *this;
 }
 
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
-    achseRechnen(*this, Achse{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", W_LON, E_LON, LON_INC,
-                              MashLon, MashLat, lLaengeGueltig},
+    achseRechnen(*this,
+                 Achse{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", W_LON, E_LON, LON_INC,
+                       MashLon, MashLat, lLaengeGueltig},
                  field);
     return *this;
 }

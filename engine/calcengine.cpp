@@ -1,5 +1,5 @@
 // CalcEngine: construction, messages and the window's services.
-#include "calcengine.h"
+#include "engine/calcengine.h"
 
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 

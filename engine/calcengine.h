@@ -27,9 +27,9 @@
 #include <string_view>
 #include <vector>
 
-#include "calchost.h"
-#include "geofunc.h"
-#include "koordblock.h"
+#include "engine/calchost.h"
+#include "engine/geofunc.h"
+#include "engine/koordblock.h"
 
 using HELMERTPARAM = std::array<double, 7>;
 
@@ -43,25 +43,25 @@ public:
     CalcHost& host() { return host_; }
 
     // ---- run state (all false / empty at creation) ----------------------
-    bool lBeschaeftigt = false;      // an analysis or a grid run is in progress
-    bool lBerechnungLaeuft = false;  // a grid run is in progress
-    bool lAnalyseLaeuft = false;     // an analysis is in progress
-    bool lAbbruch = false;           // cancel request
-    bool lStatusTakt = false;        // progress tick of timer 2
-    bool lAnalyseGueltig = false;    // the analysis cache is valid
-    bool lBreiteGueltig = false;     // latitude axis of the grid definition valid
-    bool lLaengeGueltig = false;     // longitude axis of the grid definition valid
-    std::string cWarnungen;          // warnings of the current run, CR LF separated
+    bool lBeschaeftigt = false;     // an analysis or a grid run is in progress
+    bool lBerechnungLaeuft = false; // a grid run is in progress
+    bool lAnalyseLaeuft = false;    // an analysis is in progress
+    bool lAbbruch = false;          // cancel request
+    bool lStatusTakt = false;       // progress tick of timer 2
+    bool lAnalyseGueltig = false;   // the analysis cache is valid
+    bool lBreiteGueltig = false;    // latitude axis of the grid definition valid
+    bool lLaengeGueltig = false;    // longitude axis of the grid definition valid
+    std::string cWarnungen;         // warnings of the current run, CR LF separated
     // Protocol file state: 0 not created since the start (or the creation
     // failed), -1 the last open failed, 1 created and last written.
     int pProtoDatei = 0;
 
     // ---- grid definition ------------------------------------------------
-    double S_LAT = 0.0;    // degrees
+    double S_LAT = 0.0; // degrees
     double N_LAT = 0.0;
-    double W_LON = 0.0;    // degrees, east-positive
+    double W_LON = 0.0; // degrees, east-positive
     double E_LON = 0.0;
-    double LAT_INC = 0.0;  // degrees
+    double LAT_INC = 0.0; // degrees
     double LON_INC = 0.0;
     int32_t GS_COUNT = 0;
     int32_t MashLat = 0;
@@ -116,9 +116,8 @@ public:
     // Reads one open point file (fileNo 1 source, else target; format
     // 1..26) into a new block and row list. On success count = points and
     // error is empty; on failure count = 0 and error holds the message.
-    bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format,
-                       KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& count,
-                       std::string& error);
+    bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
+                       PUNKTLISTE& rows, uint32_t& count, std::string& error);
 
     // Reads and normalises both point files named on the form into
     // geographic blocks, writes the optional coordinate lists, runs the
@@ -143,8 +142,8 @@ public:
                         HELMERTPARAM& parameters, std::string& error);
     // Transforms one geographic position [deg] with the parameters; the
     // outputs are written only on success.
-    bool NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& parameters,
-                       double& newLon, double& newLat, std::string& error);
+    bool NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& parameters, double& newLon,
+                       double& newLat, std::string& error);
     // Corrects one transformed geographic position [deg] by the residuals of
     // the identical points (geocentric source and target points of the
     // estimate); the position is written only on success.
@@ -155,20 +154,21 @@ public:
     // Tests the geographic pairs for outliers, reports them in the protocol
     // and appends their indices (from 1, ascending, unique) to outliers.
     // True when the test failed.
-    bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes, const PUNKTLISTE& sourceRows,
-                        const double* target, const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows,
-                        uint32_t count, std::vector<int32_t>& outliers);
+    bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
+                        const PUNKTLISTE& sourceRows, const double* target,
+                        const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows, uint32_t count,
+                        std::vector<int32_t>& outliers);
     // Removes the listed pairs from both blocks and row lists. True when
     // the removal failed.
-    bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows,
-                        KOORDBLOCK& target, PUNKTLISTE& targetRows,
-                        uint32_t& count, const std::vector<int32_t>& outliers);
+    bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
+                        PUNKTLISTE& targetRows, uint32_t& count,
+                        const std::vector<int32_t>& outliers);
 
     // ---- coordinate lists -----------------------------------------------
     // Writes coordinate list 1..4 of kind 1..4 ("LSX_..._YYYYMMDDhhmm.txt"
     // in gcPfadExtern) and records it in the protocol.
-    void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
-                          const PUNKTLISTE& rows, uint32_t count);
+    void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block, const PUNKTLISTE& rows,
+                          uint32_t count);
 
     // ==== grid: analysis, grid run, NTv2 file, quality check ==============
     // (analysis.cpp, gridrun.cpp, gridnode.cpp, quality.cpp)
@@ -198,8 +198,8 @@ public:
     // Checks a binary grid against the identical points; targetAxes are the
     // semi-axes the run gave the geodesy layer for its target side.
     CalcEngine& NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
-                            const KOORDBLOCK& target, const PUNKTLISTE& sourceRows,
-                            uint32_t count, const ELLACHSEN& targetAxes);
+                            const KOORDBLOCK& target, const PUNKTLISTE& sourceRows, uint32_t count,
+                            const ELLACHSEN& targetAxes);
 
 private:
     CalcHost& host_;

@@ -19,10 +19,10 @@
 
 // Local date and time as the engine writes it into protocols and file names.
 struct CalcTime {
-    int year = 1970;  // four digits
-    int month = 1;    // 1..12
-    int day = 1;      // 1..31
-    int hour = 0;     // 0..23
+    int year = 1970; // four digits
+    int month = 1;   // 1..12
+    int day = 1;     // 1..31
+    int hour = 0;    // 0..23
     int minute = 0;
     int second = 0;
 };

@@ -11,18 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "calcengine.h"
-#include "filedir.h"
-#include "globals.h"
-#include "numbers.h"
+#include "engine/calcengine.h"
+#include "lib/filedir.h"
+#include "app/globals.h"
+#include "lib/numbers.h"
 
 namespace {
 
 std::size_t textWidth(const std::string& s)
 {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string padRight(const std::string& s, std::size_t width)
@@ -53,7 +52,7 @@ std::string two(int v)
     return buf;
 }
 
-}  // namespace
+} // namespace
 
 void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
                                   const PUNKTLISTE& rows, uint32_t count)
@@ -66,14 +65,23 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
                              two(t.month) + two(t.day) + two(t.hour) + two(t.minute) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
-    const int title = 121 + list;  // 122 .. 125
+    const int title = 121 + list; // 122 .. 125
     int kindText = 127;
     int decimals = 8;
     if (list <= 2) {
         switch (kind) {
-        case 1: kindText = 126; decimals = 5; break;
-        case 3: kindText = 128; decimals = 6; break;
-        case 4: kindText = 129; decimals = 5; break;
+        case 1:
+            kindText = 126;
+            decimals = 5;
+            break;
+        case 3:
+            kindText = 128;
+            decimals = 6;
+            break;
+        case 4:
+            kindText = 129;
+            decimals = 5;
+            break;
         default: break;
         }
     }
@@ -97,7 +105,8 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         if (!flattening.empty())
             items.emplace_back(MSG(121), flattening);
         std::size_t width = std::max({textWidth(MSG(118)), textWidth(MSG(119)), textWidth(MSG(120)),
-                                      textWidth(MSG(121))}) + 2;
+                                      textWidth(MSG(121))}) +
+                            2;
         for (const auto& [label, value] : items)
             out += padRight(label + ":", width) + value + "\r\n";
         out += "\r\n";
@@ -112,14 +121,16 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     for (uint32_t i = 0; i < n; ++i) {
         nameWidth = std::max(nameWidth, textWidth(rows[i].name));
         for (int c = 0; c < 3; ++c)
-            widths[c] = std::max(widths[c], columnText(block[std::size_t{3} * i + c], columnDecimals[c]).size());
+            widths[c] = std::max(
+                widths[c], columnText(block[std::size_t{3} * i + c], columnDecimals[c]).size());
         VOEVENTLOOP();
     }
     // Second pass: the point lines.
     for (uint32_t i = 0; i < n; ++i) {
         out += padRight(rows[i].name, nameWidth);
         for (int c = 0; c < 3; ++c)
-            out += " " + padLeft(columnText(block[std::size_t{3} * i + c], columnDecimals[c]), widths[c]);
+            out += " " +
+                   padLeft(columnText(block[std::size_t{3} * i + c], columnDecimals[c]), widths[c]);
         out += "\r\n";
         VOEVENTLOOP();
     }

@@ -1,15 +1,18 @@
 // Ellipsoid axes and inverse flattening.
-#include "calcengine.h"
+#include "engine/calcengine.h"
 
 namespace {
 
-constexpr double kAxisMin = 6000000.0;  // m
+constexpr double kAxisMin = 6000000.0; // m
 constexpr double kAxisMax = 6700000.0;
-constexpr double kFlatMax = 10000.0;    // inverse flattening
+constexpr double kFlatMax = 10000.0; // inverse flattening
 
-bool axisInRange(double v) { return v >= kAxisMin && v <= kAxisMax; }
+bool axisInRange(double v)
+{
+    return v >= kAxisMin && v <= kAxisMax;
+}
 
-}  // namespace
+} // namespace
 
 bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
 {

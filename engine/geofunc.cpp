@@ -1,16 +1,16 @@
 // Coordinate conversions of point blocks: packed DMS, geocentric, UTM.
-#include "geofunc.h"
+#include "engine/geofunc.h"
 
 #include <cmath>
 #include <cstdlib>
 
-#include "numbers.h"
-#include "terrakit.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
-constexpr double kRho = 180.0 / kPi;  // degrees per radian
+constexpr double kRho = 180.0 / kPi; // degrees per radian
 
 // Square of the first eccentricity, e^2 = (a^2 - b^2) / a^2.
 double eccentricity2(const ELLACHSEN& axes)
@@ -43,8 +43,8 @@ bool unpackDms(double v, double& degrees)
 // calling the event pump after each. Stops at the first point convert
 // refuses and reports it (from 1) in failing; 0 when all went through.
 template <class Convert>
-bool eachPoint(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump,
-               Convert convert)
+bool eachPoint(const double* in, double* out, uint32_t count, uint32_t& failing,
+               const EventPump& pump, Convert convert)
 {
     failing = 0;
     for (uint32_t i = 0; i < count; ++i) {
@@ -58,7 +58,7 @@ bool eachPoint(const double* in, double* out, uint32_t count, uint32_t& failing,
     return true;
 }
 
-}  // namespace
+} // namespace
 
 bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, const EventPump& pump)
 {
@@ -147,8 +147,8 @@ bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
     });
 }
 
-bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
-           uint32_t count, uint32_t& failing, std::string& error, const EventPump& pump)
+bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes, uint32_t count,
+           uint32_t& failing, std::string& error, const EventPump& pump)
 {
     failing = 0;
     error.clear();

@@ -20,7 +20,7 @@
 #include <functional>
 #include <string>
 
-using ELLACHSEN = std::array<double, 2>;   // semi-major, semi-minor axis [m]
+using ELLACHSEN = std::array<double, 2>; // semi-major, semi-minor axis [m]
 using EventPump = std::function<void()>;
 
 // Packed degrees-minutes-seconds DDDMMSS.sss (first two values) to decimal
@@ -51,6 +51,5 @@ bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
 // set-up failed). The user-defined ellipsoids 1000 of both sides are put
 // back as they were before the call; the user reference system is left
 // with zero parameters.
-bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes,
-           uint32_t count, uint32_t& failing, std::string& error,
-           const EventPump& pump = {});
+bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes, uint32_t count,
+           uint32_t& failing, std::string& error, const EventPump& pump = {});

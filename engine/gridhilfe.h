@@ -2,8 +2,8 @@
 // quality check.
 #pragma once
 
-#include "calchost.h"
-#include "numbers.h"
+#include "engine/calchost.h"
+#include "lib/numbers.h"
 
 #include <algorithm>
 #include <string>
@@ -21,12 +21,15 @@ inline std::string datumZeit(const CalcTime& t)
     std::string j = std::to_string(t.year);
     while (j.size() < 4)
         j.insert(0, "0");
-    return zwei(t.day) + "." + zwei(t.month) + "." + j + " " + zwei(t.hour) + ":" +
-           zwei(t.minute) + ":" + zwei(t.second);
+    return zwei(t.day) + "." + zwei(t.month) + "." + j + " " + zwei(t.hour) + ":" + zwei(t.minute) +
+           ":" + zwei(t.second);
 }
 
 // A text of blanks (and tabs) only counts as empty.
-inline bool leer(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
+inline bool leer(std::string_view s)
+{
+    return s.find_first_not_of(" \t") == std::string_view::npos;
+}
 
 // The text without its leading blanks.
 inline std::string links(std::string_view s)
@@ -46,15 +49,18 @@ inline std::string trim(std::string_view s)
 
 // A limit [deg] or an increment [arc seconds] as the grid fields and the
 // protocol show it: 10 decimals, no leading blanks.
-inline std::string zehnDezimalen(double v) { return links(lsx::fixedWidthText(v, 15, 10)); }
+inline std::string zehnDezimalen(double v)
+{
+    return links(lsx::fixedWidthText(v, 15, 10));
+}
 
 // The grid limits block of the protocol (analysis and grid run): the
 // heading, then the four limits in degrees and the two increments [deg] in
 // arc seconds, each behind its label and its unit; the units "[" + grad +
 // "]" and "[" + sekunden + "]" are padded to one width. Lines end with CR LF.
 inline std::string grenzenBlock(const std::string& kopf, const std::string& grad,
-                                const std::string& sekunden, double s, double n, double w,
-                                double e, double latInc, double lonInc)
+                                const std::string& sekunden, double s, double n, double w, double e,
+                                double latInc, double lonInc)
 {
     std::string eg = "[" + grad + "]";
     std::string es = "[" + sekunden + "]";
@@ -73,13 +79,13 @@ inline std::string grenzenBlock(const std::string& kopf, const std::string& grad
 
 // Message numbers added for refusals the dialog texts did not cover.
 enum ZusatzMeldung : int {
-    kMeldBinaerGleich = 190,   // the NTv2 name's binary form is the file itself
-    kMeldGitterZuGross = 191,  // too many nodes (with the limit as "#")
-    kMeldSchrittNull = 192,    // an increment rounds to zero
-    kMeldModell = 193,         // no (or more than one) model chosen
-    kMeldSatzUeberlauf = 194,  // a node value does not fit its record field ("#" node)
-    kMeldNameAnders = 195,     // the shown NTv2 name differs from the chosen file
-    kMeldPunktdatei = 196,     // the NTv2 file is one of the point files
+    kMeldBinaerGleich = 190,  // the NTv2 name's binary form is the file itself
+    kMeldGitterZuGross = 191, // too many nodes (with the limit as "#")
+    kMeldSchrittNull = 192,   // an increment rounds to zero
+    kMeldModell = 193,        // no (or more than one) model chosen
+    kMeldSatzUeberlauf = 194, // a node value does not fit its record field ("#" node)
+    kMeldNameAnders = 195,    // the shown NTv2 name differs from the chosen file
+    kMeldPunktdatei = 196,    // the NTv2 file is one of the point files
 };
 
 // The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).

@@ -1,4 +1,4 @@
-#include "gridindex.h"
+#include "engine/gridindex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,8 +72,8 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
         const double lat = block[3 * std::size_t{k} + 1];
         if (!std::isfinite(lon) || !std::isfinite(lat))
             continue;
-        const long cell = cellOf(lat, latMin_, cellLat_, rows_) * cols_ +
-                          cellOf(lon, lonMin_, cellLon_, cols_);
+        const long cell =
+            cellOf(lat, latMin_, cellLat_, rows_) * cols_ + cellOf(lon, lonMin_, cellLon_, cols_);
         zelle[k] = static_cast<uint32_t>(cell);
         ++start_[static_cast<std::size_t>(cell) + 1];
     }
@@ -84,7 +84,8 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
     for (uint32_t k = 0; k < n; ++k) {
         if (zelle[k] == UINT32_MAX)
             continue;
-        eintraege_[fill[zelle[k]]++] = {block[3 * std::size_t{k} + 1], block[3 * std::size_t{k}], k};
+        eintraege_[fill[zelle[k]]++] = {block[3 * std::size_t{k} + 1], block[3 * std::size_t{k}],
+                                        k};
     }
 }
 

@@ -26,8 +26,8 @@ public:
     // Clears out and fills it with the point numbers in the window, in
     // ascending order unless sortiert is false (then in an order of the
     // index's own, for callers that only count or sort a subset later).
-    void query(double latLo, double latHi, double lonLo, double lonHi,
-               std::vector<uint32_t>& out, bool sortiert = true) const;
+    void query(double latLo, double latHi, double lonLo, double lonHi, std::vector<uint32_t>& out,
+               bool sortiert = true) const;
 
     uint32_t points() const { return n_; }
 

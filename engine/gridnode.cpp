@@ -1,7 +1,7 @@
-#include "gridnode.h"
+#include "engine/gridnode.h"
 
-#include "numbers.h"
-#include "terrakit.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,15 +15,19 @@ namespace {
 // latitude is within phi0 - wphi .. phi0 + wphi and its source longitude
 // within lam0 - wlam .. lam0 + wlam, bounds included. The index is queried
 // with exactly these bounds, so both ways agree bit for bit.
-inline bool imFenster(double phi, double lam, double phi0, double lam0, double wphi,
-                      double wlam)
+inline bool imFenster(double phi, double lam, double phi0, double lam0, double wphi, double wlam)
 {
-    return phi >= phi0 - wphi && phi <= phi0 + wphi && lam >= lam0 - wlam &&
-           lam <= lam0 + wlam;
+    return phi >= phi0 - wphi && phi <= phi0 + wphi && lam >= lam0 - wlam && lam <= lam0 + wlam;
 }
 
-inline double lonVon(const double* b, uint32_t k) { return b[3 * std::size_t{k}]; }
-inline double latVon(const double* b, uint32_t k) { return b[3 * std::size_t{k} + 1]; }
+inline double lonVon(const double* b, uint32_t k)
+{
+    return b[3 * std::size_t{k}];
+}
+inline double latVon(const double* b, uint32_t k)
+{
+    return b[3 * std::size_t{k} + 1];
+}
 
 // The 6th smallest of n >= 6 values (a short sorted list of the six
 // smallest so far: most values are larger and pass after one comparison).
@@ -97,7 +101,7 @@ bool ntv2Zahl10_6(double v, char out[10])
     zweiZiffern(nach / 100 % 100, out + 6);
     zweiZiffern(nach % 100, out + 8);
     out[3] = '.';
-    int frei;  // last position left of the digits
+    int frei; // last position left of the digits
     if (vorn >= 100) {
         out[0] = static_cast<char>('0' + vorn / 100);
         zweiZiffern(vorn % 100, out + 1);
@@ -128,8 +132,7 @@ bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41])
 
 KnotenRechner::KnotenRechner(const GitterJob& job)
     : job_(job), hphi_(job.LAT_INC / 2.0), hlam_(job.LON_INC / 2.0)
-{
-}
+{}
 
 void KnotenRechner::fenster(double phi0, double lam0, double wphi, double wlam,
                             std::vector<uint32_t>& out)
@@ -422,7 +425,8 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
     int schranke = grenze + 1;
     if (k > knoten::kMindestPunkte && hphi_ > 1e-11 && hlam_ > 1e-11) {
         auto obere = [&](std::size_t c) {
-            return schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0) : gross;
+            return schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0)
+                                        : gross;
         };
         // The bounds are whole numbers, mostly small: counted in bins
         // first, sorted out only when the 6th lies beyond them.

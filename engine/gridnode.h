@@ -18,8 +18,8 @@
 // ellipsoid axes in metres.
 #pragma once
 
-#include "geofunc.h"
-#include "gridindex.h"
+#include "engine/geofunc.h"
+#include "engine/gridindex.h"
 
 #include <array>
 #include <cstdint>
@@ -27,15 +27,15 @@
 
 // The three grid models (radio buttons RADIOHELM, RADIOPOLY, RADIOZWANG).
 enum class GitterModell : uint8_t {
-    Gitterweit = 1,   // grid-wide transformation outside the points' reach
-    Gueltigkeit = 2,  // validity areas: no shift (accuracy -99) outside
-    Zwang = 3,        // forced values: neighbouring node's shift outside
+    Gitterweit = 1,  // grid-wide transformation outside the points' reach
+    Gueltigkeit = 2, // validity areas: no shift (accuracy -99) outside
+    Zwang = 3,       // forced values: neighbouring node's shift outside
 };
 
 // The run's fixed inputs, shared read-only by all threads.
 struct GitterJob {
-    const double* quelle = nullptr;  // source points: lon, lat [deg], h [m]
-    const double* ziel = nullptr;    // target points, paired by position
+    const double* quelle = nullptr; // source points: lon, lat [deg], h [m]
+    const double* ziel = nullptr;   // target points, paired by position
     uint32_t n = 0;
     ELLACHSEN achsenQuelle{};
     ELLACHSEN achsenZiel{};
@@ -43,8 +43,8 @@ struct GitterJob {
     double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0, LAT_INC = 0, LON_INC = 0;
     int32_t MashLat = 0, MashLon = 0;
     GitterModell modell = GitterModell::Gitterweit;
-    bool klaffungen = false;  // correct local results by the residuals
-    bool qualitaet = false;   // write accuracy values instead of zeros
+    bool klaffungen = false; // correct local results by the residuals
+    bool qualitaet = false;  // write accuracy values instead of zeros
     // Spatial index of the source points; null: plain scan over every point
     // for every window (the reference the index must reproduce).
     const PunktIndex* index = nullptr;
@@ -60,14 +60,14 @@ struct GitterJob {
 
 // Tuning constants of the node computation.
 namespace knoten {
-constexpr int kSuchStufen = 8;          // search-step limit (half meshes)
-constexpr uint32_t kMindestPunkte = 6;  // minimum point count of a window
-constexpr uint32_t kPunktGrenze = 10000;// point cap of one window
-constexpr double kFangFaktor = 0.4;     // snap window, half meshes
-constexpr double kStartAbstand = 1e9;   // start of a nearest-point search [deg]
-constexpr int kZonenTeiler = 10;        // forced values: first zone divisor
-constexpr int kRingStufen = 10;         // forced values: ring refinement steps
-constexpr int16_t kIterationen = 30;    // Helmert iteration limit
+constexpr int kSuchStufen = 8;             // search-step limit (half meshes)
+constexpr uint32_t kMindestPunkte = 6;     // minimum point count of a window
+constexpr uint32_t kPunktGrenze = 10000;   // point cap of one window
+constexpr double kFangFaktor = 0.4;        // snap window, half meshes
+constexpr double kStartAbstand = 1e9;      // start of a nearest-point search [deg]
+constexpr int kZonenTeiler = 10;           // forced values: first zone divisor
+constexpr int kRingStufen = 10;            // forced values: ring refinement steps
+constexpr int16_t kIterationen = 30;       // Helmert iteration limit
 constexpr double kMassstabGrenze = 1000.0; // |seventh parameter| limit
 } // namespace knoten
 
@@ -76,7 +76,7 @@ struct KnotenErgebnis {
     // Final record text, when it depends on no earlier node (fertig).
     char satz[41] = {};
     bool fertig = false;
-    bool passt = true;  // the values fit the 10.6 fields of the record
+    bool passt = true; // the values fit the 10.6 fields of the record
     // A local estimate was made and accepted: dphi, dlam hold its shift.
     bool lokal = false;
     // The estimate passed the library's checks, i.e. the single-threaded
@@ -89,13 +89,13 @@ struct KnotenErgebnis {
 
     // A nearest point supplies the node's shift (whatever else happened).
     bool naechster = false;
-    bool gefangen = false;  // it lies in the snap window
+    bool gefangen = false; // it lies in the snap window
     // The all-points transformation at this node (grid-wide fallback);
     // computed only where a fallback may need it.
     bool allePunkteOk = false;
-    int schrittzahl = 0;  // search step at which the selection was made
+    int schrittzahl = 0; // search step at which the selection was made
 
-    double dphi = 0.0, dlam = 0.0, q = 0.0;  // final values when fertig
+    double dphi = 0.0, dlam = 0.0, q = 0.0; // final values when fertig
     double alleDphi = 0.0, alleDlam = 0.0;
     double naechsterDphi = 0.0, naechsterDlam = 0.0;
     std::array<double, 7> parameter{};
@@ -116,17 +116,15 @@ private:
     void suchSchritte(double phi0, double lam0, int grenze);
     void suchSchritteDirekt(double phi0, double lam0, int grenze);
     void suchNaechsten(double phi0, double lam0);
-    void fenster(double phi0, double lam0, double wphi, double wlam,
-                 std::vector<uint32_t>& out);
-    void streifen(double phi0, double lam0, double wphi, double wlam,
-                  std::vector<uint32_t>& out);
+    void fenster(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
+    void streifen(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void schaetze(double phi0, double lam0, KnotenErgebnis& e);
     bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
 
     const GitterJob& job_;
     double hphi_ = 0.0, hlam_ = 0.0;
     std::vector<uint32_t> kandidaten_, auswahl_, zone_, puffer_;
-    std::vector<int> stufe_;        // first steps of the candidates nahe_
+    std::vector<int> stufe_; // first steps of the candidates nahe_
     std::vector<uint32_t> nahe_;
     std::vector<double> schaetz_;
     // The points of one latitude band (source latitude within phi0 - wphi
@@ -137,7 +135,7 @@ private:
     };
     std::vector<StreifenPunkt> streifen_;
     double streifenPhi_ = 0.0, streifenW_ = -1.0;
-    std::size_t streifenA_ = 0, streifenB_ = 0;  // the last node's run
+    std::size_t streifenA_ = 0, streifenB_ = 0; // the last node's run
     std::vector<double> kartQ_, kartZ_, rest_;
     int schritt_ = 0;
     long naechster_ = -1;
@@ -161,8 +159,8 @@ public:
 
 private:
     const GitterJob& job_;
-    std::array<double, 2> ersterDerZeile_{0.0, 0.0};   // first node of the latest row
-    std::array<double, 2> letzterSonst_{0.0, 0.0};     // latest node not first of its row
+    std::array<double, 2> ersterDerZeile_{0.0, 0.0}; // first node of the latest row
+    std::array<double, 2> letzterSonst_{0.0, 0.0};   // latest node not first of its row
 };
 
 // Record text of a node: dphi, dlam, q, q in 10.6 form (40 characters and a

@@ -1,4 +1,4 @@
-#include "gridpipeline.h"
+#include "engine/gridpipeline.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +17,8 @@ inline void entspannen()
 #endif
 }
 
-constexpr int64_t kStueck = 256;  // nodes per chunk (several threads)
-constexpr int64_t kStuecke = 64;  // chunks in the ring
+constexpr int64_t kStueck = 256; // nodes per chunk (several threads)
+constexpr int64_t kStuecke = 64; // chunks in the ring
 // While the consumer waits for a chunk, or computes one in its place, it
 // serves the event pump whenever this much time has passed (checked during
 // a wait and after each chunk it computes).
@@ -101,8 +101,8 @@ private:
     std::vector<std::thread> threads_;
     std::function<void(unsigned)> auftrag_;
     uint64_t generation_ = 0;
-    unsigned aktiv_ = 0;    // threads 0 .. aktiv_-1 take part in the task
-    unsigned laufend_ = 0;  // of them still running it
+    unsigned aktiv_ = 0;   // threads 0 .. aktiv_-1 take part in the task
+    unsigned laufend_ = 0; // of them still running it
     bool ende_ = false;
 };
 
@@ -175,17 +175,20 @@ KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(jo
     // Raw memory: each result is created by the thread that computes it, so
     // the threads touch the ring's pages for the first time in parallel,
     // not the constructor all of them.
-    speicher_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) * sizeof(KnotenErgebnis));
-    text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) * KnotenStueck::kSatzLaenge);
+    speicher_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) *
+                                                            sizeof(KnotenErgebnis));
+    text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) *
+                                                   KnotenStueck::kSatzLaenge);
     for (int64_t s = 0; s < stueckZahl_; ++s) {
         stuecke_[s].ergebnisse_ = reinterpret_cast<KnotenErgebnis*>(speicher_.get()) + s * stueck_;
-        stuecke_[s].text_ = text_.get() + s * stueck_ * static_cast<int64_t>(KnotenStueck::kSatzLaenge);
+        stuecke_[s].text_ =
+            text_.get() + s * stueck_ * static_cast<int64_t>(KnotenStueck::kSatzLaenge);
     }
     // With the index the points are made geocentric once for the whole run
     // (each thread a share) rather than at every node that selects them;
     // the plain scan converts them node by node, as the computation reads.
-    const bool geozentrisch = job.index && job.n > 0 &&
-                              gesamt_ * static_cast<int64_t>(knoten::kMindestPunkte) >= job.n;
+    const bool geozentrisch =
+        job.index && job.n > 0 && gesamt_ * static_cast<int64_t>(knoten::kMindestPunkte) >= job.n;
     if (geozentrisch) {
         kartQuelle_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
         kartZiel_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
@@ -278,7 +281,7 @@ bool KnotenPipeline::rechneStueck(int64_t anfang, KnotenRechner& rechner)
     }
     // The whole chunk at once: the consumer then reads its results one
     // after the other without a hand-over per node.
-    s.bereit_.store(anfang);  // seq_cst: pairs with wartet_
+    s.bereit_.store(anfang); // seq_cst: pairs with wartet_
     return true;
 }
 
@@ -286,7 +289,8 @@ bool KnotenPipeline::rechneStueck(int64_t anfang, KnotenRechner& rechner)
 bool KnotenPipeline::nimm(int64_t& anfang)
 {
     anfang = naechster_.load();
-    while (anfang < gesamt_ && anfang + stueck_ - verbraucht_.load(std::memory_order_relaxed) <= ring_) {
+    while (anfang < gesamt_ &&
+           anfang + stueck_ - verbraucht_.load(std::memory_order_relaxed) <= ring_) {
         if (naechster_.compare_exchange_weak(anfang, anfang + stueck_))
             return true;
     }

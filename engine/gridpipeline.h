@@ -30,7 +30,7 @@
 // starts its own.
 #pragma once
 
-#include "gridnode.h"
+#include "engine/gridnode.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -58,7 +58,10 @@ public:
 
     KnotenErgebnis& ergebnis(int64_t k) { return ergebnisse_[k - anfang_]; }
     // The record of node k (kSatzLaenge bytes), final for a complete node.
-    const char* satz(int64_t k) const { return text_ + kSatzLaenge * static_cast<std::size_t>(k - anfang_); }
+    const char* satz(int64_t k) const
+    {
+        return text_ + kSatzLaenge * static_cast<std::size_t>(k - anfang_);
+    }
     // Puts the record of node k, completed by the consumer, into the text.
     void setzeSatz(int64_t k);
 
@@ -73,12 +76,12 @@ public:
 private:
     friend class KnotenPipeline;
 
-    std::atomic<int64_t> bereit_{-1};  // anfang_ once the chunk is computed
+    std::atomic<int64_t> bereit_{-1}; // anfang_ once the chunk is computed
     int64_t anfang_ = 0;
     int32_t anzahl_ = 0;
     bool sauber_ = true;
-    uint32_t ohneLokal_ = 0;           // over the whole chunk
-    int32_t letzterParameter_ = -1;    // over the whole chunk, offset
+    uint32_t ohneLokal_ = 0;        // over the whole chunk
+    int32_t letzterParameter_ = -1; // over the whole chunk, offset
     KnotenErgebnis* ergebnisse_ = nullptr;
     char* text_ = nullptr;
 };
@@ -105,33 +108,36 @@ private:
     void arbeite();
     void vorbereiten(unsigned teil, unsigned teile);
     bool rechneStueck(int64_t anfang, KnotenRechner& rechner);
-    KnotenStueck& stueck(int64_t anfang) { return stuecke_[static_cast<std::size_t>((anfang / stueck_) % stueckZahl_)]; }
+    KnotenStueck& stueck(int64_t anfang)
+    {
+        return stuecke_[static_cast<std::size_t>((anfang / stueck_) % stueckZahl_)];
+    }
     bool nimm(int64_t& anfang);
 
-    GitterJob job_;  // the caller's, with the geocentric points when made
+    GitterJob job_; // the caller's, with the geocentric points when made
     int64_t gesamt_ = 0;
     int32_t spalten_ = 1;
-    int64_t stueck_ = 1;    // nodes per chunk
+    int64_t stueck_ = 1;     // nodes per chunk
     int64_t stueckZahl_ = 1; // chunks in the ring
-    int64_t ring_ = 1;      // nodes in the ring
+    int64_t ring_ = 1;       // nodes in the ring
 
-    KnotenRechner eigener_;  // the consumer's own computations
+    KnotenRechner eigener_; // the consumer's own computations
     std::unique_ptr<KnotenStueck[]> stuecke_;
-    std::unique_ptr<std::byte[]> speicher_;  // the ring's results (trivially destructible)
+    std::unique_ptr<std::byte[]> speicher_; // the ring's results (trivially destructible)
     std::unique_ptr<char[]> text_;
     std::unique_ptr<double[]> kartQuelle_, kartZiel_;
     std::unique_ptr<uint8_t[]> kartOk_;
-    std::unique_ptr<std::latch> start_;   // all threads have made their share
+    std::unique_ptr<std::latch> start_; // all threads have made their share
 
-    std::atomic<int64_t> naechster_{0};   // first node of the next chunk to take
-    std::atomic<int64_t> verbraucht_{0};  // nodes the consumer has released
+    std::atomic<int64_t> naechster_{0};  // first node of the next chunk to take
+    std::atomic<int64_t> verbraucht_{0}; // nodes the consumer has released
     std::atomic<bool> stop_{false};
-    std::atomic<bool> wartet_{false};     // the consumer is waiting
-    std::atomic<int> platzWartende_{0};   // workers waiting for room
+    std::atomic<bool> wartet_{false};   // the consumer is waiting
+    std::atomic<int> platzWartende_{0}; // workers waiting for room
     std::mutex mutex_;
-    std::condition_variable bereit_;      // a chunk was finished
-    std::condition_variable platz_;       // the consumer made room
-    unsigned helfer_ = 0;                // worker threads besides the consumer
-    std::unique_lock<std::mutex> team_;  // the process's kept workers, when this pipeline has them
-    std::vector<std::thread> eigene_;    // own workers while another pipeline has the team
+    std::condition_variable bereit_;    // a chunk was finished
+    std::condition_variable platz_;     // the consumer made room
+    unsigned helfer_ = 0;               // worker threads besides the consumer
+    std::unique_lock<std::mutex> team_; // the process's kept workers, when this pipeline has them
+    std::vector<std::thread> eigene_;   // own workers while another pipeline has the team
 };

@@ -1,15 +1,15 @@
 // The grid run behind the compute button: NTV2BERECHNEN.
-#include "calcengine.h"
+#include "engine/calcengine.h"
 
-#include "filedir.h"
-#include "globals.h"
-#include "gridhilfe.h"
-#include "gridindex.h"
-#include "gridnode.h"
-#include "gridpipeline.h"
-#include "ntv2ascii.h"
-#include "numbers.h"
-#include "terrakit.h"
+#include "lib/filedir.h"
+#include "app/globals.h"
+#include "engine/gridhilfe.h"
+#include "engine/gridindex.h"
+#include "engine/gridnode.h"
+#include "engine/gridpipeline.h"
+#include "engine/ntv2ascii.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -95,8 +95,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     const bool poly = host_.checked("RADIOPOLY");
     const bool zwang = host_.checked("RADIOZWANG");
     const int modelle = int(helm) + int(poly) + int(zwang);
-    const GitterModell modell = poly ? GitterModell::Gueltigkeit
-                                     : (zwang ? GitterModell::Zwang : GitterModell::Gitterweit);
+    const GitterModell modell =
+        poly ? GitterModell::Gueltigkeit : (zwang ? GitterModell::Zwang : GitterModell::Gitterweit);
     const bool klaffungen = host_.checked("CHECKKLAFFUNGEN");
     lBeschaeftigt = true;
     lBerechnungLaeuft = true;
@@ -123,8 +123,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     const auto istPunktdatei = [](const std::string& name) {
         return gleicheDatei(name, gcDateiQuelle) || gleicheDatei(name, gcDateiZiel);
     };
-    if (lauf.ok && (istPunktdatei(datei)
-                    || (host_.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
+    if (lauf.ok &&
+        (istPunktdatei(datei) || (host_.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
         lauf.fehler(MSG(kMeldPunktdatei));
     if (lauf.ok && (leer(host_.text("MASHLAT")) || leer(host_.text("MASHLON"))))
         lauf.fehler(MSG(65));
@@ -136,7 +136,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         const long long knoten =
             (static_cast<long long>(MashLat) + 1) * (static_cast<long long>(MashLon) + 1);
         if (MashLat < 1 || MashLon < 1 || knoten != GS_COUNT)
-            lauf.fehler(MSG(68));  // counts that do not describe one grid
+            lauf.fehler(MSG(68)); // counts that do not describe one grid
         else if (knoten > kMaxKnoten)
             lauf.fehler(MSG(kMeldGitterZuGross, {NUM(kMaxKnoten)}));
         else if (lsx::roundDecimals(LAT_INC * 3600.0, 6) <= 0.0 ||
@@ -185,8 +185,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
             if (modell != GitterModell::Gueltigkeit && !passend) {
                 std::string fehler;
                 HELMERTPARAM p{};
-                if (NTV2CREATEHELM(pKoordQuelle.data(), pKoordZiel.data(), nPunkte, aEllAchsenQuelle,
-                                   aEllAchsenZiel, p, fehler)) {
+                if (NTV2CREATEHELM(pKoordQuelle.data(), pKoordZiel.data(), nPunkte,
+                                   aEllAchsenQuelle, aEllAchsenZiel, p, fehler)) {
                     aHelmert = p;
                     nAnalyseModell = static_cast<int>(modell);
                 } else {
@@ -222,8 +222,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     // 10: headers in the file and their copies in the protocol.
     Ntv2Kopf kopf;
     if (lauf.ok) {
-        SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON,
-                                   LAT_INC, LON_INC));
+        SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON, LAT_INC,
+                                   LON_INC));
         SCHREIBEPROTO(MSG(64) + CRLF + "GS_COUNT " + NUM(GS_COUNT) + " (" + MSG(61) + ")" + CRLF +
                       "MashLat  " + NUM(MashLat) + " (" + MSG(62) + ")" + CRLF + "MashLon  " +
                       NUM(MashLon) + " (" + MSG(63) + ")" + CRLF);
@@ -370,7 +370,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
                 letzteParameter = p->parameter;
                 parameterGesetzt = true;
             }
-            const std::size_t laenge = static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge;
+            const std::size_t laenge =
+                static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge;
             if (laenge >= 4096) {
                 std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
                 satzPuffer.clear();
@@ -419,9 +420,11 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
 
     // 15: nodes without a local estimate.
     if (ohneLokal > 0) {
-        const int m = modell == GitterModell::Gitterweit ? 97
-                      : modell == GitterModell::Gueltigkeit ? 98 : 99;
-        const std::string t = MSG(144, {NUM(zaehler)}) + CRLF + MSG(m, {NUM(ohneLokal)}) + CRLF + MSG(100);
+        const int m = modell == GitterModell::Gitterweit    ? 97
+                      : modell == GitterModell::Gueltigkeit ? 98
+                                                            : 99;
+        const std::string t =
+            MSG(144, {NUM(zaehler)}) + CRLF + MSG(m, {NUM(ohneLokal)}) + CRLF + MSG(100);
         cWarnungen += t + CRLF;
         std::string anzeige = t;
         for (std::size_t p; (p = anzeige.find(CRLF)) != std::string::npos;)

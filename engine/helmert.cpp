@@ -7,14 +7,14 @@
 #include <new>
 #include <vector>
 
-#include "calcengine.h"
-#include "terrakit.h"
+#include "engine/calcengine.h"
+#include "platform/terrakit/terrakit.h"
 
 namespace {
 
-constexpr int16_t kHelmertKind = 1;      // seven-parameter transformation
-constexpr int16_t kMaxIterations = 30;   // reaching it means no convergence
-constexpr double kMaxScale = 1000.0;     // |scale [ppm]| above it: unusable
+constexpr int16_t kHelmertKind = 1;    // seven-parameter transformation
+constexpr int16_t kMaxIterations = 30; // reaching it means no convergence
+constexpr double kMaxScale = 1000.0;   // |scale [ppm]| above it: unusable
 
 std::string libraryError()
 {
@@ -23,7 +23,7 @@ std::string libraryError()
     return text;
 }
 
-}  // namespace
+} // namespace
 
 bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
                                 const ELLACHSEN& sourceAxes, const ELLACHSEN& targetAxes,
@@ -49,16 +49,16 @@ bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint
         return fail(MSG(25, {NUM(failing)}));
 
     int16_t iterations = 0;
-    const bool estimated = terrakit::gettranshelmert(src.data(), tgt.data(), count, kHelmertKind,
-                                                     kMaxIterations, &iterations, parameters.data(),
-                                                     nullptr) != 0;
+    const bool estimated =
+        terrakit::gettranshelmert(src.data(), tgt.data(), count, kHelmertKind, kMaxIterations,
+                                  &iterations, parameters.data(), nullptr) != 0;
     if (!estimated || iterations == kMaxIterations || !(std::fabs(parameters[6]) <= kMaxScale))
         return fail(MSG(87));
     return true;
 }
 
-bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p,
-                               double& newLon, double& newLat, std::string& error)
+bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p, double& newLon,
+                               double& newLat, std::string& error)
 {
     if (!terrakit::setuserrefsys(1, p[0], p[1], p[2], p[3], p[4], p[5], p[6])) {
         error = libraryError();
@@ -75,8 +75,9 @@ bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p,
     return true;
 }
 
-bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source, const double* target,
-                                 uint32_t count, const HELMERTPARAM& parameters, const ELLACHSEN& axes)
+bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
+                                 const double* target, uint32_t count,
+                                 const HELMERTPARAM& parameters, const ELLACHSEN& axes)
 {
     double position[3] = {lon, lat, 0.0};
     uint32_t failing = 0;

@@ -1,5 +1,5 @@
 // KOORDBLOCK memory handling.
-#include "koordblock.h"
+#include "engine/koordblock.h"
 
 #include <new>
 #include <stdexcept>

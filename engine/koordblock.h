@@ -63,7 +63,7 @@ bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
 
 // One row per point of a point file, in file order.
 struct PUNKTZEILE {
-    std::string name;   // point number as cut from the line, or the running number
-    uint32_t line = 0;  // line number in the file, counted from 1 over every line
+    std::string name;  // point number as cut from the line, or the running number
+    uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
 using PUNKTLISTE = std::vector<PUNKTZEILE>;

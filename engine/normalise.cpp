@@ -11,9 +11,9 @@
 #include <cstring>
 #include <memory>
 
-#include "calcengine.h"
-#include "globals.h"
-#include "terrakit.h"
+#include "engine/calcengine.h"
+#include "app/globals.h"
+#include "platform/terrakit/terrakit.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-}  // namespace
+} // namespace
 
 bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
                                  KOORDBLOCK& target, ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
@@ -73,7 +73,8 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
     const FormatClass targetClass = classOf(targetFormat);
 
     // The selected ellipsoid's axes of one side, if its values are valid.
-    const auto axesOf = [&](const std::vector<ELLACHSEN>& table, std::string_view list, ELLACHSEN& axes) {
+    const auto axesOf = [&](const std::vector<ELLACHSEN>& table, std::string_view list,
+                            ELLACHSEN& axes) {
         const int item = host_.selected(list);
         if (item < 1 || static_cast<std::size_t>(item) > table.size())
             return false;
@@ -99,8 +100,8 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
     }
 
     // Reads one file into its block and rows.
-    const auto readFile = [&](const std::string& path, uint16_t fileNo, uint16_t fmt, KOORDBLOCK& block,
-                              PUNKTLISTE& rows, uint32_t& n) {
+    const auto readFile = [&](const std::string& path, uint16_t fileNo, uint16_t fmt,
+                              KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& n) {
         FilePtr file(std::fopen(path.c_str(), "rb"));
         if (!file) {
             fail(std::strerror(errno));
@@ -126,11 +127,11 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
             break;
         case FormatClass::UtmNorth:
         case FormatClass::UtmSouth:
-            if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing, text, pump()))
+            if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing,
+                       text, pump()))
                 fail(MSG(12, {NUM(failing)}) + "\r\n" + text);
             break;
-        case FormatClass::Degrees:
-            break;
+        case FormatClass::Degrees: break;
         }
     };
 
@@ -173,8 +174,8 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
 
     if (ok && host_.checked("CHECKAUSREISTEST")) {
         std::vector<int32_t> outliers;
-        const bool testFailed = NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
-                                               targetRows, count, outliers);
+        const bool testFailed = NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                               targetAxes, targetRows, count, outliers);
         if (host_.checked("CHECKAUSREISOHNE") && !testFailed && !outliers.empty()) {
             NTV2AUSREISDEL(source, sourceRows, target, targetRows, count, outliers);
             // Too few pairs left for any transformation.
@@ -185,7 +186,8 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
 
     if (ok && (host_.checked("RADIOHELM") || host_.checked("RADIOZWANG"))) {
         std::string helmError;
-        if (!NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, helmert, helmError))
+        if (!NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, helmert,
+                            helmError))
             fail(helmError);
     }
     return ok;

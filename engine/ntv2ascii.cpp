@@ -1,14 +1,17 @@
-#include "ntv2ascii.h"
+#include "engine/ntv2ascii.h"
 
-#include "filedir.h"
-#include "gridhilfe.h"
-#include "numbers.h"
+#include "lib/filedir.h"
+#include "engine/gridhilfe.h"
+#include "lib/numbers.h"
 
 using gridhilfe::links;
 
 namespace {
 
-std::string zahl(double v, int w, int d) { return lsx::fixedWidthText(v, w, d); }
+std::string zahl(double v, int w, int d)
+{
+    return lsx::fixedWidthText(v, w, d);
+}
 
 std::string ganz(long long v, int w)
 {
@@ -18,7 +21,10 @@ std::string ganz(long long v, int w)
     return s;
 }
 
-std::string auf8(const std::string& s) { return s + std::string(8 - std::min<std::size_t>(8, s.size()), ' '); }
+std::string auf8(const std::string& s)
+{
+    return s + std::string(8 - std::min<std::size_t>(8, s.size()), ' ');
+}
 
 std::string datum(const CalcTime& t)
 {
@@ -29,7 +35,10 @@ std::string datum(const CalcTime& t)
     return j + zwei(t.month) + zwei(t.day);
 }
 
-std::string gsCount(int32_t n) { return ganz(n, n > 999999 ? 7 : 6); }
+std::string gsCount(int32_t n)
+{
+    return ganz(n, n > 999999 ? 7 : 6);
+}
 
 // The number fields of the sub-grid header, in record order.
 struct Grenzen {
@@ -37,9 +46,9 @@ struct Grenzen {
 };
 Grenzen grenzen(const Ntv2Kopf& k)
 {
-    return {zahl(k.S_LAT * 3600.0, 15, 6),        zahl(k.N_LAT * 3600.0, 15, 6),
+    return {zahl(k.S_LAT * 3600.0, 15, 6),          zahl(k.N_LAT * 3600.0, 15, 6),
             zahl(k.E_LON * (-1.0) * 3600.0, 15, 6), zahl(k.W_LON * (-1.0) * 3600.0, 15, 6),
-            zahl(k.LAT_INC * 3600.0, 15, 6),      zahl(k.LON_INC * 3600.0, 15, 6)};
+            zahl(k.LAT_INC * 3600.0, 15, 6),        zahl(k.LON_INC * 3600.0, 15, 6)};
 }
 
 } // namespace

@@ -18,22 +18,22 @@
 // westwards along each row, rows from south to north.
 #pragma once
 
-#include "calchost.h"
-#include "geofunc.h"
+#include "engine/calchost.h"
+#include "engine/geofunc.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 struct Ntv2Kopf {
-    std::string systemF;   // source system name, at most 8 bytes
-    std::string systemT;   // target system name
-    std::string gitter;    // sub-grid name
-    ELLACHSEN quelle{};    // source semi-axes [m]
-    ELLACHSEN ziel{};      // target semi-axes [m]
-    CalcTime datum;        // CREATED and UPDATED
-    double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0;  // degrees, east-positive
-    double LAT_INC = 0, LON_INC = 0;                    // degrees
+    std::string systemF;                               // source system name, at most 8 bytes
+    std::string systemT;                               // target system name
+    std::string gitter;                                // sub-grid name
+    ELLACHSEN quelle{};                                // source semi-axes [m]
+    ELLACHSEN ziel{};                                  // target semi-axes [m]
+    CalcTime datum;                                    // CREATED and UPDATED
+    double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0; // degrees, east-positive
+    double LAT_INC = 0, LON_INC = 0;                   // degrees
     int32_t GS_COUNT = 0;
 };
 

@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "calcengine.h"
-#include "numbers.h"
-#include "terrakit.h"
+#include "engine/calcengine.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 namespace {
 
-constexpr int32_t kMaxOutliers = 100;  // results taken from the layer per test
+constexpr int32_t kMaxOutliers = 100; // results taken from the layer per test
 
 // Valid indices of a list, ascending and unique.
 std::vector<int32_t> cleanIndices(const std::vector<int32_t>& list, uint32_t count)
@@ -30,16 +30,17 @@ std::vector<int32_t> cleanIndices(const std::vector<int32_t>& list, uint32_t cou
     return out;
 }
 
-}  // namespace
+} // namespace
 
-bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes, const PUNKTLISTE& sourceRows,
-                                const double* target, const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows,
+bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
+                                const PUNKTLISTE& sourceRows, const double* target,
+                                const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows,
                                 uint32_t count, std::vector<int32_t>& outliers)
 {
     bool failed = false;
     std::string error;
     int32_t found = 0;
-    std::vector<std::pair<int32_t, double>> listed;  // index, value
+    std::vector<std::pair<int32_t, double>> listed; // index, value
 
     host_.MELDUNGHINWEIS(MSG(143), "");
 
@@ -70,8 +71,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
         }
     }
     if (!failed) {
-        if (!terrakit::gettransoutliers(src.data(), tgt.data(), count, values.data(), indices.data(),
-                                        kMaxOutliers, &found, 0)) {
+        if (!terrakit::gettransoutliers(src.data(), tgt.data(), count, values.data(),
+                                        indices.data(), kMaxOutliers, &found, 0)) {
             failed = true;
             terrakit::geterrorcode(error);
         }
@@ -82,7 +83,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
         const int32_t taken = std::min(found, kMaxOutliers);
         for (int32_t i = 0; i < taken; ++i) {
             const int32_t k = indices[static_cast<std::size_t>(i)];
-            if (k >= 1 && static_cast<uint32_t>(k) <= count && k <= static_cast<int32_t>(sourceRows.size()) &&
+            if (k >= 1 && static_cast<uint32_t>(k) <= count &&
+                k <= static_cast<int32_t>(sourceRows.size()) &&
                 k <= static_cast<int32_t>(targetRows.size()))
                 listed.emplace_back(k, values[static_cast<std::size_t>(i)]);
         }
@@ -106,7 +108,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
                 outliers.push_back(k);
                 const PUNKTZEILE& s = sourceRows[static_cast<std::size_t>(k) - 1];
                 const PUNKTZEILE& t = targetRows[static_cast<std::size_t>(k) - 1];
-                report += s.name + ", " + t.name + ", " + NUM(s.line) + ", " + lsx::fixedText(value, 2) + "\r\n";
+                report += s.name + ", " + t.name + ", " + NUM(s.line) + ", " +
+                          lsx::fixedText(value, 2) + "\r\n";
                 VOEVENTLOOP();
             }
         }
@@ -127,15 +130,15 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
     return failed;
 }
 
-bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows,
-                                KOORDBLOCK& target, PUNKTLISTE& targetRows,
-                                uint32_t& count, const std::vector<int32_t>& outliers)
+bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
+                                PUNKTLISTE& targetRows, uint32_t& count,
+                                const std::vector<int32_t>& outliers)
 {
     bool failed = false;
     // Never past the end of the blocks or the rows, whatever the count says.
-    const uint32_t usable = std::min({count, source.points(), target.points(),
-                                      static_cast<uint32_t>(sourceRows.size()),
-                                      static_cast<uint32_t>(targetRows.size())});
+    const uint32_t usable =
+        std::min({count, source.points(), target.points(), static_cast<uint32_t>(sourceRows.size()),
+                  static_cast<uint32_t>(targetRows.size())});
     const std::vector<int32_t> remove = cleanIndices(outliers, usable);
 
     // One pass, keeping every pair not listed, in order.

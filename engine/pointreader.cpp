@@ -21,14 +21,14 @@
 #include <string_view>
 #include <vector>
 
-#include "calcengine.h"
-#include "numbers.h"
+#include "engine/calcengine.h"
+#include "lib/numbers.h"
 
 namespace {
 
-constexpr uint32_t kGrowth = 5000;        // block growth step [points]
-constexpr uint32_t kMaxPoints = 1000000;  // points read per file at most
-constexpr int kDetectLines = 51;          // lines examined for the separator
+constexpr uint32_t kGrowth = 5000;       // block growth step [points]
+constexpr uint32_t kMaxPoints = 1000000; // points read per file at most
+constexpr int kDetectLines = 51;         // lines examined for the separator
 // Bound on the magnitude of a number read. UTM eastings carry the zone in
 // front of the six-digit easting, so zone 60 reaches 60 834 000.
 constexpr double kMaxMagnitude = 61000000.0;
@@ -47,11 +47,15 @@ FormatInfo formatInfo(uint16_t format)
                    ? 3
                    : 2;
     switch (format) {
-    case 5: case 6: case 9: case 10: case 13: case 14: case 17: case 18:
-        f.latFirst = true;
-        break;
-    default:
-        break;
+    case 5:
+    case 6:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 17:
+    case 18: f.latFirst = true; break;
+    default: break;
     }
     return f;
 }
@@ -125,13 +129,15 @@ bool isNameChar(char c)
     return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u >= 0x80;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 bool isBlankLine(std::string_view line)
 {
-    return std::all_of(line.begin(), line.end(), [](char c) {
-        return c == ' ' || c == '\t' || c == '\v' || c == '\f';
-    });
+    return std::all_of(line.begin(), line.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
 }
 
 // A number text (sign, digits and points) as a double; a sign alone is 0,
@@ -182,9 +188,8 @@ int scanNumbers(std::string_view line, double values[3])
 // Number of UTF-8 characters (continuation bytes not counted).
 std::size_t utf8Length(std::string_view s)
 {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 // Byte offset of the k-th UTF-8 character (k counted from 0).
@@ -241,11 +246,10 @@ char detectSeparator(LineReader& reader, long skip, bool decimalComma)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format,
-                               KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& count,
-                               std::string& error)
+bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
+                               PUNKTLISTE& rows, uint32_t& count, std::string& error)
 {
     const bool source = fileNo == 1;
     const FormatInfo info = formatInfo(format);
@@ -278,7 +282,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
 
     LineReader reader(file);
     std::string line;
-    std::string commaFree;  // the line's rest with decimal commas as points
+    std::string commaFree; // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
     while (points < kMaxPoints) {
         if (!reader.next(line)) {
@@ -296,8 +300,10 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
             break;
         }
         if (lineNo == 1 && line.size() >= 2 &&
-            ((static_cast<unsigned char>(line[0]) == 0xFF && static_cast<unsigned char>(line[1]) == 0xFE) ||
-             (static_cast<unsigned char>(line[0]) == 0xFE && static_cast<unsigned char>(line[1]) == 0xFF))) {
+            ((static_cast<unsigned char>(line[0]) == 0xFF &&
+              static_cast<unsigned char>(line[1]) == 0xFE) ||
+             (static_cast<unsigned char>(line[0]) == 0xFE &&
+              static_cast<unsigned char>(line[1]) == 0xFF))) {
             // A UTF-16 file would read as a heap of wrong numbers.
             error = MSG(181);
             ok = false;
@@ -351,7 +357,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         ++points;
         name = name.empty() ? NUM(points) : shortName(name);
 
-        const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude || std::fabs(values[1]) > kMaxMagnitude ||
+        const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude ||
+                              std::fabs(values[1]) > kMaxMagnitude ||
                               (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
         if (tooLarge) {
             error = MSG(30);

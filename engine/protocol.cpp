@@ -9,9 +9,9 @@
 
 #include <string>
 
-#include "calcengine.h"
-#include "filedir.h"
-#include "globals.h"
+#include "engine/calcengine.h"
+#include "lib/filedir.h"
+#include "app/globals.h"
 
 CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
 {

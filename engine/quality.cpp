@@ -1,10 +1,10 @@
 // The quality check of a binary grid against the identical points
 // (NTV2QUALITY).
-#include "calcengine.h"
+#include "engine/calcengine.h"
 
-#include "gridhilfe.h"
-#include "numbers.h"
-#include "terrakit.h"
+#include "engine/gridhilfe.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 
@@ -22,12 +22,30 @@ struct Klasse {
     const char* obenText;
 };
 constexpr Klasse kKlassen[25] = {
-    {0.000005, "0.000005"}, {0.00001, "0.00001"}, {0.00005, "0.00005"}, {0.0001, "0.0001"},
-    {0.0005, "0.0005"},     {0.001, "0.001"},     {0.005, "0.005"},     {0.01, "0.01"},
-    {0.05, "0.05"},         {0.1, "0.1"},         {0.5, "0.5"},         {1.0, "1.0"},
-    {5.0, "5.0"},           {10.0, "10.0"},       {50.0, "50.0"},       {100.0, "100.0"},
-    {500.0, "500.0"},       {1000.0, "1000.0"},   {5000.0, "5000.0"},   {10000.0, "10000.0"},
-    {50000.0, "50000.0"},   {100000.0, "100000.0"}, {500000.0, "500000.0"}, {1000000.0, "1000000.0"},
+    {0.000005, "0.000005"},
+    {0.00001, "0.00001"},
+    {0.00005, "0.00005"},
+    {0.0001, "0.0001"},
+    {0.0005, "0.0005"},
+    {0.001, "0.001"},
+    {0.005, "0.005"},
+    {0.01, "0.01"},
+    {0.05, "0.05"},
+    {0.1, "0.1"},
+    {0.5, "0.5"},
+    {1.0, "1.0"},
+    {5.0, "5.0"},
+    {10.0, "10.0"},
+    {50.0, "50.0"},
+    {100.0, "100.0"},
+    {500.0, "500.0"},
+    {1000.0, "1000.0"},
+    {5000.0, "5000.0"},
+    {10000.0, "10000.0"},
+    {50000.0, "50000.0"},
+    {100000.0, "100000.0"},
+    {500000.0, "500000.0"},
+    {1000000.0, "1000000.0"},
     {5000000.0, "5000000.0"},
 };
 
@@ -43,15 +61,18 @@ int klasseVon(double d)
 // decimals (12.3456 -> 12.35, 0.000123456 -> 0.00012). Eight decimals keep
 // two significant digits down to 0.000001 mm, and no more, so that noise in
 // the last bits of a computed distance (8.0000000001) does not show.
-std::string abweichung(double mm) { return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2); }
+std::string abweichung(double mm)
+{
+    return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2);
+}
 
 struct Eintrag {
     double mm;
-    uint32_t punkt;  // from 1
+    uint32_t punkt; // from 1
     bool gefuellt;
 };
 
-constexpr double kKleinsteGrenze = 100000000.0;  // 100 km: never among the smallest
+constexpr double kKleinsteGrenze = 100000000.0; // 100 km: never among the smallest
 
 } // namespace
 
@@ -81,7 +102,8 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 
         for (uint32_t i = 1; i <= n; ++i) {
             double lon = 0.0, lat = 0.0, d = 0.0;
-            if (!terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6, 209, 0) ||
+            if (!terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6,
+                                       209, 0) ||
                 !terrakit::distancegeo(target.first(i), target.second(i), lon, lat, &d, 1000)) {
                 ++fehlgeschlagen;
                 VOEVENTLOOP();
@@ -126,8 +148,8 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
                                                    : std::string(kKlassen[c].obenText);
             const double prozent = klassen[c] * 100.0 / gemessen;
             s += NUM(klassen[c]) + " " + MSG(106) + " " + (c == 0 ? ">=" : ">") + " " +
-                 (c == 0 ? "0.0" : kKlassen[c - 1].obenText) + " <= " + oben + " " + MSG(107) + " = " +
-                 links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
+                 (c == 0 ? "0.0" : kKlassen[c - 1].obenText) + " <= " + oben + " " + MSG(107) +
+                 " = " + links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
         }
         const double mittel = count > 0 ? summe / count : 0.0;
         s += MSG(145) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " + MSG(107) + CRLF;

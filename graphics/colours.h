@@ -16,7 +16,7 @@
 // The table is used on the GUI thread only.
 #pragma once
 
-#include "fw_dc.h"
+#include "platform/fw/fw_dc.h"
 
 #include <QColor>
 

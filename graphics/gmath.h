@@ -10,9 +10,11 @@
 // from zero (2.5 -> 3, -2.5 -> -3). Every world-to-device conversion, anchor
 // and font size of the drawing core uses this one rule. NaN gives 0; values
 // beyond the 32-bit range are clamped.
-inline std::int32_t whole(double v) {
-    if (std::isnan(v)) return 0;
-    const double r = std::round(v);  // halves away from zero
+inline std::int32_t whole(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    const double r = std::round(v); // halves away from zero
     if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
         return std::numeric_limits<std::int32_t>::max();
     if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
@@ -21,7 +23,10 @@ inline std::int32_t whole(double v) {
 }
 
 // The integer part, the fraction cut off towards zero: 2.7 -> 2, -2.7 -> -2.
-inline double GINTEG(double x) { return x >= 0.0 ? std::floor(x) : std::ceil(x); }
+inline double GINTEG(double x)
+{
+    return x >= 0.0 ? std::floor(x) : std::ceil(x);
+}
 
 // Arc tangent of y / x in radians, -pi .. pi. Unlike std::atan2 it gives -pi
 // on the whole negative x axis (GATAN2(0, -1) = -pi) and 0 at the origin.

@@ -1,20 +1,28 @@
 // Construction, device parameters, refresh image and world system of the
 // drawing context.
-#include "graphics.h"
+#include "graphics/graphics.h"
 
-#include "shape_device.h"
+#include "graphics/shape_device.h"
 
-ColourArg PointRow::colour() const {
-    if (colourObject) return ColourArg(*colourObject);
-    if (v.size() > 2) return ColourArg(v[2]);
+ColourArg PointRow::colour() const
+{
+    if (colourObject)
+        return ColourArg(*colourObject);
+    if (v.size() > 2)
+        return ColourArg(v[2]);
     return {};
 }
 
-GRAPHICS::GRAPHICS(fw::Device* owner) { construct(owner); }
+GRAPHICS::GRAPHICS(fw::Device* owner)
+{
+    construct(owner);
+}
 
-GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0, 0, width, height) {}
+GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0, 0, width, height)
+{}
 
-GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height) {
+GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height)
+{
     _NPOSX = x;
     _NPOSY = y;
     _NWIDTH = width;
@@ -23,12 +31,17 @@ GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height) {
     construct(owner);
 }
 
-GRAPHICS::~GRAPHICS() { DESTROY(); }
+GRAPHICS::~GRAPHICS()
+{
+    DESTROY();
+}
 
 // The fields' other start values are their initialisers in graphics.h.
-void GRAPHICS::construct(fw::Device* owner) {
+void GRAPHICS::construct(fw::Device* owner)
+{
     _ODEVICE = owner;
-    if (COLORARRAY().empty()) SETCOLORARRAY();
+    if (COLORARRAY().empty())
+        SETCOLORARRAY();
     _NBACKGRCOLOR = CHANGENUM2RGB(15);
     _NLINECOLOR = CHANGENUM2RGB(16);
     _NTEXTCOLOR = CHANGENUM2RGB(16);
@@ -41,9 +54,12 @@ void GRAPHICS::construct(fw::Device* owner) {
     SETSTRINGFONT(32, 10.0, 10.0, 0, 0, 0.0);
 }
 
-GRAPHICS& GRAPHICS::DESTROY() {
-    if (_PREFRESHMEMDC) INTERNFREEREFRESHBMP();
-    if (_PSAVEMEMDC) INTERNFREESAVEDBMP();
+GRAPHICS& GRAPHICS::DESTROY()
+{
+    if (_PREFRESHMEMDC)
+        INTERNFREEREFRESHBMP();
+    if (_PSAVEMEMDC)
+        INTERNFREESAVEDBMP();
     _PFONT.reset();
     _ODEVICE = nullptr;
     _ODIM = QSize(0, 0);
@@ -51,7 +67,8 @@ GRAPHICS& GRAPHICS::DESTROY() {
     return *this;
 }
 
-GRAPHICS& GRAPHICS::INTERNSETDEVPAR() {
+GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
+{
     _NTOPSPACE = 0;
     QSize canvas = _ODEVICE ? _ODEVICE->canvasSize() : QSize(0, 0);
     if (_ODEVICE && _ODEVICE->deviceType() == DEVICE_WINDOW && !_ODEVICE->isShellOrScrollWindow()) {
@@ -86,44 +103,56 @@ GRAPHICS& GRAPHICS::INTERNSETDEVPAR() {
     return *this;
 }
 
-GRAPHICS& GRAPHICS::INTERNGETDEVVALUES() {
+GRAPHICS& GRAPHICS::INTERNGETDEVVALUES()
+{
     OBJECTDEVICEVALUES shape(*this);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape) {
-    if (_ODEVICE) _ODEVICE->Draw(shape);
+GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
+{
+    if (_ODEVICE)
+        _ODEVICE->Draw(shape);
     return *this;
 }
 
-int GRAPHICS::GETDEVICETYPE() const { return _ODEVICE ? _ODEVICE->deviceType() : -1; }
+int GRAPHICS::GETDEVICETYPE() const
+{
+    return _ODEVICE ? _ODEVICE->deviceType() : -1;
+}
 
 // ---- Refresh image --------------------------------------------------------
 
-GRAPHICS& GRAPHICS::INTERNGENREFRESHBMP() {
-    if (_PREFRESHMEMDC) INTERNFREEREFRESHBMP();
+GRAPHICS& GRAPHICS::INTERNGENREFRESHBMP()
+{
+    if (_PREFRESHMEMDC)
+        INTERNFREEREFRESHBMP();
     OBJECTREFRESHBMPGEN shape(*this);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area) {
+GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
+{
     OBJECTREFRESHBMP shape(*this, area);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::INTERNFREEREFRESHBMP() {
+GRAPHICS& GRAPHICS::INTERNFREEREFRESHBMP()
+{
     _PREFRESHMEMDC.reset();
     return *this;
 }
 
-GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP() {
+GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
+{
     _PSAVEMEMDC.reset();
     return *this;
 }
 
 // ---- World system ---------------------------------------------------------
 
-GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY) {
+GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY)
+{
     _NORIGINX = whole(nX);
     _NORIGINY = whole(nY);
     _NOFFSETX = _OORIGIN.x() + _NORIGINX;
@@ -131,33 +160,46 @@ GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY) {
     return *this;
 }
 
-GRAPHICS& GRAPHICS::SETWORLDSYSTEM(double fFactorX, double fFactorY) {
+GRAPHICS& GRAPHICS::SETWORLDSYSTEM(double fFactorX, double fFactorY)
+{
     _FFACTORX = fFactorX;
     _FFACTORY = fFactorY;
     return *this;
 }
 
-GRAPHICS& GRAPHICS::SETWORLDSYSNORM(bool lCentre) {
+GRAPHICS& GRAPHICS::SETWORLDSYSNORM(bool lCentre)
+{
     SETWORLDSYSTEM(_ODIM.width() / 1000.0, _ODIM.height() / 1000.0);
-    if (lCentre) return SETWORLDORIGIN(_ODIM.width() / 2.0, _ODIM.height() / 2.0);
+    if (lCentre)
+        return SETWORLDORIGIN(_ODIM.width() / 2.0, _ODIM.height() / 2.0);
     return SETWORLDORIGIN(1, 1);
 }
 
-double GRAPHICS::GETPHYSCOORDX(double n) const { return n * _FFACTORX + _NORIGINX; }
-double GRAPHICS::GETPHYSCOORDY(double n) const { return n * _FFACTORY + _NORIGINY; }
+double GRAPHICS::GETPHYSCOORDX(double n) const
+{
+    return n * _FFACTORX + _NORIGINX;
+}
+double GRAPHICS::GETPHYSCOORDY(double n) const
+{
+    return n * _FFACTORY + _NORIGINY;
+}
 
-double GRAPHICS::GETWORLDCOORDX(double n) const {
+double GRAPHICS::GETWORLDCOORDX(double n) const
+{
     return _FFACTORX == 0.0 ? 0.0 : (n - _NORIGINX) / _FFACTORX;
 }
 
-double GRAPHICS::GETWORLDCOORDY(double n) const {
+double GRAPHICS::GETWORLDCOORDY(double n) const
+{
     return _FFACTORY == 0.0 ? 0.0 : (n - _NORIGINY) / _FFACTORY;
 }
 
-double GRAPHICS::GETWORLDPOINTX(double n) const {
+double GRAPHICS::GETWORLDPOINTX(double n) const
+{
     return _FFACTORX == 0.0 ? 0.0 : n / _FFACTORX * (_NPIXPROINCHX / 72.0);
 }
 
-double GRAPHICS::GETWORLDPOINTY(double n) const {
+double GRAPHICS::GETWORLDPOINTY(double n) const
+{
     return _FFACTORY == 0.0 ? 0.0 : n / _FFACTORY * (_NPIXPROINCHY / 72.0);
 }

@@ -32,10 +32,10 @@
 // are easy to trace; the shapes read them in their DRAW().
 #pragma once
 
-#include "colours.h"
-#include "fw_dc.h"
-#include "fw_device.h"
-#include "gmath.h"
+#include "graphics/colours.h"
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_device.h"
+#include "graphics/gmath.h"
 
 #include <QPoint>
 #include <QSize>
@@ -54,10 +54,10 @@ class OBJECTSHAPE;
 
 // Fill codes (_NFILLPATTERN).
 enum : int {
-    FILL_SOLID = 0x20,        // solid brush of the fill colour
-    FILL_BITMAP = 0x40,       // 8 x 8 pattern brush of _AFILLPATTERN
-    FILL_TRANSPARENT = 0x80,  // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
-    FILL_NONE = 0xA0,         // no fill: filled figures draw their outline
+    FILL_SOLID = 0x20,       // solid brush of the fill colour
+    FILL_BITMAP = 0x40,      // 8 x 8 pattern brush of _AFILLPATTERN
+    FILL_TRANSPARENT = 0x80, // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
+    FILL_NONE = 0xA0,        // no fill: filled figures draw their outline
 };
 
 using fw::DEVICE_MEMORY;
@@ -170,7 +170,8 @@ public:
     int deviceW(double w) const { return onDevice(whole(w * _FFACTORX)); }
     int deviceH(double h) const { return onDevice(whole(h * _FFACTORY)); }
     static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 29;
-    static int onDevice(std::int64_t v) {
+    static int onDevice(std::int64_t v)
+    {
         return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
     }
 
@@ -230,8 +231,10 @@ public:
 
     // ---- Paint operations ----------------------------------------------------
     GRAPHICS& PAINTLINE(double x1, double y1, double x2, double y2);
-    GRAPHICS& PAINTLINEGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0, double nOffsetY = 0.0);
-    GRAPHICS& PAINTPOINTGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0, double nOffsetY = 0.0);
+    GRAPHICS& PAINTLINEGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0,
+                             double nOffsetY = 0.0);
+    GRAPHICS& PAINTPOINTGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0,
+                              double nOffsetY = 0.0);
     // (x, y) is the anchor point; the far corner is (x + w, y + h).
     GRAPHICS& PAINTRECTANGLE(double x, double y, double nWidth, double nHeight, int nFill = 0,
                              int nAnchor = 0);
@@ -280,7 +283,8 @@ public:
     GRAPHICS& PAINTCONTROL(const QWidget& oControl, int nForm, int nFill);
 
     // ---- Curved figures (their shapes live with the ellipse shapes) ---------
-    GRAPHICS& PAINTELLIPSE(double x, double y, double rX, double rY, int nFill = 0, int nAnchor = 10);
+    GRAPHICS& PAINTELLIPSE(double x, double y, double rX, double rY, int nFill = 0,
+                           int nAnchor = 10);
     GRAPHICS& PAINTRECTANGLEROUNDED(double x, double y, double nWidth, double nHeight,
                                     double nCornerX, double nCornerY, int nFill = 0,
                                     int nAnchor = 0);
@@ -299,7 +303,8 @@ public:
     GRAPHICS& PAINTFRAMECANVAS();
     // CLR_INVALID without a refresh image, else the refresh image's pixel.
     COLORREF GETPOINTCOLOR(double x, double y);
-    GRAPHICS& PAINTSPOTCANVAS(std::optional<double> fIntensity = {}, std::optional<int> nStyle = {});
+    GRAPHICS& PAINTSPOTCANVAS(std::optional<double> fIntensity = {},
+                              std::optional<int> nStyle = {});
     GRAPHICS& PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
                                 std::optional<double> fIntensity = {}, int nAnchor = 0,
                                 int nDirection = 0);
@@ -312,24 +317,24 @@ public:
 
     // ---- Fields (public ones are read by the shapes and windows) ------------
     fw::Device* _ODEVICE = nullptr;
-    QPoint _OORIGIN;                // device position of the area's bottom-left corner
-    QSize _ODIM;                    // area size in pixels
+    QPoint _OORIGIN; // device position of the area's bottom-left corner
+    QSize _ODIM;     // area size in pixels
     COLORREF _NBACKGRCOLOR = 0;
     COLORREF _NTEXTCOLOR = 0;
     COLORREF _NLINECOLOR = 0;
     COLORREF _NFILLCOLOR = 0;
     COLORREF _NFILLHATCHCOL = 0;
     COLORREF _NGRADIENTCOLOR = 0;
-    std::int32_t _NPOSX = 0, _NPOSY = 0;            // requested area position
+    std::int32_t _NPOSX = 0, _NPOSY = 0; // requested area position
     std::uint32_t _NFONTDESIGN = 0;
     std::uint32_t _NFONTQUALITY = 0;
-    std::uint32_t _NFONTRESPOND = 0;                // font size mode
+    std::uint32_t _NFONTRESPOND = 0; // font size mode
     std::uint32_t _NPIXPROINCHX = 0, _NPIXPROINCHY = 0;
     // Last clip rectangle, pixels, y-up. Signed, so that clips reaching left
     // of or below the canvas are kept as they are.
     std::int32_t _NCLIPX = 0, _NCLIPY = 0, _NCLIPWIDTH = 0, _NCLIPHEIGHT = 0;
-    std::int32_t _NORIGINX = 0, _NORIGINY = 0;      // world origin, area pixels
-    std::int32_t _NOFFSETX = 0, _NOFFSETY = 0;      // _OORIGIN + world origin
+    std::int32_t _NORIGINX = 0, _NORIGINY = 0; // world origin, area pixels
+    std::int32_t _NOFFSETX = 0, _NOFFSETY = 0; // _OORIGIN + world origin
     std::int32_t _NFILLPATTERN = FILL_SOLID;
     std::int32_t _NLINEWIDTH = 1;
     std::int32_t _NLINEPATTERN = 0;
@@ -338,10 +343,10 @@ public:
     std::int32_t _NSCROLLOFFSX = 0, _NSCROLLOFFSY = 0;
     std::int32_t _NMARKERSURF = 5;
     std::int32_t _NMARKERLINEWIDTH = 1;
-    std::int32_t _NWIDTH = 0, _NHEIGHT = 0;         // requested area size
-    std::int32_t _NMAXWIDTH = 0, _NMAXHEIGHT = 0;   // effective area size, >= 0
-    std::int32_t _NTOPSPACE = 0;                    // the owner's own tool-bar height
-    double _FFACTORX = 1.0, _FFACTORY = 1.0;        // pixels per world unit
+    std::int32_t _NWIDTH = 0, _NHEIGHT = 0;       // requested area size
+    std::int32_t _NMAXWIDTH = 0, _NMAXHEIGHT = 0; // effective area size, >= 0
+    std::int32_t _NTOPSPACE = 0;                  // the owner's own tool-bar height
+    double _FFACTORX = 1.0, _FFACTORY = 1.0;      // pixels per world unit
     double _FFONTANGLE = 0.0;
     double _FMARKERSIZE = 5.67;
     bool _LBLACKWHITE = false;
@@ -367,7 +372,10 @@ public:
     bool _LWHOLEDEVICE = true;
 
     // The refresh image (nullptr when there is none).
-    const QImage* refreshImage() const { return _PREFRESHMEMDC ? _PREFRESHMEMDC->image() : nullptr; }
+    const QImage* refreshImage() const
+    {
+        return _PREFRESHMEMDC ? _PREFRESHMEMDC->image() : nullptr;
+    }
 
     // Runs one paint operation: the owner draws the shape (nothing without
     // an owner).

@@ -1,8 +1,8 @@
 // Clip regions, saved areas and control halos.
-#include "graphics.h"
+#include "graphics/graphics.h"
 
-#include "shape_canvas.h"
-#include "shape_clip.h"
+#include "graphics/shape_canvas.h"
+#include "graphics/shape_clip.h"
 
 #include <QWidget>
 
@@ -10,40 +10,53 @@
 #include <cmath>
 #include <numbers>
 
-GRAPHICS& GRAPHICS::SETCLIPREGION() {
+GRAPHICS& GRAPHICS::SETCLIPREGION()
+{
     return SETCLIPREGION(0, 0, _ODIM.width(), _ODIM.height(), 0, 0);
 }
 
 GRAPHICS& GRAPHICS::SETCLIPREGION(double x, double y, double nWidth, double nHeight, int nUnit,
-                                  int nAnchor) {
+                                  int nAnchor)
+{
     // The shape applies itself while it is made.
     OBJECTCLIPREGION shape(*this, _ODEVICE, x, y, nWidth, nHeight, nUnit, nAnchor);
     return *this;
 }
 
-void GRAPHICS::clearClip() {
+void GRAPHICS::clearClip()
+{
     _NCLIPX = _NCLIPY = _NCLIPWIDTH = _NCLIPHEIGHT = 0;
     clipSet_ = false;
-    if (_PREFRESHMEMDC) _PREFRESHMEMDC->selectClipRect(std::nullopt);
-    if (!_ODEVICE) return;
+    if (_PREFRESHMEMDC)
+        _PREFRESHMEMDC->selectClipRect(std::nullopt);
+    if (!_ODEVICE)
+        return;
     // The device's own DCs; a window's DC is lent only during Draw and is
     // reset by the window itself.
-    if (fw::DC* dc = _ODEVICE->bitmapDC()) dc->selectClipRect(std::nullopt);
-    if (fw::DC* dc = _ODEVICE->metafileDC()) dc->selectClipRect(std::nullopt);
+    if (fw::DC* dc = _ODEVICE->bitmapDC())
+        dc->selectClipRect(std::nullopt);
+    if (fw::DC* dc = _ODEVICE->metafileDC())
+        dc->selectClipRect(std::nullopt);
     struct Unclip : fw::DrawObject {
-        void DRAW() override {
-            if (Handle()) Handle()->selectClipRect(std::nullopt);
+        void DRAW() override
+        {
+            if (Handle())
+                Handle()->selectClipRect(std::nullopt);
         }
     } unclip;
     _ODEVICE->Draw(unclip);
 }
 
-GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeight, int nAnchor) {
-    if (!_PREFRESHMEMDC) return *this;
-    if (_PSAVEMEMDC) INTERNFREESAVEDBMP();
+GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
+{
+    if (!_PREFRESHMEMDC)
+        return *this;
+    if (_PSAVEMEMDC)
+        INTERNFREESAVEDBMP();
     double px = deviceX(x), py = deviceY(y);
     const int pw = deviceW(nWidth), ph = deviceH(nHeight);
-    if (nAnchor > 0) GETORIGINPOINT(px, py, pw, ph, nAnchor);
+    if (nAnchor > 0)
+        GETORIGINPOINT(px, py, pw, ph, nAnchor);
     auto saved = std::make_unique<fw::DC>(QSize(std::max(pw, 0), std::max(ph, 0)));
     // Logical (0, 0) .. (pw, ph) covers the saved image's pixels exactly.
     saved->setYBase(std::max(ph, 0));
@@ -52,21 +65,26 @@ GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeigh
     return *this;
 }
 
-GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHeight, int nAnchor) {
-    if (!_PSAVEMEMDC) return *this;
+GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
+{
+    if (!_PSAVEMEMDC)
+        return *this;
     OBJECTSAVEDAREA shape(*this, x, y, nWidth, nHeight, nAnchor);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTCONTROL(const QWidget& oControl, int nForm, int nFill) {
+GRAPHICS& GRAPHICS::PAINTCONTROL(const QWidget& oControl, int nForm, int nFill)
+{
     const QRect geometry = oControl.geometry();
     const int canvasHeight = _ODEVICE ? _ODEVICE->canvasSize().height() : 0;
     return PAINTCONTROL(geometry.x(), canvasHeight - (geometry.y() + geometry.height()),
                         geometry.width(), geometry.height(), nForm, nFill);
 }
 
-GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFill) {
-    if (GETDEVICETYPE() != DEVICE_WINDOW) return *this;
+GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFill)
+{
+    if (GETDEVICETYPE() != DEVICE_WINDOW)
+        return *this;
     const int originX = _NORIGINX, originY = _NORIGINY;
     const int offsetX = _NOFFSETX, offsetY = _NOFFSETY;
     const double factorX = _FFACTORX, factorY = _FFACTORY;
@@ -79,7 +97,7 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
 
     const double s45 = std::sin(std::numbers::pi / 4.0);
     const double c30 = std::cos(std::numbers::pi / 6.0);
-    const int cx = whole(x + w / 2);  // whole halves
+    const int cx = whole(x + w / 2); // whole halves
     const int cy = whole(y + h / 2);
     switch (nForm) {
     case 0: {
@@ -89,9 +107,7 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
         PAINTRECTANGLEROUNDED(cx, cy, w2, h2, r, r, nFill, 10);
         break;
     }
-    case 1:
-        PAINTELLIPSE(cx, cy, whole((w / 2.0) / s45), whole((h / 2.0) / s45), nFill, 10);
-        break;
+    case 1: PAINTELLIPSE(cx, cy, whole((w / 2.0) / s45), whole((h / 2.0) / s45), nFill, 10); break;
     case 2: {
         const int d = whole(std::max(w / 2.0, h / 2.0) / s45);
         PAINTELLIPSE(cx, cy, d, d, nFill, 10);

@@ -8,9 +8,9 @@
 // Rows: a line given from the lower row a to the upper row b covers the rows
 // a .. b - 1; on the device context that is the rectangle between the
 // corners a - 1 and b - 1 (fw_dc.h counts from the row below).
-#include "graphics.h"
-#include "objectshape.h"
-#include "shape_canvas.h"
+#include "graphics/graphics.h"
+#include "graphics/objectshape.h"
+#include "graphics/shape_canvas.h"
 
 #include <QImage>
 
@@ -28,11 +28,12 @@ namespace {
 class OBJECTSPOTCANVAS : public OBJECTSHAPE {
 public:
     OBJECTSPOTCANVAS(GRAPHICS& context, std::optional<double> intensity, std::optional<int> style)
-        : OBJECTSHAPE(context),
-          _NSTYLE(static_cast<std::uint16_t>(style.value_or(7))),
-          _FINTENSITY(intensity.value_or(6.0)) {}
+        : OBJECTSHAPE(context), _NSTYLE(static_cast<std::uint16_t>(style.value_or(7))),
+          _FINTENSITY(intensity.value_or(6.0))
+    {}
 
-    void DRAW() override {
+    void DRAW() override
+    {
         GRAPHICS& g = *_OCONTEXT;
         const double intensity = std::clamp(_FINTENSITY, 0.0, 20.0);
         if (intensity < 0.1) {
@@ -61,7 +62,8 @@ public:
             const COLORREF c = ramp[static_cast<std::size_t>(i)];
             // A mirrored row copies the strip backwards.
             const int at = mirrored ? L - 1 - i : i;
-            strip.image()->setPixel(at, 0, qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)));
+            strip.image()->setPixel(at, 0,
+                                    qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)));
         }
 
         // Row j starts offset pixels into the ramp; rows of equal colour are
@@ -98,18 +100,15 @@ public:
 // canvas height).
 class OBJECTGRADIENTAREA : public OBJECTSHAPE {
 public:
-    OBJECTGRADIENTAREA(GRAPHICS& context, double x, double y, double width, double height, int anchor,
-                       std::optional<double> intensity, int direction)
-        : OBJECTSHAPE(context),
-          _FX(x),
-          _FY(y),
-          _FWIDTH(width),
-          _FHEIGHT(height),
-          _FINTENSITY(intensity.value_or(6.0)),
-          _NDIRECTION(static_cast<std::uint16_t>(direction)),
-          _NANCHOR(static_cast<std::uint16_t>(anchor)) {}
+    OBJECTGRADIENTAREA(GRAPHICS& context, double x, double y, double width, double height,
+                       int anchor, std::optional<double> intensity, int direction)
+        : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
+          _FINTENSITY(intensity.value_or(6.0)), _NDIRECTION(static_cast<std::uint16_t>(direction)),
+          _NANCHOR(static_cast<std::uint16_t>(anchor))
+    {}
 
-    void DRAW() override {
+    void DRAW() override
+    {
         GRAPHICS& g = *_OCONTEXT;
         const double intensity = std::clamp(_FINTENSITY, 0.0, 20.0);
         if (intensity < 0.1) {
@@ -136,28 +135,36 @@ public:
             for (int i = 1; i <= L; ++i) {
                 const fw::Brush brush = fw::Brush::solid(ramp[static_cast<std::size_t>(i - 1)]);
                 switch (_NDIRECTION) {
-                case 1:  // rows from the bottom
-                    if (i < Y - y0) continue;
-                    if (i > Y + h - y0) break;
+                case 1: // rows from the bottom
+                    if (i < Y - y0)
+                        continue;
+                    if (i > Y + h - y0)
+                        break;
                     dc->fillRect(X, y0 + i - 2, X + w, y0 + i - 1, brush);
                     continue;
-                case 0:  // rows from the top
-                    if (i < y0 + H - Y - h) continue;
-                    if (i > y0 + H - Y) break;
+                case 0: // rows from the top
+                    if (i < y0 + H - Y - h)
+                        continue;
+                    if (i > y0 + H - Y)
+                        break;
                     dc->fillRect(X, y0 + H - i - 1, X + w, y0 + H - i, brush);
                     continue;
-                case 3:  // columns from the left
-                    if (i < X - x0) continue;
-                    if (i > X + w - x0) break;
+                case 3: // columns from the left
+                    if (i < X - x0)
+                        continue;
+                    if (i > X + w - x0)
+                        break;
                     dc->fillRect(x0 + i - 1, Y - 1, x0 + i, Y + h - 1, brush);
                     continue;
-                default:  // columns from the right
-                    if (i < x0 + W - X - w) continue;
-                    if (i > x0 + W - X) break;
+                default: // columns from the right
+                    if (i < x0 + W - X - w)
+                        continue;
+                    if (i > x0 + W - X)
+                        break;
                     dc->fillRect(x0 + W - i, Y - 1, x0 + W - i + 1, Y + h - 1, brush);
                     continue;
                 }
-                break;  // past the rectangle: this pass is done
+                break; // past the rectangle: this pass is done
             }
         }
     }
@@ -167,16 +174,18 @@ public:
     std::uint16_t _NANCHOR;
 };
 
-}  // namespace
+} // namespace
 
-GRAPHICS& GRAPHICS::PAINTSPOTCANVAS(std::optional<double> fIntensity, std::optional<int> nStyle) {
+GRAPHICS& GRAPHICS::PAINTSPOTCANVAS(std::optional<double> fIntensity, std::optional<int> nStyle)
+{
     OBJECTSPOTCANVAS shape(*this, fIntensity, nStyle);
     drawRamp(*this, shape);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
-                                      std::optional<double> fIntensity, int nAnchor, int nDirection) {
+                                      std::optional<double> fIntensity, int nAnchor, int nDirection)
+{
     OBJECTGRADIENTAREA shape(*this, x, y, nWidth, nHeight, nAnchor, fIntensity, nDirection);
     drawRamp(*this, shape);
     return *this;

@@ -1,5 +1,5 @@
 // Text font and anchor points.
-#include "graphics.h"
+#include "graphics/graphics.h"
 
 #include <cmath>
 #include <numbers>
@@ -8,12 +8,15 @@ namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
-}  // namespace
+} // namespace
 
-double GRAPHICS::textAngle() const {
+double GRAPHICS::textAngle() const
+{
     const double angle = _FFONTANGLE;
-    if (angle < 0.0) return -angle;
-    if (std::fmod(angle, 90.0) == 0.0) return angle;
+    if (angle < 0.0)
+        return -angle;
+    if (std::fmod(angle, 90.0) == 0.0)
+        return angle;
     // Aspect correction: the direction perpendicular to the text is scaled
     // by the area's width and height.
     const double a = angle + 90.0;
@@ -27,27 +30,48 @@ double GRAPHICS::textAngle() const {
 GRAPHICS& GRAPHICS::SETSTRINGFONT(const FontFaceArg& face, std::optional<double> width,
                                   std::optional<double> height, std::optional<int> design,
                                   std::optional<int> sizeMode, std::optional<double> angle,
-                                  std::optional<int> quality) {
-    if (!face.isNone()) _UFONTFACE = face;
-    if (width) _FFONTWIDTH = *width;
-    if (height) _FFONTHEIGHT = *height;
-    if (sizeMode) _NFONTRESPOND = static_cast<std::uint32_t>(*sizeMode);
-    if (design) _NFONTDESIGN = static_cast<std::uint32_t>(*design);
-    if (angle) _FFONTANGLE = *angle;
-    if (quality) _NFONTQUALITY = static_cast<std::uint32_t>(*quality);
+                                  std::optional<int> quality)
+{
+    if (!face.isNone())
+        _UFONTFACE = face;
+    if (width)
+        _FFONTWIDTH = *width;
+    if (height)
+        _FFONTHEIGHT = *height;
+    if (sizeMode)
+        _NFONTRESPOND = static_cast<std::uint32_t>(*sizeMode);
+    if (design)
+        _NFONTDESIGN = static_cast<std::uint32_t>(*design);
+    if (angle)
+        _FFONTANGLE = *angle;
+    if (quality)
+        _NFONTQUALITY = static_cast<std::uint32_t>(*quality);
     return INTERNGENSTRINGFONT();
 }
 
-GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT() {
+GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT()
+{
     _PFONT.reset();
     const double a = textAngle();
     const double W = _ODIM.width(), H = _ODIM.height();
     double sx = 0.0, sy = 0.0;
     switch (_NFONTRESPOND) {
-    case 0: sx = W / 640.0; sy = H / 480.0; break;
-    case 1: sx = _FFACTORX; sy = _FFACTORY; break;
-    case 3: sx = W / 1000.0; sy = H / 1000.0; break;
-    case 4: sx = W / 560.0; sy = H / 560.0; break;
+    case 0:
+        sx = W / 640.0;
+        sy = H / 480.0;
+        break;
+    case 1:
+        sx = _FFACTORX;
+        sy = _FFACTORY;
+        break;
+    case 3:
+        sx = W / 1000.0;
+        sy = H / 1000.0;
+        break;
+    case 4:
+        sx = W / 560.0;
+        sy = H / 560.0;
+        break;
     default: break;
     }
     int w = 0, h = 0;
@@ -59,8 +83,10 @@ GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT() {
         h = whole(_FFONTHEIGHT);
     } else if (a != 0.0) {
         const double r = (a + 90.0) * kDeg;
-        w = whole(std::sqrt(std::pow(sx * std::sin(r), 2) + std::pow(sy * std::cos(r), 2)) * _FFONTWIDTH);
-        h = whole(std::sqrt(std::pow(sy * std::sin(r), 2) + std::pow(sx * std::cos(r), 2)) * _FFONTHEIGHT);
+        w = whole(std::sqrt(std::pow(sx * std::sin(r), 2) + std::pow(sy * std::cos(r), 2)) *
+                  _FFONTWIDTH);
+        h = whole(std::sqrt(std::pow(sy * std::sin(r), 2) + std::pow(sx * std::cos(r), 2)) *
+                  _FFONTHEIGHT);
     } else {
         w = whole(sx * _FFONTWIDTH);
         h = whole(sy * _FFONTHEIGHT);
@@ -73,12 +99,21 @@ GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT() {
     lf.escapement = a > 0.0 ? whole(a * 10.0) : 0;
     lf.orientation = lf.escapement;
     std::uint32_t d = _NFONTDESIGN;
-    if (d >= 1000) { lf.strikeOut = true; d -= 1000; }
-    if (d >= 100) { lf.underline = true; d -= 100; }
-    if (d >= 10) { lf.italic = true; d -= 10; }
+    if (d >= 1000) {
+        lf.strikeOut = true;
+        d -= 1000;
+    }
+    if (d >= 100) {
+        lf.underline = true;
+        d -= 100;
+    }
+    if (d >= 10) {
+        lf.italic = true;
+        d -= 10;
+    }
     lf.weight = d == 1 ? 300 : d == 2 ? 700 : 400;
     lf.charSet = 1;
-    lf.outPrecision = 7;  // outline fonts only: every installed font is one
+    lf.outPrecision = 7; // outline fonts only: every installed font is one
     lf.clipPrecision = 2;
     switch (_NFONTQUALITY) {
     case 4: lf.quality = 4; break;
@@ -100,37 +135,56 @@ namespace {
 
 // Offsets of the lower-left corner from the anchor point, as fractions of
 // the width and height.
-void anchorShares(int code, double& fw, double& fh) {
+void anchorShares(int code, double& fw, double& fh)
+{
     fw = 0.0;
     fh = 0.0;
     switch (code) {
     case 1: fh = 0.5; break;
     case 2: fh = 1.0; break;
-    case 3: fw = 0.5; fh = 1.0; break;
-    case 4: fw = 1.0; fh = 1.0; break;
-    case 5: fw = 1.0; fh = 0.5; break;
+    case 3:
+        fw = 0.5;
+        fh = 1.0;
+        break;
+    case 4:
+        fw = 1.0;
+        fh = 1.0;
+        break;
+    case 5:
+        fw = 1.0;
+        fh = 0.5;
+        break;
     case 6: fw = 1.0; break;
     case 7: fw = 0.5; break;
-    case 10: fw = 0.5; fh = 0.5; break;
+    case 10:
+        fw = 0.5;
+        fh = 0.5;
+        break;
     default: break;
     }
 }
 
-}  // namespace
+} // namespace
 
-const GRAPHICS& GRAPHICS::GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const {
+const GRAPHICS& GRAPHICS::GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const
+{
     double fw, fh;
     anchorShares(nCode, fw, fh);
     // Halves are exact: w / 2 may keep a fraction.
-    if (fw == 0.5) x -= w / 2.0;
-    else if (fw == 1.0) x -= w;
-    if (fh == 0.5) y -= h / 2.0;
-    else if (fh == 1.0) y -= h;
+    if (fw == 0.5)
+        x -= w / 2.0;
+    else if (fw == 1.0)
+        x -= w;
+    if (fh == 0.5)
+        y -= h / 2.0;
+    else if (fh == 1.0)
+        y -= h;
     return *this;
 }
 
 const GRAPHICS& GRAPHICS::GETORIGINPOINTANGLE(double& x, double& y, double w, double h,
-                                              int nCode) const {
+                                              int nCode) const
+{
     double fw, fh;
     anchorShares(nCode, fw, fh);
     const double dx = fw == 0.5 ? w / 2.0 : fw * w;

@@ -1,48 +1,56 @@
 // Paint operations whose shapes are lines, rectangles, polygons and canvases.
-#include "graphics.h"
+#include "graphics/graphics.h"
 
-#include "shape_canvas.h"
-#include "shape_lines.h"
-#include "shape_rectangle.h"
+#include "graphics/shape_canvas.h"
+#include "graphics/shape_lines.h"
+#include "graphics/shape_rectangle.h"
 
-GRAPHICS& GRAPHICS::PAINTLINE(double x1, double y1, double x2, double y2) {
+GRAPHICS& GRAPHICS::PAINTLINE(double x1, double y1, double x2, double y2)
+{
     OBJECTLINE shape(*this, x1, y1, x2, y2);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTLINEGROUP(const POINTARRAY& aPoints, double nOffsetX, double nOffsetY) {
+GRAPHICS& GRAPHICS::PAINTLINEGROUP(const POINTARRAY& aPoints, double nOffsetX, double nOffsetY)
+{
     OBJECTLINIENGROUP shape(*this, aPoints, nOffsetX, nOffsetY);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTPOINTGROUP(const POINTARRAY& aPoints, double nOffsetX, double nOffsetY) {
+GRAPHICS& GRAPHICS::PAINTPOINTGROUP(const POINTARRAY& aPoints, double nOffsetX, double nOffsetY)
+{
     OBJECTPOINTGROUP shape(*this, aPoints, nOffsetX, nOffsetY);
     return drawShape(shape);
 }
 
 GRAPHICS& GRAPHICS::PAINTRECTANGLE(double x, double y, double nWidth, double nHeight, int nFill,
-                                   int nAnchor) {
+                                   int nAnchor)
+{
     OBJECTRECTANGLE shape(*this, x, y, nWidth, nHeight, nFill, nAnchor, 0);
     return drawShape(shape);
 }
 
 GRAPHICS& GRAPHICS::PAINTRECTANGLEALIGNED(double x1, double y1, double x2, double y2, int nFill,
-                                          int nAnchor) {
+                                          int nAnchor)
+{
     OBJECTRECTANGLE shape(*this, x1, y1, x2, y2, nFill, nAnchor, 1);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTPOLYGON(const POINTARRAY& aPoints, int nFill) {
+GRAPHICS& GRAPHICS::PAINTPOLYGON(const POINTARRAY& aPoints, int nFill)
+{
     OBJECTPOLYGON shape(*this, aPoints, nFill);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTERASECANVAS() {
+GRAPHICS& GRAPHICS::PAINTERASECANVAS()
+{
     OBJECTERASECANVAS shape(*this);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTGRADIENTCANVAS(std::optional<double> fIntensity, int nStyle) {
+GRAPHICS& GRAPHICS::PAINTGRADIENTCANVAS(std::optional<double> fIntensity, int nStyle)
+{
     OBJECTGRADIENTCANVAS shape(*this, fIntensity, nStyle);
     drawRamp(*this, shape);
     return *this;

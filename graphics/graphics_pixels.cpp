@@ -6,8 +6,8 @@
 // inside, the far edges outside); on the device context that is the
 // rectangle between the corners a - 1 and b - 1 (fw_dc.h counts from the
 // row below).
-#include "graphics.h"
-#include "objectshape.h"
+#include "graphics/graphics.h"
+#include "graphics/objectshape.h"
 
 #include <QImage>
 
@@ -24,8 +24,10 @@ public:
         int dx, dy;
     };
     OBJECTPIXELS(GRAPHICS& context, double x, double y, std::span<const Offset> offsets)
-        : OBJECTSHAPE(context), _FX(x), _FY(y), _OFFSETS(offsets) {}
-    void DRAW() override {
+        : OBJECTSHAPE(context), _FX(x), _FY(y), _OFFSETS(offsets)
+    {}
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
         forEachPass([&](fw::DC& dc) {
@@ -44,8 +46,10 @@ constexpr OBJECTPIXELS::Offset kCross[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0,
 
 class OBJECTPOINTCOLOR : public OBJECTSHAPE {
 public:
-    OBJECTPOINTCOLOR(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
-    void DRAW() override {
+    OBJECTPOINTCOLOR(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y)
+    {}
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         // A window's picture lives in its refresh image, also where the
         // window is covered; other devices are read directly.
@@ -65,14 +69,16 @@ struct Run {
     int row, first, last;
 };
 
-std::vector<Run> floodRegion(const QImage& image, QRect bounds, QPoint seed) {
+std::vector<Run> floodRegion(const QImage& image, QRect bounds, QPoint seed)
+{
     std::vector<Run> runs;
     bounds &= image.rect();
     if (!bounds.contains(seed))
         return runs;
     const QRgb target = image.pixel(seed) | 0xFF000000u;
     const int w = bounds.width();
-    std::vector<unsigned char> seen(static_cast<std::size_t>(w) * static_cast<std::size_t>(bounds.height()), 0);
+    std::vector<unsigned char> seen(
+        static_cast<std::size_t>(w) * static_cast<std::size_t>(bounds.height()), 0);
     auto index = [&](int x, int y) {
         return static_cast<std::size_t>(y - bounds.top()) * static_cast<std::size_t>(w) +
                static_cast<std::size_t>(x - bounds.left());
@@ -114,7 +120,8 @@ std::vector<Run> floodRegion(const QImage& image, QRect bounds, QPoint seed) {
 class OBJECTFILLING : public OBJECTSHAPE {
 public:
     OBJECTFILLING(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
-    void DRAW() override {
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         if (!g._ODEVICE)
             return;
@@ -164,13 +171,11 @@ public:
 class OBJECTERASEAREA : public OBJECTSHAPE {
 public:
     OBJECTERASEAREA(GRAPHICS& context, double x, double y, double width, double height, int anchor)
-        : OBJECTSHAPE(context),
-          _FX(x),
-          _FY(y),
-          _FWIDTH(width),
-          _FHEIGHT(height),
-          _NANCHOR(static_cast<std::uint16_t>(anchor)) {}
-    void DRAW() override {
+        : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
+          _NANCHOR(static_cast<std::uint16_t>(anchor))
+    {}
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         double X = g.deviceX(_FX), Y = g.deviceY(_FY);
         const int w = g.deviceW(_FWIDTH), h = g.deviceH(_FHEIGHT);
@@ -189,7 +194,8 @@ public:
 class OBJECTFRAMECANVAS : public OBJECTSHAPE {
 public:
     explicit OBJECTFRAMECANVAS(GRAPHICS& context) : OBJECTSHAPE(context) {}
-    void DRAW() override {
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
         const int W = g._ODIM.width(), H = g._ODIM.height();
@@ -202,36 +208,42 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
-GRAPHICS& GRAPHICS::PAINTPOINT(double x, double y) {
+GRAPHICS& GRAPHICS::PAINTPOINT(double x, double y)
+{
     OBJECTPIXELS shape(*this, x, y, kPoint);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTCROSS(double x, double y) {
+GRAPHICS& GRAPHICS::PAINTCROSS(double x, double y)
+{
     OBJECTPIXELS shape(*this, x, y, kCross);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTFLOODFILL(double x, double y) {
+GRAPHICS& GRAPHICS::PAINTFLOODFILL(double x, double y)
+{
     if (GETDEVICETYPE() == DEVICE_PRINTER)
         return *this;
     OBJECTFILLING shape(*this, x, y);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTERASEAREA(double x, double y, double nWidth, double nHeight, int nAnchor) {
+GRAPHICS& GRAPHICS::PAINTERASEAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
+{
     OBJECTERASEAREA shape(*this, x, y, nWidth, nHeight, nAnchor);
     return drawShape(shape);
 }
 
-GRAPHICS& GRAPHICS::PAINTFRAMECANVAS() {
+GRAPHICS& GRAPHICS::PAINTFRAMECANVAS()
+{
     OBJECTFRAMECANVAS shape(*this);
     return drawShape(shape);
 }
 
-COLORREF GRAPHICS::GETPOINTCOLOR(double x, double y) {
+COLORREF GRAPHICS::GETPOINTCOLOR(double x, double y)
+{
     if (!_PREFRESHMEMDC)
         return fw::CLR_INVALID;
     OBJECTPOINTCOLOR shape(*this, x, y);

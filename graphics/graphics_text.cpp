@@ -1,12 +1,14 @@
 // Text painters built on the text shape, and the spot area built on the
 // spot canvas.
-#include "graphics.h"
+#include "graphics/graphics.h"
 
 #include <cmath>
 #include <cstdlib>
 
-double GRAPHICS::shadowOffset() const {
-    if (_FSHADOWDISTANCE >= 0.0) return _FSHADOWDISTANCE / 2.0;
+double GRAPHICS::shadowOffset() const
+{
+    if (_FSHADOWDISTANCE >= 0.0)
+        return _FSHADOWDISTANCE / 2.0;
     return std::abs(_FSHADOWDISTANCE) * _NFONTPIXHEIGHT / 200.0;
 }
 
@@ -15,20 +17,40 @@ namespace {
 // Signs of the shadow copy's offset (the text lies opposite) by direction
 // code: 2, 4: left and below; 1, 5: left and above; 3, 6: right and above;
 // any other: right and below.
-void shadowSigns(int direction, int& sx, int& sy) {
+void shadowSigns(int direction, int& sx, int& sy)
+{
     switch (direction) {
-    case 2: case 4: sx = -1; sy = -1; break;
-    case 1: case 5: sx = -1; sy = 1; break;
-    case 3: case 6: sx = 1; sy = 1; break;
-    default: sx = 1; sy = -1; break;
+    case 2:
+    case 4:
+        sx = -1;
+        sy = -1;
+        break;
+    case 1:
+    case 5:
+        sx = -1;
+        sy = 1;
+        break;
+    case 3:
+    case 6:
+        sx = 1;
+        sy = 1;
+        break;
+    default:
+        sx = 1;
+        sy = -1;
+        break;
     }
 }
 
-double perFactor(double pixels, double factor) { return factor == 0.0 ? 0.0 : pixels / factor; }
+double perFactor(double pixels, double factor)
+{
+    return factor == 0.0 ? 0.0 : pixels / factor;
+}
 
-}  // namespace
+} // namespace
 
-GRAPHICS& GRAPHICS::PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor) {
+GRAPHICS& GRAPHICS::PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor)
+{
     const double d = shadowOffset();
     const double dx = perFactor(d, _FFACTORX), dy = perFactor(d, _FFACTORY);
     int sx, sy;
@@ -40,7 +62,8 @@ GRAPHICS& GRAPHICS::PAINTSTRINGSHADOW(double x, double y, const std::string& cTe
     return PAINTSTRING(x - sx * dx, y - sy * dy, cText, nAnchor, 10);
 }
 
-GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor) {
+GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor)
+{
     const double d = shadowOffset();
     int sx, sy;
     shadowSigns(_NSHADOWDIRECTION, sx, sy);
@@ -66,12 +89,19 @@ GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, 
                        nAnchor, 10);
 }
 
-double GRAPHICS::GETSTRINGWIDTH(const std::string& cText) { return measureString(cText).first; }
+double GRAPHICS::GETSTRINGWIDTH(const std::string& cText)
+{
+    return measureString(cText).first;
+}
 
-double GRAPHICS::GETSTRINGHEIGHT(const std::string& cText) { return measureString(cText).second; }
+double GRAPHICS::GETSTRINGHEIGHT(const std::string& cText)
+{
+    return measureString(cText).second;
+}
 
-GRAPHICS& GRAPHICS::PAINTSPOTAREA(double x, double y, double nWidth, double nHeight, double fIntensity,
-                                  int nAnchor, int nStyle) {
+GRAPHICS& GRAPHICS::PAINTSPOTAREA(double x, double y, double nWidth, double nHeight,
+                                  double fIntensity, int nAnchor, int nStyle)
+{
     const bool hadClip = clipSet_;
     const int clipX = _NCLIPX, clipY = _NCLIPY, clipW = _NCLIPWIDTH, clipH = _NCLIPHEIGHT;
     const int unit = (_FFACTORX != 1.0 || _FFACTORY != 1.0) ? 1 : 0;

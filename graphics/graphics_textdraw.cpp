@@ -5,8 +5,8 @@
 // the font); alignment codes above 0 move the point as the anchor codes
 // do. Background code 10 leaves the canvas around the glyphs untouched, any
 // other code fills the cell with the device's background colour.
-#include "graphics.h"
-#include "objectshape.h"
+#include "graphics/graphics.h"
+#include "graphics/objectshape.h"
 
 #include <cmath>
 
@@ -14,17 +14,15 @@ namespace {
 
 class OBJECTSTRING : public OBJECTSHAPE {
 public:
-    OBJECTSTRING(GRAPHICS& context, double x, double y, std::string text, int anchor = 0, int backMode = 10,
-                 bool measure = false)
-        : OBJECTSHAPE(context),
-          _FX(x),
-          _FY(y),
-          _CTEXT(std::move(text)),
+    OBJECTSTRING(GRAPHICS& context, double x, double y, std::string text, int anchor = 0,
+                 int backMode = 10, bool measure = false)
+        : OBJECTSHAPE(context), _FX(x), _FY(y), _CTEXT(std::move(text)),
           _NANCHOR(static_cast<std::uint16_t>(anchor)),
-          _NBACKMODE(static_cast<std::uint16_t>(backMode)),
-          _LMEASURE(measure) {}
+          _NBACKMODE(static_cast<std::uint16_t>(backMode)), _LMEASURE(measure)
+    {}
 
-    void DRAW() override {
+    void DRAW() override
+    {
         const GRAPHICS& g = *_OCONTEXT;
         int X = 0, Y = 0;
         for (int pass = 1; pass <= 2; ++pass) {
@@ -72,7 +70,8 @@ private:
     // The world length of the text's baseline and height: the device vector
     // (cx cos a, cx sin a) measured with its x part in x units and its y part
     // in y units; at 0 and 180 degrees the plain quotients.
-    void measure(int cx, int cy) {
+    void measure(int cx, int cy)
+    {
         const GRAPHICS& g = *_OCONTEXT;
         const double fx = g._FFACTORX, fy = g._FFACTORY;
         const double angle = g._FFONTANGLE;
@@ -88,14 +87,17 @@ private:
     }
 };
 
-}  // namespace
+} // namespace
 
-GRAPHICS& GRAPHICS::PAINTSTRING(double x, double y, const std::string& cText, int nAnchor, int nBackMode) {
+GRAPHICS& GRAPHICS::PAINTSTRING(double x, double y, const std::string& cText, int nAnchor,
+                                int nBackMode)
+{
     OBJECTSTRING shape(*this, x, y, cText, nAnchor, nBackMode, false);
     return drawShape(shape);
 }
 
-std::pair<double, double> GRAPHICS::measureString(const std::string& cText) {
+std::pair<double, double> GRAPHICS::measureString(const std::string& cText)
+{
     OBJECTSTRING shape(*this, 0.0, 0.0, cText, 0, 10, true);
     drawShape(shape);
     return {shape._FWEITE, shape._FHOEHE};

@@ -1,8 +1,10 @@
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
-fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const {
+fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
+{
     fw::Device* device = _OCONTEXT ? _OCONTEXT->_ODEVICE : nullptr;
-    if (!device) return nullptr;
+    if (!device)
+        return nullptr;
     const int type = device->deviceType();
     if (nPass == 1) {
         switch (type) {
@@ -13,15 +15,18 @@ fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const {
         default: return nullptr;
         }
     }
-    if (nPass == 2 && type == DEVICE_WINDOW) return _OCONTEXT->_PREFRESHMEMDC.get();
+    if (nPass == 2 && type == DEVICE_WINDOW)
+        return _OCONTEXT->_PREFRESHMEMDC.get();
     return nullptr;
 }
 
-fw::Brush OBJECTSHAPE::CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPattern) {
+fw::Brush OBJECTSHAPE::CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPattern)
+{
     return fw::Brush::pattern(aPattern);
 }
 
-void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved) {
+void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved)
+{
     dc.setROP2(saved.rop2);
     dc.setBkMode(saved.bkMode);
     dc.setBkColor(saved.bkColor);
@@ -33,11 +38,14 @@ void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved) {
     dc.moveTo(saved.position.x(), saved.position.y());
 }
 
-OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) const {
+OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) const
+{
     Fill fill;
-    if (!wantFill) return fill;
+    if (!wantFill)
+        return fill;
     int code = _OCONTEXT->_NFILLPATTERN;
-    if (knowsFillNone && code == FILL_NONE) return fill;
+    if (knowsFillNone && code == FILL_NONE)
+        return fill;
     fill.filled = true;
     if (code >= FILL_TRANSPARENT) {
         code -= FILL_TRANSPARENT;
@@ -47,14 +55,19 @@ OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) c
     return fill;
 }
 
-fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const {
-    if (!fill.filled) return fw::Brush::null();
-    if (fill.code == FILL_SOLID) return fw::Brush::solid(_OCONTEXT->_NFILLCOLOR);
-    if (fill.code == FILL_BITMAP) return CREATEBMPBRUSH(_OCONTEXT->_AFILLPATTERN);
+fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const
+{
+    if (!fill.filled)
+        return fw::Brush::null();
+    if (fill.code == FILL_SOLID)
+        return fw::Brush::solid(_OCONTEXT->_NFILLCOLOR);
+    if (fill.code == FILL_BITMAP)
+        return CREATEBMPBRUSH(_OCONTEXT->_AFILLPATTERN);
     return fw::Brush::hatched(fill.code, _OCONTEXT->_NFILLHATCHCOL);
 }
 
-void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const {
+void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
+{
     const fw::Brush brush = fillBrush(fill);
     // A code that names no brush leaves the DC's own brush selected.
     if (brush.kind != fw::Brush::Kind::Hatch || (brush.hatch >= 0 && brush.hatch <= 5))
@@ -69,7 +82,8 @@ void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const {
     dc.setROP2(_OCONTEXT->_NRASTERMODE);
 }
 
-fw::Pen OBJECTSHAPE::linePen() const {
+fw::Pen OBJECTSHAPE::linePen() const
+{
     return {_OCONTEXT->_NLINECAP | _OCONTEXT->_NLINEPATTERN, _OCONTEXT->_NLINEWIDTH,
             _OCONTEXT->_NLINECOLOR};
 }

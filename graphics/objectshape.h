@@ -24,7 +24,7 @@
 // (white on a fresh DC).
 #pragma once
 
-#include "graphics.h"
+#include "graphics/graphics.h"
 
 #include <array>
 #include <cstdint>
@@ -45,10 +45,12 @@ protected:
     // Runs draw(dc) for pass 1 and pass 2, stopping at the first pass
     // without a DC. Each pass gets the DC's settings back afterwards.
     template <class F>
-    void forEachPass(F&& draw) const {
+    void forEachPass(F&& draw) const
+    {
         for (int pass = 1; pass <= 2; ++pass) {
             fw::DC* dc = SELECTDRAWDC(pass);
-            if (!dc) break;
+            if (!dc)
+                break;
             const fw::DC::State saved = dc->state();
             draw(*dc);
             restore(*dc, saved);
@@ -58,9 +60,9 @@ protected:
 
     // The fill of a filled figure, decided once before the passes.
     struct Fill {
-        bool filled = false;       // a brush other than the null brush
-        bool transparent = false;  // hatch gaps left untouched
-        int code = FILL_SOLID;     // brush code without FILL_TRANSPARENT
+        bool filled = false;      // a brush other than the null brush
+        bool transparent = false; // hatch gaps left untouched
+        int code = FILL_SOLID;    // brush code without FILL_TRANSPARENT
     };
     // knowsFillNone: FILL_NONE turns filling off (false for polygons, where
     // it gives a solid fill with a transparent background).

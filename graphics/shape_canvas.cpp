@@ -1,19 +1,23 @@
-#include "shape_canvas.h"
+#include "graphics/shape_canvas.h"
 
 #include <algorithm>
 
 namespace {
 
 // The area's corners (X, Y) and (X + W, Y + H) with Y one below the area.
-struct AreaRect { int x, y, w, h; };
+struct AreaRect {
+    int x, y, w, h;
+};
 
-AreaRect areaOf(const GRAPHICS& g) {
+AreaRect areaOf(const GRAPHICS& g)
+{
     return {g._OORIGIN.x(), g._OORIGIN.y() - 1, g._ODIM.width(), g._ODIM.height()};
 }
 
-}  // namespace
+} // namespace
 
-void OBJECTERASECANVAS::DRAW() {
+void OBJECTERASECANVAS::DRAW()
+{
     const AreaRect a = areaOf(*_OCONTEXT);
     const fw::Brush brush = fw::Brush::solid(_OCONTEXT->_NBACKGRCOLOR);
     forEachPass([&](fw::DC& dc) { dc.fillRect(a.x, a.y, a.x + a.w, a.y + a.h, brush); });
@@ -21,10 +25,13 @@ void OBJECTERASECANVAS::DRAW() {
 
 OBJECTGRADIENTCANVAS::OBJECTGRADIENTCANVAS(GRAPHICS& context, std::optional<double> intensity,
                                            int style)
-    : OBJECTSHAPE(context), _WSTYLE(static_cast<std::uint16_t>(style)), _FINTENSITY(intensity.value_or(6.0)) {}
+    : OBJECTSHAPE(context), _WSTYLE(static_cast<std::uint16_t>(style)),
+      _FINTENSITY(intensity.value_or(6.0))
+{}
 
 std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF target,
-                                                        double intensity, int n) {
+                                                        double intensity, int n)
+{
     const float f = static_cast<float>(std::clamp(intensity, 0.0, 20.0));
     const float s = f <= 10.0f ? 5.0f - 0.4f * f : 1.0f - 0.09f * (f - 10.0f);
     const int from[3] = {fw::GetRValue(start), fw::GetGValue(start), fw::GetBValue(start)};
@@ -37,9 +44,11 @@ std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF
         for (int c = 0; c < 3; ++c) {
             const bool stays = from[c] == to[c] || (from[c] < to[c] && current[c] >= to[c]) ||
                                (from[c] > to[c] && current[c] <= to[c]);
-            if (stays) continue;
+            if (stays)
+                continue;
             const float t = 1.0f - (span - static_cast<float>(i)) / span;
-            const int v = from[c] + whole(static_cast<double>(to[c] - from[c]) * static_cast<double>(t));
+            const int v =
+                from[c] + whole(static_cast<double>(to[c] - from[c]) * static_cast<double>(t));
             current[c] = std::clamp(v, 0, 255);
         }
         bands.push_back(fw::RGB(current[0], current[1], current[2]));
@@ -47,7 +56,8 @@ std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF
     return bands;
 }
 
-void OBJECTGRADIENTCANVAS::DRAW() {
+void OBJECTGRADIENTCANVAS::DRAW()
+{
     GRAPHICS& g = *_OCONTEXT;
     const double f = std::clamp(_FINTENSITY, 0.0, 20.0);
     if (f < 0.1) {
@@ -74,20 +84,20 @@ void OBJECTGRADIENTCANVAS::DRAW() {
 
 OBJECTSAVEDAREA::OBJECTSAVEDAREA(GRAPHICS& context, double x, double y, double width, double height,
                                  int anchor)
-    : OBJECTSHAPE(context),
-      _FX(x),
-      _FY(y),
-      _FWIDTH(width),
-      _FHEIGHT(height),
-      _WANCHOR(static_cast<std::uint16_t>(anchor)) {}
+    : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
+      _WANCHOR(static_cast<std::uint16_t>(anchor))
+{}
 
-void OBJECTSAVEDAREA::DRAW() {
+void OBJECTSAVEDAREA::DRAW()
+{
     const GRAPHICS& g = *_OCONTEXT;
     const fw::DC* saved = g._PSAVEMEMDC.get();
-    if (!saved) return;
+    if (!saved)
+        return;
     double X = g.deviceX(_FX), Y = g.deviceY(_FY);
     const int W = g.deviceW(_FWIDTH), H = g.deviceH(_FHEIGHT);
-    if (_WANCHOR > 0) g.GETORIGINPOINT(X, Y, W, H, _WANCHOR);
+    if (_WANCHOR > 0)
+        g.GETORIGINPOINT(X, Y, W, H, _WANCHOR);
     const int x = whole(X), y = whole(Y);
     forEachPass([&](fw::DC& dc) { dc.bitBlt(x, y, W, H, *saved, 0, 0); });
 }

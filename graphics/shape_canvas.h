@@ -5,7 +5,7 @@
 // W x H = _ODIM, so that it covers exactly the area's pixels.
 #pragma once
 
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
 // The whole area in the background colour.
 class OBJECTERASECANVAS : public OBJECTSHAPE {
@@ -38,7 +38,8 @@ public:
 // Black-and-white mode paints every ramp from white with the intensity 5;
 // the background colour is put back afterwards.
 template <class Shape>
-void drawRamp(GRAPHICS& g, Shape& shape) {
+void drawRamp(GRAPHICS& g, Shape& shape)
+{
     const COLORREF background = g._NBACKGRCOLOR;
     if (g._LBLACKWHITE) {
         shape._FINTENSITY = 5.0;

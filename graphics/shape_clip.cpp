@@ -1,20 +1,17 @@
-#include "shape_clip.h"
+#include "graphics/shape_clip.h"
 
 OBJECTCLIPREGION::OBJECTCLIPREGION(GRAPHICS& context, fw::Device* target, double x, double y,
                                    double width, double height, int units, int anchor)
-    : OBJECTSHAPE(context),
-      _OTARGET(target),
-      _FX(x),
-      _FY(y),
-      _FWIDTH(width),
-      _FHEIGHT(height),
-      _NUNITS(static_cast<std::uint32_t>(units)),
-      _NANCHOR(static_cast<std::uint32_t>(anchor)) {
+    : OBJECTSHAPE(context), _OTARGET(target), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
+      _NUNITS(static_cast<std::uint32_t>(units)), _NANCHOR(static_cast<std::uint32_t>(anchor))
+{
     // The clip applies itself while it is made.
-    if (_OTARGET) _OTARGET->Draw(*this);
+    if (_OTARGET)
+        _OTARGET->Draw(*this);
 }
 
-QRect OBJECTCLIPREGION::deviceRegion() const {
+QRect OBJECTCLIPREGION::deviceRegion() const
+{
     const GRAPHICS& g = *_OCONTEXT;
     const int X = g._NCLIPX, Y = g._NCLIPY, W = g._NCLIPWIDTH, H = g._NCLIPHEIGHT;
     int top, bottom;
@@ -35,7 +32,8 @@ QRect OBJECTCLIPREGION::deviceRegion() const {
     return QRect(QPoint(left, top - 1), QSize(right + 1 - left, bottom - top + 1));
 }
 
-void OBJECTCLIPREGION::DRAW() {
+void OBJECTCLIPREGION::DRAW()
+{
     GRAPHICS& g = *_OCONTEXT;
     double X, Y, W, H;
     if (_NUNITS == 1) {
@@ -49,7 +47,8 @@ void OBJECTCLIPREGION::DRAW() {
         W = whole(_FWIDTH);
         H = whole(_FHEIGHT);
     }
-    if (_NANCHOR > 0) g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(_NANCHOR));
+    if (_NANCHOR > 0)
+        g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(_NANCHOR));
     g._NCLIPX = whole(X);
     g._NCLIPY = whole(Y);
     g._NCLIPWIDTH = whole(W);
@@ -58,7 +57,8 @@ void OBJECTCLIPREGION::DRAW() {
     const QRect region = deviceRegion();
     for (int pass = 1; pass <= 2; ++pass) {
         fw::DC* dc = SELECTDRAWDC(pass);
-        if (!dc) break;
+        if (!dc)
+            break;
         dc->selectClipRect(region);
     }
 }

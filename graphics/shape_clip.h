@@ -8,7 +8,7 @@
 // top and reaches one column beyond its right edge.
 #pragma once
 
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
 class OBJECTCLIPREGION : public OBJECTSHAPE {
 public:

@@ -2,7 +2,7 @@
 // they use pass 1 only.
 #pragma once
 
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
 // Reads the pass-1 DC's pixels per inch into _NPIXPROINCHX/Y.
 class OBJECTDEVICEVALUES : public OBJECTSHAPE {
@@ -24,7 +24,8 @@ public:
 class OBJECTREFRESHBMP : public OBJECTSHAPE {
 public:
     OBJECTREFRESHBMP(GRAPHICS& context, const BoundingBox& area)
-        : OBJECTSHAPE(context), _OAREA(area) {}
+        : OBJECTSHAPE(context), _OAREA(area)
+    {}
     void DRAW() override;
 
     BoundingBox _OAREA;

@@ -4,7 +4,7 @@
 // (whole((x + offset x) * _FFACTORX) + _NOFFSETX, likewise for y).
 #pragma once
 
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
 // Single pixels, each in the colour of its own row or of the nearest
 // preceding row that named one (the line colour before any).

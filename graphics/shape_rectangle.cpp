@@ -1,19 +1,16 @@
-#include "shape_rectangle.h"
+#include "graphics/shape_rectangle.h"
 
 #include <algorithm>
 
 OBJECTRECTANGLE::OBJECTRECTANGLE(GRAPHICS& context, double x, double y, double width, double height,
                                  int fill, int anchor, int corners)
-    : OBJECTSHAPE(context),
-      _FX(x),
-      _FY(y),
-      _FWIDTH(width),
-      _FHEIGHT(height),
-      _WFILL(static_cast<std::uint16_t>(fill)),
-      _WANCHOR(static_cast<std::uint16_t>(anchor)),
-      _WCORNERS(static_cast<std::uint16_t>(corners)) {}
+    : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
+      _WFILL(static_cast<std::uint16_t>(fill)), _WANCHOR(static_cast<std::uint16_t>(anchor)),
+      _WCORNERS(static_cast<std::uint16_t>(corners))
+{}
 
-void OBJECTRECTANGLE::DRAW() {
+void OBJECTRECTANGLE::DRAW()
+{
     const GRAPHICS& g = *_OCONTEXT;
     double x1, y1, x2, y2;
     if (_WCORNERS == 1) {
@@ -31,7 +28,8 @@ void OBJECTRECTANGLE::DRAW() {
         x1 = _FX;
         y1 = _FY;
         const double w = _FWIDTH, h = _FHEIGHT;
-        if (_WANCHOR > 0) g.GETORIGINPOINT(x1, y1, w, h, _WANCHOR);
+        if (_WANCHOR > 0)
+            g.GETORIGINPOINT(x1, y1, w, h, _WANCHOR);
         x2 = x1 + w;
         y2 = y1 + h;
     }
@@ -46,7 +44,8 @@ void OBJECTRECTANGLE::DRAW() {
         return;
     }
     const Fill fill = fillDecision(_WFILL == 1);
-    if (_WFILL == 1 && !fill.filled) _WFILL = 0;
+    if (_WFILL == 1 && !fill.filled)
+        _WFILL = 0;
     forEachPass([&](fw::DC& dc) {
         selectFigureTools(dc, fill);
         dc.rectangle(X1, Y1 - 1, X2 + 1, Y2);

@@ -8,7 +8,7 @@
 // rectangle that falls on one device pixel sets that pixel in the line colour.
 #pragma once
 
-#include "objectshape.h"
+#include "graphics/objectshape.h"
 
 class OBJECTRECTANGLE : public OBJECTSHAPE {
 public:

@@ -16,16 +16,16 @@ using AList = std::shared_ptr<std::vector<AValue>>;
 // An element: nothing, a number, a text, a logical, a list, or a reference to
 // any other object (copied as a reference).
 struct AValue {
-  std::variant<std::monostate, double, std::string, bool, AList, std::shared_ptr<void>> v;
+    std::variant<std::monostate, double, std::string, bool, AList, std::shared_ptr<void>> v;
 
-  AValue() = default;
-  AValue(double d) : v(d) {}
-  AValue(int i) : v(static_cast<double>(i)) {}
-  AValue(std::string s) : v(std::move(s)) {}
-  AValue(const char* s) : v(std::string(s)) {}
-  AValue(bool b) : v(b) {}
-  AValue(AList l) : v(std::move(l)) {}
-  AValue(std::shared_ptr<void> o) : v(std::move(o)) {}
+    AValue() = default;
+    AValue(double d) : v(d) {}
+    AValue(int i) : v(static_cast<double>(i)) {}
+    AValue(std::string s) : v(std::move(s)) {}
+    AValue(const char* s) : v(std::string(s)) {}
+    AValue(bool b) : v(b) {}
+    AValue(AList l) : v(std::move(l)) {}
+    AValue(std::shared_ptr<void> o) : v(std::move(o)) {}
 };
 
 // A new list of `n` empty elements.

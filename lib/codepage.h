@@ -30,25 +30,26 @@
 // A code-page argument: a number, a language code, or neither (an argument of
 // the wrong kind, which makes a conversion fail at once).
 class CodePageArg {
- public:
-  CodePageArg() = default;                                    // neither
-  template <std::integral T>
-    requires(!std::same_as<T, bool> && !std::same_as<T, char>)
-  CodePageArg(T number) : kind_(Kind::Number), number_(static_cast<long long>(number)) {}
-  CodePageArg(const char* code) : kind_(Kind::Text), code_(code ? code : "") {}
-  CodePageArg(std::string code) : kind_(Kind::Text), code_(std::move(code)) {}
-  CodePageArg(std::string_view code) : kind_(Kind::Text), code_(code) {}
+public:
+    CodePageArg() = default; // neither
+    template <std::integral T>
+    requires(!std::same_as<T, bool> && !std::same_as<T, char>) CodePageArg(T number)
+        : kind_(Kind::Number), number_(static_cast<long long>(number))
+    {}
+    CodePageArg(const char* code) : kind_(Kind::Text), code_(code ? code : "") {}
+    CodePageArg(std::string code) : kind_(Kind::Text), code_(std::move(code)) {}
+    CodePageArg(std::string_view code) : kind_(Kind::Text), code_(code) {}
 
-  bool isNumber() const { return kind_ == Kind::Number; }
-  bool isText() const { return kind_ == Kind::Text; }
-  long long number() const { return number_; }
-  const std::string& code() const { return code_; }
+    bool isNumber() const { return kind_ == Kind::Number; }
+    bool isText() const { return kind_ == Kind::Text; }
+    long long number() const { return number_; }
+    const std::string& code() const { return code_; }
 
- private:
-  enum class Kind { None, Number, Text };
-  Kind kind_ = Kind::None;
-  long long number_ = 0;
-  std::string code_;
+private:
+    enum class Kind { None, Number, Text };
+    Kind kind_ = Kind::None;
+    long long number_ = 0;
+    std::string code_;
 };
 
 // Windows language identifier of a language code ("de" gives 0x407, "en"
@@ -65,8 +66,8 @@ unsigned LANG2CODEPAGE(const std::string& code);
 // UTF-16LE bytes and `bytes` their count; an empty source succeeds with an
 // empty wide text. False when the code page cannot be resolved (then `wide`
 // and `bytes` are untouched) or the conversion fails.
-bool CONVMULTIBYTE2UNICODE(const std::string& source, const CodePageArg& from,
-                           std::string& wide, std::size_t& bytes);
+bool CONVMULTIBYTE2UNICODE(const std::string& source, const CodePageArg& from, std::string& wide,
+                           std::size_t& bytes);
 
 // The first `bytes` bytes of the wide text (UTF-16LE) to code page `to`. A
 // byte length of 0 converts the wide text up to its first zero code unit (an
@@ -91,11 +92,12 @@ bool CONVMULTIBYTE2MULTIBYTE(std::string& text, const CodePageArg& from, const C
 namespace lsx {
 
 // Stand-ins for the computer's code-page and language queries.
-unsigned ansiCodePage();                  // 65001 on a UTF-8 system
-unsigned oemCodePage();                   // the OEM page that goes with the ANSI page (850 for UTF-8)
+unsigned ansiCodePage(); // 65001 on a UTF-8 system
+unsigned oemCodePage();  // the OEM page that goes with the ANSI page (850 for UTF-8)
 bool isValidCodePage(long long codePage); // iconv can convert it to and from UTF-16
 std::uint16_t userDefaultLangId();        // from LC_ALL / LC_MESSAGES / LANG, through LANG2LANGID
-std::uint16_t systemDefaultLangId();      // the same, from the system's default locale (/etc/default/locale), else 0x409
+std::uint16_t
+systemDefaultLangId(); // the same, from the system's default locale (/etc/default/locale), else 0x409
 
 // Default ANSI code page of a language identifier (primary language in its low
 // 10 bits); 0 for languages without one (Armenian, Georgian, Maltese) and for
@@ -110,4 +112,4 @@ unsigned effectiveCodePage(long long number);
 std::string utf8ToCp1252(std::string_view utf8);
 std::string cp1252ToUtf8(std::string_view bytes);
 
-}  // namespace lsx
+} // namespace lsx

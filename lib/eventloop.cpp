@@ -1,4 +1,4 @@
-#include "eventloop.h"
+#include "lib/eventloop.h"
 
 #include <utility>
 
@@ -41,6 +41,12 @@ void runPendingEvents()
         hook();
 }
 
-int eventPumpCounter() { return gnEventPumpCounter; }
+int eventPumpCounter()
+{
+    return gnEventPumpCounter;
+}
 
-void resetEventPumpCounter() { gnEventPumpCounter = 0; }
+void resetEventPumpCounter()
+{
+    gnEventPumpCounter = 0;
+}

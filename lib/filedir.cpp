@@ -1,4 +1,4 @@
-#include "filedir.h"
+#include "lib/filedir.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,440 +23,558 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Byte length of the UTF-8 character starting with byte c (1 for stray bytes).
-std::size_t utf8Length(unsigned char c) {
-  if (c >= 0xF0 && c <= 0xF4) return 4;
-  if (c >= 0xE0) return c <= 0xEF ? 3 : 1;
-  if (c >= 0xC2) return 2;
-  return 1;
+std::size_t utf8Length(unsigned char c)
+{
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    if (c >= 0xE0)
+        return c <= 0xEF ? 3 : 1;
+    if (c >= 0xC2)
+        return 2;
+    return 1;
 }
 
 // Removes one trailing "/" (not from the root "/" itself).
-std::string cutTrailingSeparator(std::string path) {
-  if (path.size() > 1 && path.back() == '/') path.pop_back();
-  return path;
+std::string cutTrailingSeparator(std::string path)
+{
+    if (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
-bool isFolder(const std::string& path) {
-  struct stat st {};
-  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+bool isFolder(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool hasWildcard(std::string_view s) { return s.find_first_of("*?") != std::string_view::npos; }
+bool hasWildcard(std::string_view s)
+{
+    return s.find_first_of("*?") != std::string_view::npos;
+}
 
-bool matchFrom(std::string_view mask, std::string_view name) {
-  // Classic backtracking over the last "*".
-  std::size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
-  while (n < name.size()) {
-    if (m < mask.size() && mask[m] == '*') {
-      starM = m++;
-      starN = n;
-    } else if (m < mask.size() && mask[m] == '?') {
-      ++m;
-      n += std::min(utf8Length(static_cast<unsigned char>(name[n])), name.size() - n);
-    } else if (m < mask.size() && asciiLower(mask[m]) == asciiLower(name[n])) {
-      ++m;
-      ++n;
-    } else if (starM != std::string_view::npos) {
-      m = starM + 1;
-      n = ++starN;
-    } else {
-      return false;
+bool matchFrom(std::string_view mask, std::string_view name)
+{
+    // Classic backtracking over the last "*".
+    std::size_t m = 0, n = 0, starM = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (m < mask.size() && mask[m] == '*') {
+            starM = m++;
+            starN = n;
+        } else if (m < mask.size() && mask[m] == '?') {
+            ++m;
+            n += std::min(utf8Length(static_cast<unsigned char>(name[n])), name.size() - n);
+        } else if (m < mask.size() && asciiLower(mask[m]) == asciiLower(name[n])) {
+            ++m;
+            ++n;
+        } else if (starM != std::string_view::npos) {
+            m = starM + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
     }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
+    return m == mask.size();
 }
 
 enum class ListKind { Files, Folders };
 
 struct Found {
-  std::string name;
-  struct stat st;
+    std::string name;
+    struct stat st;
 };
 
 // The non-hidden entries of a folder of one kind whose names match the mask,
 // sorted by name without regard to case.
-std::vector<Found> listFolder(const std::string& folder, std::string_view mask, ListKind kind) {
-  std::vector<Found> rows;
-  const std::string dirPath = folder.empty() ? "." : folder;
-  DIR* dir = ::opendir(dirPath.c_str());
-  if (dir == nullptr) return rows;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (!lsx::wildcardMatch(mask, name)) continue;
-    struct stat st {};
-    const std::string full = (dirPath.back() == '/' ? dirPath : dirPath + "/") + name;
-    if (::stat(full.c_str(), &st) != 0) continue;
-    const bool wanted = kind == ListKind::Files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
-    if (wanted) rows.push_back({name, st});
-  }
-  ::closedir(dir);
-  std::sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
-    const auto key = [](const std::string& s) {
-      std::string k(s);
-      std::transform(k.begin(), k.end(), k.begin(), asciiLower);
-      return k;
-    };
-    const std::string ka = key(a.name), kb = key(b.name);
-    return ka != kb ? ka < kb : a.name < b.name;
-  });
-  return rows;
+std::vector<Found> listFolder(const std::string& folder, std::string_view mask, ListKind kind)
+{
+    std::vector<Found> rows;
+    const std::string dirPath = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (dir == nullptr)
+        return rows;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.empty() || name[0] == '.')
+            continue;
+        if (!lsx::wildcardMatch(mask, name))
+            continue;
+        struct stat st {};
+        const std::string full = (dirPath.back() == '/' ? dirPath : dirPath + "/") + name;
+        if (::stat(full.c_str(), &st) != 0)
+            continue;
+        const bool wanted = kind == ListKind::Files ? S_ISREG(st.st_mode) : S_ISDIR(st.st_mode);
+        if (wanted)
+            rows.push_back({name, st});
+    }
+    ::closedir(dir);
+    std::sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
+        const auto key = [](const std::string& s) {
+            std::string k(s);
+            std::transform(k.begin(), k.end(), k.begin(), asciiLower);
+            return k;
+        };
+        const std::string ka = key(a.name), kb = key(b.name);
+        return ka != kb ? ka < kb : a.name < b.name;
+    });
+    return rows;
 }
 
 // Splits "folder/mask" into the folder part (with its separator) and the mask.
-std::pair<std::string, std::string> splitMask(const std::string& path) {
-  const auto cut = path.find_last_of("/\\");
-  if (cut == std::string::npos) return {"", path};
-  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+std::pair<std::string, std::string> splitMask(const std::string& path)
+{
+    const auto cut = path.find_last_of("/\\");
+    if (cut == std::string::npos)
+        return {"", path};
+    return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
 std::mutex gProgramFoldersMutex;
 std::vector<std::string> gProgramFolders = {"/opt/", "/usr/local/", "/usr/lib/"};
 
-std::string trimBlanks(const std::string& s) {
-  const auto a = s.find_first_not_of(" \t");
-  if (a == std::string::npos) return {};
-  const auto b = s.find_last_not_of(" \t");
-  return s.substr(a, b - a + 1);
+std::string trimBlanks(const std::string& s)
+{
+    const auto a = s.find_first_not_of(" \t");
+    if (a == std::string::npos)
+        return {};
+    const auto b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
 }
 
 // The file a write to `path` must replace: the target of a symbolic link, so
 // that replacing it keeps the link.
-std::string replacementTarget(const std::string& path) {
-  std::error_code ec;
-  if (fs::is_symlink(path, ec)) {
-    const fs::path target = fs::weakly_canonical(path, ec);
-    if (!ec) return target.string();
-  }
-  return path;
-}
-
-int openTempBeside(const std::string& target, std::string& tempName) {
-  static std::atomic<unsigned> counter{0};
-  const auto [folder, base] = splitMask(target);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tempName = folder + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    // 0666 and the process's umask, as for any newly created file.
-    const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-}  // namespace
-
-int GETDRIVETYPDATEI(const std::string& path) {
-  if (path.empty()) return kDriveNoRoot;
-  std::error_code ec;
-  fs::path p = fs::absolute(fs::path(path), ec);
-  if (ec) return kDriveUnknown;
-  // The nearest existing level answers for the path, as a drive's root answers
-  // for every path on it.
-  for (;;) {
-    struct statfs sf {};
-    if (::statfs(p.c_str(), &sf) == 0) {
-      switch (static_cast<unsigned long>(sf.f_type)) {
-        case 0x6969:      // NFS
-        case 0x517B:      // SMB
-        case 0xFF534D42:  // CIFS
-        case 0xFE534D42:  // SMB2
-        case 0x01021997:  // 9P
-        case 0x5346414F:  // AFS
-        case 0x00C36400:  // Ceph
-        case 0x564C:      // NCP
-        case 0x73757245:  // Coda
-        case 0x65735546:  // FUSE (sshfs and the like)
-          return kDriveRemote;
-        case 0x01021994:  // tmpfs
-        case 0x858458F6:  // ramfs
-          return kDriveRamDisk;
-        case 0x9660:      // ISO 9660
-        case 0x15013346:  // UDF
-          return kDriveCdRom;
-        default:
-          return kDriveFixed;
-      }
+std::string replacementTarget(const std::string& path)
+{
+    std::error_code ec;
+    if (fs::is_symlink(path, ec)) {
+        const fs::path target = fs::weakly_canonical(path, ec);
+        if (!ec)
+            return target.string();
     }
-    if (errno != ENOENT && errno != ENOTDIR) return kDriveUnknown;
-    if (!p.has_relative_path()) return kDriveNoRoot;
-    p = p.parent_path();
-  }
+    return path;
 }
 
-bool FFILE(const std::string& name) {
-  if (name.empty()) return false;
-  // Linux names may hold "*" and "?": a file of exactly that name counts.
-  struct stat st {};
-  if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) return true;
-  if (!hasWildcard(name)) return false;
-  const auto [folder, mask] = splitMask(name);
-  return !listFolder(folder, mask, ListKind::Files).empty();
-}
-
-bool ISDIR(const std::string& path) { return isFolder(cutTrailingSeparator(path)); }
-
-bool DIRMAKEEX(const std::string& path) {
-  const std::string p = cutTrailingSeparator(path);
-  if (p.empty()) return false;
-  if (isFolder(p)) return true;
-  if (::mkdir(p.c_str(), 0777) != 0) return false;
-  return isFolder(p);
-}
-
-bool DIRMAKEPATH(const std::string& path) {
-  const std::string p = cutTrailingSeparator(path);
-  if (p.empty()) return false;
-  if (isFolder(p)) return true;
-  // The levels, innermost first: /a/b/c, /a/b, /a.
-  std::vector<std::string> levels{p};
-  std::string rest = p;
-  for (auto cut = rest.find_last_of('/'); cut != std::string::npos && cut > 0; cut = rest.find_last_of('/')) {
-    rest.resize(cut);
-    if (rest.find('/') == std::string::npos) break;  // a bare first component of a relative path
-    levels.push_back(rest);
-  }
-  if (p.front() != '/' && rest.find('/') == std::string::npos && rest != p) levels.push_back(rest);
-  for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
-    if (!isFolder(*it) && !DIRMAKEEX(*it)) return false;
-  }
-  return isFolder(p);
-}
-
-std::vector<DirEntry> DIRECTORYA(const std::vector<std::string>& masks) {
-  std::vector<DirEntry> rows;
-  for (const auto& mask : masks) {
-    const auto [folder, pattern] = splitMask(mask);
-    if (pattern.empty()) continue;
-    const std::string column6 = GETPATHALONE(mask);
-    for (const auto& f : listFolder(folder, pattern, ListKind::Files)) {
-      DirEntry row;
-      row.name = f.name;
-      row.size = static_cast<std::uint64_t>(f.st.st_size);
-      row.modified = static_cast<std::int64_t>(f.st.st_mtim.tv_sec);
-      const std::time_t t = f.st.st_mtim.tv_sec;
-      std::tm local{};
-      ::localtime_r(&t, &local);
-      row.date = std::chrono::year_month_day{std::chrono::year{local.tm_year + 1900},
-                                             std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
-                                             std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
-      char hms[16];
-      std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
-      row.time = hms;
-      row.attributes = (f.st.st_mode & S_IWUSR) ? "A" : "AR";
-      row.folder = column6;
-      rows.push_back(std::move(row));
+int openTempBeside(const std::string& target, std::string& tempName)
+{
+    static std::atomic<unsigned> counter{0};
+    const auto [folder, base] = splitMask(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = folder + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(counter++);
+        // 0666 and the process's umask, as for any newly created file.
+        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-  }
-  return rows;
+    return -1;
 }
 
-std::string GETPATHCOMPONENTS(const std::string& path, std::string* driveAndFolder, std::string* drive,
-                              std::string* folder, std::string* name, std::string* extension) {
-  std::string drv;
-  std::size_t start = 0;
-  if (path.size() >= 2 && path[1] == ':' &&
-      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    drv = path.substr(0, 2);
-    start = 2;
-  }
-  std::string dir;
-  std::string last = path.substr(start);
-  const auto cut = path.find_last_of("/\\");
-  if (cut != std::string::npos && cut >= start) {
-    dir = path.substr(start, cut + 1 - start);
-    last = path.substr(cut + 1);
-  }
-  std::string base = last, ext;
-  if (const auto dot = last.find_last_of('.'); dot != std::string::npos) {
-    base = last.substr(0, dot);
-    ext = last.substr(dot);
-  }
-  if (driveAndFolder) *driveAndFolder = drv + dir;
-  if (drive) *drive = drv;
-  if (folder) *folder = dir;
-  if (name) *name = base;
-  if (extension) *extension = ext;
-  return last;
-}
+} // namespace
 
-std::string GETPATHALONE(const std::string& path) {
-  std::string driveAndFolder;
-  GETPATHCOMPONENTS(path, &driveAndFolder);
-  return driveAndFolder;
-}
-
-std::string GETNETUSERNAME() { return lsx::currentAccount().name; }
-
-int SETREGCHMHELP() { return 0; }
-
-double MEMORYEX(int selector) {
-  if (selector != 0 && selector != 1 && selector != 100) return 0.0;
-  std::ifstream in("/proc/meminfo");
-  std::string key;
-  unsigned long long value = 0, total = 0, available = 0;
-  std::string unit;
-  while (in >> key >> value) {
-    std::getline(in, unit);
-    if (key == "MemTotal:") total = value * 1024ULL;
-    if (key == "MemAvailable:") available = value * 1024ULL;
-  }
-  if (total == 0) {
-    struct sysinfo si {};
-    if (::sysinfo(&si) != 0) return 0.0;
-    total = static_cast<unsigned long long>(si.totalram) * si.mem_unit;
-    available = static_cast<unsigned long long>(si.freeram + si.bufferram) * si.mem_unit;
-  }
-  if (selector == 0) return static_cast<double>(total);
-  if (selector == 1) return static_cast<double>(available);
-  if (total == 0 || available > total) return 0.0;
-  return static_cast<double>(((total - available) * 100ULL + total / 2) / total);
-}
-
-std::vector<std::string> GETINSTPATH() {
-  std::vector<std::string> folders;
-  {
-    std::lock_guard lock(gProgramFoldersMutex);
-    folders = gProgramFolders;
-  }
-  std::vector<std::string> result;
-  for (auto& f : folders) {
-    if (!f.empty() && ISDIR(f)) result.push_back(lsx::withSlash(f));
-  }
-  return result;
-}
-
-std::string GETAPPPATH(const std::string& programFile, const std::string& folderName) {
-  const std::string file = trimBlanks(programFile);
-  const std::string folder = trimBlanks(folderName);
-  if (file.empty()) return {};
-  const std::vector<std::string> programFolders = GETINSTPATH();
-
-  std::string hit;
-  if (!folder.empty()) {
-    for (const auto& pf : programFolders) {
-      const std::string candidate = pf + folder + "/";
-      if (FFILE(candidate + file)) hit = candidate;
+int GETDRIVETYPDATEI(const std::string& path)
+{
+    if (path.empty())
+        return kDriveNoRoot;
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    if (ec)
+        return kDriveUnknown;
+    // The nearest existing level answers for the path, as a drive's root answers
+    // for every path on it.
+    for (;;) {
+        struct statfs sf {};
+        if (::statfs(p.c_str(), &sf) == 0) {
+            switch (static_cast<unsigned long>(sf.f_type)) {
+            case 0x6969:     // NFS
+            case 0x517B:     // SMB
+            case 0xFF534D42: // CIFS
+            case 0xFE534D42: // SMB2
+            case 0x01021997: // 9P
+            case 0x5346414F: // AFS
+            case 0x00C36400: // Ceph
+            case 0x564C:     // NCP
+            case 0x73757245: // Coda
+            case 0x65735546: // FUSE (sshfs and the like)
+                return kDriveRemote;
+            case 0x01021994: // tmpfs
+            case 0x858458F6: // ramfs
+                return kDriveRamDisk;
+            case 0x9660:     // ISO 9660
+            case 0x15013346: // UDF
+                return kDriveCdRom;
+            default: return kDriveFixed;
+            }
+        }
+        if (errno != ENOENT && errno != ENOTDIR)
+            return kDriveUnknown;
+        if (!p.has_relative_path())
+            return kDriveNoRoot;
+        p = p.parent_path();
     }
-  }
-  if (hit.empty()) {
-    std::vector<std::string> secondLevel;
-    for (const auto& pf : programFolders) {
-      for (const auto& entry : listFolder(pf, "*", ListKind::Folders)) {
-        const unsigned char c = static_cast<unsigned char>(entry.name[0]);
-        if (!std::isalnum(c)) continue;
-        const std::string candidate = pf + entry.name + "/";
-        if (FFILE(candidate + file)) return candidate;
-        secondLevel.push_back(candidate);
-      }
+}
+
+bool FFILE(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    // Linux names may hold "*" and "?": a file of exactly that name counts.
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        return true;
+    if (!hasWildcard(name))
+        return false;
+    const auto [folder, mask] = splitMask(name);
+    return !listFolder(folder, mask, ListKind::Files).empty();
+}
+
+bool ISDIR(const std::string& path)
+{
+    return isFolder(cutTrailingSeparator(path));
+}
+
+bool DIRMAKEEX(const std::string& path)
+{
+    const std::string p = cutTrailingSeparator(path);
+    if (p.empty())
+        return false;
+    if (isFolder(p))
+        return true;
+    if (::mkdir(p.c_str(), 0777) != 0)
+        return false;
+    return isFolder(p);
+}
+
+bool DIRMAKEPATH(const std::string& path)
+{
+    const std::string p = cutTrailingSeparator(path);
+    if (p.empty())
+        return false;
+    if (isFolder(p))
+        return true;
+    // The levels, innermost first: /a/b/c, /a/b, /a.
+    std::vector<std::string> levels{p};
+    std::string rest = p;
+    for (auto cut = rest.find_last_of('/'); cut != std::string::npos && cut > 0;
+         cut = rest.find_last_of('/')) {
+        rest.resize(cut);
+        if (rest.find('/') == std::string::npos)
+            break; // a bare first component of a relative path
+        levels.push_back(rest);
     }
-    for (const auto& sl : secondLevel) {
-      for (const auto& entry : listFolder(sl, "*", ListKind::Folders)) {
-        const unsigned char c = static_cast<unsigned char>(entry.name[0]);
-        if (!std::isalnum(c)) continue;
-        const std::string candidate = sl + entry.name + "/";
-        if (FFILE(candidate + file)) return candidate;
-      }
+    if (p.front() != '/' && rest.find('/') == std::string::npos && rest != p)
+        levels.push_back(rest);
+    for (auto it = levels.rbegin(); it != levels.rend(); ++it) {
+        if (!isFolder(*it) && !DIRMAKEEX(*it))
+            return false;
     }
-  }
-  return lsx::withSlash(hit);
+    return isFolder(p);
+}
+
+std::vector<DirEntry> DIRECTORYA(const std::vector<std::string>& masks)
+{
+    std::vector<DirEntry> rows;
+    for (const auto& mask : masks) {
+        const auto [folder, pattern] = splitMask(mask);
+        if (pattern.empty())
+            continue;
+        const std::string column6 = GETPATHALONE(mask);
+        for (const auto& f : listFolder(folder, pattern, ListKind::Files)) {
+            DirEntry row;
+            row.name = f.name;
+            row.size = static_cast<std::uint64_t>(f.st.st_size);
+            row.modified = static_cast<std::int64_t>(f.st.st_mtim.tv_sec);
+            const std::time_t t = f.st.st_mtim.tv_sec;
+            std::tm local{};
+            ::localtime_r(&t, &local);
+            row.date = std::chrono::year_month_day{
+                std::chrono::year{local.tm_year + 1900},
+                std::chrono::month{static_cast<unsigned>(local.tm_mon + 1)},
+                std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
+            char hms[16];
+            std::snprintf(hms, sizeof hms, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                          local.tm_sec);
+            row.time = hms;
+            row.attributes = (f.st.st_mode & S_IWUSR) ? "A" : "AR";
+            row.folder = column6;
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
+}
+
+std::string GETPATHCOMPONENTS(const std::string& path, std::string* driveAndFolder,
+                              std::string* drive, std::string* folder, std::string* name,
+                              std::string* extension)
+{
+    std::string drv;
+    std::size_t start = 0;
+    if (path.size() >= 2 && path[1] == ':' &&
+        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+        drv = path.substr(0, 2);
+        start = 2;
+    }
+    std::string dir;
+    std::string last = path.substr(start);
+    const auto cut = path.find_last_of("/\\");
+    if (cut != std::string::npos && cut >= start) {
+        dir = path.substr(start, cut + 1 - start);
+        last = path.substr(cut + 1);
+    }
+    std::string base = last, ext;
+    if (const auto dot = last.find_last_of('.'); dot != std::string::npos) {
+        base = last.substr(0, dot);
+        ext = last.substr(dot);
+    }
+    if (driveAndFolder)
+        *driveAndFolder = drv + dir;
+    if (drive)
+        *drive = drv;
+    if (folder)
+        *folder = dir;
+    if (name)
+        *name = base;
+    if (extension)
+        *extension = ext;
+    return last;
+}
+
+std::string GETPATHALONE(const std::string& path)
+{
+    std::string driveAndFolder;
+    GETPATHCOMPONENTS(path, &driveAndFolder);
+    return driveAndFolder;
+}
+
+std::string GETNETUSERNAME()
+{
+    return lsx::currentAccount().name;
+}
+
+int SETREGCHMHELP()
+{
+    return 0;
+}
+
+double MEMORYEX(int selector)
+{
+    if (selector != 0 && selector != 1 && selector != 100)
+        return 0.0;
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    unsigned long long value = 0, total = 0, available = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemTotal:")
+            total = value * 1024ULL;
+        if (key == "MemAvailable:")
+            available = value * 1024ULL;
+    }
+    if (total == 0) {
+        struct sysinfo si {};
+        if (::sysinfo(&si) != 0)
+            return 0.0;
+        total = static_cast<unsigned long long>(si.totalram) * si.mem_unit;
+        available = static_cast<unsigned long long>(si.freeram + si.bufferram) * si.mem_unit;
+    }
+    if (selector == 0)
+        return static_cast<double>(total);
+    if (selector == 1)
+        return static_cast<double>(available);
+    if (total == 0 || available > total)
+        return 0.0;
+    return static_cast<double>(((total - available) * 100ULL + total / 2) / total);
+}
+
+std::vector<std::string> GETINSTPATH()
+{
+    std::vector<std::string> folders;
+    {
+        std::lock_guard lock(gProgramFoldersMutex);
+        folders = gProgramFolders;
+    }
+    std::vector<std::string> result;
+    for (auto& f : folders) {
+        if (!f.empty() && ISDIR(f))
+            result.push_back(lsx::withSlash(f));
+    }
+    return result;
+}
+
+std::string GETAPPPATH(const std::string& programFile, const std::string& folderName)
+{
+    const std::string file = trimBlanks(programFile);
+    const std::string folder = trimBlanks(folderName);
+    if (file.empty())
+        return {};
+    const std::vector<std::string> programFolders = GETINSTPATH();
+
+    std::string hit;
+    if (!folder.empty()) {
+        for (const auto& pf : programFolders) {
+            const std::string candidate = pf + folder + "/";
+            if (FFILE(candidate + file))
+                hit = candidate;
+        }
+    }
+    if (hit.empty()) {
+        std::vector<std::string> secondLevel;
+        for (const auto& pf : programFolders) {
+            for (const auto& entry : listFolder(pf, "*", ListKind::Folders)) {
+                const unsigned char c = static_cast<unsigned char>(entry.name[0]);
+                if (!std::isalnum(c))
+                    continue;
+                const std::string candidate = pf + entry.name + "/";
+                if (FFILE(candidate + file))
+                    return candidate;
+                secondLevel.push_back(candidate);
+            }
+        }
+        for (const auto& sl : secondLevel) {
+            for (const auto& entry : listFolder(sl, "*", ListKind::Folders)) {
+                const unsigned char c = static_cast<unsigned char>(entry.name[0]);
+                if (!std::isalnum(c))
+                    continue;
+                const std::string candidate = sl + entry.name + "/";
+                if (FFILE(candidate + file))
+                    return candidate;
+            }
+        }
+    }
+    return lsx::withSlash(hit);
 }
 
 namespace lsx {
 
-std::string withSlash(std::string folder) {
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  return folder;
+std::string withSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
 }
 
-void setProgramFolders(std::vector<std::string> folders) {
-  std::lock_guard lock(gProgramFoldersMutex);
-  gProgramFolders = std::move(folders);
+void setProgramFolders(std::vector<std::string> folders)
+{
+    std::lock_guard lock(gProgramFoldersMutex);
+    gProgramFolders = std::move(folders);
 }
 
-Account currentAccount() {
-  // The system's suggested size may be too small for long entries.
-  const long size = std::max(::sysconf(_SC_GETPW_R_SIZE_MAX), 16384L);
-  std::vector<char> buf(static_cast<std::size_t>(size));
-  passwd pw{};
-  passwd* result = nullptr;
-  if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) != 0 || result == nullptr) return {};
-  Account account;
-  if (result->pw_name != nullptr) account.name = result->pw_name;
-  if (result->pw_dir != nullptr) account.home = result->pw_dir;
-  return account;
+Account currentAccount()
+{
+    // The system's suggested size may be too small for long entries.
+    const long size = std::max(::sysconf(_SC_GETPW_R_SIZE_MAX), 16384L);
+    std::vector<char> buf(static_cast<std::size_t>(size));
+    passwd pw{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &result) != 0 || result == nullptr)
+        return {};
+    Account account;
+    if (result->pw_name != nullptr)
+        account.name = result->pw_name;
+    if (result->pw_dir != nullptr)
+        account.home = result->pw_dir;
+    return account;
 }
 
-bool wildcardMatch(std::string_view mask, std::string_view name) {
-  if (mask == "*.*" || mask == "*") return true;
-  if (matchFrom(mask, name)) return true;
-  // "test*.*" also matches a name without an extension, such as "test1".
-  if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" && name.find('.') == std::string_view::npos) {
-    return matchFrom(mask.substr(0, mask.size() - 2), name);
-  }
-  return false;
-}
-
-std::size_t writeFully(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
+bool wildcardMatch(std::string_view mask, std::string_view name)
+{
+    if (mask == "*.*" || mask == "*")
+        return true;
+    if (matchFrom(mask, name))
+        return true;
+    // "test*.*" also matches a name without an extension, such as "test1".
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == ".*" &&
+        name.find('.') == std::string_view::npos) {
+        return matchFrom(mask.substr(0, mask.size() - 2), name);
     }
-    if (n == 0) {
-      errno = EIO;
-      break;
+    return false;
+}
+
+std::size_t writeFully(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        if (n == 0) {
+            errno = EIO;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
-  }
-  return done;
+    return done;
 }
 
-bool writeAll(int fd, std::string_view bytes) { return writeFully(fd, bytes) == bytes.size(); }
-
-bool replaceFileContents(const std::string& path, std::string_view bytes) {
-  if (path.empty()) return false;
-  const std::string target = replacementTarget(path);
-  struct stat old {};
-  const bool existed = ::stat(target.c_str(), &old) == 0;
-  if (existed && !S_ISREG(old.st_mode)) return false;
-
-  std::string temp;
-  const int fd = openTempBeside(target, temp);
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes);
-  if (ok && existed) ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+bool writeAll(int fd, std::string_view bytes)
+{
+    return writeFully(fd, bytes) == bytes.size();
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return false;
-  bytes = std::move(buf).str();
-  return true;
+bool replaceFileContents(const std::string& path, std::string_view bytes)
+{
+    if (path.empty())
+        return false;
+    const std::string target = replacementTarget(path);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return false;
+
+    std::string temp;
+    const int fd = openTempBeside(target, temp);
+    if (fd < 0)
+        return false;
+    bool ok = writeAll(fd, bytes);
+    if (ok && existed)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    if (ok)
+        ok = ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
-bool copyFileKeepTime(const std::string& from, const std::string& to) {
-  struct stat src {};
-  if (::stat(from.c_str(), &src) != 0 || !S_ISREG(src.st_mode)) return false;
-  std::string bytes;
-  if (!readWholeFile(from, bytes)) return false;
-  if (!replaceFileContents(to, bytes)) return false;
-  const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
-  return ::utimensat(AT_FDCWD, replacementTarget(to).c_str(), times, 0) == 0;
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = std::move(buf).str();
+    return true;
 }
 
-}  // namespace lsx
+bool copyFileKeepTime(const std::string& from, const std::string& to)
+{
+    struct stat src {};
+    if (::stat(from.c_str(), &src) != 0 || !S_ISREG(src.st_mode))
+        return false;
+    std::string bytes;
+    if (!readWholeFile(from, bytes))
+        return false;
+    if (!replaceFileContents(to, bytes))
+        return false;
+    const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
+    return ::utimensat(AT_FDCWD, replacementTarget(to).c_str(), times, 0) == 0;
+}
+
+} // namespace lsx

@@ -20,13 +20,13 @@
 #include <vector>
 
 // Drive-type codes (GETDRIVETYPDATEI).
-inline constexpr int kDriveUnknown = 0;    // undetermined (the file system cannot be asked)
-inline constexpr int kDriveNoRoot = 1;     // the path and none of its parents exist
+inline constexpr int kDriveUnknown = 0; // undetermined (the file system cannot be asked)
+inline constexpr int kDriveNoRoot = 1;  // the path and none of its parents exist
 inline constexpr int kDriveRemovable = 2;
 inline constexpr int kDriveFixed = 3;
-inline constexpr int kDriveRemote = 4;     // a network file system (NFS, SMB/CIFS, 9P, AFS, Ceph, FUSE)
-inline constexpr int kDriveCdRom = 5;      // ISO 9660 or UDF
-inline constexpr int kDriveRamDisk = 6;    // tmpfs, ramfs
+inline constexpr int kDriveRemote = 4; // a network file system (NFS, SMB/CIFS, 9P, AFS, Ceph, FUSE)
+inline constexpr int kDriveCdRom = 5;  // ISO 9660 or UDF
+inline constexpr int kDriveRamDisk = 6; // tmpfs, ramfs
 
 // Drive type of the file system that holds the path (statfs of the path or
 // of its nearest existing parent, as a drive's root answers for every path on
@@ -53,13 +53,13 @@ bool DIRMAKEPATH(const std::string& path);
 
 // One row of a folder listing.
 struct DirEntry {
-  std::string name;                   // file name without folder
-  std::uint64_t size = 0;             // bytes
-  std::chrono::year_month_day date{}; // last modification, local day
-  std::string time;                   // last modification, local "hh:mm:ss"
-  std::string attributes;             // "A" ordinary file, "AR" when not writable by its owner
-  std::string folder;                 // the folder part of the mask that found the row (column 6)
-  std::int64_t modified = 0;          // last modification, seconds since 1970-01-01 UTC
+    std::string name;                   // file name without folder
+    std::uint64_t size = 0;             // bytes
+    std::chrono::year_month_day date{}; // last modification, local day
+    std::string time;                   // last modification, local "hh:mm:ss"
+    std::string attributes;             // "A" ordinary file, "AR" when not writable by its owner
+    std::string folder;                 // the folder part of the mask that found the row (column 6)
+    std::int64_t modified = 0;          // last modification, seconds since 1970-01-01 UTC
 };
 
 // The ordinary files matching each mask, the rows of all masks concatenated
@@ -113,8 +113,8 @@ void setProgramFolders(std::vector<std::string> folders);
 // The account running the program, from the password database; empty texts
 // when it cannot be looked up.
 struct Account {
-  std::string name;  // logon name
-  std::string home;  // home folder
+    std::string name; // logon name
+    std::string home; // home folder
 };
 Account currentAccount();
 
@@ -143,4 +143,4 @@ bool readWholeFile(const std::string& path, std::string& bytes);
 // any failure (a partial copy is removed).
 bool copyFileKeepTime(const std::string& from, const std::string& to);
 
-}  // namespace lsx
+} // namespace lsx

@@ -1,4 +1,4 @@
-#include "http.h"
+#include "lib/http.h"
 
 #include <curl/curl.h>
 
@@ -12,7 +12,10 @@ namespace {
 
 constexpr const char* kUserAgent = "Lattisculpt";
 
-CURL* handle(void* session) { return static_cast<CURL*>(session); }
+CURL* handle(void* session)
+{
+    return static_cast<CURL*>(session);
+}
 
 bool isTokenChar(char c)
 {
@@ -108,7 +111,10 @@ bool hasHeader(const std::vector<std::string>& lines, std::string_view name)
     return false;
 }
 
-std::size_t discardBody(char*, std::size_t size, std::size_t count, void*) { return size * count; }
+std::size_t discardBody(char*, std::size_t size, std::size_t count, void*)
+{
+    return size * count;
+}
 
 struct HeaderList {
     curl_slist* list = nullptr;
@@ -128,8 +134,7 @@ struct HeaderList {
 CHTTP::CHTTP(std::string proxy, std::uint16_t port, std::string userName, std::string password)
     : userName_(std::move(userName)), password_(std::move(password)), proxy_(std::move(proxy)),
       port_(port)
-{
-}
+{}
 
 CHTTP::~CHTTP()
 {
@@ -244,10 +249,9 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
     }
     if (optionsOk) {
         if (!data.empty() || verb == "POST") {
-            optionsOk =
-                curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                                 static_cast<curl_off_t>(data.size())) == CURLE_OK &&
-                curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, data.c_str()) == CURLE_OK;
+            optionsOk = curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                                         static_cast<curl_off_t>(data.size())) == CURLE_OK &&
+                        curl_easy_setopt(curl, CURLOPT_COPYPOSTFIELDS, data.c_str()) == CURLE_OK;
         }
         if (verb == "HEAD")
             optionsOk = optionsOk && curl_easy_setopt(curl, CURLOPT_NOBODY, 1L) == CURLE_OK;

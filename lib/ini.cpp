@@ -1,4 +1,4 @@
-#include "ini.h"
+#include "lib/ini.h"
 
 #include <sys/stat.h>
 
@@ -10,98 +10,121 @@
 #include <utility>
 #include <vector>
 
-#include "filedir.h"
+#include "lib/filedir.h"
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
-  return s;
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
 }
 
-bool sameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        auto lower = [](char c) {
+            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        };
+        return lower(x) == lower(y);
+    });
 }
 
 // One line of the file: its text and the line end that followed it ("" for a
 // last line without one).
 struct Line {
-  std::string text;
-  std::string end;
+    std::string text;
+    std::string end;
 };
 
-std::vector<Line> splitLines(std::string_view bytes) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
-  std::vector<Line> lines;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const auto eol = bytes.find_first_of("\r\n", pos);
-    if (eol == std::string_view::npos) {
-      lines.push_back({std::string(bytes.substr(pos)), ""});
-      break;
+std::vector<Line> splitLines(std::string_view bytes)
+{
+    if (bytes.starts_with("\xEF\xBB\xBF"))
+        bytes.remove_prefix(3);
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        const auto eol = bytes.find_first_of("\r\n", pos);
+        if (eol == std::string_view::npos) {
+            lines.push_back({std::string(bytes.substr(pos)), ""});
+            break;
+        }
+        const std::size_t endLen =
+            (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') ? 2 : 1;
+        lines.push_back(
+            {std::string(bytes.substr(pos, eol - pos)), std::string(bytes.substr(eol, endLen))});
+        pos = eol + endLen;
     }
-    const std::size_t endLen = (bytes[eol] == '\r' && eol + 1 < bytes.size() && bytes[eol + 1] == '\n') ? 2 : 1;
-    lines.push_back({std::string(bytes.substr(pos, eol - pos)), std::string(bytes.substr(eol, endLen))});
-    pos = eol + endLen;
-  }
-  return lines;
+    return lines;
 }
 
 // The section name of a header line, or false for any other line.
-bool sectionName(std::string_view line, std::string_view& name) {
-  const std::string_view t = trim(line);
-  if (t.empty() || t.front() != '[') return false;
-  const auto close = t.find(']');
-  name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
-  return true;
+bool sectionName(std::string_view line, std::string_view& name)
+{
+    const std::string_view t = trim(line);
+    if (t.empty() || t.front() != '[')
+        return false;
+    const auto close = t.find(']');
+    name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    return true;
 }
 
 // Key and value of a "key=value" line; false for a line without "=".
-bool keyValue(std::string_view line, std::string_view& key, std::string_view& value) {
-  const auto eq = line.find('=');
-  if (eq == std::string_view::npos) return false;
-  key = trim(line.substr(0, eq));
-  value = trim(line.substr(eq + 1));
-  return true;
+bool keyValue(std::string_view line, std::string_view& key, std::string_view& value)
+{
+    const auto eq = line.find('=');
+    if (eq == std::string_view::npos)
+        return false;
+    key = trim(line.substr(0, eq));
+    value = trim(line.substr(eq + 1));
+    return true;
 }
 
-std::string unquote(std::string_view v) {
-  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-    v = v.substr(1, v.size() - 2);
-  }
-  return std::string(v);
+std::string unquote(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+        v = v.substr(1, v.size() - 2);
+    }
+    return std::string(v);
 }
 
 // Index range [first, last) of the lines of the first section of that name
 // (the header excluded); false when the file has no such section.
-bool findSection(const std::vector<Line>& lines, std::string_view section, std::size_t& first, std::size_t& last) {
-  std::string_view name;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!sectionName(lines[i].text, name) || !sameName(name, section)) continue;
-    first = i + 1;
-    last = first;
-    while (last < lines.size() && !sectionName(lines[last].text, name)) ++last;
-    return true;
-  }
-  return false;
+bool findSection(const std::vector<Line>& lines, std::string_view section, std::size_t& first,
+                 std::size_t& last)
+{
+    std::string_view name;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (!sectionName(lines[i].text, name) || !sameName(name, section))
+            continue;
+        first = i + 1;
+        last = first;
+        while (last < lines.size() && !sectionName(lines[last].text, name))
+            ++last;
+        return true;
+    }
+    return false;
 }
 
-bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last, std::string_view key,
-             std::size_t& index, std::string_view& value) {
-  std::string_view k;
-  for (std::size_t i = first; i < last; ++i) {
-    if (keyValue(lines[i].text, k, value) && !k.empty() && sameName(k, key)) {
-      index = i;
-      return true;
+bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last,
+             std::string_view key, std::size_t& index, std::string_view& value)
+{
+    std::string_view k;
+    for (std::size_t i = first; i < last; ++i) {
+        if (keyValue(lines[i].text, k, value) && !k.empty() && sameName(k, key)) {
+            index = i;
+            return true;
+        }
     }
-  }
-  return false;
+    return false;
 }
 
 // A small cache of parsed files, so that reading many keys of a language file
@@ -109,149 +132,173 @@ bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last
 // identity, size and modification time are unchanged (a rewrite through
 // rename gives a new inode).
 struct Parsed {
-  dev_t dev{};
-  ino_t ino{};
-  off_t size{};
-  timespec mtime{};
-  std::vector<Line> lines;
+    dev_t dev{};
+    ino_t ino{};
+    off_t size{};
+    timespec mtime{};
+    std::vector<Line> lines;
 };
 
 class ParseCache {
- public:
-  std::shared_ptr<const Parsed> get(const std::string& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    std::lock_guard lock(mutex_);
-    for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-      if (it->first != path) continue;
-      const Parsed& p = *it->second;
-      if (p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
-          p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec) {
-        entries_.splice(entries_.begin(), entries_, it);
-        return entries_.front().second;
-      }
-      entries_.erase(it);
-      break;
+public:
+    std::shared_ptr<const Parsed> get(const std::string& path)
+    {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return nullptr;
+        std::lock_guard lock(mutex_);
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->first != path)
+                continue;
+            const Parsed& p = *it->second;
+            if (p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
+                p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().second;
+            }
+            entries_.erase(it);
+            break;
+        }
+        std::string bytes;
+        if (!lsx::readWholeFile(path, bytes))
+            return nullptr;
+        auto parsed = std::make_shared<Parsed>();
+        parsed->dev = st.st_dev;
+        parsed->ino = st.st_ino;
+        parsed->size = st.st_size;
+        parsed->mtime = st.st_mtim;
+        parsed->lines = splitLines(bytes);
+        entries_.emplace_front(path, parsed);
+        if (entries_.size() > kEntries)
+            entries_.pop_back();
+        return parsed;
     }
-    std::string bytes;
-    if (!lsx::readWholeFile(path, bytes)) return nullptr;
-    auto parsed = std::make_shared<Parsed>();
-    parsed->dev = st.st_dev;
-    parsed->ino = st.st_ino;
-    parsed->size = st.st_size;
-    parsed->mtime = st.st_mtim;
-    parsed->lines = splitLines(bytes);
-    entries_.emplace_front(path, parsed);
-    if (entries_.size() > kEntries) entries_.pop_back();
-    return parsed;
-  }
 
-  void forget(const std::string& path) {
-    std::lock_guard lock(mutex_);
-    entries_.remove_if([&](const auto& e) { return e.first == path; });
-  }
+    void forget(const std::string& path)
+    {
+        std::lock_guard lock(mutex_);
+        entries_.remove_if([&](const auto& e) { return e.first == path; });
+    }
 
- private:
-  static constexpr std::size_t kEntries = 8;
-  std::mutex mutex_;
-  std::list<std::pair<std::string, std::shared_ptr<const Parsed>>> entries_;
+private:
+    static constexpr std::size_t kEntries = 8;
+    std::mutex mutex_;
+    std::list<std::pair<std::string, std::shared_ptr<const Parsed>>> entries_;
 };
 
-ParseCache& cache() {
-  static ParseCache c;
-  return c;
+ParseCache& cache()
+{
+    static ParseCache c;
+    return c;
 }
 
 // Cuts a text to at most n bytes without splitting a UTF-8 character.
 // Bytes of other code pages (language files) are cut at n exactly.
-void cutUtf8(std::string& s, std::size_t n) {
-  if (s.size() <= n) return;
-  // When the first dropped byte continues a character whose first byte is
-  // kept, that character is dropped whole.
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  std::size_t lead = n;
-  while (lead > 0 && n - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
-  const unsigned char b = byte(lead);
-  const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-  s.resize(lead < n && length > n - lead ? lead : n);
+void cutUtf8(std::string& s, std::size_t n)
+{
+    if (s.size() <= n)
+        return;
+    // When the first dropped byte continues a character whose first byte is
+    // kept, that character is dropped whole.
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    std::size_t lead = n;
+    while (lead > 0 && n - lead < 3 && (byte(lead) & 0xC0) == 0x80)
+        --lead;
+    const unsigned char b = byte(lead);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    s.resize(lead < n && length > n - lead ? lead : n);
 }
 
-std::string oneLine(std::string_view v) {
-  std::string s(v);
-  std::replace_if(s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  return s;
+std::string oneLine(std::string_view v)
+{
+    std::string s(v);
+    std::replace_if(
+        s.begin(), s.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return s;
 }
 
-}  // namespace
+} // namespace
 
-std::string GETINISTRING(const std::string& section, const std::string& key, const std::string& file,
-                         int bufferSize) {
-  if (bufferSize < 1) return {};
-  const auto parsed = cache().get(file);
-  if (!parsed) return {};
-  std::size_t first = 0, last = 0, index = 0;
-  std::string_view value;
-  if (!findSection(parsed->lines, section, first, last) ||
-      !findKey(parsed->lines, first, last, key, index, value)) {
-    return {};
-  }
-  std::string text = unquote(value);
-  cutUtf8(text, static_cast<std::size_t>(bufferSize - 1));
-  return std::string(trim(text));
+std::string GETINISTRING(const std::string& section, const std::string& key,
+                         const std::string& file, int bufferSize)
+{
+    if (bufferSize < 1)
+        return {};
+    const auto parsed = cache().get(file);
+    if (!parsed)
+        return {};
+    std::size_t first = 0, last = 0, index = 0;
+    std::string_view value;
+    if (!findSection(parsed->lines, section, first, last) ||
+        !findKey(parsed->lines, first, last, key, index, value)) {
+        return {};
+    }
+    std::string text = unquote(value);
+    cutUtf8(text, static_cast<std::size_t>(bufferSize - 1));
+    return std::string(trim(text));
 }
 
 bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
-                    const std::string& file) {
-  // Names that cannot be written as one header or key line are refused.
-  if (trim(section).empty() || section.find_first_of("]\r\n") != std::string::npos) return false;
-  if (trim(key).empty() || key.find_first_of("=\r\n") != std::string::npos || trim(key).front() == '[') return false;
+                    const std::string& file)
+{
+    // Names that cannot be written as one header or key line are refused.
+    if (trim(section).empty() || section.find_first_of("]\r\n") != std::string::npos)
+        return false;
+    if (trim(key).empty() || key.find_first_of("=\r\n") != std::string::npos ||
+        trim(key).front() == '[')
+        return false;
 
-  std::vector<Line> lines;
-  bool byteOrderMark = false;
-  struct stat st {};
-  if (::stat(file.c_str(), &st) == 0) {
-    std::string bytes;
-    if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes)) return false;  // never replace what cannot be read
-    byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
-    lines = splitLines(bytes);
-  }
-  const std::string val = oneLine(value);
+    std::vector<Line> lines;
+    bool byteOrderMark = false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        std::string bytes;
+        if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes))
+            return false; // never replace what cannot be read
+        byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
+        lines = splitLines(bytes);
+    }
+    const std::string val = oneLine(value);
 
-  std::size_t first = 0, last = 0, index = 0;
-  std::string_view old;
-  if (findSection(lines, section, first, last)) {
-    if (findKey(lines, first, last, key, index, old)) {
-      Line& line = lines[index];
-      line.text = line.text.substr(0, line.text.find('=') + 1) + val;
+    std::size_t first = 0, last = 0, index = 0;
+    std::string_view old;
+    if (findSection(lines, section, first, last)) {
+        if (findKey(lines, first, last, key, index, old)) {
+            Line& line = lines[index];
+            line.text = line.text.substr(0, line.text.find('=') + 1) + val;
+        } else {
+            std::size_t after = first; // just after the section's last non-blank line
+            for (std::size_t i = first; i < last; ++i) {
+                if (!trim(lines[i].text).empty())
+                    after = i + 1;
+            }
+            if (lines[after - 1].end.empty())
+                lines[after - 1].end = "\r\n";
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after),
+                         Line{key + "=" + val, "\r\n"});
+        }
     } else {
-      std::size_t after = first;  // just after the section's last non-blank line
-      for (std::size_t i = first; i < last; ++i) {
-        if (!trim(lines[i].text).empty()) after = i + 1;
-      }
-      if (lines[after - 1].end.empty()) lines[after - 1].end = "\r\n";
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(after), Line{key + "=" + val, "\r\n"});
+        std::string_view name;
+        const bool hasSection = std::any_of(
+            lines.begin(), lines.end(), [&](const Line& l) { return sectionName(l.text, name); });
+        if (!lines.empty() && lines.back().end.empty()) {
+            if (lines.back().text.empty()) {
+                lines.pop_back();
+            } else {
+                lines.back().end = "\r\n";
+            }
+        }
+        if (hasSection && !lines.empty() && !trim(lines.back().text).empty())
+            lines.push_back({"", "\r\n"});
+        lines.push_back({"[" + section + "]", "\r\n"});
+        lines.push_back({key + "=" + val, "\r\n"});
     }
-  } else {
-    std::string_view name;
-    const bool hasSection = std::any_of(lines.begin(), lines.end(),
-                                        [&](const Line& l) { return sectionName(l.text, name); });
-    if (!lines.empty() && lines.back().end.empty()) {
-      if (lines.back().text.empty()) {
-        lines.pop_back();
-      } else {
-        lines.back().end = "\r\n";
-      }
-    }
-    if (hasSection && !lines.empty() && !trim(lines.back().text).empty()) lines.push_back({"", "\r\n"});
-    lines.push_back({"[" + section + "]", "\r\n"});
-    lines.push_back({key + "=" + val, "\r\n"});
-  }
 
-  std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
-  for (const auto& l : lines) {
-    out += l.text;
-    out += l.end;
-  }
-  cache().forget(file);
-  return lsx::replaceFileContents(file, out);
+    std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
+    for (const auto& l : lines) {
+        out += l.text;
+        out += l.end;
+    }
+    cache().forget(file);
+    return lsx::replaceFileContents(file, out);
 }

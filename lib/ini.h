@@ -48,5 +48,5 @@ std::string GETINISTRING(const std::string& section, const std::string& key,
 // Writes key=value into `section` of `file`. The value is written verbatim
 // (a line end inside it is replaced by a blank, so it cannot forge lines).
 // True when the file was written.
-bool WRITEINISTRING(const std::string& section, const std::string& key,
-                    const std::string& value, const std::string& file);
+bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& file);

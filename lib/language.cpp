@@ -1,7 +1,7 @@
-#include "language.h"
+#include "lib/language.h"
 
-#include "codepage.h"
-#include "ini.h"
+#include "lib/codepage.h"
+#include "lib/ini.h"
 
 #include <cstdio>
 
@@ -29,8 +29,7 @@ public:
         : current_(GETSPRACHPFAD(tabelle, sprache)),
           english_(GETSPRACHPFAD(tabelle, kSpracheEnglisch)),
           codepage_(GETSPRACHCODEPAGE(tabelle, sprache)), section_(std::move(section))
-    {
-    }
+    {}
 
     // The key's value from the current file, else from the English file,
     // converted to the program's code page; false when both are empty.
@@ -79,10 +78,8 @@ bool ISSPRACHE(const SprachTabelle& tabelle, const std::string& code)
     return !code.empty() && findRow(tabelle, code) != nullptr;
 }
 
-std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle,
-                                           const std::string& sprache,
-                                           const std::string& klasse,
-                                           const std::string& suffix)
+std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle, const std::string& sprache,
+                                           const std::string& klasse, const std::string& suffix)
 {
     std::vector<std::string> texts(kSprachTexte, "-");
     const Lookup lookup(tabelle, sprache, klasse + suffix);
@@ -100,8 +97,7 @@ std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle,
 }
 
 std::vector<ControlText> GETSPRACHFILECONTROL(const SprachTabelle& tabelle,
-                                              const std::string& sprache,
-                                              const std::string& klasse,
+                                              const std::string& sprache, const std::string& klasse,
                                               const std::vector<std::string>& controls)
 {
     std::vector<ControlText> texts(controls.size());

@@ -38,12 +38,12 @@
 
 // One row of the table of installed languages, one per usable language file.
 struct SprachZeile {
-    std::string code;       // three-letter code, lower case ("eng", "ger")
-    int hilfe = 2;          // help variant: 1 German, 2 English
-    std::string pfad;       // full path of the language file
-    std::string name;       // display name (LANG_TEXT)
-    unsigned codepage = 0;  // code page of the file's texts; 0: no conversion
-    bool warnung = false;   // the computer may lack the language's code page
+    std::string code;      // three-letter code, lower case ("eng", "ger")
+    int hilfe = 2;         // help variant: 1 German, 2 English
+    std::string pfad;      // full path of the language file
+    std::string name;      // display name (LANG_TEXT)
+    unsigned codepage = 0; // code page of the file's texts; 0: no conversion
+    bool warnung = false;  // the computer may lack the language's code page
 };
 using SprachTabelle = std::vector<SprachZeile>;
 
@@ -66,8 +66,7 @@ bool ISSPRACHE(const SprachTabelle& tabelle, const std::string& code);
 // "STRING_" + n (three digits) of section klasse + suffix. Reading stops at
 // the first key that both files lack: that entry and all later ones are "-",
 // even when later keys exist. "<LF>" becomes CR LF, then "<#>" becomes "#".
-std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle,
-                                           const std::string& sprache,
+std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle, const std::string& sprache,
                                            const std::string& klasse,
                                            const std::string& suffix = "_STRING");
 
@@ -84,8 +83,7 @@ struct ControlText {
 // missing in both files is empty. "<LF>" becomes CR LF in a caption and a
 // single LF in a description; "<#>" stays as it is.
 std::vector<ControlText> GETSPRACHFILECONTROL(const SprachTabelle& tabelle,
-                                              const std::string& sprache,
-                                              const std::string& klasse,
+                                              const std::string& sprache, const std::string& klasse,
                                               const std::vector<std::string>& controls);
 
 // Menu texts, one entry per row of the menu table, each row given by its

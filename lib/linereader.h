@@ -10,8 +10,8 @@
 #include <string>
 
 // File-error codes left by FREADLINELARGE (see FERROR).
-inline constexpr int kFErrorNone = 0;   // a line was read
-inline constexpr int kFErrorEof = 257;  // the end of the file: nothing was read
+inline constexpr int kFErrorNone = 0;  // a line was read
+inline constexpr int kFErrorEof = 257; // the end of the file: nothing was read
 
 // The file-error code of the last FREADLINELARGE on this thread: 0 after a
 // line, 257 at the end of the file, the system's error number (errno) after a

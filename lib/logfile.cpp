@@ -1,6 +1,6 @@
-#include "logfile.h"
+#include "lib/logfile.h"
 
-#include "filedir.h"
+#include "lib/filedir.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -13,8 +13,8 @@
 
 GCSLOGFILE::GCSLOGFILE(std::string fileName, bool addLineEnd, bool addDate, bool addTime,
                        bool append, std::uint32_t lineLength)
-    : addLineEnd_(addLineEnd), addDate_(addDate), addTime_(addTime),
-      fileName_(std::move(fileName)), lineLength_(lineLength)
+    : addLineEnd_(addLineEnd), addDate_(addDate), addTime_(addTime), fileName_(std::move(fileName)),
+      lineLength_(lineLength)
 {
     int flags = O_RDWR | O_CREAT | O_CLOEXEC;
     if (!append)
@@ -33,7 +33,10 @@ GCSLOGFILE::~GCSLOGFILE()
     CLOSE();
 }
 
-void GCSLOGFILE::recordError() { lastError_ = static_cast<std::uint32_t>(errno); }
+void GCSLOGFILE::recordError()
+{
+    lastError_ = static_cast<std::uint32_t>(errno);
+}
 
 std::size_t GCSLOGFILE::writeAll(const std::string& bytes)
 {
@@ -159,13 +162,19 @@ std::uint32_t GCSLOGFILE::LINECOUNT()
     return lines;
 }
 
-void GCSLOGFILE::GOTOP() { ::lseek(fd_, 0, SEEK_SET); }
+void GCSLOGFILE::GOTOP()
+{
+    ::lseek(fd_, 0, SEEK_SET);
+}
 
-void GCSLOGFILE::GOBOTTOM() { ::lseek(fd_, 0, SEEK_END); }
+void GCSLOGFILE::GOBOTTOM()
+{
+    ::lseek(fd_, 0, SEEK_END);
+}
 
 bool GCSLOGFILE::ISEOF() const
 {
-    struct stat st{};
+    struct stat st {};
     const off_t position = ::lseek(fd_, 0, SEEK_CUR);
     if (position < 0 || ::fstat(fd_, &st) != 0)
         return true;

@@ -86,4 +86,4 @@ double roundDecimals(double value, int decimals);
 // "1e-07"), "." as the point.
 std::string shortestText(double value);
 
-}  // namespace lsx
+} // namespace lsx

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "calchost.h"
+#include "engine/calchost.h"
 
 class QuietHost : public CalcHost {
 public:

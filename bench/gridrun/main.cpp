@@ -28,10 +28,10 @@
 //   output folder: default the system's temp folder
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling)
-#include "../common/quiethost.h"
-#include "calcengine.h"
-#include "globals.h"
-#include "terrakit.h"
+#include "bench/common/quiethost.h"
+#include "engine/calcengine.h"
+#include "app/globals.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <chrono>
 #include <cmath>
@@ -75,9 +75,9 @@ public:
 constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
 constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
 constexpr int kMaschen = 499;  // 500 x 500 nodes
-constexpr long kPlainA = 1000;  // nodes of the two timed plain runs
+constexpr long kPlainA = 1000; // nodes of the two timed plain runs
 constexpr long kPlainB = 5000;
-constexpr int kWiederholungen = 3;  // every time is the best of so many runs
+constexpr int kWiederholungen = 3; // every time is the best of so many runs
 
 std::string lies(const std::string& name)
 {
@@ -115,7 +115,8 @@ void fuelle(CalcEngine& e)
     e.aEllAchsenQuelle = kBessel;
     e.aEllAchsenZiel = kGrs80;
     std::string fehler;
-    e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert, fehler);
+    e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
+                     fehler);
     e.nAnalyseModell = 1;
     e.lAnalyseGueltig = true;
     e.S_LAT = 48.0;
@@ -130,7 +131,8 @@ void fuelle(CalcEngine& e)
 }
 
 // Runs the grid and returns {seconds, nodes written}.
-std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bool index, long stopNach)
+std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bool index,
+                               long stopNach)
 {
     e.nRechenThreads = threads;
     e.lPunktIndex = index;
@@ -164,7 +166,7 @@ int main(int argc, char** argv)
     CalcEngine engine(host);
     host.engine = &engine;
     engine.aTexte.assign(201, "");
-    gcPfadProto = (ordner / "lsx_bench_").string();  // protocol goes to a throw-away name
+    gcPfadProto = (ordner / "lsx_bench_").string(); // protocol goes to a throw-away name
     fuelle(engine);
     host.datei = (ordner / "lsx_bench_gridrun.gsa").string();
     gcDateiNtv2 = host.datei;
@@ -194,7 +196,8 @@ int main(int argc, char** argv)
             besser(plainA, einmal(engine, host, 1, false, kPlainA));
             besser(plainB, einmal(engine, host, 1, false, kPlainB));
         }
-        const double proKnoten = (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
+        const double proKnoten =
+            (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
         const double fest = std::max(0.0, plainA.first - kPlainA * proKnoten);
         const double rEins = eins.second / eins.first;
         const double rAlle = alle.second / alle.first;

@@ -9,8 +9,8 @@
 #include <map>
 #include <string>
 
-#include "../common/quiethost.h"
-#include "calcengine.h"
+#include "bench/common/quiethost.h"
+#include "engine/calcengine.h"
 
 namespace {
 
@@ -21,7 +21,10 @@ class ReaderHost : public QuietHost {
 public:
     bool comma = false;
     std::string text(std::string_view) const override { return "0"; }
-    bool checked(std::string_view control) const override { return control == "CHECKKOMMA" && comma; }
+    bool checked(std::string_view control) const override
+    {
+        return control == "CHECKKOMMA" && comma;
+    }
 };
 
 struct Sample {
@@ -40,7 +43,8 @@ const Sample kSamples[] = {
 std::string folder()
 {
     static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() / ("lsx_bench_points_" + std::to_string(::getpid()));
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("lsx_bench_points_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         return dir.string() + "/";
     }();
@@ -61,20 +65,23 @@ std::string sampleFile(const Sample& s)
         int n = 0;
         switch (s.format) {
         case 1:
-            n = std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", 4000000.0 + u * 1e5, 500000.0 + v * 1e5,
-                              4800000.0 + u * v * 1e5);
+            n = std::snprintf(line, sizeof line, "%.4f %.4f %.4f\n", 4000000.0 + u * 1e5,
+                              500000.0 + v * 1e5, 4800000.0 + u * v * 1e5);
             break;
         case 4:
-            n = std::snprintf(line, sizeof line, "P%u;%.10f;%.10f;%.3f\n", i + 1, 7.0 + u, 50.0 + v, 100.0 + u * 500);
+            n = std::snprintf(line, sizeof line, "P%u;%.10f;%.10f;%.3f\n", i + 1, 7.0 + u, 50.0 + v,
+                              100.0 + u * 500);
             break;
         case 12:
-            n = std::snprintf(line, sizeof line, "Pt %u\t7%02d%05.2f\t50%02d%05.2f\t%.3f\r\n", i + 1,
-                              static_cast<int>(u * 59), v * 59.0, static_cast<int>(v * 59), u * 59.0, 250.0);
+            n = std::snprintf(line, sizeof line, "Pt %u\t7%02d%05.2f\t50%02d%05.2f\t%.3f\r\n",
+                              i + 1, static_cast<int>(u * 59), v * 59.0, static_cast<int>(v * 59),
+                              u * 59.0, 250.0);
             break;
         default:
             n = std::snprintf(line, sizeof line, "U%u;32%06d,%03d;55%05d,%03d;%d,5\n", i + 1,
                               static_cast<int>(400000 + u * 200000), static_cast<int>(v * 999),
-                              static_cast<int>(v * 99999), static_cast<int>(u * 999), static_cast<int>(u * 900));
+                              static_cast<int>(v * 99999), static_cast<int>(u * 999),
+                              static_cast<int>(u * 900));
             break;
         }
         std::fwrite(line, 1, static_cast<std::size_t>(n), f);
@@ -95,7 +102,8 @@ void readPoints(benchmark::State& state, const Sample& s)
         PUNKTLISTE rows;
         uint32_t count = 0;
         std::string error;
-        const bool ok = engine.NTV2LESEKOORD(f, 1, static_cast<uint16_t>(s.format), block, rows, count, error);
+        const bool ok =
+            engine.NTV2LESEKOORD(f, 1, static_cast<uint16_t>(s.format), block, rows, count, error);
         std::fclose(f);
         if (!ok || count != kPoints) {
             state.SkipWithError(("read failed: " + error).c_str());
@@ -112,7 +120,8 @@ void readPoints(benchmark::State& state, const Sample& s)
 int registerAll()
 {
     for (const Sample& s : kSamples)
-        benchmark::RegisterBenchmark(("ReadPoints/format" + std::to_string(s.format)).c_str(), readPoints, s)
+        benchmark::RegisterBenchmark(("ReadPoints/format" + std::to_string(s.format)).c_str(),
+                                     readPoints, s)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     return 0;
@@ -120,7 +129,7 @@ int registerAll()
 
 const int registered = registerAll();
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "button_image.h"
+#include "graphics/windows/button_image.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +10,15 @@ namespace {
 constexpr double kSqrt2 = 1.4142135623730951;
 
 // The inset of the largest rectangle inside an ellipse of this diameter.
-double ellipseInset(double diameter) {
+double ellipseInset(double diameter)
+{
     return (diameter - diameter / kSqrt2) / 2.0;
 }
 
 // Corner insets of a rounded rectangle of size w x h and corner c. The ratio
 // f stretches the corner's circle to the proportions of the button.
-void roundRectInsets(double w, double h, double c, double& ix, double& iy) {
+void roundRectInsets(double w, double h, double c, double& ix, double& iy)
+{
     double f = 1.0;
     if (w > c)
         f = (w - c) / w;
@@ -26,7 +28,8 @@ void roundRectInsets(double w, double h, double c, double& ix, double& iy) {
     iy = ellipseInset(c * f);
 }
 
-ImageMargins curvedMargins(OutlineKind kind, int corner, QSize button, double base) {
+ImageMargins curvedMargins(OutlineKind kind, int corner, QSize button, double base)
+{
     const double w = button.width();
     const double h = button.height();
     double ix = 0.0;
@@ -42,17 +45,19 @@ ImageMargins curvedMargins(OutlineKind kind, int corner, QSize button, double ba
     return {wholePixels(base + ix), wholePixels(base + iy)};
 }
 
-}  // namespace
+} // namespace
 
 ImageMargins imageMargins(OutlineKind kind, int corner, QSize button, int baseMargin, bool stretch,
-                          bool formMargin) {
+                          bool formMargin)
+{
     if (stretch && formMargin && kind != OutlineKind::Rectangle)
         return curvedMargins(kind, corner, button, baseMargin - 2);
     return {baseMargin, baseMargin};
 }
 
 ImagePlacement placeImage(OutlineKind kind, int corner, QSize button, QSize picture, int baseMargin,
-                          bool stretch, bool formMargin) {
+                          bool stretch, bool formMargin)
+{
     const ImageMargins m = imageMargins(kind, corner, button, baseMargin, stretch, formMargin);
     const int wa = std::max(0, button.width() - 2 * m.mx);
     const int ha = std::max(0, button.height() - 2 * m.my);
@@ -70,13 +75,15 @@ ImagePlacement placeImage(OutlineKind kind, int corner, QSize button, QSize pict
             QRect(std::max(-ox, 0), std::max(-oy, 0), w, h)};
 }
 
-ImageMargins captionMargins(OutlineKind kind, int corner, QSize button) {
+ImageMargins captionMargins(OutlineKind kind, int corner, QSize button)
+{
     if (kind == OutlineKind::Rectangle)
         return {2, 2};
     return curvedMargins(kind, corner, button, 1.0);
 }
 
-QImage transparentByCorner(const QImage& bitmap) {
+QImage transparentByCorner(const QImage& bitmap)
+{
     if (bitmap.isNull())
         return {};
     QImage out = bitmap.convertToFormat(QImage::Format_ARGB32);
@@ -91,4 +98,4 @@ QImage transparentByCorner(const QImage& bitmap) {
     return out;
 }
 
-}  // namespace gwin
+} // namespace gwin

@@ -9,7 +9,7 @@
 // size, is centred, and when larger than the area shows its middle part.
 #pragma once
 
-#include "outline.h"
+#include "graphics/windows/outline.h"
 
 #include <QImage>
 #include <QRect>
@@ -23,8 +23,8 @@ struct ImageMargins {
 };
 
 struct ImagePlacement {
-    QRect target;  // in the button's pixels
-    QRect source;  // in the picture's pixels
+    QRect target; // in the button's pixels
+    QRect source; // in the picture's pixels
 };
 
 // Margins of the image area of a W x H button whose stored form is kind
@@ -46,4 +46,4 @@ ImageMargins captionMargins(OutlineKind kind, int corner, QSize button);
 // pixel is transparent. A null image stays null.
 QImage transparentByCorner(const QImage& bitmap);
 
-}  // namespace gwin
+} // namespace gwin

@@ -1,6 +1,6 @@
-#include "gdatawindow.h"
+#include "graphics/windows/gdatawindow.h"
 
-#include "fw_controls.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -21,7 +21,8 @@ namespace {
 // How a control takes part in the transparency of its form window.
 enum class Part { Keeps, Text, Image };
 
-Part partOf(const QWidget* control) {
+Part partOf(const QWidget* control)
+{
     if (qobject_cast<const QScrollBar*>(control))
         return Part::Image;
     if (const auto* label = qobject_cast<const QLabel*>(control))
@@ -34,16 +35,18 @@ Part partOf(const QWidget* control) {
     return Part::Keeps;
 }
 
-void setOwnBackground(QWidget* control, const QColor& colour) {
+void setOwnBackground(QWidget* control, const QColor& colour)
+{
     QPalette palette = control->palette();
     palette.setColor(QPalette::Window, colour);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
 }
 
-}  // namespace
+} // namespace
 
-void GraphicFormWindow::attachForm(QWidget* window, int backgroundNumber) {
+void GraphicFormWindow::attachForm(QWidget* window, int backgroundNumber)
+{
     form_ = window;
     window->setAttribute(Qt::WA_OpaquePaintEvent);
     attachCanvas(window);
@@ -54,7 +57,9 @@ void GraphicFormWindow::attachForm(QWidget* window, int backgroundNumber) {
     _LHASFOCUS = true;
 }
 
-void GraphicFormWindow::SETTRANSPARENT(std::optional<bool> transparent, std::optional<bool> backgroundColour) {
+void GraphicFormWindow::SETTRANSPARENT(std::optional<bool> transparent,
+                                       std::optional<bool> backgroundColour)
+{
     _LTRANSPARENT = transparent.value_or(true);
     _LBACKGROUNDCOLOR = backgroundColour.value_or(true);
     POSTINIT();
@@ -62,7 +67,8 @@ void GraphicFormWindow::SETTRANSPARENT(std::optional<bool> transparent, std::opt
         form_->update();
 }
 
-void GraphicFormWindow::POSTINIT() {
+void GraphicFormWindow::POSTINIT()
+{
     if (!form_)
         return;
     for (QObject* child : form_->children()) {
@@ -71,11 +77,11 @@ void GraphicFormWindow::POSTINIT() {
     }
 }
 
-void GraphicFormWindow::applyTransparency(QWidget* control) const {
+void GraphicFormWindow::applyTransparency(QWidget* control) const
+{
     const QColor system = fw::sysColor(fw::COLOR_BTNFACE);
     switch (partOf(control)) {
-    case Part::Keeps:
-        break;
+    case Part::Keeps: break;
     case Part::Text:
         if (_LTRANSPARENT)
             control->setAutoFillBackground(false);
@@ -91,7 +97,8 @@ void GraphicFormWindow::applyTransparency(QWidget* control) const {
     }
 }
 
-void GraphicFormWindow::formEvent(QEvent* event) {
+void GraphicFormWindow::formEvent(QEvent* event)
+{
     switch (event->type()) {
     case QEvent::ChildPolished: {
         auto* child = static_cast<QChildEvent*>(event)->child();
@@ -111,7 +118,6 @@ void GraphicFormWindow::formEvent(QEvent* event) {
         if (form_ && !form_->isMinimized())
             canvasNeedsRepaint();
         break;
-    default:
-        break;
+    default: break;
     }
 }

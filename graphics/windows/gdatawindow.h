@@ -20,8 +20,8 @@
 // move of a top-level form window (unlike the windows of gtopappwindow.h).
 #pragma once
 
-#include "fw_windows.h"
-#include "graphicwindow.h"
+#include "platform/fw/fw_windows.h"
+#include "graphics/windows/graphicwindow.h"
 
 #include <optional>
 
@@ -57,20 +57,26 @@ private:
 template <class Base>
 class GraphicForm : public Base, public GraphicFormWindow {
 protected:
-    GraphicForm(QWidget* owner, int backgroundNumber) : Base(owner) { attachForm(this, backgroundNumber); }
+    GraphicForm(QWidget* owner, int backgroundNumber) : Base(owner)
+    {
+        attachForm(this, backgroundNumber);
+    }
 
-    bool event(QEvent* event) override {
+    bool event(QEvent* event) override
+    {
         const bool result = Base::event(event);
         formEvent(event);
         return result;
     }
     void paintEvent(QPaintEvent* event) override { EXPOSE(event); }
-    void resizeEvent(QResizeEvent* event) override {
+    void resizeEvent(QResizeEvent* event) override
+    {
         Base::resizeEvent(event);
         canvasResized();
     }
     // Only a top-level form is moved by the user.
-    void moveEvent(QMoveEvent* event) override {
+    void moveEvent(QMoveEvent* event) override
+    {
         Base::moveEvent(event);
         if (this->isWindow())
             canvasMoved();

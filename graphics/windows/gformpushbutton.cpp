@@ -1,8 +1,8 @@
-#include "gformpushbutton.h"
+#include "graphics/windows/gformpushbutton.h"
 
-#include "button_image.h"
-#include "fw_controls.h"
-#include "gtransfixedicon.h"
+#include "graphics/windows/button_image.h"
+#include "platform/fw/fw_controls.h"
+#include "graphics/windows/gtransfixedicon.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -20,21 +20,24 @@ namespace {
 
 // The colour the button's text and face start with: the system colour with
 // its red component raised to at least 1.
-QColor raisedRed(QColor c) {
+QColor raisedRed(QColor c)
+{
     if (c.red() < 1)
         c.setRed(1);
     return c;
 }
 
-bool isBlank(const QString& s) {
+bool isBlank(const QString& s)
+{
     return s.trimmed().isEmpty();
 }
 
-}  // namespace
+} // namespace
 
 GFORMPUSHBUTTON::GFORMPUSHBUTTON(QWidget* owner, const QRect& geometry, const QString& text,
                                  const std::string& symMethod, std::optional<int> form)
-    : QAbstractButton(owner) {
+    : QAbstractButton(owner)
+{
     setGeometry(geometry);
     setFocusPolicy(Qt::StrongFocus);
     // The button paints everything inside its mask itself; outside the mask
@@ -46,7 +49,8 @@ GFORMPUSHBUTTON::GFORMPUSHBUTTON(QWidget* owner, const QRect& geometry, const QS
     textColorSet_ = true;
     backBrush_ = QBrush(raisedRed(fw::sysColor(fw::COLOR_BTNFACE)));
     if (!symMethod.empty()) {
-        if (fw::CommandTarget* target = fw::findCommandTarget(owner); target && target->hasCommand(symMethod))
+        if (fw::CommandTarget* target = fw::findCommandTarget(owner);
+            target && target->hasCommand(symMethod))
             hyperLabelName_ = symMethod;
     }
     setText(text);
@@ -54,12 +58,11 @@ GFORMPUSHBUTTON::GFORMPUSHBUTTON(QWidget* owner, const QRect& geometry, const QS
     SETFORM(form.value_or(0));
 }
 
-GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETFORM(std::optional<int> form) {
+GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETFORM(std::optional<int> form)
+{
     const int f = form.value_or(0);
     switch (f) {
-    case 1:
-        form_ = OutlineKind::Ellipse;
-        break;
+    case 1: form_ = OutlineKind::Ellipse; break;
     case 2: {
         form_ = OutlineKind::Ellipse;
         const QRect g = geometry();
@@ -67,9 +70,7 @@ GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETFORM(std::optional<int> form) {
         setGeometry(g.x() + (g.width() - side) / 2, g.y() + (g.height() - side) / 2, side, side);
         break;
     }
-    case 5:
-        form_ = OutlineKind::Rectangle;
-        break;
+    case 5: form_ = OutlineKind::Rectangle; break;
     case 6:
         form_ = OutlineKind::RoundRect;
         corner_ = std::min(width(), height());
@@ -84,8 +85,10 @@ GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETFORM(std::optional<int> form) {
     return *this;
 }
 
-GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETSTRETCH(std::optional<bool> stretch, std::optional<bool> formMargin,
-                                             std::optional<bool> insideFrame) {
+GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETSTRETCH(std::optional<bool> stretch,
+                                             std::optional<bool> formMargin,
+                                             std::optional<bool> insideFrame)
+{
     stretch_ = stretch.value_or(false);
     formMargin_ = formMargin.value_or(false);
     insideFrame_ = insideFrame.value_or(false);
@@ -93,13 +96,15 @@ GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETSTRETCH(std::optional<bool> stretch, std::o
     return *this;
 }
 
-GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETBACKCOLOR(std::optional<QColor> colour) {
+GFORMPUSHBUTTON& GFORMPUSHBUTTON::SETBACKCOLOR(std::optional<QColor> colour)
+{
     backBrush_ = QBrush(colour && colour->isValid() ? *colour : fw::sysColor(fw::COLOR_BTNFACE));
     update();
     return *this;
 }
 
-GFORMPUSHBUTTON& GFORMPUSHBUTTON::BACKGROUND(const QBrush& brush) {
+GFORMPUSHBUTTON& GFORMPUSHBUTTON::BACKGROUND(const QBrush& brush)
+{
     if (brush.style() == Qt::NoBrush)
         return *this;
     backBrush_ = brush;
@@ -107,12 +112,14 @@ GFORMPUSHBUTTON& GFORMPUSHBUTTON::BACKGROUND(const QBrush& brush) {
     return *this;
 }
 
-GFORMPUSHBUTTON& GFORMPUSHBUTTON::PAINTNEW() {
+GFORMPUSHBUTTON& GFORMPUSHBUTTON::PAINTNEW()
+{
     update();
     return *this;
 }
 
-void GFORMPUSHBUTTON::setBitmap(const QImage& bitmap) {
+void GFORMPUSHBUTTON::setBitmap(const QImage& bitmap)
+{
     imageKind_ = bitmap.isNull() ? ImageKind::None : ImageKind::Bitmap;
     image_ = bitmap;
     drawnImage_ = gwin::transparentByCorner(bitmap);
@@ -123,7 +130,8 @@ void GFORMPUSHBUTTON::setBitmap(const QImage& bitmap) {
     update();
 }
 
-void GFORMPUSHBUTTON::setIconImage(const QImage& icon) {
+void GFORMPUSHBUTTON::setIconImage(const QImage& icon)
+{
     imageKind_ = icon.isNull() ? ImageKind::None : ImageKind::Icon;
     image_ = icon;
     drawnImage_ = icon.convertToFormat(QImage::Format_ARGB32);
@@ -134,14 +142,16 @@ void GFORMPUSHBUTTON::setIconImage(const QImage& icon) {
     update();
 }
 
-void GFORMPUSHBUTTON::clearImage() {
+void GFORMPUSHBUTTON::clearImage()
+{
     imageKind_ = ImageKind::None;
     image_ = {};
     drawnImage_ = {};
     update();
 }
 
-void GFORMPUSHBUTTON::setButtonStyle(unsigned bits, bool on) {
+void GFORMPUSHBUTTON::setButtonStyle(unsigned bits, bool on)
+{
     if (on)
         style_ |= bits;
     else
@@ -149,30 +159,35 @@ void GFORMPUSHBUTTON::setButtonStyle(unsigned bits, bool on) {
     update();
 }
 
-void GFORMPUSHBUTTON::setTextColor(const QColor& colour) {
+void GFORMPUSHBUTTON::setTextColor(const QColor& colour)
+{
     textColor_ = colour;
     textColorSet_ = colour.isValid();
     update();
 }
 
-std::string GFORMPUSHBUTTON::nameSym() const {
+std::string GFORMPUSHBUTTON::nameSym() const
+{
     if (!hyperLabelName_.empty())
         return hyperLabelName_;
     return objectName().toStdString();
 }
 
-QSize GFORMPUSHBUTTON::sizeHint() const {
+QSize GFORMPUSHBUTTON::sizeHint() const
+{
     return size();
 }
 
-void GFORMPUSHBUTTON::invokeOwnerCommand() {
+void GFORMPUSHBUTTON::invokeOwnerCommand()
+{
     if (fw::CommandTarget* target = fw::findCommandTarget(parentWidget()))
         target->invokeCommand(nameSym());
 }
 
 // --- state ------------------------------------------------------------------
 
-void GFORMPUSHBUTTON::mousePressEvent(QMouseEvent* event) {
+void GFORMPUSHBUTTON::mousePressEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) {
         pressed_ = true;
         setFocus(Qt::MouseFocusReason);
@@ -181,7 +196,8 @@ void GFORMPUSHBUTTON::mousePressEvent(QMouseEvent* event) {
     QAbstractButton::mousePressEvent(event);
 }
 
-void GFORMPUSHBUTTON::mouseReleaseEvent(QMouseEvent* event) {
+void GFORMPUSHBUTTON::mouseReleaseEvent(QMouseEvent* event)
+{
     if (event->button() == Qt::LeftButton) {
         pressed_ = false;
         update();
@@ -189,7 +205,8 @@ void GFORMPUSHBUTTON::mouseReleaseEvent(QMouseEvent* event) {
     QAbstractButton::mouseReleaseEvent(event);
 }
 
-void GFORMPUSHBUTTON::keyPressEvent(QKeyEvent* event) {
+void GFORMPUSHBUTTON::keyPressEvent(QKeyEvent* event)
+{
     if (focused_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         pressed_ = true;
         update();
@@ -199,7 +216,8 @@ void GFORMPUSHBUTTON::keyPressEvent(QKeyEvent* event) {
     QAbstractButton::keyPressEvent(event);
 }
 
-void GFORMPUSHBUTTON::keyReleaseEvent(QKeyEvent* event) {
+void GFORMPUSHBUTTON::keyReleaseEvent(QKeyEvent* event)
+{
     if (focused_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
         event->accept();
         // A held key repeats as release and press pairs marked as repeats;
@@ -214,25 +232,29 @@ void GFORMPUSHBUTTON::keyReleaseEvent(QKeyEvent* event) {
     QAbstractButton::keyReleaseEvent(event);
 }
 
-void GFORMPUSHBUTTON::focusInEvent(QFocusEvent* event) {
+void GFORMPUSHBUTTON::focusInEvent(QFocusEvent* event)
+{
     focused_ = true;
     update();
     QAbstractButton::focusInEvent(event);
 }
 
-void GFORMPUSHBUTTON::focusOutEvent(QFocusEvent* event) {
+void GFORMPUSHBUTTON::focusOutEvent(QFocusEvent* event)
+{
     focused_ = false;
     update();
     QAbstractButton::focusOutEvent(event);
 }
 
-bool GFORMPUSHBUTTON::hitButton(const QPoint& pos) const {
+bool GFORMPUSHBUTTON::hitButton(const QPoint& pos) const
+{
     return mask().isEmpty() ? rect().contains(pos) : mask().contains(pos);
 }
 
 // --- drawing ----------------------------------------------------------------
 
-QRegion GFORMPUSHBUTTON::formRegion(int inset, int cornerReduction) const {
+QRegion GFORMPUSHBUTTON::formRegion(int inset, int cornerReduction) const
+{
     // The box of a curved region ends one pixel further right and down than
     // a rectangular one, so both cover the same pixels.
     const int w = width();
@@ -243,8 +265,9 @@ QRegion GFORMPUSHBUTTON::formRegion(int inset, int cornerReduction) const {
                                corner_ - cornerReduction);
 }
 
-void GFORMPUSHBUTTON::PAINTPART(QPainter& painter, int colorIndex, bool fill, bool dotted, int inset,
-                                int shift, int penWidth) const {
+void GFORMPUSHBUTTON::PAINTPART(QPainter& painter, int colorIndex, bool fill, bool dotted,
+                                int inset, int shift, int penWidth) const
+{
     const int a = inset - shift;
     const int b = inset + shift;
     const QColor colour = fw::sysColor(colorIndex);
@@ -261,15 +284,18 @@ void GFORMPUSHBUTTON::PAINTPART(QPainter& painter, int colorIndex, bool fill, bo
     gwin::drawOutline(painter, form_, box, std::max(0, corner_ - 2 * a));
 }
 
-void GFORMPUSHBUTTON::PAINTBMP(QPainter& painter, int margin) const {
+void GFORMPUSHBUTTON::PAINTBMP(QPainter& painter, int margin) const
+{
     paintImage(painter, margin, ImageKind::Bitmap);
 }
 
-void GFORMPUSHBUTTON::PAINTICON(QPainter& painter, int margin) const {
+void GFORMPUSHBUTTON::PAINTICON(QPainter& painter, int margin) const
+{
     paintImage(painter, margin, ImageKind::Icon);
 }
 
-void GFORMPUSHBUTTON::paintImage(QPainter& painter, int margin, ImageKind kind) const {
+void GFORMPUSHBUTTON::paintImage(QPainter& painter, int margin, ImageKind kind) const
+{
     if (imageKind_ != kind || drawnImage_.isNull())
         return;
     const gwin::ImagePlacement place =
@@ -279,12 +305,14 @@ void GFORMPUSHBUTTON::paintImage(QPainter& painter, int margin, ImageKind kind) 
     painter.drawImage(place.target, drawnImage_, place.source);
 }
 
-void GFORMPUSHBUTTON::paintEvent(QPaintEvent*) {
+void GFORMPUSHBUTTON::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     render(painter);
 }
 
-void GFORMPUSHBUTTON::render(QPainter& painter) {
+void GFORMPUSHBUTTON::render(QPainter& painter)
+{
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const int w = width();
@@ -302,7 +330,9 @@ void GFORMPUSHBUTTON::render(QPainter& painter) {
     if (bitmapStyle && !insideFrame_ && imageKind_ == ImageKind::Bitmap)
         PAINTBMP(painter, 2);
 
-    struct Part { int colour, inset, shift, width; };
+    struct Part {
+        int colour, inset, shift, width;
+    };
     static constexpr Part kFlatPressed[] = {{21, 0, 0, 3}};
     static constexpr Part kFlatRest[] = {{21, 0, 0, 3}, {20, 2, 0, 1}};
     static constexpr Part kRaisedPressed[] = {{21, 0, 0, 2}};
@@ -310,7 +340,8 @@ void GFORMPUSHBUTTON::render(QPainter& painter) {
     static constexpr Part kRaisedRest[] = {{20, -2, 0, 6}, {16, -4, 2, 6}};
     std::span<const Part> frame;
     if (flat)
-        frame = (pressed_ || focused_) ? std::span<const Part>(kFlatPressed) : std::span<const Part>(kFlatRest);
+        frame = (pressed_ || focused_) ? std::span<const Part>(kFlatPressed)
+                                       : std::span<const Part>(kFlatRest);
     else if (pressed_)
         frame = kRaisedPressed;
     else if (focused_)

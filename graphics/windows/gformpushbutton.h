@@ -18,7 +18,7 @@
 // The mask is made by SETFORM only: a later resize keeps the old mask.
 #pragma once
 
-#include "outline.h"
+#include "graphics/windows/outline.h"
 
 #include <QAbstractButton>
 #include <QBrush>
@@ -131,7 +131,7 @@ private:
     ImageKind imageKind_ = ImageKind::None;
     // The stored image, when it is of the given kind (PAINTBMP, PAINTICON).
     void paintImage(QPainter& painter, int margin, ImageKind kind) const;
-    QImage image_;        // as assigned
-    QImage drawnImage_;   // with its transparency applied
+    QImage image_;      // as assigned
+    QImage drawnImage_; // with its transparency applied
     std::string hyperLabelName_;
 };

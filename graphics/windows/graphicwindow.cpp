@@ -1,4 +1,4 @@
-#include "graphicwindow.h"
+#include "graphics/windows/graphicwindow.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,17 +13,20 @@ int gResizeSettleMs = 150;
 // A canvas narrower or lower than this is not rebuilt.
 constexpr int kMinCanvas = 10;
 
-}  // namespace
+} // namespace
 
-void GraphicWindow::setResizeSettleMs(int ms) {
+void GraphicWindow::setResizeSettleMs(int ms)
+{
     gResizeSettleMs = std::max(0, ms);
 }
 
-int GraphicWindow::resizeSettleMs() {
+int GraphicWindow::resizeSettleMs()
+{
     return gResizeSettleMs;
 }
 
-GraphicWindow::~GraphicWindow() {
+GraphicWindow::~GraphicWindow()
+{
     DESTROY();
     // The timers belong to the canvas widget, which may outlive this part of
     // the object by a moment; they must not call back into it.
@@ -31,7 +34,8 @@ GraphicWindow::~GraphicWindow() {
     delete settleTimer_;
 }
 
-void GraphicWindow::attachCanvas(QWidget* canvas) {
+void GraphicWindow::attachCanvas(QWidget* canvas)
+{
     canvas_ = canvas;
     timer_ = new QTimer(canvas);
     QObject::connect(timer_, &QTimer::timeout, canvas, [this] {
@@ -48,15 +52,18 @@ void GraphicWindow::attachCanvas(QWidget* canvas) {
     _LSIZING = false;
 }
 
-QSize GraphicWindow::canvasSize() const {
+QSize GraphicWindow::canvasSize() const
+{
     return canvas_ ? canvas_->size() : QSize();
 }
 
-void GraphicWindow::setBackground(fw::COLORREF colour) {
+void GraphicWindow::setBackground(fw::COLORREF colour)
+{
     background_ = colour;
 }
 
-fw::DC* GraphicWindow::drawDC() {
+fw::DC* GraphicWindow::drawDC()
+{
     if (!canvas_)
         return nullptr;
     const QSize size = canvasSize();
@@ -75,7 +82,8 @@ fw::DC* GraphicWindow::drawDC() {
     return windowDC_.get();
 }
 
-void GraphicWindow::PAINTNEW() {
+void GraphicWindow::PAINTNEW()
+{
     if (!_OGRAPHICS || !canvas_)
         return;
     // Checked before the device parameters are re-read, so that a window
@@ -94,13 +102,15 @@ void GraphicWindow::PAINTNEW() {
         canvas_->update();
 }
 
-void GraphicWindow::EXPOSE(QPaintEvent* event) {
+void GraphicWindow::EXPOSE(QPaintEvent* event)
+{
     if (!canvas_)
         return;
     bool rebuilt = false;
     if (!_LSIZING && _OGRAPHICS) {
         const QSize size = canvasSize();
-        if (!_OGRAPHICS->_PREFRESHMEMDC || size.width() != _NLASTWIDTH || size.height() != _NLASTHEIGHT) {
+        if (!_OGRAPHICS->_PREFRESHMEMDC || size.width() != _NLASTWIDTH ||
+            size.height() != _NLASTHEIGHT) {
             inExpose_ = true;
             PAINTNEW();
             inExpose_ = false;
@@ -132,7 +142,8 @@ void GraphicWindow::EXPOSE(QPaintEvent* event) {
         canvas_->update();
 }
 
-void GraphicWindow::canvasResized() {
+void GraphicWindow::canvasResized()
+{
     if (!canvas_ || !settleTimer_)
         return;
     // Only a window that is shown and was painted is being resized by the
@@ -143,26 +154,30 @@ void GraphicWindow::canvasResized() {
     settleTimer_->start(gResizeSettleMs);
 }
 
-void GraphicWindow::canvasMoved() {
+void GraphicWindow::canvasMoved()
+{
     if (!canvas_ || !settleTimer_ || !canvas_->isVisible() || _NLASTWIDTH < 0)
         return;
     moved_ = true;
     settleTimer_->start(gResizeSettleMs);
 }
 
-void GraphicWindow::settle() {
+void GraphicWindow::settle()
+{
     if ((_LSIZING || moved_) && canvas_)
         canvas_->update();
     _LSIZING = false;
     moved_ = false;
 }
 
-void GraphicWindow::canvasNeedsRepaint() {
+void GraphicWindow::canvasNeedsRepaint()
+{
     if (canvas_)
         canvas_->update();
 }
 
-void GraphicWindow::SETTIMER(std::int64_t milliseconds) {
+void GraphicWindow::SETTIMER(std::int64_t milliseconds)
+{
     // Zero or less stops the timer; a negative value must not turn into a
     // huge unsigned interval.
     if (milliseconds <= 0) {
@@ -177,7 +192,8 @@ void GraphicWindow::SETTIMER(std::int64_t milliseconds) {
         timer_->start(static_cast<int>(ms));
 }
 
-void GraphicWindow::DESTROY() {
+void GraphicWindow::DESTROY()
+{
     if (_OGRAPHICS) {
         _OGRAPHICS->DESTROY();
         _OGRAPHICS.reset();
@@ -187,16 +203,19 @@ void GraphicWindow::DESTROY() {
 
 GraphicCanvasWidget::GraphicCanvasWidget(QWidget* parent, std::function<void(QPaintEvent*)> onPaint,
                                          std::function<void()> onResize)
-    : QWidget(parent), onPaint_(std::move(onPaint)), onResize_(std::move(onResize)) {
+    : QWidget(parent), onPaint_(std::move(onPaint)), onResize_(std::move(onResize))
+{
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void GraphicCanvasWidget::paintEvent(QPaintEvent* event) {
+void GraphicCanvasWidget::paintEvent(QPaintEvent* event)
+{
     if (onPaint_)
         onPaint_(event);
 }
 
-void GraphicCanvasWidget::resizeEvent(QResizeEvent* event) {
+void GraphicCanvasWidget::resizeEvent(QResizeEvent* event)
+{
     QWidget::resizeEvent(event);
     if (onResize_)
         onResize_();

@@ -35,8 +35,8 @@
 // to it.
 #pragma once
 
-#include "fw_device.h"
-#include "graphics.h"
+#include "platform/fw/fw_device.h"
+#include "graphics/graphics.h"
 
 #include <QPointer>
 #include <QTimer>

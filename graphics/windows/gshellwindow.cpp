@@ -1,4 +1,4 @@
-#include "gshellwindow.h"
+#include "graphics/windows/gshellwindow.h"
 
 #include <QEvent>
 #include <QMdiSubWindow>
@@ -6,13 +6,15 @@
 // The client area: its viewport is the shell's canvas.
 class GSHELLWINDOW::Client : public QMdiArea {
 public:
-    explicit Client(GSHELLWINDOW* shell) : QMdiArea(shell), shell_(shell) {
+    explicit Client(GSHELLWINDOW* shell) : QMdiArea(shell), shell_(shell)
+    {
         viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     }
 
 protected:
     void paintEvent(QPaintEvent* event) override { shell_->EXPOSE(event); }
-    bool viewportEvent(QEvent* event) override {
+    bool viewportEvent(QEvent* event) override
+    {
         const bool result = QMdiArea::viewportEvent(event);
         if (event->type() == QEvent::Resize)
             shell_->canvasResized();
@@ -23,7 +25,8 @@ private:
     GSHELLWINDOW* shell_;
 };
 
-GSHELLWINDOW::GSHELLWINDOW(QWidget* owner) : fw::ShellWindow(owner) {
+GSHELLWINDOW::GSHELLWINDOW(QWidget* owner) : fw::ShellWindow(owner)
+{
     auto* client = new Client(this);
     setClient(client);
     attachCanvas(client->viewport());
@@ -31,18 +34,21 @@ GSHELLWINDOW::GSHELLWINDOW(QWidget* owner) : fw::ShellWindow(owner) {
         _OGRAPHICS->SETBACKGROUNDCOLOR(7);
 }
 
-void GSHELLWINDOW::INTERNREFRESH() {
+void GSHELLWINDOW::INTERNREFRESH()
+{
     canvasNeedsRepaint();
 }
 
-void GSHELLWINDOW::changeEvent(QEvent* event) {
+void GSHELLWINDOW::changeEvent(QEvent* event)
+{
     fw::ShellWindow::changeEvent(event);
     if (event->type() != QEvent::WindowStateChange || isMinimized())
         return;
     canvasNeedsRepaint();
     // Graphic child windows repaint once as well.
     for (QMdiSubWindow* sub : client()->subWindowList()) {
-        if (auto* graphic = dynamic_cast<GraphicWindow*>(sub->widget()); graphic && graphic->canvasWidget())
+        if (auto* graphic = dynamic_cast<GraphicWindow*>(sub->widget());
+            graphic && graphic->canvasWidget())
             graphic->canvasWidget()->update();
     }
 }

@@ -10,8 +10,8 @@
 // repaint follows the end of the resize.
 #pragma once
 
-#include "fw_windows.h"
-#include "graphicwindow.h"
+#include "platform/fw/fw_windows.h"
+#include "graphics/windows/graphicwindow.h"
 
 class GSHELLWINDOW : public fw::ShellWindow, public GraphicWindow {
 public:

@@ -9,8 +9,8 @@
 // change rebuilds it.
 #pragma once
 
-#include "fw_windows.h"
-#include "graphicwindow.h"
+#include "platform/fw/fw_windows.h"
+#include "graphics/windows/graphicwindow.h"
 
 class GTOPAPPWINDOW : public fw::TopAppWindow, public GraphicWindow {
 public:

@@ -1,6 +1,6 @@
-#include "gtransfixedicon.h"
+#include "graphics/windows/gtransfixedicon.h"
 
-#include "fw_controls.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -13,43 +13,28 @@ namespace {
 // The hand, one character per pixel: X black, o white, + grey, blank
 // transparent.
 constexpr std::array<const char*, 32> kHand = {
-    "                                ",
-    "           XXX                  ",
-    "          XoooX                 ",
-    "          Xoo+X                 ",
-    "          Xoo+X                 ",
-    "          Xoo+X                 ",
-    "          Xoo+X                 ",
-    "          Xoo+X                 ",
-    "          Xoo+X                 ",
-    "          Xoo+XXXX              ",
-    "          Xoo+XoooXXXX          ",
-    "          Xoo+Xoo+XoooX         ",
-    "          Xoo+Xoo+Xoo+XXXX      ",
-    "       XXXXoo+Xoo+Xoo+XoooX     ",
-    "      XoooXoo+Xoo+Xoo+Xoo+X     ",
-    "     XooooXoo+Xoo+Xoo+Xoo+X     ",
-    "    XoooooXoo+Xoo+Xoo+Xoo+X     ",
-    "    XoooooooooooooooooooooX     ",
-    "     Xooooooooooooooooooo+X     ",
-    "      Xoooooooooooooooooo+X     ",
-    "       Xooooooooooooooooo+X     ",
-    "        Xoooooooooooooooo+X     ",
-    "        Xoooooooooooooooo+X     ",
-    "        Xoooooooooooooooo+X     ",
-    "        Xoooooooooooooooo+X     ",
-    "        Xoooooooooooooooo+X     ",
-    "         Xooooooooooooooo+X     ",
-    "         Xoooooooooooooo+X      ",
-    "         Xoooooooooooooo+X      ",
-    "         Xoooooooooooooo+X      ",
-    "         XXXXXXXXXXXXXXXX       ",
-    "                                ",
+    "                                ", "           XXX                  ",
+    "          XoooX                 ", "          Xoo+X                 ",
+    "          Xoo+X                 ", "          Xoo+X                 ",
+    "          Xoo+X                 ", "          Xoo+X                 ",
+    "          Xoo+X                 ", "          Xoo+XXXX              ",
+    "          Xoo+XoooXXXX          ", "          Xoo+Xoo+XoooX         ",
+    "          Xoo+Xoo+Xoo+XXXX      ", "       XXXXoo+Xoo+Xoo+XoooX     ",
+    "      XoooXoo+Xoo+Xoo+Xoo+X     ", "     XooooXoo+Xoo+Xoo+Xoo+X     ",
+    "    XoooooXoo+Xoo+Xoo+Xoo+X     ", "    XoooooooooooooooooooooX     ",
+    "     Xooooooooooooooooooo+X     ", "      Xoooooooooooooooooo+X     ",
+    "       Xooooooooooooooooo+X     ", "        Xoooooooooooooooo+X     ",
+    "        Xoooooooooooooooo+X     ", "        Xoooooooooooooooo+X     ",
+    "        Xoooooooooooooooo+X     ", "        Xoooooooooooooooo+X     ",
+    "         Xooooooooooooooo+X     ", "         Xoooooooooooooo+X      ",
+    "         Xoooooooooooooo+X      ", "         Xoooooooooooooo+X      ",
+    "         XXXXXXXXXXXXXXXX       ", "                                ",
 };
 
-}  // namespace
+} // namespace
 
-QImage GCURHAND::picture() {
+QImage GCURHAND::picture()
+{
     QImage image(32, 32, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     for (int y = 0; y < 32; ++y) {
@@ -68,7 +53,8 @@ QImage GCURHAND::picture() {
 GCURHAND::GCURHAND() : cursor_(QPixmap::fromImage(picture()), kHotSpotX, kHotSpotY) {}
 
 GTRANSFIXEDICON::GTRANSFIXEDICON(QWidget* owner, const QRect& geometry, const std::string& iconName)
-    : QWidget(owner), iconName_(iconName) {
+    : QWidget(owner), iconName_(iconName)
+{
     // The icon's lower-left corner stays where the control's was.
     const int bottom = geometry.y() + geometry.height();
     setGeometry(geometry.x(), bottom - kIconHeight, kIconWidth, kIconHeight);
@@ -79,17 +65,20 @@ GTRANSFIXEDICON::GTRANSFIXEDICON(QWidget* owner, const QRect& geometry, const st
     lower();
 }
 
-GTRANSFIXEDICON& GTRANSFIXEDICON::PAINTNEW() {
+GTRANSFIXEDICON& GTRANSFIXEDICON::PAINTNEW()
+{
     update();
     return *this;
 }
 
-void GTRANSFIXEDICON::setIconName(const std::string& name) {
+void GTRANSFIXEDICON::setIconName(const std::string& name)
+{
     iconName_ = name;
     update();
 }
 
-QImage GTRANSFIXEDICON::currentIcon() const {
+QImage GTRANSFIXEDICON::currentIcon() const
+{
     QImage icon;
     if (iconName_.empty()) {
         icon = QApplication::style()
@@ -106,7 +95,8 @@ QImage GTRANSFIXEDICON::currentIcon() const {
     return icon.convertToFormat(QImage::Format_ARGB32);
 }
 
-void GTRANSFIXEDICON::paintEvent(QPaintEvent*) {
+void GTRANSFIXEDICON::paintEvent(QPaintEvent*)
+{
     const QImage icon = currentIcon();
     if (icon.isNull())
         return;

@@ -1,6 +1,6 @@
-#include "gtransgroupbox.h"
+#include "graphics/windows/gtransgroupbox.h"
 
-#include "fw_controls.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -9,15 +9,18 @@ namespace {
 
 // A horizontal or vertical line from (x0, y0) towards (x1, y1) that leaves
 // out its end pixel, as the classic line drawing does.
-void lineExcludingEnd(QPainter& p, int x0, int y0, int x1, int y1) {
+void lineExcludingEnd(QPainter& p, int x0, int y0, int x1, int y1)
+{
     if (y0 == y1 && x0 != x1) {
         const int step = x1 > x0 ? 1 : -1;
         const int last = x1 - step;
-        p.fillRect(QRect(QPoint(std::min(x0, last), y0), QPoint(std::max(x0, last), y0)), p.pen().color());
+        p.fillRect(QRect(QPoint(std::min(x0, last), y0), QPoint(std::max(x0, last), y0)),
+                   p.pen().color());
     } else if (x0 == x1 && y0 != y1) {
         const int step = y1 > y0 ? 1 : -1;
         const int last = y1 - step;
-        p.fillRect(QRect(QPoint(x0, std::min(y0, last)), QPoint(x0, std::max(y0, last))), p.pen().color());
+        p.fillRect(QRect(QPoint(x0, std::min(y0, last)), QPoint(x0, std::max(y0, last))),
+                   p.pen().color());
     }
 }
 
@@ -27,21 +30,19 @@ struct FramePath {
     QPainter& p;
     QPoint at;
     void moveTo(int x, int y) { at = {x, y}; }
-    void lineTo(int x, int y) {
+    void lineTo(int x, int y)
+    {
         lineExcludingEnd(p, at.x(), at.y(), x, y);
         at = {x, y};
     }
 };
 
-}  // namespace
+} // namespace
 
 GTRANSGROUPBOX::GTRANSGROUPBOX(QWidget* owner, const QRect& geometry, const QString& caption)
-    : QWidget(owner),
-      boxWidth_(geometry.width()),
-      boxHeight_(geometry.height()),
-      caption_(caption),
-      textColor_(fw::sysColor(fw::COLOR_WINDOWTEXT)),
-      captionFont_(fw::defaultGuiFont()) {
+    : QWidget(owner), boxWidth_(geometry.width()), boxHeight_(geometry.height()), caption_(caption),
+      textColor_(fw::sysColor(fw::COLOR_WINDOWTEXT)), captionFont_(fw::defaultGuiFont())
+{
     setGeometry(geometry.x(), geometry.y(), boxWidth_ + 2, boxHeight_ + 2);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
@@ -50,30 +51,35 @@ GTRANSGROUPBOX::GTRANSGROUPBOX(QWidget* owner, const QRect& geometry, const QStr
     lower();
 }
 
-GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTNEW() {
+GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTNEW()
+{
     update();
     return *this;
 }
 
-GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTCLEAR() {
+GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTCLEAR()
+{
     if (QWidget* owner = parentWidget())
         owner->update(QRect(pos(), QSize(boxWidth_, 30)));
     return *this;
 }
 
-void GTRANSGROUPBOX::setText(const QString& caption) {
+void GTRANSGROUPBOX::setText(const QString& caption)
+{
     caption_ = caption;
     // The widget is transparent: Qt repaints the owner's canvas under the
     // whole box before the box draws again, which wipes the old caption.
     update();
 }
 
-void GTRANSGROUPBOX::setTextColor(const QColor& colour) {
+void GTRANSGROUPBOX::setTextColor(const QColor& colour)
+{
     textColor_ = colour;
     update();
 }
 
-void GTRANSGROUPBOX::changeEvent(QEvent* event) {
+void GTRANSGROUPBOX::changeEvent(QEvent* event)
+{
     if (event->type() == QEvent::FontChange) {
         // The caption font is the control's font without font smoothing.
         QFont f = font();
@@ -84,7 +90,8 @@ void GTRANSGROUPBOX::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
 }
 
-void GTRANSGROUPBOX::paintEvent(QPaintEvent*) {
+void GTRANSGROUPBOX::paintEvent(QPaintEvent*)
+{
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setFont(captionFont_);

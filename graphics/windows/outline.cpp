@@ -1,14 +1,14 @@
-#include "outline.h"
+#include "graphics/windows/outline.h"
 
-#include "gmath.h"
+#include "graphics/gmath.h"
 
 #include <QBitmap>
 #include <QImage>
 
-
 namespace gwin {
 
-QRegion outlineRegion(OutlineKind kind, OutlineBox box, int corner) {
+QRegion outlineRegion(OutlineKind kind, OutlineBox box, int corner)
+{
     if (kind == OutlineKind::Rectangle) {
         if (box.right <= box.left || box.bottom <= box.top)
             return {};
@@ -35,7 +35,8 @@ QRegion outlineRegion(OutlineKind kind, OutlineBox box, int corner) {
     return region;
 }
 
-void drawOutline(QPainter& painter, OutlineKind kind, OutlineBox box, int corner) {
+void drawOutline(QPainter& painter, OutlineKind kind, OutlineBox box, int corner)
+{
     if (box.right <= box.left || box.bottom <= box.top)
         return;
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -44,22 +45,19 @@ void drawOutline(QPainter& painter, OutlineKind kind, OutlineBox box, int corner
     // bottom-1.
     const QRectF q(box.left, box.top, box.right - box.left - 1, box.bottom - box.top - 1);
     switch (kind) {
-    case OutlineKind::Ellipse:
-        painter.drawEllipse(q);
-        break;
+    case OutlineKind::Ellipse: painter.drawEllipse(q); break;
     case OutlineKind::RoundRect:
         if (corner > 0)
             painter.drawRoundedRect(q, corner / 2.0, corner / 2.0, Qt::AbsoluteSize);
         else
             painter.drawRect(q);
         break;
-    case OutlineKind::Rectangle:
-        painter.drawRect(q);
-        break;
+    case OutlineKind::Rectangle: painter.drawRect(q); break;
     }
 }
 
-QPen alternatePen(const QColor& colour) {
+QPen alternatePen(const QColor& colour)
+{
     QPen pen(colour);
     pen.setWidth(1);
     pen.setCosmetic(true);
@@ -68,8 +66,9 @@ QPen alternatePen(const QColor& colour) {
     return pen;
 }
 
-int wholePixels(double value) {
+int wholePixels(double value)
+{
     return whole(value);
 }
 
-}  // namespace gwin
+} // namespace gwin

@@ -43,4 +43,4 @@ QPen alternatePen(const QColor& colour);
 // drawn control: the nearest integer, halves away from zero.
 int wholePixels(double value);
 
-}  // namespace gwin
+} // namespace gwin

@@ -1,4 +1,4 @@
-#include "fw_controls.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QFileInfo>
 #include <QWidget>
@@ -12,64 +12,70 @@ namespace {
 
 // The classic grey scheme, indices 0..24.
 constexpr std::array<QRgb, 25> kSysColors = {
-    qRgb(212, 208, 200),  //  0 scroll bar
-    qRgb(58, 110, 165),   //  1 desktop
-    qRgb(10, 36, 106),    //  2 active caption
-    qRgb(128, 128, 128),  //  3 inactive caption
-    qRgb(212, 208, 200),  //  4 menu
-    qRgb(255, 255, 255),  //  5 window
-    qRgb(0, 0, 0),        //  6 window frame
-    qRgb(0, 0, 0),        //  7 menu text
-    qRgb(0, 0, 0),        //  8 window text
-    qRgb(255, 255, 255),  //  9 caption text
-    qRgb(212, 208, 200),  // 10 active border
-    qRgb(212, 208, 200),  // 11 inactive border
-    qRgb(128, 128, 128),  // 12 application workspace
-    qRgb(10, 36, 106),    // 13 highlight
-    qRgb(255, 255, 255),  // 14 highlight text
-    qRgb(212, 208, 200),  // 15 button face
-    qRgb(128, 128, 128),  // 16 button shadow
-    qRgb(128, 128, 128),  // 17 grey text
-    qRgb(0, 0, 0),        // 18 button text
-    qRgb(212, 208, 200),  // 19 inactive caption text
-    qRgb(255, 255, 255),  // 20 button highlight
-    qRgb(64, 64, 64),     // 21 dark 3D shadow
-    qRgb(212, 208, 200),  // 22 3D light
-    qRgb(0, 0, 0),        // 23 tooltip text
-    qRgb(255, 255, 225),  // 24 tooltip background
+    qRgb(212, 208, 200), //  0 scroll bar
+    qRgb(58, 110, 165),  //  1 desktop
+    qRgb(10, 36, 106),   //  2 active caption
+    qRgb(128, 128, 128), //  3 inactive caption
+    qRgb(212, 208, 200), //  4 menu
+    qRgb(255, 255, 255), //  5 window
+    qRgb(0, 0, 0),       //  6 window frame
+    qRgb(0, 0, 0),       //  7 menu text
+    qRgb(0, 0, 0),       //  8 window text
+    qRgb(255, 255, 255), //  9 caption text
+    qRgb(212, 208, 200), // 10 active border
+    qRgb(212, 208, 200), // 11 inactive border
+    qRgb(128, 128, 128), // 12 application workspace
+    qRgb(10, 36, 106),   // 13 highlight
+    qRgb(255, 255, 255), // 14 highlight text
+    qRgb(212, 208, 200), // 15 button face
+    qRgb(128, 128, 128), // 16 button shadow
+    qRgb(128, 128, 128), // 17 grey text
+    qRgb(0, 0, 0),       // 18 button text
+    qRgb(212, 208, 200), // 19 inactive caption text
+    qRgb(255, 255, 255), // 20 button highlight
+    qRgb(64, 64, 64),    // 21 dark 3D shadow
+    qRgb(212, 208, 200), // 22 3D light
+    qRgb(0, 0, 0),       // 23 tooltip text
+    qRgb(255, 255, 225), // 24 tooltip background
 };
 
-std::map<std::string, QImage>& bitmapRegistry() {
+std::map<std::string, QImage>& bitmapRegistry()
+{
     static std::map<std::string, QImage> registry;
     return registry;
 }
 
-std::map<std::string, QImage>& iconRegistry() {
+std::map<std::string, QImage>& iconRegistry()
+{
     static std::map<std::string, QImage> registry;
     return registry;
 }
 
 QImage loadResource(const std::map<std::string, QImage>& registry, const char* folder,
-                    const std::string& name) {
+                    const std::string& name)
+{
     if (name.empty())
         return {};
     if (auto it = registry.find(name); it != registry.end())
         return it->second;
-    QString path = QStringLiteral(":/%1/%2").arg(QLatin1String(folder), QString::fromStdString(name));
+    QString path =
+        QStringLiteral(":/%1/%2").arg(QLatin1String(folder), QString::fromStdString(name));
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
     return QImage(path);
 }
 
-}  // namespace
+} // namespace
 
-QColor sysColor(int index) {
+QColor sysColor(int index)
+{
     if (index < 0 || index >= static_cast<int>(kSysColors.size()))
         return QColor(0, 0, 0);
     return QColor(kSysColors[static_cast<std::size_t>(index)]);
 }
 
-LogFont GETLOGFONTSTRUCT(const QFont& font) {
+LogFont GETLOGFONTSTRUCT(const QFont& font)
+{
     LogFont lf;
     int pixels = font.pixelSize();
     if (pixels <= 0)
@@ -98,33 +104,40 @@ LogFont GETLOGFONTSTRUCT(const QFont& font) {
     return lf;
 }
 
-QFont defaultGuiFont() {
+QFont defaultGuiFont()
+{
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPixelSize(11);
     return font;
 }
 
-void registerBitmapResource(const std::string& name, const QImage& image) {
+void registerBitmapResource(const std::string& name, const QImage& image)
+{
     bitmapRegistry()[name] = image;
 }
 
-void registerIconResource(const std::string& name, const QImage& image) {
+void registerIconResource(const std::string& name, const QImage& image)
+{
     iconRegistry()[name] = image;
 }
 
-QImage loadBitmapResource(const std::string& name) {
+QImage loadBitmapResource(const std::string& name)
+{
     return loadResource(bitmapRegistry(), "bitmaps", name);
 }
 
-QImage loadIconResource(const std::string& name) {
+QImage loadIconResource(const std::string& name)
+{
     return loadResource(iconRegistry(), "icons", name);
 }
 
-bool CommandTarget::hasCommand(std::string_view name) const {
+bool CommandTarget::hasCommand(std::string_view name) const
+{
     return commands_.find(name) != commands_.end();
 }
 
-bool CommandTarget::invokeCommand(std::string_view name) {
+bool CommandTarget::invokeCommand(std::string_view name)
+{
     auto it = commands_.find(name);
     if (it == commands_.end() || !it->second)
         return false;
@@ -134,11 +147,13 @@ bool CommandTarget::invokeCommand(std::string_view name) {
     return true;
 }
 
-void CommandTarget::registerCommand(std::string name, std::function<void()> method) {
+void CommandTarget::registerCommand(std::string name, std::function<void()> method)
+{
     commands_[std::move(name)] = std::move(method);
 }
 
-CommandTarget* findCommandTarget(QWidget* start) {
+CommandTarget* findCommandTarget(QWidget* start)
+{
     for (QWidget* w = start; w != nullptr; w = w->parentWidget()) {
         if (auto* target = dynamic_cast<CommandTarget*>(w))
             return target;
@@ -146,4 +161,4 @@ CommandTarget* findCommandTarget(QWidget* start) {
     return nullptr;
 }
 
-}  // namespace fw
+} // namespace fw

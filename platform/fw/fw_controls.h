@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QImage>
 
-#include "fw_dc.h"
+#include "platform/fw/fw_dc.h"
 
 #include <functional>
 #include <map>
@@ -115,4 +115,4 @@ private:
 // that is a command target; nullptr when there is none.
 CommandTarget* findCommandTarget(QWidget* start);
 
-}  // namespace fw
+} // namespace fw

@@ -1,4 +1,4 @@
-#include "fw_dc.h"
+#include "platform/fw/fw_dc.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -13,14 +13,21 @@
 
 namespace fw {
 
-QColor toQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
+QColor toQColor(COLORREF c)
+{
+    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
 
-COLORREF fromQColor(const QColor& c) {
+COLORREF fromQColor(const QColor& c)
+{
     const QColor rgb = c.toRgb();
     return RGB(rgb.red(), rgb.green(), rgb.blue());
 }
 
-COLORREF fromQRgb(unsigned int argb) { return RGB(qRed(argb), qGreen(argb), qBlue(argb)); }
+COLORREF fromQRgb(unsigned int argb)
+{
+    return RGB(qRed(argb), qGreen(argb), qBlue(argb));
+}
 
 // ---------------------------------------------------------------------------
 // Fonts
@@ -50,9 +57,10 @@ constexpr FaceMapping kFaces[] = {
     {"Lucida Console", "DejaVu Sans Mono"},
 };
 
-}  // namespace
+} // namespace
 
-QString mapFontFamily(const std::string& faceName, int pitchAndFamily) {
+QString mapFontFamily(const std::string& faceName, int pitchAndFamily)
+{
     if (!faceName.empty()) {
         const QString face = QString::fromUtf8(faceName.c_str());
         for (const auto& m : kFaces)
@@ -61,18 +69,20 @@ QString mapFontFamily(const std::string& faceName, int pitchAndFamily) {
         return face;
     }
     switch (pitchAndFamily & 0xF0) {
-    case 0x10: return QStringLiteral("Liberation Serif");   // roman
-    case 0x30: return QStringLiteral("Liberation Mono");    // modern
-    case 0x40: return QStringLiteral("DejaVu Serif");       // script
-    case 0x50: return QStringLiteral("DejaVu Sans");        // decorative
-    case 0x20: return QStringLiteral("Liberation Sans");    // swiss
+    case 0x10: return QStringLiteral("Liberation Serif"); // roman
+    case 0x30: return QStringLiteral("Liberation Mono");  // modern
+    case 0x40: return QStringLiteral("DejaVu Serif");     // script
+    case 0x50: return QStringLiteral("DejaVu Sans");      // decorative
+    case 0x20: return QStringLiteral("Liberation Sans");  // swiss
     default: break;
     }
-    if ((pitchAndFamily & 0x3) == 1) return QStringLiteral("Liberation Mono");  // fixed pitch
+    if ((pitchAndFamily & 0x3) == 1)
+        return QStringLiteral("Liberation Mono"); // fixed pitch
     return QStringLiteral("Liberation Sans");
 }
 
-QFont toQFont(const LogFont& lf) {
+QFont toQFont(const LogFont& lf)
+{
     QFont f(mapFontFamily(lf.faceName, lf.pitchAndFamily));
     f.setStyleStrategy(lf.quality == 3   ? QFont::NoAntialias
                        : lf.quality == 4 ? QFont::PreferAntialias
@@ -86,8 +96,9 @@ QFont toQFont(const LogFont& lf) {
     } else if (lf.height > 0) {
         f.setPixelSize(lf.height);
         const int cell = QFontMetrics(f).height();
-        px = cell > 0 ? std::max(1, static_cast<int>(std::lround(double(lf.height) * lf.height / cell)))
-                      : lf.height;
+        px = cell > 0
+                 ? std::max(1, static_cast<int>(std::lround(double(lf.height) * lf.height / cell)))
+                 : lf.height;
     }
     f.setPixelSize(std::max(1, px));
     f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight <= 0 ? 400 : lf.weight, 1, 1000)));
@@ -97,7 +108,8 @@ QFont toQFont(const LogFont& lf) {
     if (lf.width > 0) {
         const int avg = QFontMetrics(f).averageCharWidth();
         if (avg > 0)
-            f.setStretch(std::clamp(static_cast<int>(std::lround(100.0 * lf.width / avg)), 1, 4000));
+            f.setStretch(
+                std::clamp(static_cast<int>(std::lround(100.0 * lf.width / avg)), 1, 4000));
     }
     return f;
 }
@@ -107,23 +119,29 @@ QFont toQFont(const LogFont& lf) {
 
 DC::DC(QSize size)
     : image_(QImage(size.expandedTo(QSize(0, 0)), QImage::Format_RGB32)),
-      size_(size.expandedTo(QSize(0, 0))),
-      yBase_(size.height() - 1) {
-    if (!image_->isNull()) image_->fill(Qt::white);
+      size_(size.expandedTo(QSize(0, 0))), yBase_(size.height() - 1)
+{
+    if (!image_->isNull())
+        image_->fill(Qt::white);
 }
 
 DC::DC(QImage image)
-    : image_(image.convertToFormat(QImage::Format_RGB32)), size_(image.size()), yBase_(image.height() - 1) {}
+    : image_(image.convertToFormat(QImage::Format_RGB32)), size_(image.size()),
+      yBase_(image.height() - 1)
+{}
 
 DC::DC(QPainter* painter, QSize size, int dpiX, int dpiY)
-    : external_(painter), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1) {}
+    : external_(painter), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
+{}
 
 DC::DC(DirtySink sink, QSize size, int dpiX, int dpiY)
-    : sink_(std::move(sink)), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1) {}
+    : sink_(std::move(sink)), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
+{}
 
 DC::~DC() = default;
 
-QRect DC::deviceRect(int x1, int y1, int x2, int y2) const {
+QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
+{
     const int c1 = x1, c2 = x2;
     const int r1 = yBase_ - y1, r2 = yBase_ - y2;
     const int left = std::min(c1, c2), right = std::max(c1, c2);
@@ -134,27 +152,56 @@ QRect DC::deviceRect(int x1, int y1, int x2, int y2) const {
 // ---------------------------------------------------------------------------
 // Settings
 
-Pen DC::selectPen(const Pen& pen) { return std::exchange(pen_, pen); }
-Brush DC::selectBrush(const Brush& brush) { return std::exchange(brush_, brush); }
-LogFont DC::selectFont(const LogFont& font) { return std::exchange(font_, font); }
-int DC::setROP2(int mode) { return std::exchange(rop2_, mode); }
-int DC::setBkMode(int mode) { return std::exchange(bkMode_, mode); }
-COLORREF DC::setBkColor(COLORREF c) { return std::exchange(bkColor_, c); }
-COLORREF DC::setTextColor(COLORREF c) { return std::exchange(textColor_, c); }
-int DC::setTextAlign(int flags) { return std::exchange(textAlign_, flags); }
+Pen DC::selectPen(const Pen& pen)
+{
+    return std::exchange(pen_, pen);
+}
+Brush DC::selectBrush(const Brush& brush)
+{
+    return std::exchange(brush_, brush);
+}
+LogFont DC::selectFont(const LogFont& font)
+{
+    return std::exchange(font_, font);
+}
+int DC::setROP2(int mode)
+{
+    return std::exchange(rop2_, mode);
+}
+int DC::setBkMode(int mode)
+{
+    return std::exchange(bkMode_, mode);
+}
+COLORREF DC::setBkColor(COLORREF c)
+{
+    return std::exchange(bkColor_, c);
+}
+COLORREF DC::setTextColor(COLORREF c)
+{
+    return std::exchange(textColor_, c);
+}
+int DC::setTextAlign(int flags)
+{
+    return std::exchange(textAlign_, flags);
+}
 
-DC::State DC::state() const {
+DC::State DC::state() const
+{
     return {pen_, brush_, font_, rop2_, bkMode_, bkColor_, textColor_, textAlign_, position_};
 }
 
-void DC::selectClipRect(std::optional<QRect> deviceRect) { clip_ = deviceRect; }
+void DC::selectClipRect(std::optional<QRect> deviceRect)
+{
+    clip_ = deviceRect;
+}
 
 // ---------------------------------------------------------------------------
 // Painting helpers
 
 namespace {
 
-QPainter::CompositionMode compositionOf(int rop2) {
+QPainter::CompositionMode compositionOf(int rop2)
+{
     switch (rop2) {
     case R2_BLACK: return QPainter::RasterOp_ClearDestination;
     case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
@@ -171,17 +218,18 @@ QPainter::CompositionMode compositionOf(int rop2) {
     case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
     case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
     case R2_WHITE: return QPainter::RasterOp_SetDestination;
-    default: return QPainter::CompositionMode_SourceOver;  // R2_COPYPEN and unknown codes
+    default: return QPainter::CompositionMode_SourceOver; // R2_COPYPEN and unknown codes
     }
 }
 
 // The 8 x 8 cell of a hatch style, bit set = hatch line; device space,
 // phase at device (0, 0).
-bool hatchBit(int style, int x, int y) {
+bool hatchBit(int style, int x, int y)
+{
     const bool hor = (y & 7) == 0;
     const bool ver = (x & 7) == 0;
-    const bool fdiag = ((x - y) & 7) == 0;      // '\'
-    const bool bdiag = ((x + y) & 7) == 7;      // '/'
+    const bool fdiag = ((x - y) & 7) == 0; // '\'
+    const bool bdiag = ((x + y) & 7) == 7; // '/'
     switch (style) {
     case HS_HORIZONTAL: return hor;
     case HS_VERTICAL: return ver;
@@ -193,11 +241,15 @@ bool hatchBit(int style, int x, int y) {
     }
 }
 
-bool validHatch(int style) { return style >= HS_HORIZONTAL && style <= HS_DIAGCROSS; }
+bool validHatch(int style)
+{
+    return style >= HS_HORIZONTAL && style <= HS_DIAGCROSS;
+}
 
 // The mix of a figure's colour p with the destination d (colour bits only;
 // the operations act on every bit alike, whatever the byte order).
-std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d) {
+std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d)
+{
     switch (rop2) {
     case R2_BLACK: return 0;
     case R2_NOTMERGEPEN: return ~(p | d);
@@ -214,14 +266,15 @@ std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d) {
     case R2_MERGEPENNOT: return p | ~d;
     case R2_MERGEPEN: return p | d;
     case R2_WHITE: return ~0u;
-    default: return p;  // R2_COPYPEN and unknown codes
+    default: return p; // R2_COPYPEN and unknown codes
     }
 }
 
 // Dash pattern of a pen style in units of the pen width (geometric pens) or
 // pixels (one-pixel cosmetic pens): on, off, on, off, ... Empty for solid
 // and other styles.
-std::span<const int> dashesOf(int style, bool geometric) {
+std::span<const int> dashesOf(int style, bool geometric)
+{
     static constexpr int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
                          kDashDotDot[] = {9, 3, 3, 3, 3, 3};
     static constexpr int kDashG[] = {3, 1}, kDotG[] = {1, 1}, kDashDotG[] = {3, 1, 1, 1},
@@ -236,14 +289,17 @@ std::span<const int> dashesOf(int style, bool geometric) {
 }
 
 // The same pattern as Qt takes it.
-QList<qreal> qtDashPattern(int style, bool geometric) {
+QList<qreal> qtDashPattern(int style, bool geometric)
+{
     QList<qreal> pattern;
-    for (int d : dashesOf(style, geometric)) pattern.push_back(d);
+    for (int d : dashesOf(style, geometric))
+        pattern.push_back(d);
     return pattern;
 }
 
 // The pixels of a one-pixel line from a to b, the end pixel left out.
-std::vector<QPoint> linePixels(QPoint a, QPoint b) {
+std::vector<QPoint> linePixels(QPoint a, QPoint b)
+{
     std::vector<QPoint> pts;
     int x = a.x(), y = a.y();
     const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
@@ -252,8 +308,14 @@ std::vector<QPoint> linePixels(QPoint a, QPoint b) {
     while (!(x == b.x() && y == b.y())) {
         pts.emplace_back(x, y);
         const int e2 = 2 * err;
-        if (e2 >= dy) { err += dy; x += sx; }
-        if (e2 <= dx) { err += dx; y += sy; }
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
     return pts;
 }
@@ -265,22 +327,26 @@ constexpr int kLineMargin = 1 << 15;
 
 // Cuts the segment (x0, y0)-(x1, y1) to the box (inclusive bounds); false
 // when the segment misses the box.
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& box) {
+bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& box)
+{
     const double dx = x1 - x0, dy = y1 - y0;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
     double t0 = 0.0, t1 = 1.0;
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0.0) {
-            if (q[i] < 0.0) return false;
+            if (q[i] < 0.0)
+                return false;
             continue;
         }
         const double t = q[i] / p[i];
         if (p[i] < 0.0) {
-            if (t > t1) return false;
+            if (t > t1)
+                return false;
             t0 = std::max(t0, t);
         } else {
-            if (t < t0) return false;
+            if (t < t0)
+                return false;
             t1 = std::min(t1, t);
         }
     }
@@ -293,27 +359,31 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& bo
 }
 
 // The number of pixels a one-pixel line from a to b sets (its end left out).
-long long lineLength(QPoint a, QPoint b) {
+long long lineLength(QPoint a, QPoint b)
+{
     return std::max(std::llabs(static_cast<long long>(b.x()) - a.x()),
                     std::llabs(static_cast<long long>(b.y()) - a.y()));
 }
 
-}  // namespace
+} // namespace
 
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
     // is set so that hatch gaps follow the background mode.
-    static QBrush qbrush(const Brush& b) {
+    static QBrush qbrush(const Brush& b)
+    {
         switch (b.kind) {
         case Brush::Kind::Null: return Qt::NoBrush;
         case Brush::Kind::Solid: return QBrush(toQColor(b.colour));
         case Brush::Kind::Hatch: {
-            if (!validHatch(b.hatch)) return Qt::NoBrush;
+            if (!validHatch(b.hatch))
+                return Qt::NoBrush;
             QImage cell(8, 8, QImage::Format_Mono);
-            cell.setColor(0, qRgb(255, 255, 255));  // 0: gap
-            cell.setColor(1, qRgb(0, 0, 0));        // 1: hatch line
+            cell.setColor(0, qRgb(255, 255, 255)); // 0: gap
+            cell.setColor(1, qRgb(0, 0, 0));       // 1: hatch line
             for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) cell.setPixel(x, y, hatchBit(b.hatch, x, y) ? 1 : 0);
+                for (int x = 0; x < 8; ++x)
+                    cell.setPixel(x, y, hatchBit(b.hatch, x, y) ? 1 : 0);
             return QBrush(toQColor(b.colour), QBitmap::fromImage(cell));
         }
         case Brush::Kind::Pattern: {
@@ -326,7 +396,8 @@ struct DC::Impl {
         return Qt::NoBrush;
     }
 
-    static void setupBackground(const DC& dc, QPainter& p) {
+    static void setupBackground(const DC& dc, QPainter& p)
+    {
         p.setBackground(QBrush(toQColor(dc.bkColor_)));
         p.setBackgroundMode(dc.bkMode_ == BKMODE_OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
         p.setBrushOrigin(0, 0);
@@ -340,8 +411,10 @@ struct DC::Impl {
     static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1; }
 
     // The QPen of a wide or geometric pen.
-    static QPen qpen(const Pen& pen) {
-        if (isNull(pen)) return Qt::NoPen;
+    static QPen qpen(const Pen& pen)
+    {
+        if (isNull(pen))
+            return Qt::NoPen;
         QPen q(toQColor(pen.colour));
         q.setWidth(widthOf(pen));
         if (isGeometric(pen)) {
@@ -366,17 +439,21 @@ struct DC::Impl {
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
-    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash) {
+    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
+    {
         const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
         int period = 0;
-        for (int d : dashes) period += d;
+        for (int d : dashes)
+            period += d;
         // Pixels left out at either end still move the dash pattern on.
         const auto advance = [&](long long pixels) {
-            if (period > 0) dash = static_cast<int>((dash + pixels % period) % period);
+            if (period > 0)
+                dash = static_cast<int>((dash + pixels % period) % period);
         };
         QPoint from = a, to = b;
         QRect visible(QPoint(0, 0), dc.size_);
-        if (dc.clip_) visible &= *dc.clip_;
+        if (dc.clip_)
+            visible &= *dc.clip_;
         const QRect keep = visible.adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
         if (!keep.contains(a) || !keep.contains(b)) {
             double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
@@ -386,8 +463,10 @@ struct DC::Impl {
             }
             // A cut end lies in the margin, outside the visible area, so
             // leaving out the end pixel there changes nothing visible.
-            if (!keep.contains(a)) from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
-            if (!keep.contains(b)) to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+            if (!keep.contains(a))
+                from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
+            if (!keep.contains(b))
+                to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
         }
         advance(lineLength(a, from));
         const auto pixels = linePixels(from, to);
@@ -396,7 +475,8 @@ struct DC::Impl {
             bool drawn = true;
             if (period > 0) {
                 int pos = dash % period, i = 0;
-                while (pos >= dashes[i]) pos -= dashes[i++];
+                while (pos >= dashes[i])
+                    pos -= dashes[i++];
                 drawn = (i % 2) == 0;
                 ++dash;
             }
@@ -415,19 +495,27 @@ struct DC::Impl {
     }
 
     // Device polyline with the selected pen; closed adds the closing segment.
-    static void strokePolyline(const DC& dc, QPainter& p, const std::vector<QPoint>& pts, bool closed) {
-        if (isNull(dc.pen_) || pts.size() < 2) return;
+    static void strokePolyline(const DC& dc, QPainter& p, const std::vector<QPoint>& pts,
+                               bool closed)
+    {
+        if (isNull(dc.pen_) || pts.size() < 2)
+            return;
         if (isOnePixel(dc.pen_)) {
             int dash = 0;
-            for (std::size_t i = 1; i < pts.size(); ++i) thinLine(dc, p, pts[i - 1], pts[i], dash);
-            if (closed && pts.front() != pts.back()) thinLine(dc, p, pts.back(), pts.front(), dash);
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                thinLine(dc, p, pts[i - 1], pts[i], dash);
+            if (closed && pts.front() != pts.back())
+                thinLine(dc, p, pts.back(), pts.front(), dash);
             return;
         }
         QPainterPath path(QPointF(pts[0]) + QPointF(0.5, 0.5));
-        for (std::size_t i = 1; i < pts.size(); ++i) path.lineTo(QPointF(pts[i]) + QPointF(0.5, 0.5));
-        if (closed) path.closeSubpath();
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            path.lineTo(QPointF(pts[i]) + QPointF(0.5, 0.5));
+        if (closed)
+            path.closeSubpath();
         QPen q = qpen(dc.pen_);
-        if (!isGeometric(dc.pen_)) q.setStyle(Qt::SolidLine);
+        if (!isGeometric(dc.pen_))
+            q.setStyle(Qt::SolidLine);
         p.setPen(q);
         p.setBrush(Qt::NoBrush);
         p.drawPath(path);
@@ -435,12 +523,16 @@ struct DC::Impl {
 };
 
 template <class F>
-void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
-    if (usesRop && rop2_ == R2_NOP) return;
+void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
+{
+    if (usesRop && rop2_ == R2_NOP)
+        return;
     QRect area = bounds.normalized();
-    if (clip_) area &= *clip_;
+    if (clip_)
+        area &= *clip_;
     if (sink_) {
-        if (!area.isEmpty()) sink_(area);
+        if (!area.isEmpty())
+            sink_(area);
         return;
     }
     // Qt carries out the mix modes correctly only for solid colours. A
@@ -450,7 +542,8 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
     const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
     if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();
-        if (area.isEmpty()) return;
+        if (area.isEmpty())
+            return;
         QImage layer(area.size(), QImage::Format_ARGB32);
         layer.fill(Qt::transparent);
         {
@@ -466,14 +559,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
             const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
             auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(area.top() + y)) + area.left();
             for (int x = 0; x < area.width(); ++x)
-                if (qAlpha(src[x]) == 255) dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
+                if (qAlpha(src[x]) == 255)
+                    dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
         }
         return;
     }
     QPainter* p = nullptr;
     std::optional<QPainter> own;
     if (image_) {
-        if (image_->isNull()) return;
+        if (image_->isNull())
+            return;
         own.emplace(&*image_);
         p = &*own;
     } else if (external_) {
@@ -485,29 +580,36 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw) {
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::TextAntialiasing, true);
-    if (clip_) p->setClipRect(*clip_, Qt::ReplaceClip);
-    else p->setClipping(false);
+    if (clip_)
+        p->setClipRect(*clip_, Qt::ReplaceClip);
+    else
+        p->setClipping(false);
     p->setCompositionMode(usesRop ? compositionOf(rop2_) : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
     draw(*p);
-    if (external_) p->restore();
+    if (external_)
+        p->restore();
 }
 
 // ---------------------------------------------------------------------------
 // Figures
 
-void DC::lineTo(int x, int y) {
+void DC::lineTo(int x, int y)
+{
     const QPoint a = toDevice(position_.x(), position_.y());
     const QPoint b = toDevice(x, y);
     position_ = {x, y};
-    if (Impl::isNull(pen_)) return;
+    if (Impl::isNull(pen_))
+        return;
     const int w = Impl::widthOf(pen_);
     const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
     paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, {a, b}, false); });
 }
 
-void DC::polyline(std::span<const QPoint> points) {
-    if (points.empty()) return;
+void DC::polyline(std::span<const QPoint> points)
+{
+    if (points.empty())
+        return;
     std::vector<QPoint> dev;
     QRect bounds;
     for (const QPoint& pt : points) {
@@ -519,9 +621,11 @@ void DC::polyline(std::span<const QPoint> points) {
             [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
 }
 
-void DC::rectangle(int x1, int y1, int x2, int y2) {
+void DC::rectangle(int x1, int y1, int x2, int y2)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     const int w = Impl::widthOf(pen_);
     paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         const bool nullPen = Impl::isNull(pen_);
@@ -532,17 +636,20 @@ void DC::rectangle(int x1, int y1, int x2, int y2) {
             return;
         }
         if (Impl::isOnePixel(pen_)) {
-            if (r.width() > 2 && r.height() > 2) p.fillRect(r.adjusted(1, 1, -1, -1), brush);
-            const QPoint tl = r.topLeft(), br = r.bottomRight();  // inclusive corners
+            if (r.width() > 2 && r.height() > 2)
+                p.fillRect(r.adjusted(1, 1, -1, -1), brush);
+            const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
             std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
             if (r.width() == 1 || r.height() == 1) {
                 // Degenerate: a line of pixels, drawn once (only its part
                 // on the surface is listed).
                 QRect line = r & QRect(QPoint(0, 0), size_);
-                if (clip_) line &= *clip_;
+                if (clip_)
+                    line &= *clip_;
                 QPolygon pts;
                 for (int yy = line.top(); yy <= line.bottom(); ++yy)
-                    for (int xx = line.left(); xx <= line.right(); ++xx) pts << QPoint(xx, yy);
+                    for (int xx = line.left(); xx <= line.right(); ++xx)
+                        pts << QPoint(xx, yy);
                 p.setPen(QPen(toQColor(pen_.colour), 1));
                 p.drawPoints(pts);
                 return;
@@ -554,9 +661,11 @@ void DC::rectangle(int x1, int y1, int x2, int y2) {
         const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
         const int half = w / 2;
         const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
-        if (inner.isValid()) p.fillRect(inner, brush);
+        if (inner.isValid())
+            p.fillRect(inner, brush);
         QPen q = Impl::qpen(pen_);
-        if (!Impl::isGeometric(pen_)) q.setStyle(Qt::SolidLine);
+        if (!Impl::isGeometric(pen_))
+            q.setStyle(Qt::SolidLine);
         q.setJoinStyle(Qt::MiterJoin);
         p.setPen(q);
         p.setBrush(Qt::NoBrush);
@@ -567,25 +676,31 @@ void DC::rectangle(int x1, int y1, int x2, int y2) {
 namespace {
 
 // Path of an ellipse inscribed in a device box (inclusive pixel centres).
-QRectF ellipseBox(const QRect& r) {
-    return QRectF(r.left() + 0.5, r.top() + 0.5, std::max(0, r.width() - 1), std::max(0, r.height() - 1));
+QRectF ellipseBox(const QRect& r)
+{
+    return QRectF(r.left() + 0.5, r.top() + 0.5, std::max(0, r.width() - 1),
+                  std::max(0, r.height() - 1));
 }
 
-double radialAngle(const QRectF& box, QPoint devicePoint) {
+double radialAngle(const QRectF& box, QPoint devicePoint)
+{
     const QPointF c = box.center();
     const double dx = devicePoint.x() + 0.5 - c.x();
     const double dy = c.y() - (devicePoint.y() + 0.5);
-    if (dx == 0.0 && dy == 0.0) return 0.0;
+    if (dx == 0.0 && dy == 0.0)
+        return 0.0;
     return std::atan2(dy, dx) * 180.0 / 3.14159265358979323846;
 }
 
-}  // namespace
+} // namespace
 
-void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds) {
+void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
+{
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         QPen q = Impl::qpen(pen_);
-        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1) q.setStyle(Qt::SolidLine);
+        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1)
+            q.setStyle(Qt::SolidLine);
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
             if (const auto pattern = qtDashPattern(pen_.style, false); !pattern.isEmpty())
                 q.setDashPattern(pattern);
@@ -596,17 +711,21 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
     });
 }
 
-void DC::ellipse(int x1, int y1, int x2, int y2) {
+void DC::ellipse(int x1, int y1, int x2, int y2)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     QPainterPath path;
     path.addEllipse(ellipseBox(r));
     strokeAndFill(path, true, r);
 }
 
-void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH) {
+void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     QPainterPath path;
     path.addRoundedRect(ellipseBox(r), std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0);
     strokeAndFill(path, true, r);
@@ -616,9 +735,11 @@ namespace {
 
 enum class ArcKind { Arc, Chord, Pie };
 
-QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind) {
+QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind)
+{
     double sweep = std::fmod(a2 - a1, 360.0);
-    if (sweep <= 0.0) sweep += 360.0;
+    if (sweep <= 0.0)
+        sweep += 360.0;
     QPainterPath path;
     if (kind == ArcKind::Pie) {
         path.moveTo(box.center());
@@ -627,44 +748,54 @@ QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind) {
     } else {
         path.arcMoveTo(box, a1);
         path.arcTo(box, a1, sweep);
-        if (kind == ArcKind::Chord) path.closeSubpath();
+        if (kind == ArcKind::Chord)
+            path.closeSubpath();
     }
     return path;
 }
 
-}  // namespace
+} // namespace
 
-void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
-                          ArcKind::Arc),
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
+                          radialAngle(box, toDevice(ex, ey)), ArcKind::Arc),
                   false, r);
 }
 
-void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
-                          ArcKind::Chord),
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
+                          radialAngle(box, toDevice(ex, ey)), ArcKind::Chord),
                   true, r);
 }
 
-void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey) {
+void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty()) return;
+    if (r.isEmpty())
+        return;
     const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)),
-                          ArcKind::Pie),
+    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
+                          radialAngle(box, toDevice(ex, ey)), ArcKind::Pie),
                   true, r);
 }
 
-void DC::polygon(std::span<const QPoint> points) {
-    if (points.empty()) return;
+void DC::polygon(std::span<const QPoint> points)
+{
+    if (points.empty())
+        return;
     QPolygon dev;
-    for (const QPoint& pt : points) dev << toDevice(pt.x(), pt.y());
+    for (const QPoint& pt : points)
+        dev << toDevice(pt.x(), pt.y());
     const QRect bounds = dev.boundingRect();
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
@@ -682,31 +813,42 @@ void DC::polygon(std::span<const QPoint> points) {
     });
 }
 
-void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush) {
+void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
+{
     const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty() || brush.kind == Brush::Kind::Null) return;
+    if (r.isEmpty() || brush.kind == Brush::Kind::Null)
+        return;
     paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
 }
 
-void DC::setPixelV(int x, int y, COLORREF c) {
+void DC::setPixelV(int x, int y, COLORREF c)
+{
     const QPoint d = toDevice(x, y);
-    if (clip_ && !clip_->contains(d)) return;
+    if (clip_ && !clip_->contains(d))
+        return;
     if (image_) {
-        if (image_->rect().contains(d)) image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        if (image_->rect().contains(d))
+            image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
         return;
     }
-    paintOn(QRect(d, QSize(1, 1)), false, [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
+    paintOn(QRect(d, QSize(1, 1)), false,
+            [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
 }
 
-COLORREF DC::getPixel(int x, int y) const {
+COLORREF DC::getPixel(int x, int y) const
+{
     const QPoint d = toDevice(x, y);
-    if (!image_ || !image_->rect().contains(d)) return CLR_INVALID;
-    if (clip_ && !clip_->contains(d)) return CLR_INVALID;
+    if (!image_ || !image_->rect().contains(d))
+        return CLR_INVALID;
+    if (clip_ && !clip_->contains(d))
+        return CLR_INVALID;
     return fromQRgb(image_->pixel(d));
 }
 
-void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy) {
-    if (w <= 0 || h <= 0 || !src.image()) return;
+void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
+{
+    if (w <= 0 || h <= 0 || !src.image())
+        return;
     const QRect dst = deviceRect(x, y, x + w, y + h);
     const QRect from = src.deviceRect(sx, sy, sx + w, sy + h);
     paintOn(dst, false, [&](QPainter& p) {
@@ -718,13 +860,16 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy) {
 // ---------------------------------------------------------------------------
 // Text
 
-QSize DC::textExtent(const std::string& text) const {
+QSize DC::textExtent(const std::string& text) const
+{
     const QFontMetrics fm(toQFont(font_));
     return {text.empty() ? 0 : fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
 }
 
-void DC::textOut(int x, int y, const std::string& text) {
-    if (text.empty()) return;
+void DC::textOut(int x, int y, const std::string& text)
+{
+    if (text.empty())
+        return;
     const QFont font = toQFont(font_);
     const QFontMetrics fm(font);
     const QString s = QString::fromUtf8(text.c_str());
@@ -733,13 +878,17 @@ void DC::textOut(int x, int y, const std::string& text) {
     // Offsets of the cell's top-left corner from the reference point,
     // before the rotation.
     int left = 0;
-    if ((textAlign_ & TA_CENTER) == TA_CENTER) left = -width / 2;
-    else if (textAlign_ & TA_RIGHT) left = -width;
+    if ((textAlign_ & TA_CENTER) == TA_CENTER)
+        left = -width / 2;
+    else if (textAlign_ & TA_RIGHT)
+        left = -width;
     int top = 0;
-    if ((textAlign_ & TA_BASELINE) == TA_BASELINE) top = -ascent;
-    else if (textAlign_ & TA_BOTTOM) top = -(ascent + descent);
+    if ((textAlign_ & TA_BASELINE) == TA_BASELINE)
+        top = -ascent;
+    else if (textAlign_ & TA_BOTTOM)
+        top = -(ascent + descent);
     const QPoint ref = toDevice(x, y);
-    const double angle = font_.escapement / 10.0;  // clockwise as seen
+    const double angle = font_.escapement / 10.0; // clockwise as seen
     QRect bounds(ref + QPoint(left, top), QSize(width, ascent + descent));
     if (angle != 0.0) {
         const int r = static_cast<int>(std::ceil(std::hypot(width, ascent + descent))) + 2;
@@ -747,9 +896,11 @@ void DC::textOut(int x, int y, const std::string& text) {
     }
     paintOn(bounds, false, [&](QPainter& p) {
         p.translate(ref);
-        if (angle != 0.0) p.rotate(angle);
+        if (angle != 0.0)
+            p.rotate(angle);
         const QRect cell(left, top, width, ascent + descent);
-        if (bkMode_ == BKMODE_OPAQUE) p.fillRect(cell, toQColor(bkColor_));
+        if (bkMode_ == BKMODE_OPAQUE)
+            p.fillRect(cell, toQColor(bkColor_));
         p.setFont(font);
         p.setPen(toQColor(textColor_));
         p.setBackgroundMode(Qt::TransparentMode);
@@ -757,4 +908,4 @@ void DC::textOut(int x, int y, const std::string& text) {
     });
 }
 
-}  // namespace fw
+} // namespace fw

@@ -59,12 +59,22 @@ namespace fw {
 using COLORREF = std::uint32_t;
 inline constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
-constexpr COLORREF RGB(int r, int g, int b) {
+constexpr COLORREF RGB(int r, int g, int b)
+{
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr int GetRValue(COLORREF c) { return static_cast<int>(c & 0xFF); }
-constexpr int GetGValue(COLORREF c) { return static_cast<int>((c >> 8) & 0xFF); }
-constexpr int GetBValue(COLORREF c) { return static_cast<int>((c >> 16) & 0xFF); }
+constexpr int GetRValue(COLORREF c)
+{
+    return static_cast<int>(c & 0xFF);
+}
+constexpr int GetGValue(COLORREF c)
+{
+    return static_cast<int>((c >> 8) & 0xFF);
+}
+constexpr int GetBValue(COLORREF c)
+{
+    return static_cast<int>((c >> 16) & 0xFF);
+}
 
 // Opaque Qt colour of a COLORREF, and the COLORREF of a Qt colour or pixel.
 QColor toQColor(COLORREF c);
@@ -73,19 +83,35 @@ COLORREF fromQRgb(unsigned int argb);
 
 // Pen styles and the geometric pen's cap and join bits.
 enum : int {
-    PS_SOLID = 0, PS_DASH = 1, PS_DOT = 2, PS_DASHDOT = 3, PS_DASHDOTDOT = 4,
-    PS_NULL = 5, PS_INSIDEFRAME = 6, PS_STYLE_MASK = 0xF,
-    PS_ENDCAP_ROUND = 0x000, PS_ENDCAP_SQUARE = 0x100, PS_ENDCAP_FLAT = 0x200,
+    PS_SOLID = 0,
+    PS_DASH = 1,
+    PS_DOT = 2,
+    PS_DASHDOT = 3,
+    PS_DASHDOTDOT = 4,
+    PS_NULL = 5,
+    PS_INSIDEFRAME = 6,
+    PS_STYLE_MASK = 0xF,
+    PS_ENDCAP_ROUND = 0x000,
+    PS_ENDCAP_SQUARE = 0x100,
+    PS_ENDCAP_FLAT = 0x200,
     PS_ENDCAP_MASK = 0xF00,
-    PS_JOIN_ROUND = 0x0000, PS_JOIN_BEVEL = 0x1000, PS_JOIN_MITER = 0x2000,
+    PS_JOIN_ROUND = 0x0000,
+    PS_JOIN_BEVEL = 0x1000,
+    PS_JOIN_MITER = 0x2000,
     PS_JOIN_MASK = 0xF000,
-    PS_COSMETIC = 0x00000, PS_GEOMETRIC = 0x10000, PS_TYPE_MASK = 0xF0000,
+    PS_COSMETIC = 0x00000,
+    PS_GEOMETRIC = 0x10000,
+    PS_TYPE_MASK = 0xF0000,
 };
 
 // Hatch styles.
 enum : int {
-    HS_HORIZONTAL = 0, HS_VERTICAL = 1, HS_FDIAGONAL = 2, HS_BDIAGONAL = 3,
-    HS_CROSS = 4, HS_DIAGCROSS = 5,
+    HS_HORIZONTAL = 0,
+    HS_VERTICAL = 1,
+    HS_FDIAGONAL = 2,
+    HS_BDIAGONAL = 3,
+    HS_CROSS = 4,
+    HS_DIAGCROSS = 5,
 };
 
 // Background modes.
@@ -93,16 +119,32 @@ enum : int { BKMODE_TRANSPARENT = 1, BKMODE_OPAQUE = 2 };
 
 // Mix modes (ROP2).
 enum : int {
-    R2_BLACK = 1, R2_NOTMERGEPEN = 2, R2_MASKNOTPEN = 3, R2_NOTCOPYPEN = 4,
-    R2_MASKPENNOT = 5, R2_NOT = 6, R2_XORPEN = 7, R2_NOTMASKPEN = 8,
-    R2_MASKPEN = 9, R2_NOTXORPEN = 10, R2_NOP = 11, R2_MERGENOTPEN = 12,
-    R2_COPYPEN = 13, R2_MERGEPENNOT = 14, R2_MERGEPEN = 15, R2_WHITE = 16,
+    R2_BLACK = 1,
+    R2_NOTMERGEPEN = 2,
+    R2_MASKNOTPEN = 3,
+    R2_NOTCOPYPEN = 4,
+    R2_MASKPENNOT = 5,
+    R2_NOT = 6,
+    R2_XORPEN = 7,
+    R2_NOTMASKPEN = 8,
+    R2_MASKPEN = 9,
+    R2_NOTXORPEN = 10,
+    R2_NOP = 11,
+    R2_MERGENOTPEN = 12,
+    R2_COPYPEN = 13,
+    R2_MERGEPENNOT = 14,
+    R2_MERGEPEN = 15,
+    R2_WHITE = 16,
 };
 
 // Text alignment flags.
 enum : int {
-    TA_LEFT = 0, TA_RIGHT = 2, TA_CENTER = 6,
-    TA_TOP = 0, TA_BOTTOM = 8, TA_BASELINE = 24,
+    TA_LEFT = 0,
+    TA_RIGHT = 2,
+    TA_CENTER = 6,
+    TA_TOP = 0,
+    TA_BOTTOM = 8,
+    TA_BASELINE = 24,
 };
 
 // A pen. style carries the dash style and, for geometric pens, PS_GEOMETRIC
@@ -118,39 +160,54 @@ struct Pen {
 struct Brush {
     enum class Kind { Null, Solid, Hatch, Pattern };
     Kind kind = Kind::Null;
-    COLORREF colour = 0;   // solid colour, or the colour of hatch lines
-    int hatch = 0;         // hatch style for Kind::Hatch
+    COLORREF colour = 0; // solid colour, or the colour of hatch lines
+    int hatch = 0;       // hatch style for Kind::Hatch
     // Pattern cell: 64 values with blue in the low byte (0x00RRGGBB), entry k
     // (0-based) at column k % 8 and row k / 8 counted from the cell's bottom.
     std::array<std::uint32_t, 64> cell{};
 
     static Brush null() { return {}; }
-    static Brush solid(COLORREF c) { Brush b; b.kind = Kind::Solid; b.colour = c; return b; }
-    static Brush hatched(int style, COLORREF c) {
-        Brush b; b.kind = Kind::Hatch; b.hatch = style; b.colour = c; return b;
+    static Brush solid(COLORREF c)
+    {
+        Brush b;
+        b.kind = Kind::Solid;
+        b.colour = c;
+        return b;
     }
-    static Brush pattern(const std::array<std::uint32_t, 64>& bgrCell) {
-        Brush b; b.kind = Kind::Pattern; b.cell = bgrCell; return b;
+    static Brush hatched(int style, COLORREF c)
+    {
+        Brush b;
+        b.kind = Kind::Hatch;
+        b.hatch = style;
+        b.colour = c;
+        return b;
+    }
+    static Brush pattern(const std::array<std::uint32_t, 64>& bgrCell)
+    {
+        Brush b;
+        b.kind = Kind::Pattern;
+        b.cell = bgrCell;
+        return b;
     }
     bool operator==(const Brush&) const = default;
 };
 
 // A logical font: what the drawing core asks the font mapper for.
 struct LogFont {
-    int height = 0;          // negative: character height in pixels; positive: cell height
-    int width = 0;           // average character width, 0: the face's own proportions
-    int escapement = 0;      // tenths of a degree; positive turns the text clockwise as seen
+    int height = 0;     // negative: character height in pixels; positive: cell height
+    int width = 0;      // average character width, 0: the face's own proportions
+    int escapement = 0; // tenths of a degree; positive turns the text clockwise as seen
     int orientation = 0;
-    int weight = 400;        // 300 light, 400 normal, 700 bold
+    int weight = 400; // 300 light, 400 normal, 700 bold
     bool italic = false;
     bool underline = false;
     bool strikeOut = false;
     int charSet = 1;
     int outPrecision = 0;
     int clipPrecision = 0;
-    int quality = 0;         // 1 draft, 2 proof, 3 no antialiasing, 4 antialiased
-    int pitchAndFamily = 0;  // family in the high nibble: 0x10 roman, 0x20 swiss, 0x30 modern, ...
-    std::string faceName;    // UTF-8; empty: chosen by pitchAndFamily
+    int quality = 0;        // 1 draft, 2 proof, 3 no antialiasing, 4 antialiased
+    int pitchAndFamily = 0; // family in the high nibble: 0x10 roman, 0x20 swiss, 0x30 modern, ...
+    std::string faceName;   // UTF-8; empty: chosen by pitchAndFamily
     bool operator==(const LogFont&) const = default;
 };
 
@@ -185,7 +242,11 @@ public:
     QSize size() const { return size_; }
     int dpiX() const { return dpiX_; }
     int dpiY() const { return dpiY_; }
-    void setDpi(int x, int y) { dpiX_ = x; dpiY_ = y; }
+    void setDpi(int x, int y)
+    {
+        dpiX_ = x;
+        dpiY_ = y;
+    }
 
     // Mapping: logical (x, y) is device (x, yBase - y).
     void setYBase(int yBase) { yBase_ = yBase; }
@@ -214,8 +275,15 @@ public:
 
     // Everything above in one value, to check that a shape puts it all back.
     struct State {
-        Pen pen; Brush brush; LogFont font; int rop2; int bkMode;
-        COLORREF bkColor; COLORREF textColor; int textAlign; QPoint position;
+        Pen pen;
+        Brush brush;
+        LogFont font;
+        int rop2;
+        int bkMode;
+        COLORREF bkColor;
+        COLORREF textColor;
+        int textAlign;
+        QPoint position;
         bool operator==(const State&) const = default;
     };
     State state() const;
@@ -254,7 +322,8 @@ public:
 
 private:
     struct Impl;
-    template <class F> void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    template <class F>
+    void paintOn(const QRect& bounds, bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
 
     std::optional<QImage> image_;
@@ -276,4 +345,4 @@ private:
     std::optional<QRect> clip_;
 };
 
-}  // namespace fw
+} // namespace fw

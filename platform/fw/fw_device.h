@@ -14,7 +14,7 @@
 // lend a DC on the event's painter instead.
 #pragma once
 
-#include "fw_dc.h"
+#include "platform/fw/fw_dc.h"
 
 #include <QSize>
 
@@ -127,4 +127,4 @@ private:
     std::unique_ptr<DC> surface_;
 };
 
-}  // namespace fw
+} // namespace fw

@@ -1,8 +1,9 @@
-#include "fw_windows.h"
+#include "platform/fw/fw_windows.h"
 
 namespace fw {
 
-TopAppWindow::TopAppWindow(QWidget* owner) : QMainWindow(owner) {
+TopAppWindow::TopAppWindow(QWidget* owner) : QMainWindow(owner)
+{
     if (owner)
         setWindowFlag(Qt::Window, true);
 }
@@ -13,15 +14,17 @@ DataWindow::DataWindow(QWidget* owner) : QWidget(owner) {}
 
 DialogWindow::DialogWindow(QWidget* owner) : QDialog(owner) {}
 
-ShellWindow::ShellWindow(QWidget* owner) : QMainWindow(owner) {
+ShellWindow::ShellWindow(QWidget* owner) : QMainWindow(owner)
+{
     if (owner)
         setWindowFlag(Qt::Window, true);
     setClient(new QMdiArea(this));
 }
 
-void ShellWindow::setClient(QMdiArea* client) {
+void ShellWindow::setClient(QMdiArea* client)
+{
     client_ = client;
-    setCentralWidget(client);  // deletes the previous client
+    setCentralWidget(client); // deletes the previous client
 }
 
-}  // namespace fw
+} // namespace fw

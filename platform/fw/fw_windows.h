@@ -15,7 +15,7 @@
 // (No Qt signals of their own: plain C++ classes over the Qt widgets.)
 #pragma once
 
-#include "fw_controls.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QDialog>
 #include <QMainWindow>
@@ -59,4 +59,4 @@ private:
     QMdiArea* client_ = nullptr;
 };
 
-}  // namespace fw
+} // namespace fw

@@ -10,8 +10,8 @@
 // source points, so that all seven columns of the normal equations have the
 // same magnitude. Every call runs on the caller's stack (no allocation) and
 // reads no shared state, so concurrent calls are safe.
-#include "terrakit.h"
-#include "terrakit_internal.h"
+#include "platform/terrakit/terrakit.h"
+#include "platform/terrakit/terrakit_internal.h"
 
 #include <Eigen/Cholesky>
 #include <Eigen/Core>
@@ -32,147 +32,149 @@ constexpr double kConvergence = 1e-7;
 // scaled normal equations; below it the points do not fix all parameters.
 constexpr double kRankRatio = 1e-12;
 
-inline Vec3 point(const double* block, uint32_t i) {
-  return Vec3(block[3 * std::size_t(i)], block[3 * std::size_t(i) + 1],
-              block[3 * std::size_t(i) + 2]);
+inline Vec3 point(const double* block, uint32_t i)
+{
+    return Vec3(block[3 * std::size_t(i)], block[3 * std::size_t(i) + 1],
+                block[3 * std::size_t(i) + 2]);
 }
 
 } // namespace
 
-int estimateHelmert(const double* source, const double* target,
-                    const uint32_t* sel, uint32_t m, int maxIterations,
-                    double parameters[7], int& iterations, bool& converged) {
-  if (m < 3)
-    return fail(Msg::TooFewPoints, {num(static_cast<long long>(m))});
-  if (maxIterations < 1)
-    return fail(Msg::IterationLimit, {num(static_cast<long long>(maxIterations))});
-  auto index = [&](uint32_t k) { return sel ? sel[k] : k; };
+int estimateHelmert(const double* source, const double* target, const uint32_t* sel, uint32_t m,
+                    int maxIterations, double parameters[7], int& iterations, bool& converged)
+{
+    if (m < 3)
+        return fail(Msg::TooFewPoints, {num(static_cast<long long>(m))});
+    if (maxIterations < 1)
+        return fail(Msg::IterationLimit, {num(static_cast<long long>(maxIterations))});
+    auto index = [&](uint32_t k) { return sel ? sel[k] : k; };
 
-  Vec3 cs = Vec3::Zero(), ct = Vec3::Zero();
-  for (uint32_t k = 0; k < m; ++k) {
-    const Vec3 xs = point(source, index(k)), xt = point(target, index(k));
-    if (!xs.allFinite() || !xt.allFinite())
-      return fail(Msg::NotFinite);
-    cs += xs;
-    ct += xt;
-  }
-  cs /= double(m);
-  ct /= double(m);
-
-  double sumR2 = 0.0, maxR = 0.0;
-  for (uint32_t k = 0; k < m; ++k) {
-    const double r2 = (point(source, index(k)) - cs).squaredNorm();
-    sumR2 += r2;
-    maxR = std::max(maxR, std::sqrt(r2));
-  }
-  const double scale = std::sqrt(sumR2 / double(m));
-  if (!(scale > 0.0))
-    return fail(Msg::RankDeficient);
-
-  Vec3 t = Vec3::Zero(), omega = Vec3::Zero();
-  double s = 0.0;
-  converged = false;
-  iterations = 0;
-  for (int iter = 1; iter <= maxIterations; ++iter) {
-    iterations = iter;
-    Mat7 n = Mat7::Zero();
-    Vec7 g = Vec7::Zero();
-    const double k = (1.0 + s) / scale;
-    for (uint32_t j = 0; j < m; ++j) {
-      const Vec3 x = point(source, index(j)) - cs;
-      const Vec3 y = point(target, index(j)) - ct;
-      const Vec3 rotated = x + omega.cross(x);
-      const Vec3 r = y - (t + (1.0 + s) * rotated);
-      Jac jac;
-      jac.leftCols<3>().setIdentity();
-      jac.col(3) << 0.0, -x.z() * k, x.y() * k;
-      jac.col(4) << x.z() * k, 0.0, -x.x() * k;
-      jac.col(5) << -x.y() * k, x.x() * k, 0.0;
-      jac.col(6) = rotated / scale;
-      n.noalias() += jac.transpose() * jac;
-      g.noalias() += jac.transpose() * r;
+    Vec3 cs = Vec3::Zero(), ct = Vec3::Zero();
+    for (uint32_t k = 0; k < m; ++k) {
+        const Vec3 xs = point(source, index(k)), xt = point(target, index(k));
+        if (!xs.allFinite() || !xt.allFinite())
+            return fail(Msg::NotFinite);
+        cs += xs;
+        ct += xt;
     }
-    const Eigen::LDLT<Mat7> ldlt(n);
-    const Vec7 d = ldlt.vectorD().cwiseAbs();
-    if (ldlt.info() != Eigen::Success || !n.allFinite() ||
-        !(d.minCoeff() > kRankRatio * d.maxCoeff()))
-      return fail(Msg::RankDeficient);
-    const Vec7 delta = ldlt.solve(g);
-    if (!delta.allFinite())
-      return fail(Msg::RankDeficient);
+    cs /= double(m);
+    ct /= double(m);
 
-    const Vec3 dt = delta.head<3>();
-    const Vec3 domega = delta.segment<3>(3) / scale;
-    const double ds = delta(6) / scale;
-    // Upper bound of the largest displacement of a point by this update.
-    const double move = dt.norm() + std::fabs(ds) * maxR * (1.0 + omega.norm()) +
-                        std::fabs(1.0 + s) * domega.norm() * maxR;
-    t += dt;
-    omega += domega;
-    s += ds;
-    if (move <= kConvergence) {
-      converged = true;
-      break;
+    double sumR2 = 0.0, maxR = 0.0;
+    for (uint32_t k = 0; k < m; ++k) {
+        const double r2 = (point(source, index(k)) - cs).squaredNorm();
+        sumR2 += r2;
+        maxR = std::max(maxR, std::sqrt(r2));
     }
-  }
+    const double scale = std::sqrt(sumR2 / double(m));
+    if (!(scale > 0.0))
+        return fail(Msg::RankDeficient);
 
-  Helmert h;
-  h.r[0] = omega.x();
-  h.r[1] = omega.y();
-  h.r[2] = omega.z();
-  h.mu = 1.0 + s;
-  double moved[3];
-  const double c[3] = {cs.x(), cs.y(), cs.z()};
-  h.apply(c, moved);
-  for (int i = 0; i < 3; ++i) {
-    parameters[i] = ct(i) + t(i) - moved[i];
-    parameters[3 + i] = omega(i) / Helmert::kArcSecond;
-  }
-  parameters[6] = s * 1e6;
-  return succeed();
+    Vec3 t = Vec3::Zero(), omega = Vec3::Zero();
+    double s = 0.0;
+    converged = false;
+    iterations = 0;
+    for (int iter = 1; iter <= maxIterations; ++iter) {
+        iterations = iter;
+        Mat7 n = Mat7::Zero();
+        Vec7 g = Vec7::Zero();
+        const double k = (1.0 + s) / scale;
+        for (uint32_t j = 0; j < m; ++j) {
+            const Vec3 x = point(source, index(j)) - cs;
+            const Vec3 y = point(target, index(j)) - ct;
+            const Vec3 rotated = x + omega.cross(x);
+            const Vec3 r = y - (t + (1.0 + s) * rotated);
+            Jac jac;
+            jac.leftCols<3>().setIdentity();
+            jac.col(3) << 0.0, -x.z() * k, x.y() * k;
+            jac.col(4) << x.z() * k, 0.0, -x.x() * k;
+            jac.col(5) << -x.y() * k, x.x() * k, 0.0;
+            jac.col(6) = rotated / scale;
+            n.noalias() += jac.transpose() * jac;
+            g.noalias() += jac.transpose() * r;
+        }
+        const Eigen::LDLT<Mat7> ldlt(n);
+        const Vec7 d = ldlt.vectorD().cwiseAbs();
+        if (ldlt.info() != Eigen::Success || !n.allFinite() ||
+            !(d.minCoeff() > kRankRatio * d.maxCoeff()))
+            return fail(Msg::RankDeficient);
+        const Vec7 delta = ldlt.solve(g);
+        if (!delta.allFinite())
+            return fail(Msg::RankDeficient);
+
+        const Vec3 dt = delta.head<3>();
+        const Vec3 domega = delta.segment<3>(3) / scale;
+        const double ds = delta(6) / scale;
+        // Upper bound of the largest displacement of a point by this update.
+        const double move = dt.norm() + std::fabs(ds) * maxR * (1.0 + omega.norm()) +
+                            std::fabs(1.0 + s) * domega.norm() * maxR;
+        t += dt;
+        omega += domega;
+        s += ds;
+        if (move <= kConvergence) {
+            converged = true;
+            break;
+        }
+    }
+
+    Helmert h;
+    h.r[0] = omega.x();
+    h.r[1] = omega.y();
+    h.r[2] = omega.z();
+    h.mu = 1.0 + s;
+    double moved[3];
+    const double c[3] = {cs.x(), cs.y(), cs.z()};
+    h.apply(c, moved);
+    for (int i = 0; i < 3; ++i) {
+        parameters[i] = ct(i) + t(i) - moved[i];
+        parameters[3 + i] = omega(i) / Helmert::kArcSecond;
+    }
+    parameters[6] = s * 1e6;
+    return succeed();
 }
 
 } // namespace detail
 
 using namespace detail;
 
-int gettranshelmert(const double* source, const double* target, uint32_t n,
-                    int16_t kind, int16_t maxIterations, int16_t* iterations,
-                    double parameters[7], const void* reserved) {
-  if (kind != 1)
-    return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
-  if (reserved)
-    return fail(Msg::ReservedArgument);
-  if (!iterations || !parameters || (n > 0 && (!source || !target)))
-    return fail(Msg::NullArgument);
-  double p[7];
-  int used = 0;
-  bool converged = false;
-  if (!estimateHelmert(source, target, nullptr, n, maxIterations, p, used, converged))
-    return 0;
-  *iterations = static_cast<int16_t>(used);
-  std::copy(p, p + 7, parameters);
-  return succeed();
+int gettranshelmert(const double* source, const double* target, uint32_t n, int16_t kind,
+                    int16_t maxIterations, int16_t* iterations, double parameters[7],
+                    const void* reserved)
+{
+    if (kind != 1)
+        return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
+    if (reserved)
+        return fail(Msg::ReservedArgument);
+    if (!iterations || !parameters || (n > 0 && (!source || !target)))
+        return fail(Msg::NullArgument);
+    double p[7];
+    int used = 0;
+    bool converged = false;
+    if (!estimateHelmert(source, target, nullptr, n, maxIterations, p, used, converged))
+        return 0;
+    *iterations = static_cast<int16_t>(used);
+    std::copy(p, p + 7, parameters);
+    return succeed();
 }
 
-int gettransresiduals(const double* source, const double* target,
-                      double* residuals, uint32_t n, int16_t kind,
-                      const double parameters[7]) {
-  if (kind != 1)
-    return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
-  if (!parameters || (n > 0 && (!source || !target || !residuals)))
-    return fail(Msg::NullArgument);
-  if (!allFinite(parameters, 7) || !allFinite(source, 3 * std::size_t(n)) ||
-      !allFinite(target, 3 * std::size_t(n)))
-    return fail(Msg::NotFinite);
-  const Helmert h = Helmert::fromParameters(parameters);
-  for (std::size_t i = 0; i < n; ++i) {
-    double moved[3];
-    h.apply(source + 3 * i, moved);
-    for (int k = 0; k < 3; ++k)
-      residuals[3 * i + k] = target[3 * i + k] - moved[k];
-  }
-  return succeed();
+int gettransresiduals(const double* source, const double* target, double* residuals, uint32_t n,
+                      int16_t kind, const double parameters[7])
+{
+    if (kind != 1)
+        return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
+    if (!parameters || (n > 0 && (!source || !target || !residuals)))
+        return fail(Msg::NullArgument);
+    if (!allFinite(parameters, 7) || !allFinite(source, 3 * std::size_t(n)) ||
+        !allFinite(target, 3 * std::size_t(n)))
+        return fail(Msg::NotFinite);
+    const Helmert h = Helmert::fromParameters(parameters);
+    for (std::size_t i = 0; i < n; ++i) {
+        double moved[3];
+        h.apply(source + 3 * i, moved);
+        for (int k = 0; k < 3; ++k)
+            residuals[3 * i + k] = target[3 * i + k] - moved[k];
+    }
+    return succeed();
 }
 
 } // namespace terrakit

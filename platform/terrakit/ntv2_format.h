@@ -40,9 +40,31 @@ constexpr const char* kSubgridKeys[kSubgridRecords] = {
 constexpr const char* kEndKey = "END     ";
 
 // Index of each record within its header.
-enum Overview { NumOrec, NumSrec, NumFile, GsType, Version, SystemF, SystemT,
-                MajorF, MinorF, MajorT, MinorT };
-enum Subgrid { SubName, Parent, Created, Updated, SLat, NLat, ELong, WLong,
-               LatInc, LongInc, GsCount };
+enum Overview {
+    NumOrec,
+    NumSrec,
+    NumFile,
+    GsType,
+    Version,
+    SystemF,
+    SystemT,
+    MajorF,
+    MinorF,
+    MajorT,
+    MinorT
+};
+enum Subgrid {
+    SubName,
+    Parent,
+    Created,
+    Updated,
+    SLat,
+    NLat,
+    ELong,
+    WLong,
+    LatInc,
+    LongInc,
+    GsCount
+};
 
 } // namespace terrakit::detail::ntv2

@@ -112,28 +112,25 @@ int setuserellsource(int16_t nr, double a, double b);
 int setuserelltarget(int16_t nr, double a, double b);
 // Sets the seven Helmert parameters of user reference system 1000
 // (nr must be 1); order and units as above.
-int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4,
-                  double p5, double p6, double p7);
+int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4, double p5, double p6,
+                  double p7);
 
 // ---- coordinate transformations -------------------------------------------
 // One point from (csIn, rsIn) to (csOut, rsOut); see the codes above. flag is
 // reserved and must be 0.
-int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn,
-                double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
-                int16_t flag);
+int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn, double* xOut, double* yOut,
+                int16_t csOut, int16_t rsOut, int16_t flag);
 // UTM (cs 3 or 60) to geographic (cs 1 or 6) on the source user ellipsoid
 // (not a sphere), without datum shift (rsIn and rsOut must be 1000). zoneIn
 // 0 takes the zone from the 8-digit easting; a zone 1..60 given here also
 // accepts a plain 6-digit easting. zoneOut and flag are reserved (0). The
 // easting within the zone must lie in (0, 1e6) m, the northing in
 // [0, 1e7] m.
-int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn,
-                double* xOut, double* yOut, int16_t csOut, int16_t rsOut,
-                int16_t zoneOut, int16_t flag);
+int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn, double* xOut,
+                double* yOut, int16_t csOut, int16_t rsOut, int16_t zoneOut, int16_t flag);
 // Geodesic distance [m] between two points (degrees) on the ellipsoid
 // nr (1000: the target user ellipsoid, else a catalogue entry).
-int distancegeo(double lon1, double lat1, double lon2, double lat2,
-                double* distance, int16_t nr);
+int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance, int16_t nr);
 
 // ---- thread-safe Helmert application (added for the parallel grid run) ----
 // The arithmetic of coordtrans4(lon, lat, 6, 1000, &lonOut, &latOut, 6, 1000, 0)
@@ -146,30 +143,27 @@ int distancegeo(double lon1, double lat1, double lon2, double lat2,
 // nothing; safe on any thread. Fails (0, outputs untouched) on a longitude
 // outside -180..180, a latitude outside -90..90, unusable axes or non-finite
 // values. Defined in helmert_apply.cpp.
-int helmerttrans(double lon, double lat, const double sourceAxes[2],
-                 const double parameters[7], const double targetAxes[2],
-                 double* lonOut, double* latOut);
+int helmerttrans(double lon, double lat, const double sourceAxes[2], const double parameters[7],
+                 const double targetAxes[2], double* lonOut, double* latOut);
 
 // ---- Helmert estimation, residuals and outliers ---------------------------
 // Blocks hold three doubles per point (geocentric X, Y, Z in metres), paired
 // by position. kind must be 1; reserved must be null.
-int gettranshelmert(const double* source, const double* target, uint32_t n,
-                    int16_t kind, int16_t maxIterations, int16_t* iterations,
-                    double parameters[7], const void* reserved);
+int gettranshelmert(const double* source, const double* target, uint32_t n, int16_t kind,
+                    int16_t maxIterations, int16_t* iterations, double parameters[7],
+                    const void* reserved);
 // residuals: 3n doubles out, v = target - H(source).
-int gettransresiduals(const double* source, const double* target,
-                      double* residuals, uint32_t n, int16_t kind,
-                      const double parameters[7]);
+int gettransresiduals(const double* source, const double* target, double* residuals, uint32_t n,
+                      int16_t kind, const double parameters[7]);
 // Corrects one geocentric position by the residuals of the n identical
 // points given by their target positions.
-int gettransresidualcoord(const double* target, const double* residuals,
-                          uint32_t n, const double in[3], double out[3]);
+int gettransresidualcoord(const double* target, const double* residuals, uint32_t n,
+                          const double in[3], double out[3]);
 // Up to capacity outliers: 1-based ascending indices and their residual
 // lengths [m]; found = the number of all outliers, which may exceed capacity
 // (then the largest ones are handed back). flag is reserved (0).
-int gettransoutliers(const double* source, const double* target, uint32_t n,
-                     double* values, int32_t* indices, int32_t capacity,
-                     int32_t* found, int16_t flag);
+int gettransoutliers(const double* source, const double* target, uint32_t n, double* values,
+                     int32_t* indices, int32_t capacity, int32_t* found, int16_t flag);
 
 // ---- NTv2 grids --------------------------------------------------------------
 // Converts the ASCII grid (one sub-grid, GS_TYPE SECONDS, the layout above)

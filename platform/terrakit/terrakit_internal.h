@@ -18,57 +18,57 @@ namespace terrakit::detail {
 // Each id has an English and a German text; "%1" .. "%3" are replaced by the
 // arguments of fail().
 enum class Msg : int {
-  NotFinite,
-  NullArgument,
-  ReservedArgument,
-  UnknownEllipsoid,
-  UserEllipsoidNumber,
-  EllipsoidAxes,
-  RefSysNumber,
-  CoordSystem,
-  RefSystemPair,
-  Latitude,
-  Longitude,
-  UtmZone,
-  UtmZoneMismatch,  // %1 easting, %2 its zone, %3 the zone given
-  UtmEasting,
-  UtmNorthing,
-  UtmSphere,
-  ProjFailure,
-  TransformKind,
-  TooFewPoints,
-  RankDeficient,
-  IterationLimit,
-  NotConverged,
-  NoPoints,
-  NegativeCapacity,
-  NoGridOpen,
-  OutsideGrid,
-  OutsideValidity,
-  FileOpen,
-  FileRead,
-  FileWrite,
-  SameFile,
-  OutOfMemory,      // %1 file
-  AsciiDefect,      // %1 file, %2 line, %3 detail text
-  BinaryDefect,     // %1 file, %2 detail text
-  // details of AsciiDefect / BinaryDefect
-  DetailEndOfFile,
-  DetailExpectedRecord,
-  DetailNotNumber,
-  DetailMustBe,
-  DetailGsType,
-  DetailSubgrids,
-  DetailAxes,
-  DetailLimits,
-  DetailCount,
-  DetailNodeRecord,
-  DetailFloatRange,
-  DetailMissingEnd,
-  DetailTooShort,
-  DetailHeader,
-  DetailTruncated,
-  Count_
+    NotFinite,
+    NullArgument,
+    ReservedArgument,
+    UnknownEllipsoid,
+    UserEllipsoidNumber,
+    EllipsoidAxes,
+    RefSysNumber,
+    CoordSystem,
+    RefSystemPair,
+    Latitude,
+    Longitude,
+    UtmZone,
+    UtmZoneMismatch, // %1 easting, %2 its zone, %3 the zone given
+    UtmEasting,
+    UtmNorthing,
+    UtmSphere,
+    ProjFailure,
+    TransformKind,
+    TooFewPoints,
+    RankDeficient,
+    IterationLimit,
+    NotConverged,
+    NoPoints,
+    NegativeCapacity,
+    NoGridOpen,
+    OutsideGrid,
+    OutsideValidity,
+    FileOpen,
+    FileRead,
+    FileWrite,
+    SameFile,
+    OutOfMemory,  // %1 file
+    AsciiDefect,  // %1 file, %2 line, %3 detail text
+    BinaryDefect, // %1 file, %2 detail text
+    // details of AsciiDefect / BinaryDefect
+    DetailEndOfFile,
+    DetailExpectedRecord,
+    DetailNotNumber,
+    DetailMustBe,
+    DetailGsType,
+    DetailSubgrids,
+    DetailAxes,
+    DetailLimits,
+    DetailCount,
+    DetailNodeRecord,
+    DetailFloatRange,
+    DetailMissingEnd,
+    DetailTooShort,
+    DetailHeader,
+    DetailTruncated,
+    Count_
 };
 
 // The text of id in the current language with %1.. replaced.
@@ -91,81 +91,85 @@ void pumpEvents();
 
 // ---- ellipsoids -------------------------------------------------------------
 struct Ellipsoid {
-  double a = 0.0;   // semi-major axis [m]
-  double b = 0.0;   // semi-minor axis [m]
-  double e2 = 0.0;  // first eccentricity squared
-  double ep2 = 0.0; // second eccentricity squared
+    double a = 0.0;   // semi-major axis [m]
+    double b = 0.0;   // semi-minor axis [m]
+    double e2 = 0.0;  // first eccentricity squared
+    double ep2 = 0.0; // second eccentricity squared
 
-  static Ellipsoid fromAxes(double a, double b) {
-    Ellipsoid e;
-    e.a = a;
-    e.b = b;
-    e.e2 = (a * a - b * b) / (a * a);
-    e.ep2 = (a * a - b * b) / (b * b);
-    return e;
-  }
+    static Ellipsoid fromAxes(double a, double b)
+    {
+        Ellipsoid e;
+        e.a = a;
+        e.b = b;
+        e.e2 = (a * a - b * b) / (a * a);
+        e.ep2 = (a * a - b * b) / (b * b);
+        return e;
+    }
 };
 
 bool validAxes(double a, double b);
 
 // Catalogue entry nr (1..16), or null.
 struct CatalogueEntry {
-  const char* nameEnglish;
-  const char* nameGerman;
-  double a;
-  double b;
+    const char* nameEnglish;
+    const char* nameGerman;
+    double a;
+    double b;
 };
 const CatalogueEntry* catalogueEntry(int nr);
 
 // Geodetic (lambda, phi in radians, h in metres) -> geocentric X, Y, Z [m].
-inline void geodeticToGeocentric(const Ellipsoid& e, double lam, double phi,
-                                 double h, double xyz[3]) {
-  const double sp = std::sin(phi), cp = std::cos(phi);
-  const double n = e.a / std::sqrt(1.0 - e.e2 * sp * sp);
-  xyz[0] = (n + h) * cp * std::cos(lam);
-  xyz[1] = (n + h) * cp * std::sin(lam);
-  xyz[2] = (n * (1.0 - e.e2) + h) * sp;
+inline void geodeticToGeocentric(const Ellipsoid& e, double lam, double phi, double h,
+                                 double xyz[3])
+{
+    const double sp = std::sin(phi), cp = std::cos(phi);
+    const double n = e.a / std::sqrt(1.0 - e.e2 * sp * sp);
+    xyz[0] = (n + h) * cp * std::cos(lam);
+    xyz[1] = (n + h) * cp * std::sin(lam);
+    xyz[2] = (n * (1.0 - e.e2) + h) * sp;
 }
 
 // Longitude on the branch of lonIn [degrees]: a point given at 179.9999 deg
 // that moves east comes back near 180.0001 deg, not near -179.9999 deg.
-inline double sameBranch(double lonIn, double lonComputed) {
-  return lonIn + std::remainder(lonComputed - lonIn, 360.0);
+inline double sameBranch(double lonIn, double lonComputed)
+{
+    return lonIn + std::remainder(lonComputed - lonIn, 360.0);
 }
 
 // Geocentric -> geodetic longitude and latitude [radians] by Bowring's
 // parametric-latitude iteration; three steps reach well below 1e-12 rad for
 // points near the surface. The poles (p = 0) give lambda 0.
-void geocentricToGeodetic(const Ellipsoid& e, const double xyz[3], double& lam,
-                          double& phi);
+void geocentricToGeodetic(const Ellipsoid& e, const double xyz[3], double& lam, double& phi);
 
 // ---- Helmert transformation -------------------------------------------------
 // X_t = T + (1 + s) R X_s, R = I + Omega (small angles, position vector).
 struct Helmert {
-  double t[3] = {0.0, 0.0, 0.0}; // translation [m]
-  double r[3] = {0.0, 0.0, 0.0}; // rotations rx, ry, rz [rad]
-  double mu = 1.0;               // 1 + scale difference
+    double t[3] = {0.0, 0.0, 0.0}; // translation [m]
+    double r[3] = {0.0, 0.0, 0.0}; // rotations rx, ry, rz [rad]
+    double mu = 1.0;               // 1 + scale difference
 
-  static constexpr double kArcSecond = 3.14159265358979323846 / (180.0 * 3600.0);
+    static constexpr double kArcSecond = 3.14159265358979323846 / (180.0 * 3600.0);
 
-  // From p[0..6] in the library's units (m, arc seconds, ppm).
-  static Helmert fromParameters(const double p[7]) {
-    Helmert h;
-    for (int i = 0; i < 3; ++i) {
-      h.t[i] = p[i];
-      h.r[i] = p[3 + i] * kArcSecond;
+    // From p[0..6] in the library's units (m, arc seconds, ppm).
+    static Helmert fromParameters(const double p[7])
+    {
+        Helmert h;
+        for (int i = 0; i < 3; ++i) {
+            h.t[i] = p[i];
+            h.r[i] = p[3 + i] * kArcSecond;
+        }
+        h.mu = 1.0 + p[6] * 1e-6;
+        return h;
     }
-    h.mu = 1.0 + p[6] * 1e-6;
-    return h;
-  }
 
-  void apply(const double in[3], double out[3]) const {
-    const double x = in[0], y = in[1], z = in[2];
-    const double rx = r[0], ry = r[1], rz = r[2];
-    out[0] = t[0] + mu * (x - rz * y + ry * z);
-    out[1] = t[1] + mu * (rz * x + y - rx * z);
-    out[2] = t[2] + mu * (-ry * x + rx * y + z);
-  }
+    void apply(const double in[3], double out[3]) const
+    {
+        const double x = in[0], y = in[1], z = in[2];
+        const double rx = r[0], ry = r[1], rz = r[2];
+        out[0] = t[0] + mu * (x - rz * y + ry * z);
+        out[1] = t[1] + mu * (rz * x + y - rx * z);
+        out[2] = t[2] + mu * (-ry * x + rx * y + z);
+    }
 };
 
 bool allFinite(const double* v, std::size_t n);
@@ -175,35 +179,37 @@ bool allFinite(const double* v, std::size_t n);
 // (0-based), or is null for points 0 .. m-1. On success iterations holds the
 // number of Gauss-Newton steps, which equals maxIterations when the limit was
 // reached before convergence (converged then false).
-int estimateHelmert(const double* source, const double* target,
-                    const uint32_t* sel, uint32_t m, int maxIterations,
-                    double parameters[7], int& iterations, bool& converged);
+int estimateHelmert(const double* source, const double* target, const uint32_t* sel, uint32_t m,
+                    int maxIterations, double parameters[7], int& iterations, bool& converged);
 
 // ---- shared configuration ---------------------------------------------------
 // What coordtrans4 and distancegeo read: both user ellipsoids and the user
 // reference system's parameters (library units). Readers copy it under a
 // shared lock.
 struct Config {
-  Ellipsoid source;
-  Ellipsoid target;
-  double parameters[7] = {0, 0, 0, 0, 0, 0, 0};
+    Ellipsoid source;
+    Ellipsoid target;
+    double parameters[7] = {0, 0, 0, 0, 0, 0, 0};
 };
 
 class ConfigStore {
 public:
-  explicit ConfigStore(const Config& initial) : config_(initial) {}
-  Config get() const {
-    std::shared_lock lock(mutex_);
-    return config_;
-  }
-  template <class Edit> void edit(Edit&& edit) {
-    std::unique_lock lock(mutex_);
-    edit(config_);
-  }
+    explicit ConfigStore(const Config& initial) : config_(initial) {}
+    Config get() const
+    {
+        std::shared_lock lock(mutex_);
+        return config_;
+    }
+    template <class Edit>
+    void edit(Edit&& edit)
+    {
+        std::unique_lock lock(mutex_);
+        edit(config_);
+    }
 
 private:
-  mutable std::shared_mutex mutex_;
-  Config config_;
+    mutable std::shared_mutex mutex_;
+    Config config_;
 };
 
 ConfigStore& config();

@@ -1,4 +1,4 @@
-#include "eventloop.h"
+#include "lib/eventloop.h"
 
 #include <gtest/gtest.h>
 

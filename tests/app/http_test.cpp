@@ -1,4 +1,4 @@
-#include "http.h"
+#include "lib/http.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,9 @@ TEST(HttpRequest, DefaultHeadersDependOnTheVerb)
     };
     const Case cases[] = {
         {"GET", "", "", {"Accept: */*"}, {"Content-Type"}},
-        {"POST", "a=1&b=2", "",
+        {"POST",
+         "a=1&b=2",
+         "",
          {"Content-Type: application/x-www-form-urlencoded", "Accept: */*", "Content-Length: 7"},
          {}},
         // The verb is matched with its case: "post" is another verb.
@@ -237,10 +239,12 @@ TEST(HttpRequest, FailureTextsAndRecovery)
 {
     LoopbackServer server;
     CHTTP session;
-    EXPECT_FALSE(session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 1000, closedPort()));
+    EXPECT_FALSE(
+        session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 1000, closedPort()));
     EXPECT_EQ(session.POSTERRORMSG(), CHTTP::kErrSend);
     // The next successful request clears the text.
-    EXPECT_TRUE(session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 1000, server.port()));
+    EXPECT_TRUE(
+        session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 1000, server.port()));
     EXPECT_EQ(session.POSTERRORMSG(), "");
 }
 
@@ -249,7 +253,8 @@ TEST(HttpRequest, SilentServerTimesOut)
     LoopbackServer silent(true);
     CHTTP session;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_FALSE(session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 200, silent.port()));
+    EXPECT_FALSE(
+        session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 200, silent.port()));
     EXPECT_EQ(session.POSTERRORMSG(), CHTTP::kErrSend);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_EQ(silent.requests().size(), 1u);

@@ -1,5 +1,5 @@
-#include "globals.h"
-#include "language.h"
+#include "app/globals.h"
+#include "lib/language.h"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +37,9 @@ TEST(LanguageText, GermanWithEnglishFallbackAndEscapes)
     const std::vector<std::string> texts = GETSPRACHFILETEXT(testTable(), "ger", "TESTWIN");
     ASSERT_EQ(texts.size(), 200u);
     EXPECT_EQ(texts[0], "Fenstertitel");
-    EXPECT_EQ(texts[1], "Gr\u00f6\u00dfe \u00e4\u00f6\u00fc");              // converted from 1252
-    EXPECT_EQ(texts[2], "Punkt # in Zeile #5\r\nn\u00e4chste Zeile");       // "#" kept, "<#>" and "<LF>"
-    EXPECT_EQ(texts[4], "English five");                                   // blank in German
+    EXPECT_EQ(texts[1], "Gr\u00f6\u00dfe \u00e4\u00f6\u00fc");        // converted from 1252
+    EXPECT_EQ(texts[2], "Punkt # in Zeile #5\r\nn\u00e4chste Zeile"); // "#" kept, "<#>" and "<LF>"
+    EXPECT_EQ(texts[4], "English five");                              // blank in German
     // Missing in German: the English text, converted with the German code
     // page (its byte 0xB0 is the degree sign in 1252).
     EXPECT_EQ(texts[6], "English seven \u00b0");
@@ -76,8 +76,8 @@ TEST(LanguageControl, CaptionsAndDescriptions)
         const char* description;
     };
     const Expected expected[] = {
-        {"\u00dcbernehmen", "Accepts the input"},  // description from English
-        {"", ""},                                  // a control without a name
+        {"\u00dcbernehmen", "Accepts the input"}, // description from English
+        {"", ""},                                 // a control without a name
         {"Hilfe\r\nbitte", "\u00d6ffnet die Hilfe\nbeim Thema <#>"},
         {"English caption", ""},
         {"", ""},
@@ -91,15 +91,15 @@ TEST(LanguageControl, CaptionsAndDescriptions)
 
 TEST(LanguageMenu, OneEntryPerRow)
 {
-    const std::vector<std::string> rows = {"PROGRAMM", "PROSPRACHE", "", "PROBEENDEN",
-                                           "NURBESCHR", "FEHLT"};
+    const std::vector<std::string> rows = {"PROGRAMM",   "PROSPRACHE", "",
+                                           "PROBEENDEN", "NURBESCHR",  "FEHLT"};
     const auto entries = GETSPRACHFILEMENUE(testTable(), "ger", "TESTWIN", rows);
     const std::vector<std::vector<std::string>> expected = {
-        {"&Programm", "Program commands"},           // description from English
+        {"&Programm", "Program commands"}, // description from English
         {"&Sprache", "Sprache w\u00e4hlen"},
-        {"-"},                                       // separator row
-        {"E&xit", "Ends the program"},               // both from English
-        {"-"},                                       // a description alone is not enough
+        {"-"},                         // separator row
+        {"E&xit", "Ends the program"}, // both from English
+        {"-"},                         // a description alone is not enough
         {"-"},
     };
     EXPECT_EQ(entries, expected);
@@ -112,7 +112,8 @@ TEST(LanguageText, CodePageZeroPassesBytesThrough)
 {
     SprachTabelle table = testTable();
     table[0].codepage = 0;
-    EXPECT_EQ(GETSPRACHFILETEXT(table, "ger", "TESTWIN")[1], "Gr\xf6\xdf" "e \xe4\xf6\xfc");
+    EXPECT_EQ(GETSPRACHFILETEXT(table, "ger", "TESTWIN")[1], "Gr\xf6\xdf"
+                                                             "e \xe4\xf6\xfc");
 }
 
 TEST(LanguageGlobals, CurrentLanguageComesFromTheGlobals)

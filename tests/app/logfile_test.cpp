@@ -1,4 +1,4 @@
-#include "logfile.h"
+#include "lib/logfile.h"
 
 #include <gtest/gtest.h>
 
@@ -106,8 +106,8 @@ TEST_F(LogFileTest, WriteComposesDateTimeTextAndLineEnd)
         GCSLOGFILE log(file, true, true, true);
         EXPECT_TRUE(log.WRITE("abc"));
     }
-    EXPECT_TRUE(std::regex_match(contents(file),
-                                 std::regex(R"(20\d{6} [0-2]\d:[0-5]\d:[0-5]\d abc\r\n)")))
+    EXPECT_TRUE(
+        std::regex_match(contents(file), std::regex(R"(20\d{6} [0-2]\d:[0-5]\d:[0-5]\d abc\r\n)")))
         << contents(file);
 
     const std::string joined = path("c.log");
@@ -186,9 +186,9 @@ TEST_F(LogFileTest, PartialWriteKeepsOnlyTheUnwrittenRest)
 {
     const std::string file = path("h.log");
     GCSLOGFILE log(file, true);
-    ASSERT_TRUE(log.WRITE("0123"));                 // 6 bytes
+    ASSERT_TRUE(log.WRITE("0123")); // 6 bytes
 
-    const bool written = writeUnderSizeLimit(log, "abcdefgh", 10);  // 10 bytes, only 4 fit
+    const bool written = writeUnderSizeLimit(log, "abcdefgh", 10); // 10 bytes, only 4 fit
 
     EXPECT_FALSE(written);
     EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(EFBIG));

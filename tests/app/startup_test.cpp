@@ -1,7 +1,7 @@
-#include "globals.h"
-#include "startup.h"
+#include "app/globals.h"
+#include "app/startup.h"
 
-#include "test_application.h"
+#include "tests/app/test_application.h"
 
 #include <QApplication>
 
@@ -174,9 +174,9 @@ TEST_F(StartupFolders, CopiesAgainOnlyWhenTheSourceIsFromALaterDay)
 TEST_F(StartupFolders, VersionUpgradeRules)
 {
     struct Case {
-        const char* program;  // gcVersion of the running program
-        const char* stored;   // Version entry of the INI file; nullptr: none
-        const char* result;   // "fresh", "rewritten" or "unchanged"
+        const char* program; // gcVersion of the running program
+        const char* stored;  // Version entry of the INI file; nullptr: none
+        const char* result;  // "fresh", "rewritten" or "unchanged"
     };
     const Case cases[] = {
         {"5.14", "Lattisculpt 4.90", "fresh"},
@@ -252,17 +252,20 @@ TEST_F(StartupFolders, NetworkInstallationKeepsTwoIniFiles)
     EXPECT_EQ(contents(iniFile()), kFreshIni);
 
     // A minor upgrade rewrites the version in both files ...
-    const std::string older = "[Copyright]\r\nVersion=Lattisculpt 5.12\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    const std::string older =
+        "[Copyright]\r\nVersion=Lattisculpt 5.12\r\n\r\n[Config]\r\nSprache=ger\r\n";
     put(shared, older);
     put(iniFile(), older);
     ASSERT_TRUE(run());
     EXPECT_FALSE(glIniNeu);
-    const std::string rewritten = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    const std::string rewritten =
+        "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n";
     EXPECT_EQ(contents(shared), rewritten);
     EXPECT_EQ(contents(iniFile()), rewritten);
 
     // ... a major one starts both afresh.
-    const std::string old = "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    const std::string old =
+        "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n\r\n[Config]\r\nSprache=ger\r\n";
     put(shared, old);
     put(iniFile(), old);
     ASSERT_TRUE(run());
@@ -313,17 +316,17 @@ TEST_F(StartupFolders, EachFailureShowsItsTextOnce)
         std::function<std::string(StartupFolders&)> text;
     };
     const Case cases[] = {
-        {"no program folder",
-         [](StartupFolders& t) { t.environment_.programFolder.clear(); },
+        {"no program folder", [](StartupFolders& t) { t.environment_.programFolder.clear(); },
          [](StartupFolders&) { return std::string("Error on access to directory\n"); }},
         {"no help files",
          [](StartupFolders& t) {
              fs::remove(t.program_ / "ProgData/lattisculpt_d.html");
              fs::remove(t.program_ / "ProgData/lattisculpt_e.html");
          },
-         [](StartupFolders& t) { return "Error on copy files to\n" + t.dataFolder().string() + "/"; }},
-        {"no samples",
-         [](StartupFolders& t) { fs::remove_all(t.program_ / "UserData"); },
+         [](StartupFolders& t) {
+             return "Error on copy files to\n" + t.dataFolder().string() + "/";
+         }},
+        {"no samples", [](StartupFolders& t) { fs::remove_all(t.program_ / "UserData"); },
          [](StartupFolders& t) {
              return "Error on copy files to\n" + t.dataFolder().string() + "/UserData/";
          }},
@@ -335,9 +338,10 @@ TEST_F(StartupFolders, EachFailureShowsItsTextOnce)
              t.environment_.home.clear();
              t.environment_.accountHome = (t.root_ / "blocker").string();
          },
-         [](StartupFolders&) { return std::string("Error on create the programs data directory"); }},
-        {"no INI file",
-         [](StartupFolders& t) { fs::create_directories(t.iniFile()); },
+         [](StartupFolders&) {
+             return std::string("Error on create the programs data directory");
+         }},
+        {"no INI file", [](StartupFolders& t) { fs::create_directories(t.iniFile()); },
          [](StartupFolders& t) { return "Error on create INI-file\n" + t.iniFile().string(); }},
     };
     for (const Case& c : cases) {
@@ -363,10 +367,7 @@ TEST_F(StartupFolders, VersionNumberIsTheNumberAfterTheLastBlank)
 // START needs the application object.
 class StartSequence : public StartupFolders {
 protected:
-    static void SetUpTestSuite()
-    {
-        ensureTestApplication("app_startup_tests");
-    }
+    static void SetUpTestSuite() { ensureTestApplication("app_startup_tests"); }
 };
 
 TEST_F(StartSequence, FailedFoldersEndBeforeTheGeodesyLayer)
@@ -393,8 +394,9 @@ TEST_F(StartSequence, RunsUpToTheWindowsAndSaysTheyAreNotBuilt)
     std::setlocale(LC_NUMERIC, "C.UTF-8");
     EXPECT_EQ(START(services_, environment_), 0);
     EXPECT_EQ(geodesyInits_, 1);
-    EXPECT_EQ(services_.boxes, std::vector<std::string>(
-                                   {"info|Lattisculpt|The windows of Lattisculpt are not built yet."}));
+    EXPECT_EQ(services_.boxes,
+              std::vector<std::string>(
+                  {"info|Lattisculpt|The windows of Lattisculpt are not built yet."}));
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 

@@ -11,7 +11,8 @@ inline void ensureTestApplication(const char* name)
 {
     if (QApplication::instance())
         return;
-    ::setenv("QT_QPA_PLATFORM", "offscreen:configfile=" LSX_SOURCE_DIR "/tests/offscreen-screen.json", 0);
+    ::setenv("QT_QPA_PLATFORM",
+             "offscreen:configfile=" LSX_SOURCE_DIR "/tests/offscreen-screen.json", 0);
     ::setenv("QT_STYLE_OVERRIDE", "Fusion", 0);
     static int argc = 1;
     static char program[64];

@@ -1,6 +1,6 @@
 // Window placement on a desktop of two screens side by side: a primary one
 // of 1920 x 1080 and a second one of 1280 x 1024 to its right.
-#include "winfunc.h"
+#include "app/winfunc.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "beep.h"
-#include "eventloop.h"
-#include "eventpump.h"
-#include "resources.h"
-#include "winfunc.h"
+#include "app/beep.h"
+#include "lib/eventloop.h"
+#include "app/eventpump.h"
+#include "app/resources.h"
+#include "app/winfunc.h"
 
-#include "test_application.h"
+#include "tests/app/test_application.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,10 +24,7 @@ constexpr int kScreenHeight = 1080;
 
 class AppWindowFunctions : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ensureTestApplication("app_window_tests");
-    }
+    static void SetUpTestSuite() { ensureTestApplication("app_window_tests"); }
 };
 
 TEST_F(AppWindowFunctions, ScreenSizes)
@@ -47,8 +44,8 @@ TEST_F(AppWindowFunctions, PlacementKeepsTopLevelWindowsOnTheScreen)
         QRect expected;
     };
     const Case cases[] = {
-        {-20, 10, 80, 300, false, QRect(0, 10, 100, 300)},            // too narrow, left of screen
-        {0, 0, 3000, 300, false, QRect(0, 0, kScreenWidth, 300)},     // wider than the screen
+        {-20, 10, 80, 300, false, QRect(0, 10, 100, 300)},        // too narrow, left of screen
+        {0, 0, 3000, 300, false, QRect(0, 0, kScreenWidth, 300)}, // wider than the screen
         {1900, 0, 100, 100, false, QRect(kScreenWidth - 100, 0, 100, 100)},
         {50, 2000, 400, 50, false, QRect(50, kScreenHeight - 100, 400, 100)},
         {10, 0, 300, 200, true, QRect(10, kScreenHeight - 200, 300, 200)}, // y from the bottom
@@ -107,10 +104,11 @@ TEST_F(AppWindowFunctions, SoundsAndTheirFallback)
     const auto previousBeep = setBeepFallback([&] { ++beeps; });
 
     EXPECT_EQ(TON(), 0);
-    EXPECT_EQ(TON(123), 0);          // not a text
-    EXPECT_EQ(TON(""), 0);           // silence
+    EXPECT_EQ(TON(123), 0); // not a text
+    EXPECT_EQ(TON(""), 0);  // silence
     EXPECT_EQ(TON("SystemHand"), 0);
-    EXPECT_EQ(played, std::vector<std::string>({"SystemExclamation", "SystemExclamation", "SystemHand"}));
+    EXPECT_EQ(played,
+              std::vector<std::string>({"SystemExclamation", "SystemExclamation", "SystemHand"}));
     EXPECT_EQ(beeps, 0);
 
     playable = false;

@@ -20,8 +20,8 @@ namespace lsxtest {
 
 struct ProgramRun {
     bool started = false;
-    int exitStatus = -1;  // -1 when the program did not exit normally
-    std::string output;   // everything it wrote to standard output
+    int exitStatus = -1; // -1 when the program did not exit normally
+    std::string output;  // everything it wrote to standard output
 
     bool succeeded() const { return started && exitStatus == 0; }
 };
@@ -89,4 +89,4 @@ inline ProgramRun runProgram(const std::vector<std::string>& args, const std::st
     return run;
 }
 
-}  // namespace lsxtest
+} // namespace lsxtest

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "enginetest.h"
+#include "tests/engine/enginetest.h"
 
 using namespace enginetest;
 
@@ -34,17 +34,19 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CoordListTest, GeographicListAlignsNamesAndColumns)
 {
-    const std::vector<double> block = {7.5, 50.0, 100.0, 10.25, 48.125, 5.5, -0.5, -1.25, -12.345678,
-                                       179.999999999, 89.9, 0.0, 0.000000004, -0.000000006, 1234.000006};
+    const std::vector<double> block = {7.5,  50.0, 100.0,       10.25,        48.125,
+                                       5.5,  -0.5, -1.25,       -12.345678,   179.999999999,
+                                       89.9, 0.0,  0.000000004, -0.000000006, 1234.000006};
     engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1", "Station12", "A", "B3", "XYZ"}), 5);
     EXPECT_EQ(written("GeoSource_"), readBytes(dataPath("lists/geosource.txt")));
     const std::string path = tmp.file("LSX_GeoSource_202612090047.txt");
-    EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM124 # M116 #\r\n" + path + "\r\n\r\n");
-    EXPECT_EQ(host.pumpCalls, 10);  // two passes over 5 points
+    EXPECT_EQ(protocol(),
+              tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM124 # M116 #\r\n" + path + "\r\n\r\n");
+    EXPECT_EQ(host.pumpCalls, 10); // two passes over 5 points
 }
 
 TEST_F(CoordListTest, CartesianListHasDescriptionButNoEllipsoidBlock)
@@ -52,8 +54,9 @@ TEST_F(CoordListTest, CartesianListHasDescriptionButNoEllipsoidBlock)
     host.texts["EDITBEZQ"] = "Survey 2026 – Bessel";
     host.checks["CHECKELLPAR"] = true;
     host.selectedTexts["COMELLQ"] = "Bessel 1841";
-    const std::vector<double> block = {4072880.0666, 536204.8331, 4862980.5487, -4072000.5, 536000.25,
-                                       4863000.75, 6378137.0, 0.0, 0.0};
+    const std::vector<double> block = {4072880.0666, 536204.8331, 4862980.5487,
+                                       -4072000.5,   536000.25,   4863000.75,
+                                       6378137.0,    0.0,         0.0};
     engine.NTV2SCHREIBKOORD(1, 1, block.data(), rows({"1", "2", "3"}), 3);
     EXPECT_EQ(written("OrgSource_"), readBytes(dataPath("lists/orgsource_cartesian.txt")));
 }
@@ -87,12 +90,13 @@ TEST_F(CoordListTest, UtmListUsesFiveDecimalsAndReplacesAnOlderList)
     engine.NTV2SCHREIBKOORD(2, 4, first.data(), rows({"U"}), 1);
     const std::vector<double> second = {32500000.125, 5540000.5, 7.0};
     engine.NTV2SCHREIBKOORD(2, 4, second.data(), rows({"U1"}), 1);
-    EXPECT_EQ(written("OrgTarget_"), "M123 #\r\nM129 #\r\n\r\nU1 32500000.12500 5540000.50000 7.00000\r\n");
+    EXPECT_EQ(written("OrgTarget_"),
+              "M123 #\r\nM129 #\r\n\r\nU1 32500000.12500 5540000.50000 7.00000\r\n");
     // No temporary file is left behind.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(tmp.str()))
         ++files;
-    EXPECT_EQ(files, 2);  // the list and the protocol
+    EXPECT_EQ(files, 2); // the list and the protocol
 }
 
 TEST_F(CoordListTest, MissingFolderGivesAHintAndAProtocolEntry)

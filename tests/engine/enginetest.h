@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "calcengine.h"
-#include "fakehost.h"
-#include "globals.h"
+#include "engine/calcengine.h"
+#include "tests/engine/fakehost.h"
+#include "app/globals.h"
 
 namespace enginetest {
 
@@ -46,8 +46,8 @@ public:
     TempDir()
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string("lsx_engine_") + (info ? info->test_suite_name() : "x") + "_" +
-                           (info ? info->name() : "y") + "_" + std::to_string(::getpid());
+        std::string name = std::string("lsx_engine_") + (info ? info->test_suite_name() : "x") +
+                           "_" + (info ? info->name() : "y") + "_" + std::to_string(::getpid());
         for (char& c : name)
             if (c == '/')
                 c = '_';
@@ -82,4 +82,4 @@ protected:
     CalcEngine engine{host};
 };
 
-}  // namespace enginetest
+} // namespace enginetest

@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "calchost.h"
+#include "engine/calchost.h"
 
 class FakeHost : public CalcHost {
 public:
     struct Message {
-        std::string kind;   // "error", "hint", "success"
+        std::string kind; // "error", "hint", "success"
         std::string text;
-        std::string sound;  // sound name as passed ("<default>" when none was passed)
+        std::string sound; // sound name as passed ("<default>" when none was passed)
     };
 
     // Form state, keyed by control name.
@@ -28,15 +28,15 @@ public:
     std::map<std::string, std::string, std::less<>> captions;
 
     std::vector<Message> messages;
-    std::vector<std::string> sounds;   // TON calls (sounds without a popup)
+    std::vector<std::string> sounds; // TON calls (sounds without a popup)
     std::vector<std::string> questions;
-    std::vector<bool> answers;     // answers to the questions in order; Yes when exhausted
-    int hides = 0;                 // HIDE* calls
-    int controlsOff = 0;           // CONTROLSAUSSCHALTEN calls
-    int controlsOn = 0;            // CONTROLSEINSCHALTEN calls
-    int statusTimerStarts = 0;     // INITSTATUSTIMER calls
-    long pumpCalls = 0;            // VOEVENTLOOP calls
-    std::function<void(long call)> onPump;  // called with the call's number (from 1)
+    std::vector<bool> answers;             // answers to the questions in order; Yes when exhausted
+    int hides = 0;                         // HIDE* calls
+    int controlsOff = 0;                   // CONTROLSAUSSCHALTEN calls
+    int controlsOn = 0;                    // CONTROLSEINSCHALTEN calls
+    int statusTimerStarts = 0;             // INITSTATUSTIMER calls
+    long pumpCalls = 0;                    // VOEVENTLOOP calls
+    std::function<void(long call)> onPump; // called with the call's number (from 1)
     CalcTime clock{2026, 12, 9, 0, 47, 5};
 
     // ---- helpers for tests ----------------------------------------------
@@ -53,21 +53,54 @@ public:
     std::vector<std::string> successes() const { return texts_of("success"); }
 
     // ---- CalcHost -------------------------------------------------------
-    std::string text(std::string_view control) const override { return find(texts, control, std::string()); }
-    void setText(std::string_view control, const std::string& value) override { texts[std::string(control)] = value; }
+    std::string text(std::string_view control) const override
+    {
+        return find(texts, control, std::string());
+    }
+    void setText(std::string_view control, const std::string& value) override
+    {
+        texts[std::string(control)] = value;
+    }
     bool checked(std::string_view control) const override { return find(checks, control, false); }
-    void setChecked(std::string_view control, bool on) override { checks[std::string(control)] = on; }
+    void setChecked(std::string_view control, bool on) override
+    {
+        checks[std::string(control)] = on;
+    }
     int selected(std::string_view control) const override { return find(selections, control, 0); }
-    std::string selectedText(std::string_view control) const override { return find(selectedTexts, control, std::string()); }
+    std::string selectedText(std::string_view control) const override
+    {
+        return find(selectedTexts, control, std::string());
+    }
     bool enabled(std::string_view control) const override { return find(enables, control, true); }
-    void setEnabled(std::string_view control, bool on) override { enables[std::string(control)] = on; }
-    std::string caption(std::string_view control) const override { return find(captions, control, std::string()); }
-    void setCaption(std::string_view control, const std::string& value) override { captions[std::string(control)] = value; }
+    void setEnabled(std::string_view control, bool on) override
+    {
+        enables[std::string(control)] = on;
+    }
+    std::string caption(std::string_view control) const override
+    {
+        return find(captions, control, std::string());
+    }
+    void setCaption(std::string_view control, const std::string& value) override
+    {
+        captions[std::string(control)] = value;
+    }
 
-    void MELDUNGFEHLER(const std::string& t) override { messages.push_back({"error", t, "<default>"}); }
-    void MELDUNGHINWEIS(const std::string& t) override { messages.push_back({"hint", t, "<default>"}); }
-    void MELDUNGHINWEIS(const std::string& t, const std::string& sound) override { messages.push_back({"hint", t, sound}); }
-    void MELDUNGERFOLG(const std::string& t, const std::string& sound) override { messages.push_back({"success", t, sound}); }
+    void MELDUNGFEHLER(const std::string& t) override
+    {
+        messages.push_back({"error", t, "<default>"});
+    }
+    void MELDUNGHINWEIS(const std::string& t) override
+    {
+        messages.push_back({"hint", t, "<default>"});
+    }
+    void MELDUNGHINWEIS(const std::string& t, const std::string& sound) override
+    {
+        messages.push_back({"hint", t, sound});
+    }
+    void MELDUNGERFOLG(const std::string& t, const std::string& sound) override
+    {
+        messages.push_back({"success", t, sound});
+    }
     void TON(const std::string& sound) override { sounds.push_back(sound); }
     void HIDEFEHLER() override { ++hides; }
     void HIDEERFOLG() override { ++hides; }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "geofunc.h"
-#include "proj_tools.h"
-#include "terrakit.h"
+#include "engine/geofunc.h"
+#include "tests/engine/proj_tools.h"
+#include "platform/terrakit/terrakit.h"
 
 using enginetest::cct;
 
@@ -42,7 +42,7 @@ protected:
     static void SetUpTestSuite() { terrakit::setdllinit(); }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(GeoFuncTest, Gms2gUnpacksDegreesMinutesSeconds)
 {
@@ -80,22 +80,22 @@ TEST_F(GeoFuncTest, Gms2gStopsAtMinutesOrSecondsAbove59)
     EXPECT_NEAR(block[0], 7.504236111111, 1e-11);
     EXPECT_NEAR(block[3], 7.504236111111, 1e-11);
     EXPECT_EQ(block[4], 76015.0);
-    EXPECT_EQ(block[6], 73015.25);  // after the failing point: untouched
+    EXPECT_EQ(block[6], 73015.25); // after the failing point: untouched
 
     for (double bad : {73060.0, -77515.0, 76000.0}) {
         SCOPED_TRACE(bad);
         double one[3] = {bad, 500000.0, 0.0};
         EXPECT_FALSE(GMS2G(one, one, 1, failing));
         EXPECT_EQ(failing, 1u);
-        EXPECT_EQ(one[0], bad);  // nothing of the point written
+        EXPECT_EQ(one[0], bad); // nothing of the point written
     }
 }
 
 TEST_F(GeoFuncTest, Blh2katAndKat2blhAgreeWithProj)
 {
     const std::vector<Row> geographic = {
-        {7.5, 50.0, 250.0}, {-122.25, 37.75, -30.0}, {179.999, -89.5, 4000.0}, {0.0, 0.0, 0.0},
-        {-180.0, 12.3456789, 1234.5678}, {13.4, 52.5, 0.0},
+        {7.5, 50.0, 250.0}, {-122.25, 37.75, -30.0},         {179.999, -89.5, 4000.0},
+        {0.0, 0.0, 0.0},    {-180.0, 12.3456789, 1234.5678}, {13.4, 52.5, 0.0},
     };
     for (const ELLACHSEN& axes : {kBessel, kGrs80}) {
         const auto expected = cct(cart(axes), geographic);
@@ -105,7 +105,8 @@ TEST_F(GeoFuncTest, Blh2katAndKat2blhAgreeWithProj)
         ASSERT_TRUE(BLH2KAT(block.data(), block.data(), axes, 6, failing));
         for (std::size_t i = 0; i < geographic.size(); ++i)
             for (int k = 0; k < 3; ++k)
-                EXPECT_NEAR(block[3 * i + k], expected[i][k], 1e-6) << "point " << i << " axis " << k;
+                EXPECT_NEAR(block[3 * i + k], expected[i][k], 1e-6)
+                    << "point " << i << " axis " << k;
 
         // And back, from PROJ's geocentric values.
         std::vector<double> back = flat(expected);
@@ -160,9 +161,9 @@ TEST_F(GeoFuncTest, Blh2katAcceptsTheLimitsAndStopsBeyondThem)
     uint32_t failing = 0;
     EXPECT_FALSE(BLH2KAT(block, block, kGrs80, 3, failing));
     EXPECT_EQ(failing, 2u);
-    EXPECT_NEAR(block[2], -kGrs80[1], 1e-6);  // point 1 converted: the south pole
-    EXPECT_EQ(block[3], 180.000001);          // point 2 untouched
-    EXPECT_EQ(block[6], 1.0);                 // point 3 untouched
+    EXPECT_NEAR(block[2], -kGrs80[1], 1e-6); // point 1 converted: the south pole
+    EXPECT_EQ(block[3], 180.000001);         // point 2 untouched
+    EXPECT_EQ(block[6], 1.0);                // point 3 untouched
 
     double latitude[] = {0.0, 90.000001, 0.0};
     EXPECT_FALSE(BLH2KAT(latitude, latitude, kGrs80, 1, failing));
@@ -188,7 +189,7 @@ TEST_F(GeoFuncTest, Utm2gAgreesWithProj)
     struct Case {
         bool south;
         ELLACHSEN axes;
-        Row en;      // 8/7-digit easting, northing, height
+        Row en; // 8/7-digit easting, northing, height
         int zone;
     };
     const Case cases[] = {
@@ -230,8 +231,8 @@ TEST_F(GeoFuncTest, Utm2gFailsOnAnEastingWithoutZone)
     EXPECT_FALSE(UTM2G(block, block, false, kGrs80, 2, failing, error));
     EXPECT_EQ(failing, 2u);
     EXPECT_NE(error, "");
-    EXPECT_NEAR(block[0], 9.0, 1e-9);   // point 1 converted
-    EXPECT_EQ(block[3], 500000.0);      // point 2 untouched
+    EXPECT_NEAR(block[0], 9.0, 1e-9); // point 1 converted
+    EXPECT_EQ(block[3], 500000.0);    // point 2 untouched
 }
 
 TEST_F(GeoFuncTest, Utm2gLeavesTheUserEllipsoidsAsTheyWere)

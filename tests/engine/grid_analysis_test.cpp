@@ -1,6 +1,6 @@
 // The grid analysis (NTV2ANALYSIEREN, BUTANALYSIEREN) on point files, and
 // the refitting of one axis after an edit (NTV2LATCALC, NTV2LONCALC).
-#include "gridtest.h"
+#include "tests/engine/gridtest.h"
 
 #include <cmath>
 #include <sstream>
@@ -40,7 +40,8 @@ protected:
     {
         std::vector<Punkt> p = {{w, s, 0.0}, {e, nn, 0.0}};
         for (int k = 2; k < n; ++k)
-            p.push_back({w + (e - w) * ((k * 37) % 101) / 101.0, s + (nn - s) * ((k * 59) % 103) / 103.0, 0.0});
+            p.push_back({w + (e - w) * ((k * 37) % 101) / 101.0,
+                         s + (nn - s) * ((k * 59) % 103) / 103.0, 0.0});
         return p;
     }
 
@@ -74,7 +75,8 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
 
     const std::string proto = protocol();
     EXPECT_NE(proto.find("M74 100\r\n"), std::string::npos);
-    EXPECT_NE(proto.find("M59 #\r\nS_LAT    [M136 #] 49.9592591667\r\n"), std::string::npos) << proto;
+    EXPECT_NE(proto.find("M59 #\r\nS_LAT    [M136 #] 49.9592591667\r\n"), std::string::npos)
+        << proto;
     EXPECT_NE(proto.find("LONG_INC [M146 #] 990.4440000000\r\n"), std::string::npos);
     EXPECT_NE(proto.find("GS_COUNT 169 (M61 #)\r\nMashLat  12 (M62 #)\r\nMashLon  12 (M63 #)\r\n"
                          "IdPoint  100 (M84 #)\r\n"),
@@ -110,7 +112,7 @@ TEST_F(GridAnalysisTest, PointsOnOneParallelSpanNoArea)
 {
     std::vector<Punkt> p;
     for (int k = 0; k < 8; ++k)
-        p.push_back({8.0 + 0.1 * k, 50.0 + 1e-9 * k, 0.0});  // all round to one 0.001"
+        p.push_back({8.0 + 0.1 * k, 50.0 + 1e-9 * k, 0.0}); // all round to one 0.001"
     dateien(p);
     host.texts["S_LAT"] = "1";
     engine.BUTANALYSIEREN();
@@ -151,7 +153,7 @@ TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
     EXPECT_EQ(feld("S_LAT"), vorher);
     EXPECT_FALSE(engine.lAnalyseGueltig);
-    EXPECT_EQ(engine.pKoordQuelle.points(), 20u);  // blocks stay, stale
+    EXPECT_EQ(engine.pKoordQuelle.points(), 20u); // blocks stay, stale
     EXPECT_TRUE(engine.lBreiteGueltig);
 }
 
@@ -210,15 +212,15 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         const char* s;
         const char* n;
         const char* inc;
-        const char* fehler;  // nullptr: accepted
+        const char* fehler; // nullptr: accepted
         const char* mashlon = "3";
     } faelle[] = {
-        {"50", "51", "1800", nullptr},         // two meshes
-        {"50", "51", "1800.001", "M67 #"},     // not even two
-        {"50", "50", "700", "M66 #"},          // no extent
+        {"50", "51", "1800", nullptr},     // two meshes
+        {"50", "51", "1800.001", "M67 #"}, // not even two
+        {"50", "50", "700", "M66 #"},      // no extent
         {"50", "51", "0", "M67 #"},
-        {"50", "51", "0.0000004", "M192 #"},   // 0.000000" in the NTv2 header
-        {"50", "51", "0.0001", "M191 9999999"},// 36 million meshes
+        {"50", "51", "0.0000004", "M192 #"},    // 0.000000" in the NTv2 header
+        {"50", "51", "0.0001", "M191 9999999"}, // 36 million meshes
         // Two meshes of 0.35" whose northern limit was stored with 10
         // decimals: 0.69999984" apart, still two meshes.
         {"50", "50.0001944444", "0.35", nullptr},

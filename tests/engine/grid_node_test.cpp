@@ -2,9 +2,9 @@
 // the fallbacks of the three models and the forced-values memory, on point
 // blocks built here. Shifts are chosen so that the expected records follow
 // by hand (or, for Helmert transformations, from PROJ's cct).
-#include "gridnode.h"
-#include "gridtest.h"
-#include "proj_tools.h"
+#include "engine/gridnode.h"
+#include "tests/engine/gridtest.h"
+#include "tests/engine/proj_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@ namespace {
 constexpr double kInc = 0.125;
 
 struct Lauf {
-    std::vector<std::string> saetze;  // records in file order
+    std::vector<std::string> saetze; // records in file order
     uint32_t ohneLokal = 0;
 };
 
@@ -83,7 +83,7 @@ protected:
         return s;
     }
 
-    static constexpr std::size_t kMitte = 4 * 9 + 4;  // node at 50.5 N, 8.5 E
+    static constexpr std::size_t kMitte = 4 * 9 + 4; // node at 50.5 N, 8.5 E
 
     std::vector<Punkt> quelle, ziel;
     std::array<double, 7> helmert{};
@@ -91,11 +91,12 @@ protected:
 
 TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
 {
-    const double d = 0.0625 * 0.9;  // within half a mesh, outside the snap window
+    const double d = 0.0625 * 0.9; // within half a mesh, outside the snap window
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
         punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
-    punkt(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5);  // in the snap window (0.025 degrees)
-    for (GitterModell m : {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang})
+    punkt(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5); // in the snap window (0.025 degrees)
+    for (GitterModell m :
+         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang})
         EXPECT_EQ(rechne(m).saetze[kMitte], "  0.250000 -0.500000  1.000000  1.000000");
     EXPECT_EQ(rechne(GitterModell::Gitterweit, false).saetze[kMitte],
               "  0.250000 -0.500000  0.000000  0.000000");
@@ -113,7 +114,7 @@ TEST_F(GridNodeTest, SixPointsWithinHalfAMeshGiveALocalEstimate)
     const std::string& s = lauf.saetze[kMitte];
     EXPECT_NEAR(std::stod(s.substr(0, 10)), 1.0, 2e-6);
     EXPECT_NEAR(std::stod(s.substr(10, 10)), 2.0, 2e-6);
-    EXPECT_EQ(s.substr(20), "  1.000000  1.000000");  // step 1
+    EXPECT_EQ(s.substr(20), "  1.000000  1.000000"); // step 1
 }
 
 TEST_F(GridNodeTest, FewPointsNearbyGiveTheNearestOnesShift)
@@ -147,22 +148,25 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
     // All-points transformation: a geocentric translation of 100, -50, 20 m.
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
     const double lam = 9.0 - 8 * kInc, phi = 50.0 + 8 * kInc;
-    const auto proj = enginetest::cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=GRS80", "+step",
-                                       "+proj=helmert", "+x=100", "+y=-50", "+z=20", "+step", "+inv",
-                                       "+proj=cart", "+ellps=GRS80"},
+    const auto proj = enginetest::cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=GRS80",
+                                       "+step", "+proj=helmert", "+x=100", "+y=-50", "+z=20",
+                                       "+step", "+inv", "+proj=cart", "+ellps=GRS80"},
                                       {{lam, phi, 0.0}});
     ASSERT_EQ(proj.size(), 1u) << "cct is needed";
-    const std::string allePunkte = satz((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
+    const std::string allePunkte =
+        satz((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
 
     const Lauf weit = rechne(GitterModell::Gitterweit);
     // Agreement to the last written digit: compare the numbers, 1e-6".
-    EXPECT_NEAR(std::stod(weit.saetze[80].substr(0, 10)), std::stod(allePunkte.substr(0, 10)), 1.1e-6);
-    EXPECT_NEAR(std::stod(weit.saetze[80].substr(10, 10)), std::stod(allePunkte.substr(10, 10)), 1.1e-6);
+    EXPECT_NEAR(std::stod(weit.saetze[80].substr(0, 10)), std::stod(allePunkte.substr(0, 10)),
+                1.1e-6);
+    EXPECT_NEAR(std::stod(weit.saetze[80].substr(10, 10)), std::stod(allePunkte.substr(10, 10)),
+                1.1e-6);
     EXPECT_EQ(weit.saetze[80].substr(20), "  0.000000  0.000000");
 
     const Lauf gueltig = rechne(GitterModell::Gueltigkeit, false);
     EXPECT_EQ(gueltig.saetze[80], "  0.000000  0.000000-99.000000-99.000000");
-    EXPECT_EQ(gueltig.ohneLokal, 81u);  // five points never make a local estimate
+    EXPECT_EQ(gueltig.ohneLokal, 81u); // five points never make a local estimate
 }
 
 TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
@@ -172,7 +176,7 @@ TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
     const Lauf lauf = rechne(GitterModell::Zwang);
     ASSERT_EQ(lauf.saetze.size(), 81u);
-    EXPECT_NE(lauf.saetze[0], lauf.saetze[1]);  // two positions, two all-points shifts
+    EXPECT_NE(lauf.saetze[0], lauf.saetze[1]); // two positions, two all-points shifts
     EXPECT_NE(lauf.saetze[0].substr(0, 20), "  0.000000  0.000000");
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
@@ -189,8 +193,9 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
         const double lat = 49.9 + std::fmod(k * 0.0537, 1.2);
         punkt(lon, lat, std::sin(k) * 0.3, std::cos(k) * 0.2);
     }
-    punkt(8.5 + 4 * kInc, 50.5, 1.0, 1.0);  // exactly on the 4-mesh window's edge
-    for (GitterModell m : {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
+    punkt(8.5 + 4 * kInc, 50.5, 1.0, 1.0); // exactly on the 4-mesh window's edge
+    for (GitterModell m :
+         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
         const Lauf a = rechne(m, true, true);
         const Lauf b = rechne(m, true, false);
         EXPECT_EQ(a.saetze, b.saetze) << static_cast<int>(m);
@@ -208,11 +213,11 @@ TEST(PunktIndexTest, QueriesEqualAPlainScan)
     std::vector<double> block;
     const uint32_t n = 3000;
     for (uint32_t k = 0; k < n; ++k) {
-        block.push_back(8.0 + stufe(zufall) * 0.0025);   // longitude
-        block.push_back(50.0 + stufe(zufall) * 0.0025);  // latitude
+        block.push_back(8.0 + stufe(zufall) * 0.0025);  // longitude
+        block.push_back(50.0 + stufe(zufall) * 0.0025); // latitude
         block.push_back(0.0);
     }
-    block[3 * 17] = std::nan("");  // never returned
+    block[3 * 17] = std::nan(""); // never returned
     for (double zelle : {0.0025, 0.01, 0.3, 5.0}) {
         PunktIndex index;
         index.build(block.data(), n, zelle, zelle);

@@ -1,10 +1,10 @@
 // The NTv2 ASCII records: header layout, node records, the protocol copy,
 // names and the binary file's name.
-#include "gridhilfe.h"
-#include "gridnode.h"
-#include "ntv2ascii.h"
+#include "engine/gridhilfe.h"
+#include "engine/gridnode.h"
+#include "engine/ntv2ascii.h"
 
-#include "numbers.h"
+#include "lib/numbers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +35,11 @@ Ntv2Kopf beispiel()
 
 TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 {
-    EXPECT_EQ(ntv2Uebersicht(beispiel()),
-              "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
-              "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
-              "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
+    EXPECT_EQ(
+        ntv2Uebersicht(beispiel()),
+        "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
+        "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
+        "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
     EXPECT_EQ(ntv2Teilgitter(beispiel()),
               "SUB_NAMEGRID_1  \r\nPARENT  NONE    \r\nCREATED 20260307\r\nUPDATED 20260307\r\n"
               "S_LAT     169200.000000\r\nN_LAT     198000.000000\r\nE_LONG    -57600.000000\r\n"
@@ -48,10 +49,11 @@ TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 
 TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 {
-    EXPECT_EQ(ntv2UebersichtProto(beispiel()),
-              "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  NTv2.0\r\n"
-              "SYSTEM_F SOURCE\r\nSYSTEM_T TARGET\r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
-              "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
+    EXPECT_EQ(
+        ntv2UebersichtProto(beispiel()),
+        "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  NTv2.0\r\n"
+        "SYSTEM_F SOURCE\r\nSYSTEM_T TARGET\r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
+        "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
     EXPECT_EQ(ntv2TeilgitterProto(beispiel()),
               "SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20260307\r\nUPDATED  20260307\r\n"
               "S_LAT    169200.000000\r\nN_LAT    198000.000000\r\nE_LONG   -57600.000000\r\n"
@@ -63,7 +65,8 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 // longer one; increments in arc seconds.
 TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 {
-    EXPECT_EQ(gridhilfe::grenzenBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0, 0.25, 0.125),
+    EXPECT_EQ(gridhilfe::grenzenBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0,
+                                      0.25, 0.125),
               "Grenzen\r\n"
               "S_LAT    [Grad]          47.5000000000\r\n"
               "N_LAT    [Grad]          55.0000000000\r\n"
@@ -128,8 +131,9 @@ TEST(Ntv2Ascii, ValuesBeyondTheFieldWidthAreRefused)
 // decimal (above, on and below them), zeros of both signs, field limits.
 TEST(Ntv2Ascii, RecordNumbersEqualTheLibraryFormatting)
 {
-    std::vector<double> werte = {0.0, -0.0, 1e-7, -4e-7, 5e-7, -5e-7, 999.9999994, 999.9999995,
-                                 -99.9999994, -99.9999995, -99.0, 1000.0, -100.0, 0.75, 1.0 / 3.0};
+    std::vector<double> werte = {0.0,   -0.0,        1e-7,        -4e-7,       5e-7,
+                                 -5e-7, 999.9999994, 999.9999995, -99.9999994, -99.9999995,
+                                 -99.0, 1000.0,      -100.0,      0.75,        1.0 / 3.0};
     std::mt19937_64 zufall(12);
     std::uniform_real_distribution<double> gleich(-1.0, 1.0);
     std::uniform_int_distribution<long long> ganz(-99999999, 999999999);

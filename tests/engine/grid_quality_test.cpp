@@ -1,8 +1,8 @@
 // The quality check of a binary grid (NTV2QUALITY): the report against
 // deviations made by hand on a grid without shift, and the statistics of a
 // real run against an independent computation with PROJ's cct and geod.
-#include "gridtest.h"
-#include "proj_tools.h"
+#include "tests/engine/gridtest.h"
+#include "tests/engine/proj_tools.h"
 
 #include <cmath>
 #include <sstream>
@@ -28,14 +28,17 @@ class GridQualityTest : public GridTest {
 protected:
     GridQualityTest()
     {
-        engine.aTexte[114] = "M114 # # #";  // name, line number, deviation
+        engine.aTexte[114] = "M114 # # #"; // name, line number, deviation
         // A binary grid of zero shift over 8..9 E, 50..51 N.
         const std::string gsa = tmp.file("null.gsa");
         std::string t =
             "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
-            "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
-            "MAJOR_T  6378137.000\r\nMINOR_T  6356752.314\r\nSUB_NAMEGRID_1  \r\nPARENT  NONE    \r\n"
-            "CREATED 20260101\r\nUPDATED 20260101\r\nS_LAT     180000.000000\r\nN_LAT     183600.000000\r\n"
+            "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  "
+            "6356752.314\r\n"
+            "MAJOR_T  6378137.000\r\nMINOR_T  6356752.314\r\nSUB_NAMEGRID_1  \r\nPARENT  NONE    "
+            "\r\n"
+            "CREATED 20260101\r\nUPDATED 20260101\r\nS_LAT     180000.000000\r\nN_LAT     "
+            "183600.000000\r\n"
             "E_LONG    -32400.000000\r\nW_LONG    -28800.000000\r\nLAT_INC     3600.000000\r\n"
             "LONG_INC    3600.000000\r\nGS_COUNT     4\r\n";
         for (int k = 0; k < 4; ++k)
@@ -58,8 +61,8 @@ protected:
         PUNKTLISTE zeilen;
         for (uint32_t i = 1; i <= quelle.size(); ++i)
             zeilen.push_back({"P" + std::to_string(i), 10 + i});
-        engine.NTV2QUALITY(gsb, block(quelle), block(ziel), zeilen, static_cast<uint32_t>(quelle.size()),
-                           kGrs80);
+        engine.NTV2QUALITY(gsb, block(quelle), block(ziel), zeilen,
+                           static_cast<uint32_t>(quelle.size()), kGrs80);
     }
 
     std::string gsb;
@@ -88,7 +91,8 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
         ASSERT_NE(a, std::string::npos);
         const std::string liste = p.substr(a, p.find("\r\n\r\n", a) - a);
         for (int k = 1; k <= 10; ++k) {
-            const std::string eintrag = "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " 8.0";
+            const std::string eintrag =
+                "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " 8.0";
             EXPECT_EQ(liste.find(eintrag) != std::string::npos, k <= 8) << kopf << k;
         }
     }
@@ -112,7 +116,7 @@ TEST_F(GridQualityTest, ClassesFromZeroToBeyondTheLastBound)
                      "1 M106 # > 1000000.0 <= 60000"),
               std::string::npos)
         << p;
-    EXPECT_NE(p.find("M145 #: ****** M107 #"), std::string::npos);  // 2 km do not fit
+    EXPECT_NE(p.find("M145 #: ****** M107 #"), std::string::npos); // 2 km do not fit
     EXPECT_NE(p.find("M112 #\r\nM114 P3 13 60000"), std::string::npos);
     EXPECT_NE(p.find("M114 P2 12 0.30\r\nM114 P1 11 0.0"), std::string::npos);
     EXPECT_NE(p.find("M147 #\r\nM114 P1 11 0.0"), std::string::npos);
@@ -135,9 +139,10 @@ TEST_F(GridQualityTest, FullListsGiveWayOnlyToAStrictlyBetterDeviation)
     };
     const std::string groesste = liste("M112 #\r\n"), kleinste = liste("M147 #\r\n");
     ASSERT_FALSE(groesste.empty() || kleinste.empty()) << p;
-    EXPECT_EQ(kleinste.find("M114 P22 32 4.0"), 8u) << kleinste;  // first line
+    EXPECT_EQ(kleinste.find("M114 P22 32 4.0"), 8u) << kleinste; // first line
     for (int k = 1; k <= 22; ++k) {
-        const std::string eintrag = "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " ";
+        const std::string eintrag =
+            "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " ";
         EXPECT_EQ(groesste.find(eintrag) != std::string::npos, k <= 20) << k;
         EXPECT_EQ(kleinste.find(eintrag) != std::string::npos, (k >= 2 && k <= 20) || k == 22) << k;
     }
@@ -162,7 +167,8 @@ TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
 {
     std::vector<Punkt> q, z;
     for (int k = 0; k < 60; ++k) {
-        const double l = 8.05 + 0.9 * ((k * 37) % 61) / 61.0, b = 50.05 + 0.9 * ((k * 23) % 59) / 59.0;
+        const double l = 8.05 + 0.9 * ((k * 37) % 61) / 61.0,
+                     b = 50.05 + 0.9 * ((k * 23) % 59) / 59.0;
         q.push_back({l, b, 0.0});
         z.push_back({l + 2e-5 + 3e-7 * std::sin(40 * l), b - 1e-5 + 3e-7 * std::cos(30 * b), 0.0});
     }
@@ -182,14 +188,15 @@ TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
     eingabe.precision(15);
     for (std::size_t k = 0; k < q.size(); ++k)
         eingabe << z[k][1] << ' ' << z[k][0] << ' ' << durch[k][1] << ' ' << durch[k][0] << '\n';
-    const auto aus = enginetest::runTool({"geod", "-I", "-f", "%.12f", "-F", "%.9f", "+ellps=GRS80"},
-                                         eingabe.str());
+    const auto aus = enginetest::runTool(
+        {"geod", "-I", "-f", "%.12f", "-F", "%.9f", "+ellps=GRS80"}, eingabe.str());
     ASSERT_TRUE(aus.has_value()) << "geod is needed";
     std::istringstream zeilen(*aus);
     zeilen.imbue(std::locale::classic());
-    const double grenzen[] = {0.000005, 0.00001, 0.00005, 0.0001, 0.0005, 0.001, 0.005, 0.01, 0.05,
-                              0.1, 0.5, 1, 5, 10, 50, 100, 500, 1000, 5000, 10000, 50000, 100000,
-                              500000, 1000000, 5000000};
+    const double grenzen[] = {0.000005, 0.00001, 0.00005, 0.0001, 0.0005, 0.001, 0.005,
+                              0.01,     0.05,    0.1,     0.5,    1,      5,     10,
+                              50,       100,     500,     1000,   5000,   10000, 50000,
+                              100000,   500000,  1000000, 5000000};
     int klassen[25] = {};
     double summe = 0.0;
     std::string az1, az2;

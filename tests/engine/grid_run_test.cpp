@@ -1,8 +1,8 @@
 // The grid run (NTV2BERECHNEN) end to end on a fake host: file layout,
 // protocol, messages, refusals, cancel, and the binary grid read back by
 // PROJ.
-#include "gridtest.h"
-#include "proj_tools.h"
+#include "tests/engine/gridtest.h"
+#include "tests/engine/proj_tools.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -54,21 +54,36 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
     std::string knoten;
     for (int k = 0; k < 9; ++k)
         knoten += "  0.000000  0.000000  1.000000  1.000000\r\n";
-    const std::string erwartet =
-        zeilen({"NUM_OREC 11", "NUM_SREC 11", "NUM_FILE  1", "GS_TYPE SECONDS ", "VERSION NTv2.0  ",
-                "SYSTEM_FSOURCE  ", "SYSTEM_TTARGET  ", "MAJOR_F  6378137.000", "MINOR_F  6356752.314",
-                "MAJOR_T  6378137.000", "MINOR_T  6356752.314", "SUB_NAMEGRID_1  ", "PARENT  NONE    ",
-                "CREATED 20261209", "UPDATED 20261209", "S_LAT     180000.000000",
-                "N_LAT     183600.000000", "E_LONG    -32400.000000", "W_LONG    -28800.000000",
-                "LAT_INC     1800.000000", "LONG_INC    1800.000000", "GS_COUNT     9"}) +
-        knoten + zeilen({"END             "});
+    const std::string erwartet = zeilen({"NUM_OREC 11",
+                                         "NUM_SREC 11",
+                                         "NUM_FILE  1",
+                                         "GS_TYPE SECONDS ",
+                                         "VERSION NTv2.0  ",
+                                         "SYSTEM_FSOURCE  ",
+                                         "SYSTEM_TTARGET  ",
+                                         "MAJOR_F  6378137.000",
+                                         "MINOR_F  6356752.314",
+                                         "MAJOR_T  6378137.000",
+                                         "MINOR_T  6356752.314",
+                                         "SUB_NAMEGRID_1  ",
+                                         "PARENT  NONE    ",
+                                         "CREATED 20261209",
+                                         "UPDATED 20261209",
+                                         "S_LAT     180000.000000",
+                                         "N_LAT     183600.000000",
+                                         "E_LONG    -32400.000000",
+                                         "W_LONG    -28800.000000",
+                                         "LAT_INC     1800.000000",
+                                         "LONG_INC    1800.000000",
+                                         "GS_COUNT     9"}) +
+                                 knoten + zeilen({"END             "});
     EXPECT_EQ(datei(), erwartet);
 
     EXPECT_EQ(host.texts["SYSTEMQ"], "SOURCE");
     EXPECT_EQ(host.texts["SYSTEMZ"], "TARGET");
     EXPECT_EQ(host.texts["GITTERNAME"], "GRID_1");
     ASSERT_EQ(host.successes().size(), 1u);
-    EXPECT_EQ(host.successes()[0], "M28 " + ntv2);  // second "#" has no place left
+    EXPECT_EQ(host.successes()[0], "M28 " + ntv2); // second "#" has no place left
     // One point per node: no local estimate anywhere, all 9 counted.
     const auto hints = host.hints();
     EXPECT_NE(std::find(hints.begin(), hints.end(), "M144 9 M97 9 M100 #"), hints.end());
@@ -83,16 +98,22 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
         << proto;
     EXPECT_EQ(proto.find("M75 # 2:"), std::string::npos);
     EXPECT_NE(proto.find("M75 # 9: "), std::string::npos);
-    EXPECT_NE(proto.find("SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20261209\r\n"), std::string::npos);
+    EXPECT_NE(proto.find("SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20261209\r\n"),
+              std::string::npos);
     EXPECT_NE(proto.find("S_LAT    180000.000000\r\n"), std::string::npos);
 }
 
 // ---- runs on the Helmert fixture, read from point files ---------------
 
-constexpr const char* kPipeline[] = {
-    "+proj=pipeline", "+step", "+proj=cart", "+ellps=bessel", "+step", "+proj=helmert", "+x=598.1",
-    "+y=73.7", "+z=418.2", "+rx=0.202", "+ry=0.045", "+rz=-2.455", "+s=6.7",
-    "+convention=position_vector", "+step", "+inv", "+proj=cart", "+ellps=GRS80"};
+constexpr const char* kPipeline[] = {"+proj=pipeline", "+step",
+                                     "+proj=cart",     "+ellps=bessel",
+                                     "+step",          "+proj=helmert",
+                                     "+x=598.1",       "+y=73.7",
+                                     "+z=418.2",       "+rx=0.202",
+                                     "+ry=0.045",      "+rz=-2.455",
+                                     "+s=6.7",         "+convention=position_vector",
+                                     "+step",          "+inv",
+                                     "+proj=cart",     "+ellps=GRS80"};
 
 std::vector<Punkt> lesePunkte(const std::string& datei)
 {
@@ -105,7 +126,10 @@ std::vector<Punkt> lesePunkte(const std::string& datei)
     return p;
 }
 
-double feld(const std::string& satz, int k) { return std::stod(satz.substr(10 * k, 10)); }
+double feld(const std::string& satz, int k)
+{
+    return std::stod(satz.substr(10 * k, 10));
+}
 
 struct Variante {
     const char* modell;
@@ -156,8 +180,8 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     for (int i = 0; i <= 12; ++i)
         for (int j = 0; j <= 12; ++j)
             knoten.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
-    const auto proj = enginetest::cct(std::vector<std::string>(std::begin(kPipeline), std::end(kPipeline)),
-                                      knoten);
+    const auto proj = enginetest::cct(
+        std::vector<std::string>(std::begin(kPipeline), std::end(kPipeline)), knoten);
     ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
     const auto qp = lesePunkte(quelle), zp = lesePunkte(ziel);
     int lokal = 0, ausserhalb = 0;
@@ -189,7 +213,8 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     EXPECT_GT(lokal, 60);
 
     // PROJ reads the binary grid with the records' shifts (float precision).
-    const auto durch = enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, knoten);
+    const auto durch =
+        enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, knoten);
     ASSERT_EQ(durch.size(), knoten.size());
     for (std::size_t k = 0; k < knoten.size(); ++k) {
         EXPECT_NEAR((durch[k][1] - knoten[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
@@ -208,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Variante{"RADIOPOLY", true, false, "poly_residuals.gsa"},
                       Variante{"RADIOZWANG", false, true, "zwang_quality.gsa"},
                       Variante{"RADIOZWANG", true, false, "zwang_residuals.gsa"}),
-    [](const auto& info) { return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.')); });
+    [](const auto& info) {
+        return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.'));
+    });
 
 // ---- the same file whatever the number of threads --------------------
 
@@ -224,7 +251,8 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
     for (int k = 0; k < 600; ++k) {
         const double l = lon(zufall), b = lat(zufall);
         q.push_back({l, b, 200.0});
-        z.push_back({l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
+        z.push_back(
+            {l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
     }
     gitter(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
     ASSERT_EQ(engine.GS_COUNT, 61 * 61);
@@ -236,7 +264,8 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
             host.checks["CHECKKLAFFUNGEN"] = klaff;
             host.checks["CHECKQUALITAET"] = true;
             std::vector<std::string> dateien, zusammenfassungen;
-            for (auto [threads, index] : {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
+            for (auto [threads, index] :
+                 {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
                 engine.nRechenThreads = threads;
                 engine.lPunktIndex = index;
                 host.messages.clear();
@@ -265,7 +294,8 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
 {
     std::vector<Punkt> q, z;
     for (int k = 0; k < 300; ++k) {
-        const double l = 10.0 + 2.0 * ((k * 67) % 293) / 293.0, b = 47.0 + 2.0 * ((k * 31) % 283) / 283.0;
+        const double l = 10.0 + 2.0 * ((k * 67) % 293) / 293.0,
+                     b = 47.0 + 2.0 * ((k * 31) % 283) / 283.0;
         q.push_back({l, b, 0.0});
         z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b), b + 0.0005, 0.0});
     }
@@ -325,7 +355,8 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
     engine.NTV2BERECHNEN();
     const std::string gsb = tmp.file("de.new.gsb");
     ASSERT_TRUE(std::filesystem::exists(gsb));
-    EXPECT_NE(std::find(host.hints().begin(), host.hints().end(), "M83 " + gsb), host.hints().end());
+    EXPECT_NE(std::find(host.hints().begin(), host.hints().end(), "M83 " + gsb),
+              host.hints().end());
 
     const auto saetze = knotenSaetze(datei());
     std::vector<Punkt> knoten;
@@ -362,7 +393,7 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
     const std::string proto = protocol();
     EXPECT_NE(proto.find("M27 #\r\nM78 #\r\n"), std::string::npos);
     EXPECT_NE(proto.find("M29 #\r\n\r\n\r\n"), std::string::npos);
-    EXPECT_EQ(proto.find("M75"), std::string::npos);  // no node samples
+    EXPECT_EQ(proto.find("M75"), std::string::npos); // no node samples
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOn, 1);
 }
@@ -388,7 +419,7 @@ TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
     EXPECT_NE(proto.find("M26 #\r\nM115 #\r\nM75 # 1: "), std::string::npos);
     int fortschritt = 0;
     for (const auto& m : host.messages)
-        if (m.text == "M72 3") {  // the fake text has one "#"
+        if (m.text == "M72 3") { // the fake text has one "#"
             EXPECT_EQ(m.sound, "");
             ++fortschritt;
         }
@@ -396,13 +427,15 @@ TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
     EXPECT_FALSE(engine.lStatusTakt);
     EXPECT_EQ(host.statusTimerStarts, 1);
     // The inputs, limits and mesh-count blocks precede the header copies.
-    EXPECT_NE(proto.find("M59 #\r\nS_LAT    [M136 #] 50.0000000000\r\nN_LAT    [M136 #] 51.0000000000\r\n"
-                         "W_LONG   [M136 #] 8.0000000000\r\nE_LONG   [M136 #] 9.0000000000\r\n"
-                         "LAT_INC  [M146 #] 900.0000000000\r\nLONG_INC [M146 #] 900.0000000000\r\n"),
-              std::string::npos)
+    EXPECT_NE(
+        proto.find("M59 #\r\nS_LAT    [M136 #] 50.0000000000\r\nN_LAT    [M136 #] 51.0000000000\r\n"
+                   "W_LONG   [M136 #] 8.0000000000\r\nE_LONG   [M136 #] 9.0000000000\r\n"
+                   "LAT_INC  [M146 #] 900.0000000000\r\nLONG_INC [M146 #] 900.0000000000\r\n"),
+        std::string::npos)
         << proto;
-    EXPECT_NE(proto.find("M64 #\r\nGS_COUNT 25 (M61 #)\r\nMashLat  4 (M62 #)\r\nMashLon  4 (M63 #)\r\n"),
-              std::string::npos);
+    EXPECT_NE(
+        proto.find("M64 #\r\nGS_COUNT 25 (M61 #)\r\nMashLat  4 (M62 #)\r\nMashLon  4 (M63 #)\r\n"),
+        std::string::npos);
     EXPECT_NE(proto.find("M23 #\r\nNUM_OREC 11\r\n"), std::string::npos);
 }
 
@@ -415,7 +448,7 @@ TEST_F(GridTest, PointThatCannotBeMadeGeocentricEndsTheLoop)
     modell("RADIOHELM");
     punkte(q, q);
     gitter(50.0, 51.0, 179.0, 180.0, 1800.0, 1800.0);
-    host.messages.clear();  // the all-points estimate of the set-up fails alike
+    host.messages.clear(); // the all-points estimate of the set-up fails alike
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M25 3"});
     const std::string d = datei();
@@ -490,7 +523,7 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.texts["DATEINAMEN"] = "  ";
     } else if (fall == "mesh_count_empty") {
         host.texts["MASHLAT"] = "";
-        engine.lBreiteGueltig = false;  // only the first failing check reports
+        engine.lBreiteGueltig = false; // only the first failing check reports
     } else if (fall == "axes_invalid") {
         engine.lLaengeGueltig = false;
     } else if (fall == "no_model") {
@@ -526,25 +559,21 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     EXPECT_NE(proto.find(std::string("M27 #\r\n") + GetParam().fehler + "\r\n"), std::string::npos)
         << proto;
     EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
-    EXPECT_EQ(proto.find("M91"), std::string::npos);  // no inputs block
+    EXPECT_EQ(proto.find("M91"), std::string::npos); // no inputs block
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOn, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GridRefusalTest,
-                         ::testing::Values(Verweigerung{"no_file_name", "M6 #"},
-                                           Verweigerung{"mesh_count_empty", "M65 #"},
-                                           Verweigerung{"axes_invalid", "M68 #"},
-                                           Verweigerung{"no_model", "M193 #"},
-                                           Verweigerung{"two_models", "M193 #"},
-                                           Verweigerung{"binary_name", "M190 #"},
-                                           Verweigerung{"stale_choice", "M195 #"},
-                                           Verweigerung{"point_file", "M196 #"},
-                                           Verweigerung{"binary_is_point_file", "M196 #"},
-                                           Verweigerung{"increment_zero", "M192 #"},
-                                           Verweigerung{"too_many_nodes", "M191 9999999"},
-                                           Verweigerung{"counts_disagree", "M68 #"}),
-                         [](const auto& info) { return std::string(info.param.fall); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridRefusalTest,
+    ::testing::Values(
+        Verweigerung{"no_file_name", "M6 #"}, Verweigerung{"mesh_count_empty", "M65 #"},
+        Verweigerung{"axes_invalid", "M68 #"}, Verweigerung{"no_model", "M193 #"},
+        Verweigerung{"two_models", "M193 #"}, Verweigerung{"binary_name", "M190 #"},
+        Verweigerung{"stale_choice", "M195 #"}, Verweigerung{"point_file", "M196 #"},
+        Verweigerung{"binary_is_point_file", "M196 #"}, Verweigerung{"increment_zero", "M192 #"},
+        Verweigerung{"too_many_nodes", "M191 9999999"}, Verweigerung{"counts_disagree", "M68 #"}),
+    [](const auto& info) { return std::string(info.param.fall); });
 
 // An analysis under the validity-area model estimated no all-points
 // parameters; a grid-wide run on that cache estimates them from the cached
@@ -559,8 +588,8 @@ TEST_F(GridTest, CacheWithoutParametersIsCompletedForTheGridWideModel)
     }
     modell("RADIOPOLY");
     punkte(q, z);
-    engine.aHelmert = {};  // what the validity-area analysis leaves
-    modell("RADIOHELM");   // loaded settings switch the model, the cache stays valid
+    engine.aHelmert = {}; // what the validity-area analysis leaves
+    modell("RADIOHELM");  // loaded settings switch the model, the cache stays valid
     gitter(49.0, 50.0, 7.0, 8.0, 900.0, 900.0);
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});

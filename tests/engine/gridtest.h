@@ -3,10 +3,10 @@
 // fields, and a reader for the records of an NTv2 ASCII file.
 #pragma once
 
-#include "enginetest.h"
-#include "gridhilfe.h"
-#include "numbers.h"
-#include "terrakit.h"
+#include "tests/engine/enginetest.h"
+#include "engine/gridhilfe.h"
+#include "lib/numbers.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <array>
 #include <string>
@@ -14,7 +14,7 @@
 
 namespace gridtest {
 
-using Punkt = std::array<double, 3>;  // longitude, latitude [deg], height [m]
+using Punkt = std::array<double, 3>; // longitude, latitude [deg], height [m]
 
 inline constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
 inline constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
@@ -100,8 +100,8 @@ protected:
         engine.aHelmert = {};
         std::string fehler;
         if (quelle.size() >= 3)
-            engine.NTV2CREATEHELM(engine.pKoordQuelle.data(), engine.pKoordZiel.data(), engine.nPunkte,
-                                  achsenQ, achsenZ, engine.aHelmert, fehler);
+            engine.NTV2CREATEHELM(engine.pKoordQuelle.data(), engine.pKoordZiel.data(),
+                                  engine.nPunkte, achsenQ, achsenZ, engine.aHelmert, fehler);
         engine.nAnalyseModell = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
         engine.lAnalyseGueltig = true;
     }
@@ -132,7 +132,7 @@ protected:
     // before that hint.
     void abbrechenNachKnoten(long k)
     {
-        const std::string hinweis = "M72 " + std::to_string(k);  // the fake text has one "#"
+        const std::string hinweis = "M72 " + std::to_string(k); // the fake text has one "#"
         host.onPump = [this, hinweis](long) {
             engine.lStatusTakt = true;
             if (!host.messages.empty() && host.messages.back().text == hinweis)
@@ -145,4 +145,4 @@ protected:
     std::string ntv2;
 };
 
-}  // namespace gridtest
+} // namespace gridtest

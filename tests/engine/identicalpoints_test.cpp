@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "enginetest.h"
-#include "proj_tools.h"
-#include "terrakit.h"
+#include "tests/engine/enginetest.h"
+#include "tests/engine/proj_tools.h"
+#include "platform/terrakit/terrakit.h"
 
 using namespace enginetest;
 
@@ -56,7 +56,8 @@ protected:
         host.checks["RADIOHELM"] = true;
     }
 
-    void setFiles(const std::string& source, int sourceFormat, const std::string& target, int targetFormat)
+    void setFiles(const std::string& source, int sourceFormat, const std::string& target,
+                  int targetFormat)
     {
         gcDateiQuelle = dataPath(source);
         gcDateiZiel = dataPath(target);
@@ -71,8 +72,8 @@ protected:
         helmert.fill(std::numeric_limits<double>::quiet_NaN());
         error.clear();
         count = 0;
-        return engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows, helmert,
-                                      count, error);
+        return engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes,
+                                      targetRows, helmert, count, error);
     }
 
     static void expectKnownParameters(const HELMERTPARAM& p)
@@ -118,7 +119,7 @@ protected:
     std::string error;
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(IdenticalPointsTest, AllPointsHelmertReproducesTheKnownTransformation)
 {
@@ -182,8 +183,9 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
     writeBytes(dir + "more.txt", twentyOne);
     writeBytes(dir + "dms.txt", "D1 80000 500000 0\nD2 80100 500000 0\nD3 76015 500000 0\n"
                                 "D4 80000 500100 0\nD5 80100 500100 0\n");
-    writeBytes(dir + "utm.txt", "U1 32500000 5540000 0\nU2 32500100 5540000 0\nU3 500000 5540000 0\n"
-                                "U4 32500000 5540100 0\nU5 32500100 5540100 0\n");
+    writeBytes(dir + "utm.txt",
+               "U1 32500000 5540000 0\nU2 32500100 5540000 0\nU3 500000 5540000 0\n"
+               "U4 32500000 5540100 0\nU5 32500100 5540100 0\n");
 
     struct Case {
         const char* what;
@@ -198,10 +200,24 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         {"source missing", [&] { gcDateiQuelle = dir + "missing.txt"; }, std::strerror(ENOENT)},
         {"source without points", [&] { gcDateiQuelle = dir + "none.txt"; }, "M9 #"},
         // Fewer than 5 points: the target (missing here) is never opened.
-        {"four points", [&] { gcDateiQuelle = dir + "four.txt"; gcDateiZiel = dir + "missing.txt"; }, "M10 #"},
+        {"four points",
+         [&] {
+             gcDateiQuelle = dir + "four.txt";
+             gcDateiZiel = dir + "missing.txt";
+         },
+         "M10 #"},
         {"counts differ", [&] { gcDateiZiel = dir + "more.txt"; }, "M13 #"},
-        {"bad minutes", [&] { gcDateiQuelle = dir + "dms.txt"; host.selections["COMFORMQ"] = 12; }, "M11 3"},
-        {"bad easting", [&] { gcDateiQuelle = dir + "utm.txt"; host.selections["COMFORMQ"] = 20; },
+        {"bad minutes",
+         [&] {
+             gcDateiQuelle = dir + "dms.txt";
+             host.selections["COMFORMQ"] = 12;
+         },
+         "M11 3"},
+        {"bad easting",
+         [&] {
+             gcDateiQuelle = dir + "utm.txt";
+             host.selections["COMFORMQ"] = 20;
+         },
          "M12 3\r\n"},
     };
     for (const Case& c : cases) {
@@ -211,7 +227,7 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         c.arrange();
         EXPECT_FALSE(normalise());
         if (std::string(c.what) == "bad easting")
-            EXPECT_EQ(error.substr(0, 7), c.error);  // followed by the library's text
+            EXPECT_EQ(error.substr(0, 7), c.error); // followed by the library's text
         else
             EXPECT_EQ(error, c.error);
         ASSERT_FALSE(host.errors().empty());
@@ -238,7 +254,7 @@ TEST_F(IdenticalPointsTest, PlantedOutliersAreReported)
     setFiles("helm_src_geo.txt", 4, "outl_tgt_geo.txt", 4);
     host.checks["CHECKAUSREISTEST"] = true;
     ASSERT_TRUE(normalise()) << error;
-    EXPECT_EQ(count, 20u);  // reported, not removed
+    EXPECT_EQ(count, 20u); // reported, not removed
     const auto lines = protocolLines();
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.begin() + 7),
@@ -288,7 +304,8 @@ TEST_F(IdenticalPointsTest, PlantedOutliersAreRemoved)
     // The removal's entry is its message with CR LF, like the report's lines.
     const auto lines = protocolLines();
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()), (std::vector<std::string>{"M8 2", ""}));
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{"M8 2", ""}));
     EXPECT_EQ(engine.cWarnungen, "M18 2\r\nM8 2\r\n");
 }
 
@@ -298,8 +315,8 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
     host.checks["CHECKAUSREISOHNE"] = true;
     ASSERT_TRUE(normalise()) << error;
     EXPECT_EQ(count, 20u);
-    EXPECT_EQ(protocolLines(), (std::vector<std::string>{gcPfadProto + "protocol_lsx.log", "", "", "M15 #",
-                                                         "M16 #", "M73 #", ""}));
+    EXPECT_EQ(protocolLines(), (std::vector<std::string>{gcPfadProto + "protocol_lsx.log", "", "",
+                                                         "M15 #", "M16 #", "M73 #", ""}));
     const auto hints = host.hints();
     EXPECT_EQ(std::count(hints.begin(), hints.end(), "M18 #"), 0);
     EXPECT_EQ(engine.cWarnungen, "");
@@ -310,13 +327,14 @@ TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
     ASSERT_TRUE(normalise()) << error;
     HELMERTPARAM p{};
     host.pumpCalls = 0;
-    ASSERT_TRUE(engine.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, p, error));
-    EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));  // source and target copies
+    ASSERT_TRUE(engine.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes,
+                                      p, error));
+    EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count)); // source and target copies
 
     host.pumpCalls = 0;
     std::vector<int32_t> outliers;
-    ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
-                                       targetRows, count, outliers));
+    ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                       targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));
 }
@@ -326,12 +344,12 @@ TEST_F(IdenticalPointsTest, OutlierTestReportsAFailedGeocentricConversionAsSuch)
     ASSERT_TRUE(normalise()) << error;
     target.second(4) = 91.0;
     std::vector<int32_t> outliers;
-    EXPECT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(), targetAxes,
-                                      targetRows, count, outliers));
+    EXPECT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                      targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.hints().back(), "M20 #:\r\nM184 4");
     EXPECT_EQ(engine.cWarnungen, "M20 #:\r\nM184 4\r\n");
-    EXPECT_EQ(protocol(), "");  // no report after a failure
+    EXPECT_EQ(protocol(), ""); // no report after a failure
 }
 
 TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
@@ -343,7 +361,8 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     sourceRows.resize(10);
     targetRows.resize(10);
     // Descending, repeated and out-of-range indices.
-    EXPECT_FALSE(engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {7, 3, 3, 0, -2, 11, 10}));
+    EXPECT_FALSE(
+        engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {7, 3, 3, 0, -2, 11, 10}));
     EXPECT_EQ(n, 7u);
     EXPECT_EQ(source.points(), 7u);
     EXPECT_EQ(target.points(), 7u);
@@ -355,7 +374,8 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     EXPECT_EQ(host.hints().back(), "M8 3");
 
     // Removing every pair leaves no block at all, and no failure.
-    EXPECT_FALSE(engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_FALSE(
+        engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(n, 0u);
     EXPECT_TRUE(source.isNull());
     EXPECT_TRUE(target.isNull());
@@ -371,7 +391,8 @@ TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
     // A latitude beyond the pole in point 4.
     KOORDBLOCK bad = target;
     bad.second(4) = 91.0;
-    EXPECT_FALSE(engine.NTV2CREATEHELM(source.data(), bad.data(), count, kBessel, kGrs80, p, error));
+    EXPECT_FALSE(
+        engine.NTV2CREATEHELM(source.data(), bad.data(), count, kBessel, kGrs80, p, error));
     EXPECT_EQ(error, "M25 4");
     EXPECT_EQ(host.errors().back(), "M25 4");
 
@@ -386,7 +407,8 @@ TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
             scaled.at(k) *= 1.0 + ppm * 1e-6;
         ASSERT_TRUE(KAT2BLH(scaled.data(), scaled.data(), kBessel, count, failing));
         error.clear();
-        const bool ok = engine.NTV2CREATEHELM(source.data(), scaled.data(), count, kBessel, kBessel, p, error);
+        const bool ok =
+            engine.NTV2CREATEHELM(source.data(), scaled.data(), count, kBessel, kBessel, p, error);
         EXPECT_EQ(ok, ppm < 1000.0);
         EXPECT_EQ(error, ok ? "" : "M87 #");
         EXPECT_NEAR(p[6], ppm, 1e-3);
@@ -396,16 +418,18 @@ TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
 TEST_F(IdenticalPointsTest, TransformationOfOnePositionAgreesWithProj)
 {
     ASSERT_TRUE(normalise()) << error;
-    const auto expected = cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=bessel", "+step", "+proj=helmert",
-                               "+x=598.1", "+y=73.7", "+z=418.2", "+rx=0.202", "+ry=0.045", "+rz=-2.455", "+s=6.7",
-                               "+convention=position_vector", "+step", "+inv", "+proj=cart", "+ellps=GRS80"},
-                              {{8.0, 50.0, 0.0}, {7.5, 49.75, 0.0}});
+    const auto expected =
+        cct({"+proj=pipeline", "+step", "+proj=cart", "+ellps=bessel", "+step", "+proj=helmert",
+             "+x=598.1", "+y=73.7", "+z=418.2", "+rx=0.202", "+ry=0.045", "+rz=-2.455", "+s=6.7",
+             "+convention=position_vector", "+step", "+inv", "+proj=cart", "+ellps=GRS80"},
+            {{8.0, 50.0, 0.0}, {7.5, 49.75, 0.0}});
     ASSERT_EQ(expected.size(), 2u) << "cct not available";
     const double inputs[2][2] = {{8.0, 50.0}, {7.5, 49.75}};
     for (int i = 0; i < 2; ++i) {
         double lon = -1, lat = -1;
         std::string text;
-        ASSERT_TRUE(engine.NTV2TRANSHELM(inputs[i][0], inputs[i][1], kKnown, lon, lat, text)) << text;
+        ASSERT_TRUE(engine.NTV2TRANSHELM(inputs[i][0], inputs[i][1], kKnown, lon, lat, text))
+            << text;
         EXPECT_NEAR(lon, expected[static_cast<std::size_t>(i)][0], 1e-9);
         EXPECT_NEAR(lat, expected[static_cast<std::size_t>(i)][1], 1e-9);
     }
@@ -436,13 +460,14 @@ TEST_F(IdenticalPointsTest, ResidualCorrectionMovesAPointOntoItsTarget)
     EXPECT_GT(std::fabs(lon - target.first(7)) + std::fabs(lat - target.second(7)), 1e-6);
     const long pumpsBefore = host.pumpCalls;
     ASSERT_TRUE(engine.NTV2KORRIGIEREN(lon, lat, src.data(), tgt.data(), count, helmert, kGrs80));
-    EXPECT_EQ(host.pumpCalls - pumpsBefore, 2);  // one per converted position, there and back
+    EXPECT_EQ(host.pumpCalls - pumpsBefore, 2); // one per converted position, there and back
     EXPECT_NEAR(lon, target.first(7), 1e-7);
     EXPECT_NEAR(lat, target.second(7), 1e-7);
 
     // A failing step leaves the position exactly as it was.
     double badLon = 8.0, badLat = 91.0;
-    EXPECT_FALSE(engine.NTV2KORRIGIEREN(badLon, badLat, src.data(), tgt.data(), count, helmert, kGrs80));
+    EXPECT_FALSE(
+        engine.NTV2KORRIGIEREN(badLon, badLat, src.data(), tgt.data(), count, helmert, kGrs80));
     EXPECT_EQ(badLon, 8.0);
     EXPECT_EQ(badLat, 91.0);
 }

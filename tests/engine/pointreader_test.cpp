@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "enginetest.h"
+#include "tests/engine/enginetest.h"
 
 using namespace enginetest;
 
@@ -18,25 +18,29 @@ using Point = std::array<double, 3>;
 const std::array<Point, 3> kCartesian = {{{4072880.0666, 536204.8331, 4862980.5487},
                                           {-4072000.5, 536000.25, 4863000.75},
                                           {6378137.0, 0.0, 0.0}}};
-const std::array<Point, 3> kDegrees = {{{7.5, 50.25, 100.5}, {-8.125, -49.75, 0.0}, {170.0, 10.5, -5.25}}};
-const std::array<Point, 3> kDms = {{{73015.25, 501530.5, 100.5}, {-80730.0, -494500.0, 0.0},
-                                    {1700000.0, 103000.0, -5.25}}};
-const std::array<Point, 3> kUtmNorth = {{{32500000.0, 5540000.0, 120.0}, {60500000.5, 5000000.0, 0.0},
-                                         {33450000.25, 5400000.75, 5.0}}};
-const std::array<Point, 3> kUtmSouth = {{{33500000.0, 4000000.0, 120.0}, {60700000.0, 6000000.0, 0.0},
-                                         {19250000.5, 7500000.0, 5.0}}};
+const std::array<Point, 3> kDegrees = {
+    {{7.5, 50.25, 100.5}, {-8.125, -49.75, 0.0}, {170.0, 10.5, -5.25}}};
+const std::array<Point, 3> kDms = {
+    {{73015.25, 501530.5, 100.5}, {-80730.0, -494500.0, 0.0}, {1700000.0, 103000.0, -5.25}}};
+const std::array<Point, 3> kUtmNorth = {
+    {{32500000.0, 5540000.0, 120.0}, {60500000.5, 5000000.0, 0.0}, {33450000.25, 5400000.75, 5.0}}};
+const std::array<Point, 3> kUtmSouth = {
+    {{33500000.0, 4000000.0, 120.0}, {60700000.0, 6000000.0, 0.0}, {19250000.5, 7500000.0, 5.0}}};
 
 struct FormatCase {
     int format;
-    int skip;            // UEBERLESEN
-    bool comma;          // CHECKKOMMA
+    int skip;   // UEBERLESEN
+    bool comma; // CHECKKOMMA
     const std::array<Point, 3>* points;
-    bool height;         // the format carries a height
+    bool height; // the format carries a height
     std::array<const char*, 3> names;
     std::array<uint32_t, 3> lines;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << "format " << c.format; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << "format " << c.format;
+}
 
 const FormatCase kFormats[] = {
     {1, 0, false, &kCartesian, true, {"1", "2", "3"}, {1, 2, 3}},
@@ -83,8 +87,8 @@ ReadResult readFile(CalcEngine& engine, const std::string& path, int format, uin
     EXPECT_TRUE(file) << path;
     if (!file)
         return r;
-    r.ok = engine.NTV2LESEKOORD(file.get(), fileNo, static_cast<uint16_t>(format), r.block, r.rows, r.count,
-                                r.error);
+    r.ok = engine.NTV2LESEKOORD(file.get(), fileNo, static_cast<uint16_t>(format), r.block, r.rows,
+                                r.count, r.error);
     return r;
 }
 
@@ -100,7 +104,7 @@ protected:
 
 class FormatTest : public PointReaderTest, public ::testing::WithParamInterface<FormatCase> {};
 
-}  // namespace
+} // namespace
 
 TEST_P(FormatTest, ReadsEveryFormatFromItsFixture)
 {
@@ -130,7 +134,9 @@ TEST_P(FormatTest, ReadsEveryFormatFromItsFixture)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, FormatTest, ::testing::ValuesIn(kFormats),
-                         [](const auto& info) { return "Format" + std::to_string(info.param.format); });
+                         [](const auto& info) {
+                             return "Format" + std::to_string(info.param.format);
+                         });
 
 // Single lines and their reading: point numbers, separators, decimal comma
 // and the number scanner.
@@ -152,7 +158,11 @@ TEST_F(PointReaderTest, LinesAreCutIntoNameAndNumbers)
         {"Station-North-12;7.5;6.5;100\n", 2, false, "Stat..h-12", {7.5, 6.5, 100.0}},
         // Blank-separated (three lines examined): the "-" ends the name, and
         // the rest of the name reads as the numbers "-" (0) and -12.
-        {"Station-North-12 7.5 6.5 100\nA 1 2 3\nB 1 2 3\n", 2, false, "Station", {0.0, -12.0, 7.5}},
+        {"Station-North-12 7.5 6.5 100\nA 1 2 3\nB 1 2 3\n",
+         2,
+         false,
+         "Station",
+         {0.0, -12.0, 7.5}},
         // TAB in every examined line: the name runs up to the TAB.
         {"Pillar 12a\t7.5\t6.5\t100\n", 2, false, "Pillar 12a", {7.5, 6.5, 100.0}},
         // A sign alone is the number 0.
@@ -232,7 +242,11 @@ TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
 
 TEST_F(PointReaderTest, Utf16FileIsRefused)
 {
-    const std::string text("\xFF\xFE" "1\0 \0" "2\0 \0" "3\0\n\0", 16);
+    const std::string text("\xFF\xFE"
+                           "1\0 \0"
+                           "2\0 \0"
+                           "3\0\n\0",
+                           16);
     const ReadResult r = readText(text, 1);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "M181 #");
@@ -251,7 +265,9 @@ TEST_F(PointReaderTest, ZoneSixtyEastingsAndTheBoundItselfAreAccepted)
 TEST_F(PointReaderTest, ByteOrderMarkOfAPassedOverLineGoesWithIt)
 {
     host.texts["UEBERLESEN"] = "1";
-    const ReadResult r = readText("\xEF\xBB\xBF" "1 2 3\n4 5 6\n", 1);
+    const ReadResult r = readText("\xEF\xBB\xBF"
+                                  "1 2 3\n4 5 6\n",
+                                  1);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.count, 1u);
     EXPECT_EQ(r.block.first(1), 4.0);
@@ -340,7 +356,7 @@ TEST_F(PointReaderTest, ShowsReadingHintsAndProgressOnTheTick)
         if (call == 4)
             engine.lStatusTakt = true;
     };
-    engine.lStatusTakt = true;  // cleared when the status timer starts
+    engine.lStatusTakt = true; // cleared when the status timer starts
     const ReadResult r = readText(text, 1);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(host.statusTimerStarts, 1);

@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
-#include "../common/run_program.h"
+#include "tests/common/run_program.h"
 
 namespace enginetest {
 
 // Runs program with args, feeding input on stdin; its stdout, or nothing
 // when it cannot be started or fails.
-inline std::optional<std::string> runTool(const std::vector<std::string>& args, const std::string& input)
+inline std::optional<std::string> runTool(const std::vector<std::string>& args,
+                                          const std::string& input)
 {
     lsxtest::ProgramRun run = lsxtest::runProgram(args, input);
     if (!run.succeeded())
@@ -55,4 +56,4 @@ inline std::vector<std::array<double, 3>> cct(const std::vector<std::string>& op
     return result;
 }
 
-}  // namespace enginetest
+} // namespace enginetest

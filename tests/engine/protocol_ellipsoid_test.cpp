@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <string>
 
-#include "enginetest.h"
+#include "tests/engine/enginetest.h"
 
 using namespace enginetest;
 
@@ -11,12 +11,12 @@ namespace {
 class ProtocolTest : public EngineTest {};
 class EllipsoidTest : public EngineTest {};
 
-}  // namespace
+} // namespace
 
 TEST_F(ProtocolTest, FirstEntryCreatesTheFileWithItsNameOnTop)
 {
     const std::string name = tmp.file("protocol_lsx.log");
-    writeBytes(name, "left over from an earlier run\r\n");  // replaced by the first entry
+    writeBytes(name, "left over from an earlier run\r\n"); // replaced by the first entry
     engine.SCHREIBEPROTO("A");
     EXPECT_EQ(readBytes(name), name + "\r\n\r\n\r\nA\r\n");
     EXPECT_TRUE(glProtoGeschrieben);
@@ -58,12 +58,12 @@ TEST_F(EllipsoidTest, InverseFlatteningFromTheAxes)
         double f;
     };
     const Case cases[] = {
-        {6378137.0, 6356752.314, true, 6378137.0 / (6378137.0 - 6356752.314)},  // about 298.257
+        {6378137.0, 6356752.314, true, 6378137.0 / (6378137.0 - 6356752.314)}, // about 298.257
         {6371000.0, 6371000.0, true, 0.0},                                     // sphere
         {6400000.0, 6399500.0, false, 12800.0},                                // f too large, kept
         {6356752.314, 6378137.0, false, 0.0},                                  // axes swapped
         {5999999.9, 5999999.9, false, 0.0},
-        {6700000.0, 6000000.0, true, 6700000.0 / 700000.0},                    // both bounds
+        {6700000.0, 6000000.0, true, 6700000.0 / 700000.0}, // both bounds
         {6700000.1, 6000000.0, false, 0.0},
     };
     for (const Case& c : cases) {
@@ -87,10 +87,10 @@ TEST_F(EllipsoidTest, SemiMinorAxisFromInverseFlattening)
         double b;
     };
     const Case cases[] = {
-        {6378137.0, 298.257223563, true, 6378137.0 - 6378137.0 / 298.257223563},  // 6356752.314245
+        {6378137.0, 298.257223563, true, 6378137.0 - 6378137.0 / 298.257223563}, // 6356752.314245
         {6378137.0, 0.0, true, 6378137.0},
         {6378137.0, -1.0, false, 0.0},
-        {6378137.0, 0.5, false, 6378137.0 - 6378137.0 / 0.5},  // negative, rejected, kept
+        {6378137.0, 0.5, false, 6378137.0 - 6378137.0 / 0.5}, // negative, rejected, kept
         {6378137.0, 10000.5, false, 0.0},
         {5999999.0, 300.0, false, 0.0},
     };

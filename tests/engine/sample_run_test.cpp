@@ -7,9 +7,9 @@
 // targets on GRS 80 from a seven-parameter Helmert transformation computed
 // by cct, plus a smooth extra shift of at most 3 cm north and 2.5 cm east
 // that varies over one to two degrees.
-#include "enginetest.h"
-#include "proj_tools.h"
-#include "terrakit.h"
+#include "tests/engine/enginetest.h"
+#include "tests/engine/proj_tools.h"
+#include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -49,19 +49,21 @@ std::optional<Paare> leseKonfiguration(const std::string& pfad)
     for (std::size_t k = 1; k < zeilen.size(); ++k) {
         std::string schluessel = zeilen[k].substr(0, 20);
         schluessel.erase(schluessel.find_last_not_of(' ') + 1);
-        paare.emplace_back(schluessel, zeilen[k].size() > 20 ? zeilen[k].substr(20) : std::string());
+        paare.emplace_back(schluessel,
+                           zeilen[k].size() > 20 ? zeilen[k].substr(20) : std::string());
     }
     return paare;
 }
 
 // The 33 keys a configuration holds, in the order the program writes them.
 constexpr const char* kSchluessel[] = {
-    "ParaLesPfadQ", "ParaLesNamQ",  "ParaLesPfadZ",   "ParaLesNamZ", "ParaSchrPfadN", "ParaSchrNamN",
-    "ParaEllQ",     "ParaEllZ",     "ParaCombo",      "ParaBezQ",    "ParaBezZ",      "ParaS_LAT",
-    "ParaN_LAT",    "ParaLAT_INC",  "ParaW_LON",      "ParaE_LON",   "ParaLON_INC",   "ParaAusreis",
-    "ParaAusOhne",  "ParaModel",    "ParaQuality",    "ParaKlaffungen", "ParaSystemF", "ParaSystemT",
-    "ParaSubName",  "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg", "ParaSchrGeo",   "ParaSchrEll",
-    "ParaBinary",   "ParaNtv2Qual", "ParaKom"};
+    "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
+    "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
+    "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
+    "ParaE_LON",    "ParaLON_INC",    "ParaAusreis",  "ParaAusOhne", "ParaModel",
+    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",
+    "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",
+    "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
 
 // The value of the first pair with this key ("" when there is none).
 std::string wert(const Paare& paare, std::string_view schluessel)
@@ -72,7 +74,10 @@ std::string wert(const Paare& paare, std::string_view schluessel)
     return {};
 }
 
-bool flagge(const std::string& v) { return !v.empty() && v[0] == 'T'; }
+bool flagge(const std::string& v)
+{
+    return !v.empty() && v[0] == 'T';
+}
 
 // ---- the form's lists ---------------------------------------------------
 
@@ -86,11 +91,13 @@ std::vector<std::pair<std::string, int16_t>> ellipsoidListe()
         std::string klein = name;
         std::transform(klein.begin(), klein.end(), klein.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool doppelt = std::any_of(liste.begin(), liste.end(), [&](const auto& e) { return e.first == name; });
+        const bool doppelt =
+            std::any_of(liste.begin(), liste.end(), [&](const auto& e) { return e.first == name; });
         if (!doppelt && klein.find("ntv2") == std::string::npos)
             liste.emplace_back(name, nr);
     }
-    std::stable_sort(liste.begin(), liste.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    std::stable_sort(liste.begin(), liste.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
     terrakit::getellname(1000, name);
     liste.emplace_back(name, int16_t{1000});
     return liste;
@@ -148,8 +155,8 @@ double abstandMeter(double lon1, double lat1, double lon2, double lat2)
 // to GRS 80 the shift changes here by up to 4.6 mm per arc second (cct, over
 // the sample region), so such a node is off by that rate times its distance
 // from the point, and the cells around it share the error.
-constexpr double kHelmertAnteil = 0.058;     // m
-constexpr double kAenderungProSek = 0.0046;  // m per arc second
+constexpr double kHelmertAnteil = 0.058;    // m
+constexpr double kAenderungProSek = 0.0046; // m per arc second
 
 struct Fall {
     const char* name;
@@ -158,10 +165,13 @@ struct Fall {
     bool gitterDerKonfiguration;
     // The configuration's mesh replaced by this one [arc seconds]; 0: kept.
     int masche;
-    double toleranz;  // m
+    double toleranz; // m
 };
 
-void PrintTo(const Fall& fall, std::ostream* out) { *out << fall.name; }
+void PrintTo(const Fall& fall, std::ostream* out)
+{
+    *out << fall.name;
+}
 
 // The sample's points lie about 900" apart, so with the configuration's
 // mesh of 450" (or the 851" x 862" the analysis proposes) nearly every
@@ -205,7 +215,7 @@ protected:
         ASSERT_EQ(combo.size(), 16u) << combo;
         const int formQ = std::stoi(combo.substr(0, 4)), ellQ = std::stoi(combo.substr(4, 4));
         const int formZ = std::stoi(combo.substr(8, 4)), ellZ = std::stoi(combo.substr(12, 4));
-        host.selections["COMFORMQ"] = formQ;  // the format list holds format i at item i
+        host.selections["COMFORMQ"] = formQ; // the format list holds format i at item i
         host.selections["COMFORMZ"] = formZ;
 
         const auto liste = ellipsoidListe();
@@ -219,7 +229,8 @@ protected:
             engine.aEllZiel.push_back(z);
         }
         const auto waehle = [&](const char* box, int nr) {
-            const auto it = std::find_if(liste.begin(), liste.end(), [&](const auto& e) { return e.second == nr; });
+            const auto it = std::find_if(liste.begin(), liste.end(),
+                                         [&](const auto& e) { return e.second == nr; });
             ASSERT_NE(it, liste.end()) << "ellipsoid " << nr << " is not in the catalogue";
             host.selections[box] = static_cast<int>(it - liste.begin()) + 1;
             host.selectedTexts[box] = it->first;
@@ -229,7 +240,8 @@ protected:
         engine.lEllUserQuelle = engine.lEllUserZiel = true;
         // The user-defined axes the configuration keeps are those of the
         // chosen ellipsoids (15 characters each, 7 decimals).
-        for (const auto& [schluessel, nr] : {std::pair{"ParaEllQ", ellQ}, std::pair{"ParaEllZ", ellZ}}) {
+        for (const auto& [schluessel, nr] :
+             {std::pair{"ParaEllQ", ellQ}, std::pair{"ParaEllZ", ellZ}}) {
             const std::string achsen = wert(paare, schluessel);
             ASSERT_EQ(achsen.size(), 30u) << schluessel;
             double a = 0.0, b = 0.0;
@@ -258,9 +270,9 @@ protected:
         const std::pair<const char*, const char*> flaggen[] = {
             {"ParaAusreis", "CHECKAUSREISTEST"}, {"ParaAusOhne", "CHECKAUSREISOHNE"},
             {"ParaQuality", "CHECKQUALITAET"},   {"ParaKlaffungen", "CHECKKLAFFUNGEN"},
-            {"ParaKomma", "CHECKKOMMA"},        {"ParaSchrOrg", "CHECKORGOUT"},
-            {"ParaSchrGeo", "CHECKGEOOUT"},     {"ParaSchrEll", "CHECKELLPAR"},
-            {"ParaBinary", "CHECKERZEUGEGSB"},  {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
+            {"ParaKomma", "CHECKKOMMA"},         {"ParaSchrOrg", "CHECKORGOUT"},
+            {"ParaSchrGeo", "CHECKGEOOUT"},      {"ParaSchrEll", "CHECKELLPAR"},
+            {"ParaBinary", "CHECKERZEUGEGSB"},   {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
         for (const auto& [schluessel, box] : flaggen)
             host.checks[box] = flagge(wert(paare, schluessel));
         const std::string modell = wert(paare, "ParaModel");
@@ -268,9 +280,11 @@ protected:
         for (std::size_t k = 0; k < 3; ++k)
             host.checks[radios[k]] = k < modell.size() && modell[k] == 'T';
 
-        const std::pair<const char*, const char*> texte[] = {
-            {"ParaSystemF", "SYSTEMQ"}, {"ParaSystemT", "SYSTEMZ"}, {"ParaSubName", "GITTERNAME"},
-            {"ParaUeberLes", "UEBERLESEN"}, {"ParaKom", "KOM"}};
+        const std::pair<const char*, const char*> texte[] = {{"ParaSystemF", "SYSTEMQ"},
+                                                             {"ParaSystemT", "SYSTEMZ"},
+                                                             {"ParaSubName", "GITTERNAME"},
+                                                             {"ParaUeberLes", "UEBERLESEN"},
+                                                             {"ParaKom", "KOM"}};
         for (const auto& [schluessel, feld] : texte)
             host.texts[feld] = wert(paare, schluessel);
     }
@@ -299,15 +313,19 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     // Every key of the configuration is one the window knows, and each of
     // the 33 is there once.
     for (const auto& [k, v] : paare)
-        EXPECT_EQ(std::count(std::begin(kSchluessel), std::end(kSchluessel), k), 1) << "unknown key " << k;
+        EXPECT_EQ(std::count(std::begin(kSchluessel), std::end(kSchluessel), k), 1)
+            << "unknown key " << k;
     for (const char* k : kSchluessel)
-        EXPECT_EQ(std::count_if(paare.begin(), paare.end(), [&](const auto& p) { return p.first == k; }), 1)
+        EXPECT_EQ(
+            std::count_if(paare.begin(), paare.end(), [&](const auto& p) { return p.first == k; }),
+            1)
             << k;
 
     ASSERT_NO_FATAL_FAILURE(anwenden());
     ASSERT_FALSE(gcDateiQuelle.empty()) << "source point file of test1.vlx not found";
     ASSERT_FALSE(gcDateiZiel.empty()) << "target point file of test1.vlx not found";
-    ASSERT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig) << "the configured grid limits are refused";
+    ASSERT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig)
+        << "the configured grid limits are refused";
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
 
     // The sample names no NTv2 file (the user chooses one before the first
@@ -340,13 +358,14 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     ASSERT_EQ(quelle.size(), 60u);
     ASSERT_EQ(ziel.size(), 60u);
     for (const Punkt& p : quelle) {
-        EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON && p.lon < engine.E_LON)
+        EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON &&
+                    p.lon < engine.E_LON)
             << p.name << " lies outside the grid";
     }
 
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
-    ASSERT_EQ(host.successes().size(), 3u);  // analysis, grid run, quality check
+    ASSERT_EQ(host.successes().size(), 3u); // analysis, grid run, quality check
     EXPECT_EQ(host.successes()[1], "M28 " + gcDateiNtv2);
 
     // The ASCII grid carries the configuration's names and ends with its
@@ -393,7 +412,7 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
         ++klassen;
         gezaehlt += std::stoi(m[1]);
         prozent += std::stod(m[4]);
-        oben = std::stod(m[3]);  // of the last class: the largest deviation [mm]
+        oben = std::stod(m[3]); // of the last class: the largest deviation [mm]
     }
     EXPECT_GE(klassen, 1) << proto;
     EXPECT_EQ(gezaehlt, 60);
@@ -402,8 +421,9 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     EXPECT_NE(proto.find("M109 #\r\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, SampleRunTest,
-                         ::testing::ValuesIn(kFaelle),
-                         [](const ::testing::TestParamInfo<Fall>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Grids, SampleRunTest, ::testing::ValuesIn(kFaelle),
+                         [](const ::testing::TestParamInfo<Fall>& i) {
+                             return std::string(i.param.name);
+                         });
 
-}  // namespace
+} // namespace

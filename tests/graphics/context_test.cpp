@@ -1,8 +1,8 @@
 // The drawing context: construction, device parameters, refresh image,
 // world system, attributes, fonts and anchors. Expected numbers are worked
 // by hand from the formulas (noted per case).
-#include "graphics.h"
-#include "probe.h"
+#include "graphics/graphics.h"
+#include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ protected:
     void TearDown() override { SETCOLORARRAY(); }
 };
 
-TEST_F(Context, ConstructorFormsChooseTheArea) {
+TEST_F(Context, ConstructorFormsChooseTheArea)
+{
     FakeDevice dev(DEVICE_WINDOW, QSize(800, 600));
     GRAPHICS whole(&dev);
     EXPECT_TRUE(whole._LWHOLEDEVICE);
@@ -43,14 +44,15 @@ TEST_F(Context, ConstructorFormsChooseTheArea) {
     EXPECT_EQ(negative._ODIM, QSize(0, 0));
 }
 
-TEST_F(Context, InitialStateAndSharedTable) {
+TEST_F(Context, InitialStateAndSharedTable)
+{
     COLORARRAY().clear();
     FakeDevice dev(DEVICE_MEMORY, QSize(100, 100));
     GRAPHICS g(&dev);
-    EXPECT_EQ(COLORARRAY().size(), 411u);  // filled by the first context
+    EXPECT_EQ(COLORARRAY().size(), 411u); // filled by the first context
     appendColourRow(1, 2, 3);
     GRAPHICS second(&dev);
-    EXPECT_EQ(COLORARRAY().size(), 412u);  // a later context leaves it alone
+    EXPECT_EQ(COLORARRAY().size(), 412u); // a later context leaves it alone
 
     EXPECT_EQ(g._NBACKGRCOLOR, RGB(255, 255, 255));
     EXPECT_EQ(g._NLINECOLOR, RGB(0, 0, 0));
@@ -63,17 +65,24 @@ TEST_F(Context, InitialStateAndSharedTable) {
     EXPECT_EQ(g._NLINECAP, 0x11200);
     EXPECT_EQ(g._NRASTERMODE, 13);
     EXPECT_DOUBLE_EQ(g._FMARKERSIZE, 5.67);
-    for (std::uint32_t cell : g._AFILLPATTERN) EXPECT_EQ(cell, 0x00FFFFFFu);
+    for (std::uint32_t cell : g._AFILLPATTERN)
+        EXPECT_EQ(cell, 0x00FFFFFFu);
     ASSERT_TRUE(g._PFONT.has_value());
     EXPECT_EQ(g._PFONT->pitchAndFamily, 32);
     EXPECT_TRUE(g._PFONT->faceName.empty());
     EXPECT_EQ(g._NPIXPROINCHX, 96u);
-    EXPECT_EQ(g._PREFRESHMEMDC, nullptr);  // not a window
+    EXPECT_EQ(g._PREFRESHMEMDC, nullptr); // not a window
 }
 
-TEST_F(Context, ToolBarSpaceOnlyForOrdinaryWindows) {
-    struct Case { int type; bool shellOrScroll; int top; };
-    const Case cases[] = {{DEVICE_WINDOW, false, 28}, {DEVICE_WINDOW, true, 0}, {DEVICE_PRINTER, false, 0}};
+TEST_F(Context, ToolBarSpaceOnlyForOrdinaryWindows)
+{
+    struct Case {
+        int type;
+        bool shellOrScroll;
+        int top;
+    };
+    const Case cases[] = {
+        {DEVICE_WINDOW, false, 28}, {DEVICE_WINDOW, true, 0}, {DEVICE_PRINTER, false, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
         FakeDevice dev(c.type, QSize(400, 328));
@@ -86,7 +95,8 @@ TEST_F(Context, ToolBarSpaceOnlyForOrdinaryWindows) {
     }
 }
 
-TEST_F(Context, RefreshImageCoversCanvasAndToolBar) {
+TEST_F(Context, RefreshImageCoversCanvasAndToolBar)
+{
     FakeDevice dev(DEVICE_WINDOW, QSize(400, 328));
     dev.setToolBarHeight(28);
     GRAPHICS g(&dev);
@@ -99,31 +109,33 @@ TEST_F(Context, RefreshImageCoversCanvasAndToolBar) {
     EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 255, 255)), 400 * 328);
 }
 
-TEST_F(Context, RefreshImageRemadeOnlyOnResize) {
+TEST_F(Context, RefreshImageRemadeOnlyOnResize)
+{
     FakeDevice dev(DEVICE_WINDOW, QSize(200, 100));
     GRAPHICS g(&dev);
     const fw::DC* first = g._PREFRESHMEMDC.get();
     g.SETBACKGROUNDCOLOR(12);
     g.INTERNSETDEVPAR();
     EXPECT_EQ(g._PREFRESHMEMDC.get(), first);
-    EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 0);  // content kept
+    EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 0); // content kept
 
     dev.setCanvasSize(QSize(201, 100));
     g.INTERNSETDEVPAR();
     EXPECT_NE(g._PREFRESHMEMDC.get(), nullptr);
     EXPECT_EQ(g.refreshImage()->size(), QSize(201, 100));
-    EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 201 * 100);  // new: all background
+    EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 201 * 100); // new: all background
     EXPECT_EQ(g._NREFRESHWIDTH, 201);
-    EXPECT_EQ(dev.background(), RGB(255, 0, 0));  // re-applied to the owner
+    EXPECT_EQ(dev.background(), RGB(255, 0, 0)); // re-applied to the owner
 
     g.DESTROY();
     EXPECT_EQ(g._PREFRESHMEMDC, nullptr);
     EXPECT_FALSE(g._PFONT.has_value());
     EXPECT_EQ(g._ODEVICE, nullptr);
-    g.DESTROY();  // nothing left to release
+    g.DESTROY(); // nothing left to release
 }
 
-TEST_F(Context, RefreshCopyHonoursScrollOffsetsAndEmptyAreas) {
+TEST_F(Context, RefreshCopyHonoursScrollOffsetsAndEmptyAreas)
+{
     FakeDevice dev(DEVICE_WINDOW, QSize(200, 100));
     GRAPHICS g(&dev);
     dev.clearDirty();
@@ -144,10 +156,11 @@ protected:
     fw::DC* drawDC() override { return &screen; }
 };
 
-TEST_F(Context, RefreshCopyReadsAtTheScrollOffsets) {
+TEST_F(Context, RefreshCopyReadsAtTheScrollOffsets)
+{
     ImageWindow w(QSize(200, 100));
     GRAPHICS g(&w);
-    g._PREFRESHMEMDC->setPixelV(60, 40, RGB(255, 0, 0));  // source (10 + 50, 20 + 20)
+    g._PREFRESHMEMDC->setPixelV(60, 40, RGB(255, 0, 0)); // source (10 + 50, 20 + 20)
     g._NSCROLLOFFSX = 50;
     g._NSCROLLOFFSY = 20;
     g.INTERNREFRESH({10, 20, 5, 5});
@@ -156,12 +169,13 @@ TEST_F(Context, RefreshCopyReadsAtTheScrollOffsets) {
     EXPECT_EQ(probe::changedBox(*w.screen.image(), RGB(255, 255, 255)), QRect(10, 20, 1, 1));
 }
 
-TEST_F(Context, WorldSystem) {
+TEST_F(Context, WorldSystem)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(800, 600));
     GRAPHICS g(&dev);
     EXPECT_DOUBLE_EQ(g.GETPHYSCOORDX(12.5), 12.5);
     EXPECT_DOUBLE_EQ(g.GETWORLDCOORDY(40), 40.0);
-    EXPECT_DOUBLE_EQ(g.GETWORLDPOINTX(72), 96.0);  // 72 points = 1 inch = 96 px
+    EXPECT_DOUBLE_EQ(g.GETWORLDPOINTX(72), 96.0); // 72 points = 1 inch = 96 px
 
     GRAPHICS placed(&dev, 20, 30, 300, 200);
     placed.SETWORLDORIGIN(100, 50);
@@ -190,7 +204,8 @@ TEST_F(Context, WorldSystem) {
     EXPECT_EQ(g.GETWORLDPOINTY(10), 0.0);
 }
 
-TEST_F(Context, ColourSetters) {
+TEST_F(Context, ColourSetters)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(10, 10));
     GRAPHICS g(&dev);
     g.SETFILLCOLOR(0);
@@ -213,7 +228,8 @@ TEST_F(Context, ColourSetters) {
     EXPECT_EQ(dev.background(), RGB(255, 0, 0));
 }
 
-TEST_F(Context, BlackAndWhiteMode) {
+TEST_F(Context, BlackAndWhiteMode)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(10, 10));
     GRAPHICS g(&dev);
     g.SETGRADIENTCOLOR(2);
@@ -222,14 +238,14 @@ TEST_F(Context, BlackAndWhiteMode) {
     EXPECT_EQ(g._NBACKGRCOLOR, RGB(255, 255, 255));
     EXPECT_EQ(g._NSHADOWCOLOR, RGB(192, 192, 192));
     EXPECT_EQ(g._NFILLCOLOR, RGB(192, 192, 192));
-    EXPECT_EQ(g._NGRADIENTCOLOR, CHANGENUM2RGB(2));  // untouched by the switch
+    EXPECT_EQ(g._NGRADIENTCOLOR, CHANGENUM2RGB(2)); // untouched by the switch
     g.SETLINECOLOR(12).SETSTRINGCOLOR(12).SETFILLHATCHCOLOR(12).SETRASTERMODE(7);
     EXPECT_EQ(g._NLINECOLOR, 0u);
     EXPECT_EQ(g._NTEXTCOLOR, 0u);
     EXPECT_EQ(g._NFILLHATCHCOL, 0u);
     EXPECT_EQ(g._NRASTERMODE, 13);
     g.SETGRADIENTCOLOR(12).SETFILLCOLOR(12).SETBACKGROUNDCOLOR(12);
-    EXPECT_EQ(g._NGRADIENTCOLOR, 0x008D8D8Du);  // grey 141
+    EXPECT_EQ(g._NGRADIENTCOLOR, 0x008D8D8Du); // grey 141
     EXPECT_EQ(g._NFILLCOLOR, 0x008D8D8Du);
     EXPECT_EQ(g._NBACKGRCOLOR, 0x008D8D8Du);
     g.SETSTRINGSHADOW(3.0, 12, 2);
@@ -242,32 +258,44 @@ TEST_F(Context, BlackAndWhiteMode) {
     EXPECT_EQ(g._NLINECOLOR, RGB(255, 0, 0));
 }
 
-TEST_F(Context, FillPatternStaysInItsCells) {
+TEST_F(Context, FillPatternStaysInItsCells)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(10, 10));
     GRAPHICS g(&dev);
     g.SETFILLPATTERN({{12, 12, 12, 12, 12, 12, 12, 12}});
-    for (int k = 0; k < 64; ++k) EXPECT_EQ(g._AFILLPATTERN[k], k >= 56 ? 0x00FF0000u : 0x00FFFFFFu) << k;
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ(g._AFILLPATTERN[k], k >= 56 ? 0x00FF0000u : 0x00FFFFFFu) << k;
     // Ten rows of ten entries: only the 64 cells change.
     const std::vector<ColourArg> row(10, ColourArg(9));
     g.SETFILLPATTERN(std::vector<std::vector<ColourArg>>(10, row));
-    for (std::uint32_t cell : g._AFILLPATTERN) EXPECT_EQ(cell, 0x000000FFu);
+    for (std::uint32_t cell : g._AFILLPATTERN)
+        EXPECT_EQ(cell, 0x000000FFu);
 }
 
-TEST_F(Context, LineCapCodes) {
+TEST_F(Context, LineCapCodes)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(10, 10));
     GRAPHICS g(&dev);
-    const std::pair<std::optional<int>, int> cases[] = {{1, 0x10000}, {2, 0x11100}, {0, 0x11200},
-                                                        {std::nullopt, 0x11200}, {7, 0x11200}};
+    const std::pair<std::optional<int>, int> cases[] = {
+        {1, 0x10000}, {2, 0x11100}, {0, 0x11200}, {std::nullopt, 0x11200}, {7, 0x11200}};
     for (const auto& [arg, stored] : cases) {
         g.SETLINECAP(arg);
         EXPECT_EQ(g._NLINECAP, stored);
     }
 }
 
-TEST_F(Context, FontNumbers) {
+TEST_F(Context, FontNumbers)
+{
     struct Case {
-        QSize canvas; FontFaceArg face; double w, h; int design, mode; double angle; int quality;
-        int pixW, pixH, escapement, weight; bool italic, underline, strike; int lfQuality;
+        QSize canvas;
+        FontFaceArg face;
+        double w, h;
+        int design, mode;
+        double angle;
+        int quality;
+        int pixW, pixH, escapement, weight;
+        bool italic, underline, strike;
+        int lfQuality;
     };
     const Case cases[] = {
         // mode 0: W/640 and H/480
@@ -314,7 +342,8 @@ TEST_F(Context, FontNumbers) {
     }
 }
 
-TEST_F(Context, FontSlotsKeepWhatIsNotGiven) {
+TEST_F(Context, FontSlotsKeepWhatIsNotGiven)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(640, 480));
     GRAPHICS g(&dev);
     g.SETSTRINGFONT("Arial", 5.0, 6.0, 2, 2);
@@ -326,13 +355,18 @@ TEST_F(Context, FontSlotsKeepWhatIsNotGiven) {
     EXPECT_EQ(g._PFONT->weight, 700);
 }
 
-TEST_F(Context, AnchorPoints) {
+TEST_F(Context, AnchorPoints)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(100, 100));
     GRAPHICS g(&dev);
-    struct Case { int code; double x, y; };
+    struct Case {
+        int code;
+        double x, y;
+    };
     // (10, 10) in a 5 x 4 box
-    const Case cases[] = {{0, 10, 10},  {1, 10, 8},   {2, 10, 6},  {3, 7.5, 6},   {4, 5, 6},  {5, 5, 8},
-                          {6, 5, 10},   {7, 7.5, 10}, {8, 10, 10}, {9, 10, 10}, {10, 7.5, 8}, {11, 10, 10}};
+    const Case cases[] = {{0, 10, 10}, {1, 10, 8},  {2, 10, 6},   {3, 7.5, 6},
+                          {4, 5, 6},   {5, 5, 8},   {6, 5, 10},   {7, 7.5, 10},
+                          {8, 10, 10}, {9, 10, 10}, {10, 7.5, 8}, {11, 10, 10}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         double x = 10, y = 10;
@@ -354,18 +388,20 @@ TEST_F(Context, AnchorPoints) {
     EXPECT_DOUBLE_EQ(y, 48);
 }
 
-TEST_F(Context, ShadowOffset) {
+TEST_F(Context, ShadowOffset)
+{
     FakeDevice dev(DEVICE_MEMORY, QSize(640, 480));
     GRAPHICS g(&dev);
-    EXPECT_DOUBLE_EQ(g.shadowOffset(), 2.0);  // initial distance 4
+    EXPECT_DOUBLE_EQ(g.shadowOffset(), 2.0); // initial distance 4
     g.SETSTRINGFONT({}, 10.0, 30.0, 0, 2);
     g.SETSTRINGSHADOW(-10, 8, 7);
-    EXPECT_DOUBLE_EQ(g.shadowOffset(), 1.5);  // 10 % of 30 px, halved
+    EXPECT_DOUBLE_EQ(g.shadowOffset(), 1.5); // 10 % of 30 px, halved
     g.SETSTRINGSHADOW(-20, 8, 7);
     EXPECT_DOUBLE_EQ(g.shadowOffset(), 3.0);
 }
 
-TEST_F(Context, DeviceValuesAndTypes) {
+TEST_F(Context, DeviceValuesAndTypes)
+{
     FakeDevice printer(DEVICE_PRINTER, QSize(100, 100), 300);
     GRAPHICS g(&printer);
     EXPECT_EQ(g._NPIXPROINCHX, 300u);
@@ -373,8 +409,8 @@ TEST_F(Context, DeviceValuesAndTypes) {
     EXPECT_EQ(g.GETDEVICETYPE(), DEVICE_PRINTER);
     FakeDevice other(7, QSize(100, 100));
     GRAPHICS none(&other);
-    EXPECT_EQ(none._NPIXPROINCHX, 0u);  // no drawing surface at all
+    EXPECT_EQ(none._NPIXPROINCHX, 0u); // no drawing surface at all
     EXPECT_EQ(none.refreshImage(), nullptr);
 }
 
-}  // namespace
+} // namespace

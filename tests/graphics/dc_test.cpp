@@ -1,9 +1,9 @@
 // The device context's raster rules: rectangles, line ends, mix modes,
 // hatches, patterns, dashes, clip and copies. Expected pixels follow from
 // the rules as documented for the classic raster device context.
-#include "fw_dc.h"
-#include "fw_device.h"
-#include "probe.h"
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_device.h"
+#include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,11 @@ constexpr fw::COLORREF kRed = RGB(255, 0, 0);
 constexpr fw::COLORREF kBlack = RGB(0, 0, 0);
 constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
 
-TEST(DeviceContext, RectangleRuleTakesCornersInAnyOrder) {
+TEST(DeviceContext, RectangleRuleTakesCornersInAnyOrder)
+{
     // Corners (a, b), (c, d) with a < c, b < d: columns a .. c-1, rows b+1 .. d.
-    const QPoint corners[][2] = {{{2, 3}, {6, 9}}, {{6, 9}, {2, 3}}, {{2, 9}, {6, 3}}, {{6, 3}, {2, 9}}};
+    const QPoint corners[][2] = {
+        {{2, 3}, {6, 9}}, {{6, 9}, {2, 3}}, {{2, 9}, {6, 3}}, {{6, 3}, {2, 9}}};
     for (const auto& c : corners) {
         fw::DC dc(QSize(12, 12));
         dc.fillRect(c[0].x(), c[0].y(), c[1].x(), c[1].y(), fw::Brush::solid(kRed));
@@ -33,7 +35,8 @@ TEST(DeviceContext, RectangleRuleTakesCornersInAnyOrder) {
     }
 }
 
-TEST(DeviceContext, LineLeavesOutItsEndPixel) {
+TEST(DeviceContext, LineLeavesOutItsEndPixel)
+{
     fw::DC dc(QSize(20, 20));
     dc.selectPen({fw::PS_SOLID, 1, kBlack});
     dc.moveTo(2, 5);
@@ -49,25 +52,26 @@ TEST(DeviceContext, LineLeavesOutItsEndPixel) {
     EXPECT_EQ(probe::count(img, kBlack), 10 + 7);
 }
 
-TEST(DeviceContext, SixteenMixModesOnOnePixel) {
-    const std::uint32_t P = 0x3C5AA5, D = 0xC3A50F;  // pen and destination (COLORREF bits)
+TEST(DeviceContext, SixteenMixModesOnOnePixel)
+{
+    const std::uint32_t P = 0x3C5AA5, D = 0xC3A50F; // pen and destination (COLORREF bits)
     const std::uint32_t expected[17] = {0,
-        0,              // R2_BLACK
-        ~(P | D),       // R2_NOTMERGEPEN
-        ~P & D,         // R2_MASKNOTPEN
-        ~P,             // R2_NOTCOPYPEN
-        P & ~D,         // R2_MASKPENNOT
-        ~D,             // R2_NOT
-        P ^ D,          // R2_XORPEN
-        ~(P & D),       // R2_NOTMASKPEN
-        P & D,          // R2_MASKPEN
-        ~(P ^ D),       // R2_NOTXORPEN
-        D,              // R2_NOP
-        ~P | D,         // R2_MERGENOTPEN
-        P,              // R2_COPYPEN
-        P | ~D,         // R2_MERGEPENNOT
-        P | D,          // R2_MERGEPEN
-        0xFFFFFF};      // R2_WHITE
+                                        0,         // R2_BLACK
+                                        ~(P | D),  // R2_NOTMERGEPEN
+                                        ~P & D,    // R2_MASKNOTPEN
+                                        ~P,        // R2_NOTCOPYPEN
+                                        P & ~D,    // R2_MASKPENNOT
+                                        ~D,        // R2_NOT
+                                        P ^ D,     // R2_XORPEN
+                                        ~(P & D),  // R2_NOTMASKPEN
+                                        P & D,     // R2_MASKPEN
+                                        ~(P ^ D),  // R2_NOTXORPEN
+                                        D,         // R2_NOP
+                                        ~P | D,    // R2_MERGENOTPEN
+                                        P,         // R2_COPYPEN
+                                        P | ~D,    // R2_MERGEPENNOT
+                                        P | D,     // R2_MERGEPEN
+                                        0xFFFFFF}; // R2_WHITE
     for (int rop = 1; rop <= 16; ++rop) {
         SCOPED_TRACE(rop);
         fw::DC dc(QSize(4, 4));
@@ -77,21 +81,28 @@ TEST(DeviceContext, SixteenMixModesOnOnePixel) {
         dc.moveTo(1, 1);
         dc.lineTo(2, 1);
         EXPECT_EQ(probe::at(*dc.image(), 1, 1), expected[rop] & 0xFFFFFFu);
-        EXPECT_EQ(probe::at(*dc.image(), 2, 1), kWhite);  // the end pixel
+        EXPECT_EQ(probe::at(*dc.image(), 2, 1), kWhite); // the end pixel
     }
 }
 
-TEST(DeviceContext, MixModesOfHatchAndPatternFills) {
+TEST(DeviceContext, MixModesOfHatchAndPatternFills)
+{
     // Every pixel a filled figure covers gets the mix of the colour the copy
     // mode gives it with the destination: hatch lines and opaque gaps, pattern
     // cells, the outline; transparent gaps stay as they were.
     const fw::COLORREF D = 0xC3A50F, P = 0x3C5AA5, gap = 0x1E7733, cellColour = 0x5A0FC3;
     std::array<std::uint32_t, 64> cell;
-    for (int k = 0; k < 64; ++k) cell[k] = k % 3 == 0 ? 0x00A53C5A : 0x00C30F5A;  // BGR values
-    struct Case { const char* name; fw::Brush brush; int bkMode; };
-    const Case cases[] = {{"opaque hatch", fw::Brush::hatched(fw::HS_DIAGCROSS, P), fw::BKMODE_OPAQUE},
-                          {"transparent hatch", fw::Brush::hatched(fw::HS_CROSS, P), fw::BKMODE_TRANSPARENT},
-                          {"pattern", fw::Brush::pattern(cell), fw::BKMODE_OPAQUE}};
+    for (int k = 0; k < 64; ++k)
+        cell[k] = k % 3 == 0 ? 0x00A53C5A : 0x00C30F5A; // BGR values
+    struct Case {
+        const char* name;
+        fw::Brush brush;
+        int bkMode;
+    };
+    const Case cases[] = {
+        {"opaque hatch", fw::Brush::hatched(fw::HS_DIAGCROSS, P), fw::BKMODE_OPAQUE},
+        {"transparent hatch", fw::Brush::hatched(fw::HS_CROSS, P), fw::BKMODE_TRANSPARENT},
+        {"pattern", fw::Brush::pattern(cell), fw::BKMODE_OPAQUE}};
     const auto figure = [&](const Case& c, int rop) {
         auto dc = std::make_unique<fw::DC>(QSize(24, 24));
         dc->fillRect(0, -1, 24, 23, fw::Brush::solid(D));
@@ -113,8 +124,9 @@ TEST(DeviceContext, MixModesOfHatchAndPatternFills) {
                 for (int x = 0; x < 24; ++x) {
                     const fw::COLORREF p = probe::at(*copied->image(), x, y);
                     const bool covered = x >= 3 && x <= 19 && y >= 3 && y <= 21;
-                    const std::uint32_t mix[17] = {0, 0, ~(p | D), ~p & D, ~p, p & ~D, ~D, p ^ D, ~(p & D),
-                                                   p & D, ~(p ^ D), D, ~p | D, p, p | ~D, p | D, 0xFFFFFF};
+                    const std::uint32_t mix[17] = {
+                        0,     0,        ~(p | D), ~p & D, ~p, p & ~D, ~D,    p ^ D,   ~(p & D),
+                        p & D, ~(p ^ D), D,        ~p | D, p,  p | ~D, p | D, 0xFFFFFF};
                     const fw::COLORREF expected = covered && p != D ? mix[rop] & 0xFFFFFFu : D;
                     ASSERT_EQ(probe::at(*mixed->image(), x, y), expected) << x << ", " << y;
                 }
@@ -122,7 +134,8 @@ TEST(DeviceContext, MixModesOfHatchAndPatternFills) {
     }
 }
 
-TEST(DeviceContext, HatchRepeatsEveryEightPixels) {
+TEST(DeviceContext, HatchRepeatsEveryEightPixels)
+{
     for (int style = fw::HS_HORIZONTAL; style <= fw::HS_DIAGCROSS; ++style) {
         SCOPED_TRACE(style);
         fw::DC dc(QSize(32, 32));
@@ -147,7 +160,8 @@ TEST(DeviceContext, HatchRepeatsEveryEightPixels) {
     }
 }
 
-TEST(DeviceContext, DiagonalHatchesLeanAsNamed) {
+TEST(DeviceContext, DiagonalHatchesLeanAsNamed)
+{
     // '\' runs from top-left to bottom-right as seen: one pixel right is one
     // device row lower.
     fw::DC dc(QSize(16, 16));
@@ -162,22 +176,29 @@ TEST(DeviceContext, DiagonalHatchesLeanAsNamed) {
         }
 }
 
-TEST(DeviceContext, PatternCellBottomRowFirst) {
+TEST(DeviceContext, PatternCellBottomRowFirst)
+{
     std::array<std::uint32_t, 64> cell;
     cell.fill(0x00FFFFFF);
-    for (int k = 0; k < 8; ++k) cell[k] = 0x00FF0000;  // BGR red: the cell's bottom row
+    for (int k = 0; k < 8; ++k)
+        cell[k] = 0x00FF0000; // BGR red: the cell's bottom row
     fw::DC dc(QSize(16, 16));
-    dc.setBkMode(fw::BKMODE_TRANSPARENT);  // a pattern ignores the background mode
+    dc.setBkMode(fw::BKMODE_TRANSPARENT); // a pattern ignores the background mode
     dc.fillRect(0, -1, 16, 15, fw::Brush::pattern(cell));
     const QImage& img = *dc.image();
     for (int r = 0; r < 16; ++r)
         EXPECT_EQ(fw::fromQRgb(img.pixel(3, r)), r % 8 == 7 ? kRed : kWhite) << "row " << r;
 }
 
-TEST(DeviceContext, DashedPens) {
+TEST(DeviceContext, DashedPens)
+{
     // A geometric dashed pen keeps its gaps at any width; a cosmetic pen
     // wider than one pixel draws solid.
-    struct Case { int style; int width; bool gaps; };
+    struct Case {
+        int style;
+        int width;
+        bool gaps;
+    };
     const Case cases[] = {{fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_DASH, 3, true},
                           {fw::PS_COSMETIC | fw::PS_DASH, 1, true},
                           {fw::PS_COSMETIC | fw::PS_DASH, 3, false}};
@@ -191,7 +212,8 @@ TEST(DeviceContext, DashedPens) {
         dc.moveTo(5, 10);
         dc.lineTo(115, 10);
         int black = 0, green = 0;
-        for (int x = 10; x < 110; ++x) (probe::at(*dc.image(), x, 10) == kBlack ? black : green)++;
+        for (int x = 10; x < 110; ++x)
+            (probe::at(*dc.image(), x, 10) == kBlack ? black : green)++;
         EXPECT_GT(black, 0);
         EXPECT_EQ(green > 0, c.gaps);
         const auto present = probe::colours(*dc.image(), QRect(0, 0, 120, 20));
@@ -199,35 +221,39 @@ TEST(DeviceContext, DashedPens) {
     }
 }
 
-TEST(DeviceContext, ClipAndCopy) {
+TEST(DeviceContext, ClipAndCopy)
+{
     fw::DC dc(QSize(40, 40));
-    dc.selectClipRect(QRect(10, 10, 5, 6));  // device pixels
+    dc.selectClipRect(QRect(10, 10, 5, 6)); // device pixels
     dc.fillRect(0, -1, 40, 39, fw::Brush::solid(kRed));
     dc.setPixelV(0, 0, kRed);
     EXPECT_EQ(probe::count(*dc.image(), kRed), 30);
     dc.selectClipRect(std::nullopt);
 
     fw::DC target(QSize(40, 40));
-    target.bitBlt(20, 0, 40, 40, dc, 0, 0);  // right half from the left half
+    target.bitBlt(20, 0, 40, 40, dc, 0, 0); // right half from the left half
     EXPECT_EQ(probe::count(*target.image(), kRed), 30);
-    EXPECT_EQ(probe::changedBox(*target.image(), kWhite), probe::changedBox(*dc.image(), kWhite).translated(20, 0)
-                                                               .intersected(QRect(0, 0, 40, 40)));
+    EXPECT_EQ(
+        probe::changedBox(*target.image(), kWhite),
+        probe::changedBox(*dc.image(), kWhite).translated(20, 0).intersected(QRect(0, 0, 40, 40)));
 }
 
-TEST(DeviceContext, WindowContextReportsInsteadOfPainting) {
+TEST(DeviceContext, WindowContextReportsInsteadOfPainting)
+{
     std::vector<QRect> reported;
     fw::DC dc([&](const QRect& r) { reported.push_back(r); }, QSize(100, 50));
     dc.fillRect(10, 9, 20, 19, fw::Brush::solid(kRed));
     dc.selectClipRect(QRect(0, 0, 15, 50));
     dc.fillRect(10, 9, 20, 19, fw::Brush::solid(kRed));
     ASSERT_EQ(reported.size(), 2u);
-    EXPECT_EQ(reported[0], QRect(10, 30, 10, 10));  // device rows 49 - 19 .. 49 - 10
+    EXPECT_EQ(reported[0], QRect(10, 30, 10, 10)); // device rows 49 - 19 .. 49 - 10
     EXPECT_EQ(reported[1], QRect(10, 30, 5, 10));
     EXPECT_EQ(dc.image(), nullptr);
     EXPECT_EQ(dc.getPixel(12, 12), fw::CLR_INVALID);
 }
 
-TEST(DeviceContext, FontFamiliesAreExplicit) {
+TEST(DeviceContext, FontFamiliesAreExplicit)
+{
     EXPECT_EQ(fw::mapFontFamily("Arial", 0), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(fw::mapFontFamily("times new roman", 0), QStringLiteral("Liberation Serif"));
     EXPECT_EQ(fw::mapFontFamily("Courier New", 0), QStringLiteral("Liberation Mono"));
@@ -246,4 +272,4 @@ TEST(DeviceContext, FontFamiliesAreExplicit) {
     EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
 }
 
-}  // namespace
+} // namespace

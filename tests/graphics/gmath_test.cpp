@@ -1,6 +1,6 @@
 // Rounding, angle helpers and version codes.
-#include "gmath.h"
-#include "graphics.h"
+#include "graphics/gmath.h"
+#include "graphics/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,15 @@
 
 namespace {
 
-TEST(Whole, HalvesAwayFromZero) {
-    struct Case { double in; int out; };
-    const Case cases[] = {{2.5, 3},   {-2.5, -3}, {2.4999, 2}, {-0.5, -1}, {0.5, 1},
-                          {12.0, 12}, {-0.0, 0},  {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
+TEST(Whole, HalvesAwayFromZero)
+{
+    struct Case {
+        double in;
+        int out;
+    };
+    const Case cases[] = {{2.5, 3},   {-2.5, -3},         {2.4999, 2},
+                          {-0.5, -1}, {0.5, 1},           {12.0, 12},
+                          {-0.0, 0},  {1e12, 2147483647}, {-1e12, -2147483647 - 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(whole(c.in), c.out);
@@ -19,7 +24,8 @@ TEST(Whole, HalvesAwayFromZero) {
     EXPECT_EQ(whole(std::numeric_limits<double>::quiet_NaN()), 0);
 }
 
-TEST(Ginteg, TowardsZero) {
+TEST(Ginteg, TowardsZero)
+{
     EXPECT_EQ(GINTEG(2.7), 2.0);
     EXPECT_EQ(GINTEG(-2.7), -2.0);
     EXPECT_EQ(GINTEG(0.0), 0.0);
@@ -27,9 +33,10 @@ TEST(Ginteg, TowardsZero) {
     EXPECT_EQ(GINTEG(256.05), 256.0);
 }
 
-TEST(AngleHelpers, Gatan2AndGasin) {
+TEST(AngleHelpers, Gatan2AndGasin)
+{
     constexpr double pi = std::numbers::pi;
-    EXPECT_DOUBLE_EQ(GATAN2(0, -1), -pi);  // std::atan2 would give +pi
+    EXPECT_DOUBLE_EQ(GATAN2(0, -1), -pi); // std::atan2 would give +pi
     EXPECT_DOUBLE_EQ(GATAN2(-0.0, -1), -pi);
     EXPECT_DOUBLE_EQ(GATAN2(1, 0), pi / 2);
     EXPECT_DOUBLE_EQ(GATAN2(-1, 0), -pi / 2);
@@ -39,13 +46,17 @@ TEST(AngleHelpers, Gatan2AndGasin) {
     EXPECT_NEAR(GASIN(0.5), pi / 6, 1e-15);
     EXPECT_DOUBLE_EQ(GASIN(1.0), pi / 2);
     EXPECT_DOUBLE_EQ(GASIN(-1.0), -pi / 2);
-    EXPECT_DOUBLE_EQ(GASIN(1.5), pi / 2);  // clamped rather than NaN
+    EXPECT_DOUBLE_EQ(GASIN(1.5), pi / 2); // clamped rather than NaN
 }
 
-TEST(Version, RuntimeCodesAndLibraryVersion) {
-    struct Case { const char* text; int code; };
-    const Case cases[] = {{"2.8", 28}, {"2.7 SP1", 27}, {"2.6", 26}, {"2.5", 25},
-                          {"2.0 build 2.8", 20}, {"3.1", 27}, {"", 27}};
+TEST(Version, RuntimeCodesAndLibraryVersion)
+{
+    struct Case {
+        const char* text;
+        int code;
+    };
+    const Case cases[] = {{"2.8", 28},           {"2.7 SP1", 27}, {"2.6", 26}, {"2.5", 25},
+                          {"2.0 build 2.8", 20}, {"3.1", 27},     {"", 27}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(runtimeVersionCode(c.text), c.code);
@@ -57,9 +68,9 @@ TEST(Version, RuntimeCodesAndLibraryVersion) {
     EXPECT_EQ(QString::number(GETGRAPHICSVERSION(), 'f', 2), QStringLiteral("12.05"));
 }
 
-}  // namespace
+} // namespace
 
-#include "bmpfromfile.h"
+#include "graphics/bmpfromfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +78,8 @@ TEST(Version, RuntimeCodesAndLibraryVersion) {
 
 namespace {
 
-TEST(BmpFromFile, LoadsBitmapsOnly) {
+TEST(BmpFromFile, LoadsBitmapsOnly)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QImage picture(7, 5, QImage::Format_RGB32);
@@ -79,7 +91,8 @@ TEST(BmpFromFile, LoadsBitmapsOnly) {
     EXPECT_EQ(loaded.image().size(), QSize(7, 5));
     EXPECT_EQ(loaded.image().pixel(3, 2), QColor(Qt::red).rgb());
 
-    EXPECT_TRUE(BMPFROMFILE(dir.filePath(QStringLiteral("picture.bmp")).toStdString()).isNull());  // case kept
+    EXPECT_TRUE(BMPFROMFILE(dir.filePath(QStringLiteral("picture.bmp")).toStdString())
+                    .isNull()); // case kept
     const QString png = dir.filePath(QStringLiteral("other.bmp"));
     ASSERT_TRUE(picture.save(png, "PNG"));
     EXPECT_TRUE(BMPFROMFILE(png.toStdString()).isNull());
@@ -90,4 +103,4 @@ TEST(BmpFromFile, LoadsBitmapsOnly) {
     EXPECT_TRUE(BMPFROMFILE(text.fileName().toStdString()).isNull());
 }
 
-}  // namespace
+} // namespace

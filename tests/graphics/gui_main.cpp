@@ -8,7 +8,8 @@
 
 #include <clocale>
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     ::testing::InitGoogleTest(&argc, argv);
     // The test's environment names the offscreen screen; listing the tests
     // at build time runs without it.

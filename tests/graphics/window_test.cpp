@@ -1,8 +1,8 @@
 // A window that owns a drawing context: it paints through its paint hook
 // only when the canvas is new or resized and otherwise restores exposed
 // areas from the refresh image.
-#include "graphics.h"
-#include "probe.h"
+#include "graphics/graphics.h"
+#include "tests/graphics/probe.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -23,7 +23,8 @@ constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
 // A minimal graphic window: the paint protocol the window classes follow.
 class CanvasWindow : public QWidget, public fw::Device {
 public:
-    explicit CanvasWindow(QSize size) {
+    explicit CanvasWindow(QSize size)
+    {
         setAttribute(Qt::WA_OpaquePaintEvent);
         resize(size);
         context_ = std::make_unique<GRAPHICS>(this);
@@ -37,15 +38,18 @@ public:
     std::function<void(GRAPHICS&)> hook = [](GRAPHICS&) {};
 
 protected:
-    fw::DC* drawDC() override {
-        if (paintDC_) return paintDC_;
+    fw::DC* drawDC() override
+    {
+        if (paintDC_)
+            return paintDC_;
         // Outside the paint event: report the area for a repaint.
         if (!windowDC_ || windowDC_->size() != size())
             windowDC_ = std::make_unique<fw::DC>([this](const QRect& r) { update(r); }, size());
         return windowDC_.get();
     }
 
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent* event) override
+    {
         QPainter painter(this);
         fw::DC dc(&painter, size());
         paintDC_ = &dc;
@@ -68,14 +72,16 @@ private:
     std::unique_ptr<GRAPHICS> context_;
     std::unique_ptr<fw::DC> windowDC_;
     fw::DC* paintDC_ = nullptr;
-    QSize built_;  // the canvas size the paint hook last painted
+    QSize built_; // the canvas size the paint hook last painted
 };
 
-fw::COLORREF screenAt(const QImage& grabbed, int x, int y) {
+fw::COLORREF screenAt(const QImage& grabbed, int x, int y)
+{
     return fw::fromQRgb(grabbed.pixel(x, grabbed.height() - 1 - y));
 }
 
-TEST(GraphicWindow, ExposureIsServedFromTheRefreshImage) {
+TEST(GraphicWindow, ExposureIsServedFromTheRefreshImage)
+{
     SETCOLORARRAY();
     CanvasWindow w(QSize(200, 100));
     w.hook = [](GRAPHICS& g) {
@@ -114,10 +120,11 @@ TEST(GraphicWindow, ExposureIsServedFromTheRefreshImage) {
     EXPECT_EQ(w.paints, 2);
     shown = w.grab().toImage();
     EXPECT_EQ(screenAt(shown, 15, 15), kRed);
-    EXPECT_EQ(screenAt(shown, 105, 55), kWhite);  // drawn outside the hook: gone
+    EXPECT_EQ(screenAt(shown, 105, 55), kWhite); // drawn outside the hook: gone
 }
 
-TEST(GraphicWindow, ClipAndPixelsMatchTheFakeWindow) {
+TEST(GraphicWindow, ClipAndPixelsMatchTheFakeWindow)
+{
     SETCOLORARRAY();
     CanvasWindow w(QSize(400, 300));
     w.hook = [](GRAPHICS& g) {
@@ -130,7 +137,8 @@ TEST(GraphicWindow, ClipAndPixelsMatchTheFakeWindow) {
     EXPECT_EQ(probe::changedBox(shown, kWhite), QRect(10, 20, 101, 51));
 }
 
-TEST(GraphicWindow, HaloAroundAChildControl) {
+TEST(GraphicWindow, HaloAroundAChildControl)
+{
     SETCOLORARRAY();
     CanvasWindow w(QSize(300, 200));
     QWidget control(&w);
@@ -138,9 +146,9 @@ TEST(GraphicWindow, HaloAroundAChildControl) {
     control.setGeometry(100, 130, 40, 20);
     w.g().SETFILLCOLOR(12).PAINTCONTROL(control, 3, 1);
     const QImage& img = *w.g().refreshImage();
-    EXPECT_EQ(probe::at(img, 120, 60), kRed);       // the centre
-    EXPECT_NE(probe::at(img, 120, 92), kWhite);     // below the top vertex (120, 94.64)
+    EXPECT_EQ(probe::at(img, 120, 60), kRed);   // the centre
+    EXPECT_NE(probe::at(img, 120, 92), kWhite); // below the top vertex (120, 94.64)
     EXPECT_EQ(probe::at(img, 120, 97), kWhite);
 }
 
-}  // namespace
+} // namespace

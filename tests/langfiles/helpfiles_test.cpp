@@ -25,40 +25,54 @@ const std::vector<std::string> kHelpFiles = {"lattisculpt_d.html", "lattisculpt_
 
 // Anchors the program opens: the contents and the index pages, then the
 // keyword of every help command and help button.
-const std::vector<std::string> kTopics = {
-    "contents",         "index",          "a_ntv2erzeugen",    "a_modelle",
-    "a_kartendienst",   "a_formate",      "a_begrenzungen",    "a_qualitaet",
-    "a_protokoll",      "a_spracheauswahl", "a_editoreinstellung", "a_farbeinstellung"};
+const std::vector<std::string> kTopics = {"contents",
+                                          "index",
+                                          "a_ntv2erzeugen",
+                                          "a_modelle",
+                                          "a_kartendienst",
+                                          "a_formate",
+                                          "a_begrenzungen",
+                                          "a_qualitaet",
+                                          "a_protokoll",
+                                          "a_spracheauswahl",
+                                          "a_editoreinstellung",
+                                          "a_farbeinstellung"};
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
 }
 
-std::set<std::string> matches(const std::string& text, const std::regex& re) {
+std::set<std::string> matches(const std::string& text, const std::regex& re)
+{
     std::set<std::string> found;
     for (std::sregex_iterator it(text.begin(), text.end(), re), end; it != end; ++it)
         found.insert((*it)[1].str());
     return found;
 }
 
-std::set<std::string> anchors(const std::string& html) {
+std::set<std::string> anchors(const std::string& html)
+{
     return matches(html, std::regex(R"re(<a\s+name="([^"]+)")re", std::regex::icase));
 }
 
-TEST(HelpFiles, OfferEveryTopicTheProgramOpens) {
+TEST(HelpFiles, OfferEveryTopicTheProgramOpens)
+{
     for (const auto& name : kHelpFiles) {
         SCOPED_TRACE(name);
         const std::string html = readFile(kProgData / name);
         ASSERT_FALSE(html.empty());
         const auto names = anchors(html);
-        for (const auto& topic : kTopics) EXPECT_TRUE(names.count(topic)) << topic;
+        for (const auto& topic : kTopics)
+            EXPECT_TRUE(names.count(topic)) << topic;
     }
 }
 
-TEST(HelpFiles, InternalLinksLeadToAnchors) {
+TEST(HelpFiles, InternalLinksLeadToAnchors)
+{
     for (const auto& name : kHelpFiles) {
         SCOPED_TRACE(name);
         const std::string html = readFile(kProgData / name);
@@ -70,7 +84,8 @@ TEST(HelpFiles, InternalLinksLeadToAnchors) {
 
 // The help window must not fetch anything: no scripts, no embedded or linked
 // resources, no links out of the file.
-TEST(HelpFiles, AreSelfContained) {
+TEST(HelpFiles, AreSelfContained)
+{
     const std::vector<std::pair<std::string, std::regex>> forbidden = {
         {"script", std::regex("<script", std::regex::icase)},
         {"embedded resource", std::regex(R"(\ssrc\s*=)", std::regex::icase)},
@@ -86,9 +101,10 @@ TEST(HelpFiles, AreSelfContained) {
     }
 }
 
-TEST(HelpFiles, BothLanguagesHaveTheSameAnchors) {
+TEST(HelpFiles, BothLanguagesHaveTheSameAnchors)
+{
     EXPECT_EQ(anchors(readFile(kProgData / kHelpFiles[0])),
               anchors(readFile(kProgData / kHelpFiles[1])));
 }
 
-}  // namespace
+} // namespace

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ini.h"
+#include "lib/ini.h"
 
 #include <algorithm>
 #include <cctype>
@@ -31,79 +31,98 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
-std::string trim(const std::string& s) {
+std::string trim(const std::string& s)
+{
     const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
+    if (first == std::string::npos)
+        return {};
     const auto last = s.find_last_not_of(" \t");
     return s.substr(first, last - first + 1);
 }
 
-bool validUtf8(const std::string& s) {
+bool validUtf8(const std::string& s)
+{
     std::size_t i = 0;
     while (i < s.size()) {
         const auto c = static_cast<unsigned char>(s[i]);
         int follow = 0;
-        if (c < 0x80) follow = 0;
-        else if (c >= 0xC2 && c <= 0xDF) follow = 1;
-        else if (c >= 0xE0 && c <= 0xEF) follow = 2;
-        else if (c >= 0xF0 && c <= 0xF4) follow = 3;
-        else return false;
-        if (follow > 0 && i + follow >= s.size()) return false;
+        if (c < 0x80)
+            follow = 0;
+        else if (c >= 0xC2 && c <= 0xDF)
+            follow = 1;
+        else if (c >= 0xE0 && c <= 0xEF)
+            follow = 2;
+        else if (c >= 0xF0 && c <= 0xF4)
+            follow = 3;
+        else
+            return false;
+        if (follow > 0 && i + follow >= s.size())
+            return false;
         for (int k = 1; k <= follow; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
         i += follow + 1;
     }
     return true;
 }
 
 // Number of "#" place-holders: bare "#" signs, the escape "<#>" not counted.
-int placeholders(const std::string& text) {
+int placeholders(const std::string& text)
+{
     int n = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text.compare(i, 3, "<#>") == 0) {
             i += 2;
             continue;
         }
-        if (text[i] == '#') ++n;
+        if (text[i] == '#')
+            ++n;
     }
     return n;
 }
 
 struct Section {
     std::string name;
-    std::vector<std::pair<std::string, std::string>> keys;  // in file order
-    std::map<std::string, std::string> byKey;               // upper-case key -> value
+    std::vector<std::pair<std::string, std::string>> keys; // in file order
+    std::map<std::string, std::string> byKey;              // upper-case key -> value
 };
 
 struct LangFile {
     std::string path;
     std::vector<Section> sections;
-    std::map<std::string, std::size_t> byName;  // upper-case section -> index
+    std::map<std::string, std::size_t> byName; // upper-case section -> index
     std::vector<std::string> problems;
 
-    const Section* section(const std::string& name) const {
+    const Section* section(const std::string& name) const
+    {
         const auto it = byName.find(upper(name));
         return it == byName.end() ? nullptr : &sections[it->second];
     }
     // The value as the program reads it; "" when missing.
-    std::string value(const std::string& sec, const std::string& key) const {
+    std::string value(const std::string& sec, const std::string& key) const
+    {
         const Section* s = section(sec);
-        if (!s) return {};
+        if (!s)
+            return {};
         const auto it = s->byKey.find(upper(key));
         return it == s->byKey.end() ? std::string() : it->second;
     }
-    bool has(const std::string& sec, const std::string& key) const {
+    bool has(const std::string& sec, const std::string& key) const
+    {
         const Section* s = section(sec);
         return s && s->byKey.count(upper(key)) > 0;
     }
 };
 
-LangFile readLangFile(const fs::path& path) {
+LangFile readLangFile(const fs::path& path)
+{
     LangFile f;
     f.path = path.string();
     std::ifstream in(path, std::ios::binary);
@@ -116,7 +135,8 @@ LangFile readLangFile(const fs::path& path) {
     }
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
         f.problems.push_back("starts with a byte-order mark");
-    if (!validUtf8(bytes)) f.problems.push_back("is not valid UTF-8");
+    if (!validUtf8(bytes))
+        f.problems.push_back("is not valid UTF-8");
 
     std::istringstream lines(bytes);
     std::string line;
@@ -124,10 +144,12 @@ LangFile readLangFile(const fs::path& path) {
     Section* current = nullptr;
     while (std::getline(lines, line)) {
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         const std::string where = "line " + std::to_string(number) + ": ";
         const std::string t = trim(line);
-        if (t.empty()) continue;
+        if (t.empty())
+            continue;
         if (t[0] == ';') {
             // Our reader knows no comments: a comment is only harmless while
             // it cannot be read as a key.
@@ -167,7 +189,8 @@ LangFile readLangFile(const fs::path& path) {
             continue;
         }
         if (current->byKey.count(upper(key))) {
-            f.problems.push_back(where + "key " + key + " appears twice in [" + current->name + "]");
+            f.problems.push_back(where + "key " + key + " appears twice in [" + current->name +
+                                 "]");
             continue;
         }
         current->keys.emplace_back(key, value);
@@ -179,7 +202,8 @@ LangFile readLangFile(const fs::path& path) {
 const fs::path kProgData = LSX_PROGDATA_DIR;
 
 // Every language file of the installation: lsx_???.lng.
-std::vector<fs::path> languageFiles() {
+std::vector<fs::path> languageFiles()
+{
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kProgData)) {
         const std::string name = entry.path().filename().string();
@@ -190,18 +214,22 @@ std::vector<fs::path> languageFiles() {
     return files;
 }
 
-const LangFile& english() {
+const LangFile& english()
+{
     static const LangFile f = readLangFile(kProgData / "lsx_eng.lng");
     return f;
 }
 
-std::vector<LangFile> allFiles() {
+std::vector<LangFile> allFiles()
+{
     std::vector<LangFile> files;
-    for (const auto& p : languageFiles()) files.push_back(readLangFile(p));
+    for (const auto& p : languageFiles())
+        files.push_back(readLangFile(p));
     return files;
 }
 
-bool endsWith(const std::string& s, const std::string& tail) {
+bool endsWith(const std::string& s, const std::string& tail)
+{
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
@@ -214,35 +242,42 @@ struct Message {
     int hashes;
 };
 
-std::string messageKey(int n) {
+std::string messageKey(int n)
+{
     char key[16];
     std::snprintf(key, sizeof key, "STRING_%03d", n);
     return key;
 }
 
-std::vector<Message> messagesInUse() {
+std::vector<Message> messagesInUse()
+{
     std::vector<Message> m;
     // Main data window and engine. Numbers with values to fill in:
     const std::map<int, int> filled = {
-        {8, 1},  {11, 1},  {12, 1},  {17, 1},  {18, 1},  {25, 1},  {28, 2},  {69, 1},
-        {70, 1}, {71, 1},  {72, 2},  {74, 1},  {81, 1},  {83, 2},  {86, 1},  {88, 1},
-        {97, 1}, {98, 1},  {99, 1},  {102, 1}, {103, 1}, {104, 1}, {114, 3}, {117, 1},
-        {139, 1}, {140, 1}, {144, 1}};
+        {8, 1},  {11, 1},  {12, 1},  {17, 1},  {18, 1},  {25, 1},  {28, 2},  {69, 1},  {70, 1},
+        {71, 1}, {72, 2},  {74, 1},  {81, 1},  {83, 2},  {86, 1},  {88, 1},  {97, 1},  {98, 1},
+        {99, 1}, {102, 1}, {103, 1}, {104, 1}, {114, 3}, {117, 1}, {139, 1}, {140, 1}, {144, 1}};
     const std::vector<std::pair<int, int>> ranges = {
-        {1, 1},   {4, 21},  {23, 93}, {97, 112}, {114, 147}};
+        {1, 1}, {4, 21}, {23, 93}, {97, 112}, {114, 147}};
     for (const auto& [from, to] : ranges)
         for (int n = from; n <= to; ++n) {
             const auto it = filled.find(n);
             m.push_back({"DTACALCPAR_STRING", n, it == filled.end() ? 0 : it->second});
         }
-    for (int n : {1, 6, 7, 8, 11, 15, 16, 17}) m.push_back({"WINSHELL_STRING", n, 0});
+    for (int n : {1, 6, 7, 8, 11, 15, 16, 17})
+        m.push_back({"WINSHELL_STRING", n, 0});
     m.push_back({"WINSHELL_STRING", 10, 1});
     m.push_back({"WINSHELL_STRING", 14, 1});
-    for (int n = 1; n <= 3; ++n) m.push_back({"DLGMSG_STRING", n, 0});
-    for (int n = 1; n <= 3; ++n) m.push_back({"DLGSPRACHE_STRING", n, 0});
-    for (int n = 1; n <= 8; ++n) m.push_back({"DLGEDITOR_STRING", n, 0});
-    for (int n = 1; n <= 6; ++n) m.push_back({"DLGFARBEN_STRING", n, 0});
-    for (int n : {1, 2, 5, 6, 13, 14, 15, 16, 17}) m.push_back({"DLGURHEBER_STRING", n, 0});
+    for (int n = 1; n <= 3; ++n)
+        m.push_back({"DLGMSG_STRING", n, 0});
+    for (int n = 1; n <= 3; ++n)
+        m.push_back({"DLGSPRACHE_STRING", n, 0});
+    for (int n = 1; n <= 8; ++n)
+        m.push_back({"DLGEDITOR_STRING", n, 0});
+    for (int n = 1; n <= 6; ++n)
+        m.push_back({"DLGFARBEN_STRING", n, 0});
+    for (int n : {1, 2, 5, 6, 13, 14, 15, 16, 17})
+        m.push_back({"DLGURHEBER_STRING", n, 0});
     m.push_back({"DLGURHEBER_STRING", 4, 1});
     return m;
 }
@@ -257,62 +292,157 @@ struct Control {
     bool captioned;
 };
 
-const std::map<std::string, std::vector<Control>>& controlsByWindow() {
+const std::map<std::string, std::vector<Control>>& controlsByWindow()
+{
     static const std::map<std::string, std::vector<Control>> table = {
         {"DTACALCPAR",
-         {{"GRUPPE1", true},          {"BUTDATEIOEFFNENQ", true},  {"BUTDATEIEDITQ", true},
-          {"DATEINAMEQ", false},      {"EDITBEZQ", false},         {"COMFORMQ", false},
-          {"COMELLQ", false},         {"HALBACHSGQ", false},       {"HALBACHSKQ", false},
-          {"FLATTENINGQ", false},     {"GRUPPE2", true},           {"BUTDATEIOEFFNENZ", true},
-          {"BUTDATEIEDITZ", true},    {"DATEINAMEZ", false},       {"EDITBEZZ", false},
-          {"COMFORMZ", false},        {"COMELLZ", false},          {"HALBACHSGZ", false},
-          {"HALBACHSKZ", false},      {"FLATTENINGZ", false},      {"GRUPPE6", true},
-          {"S_LAT", false},           {"N_LAT", false},            {"W_LON", false},
-          {"E_LON", false},           {"LAT_INC", false},          {"LON_INC", false},
-          {"POINTCOUNT", false},      {"MASHLAT", false},          {"MASHLON", false},
-          {"BUTANALYSIEREN", true},   {"ICONAPPANAL", false},      {"GRUPPE3", true},
-          {"BUTDATEIOEFFNENN", true}, {"BUTDATEIEDITN", true},     {"DATEINAMEN", false},
-          {"RADIOHELM", true},        {"RADIOPOLY", true},         {"RADIOZWANG", true},
-          {"SYSTEMQ", false},         {"SYSTEMZ", false},          {"GITTERNAME", false},
-          {"BUTBERECHNEN", true},     {"ICONAPPCALC", false},      {"GRUPPE5", true},
-          {"CHECKKOMMA", true},       {"UEBERLESEN", false},       {"CHECKORGOUT", true},
-          {"CHECKGEOOUT", true},      {"CHECKELLPAR", true},       {"CHECKAUSREISTEST", true},
-          {"CHECKAUSREISOHNE", true}, {"CHECKQUALITAET", true},    {"CHECKKLAFFUNGEN", true},
-          {"CHECKERZEUGEGSB", true},  {"CHECKPRUEFEGSB", true},    {"BUTSCULPT", false},
-          {"BUTHONE", false},         {"GRUPPE4", true},           {"KOM", false},
-          {"BUTKONFSICHERN", true},   {"BUTKONFLADEN", true},      {"BUTEDITPROTODATEI", true},
-          {"BUTSTANDARD", true},      {"BUTNTV2HILFE", true},      {"BUTONLINEINFO", true},
-          {"BUTINFO", false},         {"BUTBEENDEN", true},        {"TEXT11", true},
-          {"TEXT4", true},            {"TEXT1", true},             {"TEXT2", true},
-          {"TEXT13", true},           {"TEXT15", true},            {"TEXT12", true},
-          {"TEXT8", true},            {"TEXT5", true},             {"TEXT6", true},
-          {"TEXT14", true},           {"TEXT16", true},            {"TEXT9", true},
-          {"TEXT10", true},           {"TEXT17", true},            {"TEXT18", true},
-          {"TEXT19", true},           {"TEXT20", true},            {"TEXT21", true},
-          {"TEXT22", true},           {"TEXT23", true},            {"TEXT24", true},
-          {"TEXT25", true},           {"TEXT26", true},            {"TEXT27", true},
-          {"TEXT28", true},           {"BUTMAPSERVICEGE", true},   {"BUTMAPSERVICEINFO", false},
-          {"BUTMODELLHIL", false},    {"BUTFORMATHIL", false},     {"BUTBEGRENZUNGHIL", false},
-          {"BUTQUALITAETHIL", false}, {"BUTPROTOKOLLHIL", false}}},
+         {{"GRUPPE1", true},
+          {"BUTDATEIOEFFNENQ", true},
+          {"BUTDATEIEDITQ", true},
+          {"DATEINAMEQ", false},
+          {"EDITBEZQ", false},
+          {"COMFORMQ", false},
+          {"COMELLQ", false},
+          {"HALBACHSGQ", false},
+          {"HALBACHSKQ", false},
+          {"FLATTENINGQ", false},
+          {"GRUPPE2", true},
+          {"BUTDATEIOEFFNENZ", true},
+          {"BUTDATEIEDITZ", true},
+          {"DATEINAMEZ", false},
+          {"EDITBEZZ", false},
+          {"COMFORMZ", false},
+          {"COMELLZ", false},
+          {"HALBACHSGZ", false},
+          {"HALBACHSKZ", false},
+          {"FLATTENINGZ", false},
+          {"GRUPPE6", true},
+          {"S_LAT", false},
+          {"N_LAT", false},
+          {"W_LON", false},
+          {"E_LON", false},
+          {"LAT_INC", false},
+          {"LON_INC", false},
+          {"POINTCOUNT", false},
+          {"MASHLAT", false},
+          {"MASHLON", false},
+          {"BUTANALYSIEREN", true},
+          {"ICONAPPANAL", false},
+          {"GRUPPE3", true},
+          {"BUTDATEIOEFFNENN", true},
+          {"BUTDATEIEDITN", true},
+          {"DATEINAMEN", false},
+          {"RADIOHELM", true},
+          {"RADIOPOLY", true},
+          {"RADIOZWANG", true},
+          {"SYSTEMQ", false},
+          {"SYSTEMZ", false},
+          {"GITTERNAME", false},
+          {"BUTBERECHNEN", true},
+          {"ICONAPPCALC", false},
+          {"GRUPPE5", true},
+          {"CHECKKOMMA", true},
+          {"UEBERLESEN", false},
+          {"CHECKORGOUT", true},
+          {"CHECKGEOOUT", true},
+          {"CHECKELLPAR", true},
+          {"CHECKAUSREISTEST", true},
+          {"CHECKAUSREISOHNE", true},
+          {"CHECKQUALITAET", true},
+          {"CHECKKLAFFUNGEN", true},
+          {"CHECKERZEUGEGSB", true},
+          {"CHECKPRUEFEGSB", true},
+          {"BUTSCULPT", false},
+          {"BUTHONE", false},
+          {"GRUPPE4", true},
+          {"KOM", false},
+          {"BUTKONFSICHERN", true},
+          {"BUTKONFLADEN", true},
+          {"BUTEDITPROTODATEI", true},
+          {"BUTSTANDARD", true},
+          {"BUTNTV2HILFE", true},
+          {"BUTONLINEINFO", true},
+          {"BUTINFO", false},
+          {"BUTBEENDEN", true},
+          {"TEXT11", true},
+          {"TEXT4", true},
+          {"TEXT1", true},
+          {"TEXT2", true},
+          {"TEXT13", true},
+          {"TEXT15", true},
+          {"TEXT12", true},
+          {"TEXT8", true},
+          {"TEXT5", true},
+          {"TEXT6", true},
+          {"TEXT14", true},
+          {"TEXT16", true},
+          {"TEXT9", true},
+          {"TEXT10", true},
+          {"TEXT17", true},
+          {"TEXT18", true},
+          {"TEXT19", true},
+          {"TEXT20", true},
+          {"TEXT21", true},
+          {"TEXT22", true},
+          {"TEXT23", true},
+          {"TEXT24", true},
+          {"TEXT25", true},
+          {"TEXT26", true},
+          {"TEXT27", true},
+          {"TEXT28", true},
+          {"BUTMAPSERVICEGE", true},
+          {"BUTMAPSERVICEINFO", false},
+          {"BUTMODELLHIL", false},
+          {"BUTFORMATHIL", false},
+          {"BUTBEGRENZUNGHIL", false},
+          {"BUTQUALITAETHIL", false},
+          {"BUTPROTOKOLLHIL", false}}},
         {"DLGSPRACHE",
-         {{"CHOOSEHILFE", true}, {"CHOOSEABBRECHEN", true}, {"CHOOSEWEITER", true},
+         {{"CHOOSEHILFE", true},
+          {"CHOOSEABBRECHEN", true},
+          {"CHOOSEWEITER", true},
           {"COMCHOOSE", false}}},
         {"DLGEDITOR",
-         {{"TEXT1", true},            {"EDITTEXT", false},         {"BUTSUCHTEXTED", true},
-          {"TEXT3", true},            {"EDITPROTO", false},        {"BUTSUCHPROTOPATH", true},
-          {"TEXT2", true},            {"EDITEXTERN", false},       {"BUTSUCHEXTERNPATH", true},
-          {"EDITHILFE", true},        {"EDITABBRECHEN", true},     {"EDITWEITER", true}}},
+         {{"TEXT1", true},
+          {"EDITTEXT", false},
+          {"BUTSUCHTEXTED", true},
+          {"TEXT3", true},
+          {"EDITPROTO", false},
+          {"BUTSUCHPROTOPATH", true},
+          {"TEXT2", true},
+          {"EDITEXTERN", false},
+          {"BUTSUCHEXTERNPATH", true},
+          {"EDITHILFE", true},
+          {"EDITABBRECHEN", true},
+          {"EDITWEITER", true}}},
         {"DLGFARBEN",
-         {{"FARBFELD1", false},       {"FARBFELD2", false},        {"FARBFELD3", false},
-          {"FARBFELD4", false},       {"FARBFELD5", false},        {"FARBRICHTUNG", true},
-          {"FARBSTANDARD", true},     {"FARBHILFE", true},         {"FARBABBRECHEN", true},
-          {"FARBWEITER", true},       {"FESTERTEXT1", true},       {"FESTERTEXT2", true},
-          {"GRUPPENFELD1", false},    {"GRUPPENFELD2", false},     {"GRUPPENFELD3", false},
-          {"GRUPPENFELD4", false},    {"GRADIENTSLIDER", false}}},
+         {{"FARBFELD1", false},
+          {"FARBFELD2", false},
+          {"FARBFELD3", false},
+          {"FARBFELD4", false},
+          {"FARBFELD5", false},
+          {"FARBRICHTUNG", true},
+          {"FARBSTANDARD", true},
+          {"FARBHILFE", true},
+          {"FARBABBRECHEN", true},
+          {"FARBWEITER", true},
+          {"FESTERTEXT1", true},
+          {"FESTERTEXT2", true},
+          {"GRUPPENFELD1", false},
+          {"GRUPPENFELD2", false},
+          {"GRUPPENFELD3", false},
+          {"GRUPPENFELD4", false},
+          {"GRADIENTSLIDER", false}}},
         {"DLGURHEBER",
-         {{"TEXT1", false},           {"TEXT2", false},            {"MULTILINEEDIT", false},
-          {"GROUPBOX1", true},        {"TEXT5", true},             {"FIXEDICON1", false},
-          {"TEXT4", true},            {"URHEBERINTERNET", true},   {"URHEBEREMAIL", true},
+         {{"TEXT1", false},
+          {"TEXT2", false},
+          {"MULTILINEEDIT", false},
+          {"GROUPBOX1", true},
+          {"TEXT5", true},
+          {"FIXEDICON1", false},
+          {"TEXT4", true},
+          {"URHEBERINTERNET", true},
+          {"URHEBEREMAIL", true},
           {"URHEBEROK", true}}},
     };
     return table;
@@ -320,30 +450,55 @@ const std::map<std::string, std::vector<Control>>& controlsByWindow() {
 
 // Column 2 of the shell's menu table for its popup and command rows: the
 // keys of the menu texts.
-const std::vector<std::string>& menuNames() {
-    static const std::vector<std::string> names = {
-        "PROGRAMM",          "PROSPRACHE",         "PROFARBENEINSTELLEN", "PROEDITOREINSTELLEN",
-        "PRODRUCKEREINSTELLEN", "PROTOOLTIPEINSTELLEN", "PROBEGRUESSUNG", "PROENDENACHFRAGE",
-        "PROPROTOSICHERN",   "PROBEENDEN",         "AKTIONEN",            "PRODRUCKENF",
-        "PROSPEICHERNGIF",   "PROSPEICHERNBMP",    "PROMAPSERVICEGE",     "PRODATEIBEARBPROTO",
-        "HILFE",             "HILNTV2CREATE",      "HILMODELLE",          "HILMAPSERVICEHILFE",
-        "HILHANDBUCHINDEX",  "HILSCHLAGWORT",      "HILURHEBERHINWEIS",   "WWW",
-        "WWWONLINEINFO",     "WWWFAQ",             "WWWREFERENZ1",        "WWWREFERENZ2",
-        "WWWREFERENZ3",      "WWWHISTORIE"};
+const std::vector<std::string>& menuNames()
+{
+    static const std::vector<std::string> names = {"PROGRAMM",
+                                                   "PROSPRACHE",
+                                                   "PROFARBENEINSTELLEN",
+                                                   "PROEDITOREINSTELLEN",
+                                                   "PRODRUCKEREINSTELLEN",
+                                                   "PROTOOLTIPEINSTELLEN",
+                                                   "PROBEGRUESSUNG",
+                                                   "PROENDENACHFRAGE",
+                                                   "PROPROTOSICHERN",
+                                                   "PROBEENDEN",
+                                                   "AKTIONEN",
+                                                   "PRODRUCKENF",
+                                                   "PROSPEICHERNGIF",
+                                                   "PROSPEICHERNBMP",
+                                                   "PROMAPSERVICEGE",
+                                                   "PRODATEIBEARBPROTO",
+                                                   "HILFE",
+                                                   "HILNTV2CREATE",
+                                                   "HILMODELLE",
+                                                   "HILMAPSERVICEHILFE",
+                                                   "HILHANDBUCHINDEX",
+                                                   "HILSCHLAGWORT",
+                                                   "HILURHEBERHINWEIS",
+                                                   "WWW",
+                                                   "WWWONLINEINFO",
+                                                   "WWWFAQ",
+                                                   "WWWREFERENZ1",
+                                                   "WWWREFERENZ2",
+                                                   "WWWREFERENZ3",
+                                                   "WWWHISTORIE"};
     return names;
 }
 
 // --- tests -------------------------------------------------------------------
 
-TEST(LanguageFiles, EnglishAndGermanAreInstalled) {
+TEST(LanguageFiles, EnglishAndGermanAreInstalled)
+{
     const auto files = languageFiles();
     std::set<std::string> names;
-    for (const auto& p : files) names.insert(p.filename().string());
+    for (const auto& p : files)
+        names.insert(p.filename().string());
     EXPECT_TRUE(names.count("lsx_eng.lng"));
     EXPECT_TRUE(names.count("lsx_ger.lng"));
 }
 
-TEST(LanguageFiles, ReadWithoutProblems) {
+TEST(LanguageFiles, ReadWithoutProblems)
+{
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
         EXPECT_TRUE(f.problems.empty()) << ::testing::PrintToString(f.problems);
@@ -351,7 +506,8 @@ TEST(LanguageFiles, ReadWithoutProblems) {
     }
 }
 
-TEST(LanguageFiles, LanguageSectionNamesFileAndCodePage) {
+TEST(LanguageFiles, LanguageSectionNamesFileAndCodePage)
+{
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
         const std::string code = fs::path(f.path).filename().string().substr(4, 3);
@@ -364,16 +520,20 @@ TEST(LanguageFiles, LanguageSectionNamesFileAndCodePage) {
     }
 }
 
-TEST(LanguageFiles, SameSectionsAndKeysAsEnglish) {
+TEST(LanguageFiles, SameSectionsAndKeysAsEnglish)
+{
     const LangFile& eng = english();
     for (const auto& f : allFiles()) {
-        if (f.path == eng.path) continue;
+        if (f.path == eng.path)
+            continue;
         SCOPED_TRACE(f.path);
         std::set<std::string> mine, theirs;
         for (const auto& s : f.sections)
-            for (const auto& [k, v] : s.keys) mine.insert(upper(s.name) + "/" + upper(k));
+            for (const auto& [k, v] : s.keys)
+                mine.insert(upper(s.name) + "/" + upper(k));
         for (const auto& s : eng.sections)
-            for (const auto& [k, v] : s.keys) theirs.insert(upper(s.name) + "/" + upper(k));
+            for (const auto& [k, v] : s.keys)
+                theirs.insert(upper(s.name) + "/" + upper(k));
         std::vector<std::string> missing, extra;
         std::set_difference(theirs.begin(), theirs.end(), mine.begin(), mine.end(),
                             std::back_inserter(missing));
@@ -386,11 +546,13 @@ TEST(LanguageFiles, SameSectionsAndKeysAsEnglish) {
 
 // A message table is read up to the first number missing in both files, so
 // every number up to the last one must be present, in every file.
-TEST(LanguageFiles, MessageTablesAreNumberedWithoutGaps) {
+TEST(LanguageFiles, MessageTablesAreNumberedWithoutGaps)
+{
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
         for (const auto& s : f.sections) {
-            if (!endsWith(upper(s.name), "_STRING")) continue;
+            if (!endsWith(upper(s.name), "_STRING"))
+                continue;
             SCOPED_TRACE(s.name);
             std::set<int> numbers;
             for (const auto& [key, value] : s.keys) {
@@ -412,18 +574,22 @@ TEST(LanguageFiles, MessageTablesAreNumberedWithoutGaps) {
         // 180 to 199 are reserved for new messages and must keep existing.
         const Section* calc = f.section("DTACALCPAR_STRING");
         ASSERT_NE(calc, nullptr);
-        for (int n = 1; n <= 200; ++n) EXPECT_TRUE(calc->byKey.count(messageKey(n))) << n;
+        for (int n = 1; n <= 200; ++n)
+            EXPECT_TRUE(calc->byKey.count(messageKey(n))) << n;
     }
 }
 
-TEST(LanguageFiles, PlaceholdersAgreeWithEnglish) {
+TEST(LanguageFiles, PlaceholdersAgreeWithEnglish)
+{
     const LangFile& eng = english();
     for (const auto& f : allFiles()) {
-        if (f.path == eng.path) continue;
+        if (f.path == eng.path)
+            continue;
         SCOPED_TRACE(f.path);
         for (const auto& s : f.sections)
             for (const auto& [key, value] : s.keys) {
-                if (!eng.has(s.name, key)) continue;  // reported by SameSectionsAndKeysAsEnglish
+                if (!eng.has(s.name, key))
+                    continue; // reported by SameSectionsAndKeysAsEnglish
                 EXPECT_EQ(placeholders(value), placeholders(eng.value(s.name, key)))
                     << s.name << "/" << key << ": " << value;
             }
@@ -432,7 +598,8 @@ TEST(LanguageFiles, PlaceholdersAgreeWithEnglish) {
 
 // Only the escapes "<LF>" and "<#>" exist; the program's reader strips a pair
 // of quotes around a value; a value is read with a buffer of 1000 bytes.
-TEST(LanguageFiles, ValuesSurviveTheReader) {
+TEST(LanguageFiles, ValuesSurviveTheReader)
+{
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
         for (const auto& s : f.sections)
@@ -456,7 +623,8 @@ TEST(LanguageFiles, ValuesSurviveTheReader) {
 // The program reads the files with its own INI reader; every value must come
 // out of it as this test's reader sees it (comments, quotes and blanks
 // included), with the buffer the text lookup uses.
-TEST(LanguageFiles, ProgramReaderAgrees) {
+TEST(LanguageFiles, ProgramReaderAgrees)
+{
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
         for (const auto& s : f.sections)
@@ -465,7 +633,8 @@ TEST(LanguageFiles, ProgramReaderAgrees) {
     }
 }
 
-TEST(LanguageFiles, MessagesInUseHaveTextsWithTheirPlaceholders) {
+TEST(LanguageFiles, MessagesInUseHaveTextsWithTheirPlaceholders)
+{
     const auto messages = messagesInUse();
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
@@ -478,7 +647,8 @@ TEST(LanguageFiles, MessagesInUseHaveTextsWithTheirPlaceholders) {
     }
 }
 
-TEST(LanguageFiles, ControlTextsBelongToTheForms) {
+TEST(LanguageFiles, ControlTextsBelongToTheForms)
+{
     const auto& windows = controlsByWindow();
     for (const auto& f : allFiles()) {
         SCOPED_TRACE(f.path);
@@ -487,7 +657,8 @@ TEST(LanguageFiles, ControlTextsBelongToTheForms) {
             const Section* s = f.section(sectionName);
             ASSERT_NE(s, nullptr) << sectionName;
             std::map<std::string, bool> known;
-            for (const auto& c : controls) known[c.name] = c.captioned;
+            for (const auto& c : controls)
+                known[c.name] = c.captioned;
             for (const auto& [key, value] : s->keys) {
                 const std::string k = upper(key);
                 const bool caption = endsWith(k, "_C");
@@ -509,7 +680,8 @@ TEST(LanguageFiles, ControlTextsBelongToTheForms) {
     }
 }
 
-TEST(LanguageFiles, EveryMenuRowHasItsTexts) {
+TEST(LanguageFiles, EveryMenuRowHasItsTexts)
+{
     const auto& names = menuNames();
     const std::set<std::string> known(names.begin(), names.end());
     for (const auto& f : allFiles()) {
@@ -530,4 +702,4 @@ TEST(LanguageFiles, EveryMenuRowHasItsTexts) {
     }
 }
 
-}  // namespace
+} // namespace

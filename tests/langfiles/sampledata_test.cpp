@@ -21,7 +21,8 @@ namespace {
 
 const fs::path kUserData = LSX_USERDATA_DIR;
 
-std::string readFile(const fs::path& path) {
+std::string readFile(const fs::path& path)
+{
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
@@ -30,13 +31,13 @@ std::string readFile(const fs::path& path) {
 
 // The 33 settings in the order in which the program writes them.
 const std::vector<std::string> kWriterOrder = {
-    "ParaLesPfadQ", "ParaLesNamQ",   "ParaLesPfadZ",   "ParaLesNamZ", "ParaSchrPfadN",
-    "ParaSchrNamN", "ParaEllQ",      "ParaEllZ",       "ParaCombo",   "ParaBezQ",
-    "ParaBezZ",     "ParaS_LAT",     "ParaN_LAT",      "ParaLAT_INC", "ParaW_LON",
-    "ParaE_LON",    "ParaLON_INC",   "ParaAusreis",    "ParaAusOhne", "ParaModel",
-    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",   "ParaSystemT", "ParaSubName",
-    "ParaKomma",    "ParaUeberLes",  "ParaSchrOrg",    "ParaSchrGeo", "ParaSchrEll",
-    "ParaBinary",   "ParaNtv2Qual",  "ParaKom"};
+    "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
+    "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
+    "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
+    "ParaE_LON",    "ParaLON_INC",    "ParaAusreis",  "ParaAusOhne", "ParaModel",
+    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",
+    "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",
+    "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
 
 struct Configuration {
     std::string header;
@@ -45,17 +46,20 @@ struct Configuration {
     std::map<std::string, std::string> value;
 };
 
-Configuration readConfiguration(const fs::path& path) {
+Configuration readConfiguration(const fs::path& path)
+{
     Configuration c;
     const std::string bytes = readFile(path);
     std::size_t start = 0;
     bool first = true;
     while (start < bytes.size()) {
         const std::size_t lf = bytes.find('\n', start);
-        if (lf == std::string::npos || lf == start || bytes[lf - 1] != '\r') c.crlfEverywhere = false;
+        if (lf == std::string::npos || lf == start || bytes[lf - 1] != '\r')
+            c.crlfEverywhere = false;
         const std::size_t end = lf == std::string::npos ? bytes.size() : lf;
         std::string line = bytes.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
         start = end + 1;
         if (first) {
             c.header = line;
@@ -78,12 +82,14 @@ struct Point {
 };
 
 // Format 4 after one header line: name, longitude, latitude, height.
-std::vector<Point> readPoints(const fs::path& path, int skip) {
+std::vector<Point> readPoints(const fs::path& path, int skip)
+{
     std::istringstream in(readFile(path));
     std::string line;
     std::vector<Point> points;
     for (int n = 1; std::getline(in, line); ++n) {
-        if (n <= skip) continue;
+        if (n <= skip)
+            continue;
         std::istringstream fields(line);
         Point p;
         fields >> p.name >> p.lon >> p.lat >> p.h;
@@ -93,19 +99,25 @@ std::vector<Point> readPoints(const fs::path& path, int skip) {
     return points;
 }
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+double number(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
 
-TEST(SampleData, ConfigurationHasTheFormTheProgramWrites) {
+TEST(SampleData, ConfigurationHasTheFormTheProgramWrites)
+{
     const Configuration c = readConfiguration(kUserData / "test1.vlx");
     EXPECT_EQ(c.header, "Lattisculpt VLX");
     EXPECT_TRUE(c.crlfEverywhere);
     std::vector<std::string> keys;
-    for (const auto& [k, v] : c.pairs) keys.push_back(k);
+    for (const auto& [k, v] : c.pairs)
+        keys.push_back(k);
     EXPECT_EQ(keys, kWriterOrder);
 
     const std::string combo = c.value.at("ParaCombo");
     ASSERT_EQ(combo.size(), 16u);
-    EXPECT_TRUE(std::all_of(combo.begin(), combo.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
+    EXPECT_TRUE(
+        std::all_of(combo.begin(), combo.end(), [](char ch) { return ch >= '0' && ch <= '9'; }));
     for (int side = 0; side < 2; ++side) {
         const int format = std::stoi(combo.substr(side * 8, 4));
         EXPECT_TRUE(format >= 1 && format <= 26) << combo;
@@ -127,9 +139,9 @@ TEST(SampleData, ConfigurationHasTheFormTheProgramWrites) {
     const std::string model = c.value.at("ParaModel");
     EXPECT_EQ(model.size(), 3u);
     EXPECT_EQ(std::count(model.begin(), model.end(), 'T'), 1) << model;
-    for (const char* flag : {"ParaAusreis", "ParaAusOhne", "ParaQuality", "ParaKlaffungen",
-                             "ParaKomma", "ParaSchrOrg", "ParaSchrGeo", "ParaSchrEll",
-                             "ParaBinary", "ParaNtv2Qual"}) {
+    for (const char* flag :
+         {"ParaAusreis", "ParaAusOhne", "ParaQuality", "ParaKlaffungen", "ParaKomma", "ParaSchrOrg",
+          "ParaSchrGeo", "ParaSchrEll", "ParaBinary", "ParaNtv2Qual"}) {
         const std::string v = c.value.at(flag);
         EXPECT_TRUE(v == "T" || v == "F") << flag << "=" << v;
     }
@@ -137,7 +149,8 @@ TEST(SampleData, ConfigurationHasTheFormTheProgramWrites) {
         EXPECT_LE(c.value.at(name).size(), 8u) << name;
 }
 
-TEST(SampleData, PointFilesArePairedAndInsideTheGrid) {
+TEST(SampleData, PointFilesArePairedAndInsideTheGrid)
+{
     const Configuration c = readConfiguration(kUserData / "test1.vlx");
     const std::string sourceName = c.value.at("ParaLesNamQ");
     const std::string targetName = c.value.at("ParaLesNamZ");
@@ -170,4 +183,4 @@ TEST(SampleData, PointFilesArePairedAndInsideTheGrid) {
     EXPECT_GE(lonMeshes, 2.0);
 }
 
-}  // namespace
+} // namespace

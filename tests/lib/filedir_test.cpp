@@ -1,5 +1,5 @@
 // Files, folders, path splitting and computer facts.
-#include "filedir.h"
+#include "lib/filedir.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,246 +11,290 @@
 #include <fstream>
 #include <string>
 
-#include "tempfolder.h"
+#include "tests/lib/tempfolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-TEST(FolderFunctions, IsdirIsTrueOnlyForFolders) {
-  TempFolder t;
-  fs::create_directory(t / "d");
-  t.write("file", "x");
-  EXPECT_TRUE(ISDIR(t / "d"));
-  EXPECT_TRUE(ISDIR(t / "d/"));
-  EXPECT_FALSE(ISDIR(t / "file"));   // an ordinary file is no folder
-  EXPECT_FALSE(ISDIR(t / "file/"));
-  EXPECT_FALSE(ISDIR(t / "missing"));
-  EXPECT_FALSE(ISDIR(""));
-  EXPECT_TRUE(ISDIR("/"));
+TEST(FolderFunctions, IsdirIsTrueOnlyForFolders)
+{
+    TempFolder t;
+    fs::create_directory(t / "d");
+    t.write("file", "x");
+    EXPECT_TRUE(ISDIR(t / "d"));
+    EXPECT_TRUE(ISDIR(t / "d/"));
+    EXPECT_FALSE(ISDIR(t / "file")); // an ordinary file is no folder
+    EXPECT_FALSE(ISDIR(t / "file/"));
+    EXPECT_FALSE(ISDIR(t / "missing"));
+    EXPECT_FALSE(ISDIR(""));
+    EXPECT_TRUE(ISDIR("/"));
 }
 
-TEST(FolderFunctions, DirmakepathCreatesEveryLevelOutermostFirst) {
-  TempFolder t;
-  EXPECT_TRUE(DIRMAKEPATH(t / "a/b/c/"));
-  EXPECT_TRUE(fs::is_directory(t / "a/b/c"));
-  EXPECT_TRUE(DIRMAKEPATH(t / "a/b/c"));  // already there
-  EXPECT_TRUE(DIRMAKEEX(t / "a/b/c/"));
-  EXPECT_TRUE(DIRMAKEEX(t / "a/x"));
-  EXPECT_TRUE(fs::is_directory(t / "a/x"));
-  EXPECT_FALSE(DIRMAKEEX(t / "p/q"));     // one level only
-  EXPECT_FALSE(fs::exists(t / "p"));
+TEST(FolderFunctions, DirmakepathCreatesEveryLevelOutermostFirst)
+{
+    TempFolder t;
+    EXPECT_TRUE(DIRMAKEPATH(t / "a/b/c/"));
+    EXPECT_TRUE(fs::is_directory(t / "a/b/c"));
+    EXPECT_TRUE(DIRMAKEPATH(t / "a/b/c")); // already there
+    EXPECT_TRUE(DIRMAKEEX(t / "a/b/c/"));
+    EXPECT_TRUE(DIRMAKEEX(t / "a/x"));
+    EXPECT_TRUE(fs::is_directory(t / "a/x"));
+    EXPECT_FALSE(DIRMAKEEX(t / "p/q")); // one level only
+    EXPECT_FALSE(fs::exists(t / "p"));
 }
 
-TEST(FolderFunctions, AFileInThePathIsAFailure) {
-  TempFolder t;
-  t.write("f", "x");
-  EXPECT_FALSE(DIRMAKEEX(t / "f"));
-  EXPECT_FALSE(DIRMAKEEX(t / "f/"));
-  EXPECT_FALSE(DIRMAKEPATH(t / "f"));
-  EXPECT_FALSE(DIRMAKEPATH(t / "f/g/h"));
-  EXPECT_TRUE(fs::is_regular_file(t / "f"));
-  EXPECT_FALSE(DIRMAKEPATH(""));
+TEST(FolderFunctions, AFileInThePathIsAFailure)
+{
+    TempFolder t;
+    t.write("f", "x");
+    EXPECT_FALSE(DIRMAKEEX(t / "f"));
+    EXPECT_FALSE(DIRMAKEEX(t / "f/"));
+    EXPECT_FALSE(DIRMAKEPATH(t / "f"));
+    EXPECT_FALSE(DIRMAKEPATH(t / "f/g/h"));
+    EXPECT_TRUE(fs::is_regular_file(t / "f"));
+    EXPECT_FALSE(DIRMAKEPATH(""));
 }
 
-TEST(FolderFunctions, RelativePathsAreCreatedFromTheWorkingFolder) {
-  TempFolder t;
-  const fs::path old = fs::current_path();
-  fs::current_path(t.path());
-  EXPECT_TRUE(DIRMAKEPATH("rel/sub/"));
-  EXPECT_TRUE(DIRMAKEPATH("bare"));
-  fs::current_path(old);
-  EXPECT_TRUE(fs::is_directory(t / "rel/sub"));
-  EXPECT_TRUE(fs::is_directory(t / "bare"));
+TEST(FolderFunctions, RelativePathsAreCreatedFromTheWorkingFolder)
+{
+    TempFolder t;
+    const fs::path old = fs::current_path();
+    fs::current_path(t.path());
+    EXPECT_TRUE(DIRMAKEPATH("rel/sub/"));
+    EXPECT_TRUE(DIRMAKEPATH("bare"));
+    fs::current_path(old);
+    EXPECT_TRUE(fs::is_directory(t / "rel/sub"));
+    EXPECT_TRUE(fs::is_directory(t / "bare"));
 }
 
-TEST(FileFunctions, FfileTestsNamesAndMasksOfOrdinaryFiles) {
-  TempFolder t;
-  fs::create_directory(t / "x.gsa");
-  EXPECT_FALSE(FFILE(t / "*.gsa"));  // a matching folder does not count
-  EXPECT_FALSE(FFILE(t / "x.gsa"));
-  t.write("y.GSA", "");
-  fs::create_directory(t / "what?");
-  t.write("what?/p*.txt", "");
-  struct Row { std::string name; bool found; };
-  const Row rows[] = {
-      {t / "*.gsa", true},       // masks ignore case
-      {t / "y.GSA", true},       {t / "y.gsa", false},  // plain names do not: Linux names are case-sensitive
-      {t / "?.gsa", true},       {t / "??.gsa", false},
-      {t / "y*", true},          {t / "*.*", true},
-      {t / "*.txt", false},      {t / "missing/*.gsa", false},
-      {"", false},
-      // Linux names may hold wildcard characters: the exact file counts, and
-      // a folder part is taken as it stands.
-      {t / "what?/p*.txt", true}, {t / "what?/*.TXT", true}, {t / "what?/q*.txt", false},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.name);
-    EXPECT_EQ(FFILE(r.name), r.found);
-  }
+TEST(FileFunctions, FfileTestsNamesAndMasksOfOrdinaryFiles)
+{
+    TempFolder t;
+    fs::create_directory(t / "x.gsa");
+    EXPECT_FALSE(FFILE(t / "*.gsa")); // a matching folder does not count
+    EXPECT_FALSE(FFILE(t / "x.gsa"));
+    t.write("y.GSA", "");
+    fs::create_directory(t / "what?");
+    t.write("what?/p*.txt", "");
+    struct Row {
+        std::string name;
+        bool found;
+    };
+    const Row rows[] = {
+        {t / "*.gsa", true}, // masks ignore case
+        {t / "y.GSA", true},
+        {t / "y.gsa", false}, // plain names do not: Linux names are case-sensitive
+        {t / "?.gsa", true},
+        {t / "??.gsa", false},
+        {t / "y*", true},
+        {t / "*.*", true},
+        {t / "*.txt", false},
+        {t / "missing/*.gsa", false},
+        {"", false},
+        // Linux names may hold wildcard characters: the exact file counts, and
+        // a folder part is taken as it stands.
+        {t / "what?/p*.txt", true},
+        {t / "what?/*.TXT", true},
+        {t / "what?/q*.txt", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(FFILE(r.name), r.found);
+    }
 }
 
-TEST(FileFunctions, WildcardRules) {
-  struct Row { const char* mask; const char* name; bool match; };
-  const Row rows[] = {
-      {"*.*", "README", true},     {"test*.*", "test1", true},   {"test*.*", "Test2.vlx", true},
-      {"lsx_???.lng", "LSX_ENG.LNG", true}, {"lsx_???.lng", "lsx_en.lng", false},
-      {"a*b*c", "aXbYbZc", true},  {"a*b", "ab", true},          {"a*b", "abc", false},
-      {"?", "\xC3\xA4", true},     // one character, two bytes
-      {"*.gsa", "x.gsa.bak", false},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(std::string(r.mask) + " ~ " + r.name);
-    EXPECT_EQ(lsx::wildcardMatch(r.mask, r.name), r.match);
-  }
+TEST(FileFunctions, WildcardRules)
+{
+    struct Row {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Row rows[] = {
+        {"*.*", "README", true},
+        {"test*.*", "test1", true},
+        {"test*.*", "Test2.vlx", true},
+        {"lsx_???.lng", "LSX_ENG.LNG", true},
+        {"lsx_???.lng", "lsx_en.lng", false},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b", "ab", true},
+        {"a*b", "abc", false},
+        {"?", "\xC3\xA4", true}, // one character, two bytes
+        {"*.gsa", "x.gsa.bak", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.mask) + " ~ " + r.name);
+        EXPECT_EQ(lsx::wildcardMatch(r.mask, r.name), r.match);
+    }
 }
 
-TEST(FileFunctions, DirectoryaListsEveryMaskWithItsFolder) {
-  TempFolder t;
-  fs::create_directory(t / "x");
-  t.write("x/a2.txt", "22");
-  t.write("x/A1.txt", "1");
-  t.write("x/b.txt", "");
-  t.write("x/.a3.txt", "hidden");
-  fs::create_directory(t / "x/a4.txt");  // folders are not listed
-  t.write("b1.txt", "");
-  const fs::path old = fs::current_path();
-  fs::current_path(t.path());
-  const auto rows = DIRECTORYA({t / "x/a*.txt", "b*.txt", t / "missing/*.*"});
-  fs::current_path(old);
-  ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0].name, "A1.txt");
-  EXPECT_EQ(rows[0].size, 1u);
-  EXPECT_EQ(rows[0].folder, t / "x/");
-  EXPECT_EQ(rows[1].name, "a2.txt");
-  EXPECT_EQ(rows[1].size, 2u);
-  EXPECT_EQ(rows[2].name, "b1.txt");
-  EXPECT_EQ(rows[2].folder, "");
-  EXPECT_TRUE(DIRECTORYA({}).empty());
-  // A folder whose name holds a wildcard character is taken as it stands.
-  fs::create_directory(t / "y?");
-  t.write("y?/c.txt", "");
-  const auto inOddFolder = DIRECTORYA({t / "y?/*.txt"});
-  ASSERT_EQ(inOddFolder.size(), 1u);
-  EXPECT_EQ(inOddFolder[0].name, "c.txt");
-  EXPECT_EQ(inOddFolder[0].folder, t / "y?/");
+TEST(FileFunctions, DirectoryaListsEveryMaskWithItsFolder)
+{
+    TempFolder t;
+    fs::create_directory(t / "x");
+    t.write("x/a2.txt", "22");
+    t.write("x/A1.txt", "1");
+    t.write("x/b.txt", "");
+    t.write("x/.a3.txt", "hidden");
+    fs::create_directory(t / "x/a4.txt"); // folders are not listed
+    t.write("b1.txt", "");
+    const fs::path old = fs::current_path();
+    fs::current_path(t.path());
+    const auto rows = DIRECTORYA({t / "x/a*.txt", "b*.txt", t / "missing/*.*"});
+    fs::current_path(old);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].name, "A1.txt");
+    EXPECT_EQ(rows[0].size, 1u);
+    EXPECT_EQ(rows[0].folder, t / "x/");
+    EXPECT_EQ(rows[1].name, "a2.txt");
+    EXPECT_EQ(rows[1].size, 2u);
+    EXPECT_EQ(rows[2].name, "b1.txt");
+    EXPECT_EQ(rows[2].folder, "");
+    EXPECT_TRUE(DIRECTORYA({}).empty());
+    // A folder whose name holds a wildcard character is taken as it stands.
+    fs::create_directory(t / "y?");
+    t.write("y?/c.txt", "");
+    const auto inOddFolder = DIRECTORYA({t / "y?/*.txt"});
+    ASSERT_EQ(inOddFolder.size(), 1u);
+    EXPECT_EQ(inOddFolder[0].name, "c.txt");
+    EXPECT_EQ(inOddFolder[0].folder, t / "y?/");
 }
 
-TEST(FileFunctions, DirectoryaReportsTheModificationDay) {
-  TempFolder t;
-  t.write("old.txt", "x");
-  // 2001-09-09 01:46:40 UTC; the local day depends on the zone, so set UTC.
-  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (t / "old.txt").c_str(), times, 0), 0);
-  ::setenv("TZ", "UTC", 1);
-  ::tzset();
-  const auto rows = DIRECTORYA({t / "old.txt"});
-  ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].date, std::chrono::year_month_day(std::chrono::year(2001), std::chrono::month(9), std::chrono::day(9)));
-  EXPECT_EQ(rows[0].time, "01:46:40");
-  EXPECT_EQ(rows[0].modified, 1000000000);
+TEST(FileFunctions, DirectoryaReportsTheModificationDay)
+{
+    TempFolder t;
+    t.write("old.txt", "x");
+    // 2001-09-09 01:46:40 UTC; the local day depends on the zone, so set UTC.
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "old.txt").c_str(), times, 0), 0);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const auto rows = DIRECTORYA({t / "old.txt"});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].date,
+              std::chrono::year_month_day(std::chrono::year(2001), std::chrono::month(9),
+                                          std::chrono::day(9)));
+    EXPECT_EQ(rows[0].time, "01:46:40");
+    EXPECT_EQ(rows[0].modified, 1000000000);
 }
 
-TEST(PathSplitting, GetpathcomponentsSplitsAtEitherSeparator) {
-  struct Row { const char* path; const char* driveFolder; const char* drive; const char* folder; const char* name; const char* ext; const char* result; };
-  const Row rows[] = {
-      {"C:\\a\\b.c\\file.tar.gz", "C:\\a\\b.c\\", "C:", "\\a\\b.c\\", "file.tar", ".gz", "file.tar.gz"},
-      {"/a/b.c/file.tar.gz", "/a/b.c/", "", "/a/b.c/", "file.tar", ".gz", "file.tar.gz"},
-      {"\\\\srv\\share\\f.txt", "\\\\srv\\share\\", "", "\\\\srv\\share\\", "f", ".txt", "f.txt"},
-      {"/home/u/.bashrc", "/home/u/", "", "/home/u/", "", ".bashrc", ".bashrc"},
-      {"/home/u/data/", "/home/u/data/", "", "/home/u/data/", "", "", ""},
-      {"name", "", "", "", "name", "", "name"},
-      {"", "", "", "", "", "", ""},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.path);
-    std::string df = "?", d = "?", f = "?", n = "?", e = "?";
-    EXPECT_EQ(GETPATHCOMPONENTS(r.path, &df, &d, &f, &n, &e), r.result);
-    EXPECT_EQ(df, r.driveFolder);
-    EXPECT_EQ(d, r.drive);
-    EXPECT_EQ(f, r.folder);
-    EXPECT_EQ(n, r.name);
-    EXPECT_EQ(e, r.ext);
-    EXPECT_EQ(GETPATHALONE(r.path), r.driveFolder);
-  }
-  EXPECT_EQ(GETPATHCOMPONENTS("/x/y.z"), "y.z");  // no parts wanted
+TEST(PathSplitting, GetpathcomponentsSplitsAtEitherSeparator)
+{
+    struct Row {
+        const char* path;
+        const char* driveFolder;
+        const char* drive;
+        const char* folder;
+        const char* name;
+        const char* ext;
+        const char* result;
+    };
+    const Row rows[] = {
+        {"C:\\a\\b.c\\file.tar.gz", "C:\\a\\b.c\\", "C:", "\\a\\b.c\\", "file.tar", ".gz",
+         "file.tar.gz"},
+        {"/a/b.c/file.tar.gz", "/a/b.c/", "", "/a/b.c/", "file.tar", ".gz", "file.tar.gz"},
+        {"\\\\srv\\share\\f.txt", "\\\\srv\\share\\", "", "\\\\srv\\share\\", "f", ".txt", "f.txt"},
+        {"/home/u/.bashrc", "/home/u/", "", "/home/u/", "", ".bashrc", ".bashrc"},
+        {"/home/u/data/", "/home/u/data/", "", "/home/u/data/", "", "", ""},
+        {"name", "", "", "", "name", "", "name"},
+        {"", "", "", "", "", "", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        std::string df = "?", d = "?", f = "?", n = "?", e = "?";
+        EXPECT_EQ(GETPATHCOMPONENTS(r.path, &df, &d, &f, &n, &e), r.result);
+        EXPECT_EQ(df, r.driveFolder);
+        EXPECT_EQ(d, r.drive);
+        EXPECT_EQ(f, r.folder);
+        EXPECT_EQ(n, r.name);
+        EXPECT_EQ(e, r.ext);
+        EXPECT_EQ(GETPATHALONE(r.path), r.driveFolder);
+    }
+    EXPECT_EQ(GETPATHCOMPONENTS("/x/y.z"), "y.z"); // no parts wanted
 }
 
-TEST(ComputerInfo, DriveTypes) {
-  TempFolder t;
-  EXPECT_EQ(GETDRIVETYPDATEI(""), kDriveNoRoot);
-  // A missing file answers for the file system that would hold it.
-  EXPECT_EQ(GETDRIVETYPDATEI(t / "missing/x.txt"), GETDRIVETYPDATEI(t.path()));
-  if (fs::is_directory("/dev/shm")) {
-    EXPECT_EQ(GETDRIVETYPDATEI("/dev/shm/x"), kDriveRamDisk);
-  }
-  EXPECT_EQ(GETDRIVETYPDATEI("/proc/self"), kDriveFixed);
+TEST(ComputerInfo, DriveTypes)
+{
+    TempFolder t;
+    EXPECT_EQ(GETDRIVETYPDATEI(""), kDriveNoRoot);
+    // A missing file answers for the file system that would hold it.
+    EXPECT_EQ(GETDRIVETYPDATEI(t / "missing/x.txt"), GETDRIVETYPDATEI(t.path()));
+    if (fs::is_directory("/dev/shm")) {
+        EXPECT_EQ(GETDRIVETYPDATEI("/dev/shm/x"), kDriveRamDisk);
+    }
+    EXPECT_EQ(GETDRIVETYPDATEI("/proc/self"), kDriveFixed);
 }
 
-TEST(ComputerInfo, UserNameAndMemory) {
-  const passwd* pw = ::getpwuid(::geteuid());
-  EXPECT_EQ(GETNETUSERNAME(), pw != nullptr ? pw->pw_name : "");
-  EXPECT_EQ(lsx::currentAccount().home, pw != nullptr ? pw->pw_dir : "");
-  const double total = MEMORYEX(0);
-  const double available = MEMORYEX(1);
-  const double load = MEMORYEX(100);
-  EXPECT_GT(total, 0.0);
-  EXPECT_GT(available, 0.0);
-  EXPECT_LE(available, total);
-  EXPECT_GE(load, 0.0);
-  EXPECT_LE(load, 100.0);
-  EXPECT_EQ(load, static_cast<double>(static_cast<long long>(load)));
-  EXPECT_EQ(MEMORYEX(7), 0.0);
-  EXPECT_EQ(SETREGCHMHELP(), 0);
+TEST(ComputerInfo, UserNameAndMemory)
+{
+    const passwd* pw = ::getpwuid(::geteuid());
+    EXPECT_EQ(GETNETUSERNAME(), pw != nullptr ? pw->pw_name : "");
+    EXPECT_EQ(lsx::currentAccount().home, pw != nullptr ? pw->pw_dir : "");
+    const double total = MEMORYEX(0);
+    const double available = MEMORYEX(1);
+    const double load = MEMORYEX(100);
+    EXPECT_GT(total, 0.0);
+    EXPECT_GT(available, 0.0);
+    EXPECT_LE(available, total);
+    EXPECT_GE(load, 0.0);
+    EXPECT_LE(load, 100.0);
+    EXPECT_EQ(load, static_cast<double>(static_cast<long long>(load)));
+    EXPECT_EQ(MEMORYEX(7), 0.0);
+    EXPECT_EQ(SETREGCHMHELP(), 0);
 }
 
-TEST(ComputerInfo, GetapppathTriesTheNamedFolderThenScansTwoLevels) {
-  TempFolder t;
-  fs::create_directories(t / "pf1/Viewer");
-  fs::create_directories(t / "pf2/Viewer");
-  fs::create_directories(t / "pf2/vendor/viewer");
-  fs::create_directories(t / "pf2/_skip");
-  t.write("pf1/Viewer/viewer-bin", "");
-  t.write("pf2/Viewer/viewer-bin", "");
-  t.write("pf2/vendor/viewer/deep-bin", "");
-  t.write("pf2/_skip/other-bin", "");
-  lsx::setProgramFolders({t / "pf1", t / "pf2/", t / "missing/"});
-  EXPECT_EQ(GETINSTPATH(), (std::vector<std::string>{t / "pf1/", t / "pf2/"}));
-  EXPECT_EQ(GETAPPPATH("viewer-bin", "Viewer"), t / "pf2/Viewer/");  // the last program folder wins
-  EXPECT_EQ(GETAPPPATH(" viewer-bin ", ""), t / "pf1/Viewer/");      // scan: the first hit wins
-  EXPECT_EQ(GETAPPPATH("deep-bin", "Viewer"), t / "pf2/vendor/viewer/");
-  EXPECT_EQ(GETAPPPATH("other-bin", ""), "");                          // "_skip" does not start with a letter or digit
-  EXPECT_EQ(GETAPPPATH("VIEWER-BIN", "Viewer"), "");                   // names keep their case
-  EXPECT_EQ(GETAPPPATH("", "Viewer"), "");
-  lsx::setProgramFolders({"/opt/", "/usr/local/", "/usr/lib/"});
+TEST(ComputerInfo, GetapppathTriesTheNamedFolderThenScansTwoLevels)
+{
+    TempFolder t;
+    fs::create_directories(t / "pf1/Viewer");
+    fs::create_directories(t / "pf2/Viewer");
+    fs::create_directories(t / "pf2/vendor/viewer");
+    fs::create_directories(t / "pf2/_skip");
+    t.write("pf1/Viewer/viewer-bin", "");
+    t.write("pf2/Viewer/viewer-bin", "");
+    t.write("pf2/vendor/viewer/deep-bin", "");
+    t.write("pf2/_skip/other-bin", "");
+    lsx::setProgramFolders({t / "pf1", t / "pf2/", t / "missing/"});
+    EXPECT_EQ(GETINSTPATH(), (std::vector<std::string>{t / "pf1/", t / "pf2/"}));
+    EXPECT_EQ(GETAPPPATH("viewer-bin", "Viewer"),
+              t / "pf2/Viewer/");                                 // the last program folder wins
+    EXPECT_EQ(GETAPPPATH(" viewer-bin ", ""), t / "pf1/Viewer/"); // scan: the first hit wins
+    EXPECT_EQ(GETAPPPATH("deep-bin", "Viewer"), t / "pf2/vendor/viewer/");
+    EXPECT_EQ(GETAPPPATH("other-bin", ""), ""); // "_skip" does not start with a letter or digit
+    EXPECT_EQ(GETAPPPATH("VIEWER-BIN", "Viewer"), ""); // names keep their case
+    EXPECT_EQ(GETAPPPATH("", "Viewer"), "");
+    lsx::setProgramFolders({"/opt/", "/usr/local/", "/usr/lib/"});
 }
 
-TEST(FileFunctions, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile) {
-  TempFolder t;
-  t.write("grid.gsb", "old");
-  ASSERT_EQ(::chmod((t / "grid.gsb").c_str(), 0640), 0);
-  ASSERT_TRUE(lsx::replaceFileContents(t / "grid.gsb", "new contents"));
-  EXPECT_EQ(t.read("grid.gsb"), "new contents");
-  struct stat st {};
-  ASSERT_EQ(::stat((t / "grid.gsb").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-  EXPECT_FALSE(lsx::replaceFileContents(t / "missing/x", "y"));
-  EXPECT_FALSE(lsx::replaceFileContents(t.path(), "y"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
+TEST(FileFunctions, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile)
+{
+    TempFolder t;
+    t.write("grid.gsb", "old");
+    ASSERT_EQ(::chmod((t / "grid.gsb").c_str(), 0640), 0);
+    ASSERT_TRUE(lsx::replaceFileContents(t / "grid.gsb", "new contents"));
+    EXPECT_EQ(t.read("grid.gsb"), "new contents");
+    struct stat st {};
+    ASSERT_EQ(::stat((t / "grid.gsb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_FALSE(lsx::replaceFileContents(t / "missing/x", "y"));
+    EXPECT_FALSE(lsx::replaceFileContents(t.path(), "y"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
 }
 
-TEST(FileFunctions, CopyKeepsTheSourceTime) {
-  TempFolder t;
-  t.write("help.html", "manual");
-  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, (t / "help.html").c_str(), times, 0), 0);
-  ASSERT_TRUE(lsx::copyFileKeepTime(t / "help.html", t / "copy.html"));
-  EXPECT_EQ(t.read("copy.html"), "manual");
-  struct stat st {};
-  ASSERT_EQ(::stat((t / "copy.html").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
-  EXPECT_FALSE(lsx::copyFileKeepTime(t / "missing", t / "copy2.html"));
-  EXPECT_FALSE(fs::exists(t / "copy2.html"));
+TEST(FileFunctions, CopyKeepsTheSourceTime)
+{
+    TempFolder t;
+    t.write("help.html", "manual");
+    const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (t / "help.html").c_str(), times, 0), 0);
+    ASSERT_TRUE(lsx::copyFileKeepTime(t / "help.html", t / "copy.html"));
+    EXPECT_EQ(t.read("copy.html"), "manual");
+    struct stat st {};
+    ASSERT_EQ(::stat((t / "copy.html").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
+    EXPECT_FALSE(lsx::copyFileKeepTime(t / "missing", t / "copy2.html"));
+    EXPECT_FALSE(fs::exists(t / "copy2.html"));
 }
 
-}  // namespace
+} // namespace

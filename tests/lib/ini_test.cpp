@@ -1,5 +1,5 @@
 // INI files: the reading rules and the byte layout of what is written.
-#include "ini.h"
+#include "lib/ini.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,168 +7,194 @@
 #include <filesystem>
 #include <string>
 
-#include "tempfolder.h"
+#include "tests/lib/tempfolder.h"
 
 namespace {
 
 const std::string kCopyright = "[Copyright]\r\nCopyright=C\r\nVersion=Lattisculpt 5.14\r\n";
 
 class IniFile : public ::testing::Test {
- protected:
-  TempFolder dir;
-  std::string file = dir / "lattisculpt.ini";
+protected:
+    TempFolder dir;
+    std::string file = dir / "lattisculpt.ini";
 };
 
-TEST_F(IniFile, ReadingRules) {
-  dir.write("lattisculpt.ini",
-            "\xEF\xBB\xBF[Copyright]\r\n"
-            "Version=Lattisculpt 5.14\r\n"
-            "\r\n"
-            "  [ config ]  \n"
-            "Sprache  =  eng  \n"
-            "Quoted=\"  a b  \"\n"
-            "Single='x'\n"
-            "Lonely=\"\n"
-            "Comment=abc ; not a comment\n"
-            "Empty=\n"
-            "sprache=second key of that name\r"
-            "Eq=a=b\n"
-            "[Config]\n"
-            "Sprache=second section of that name\n"
-            "Only=in the second section\n");
-  struct Row { const char* section; const char* key; const char* value; };
-  const Row rows[] = {
-      {"Copyright", "Version", "Lattisculpt 5.14"},  // after a byte-order mark
-      {"Config", "Sprache", "eng"},                   // blanks around names and value; first of two keys
-      {"CONFIG", "SPRACHE", "eng"},                   // case-insensitive
-      {"Config", "Quoted", "a b"},                    // quotes go, then the blanks
-      {"Config", "Single", "x"},
-      {"Config", "Lonely", "\""},
-      {"Config", "Comment", "abc ; not a comment"},
-      {"Config", "Empty", ""},
-      {"Config", "Eq", "a=b"},
-      {"Config", "Only", ""},                         // the first section of a name wins
-      {"Config", "Missing", ""},
-      {"Nowhere", "Sprache", ""},
-  };
-  for (const auto& r : rows) {
-    SCOPED_TRACE(std::string(r.section) + "/" + r.key);
-    EXPECT_EQ(GETINISTRING(r.section, r.key, file), r.value);
-  }
-  EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "missing.ini"), "");
-  EXPECT_EQ(GETINISTRING("Config", "Sprache", dir.path()), "");  // a folder is no INI file
+TEST_F(IniFile, ReadingRules)
+{
+    dir.write("lattisculpt.ini", "\xEF\xBB\xBF[Copyright]\r\n"
+                                 "Version=Lattisculpt 5.14\r\n"
+                                 "\r\n"
+                                 "  [ config ]  \n"
+                                 "Sprache  =  eng  \n"
+                                 "Quoted=\"  a b  \"\n"
+                                 "Single='x'\n"
+                                 "Lonely=\"\n"
+                                 "Comment=abc ; not a comment\n"
+                                 "Empty=\n"
+                                 "sprache=second key of that name\r"
+                                 "Eq=a=b\n"
+                                 "[Config]\n"
+                                 "Sprache=second section of that name\n"
+                                 "Only=in the second section\n");
+    struct Row {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Row rows[] = {
+        {"Copyright", "Version", "Lattisculpt 5.14"}, // after a byte-order mark
+        {"Config", "Sprache", "eng"}, // blanks around names and value; first of two keys
+        {"CONFIG", "SPRACHE", "eng"}, // case-insensitive
+        {"Config", "Quoted", "a b"},  // quotes go, then the blanks
+        {"Config", "Single", "x"},
+        {"Config", "Lonely", "\""},
+        {"Config", "Comment", "abc ; not a comment"},
+        {"Config", "Empty", ""},
+        {"Config", "Eq", "a=b"},
+        {"Config", "Only", ""}, // the first section of a name wins
+        {"Config", "Missing", ""},
+        {"Nowhere", "Sprache", ""},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.section) + "/" + r.key);
+        EXPECT_EQ(GETINISTRING(r.section, r.key, file), r.value);
+    }
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "missing.ini"), "");
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", dir.path()), ""); // a folder is no INI file
 }
 
-TEST_F(IniFile, BufferSizeCutsLongValuesBeforeTrimming) {
-  const std::string x300(300, 'x');
-  const std::string path = "/home/user/" + std::string(3000, 'p') + "/";
-  dir.write("lattisculpt.ini", "[Config]\r\nLong=" + x300 + "\r\nPath=" + path + "\r\nCut=abc   def\r\nUml=a\xC3\xA4\xC3\xB6\r\n");
-  EXPECT_EQ(GETINISTRING("Config", "Long", file, 256), std::string(255, 'x'));
-  EXPECT_EQ(GETINISTRING("Config", "Long", file, 1000), x300);
-  EXPECT_EQ(GETINISTRING("Config", "Path", file), path);  // the default holds a long Linux path
-  EXPECT_EQ(GETINISTRING("Config", "Cut", file, 7), "abc");
-  EXPECT_EQ(GETINISTRING("Config", "Uml", file, 3), "a");     // "a" and half an "ä": the half goes
-  EXPECT_EQ(GETINISTRING("Config", "Uml", file, 4), "a\xC3\xA4");
-  // A language file in another code page: "a", "b", degree sign and plus-minus
-  // in Windows-1252 are four characters, cut after the third.
-  dir.write("lsx_ger.lng", "[LANGUAGE]\r\nGrad=ab\xB0\xB1\r\n");
-  EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 3), "ab");
-  EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xB0");
-  EXPECT_EQ(GETINISTRING("Config", "Long", file, 1), "");
-  EXPECT_EQ(GETINISTRING("Config", "Long", file, 0), "");
+TEST_F(IniFile, BufferSizeCutsLongValuesBeforeTrimming)
+{
+    const std::string x300(300, 'x');
+    const std::string path = "/home/user/" + std::string(3000, 'p') + "/";
+    dir.write("lattisculpt.ini", "[Config]\r\nLong=" + x300 + "\r\nPath=" + path +
+                                     "\r\nCut=abc   def\r\nUml=a\xC3\xA4\xC3\xB6\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Long", file, 256), std::string(255, 'x'));
+    EXPECT_EQ(GETINISTRING("Config", "Long", file, 1000), x300);
+    EXPECT_EQ(GETINISTRING("Config", "Path", file), path); // the default holds a long Linux path
+    EXPECT_EQ(GETINISTRING("Config", "Cut", file, 7), "abc");
+    EXPECT_EQ(GETINISTRING("Config", "Uml", file, 3), "a"); // "a" and half an "ä": the half goes
+    EXPECT_EQ(GETINISTRING("Config", "Uml", file, 4), "a\xC3\xA4");
+    // A language file in another code page: "a", "b", degree sign and plus-minus
+    // in Windows-1252 are four characters, cut after the third.
+    dir.write("lsx_ger.lng", "[LANGUAGE]\r\nGrad=ab\xB0\xB1\r\n");
+    EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 3), "ab");
+    EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xB0");
+    EXPECT_EQ(GETINISTRING("Config", "Long", file, 1), "");
+    EXPECT_EQ(GETINISTRING("Config", "Long", file, 0), "");
 }
 
-TEST_F(IniFile, NewSectionFollowsOneEmptyLine) {
-  dir.write("lattisculpt.ini", kCopyright);
-  ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright + "\r\n[Config]\r\nSprache=eng\r\n");
-  ASSERT_TRUE(WRITEINISTRING("ProgrammFen", "ParaCombo", "1", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
+TEST_F(IniFile, NewSectionFollowsOneEmptyLine)
+{
+    dir.write("lattisculpt.ini", kCopyright);
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright + "\r\n[Config]\r\nSprache=eng\r\n");
+    ASSERT_TRUE(WRITEINISTRING("ProgrammFen", "ParaCombo", "1", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"),
+              kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
 }
 
-TEST_F(IniFile, FirstSectionOfANewOrEmptyFileHasNoEmptyLineBeforeIt) {
-  ASSERT_TRUE(WRITEINISTRING("Copyright", "Copyright", "C", file));
-  ASSERT_TRUE(WRITEINISTRING("Copyright", "Version", "Lattisculpt 5.14", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright);
-  dir.write("empty.ini", "");
-  ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", dir / "empty.ini"));
-  EXPECT_EQ(dir.read("empty.ini"), "[Config]\r\nSprache=eng\r\n");
+TEST_F(IniFile, FirstSectionOfANewOrEmptyFileHasNoEmptyLineBeforeIt)
+{
+    ASSERT_TRUE(WRITEINISTRING("Copyright", "Copyright", "C", file));
+    ASSERT_TRUE(WRITEINISTRING("Copyright", "Version", "Lattisculpt 5.14", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), kCopyright);
+    dir.write("empty.ini", "");
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", dir / "empty.ini"));
+    EXPECT_EQ(dir.read("empty.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
-TEST_F(IniFile, SecondKeyChangesOnlyItsSection) {
-  const std::string before = kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n";
-  dir.write("lattisculpt.ini", before);
-  ASSERT_TRUE(WRITEINISTRING("Config", "Tooltip", "T", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"),
-            kCopyright + "\r\n[Config]\r\nSprache=eng\r\nTooltip=T\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
-  ASSERT_TRUE(WRITEINISTRING("config", "TOOLTIP", "F", file));  // existing key: only its value changes
-  EXPECT_EQ(dir.read("lattisculpt.ini"),
-            kCopyright + "\r\n[Config]\r\nSprache=eng\r\nTooltip=F\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
+TEST_F(IniFile, SecondKeyChangesOnlyItsSection)
+{
+    const std::string before =
+        kCopyright + "\r\n[Config]\r\nSprache=eng\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n";
+    dir.write("lattisculpt.ini", before);
+    ASSERT_TRUE(WRITEINISTRING("Config", "Tooltip", "T", file));
+    EXPECT_EQ(
+        dir.read("lattisculpt.ini"),
+        kCopyright +
+            "\r\n[Config]\r\nSprache=eng\r\nTooltip=T\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
+    ASSERT_TRUE(
+        WRITEINISTRING("config", "TOOLTIP", "F", file)); // existing key: only its value changes
+    EXPECT_EQ(
+        dir.read("lattisculpt.ini"),
+        kCopyright +
+            "\r\n[Config]\r\nSprache=eng\r\nTooltip=F\r\n\r\n[ProgrammFen]\r\nParaCombo=1\r\n");
 }
 
-TEST_F(IniFile, WritingFindsSectionAndKeyInAnyCase) {
-  // A hand-edited "[config]" must not get a second "[Config]" beside it.
-  dir.write("lattisculpt.ini", "[config]\r\nsprache = ger\r\n");
-  ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), "[config]\r\nsprache =eng\r\n");
-  EXPECT_EQ(GETINISTRING("Config", "Sprache", file), "eng");
-  // A longer section name is another section.
-  dir.write("other.ini", "[ConfigOld]\r\nA=1\r\n");
-  ASSERT_TRUE(WRITEINISTRING("Config", "A", "2", dir / "other.ini"));
-  EXPECT_EQ(dir.read("other.ini"), "[ConfigOld]\r\nA=1\r\n\r\n[Config]\r\nA=2\r\n");
+TEST_F(IniFile, WritingFindsSectionAndKeyInAnyCase)
+{
+    // A hand-edited "[config]" must not get a second "[Config]" beside it.
+    dir.write("lattisculpt.ini", "[config]\r\nsprache = ger\r\n");
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[config]\r\nsprache =eng\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", file), "eng");
+    // A longer section name is another section.
+    dir.write("other.ini", "[ConfigOld]\r\nA=1\r\n");
+    ASSERT_TRUE(WRITEINISTRING("Config", "A", "2", dir / "other.ini"));
+    EXPECT_EQ(dir.read("other.ini"), "[ConfigOld]\r\nA=1\r\n\r\n[Config]\r\nA=2\r\n");
 }
 
-TEST_F(IniFile, KeepsForeignBytesAndRepairsAMissingLastLineEnd) {
-  dir.write("lattisculpt.ini", "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2");
-  ASSERT_TRUE(WRITEINISTRING("B", "z", "3", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2\r\nz=3\r\n");
-  ASSERT_TRUE(WRITEINISTRING("A", "w", "0", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), "\xEF\xBB\xBF; remark\n[A]\nx=1\nw=0\r\n\n\n[B]\ny=2\r\nz=3\r\n");
+TEST_F(IniFile, KeepsForeignBytesAndRepairsAMissingLastLineEnd)
+{
+    dir.write("lattisculpt.ini", "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2");
+    ASSERT_TRUE(WRITEINISTRING("B", "z", "3", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"),
+              "\xEF\xBB\xBF; remark\n[A]\nx=1\n\n\n[B]\ny=2\r\nz=3\r\n");
+    ASSERT_TRUE(WRITEINISTRING("A", "w", "0", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"),
+              "\xEF\xBB\xBF; remark\n[A]\nx=1\nw=0\r\n\n\n[B]\ny=2\r\nz=3\r\n");
 }
 
-TEST_F(IniFile, ValuesCannotForgeLinesAndBadNamesAreRefused) {
-  ASSERT_TRUE(WRITEINISTRING("Config", "TextEditor", "/usr/bin/ed\r\n[Evil]\r\nx=1", file));
-  EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
-  EXPECT_EQ(GETINISTRING("Evil", "x", file), "");
-  for (const auto& [section, key] : {std::pair{"", "k"}, {"S", ""}, {"a]b", "k"}, {"S", "a=b"}, {"S\n", "k"}, {"S", "[k"}}) {
-    SCOPED_TRACE(std::string(section) + "/" + key);
-    EXPECT_FALSE(WRITEINISTRING(section, key, "v", file));
-  }
-  EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
+TEST_F(IniFile, ValuesCannotForgeLinesAndBadNamesAreRefused)
+{
+    ASSERT_TRUE(WRITEINISTRING("Config", "TextEditor", "/usr/bin/ed\r\n[Evil]\r\nx=1", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
+    EXPECT_EQ(GETINISTRING("Evil", "x", file), "");
+    for (const auto& [section, key] :
+         {std::pair{"", "k"}, {"S", ""}, {"a]b", "k"}, {"S", "a=b"}, {"S\n", "k"}, {"S", "[k"}}) {
+        SCOPED_TRACE(std::string(section) + "/" + key);
+        EXPECT_FALSE(WRITEINISTRING(section, key, "v", file));
+    }
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nTextEditor=/usr/bin/ed  [Evil]  x=1\r\n");
 }
 
-TEST_F(IniFile, FailedWritesLeaveEverythingAsItWas) {
-  EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "no/such/folder/x.ini"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "no"));
-  std::filesystem::create_directory(dir / "folder.ini");
-  EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "folder.ini"));
-  if (::geteuid() != 0) {  // root reads and writes anything
-    dir.write("locked.ini", "[Config]\r\nSprache=ger\r\n");
-    ::chmod((dir / "locked.ini").c_str(), 0);
-    EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "locked.ini"));
-    ::chmod((dir / "locked.ini").c_str(), 0644);
-    EXPECT_EQ(dir.read("locked.ini"), "[Config]\r\nSprache=ger\r\n");
-  }
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), ::geteuid() != 0 ? 2 : 1)
-      << "no temporary file is left behind";
+TEST_F(IniFile, FailedWritesLeaveEverythingAsItWas)
+{
+    EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "no/such/folder/x.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+    std::filesystem::create_directory(dir / "folder.ini");
+    EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "folder.ini"));
+    if (::geteuid() != 0) { // root reads and writes anything
+        dir.write("locked.ini", "[Config]\r\nSprache=ger\r\n");
+        ::chmod((dir / "locked.ini").c_str(), 0);
+        EXPECT_FALSE(WRITEINISTRING("Config", "Sprache", "eng", dir / "locked.ini"));
+        ::chmod((dir / "locked.ini").c_str(), 0644);
+        EXPECT_EQ(dir.read("locked.ini"), "[Config]\r\nSprache=ger\r\n");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              ::geteuid() != 0 ? 2 : 1)
+        << "no temporary file is left behind";
 }
 
-TEST_F(IniFile, ReadsSeeEveryWrite) {
-  for (int i = 0; i < 20; ++i) {
-    ASSERT_TRUE(WRITEINISTRING("Config", "Counter", std::to_string(i), file));
-    ASSERT_EQ(GETINISTRING("Config", "Counter", file), std::to_string(i));
-  }
-  // A change by another program is seen too.
-  dir.write("lattisculpt.ini", "[Config]\r\nCounter=changed outside\r\n");
-  EXPECT_EQ(GETINISTRING("Config", "Counter", file), "changed outside");
+TEST_F(IniFile, ReadsSeeEveryWrite)
+{
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(WRITEINISTRING("Config", "Counter", std::to_string(i), file));
+        ASSERT_EQ(GETINISTRING("Config", "Counter", file), std::to_string(i));
+    }
+    // A change by another program is seen too.
+    dir.write("lattisculpt.ini", "[Config]\r\nCounter=changed outside\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Counter", file), "changed outside");
 }
 
-TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink) {
-  dir.write("real.ini", "[Config]\r\nSprache=ger\r\n");
-  std::filesystem::create_symlink(dir / "real.ini", file);
-  ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
-  EXPECT_TRUE(std::filesystem::is_symlink(file));
-  EXPECT_EQ(dir.read("real.ini"), "[Config]\r\nSprache=eng\r\n");
+TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink)
+{
+    dir.write("real.ini", "[Config]\r\nSprache=ger\r\n");
+    std::filesystem::create_symlink(dir / "real.ini", file);
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(dir.read("real.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
-}  // namespace
+} // namespace

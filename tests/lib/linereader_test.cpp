@@ -1,6 +1,6 @@
 // Line reading: line ends, chunk borders, whole long lines, end of file,
 // read errors and offsets beyond 4 GiB.
-#include "linereader.h"
+#include "lib/linereader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,98 +10,110 @@
 #include <string>
 #include <vector>
 
-#include "tempfolder.h"
+#include "tests/lib/tempfolder.h"
 
 namespace {
 
 // Reads a whole file as the point reader does: lines until FERROR() is 257.
-std::vector<std::string> readAll(const std::string& path, std::size_t chunk) {
-  std::vector<std::string> lines;
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  EXPECT_GE(fd, 0);
-  for (int guard = 0; guard < 10000; ++guard) {
-    std::string line = FREADLINELARGE(fd, chunk);
-    if (FERROR() != kFErrorNone) break;
-    lines.push_back(line);
-  }
-  EXPECT_EQ(FERROR(), kFErrorEof);
-  EXPECT_TRUE(FEOFLARGE(fd));
-  ::close(fd);
-  return lines;
+std::vector<std::string> readAll(const std::string& path, std::size_t chunk)
+{
+    std::vector<std::string> lines;
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    for (int guard = 0; guard < 10000; ++guard) {
+        std::string line = FREADLINELARGE(fd, chunk);
+        if (FERROR() != kFErrorNone)
+            break;
+        lines.push_back(line);
+    }
+    EXPECT_EQ(FERROR(), kFErrorEof);
+    EXPECT_TRUE(FEOFLARGE(fd));
+    ::close(fd);
+    return lines;
 }
 
-TEST(LineReader, LineEndsAndChunkBorders) {
-  using Lines = std::vector<std::string>;
-  const std::string x255(255, 'x'), x600(600, 'y');
-  struct Row { const char* what; std::string bytes; Lines lines; };
-  const Row rows[] = {
-      {"CR LF, LF, no final end", "ab\r\ncd\nef", {"ab", "cd", "ef"}},
-      {"final CR LF adds no line", "a\r\n", {"a"}},
-      {"CR alone, LF alone", "a\rb\nc", {"a", "b", "c"}},
-      {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
-      {"empty lines", "\r\n\r\nz\r\n", {"", "", "z"}},
-      {"empty file", "", {}},
-      {"CR as the last byte of a chunk", x255 + "\r\nz", {x255, "z"}},
-      {"CR as the last byte of a chunk, CR LF later", x255 + "\r\r\nz", {x255, "", "z"}},
-      {"CR as the last byte of the file", x255 + "\r", {x255}},
-      {"line longer than a chunk stays whole", x600 + "\r\n" + "tail", {x600, "tail"}},
-      {"last line longer than a chunk", x600, {x600}},
-      {"a line of exactly one chunk", std::string(256, 'w') + "\nq", {std::string(256, 'w'), "q"}},
-  };
-  TempFolder t;
-  for (const auto& r : rows) {
-    SCOPED_TRACE(r.what);
-    t.write("f.txt", r.bytes);
-    EXPECT_EQ(readAll(t / "f.txt", 256), r.lines);
-    EXPECT_EQ(readAll(t / "f.txt", 7), r.lines);  // small chunks: every line spans several reads
-  }
+TEST(LineReader, LineEndsAndChunkBorders)
+{
+    using Lines = std::vector<std::string>;
+    const std::string x255(255, 'x'), x600(600, 'y');
+    struct Row {
+        const char* what;
+        std::string bytes;
+        Lines lines;
+    };
+    const Row rows[] = {
+        {"CR LF, LF, no final end", "ab\r\ncd\nef", {"ab", "cd", "ef"}},
+        {"final CR LF adds no line", "a\r\n", {"a"}},
+        {"CR alone, LF alone", "a\rb\nc", {"a", "b", "c"}},
+        {"LF CR is two ends", "a\n\rb", {"a", "", "b"}},
+        {"empty lines", "\r\n\r\nz\r\n", {"", "", "z"}},
+        {"empty file", "", {}},
+        {"CR as the last byte of a chunk", x255 + "\r\nz", {x255, "z"}},
+        {"CR as the last byte of a chunk, CR LF later", x255 + "\r\r\nz", {x255, "", "z"}},
+        {"CR as the last byte of the file", x255 + "\r", {x255}},
+        {"line longer than a chunk stays whole", x600 + "\r\n" + "tail", {x600, "tail"}},
+        {"last line longer than a chunk", x600, {x600}},
+        {"a line of exactly one chunk",
+         std::string(256, 'w') + "\nq",
+         {std::string(256, 'w'), "q"}},
+    };
+    TempFolder t;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        t.write("f.txt", r.bytes);
+        EXPECT_EQ(readAll(t / "f.txt", 256), r.lines);
+        EXPECT_EQ(readAll(t / "f.txt", 7), r.lines); // small chunks: every line spans several reads
+    }
 }
 
-TEST(LineReader, OffsetStandsJustAfterEachLine) {
-  TempFolder t;
-  t.write("f.txt", "ab\r\ncd\nef");
-  const int fd = ::open((t / "f.txt").c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  EXPECT_FALSE(FEOFLARGE(fd));
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
-  EXPECT_EQ(FREADLINELARGE(fd), "ab");
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4);
-  EXPECT_EQ(FREADLINELARGE(fd, SIZE_MAX), "cd");  // a huge chunk size is no huge buffer
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7);
-  EXPECT_EQ(FREADLINELARGE(fd), "ef");
-  EXPECT_EQ(FERROR(), kFErrorNone);
-  EXPECT_TRUE(FEOFLARGE(fd));
-  EXPECT_EQ(FREADLINELARGE(fd), "");
-  EXPECT_EQ(FERROR(), kFErrorEof);
-  ::close(fd);
+TEST(LineReader, OffsetStandsJustAfterEachLine)
+{
+    TempFolder t;
+    t.write("f.txt", "ab\r\ncd\nef");
+    const int fd = ::open((t / "f.txt").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    EXPECT_FALSE(FEOFLARGE(fd));
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 0);
+    EXPECT_EQ(FREADLINELARGE(fd), "ab");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 4);
+    EXPECT_EQ(FREADLINELARGE(fd, SIZE_MAX), "cd"); // a huge chunk size is no huge buffer
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7);
+    EXPECT_EQ(FREADLINELARGE(fd), "ef");
+    EXPECT_EQ(FERROR(), kFErrorNone);
+    EXPECT_TRUE(FEOFLARGE(fd));
+    EXPECT_EQ(FREADLINELARGE(fd), "");
+    EXPECT_EQ(FERROR(), kFErrorEof);
+    ::close(fd);
 }
 
-TEST(LineReader, ReadErrorsAreReportedNotMistakenForTheEnd) {
-  TempFolder t;
-  t.write("f.txt", "x\n");
-  const int fd = ::open((t / "f.txt").c_str(), O_WRONLY);  // not open for reading
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(FREADLINELARGE(fd), "");
-  EXPECT_EQ(FERROR(), EBADF);
-  EXPECT_FALSE(FEOFLARGE(fd));
-  ::close(fd);
-  EXPECT_EQ(FREADLINELARGE(-1), "");
-  EXPECT_EQ(FERROR(), EBADF);
+TEST(LineReader, ReadErrorsAreReportedNotMistakenForTheEnd)
+{
+    TempFolder t;
+    t.write("f.txt", "x\n");
+    const int fd = ::open((t / "f.txt").c_str(), O_WRONLY); // not open for reading
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(FREADLINELARGE(fd), "");
+    EXPECT_EQ(FERROR(), EBADF);
+    EXPECT_FALSE(FEOFLARGE(fd));
+    ::close(fd);
+    EXPECT_EQ(FREADLINELARGE(-1), "");
+    EXPECT_EQ(FERROR(), EBADF);
 }
 
-TEST(LineReader, ReadsBeyondFourGibibytes) {
-  TempFolder t;
-  const int fd = ::open((t / "big.txt").c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  const off_t far = 5LL * 1024 * 1024 * 1024;  // a sparse file: no disk space used
-  ASSERT_EQ(::pwrite(fd, "1 2 3\r\n4 5 6", 12, far), 12);
-  ASSERT_EQ(::lseek(fd, far, SEEK_SET), far);
-  EXPECT_EQ(FREADLINELARGE(fd), "1 2 3");
-  EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), far + 7);
-  EXPECT_FALSE(FEOFLARGE(fd));
-  EXPECT_EQ(FREADLINELARGE(fd), "4 5 6");
-  EXPECT_TRUE(FEOFLARGE(fd));
-  ::close(fd);
+TEST(LineReader, ReadsBeyondFourGibibytes)
+{
+    TempFolder t;
+    const int fd = ::open((t / "big.txt").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    const off_t far = 5LL * 1024 * 1024 * 1024; // a sparse file: no disk space used
+    ASSERT_EQ(::pwrite(fd, "1 2 3\r\n4 5 6", 12, far), 12);
+    ASSERT_EQ(::lseek(fd, far, SEEK_SET), far);
+    EXPECT_EQ(FREADLINELARGE(fd), "1 2 3");
+    EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), far + 7);
+    EXPECT_FALSE(FEOFLARGE(fd));
+    EXPECT_EQ(FREADLINELARGE(fd), "4 5 6");
+    EXPECT_TRUE(FEOFLARGE(fd));
+    ::close(fd);
 }
 
-}  // namespace
+} // namespace

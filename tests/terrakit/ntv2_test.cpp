@@ -1,7 +1,7 @@
 // NTv2 conversion and grid look-ups. The binary files we write must be read
 // by PROJ (hgridshift) and GDAL with the node values of the ASCII file.
-#include "terrakit.h"
-#include "tool_runner.h"
+#include "platform/terrakit/terrakit.h"
+#include "tests/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -23,10 +23,11 @@ using tktest::str;
 using tktest::TempDir;
 using tktest::writeFile;
 
-std::string fmt(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+std::string fmt(const char* format, double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, v);
+    return buf;
 }
 
 // A grid from 47 to 48 deg north (0.25 deg) and 7 to 8.5 deg east (0.5 deg):
@@ -38,347 +39,386 @@ constexpr double kLatInc = 0.25, kLonInc = 0.5;
 constexpr int kHoleRow = 2, kHoleCol = 1;
 
 struct Node {
-  double dlat, dlon, accuracy; // arc seconds (dlon west-positive)
+    double dlat, dlon, accuracy; // arc seconds (dlon west-positive)
 };
 
-Node node(int i, int j) {
-  if (i == kHoleRow && j == kHoleCol)
-    return {0.0, 0.0, -99.0};
-  return {-0.5 + 0.1 * i + 0.03 * j * j - 0.0123456 * i * j, 1.2 - 0.07 * i * j + 0.2 * j,
-          1.0 / (1 + (i + j) % 3)};
+Node node(int i, int j)
+{
+    if (i == kHoleRow && j == kHoleCol)
+        return {0.0, 0.0, -99.0};
+    return {-0.5 + 0.1 * i + 0.03 * j * j - 0.0123456 * i * j, 1.2 - 0.07 * i * j + 0.2 * j,
+            1.0 / (1 + (i + j) % 3)};
 }
 
-double nodeLon(int j) { return kEast - j * kLonInc; }
-double nodeLat(int i) { return kSouth + i * kLatInc; }
+double nodeLon(int j)
+{
+    return kEast - j * kLonInc;
+}
+double nodeLat(int i)
+{
+    return kSouth + i * kLatInc;
+}
 
 // The ASCII grid laid out record by record as the grid run writes it.
-std::string asciiGrid() {
-  std::vector<std::string> lines = {
-      "NUM_OREC 11",
-      "NUM_SREC 11",
-      "NUM_FILE  1",
-      "GS_TYPE SECONDS ",
-      "VERSION NTv2.0  ",
-      "SYSTEM_FSOURCE  ",
-      "SYSTEM_TTARGET  ",
-      "MAJOR_F " + fmt("%12.3f", 6377397.155),
-      "MINOR_F " + fmt("%12.3f", 6356078.963),
-      "MAJOR_T " + fmt("%12.3f", 6378137.0),
-      "MINOR_T " + fmt("%12.3f", 6356752.314),
-      "SUB_NAMEGRID_1  ",
-      "PARENT  NONE    ",
-      "CREATED 20261212",
-      "UPDATED 20261212",
-      "S_LAT   " + fmt("%15.6f", kSouth * 3600),
-      "N_LAT   " + fmt("%15.6f", kNorth * 3600),
-      "E_LONG  " + fmt("%15.6f", -kEast * 3600),
-      "W_LONG  " + fmt("%15.6f", -kWest * 3600),
-      "LAT_INC " + fmt("%15.6f", kLatInc * 3600),
-      "LONG_INC" + fmt("%15.6f", kLonInc * 3600),
-      "GS_COUNT" + fmt("%6.0f", kRows * kCols),
-  };
-  for (int i = 0; i < kRows; ++i)
-    for (int j = 0; j < kCols; ++j) {
-      const Node n = node(i, j);
-      lines.push_back(fmt("%10.6f", n.dlat) + fmt("%10.6f", n.dlon) + fmt("%10.6f", n.accuracy) +
-                      fmt("%10.6f", n.accuracy));
-    }
-  lines.push_back("END             ");
-  std::string text;
-  for (const std::string& l : lines)
-    text += l + "\r\n";
-  return text;
+std::string asciiGrid()
+{
+    std::vector<std::string> lines = {
+        "NUM_OREC 11",
+        "NUM_SREC 11",
+        "NUM_FILE  1",
+        "GS_TYPE SECONDS ",
+        "VERSION NTv2.0  ",
+        "SYSTEM_FSOURCE  ",
+        "SYSTEM_TTARGET  ",
+        "MAJOR_F " + fmt("%12.3f", 6377397.155),
+        "MINOR_F " + fmt("%12.3f", 6356078.963),
+        "MAJOR_T " + fmt("%12.3f", 6378137.0),
+        "MINOR_T " + fmt("%12.3f", 6356752.314),
+        "SUB_NAMEGRID_1  ",
+        "PARENT  NONE    ",
+        "CREATED 20261212",
+        "UPDATED 20261212",
+        "S_LAT   " + fmt("%15.6f", kSouth * 3600),
+        "N_LAT   " + fmt("%15.6f", kNorth * 3600),
+        "E_LONG  " + fmt("%15.6f", -kEast * 3600),
+        "W_LONG  " + fmt("%15.6f", -kWest * 3600),
+        "LAT_INC " + fmt("%15.6f", kLatInc * 3600),
+        "LONG_INC" + fmt("%15.6f", kLonInc * 3600),
+        "GS_COUNT" + fmt("%6.0f", kRows * kCols),
+    };
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kCols; ++j) {
+            const Node n = node(i, j);
+            lines.push_back(fmt("%10.6f", n.dlat) + fmt("%10.6f", n.dlon) +
+                            fmt("%10.6f", n.accuracy) + fmt("%10.6f", n.accuracy));
+        }
+    lines.push_back("END             ");
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return text;
 }
 
 // The node values as the ASCII file holds them (rounded to 6 decimals).
-Node asciiNode(int i, int j) {
-  const Node n = node(i, j);
-  return {std::stod(fmt("%.6f", n.dlat)), std::stod(fmt("%.6f", n.dlon)),
-          std::stod(fmt("%.6f", n.accuracy))};
+Node asciiNode(int i, int j)
+{
+    const Node n = node(i, j);
+    return {std::stod(fmt("%.6f", n.dlat)), std::stod(fmt("%.6f", n.dlon)),
+            std::stod(fmt("%.6f", n.accuracy))};
 }
 
 class Ntv2 : public ::testing::Test {
 protected:
-  void SetUp() override {
-    ASSERT_TRUE(terrakit::setdllinit());
-    ascii = dir.path("grid.gsa");
-    binary = dir.path("grid.gsb");
-    writeFile(ascii, asciiGrid());
-    ASSERT_TRUE(terrakit::convntvascii2bin(ascii, binary)) << lastError();
-  }
+    void SetUp() override
+    {
+        ASSERT_TRUE(terrakit::setdllinit());
+        ascii = dir.path("grid.gsa");
+        binary = dir.path("grid.gsb");
+        writeFile(ascii, asciiGrid());
+        ASSERT_TRUE(terrakit::convntvascii2bin(ascii, binary)) << lastError();
+    }
 
-  // (lon', lat') of points through PROJ's hgridshift on our binary file.
-  std::vector<std::vector<double>> projShift(const std::vector<std::pair<double, double>>& points) {
-    std::string input;
-    for (const auto& [lon, lat] : points)
-      input += str(lon) + " " + str(lat) + " 0 0\n";
-    return numberRows(runTool({"cct", "-d", "12", "+proj=hgridshift", "+grids=" + binary}, input));
-  }
+    // (lon', lat') of points through PROJ's hgridshift on our binary file.
+    std::vector<std::vector<double>> projShift(const std::vector<std::pair<double, double>>& points)
+    {
+        std::string input;
+        for (const auto& [lon, lat] : points)
+            input += str(lon) + " " + str(lat) + " 0 0\n";
+        return numberRows(
+            runTool({"cct", "-d", "12", "+proj=hgridshift", "+grids=" + binary}, input));
+    }
 
-  TempDir dir;
-  std::string ascii, binary;
+    TempDir dir;
+    std::string ascii, binary;
 };
 
 // float32 storage of values below 10": well within 2e-5".
 constexpr double kArcsecTol = 2e-5;
 
-TEST_F(Ntv2, BinaryLayoutHasTheStandardRecords) {
-  const std::string bytes = readFile(binary);
-  ASSERT_EQ(bytes.size(), std::size_t(16 * (11 + 11 + kRows * kCols + 1)));
-  EXPECT_EQ(bytes.substr(0, 12), std::string("NUM_OREC\x0b\0\0\0", 12));
-  EXPECT_EQ(bytes.substr(16 * 21, 12), std::string("GS_COUNT\x14\0\0\0", 12));
-  EXPECT_EQ(bytes.substr(bytes.size() - 16, 8), "END     ");
+TEST_F(Ntv2, BinaryLayoutHasTheStandardRecords)
+{
+    const std::string bytes = readFile(binary);
+    ASSERT_EQ(bytes.size(), std::size_t(16 * (11 + 11 + kRows * kCols + 1)));
+    EXPECT_EQ(bytes.substr(0, 12), std::string("NUM_OREC\x0b\0\0\0", 12));
+    EXPECT_EQ(bytes.substr(16 * 21, 12), std::string("GS_COUNT\x14\0\0\0", 12));
+    EXPECT_EQ(bytes.substr(bytes.size() - 16, 8), "END     ");
 }
 
-TEST_F(Ntv2, ProjReadsTheAsciiNodeValues) {
-  std::vector<std::pair<double, double>> nodes;
-  for (int i = 0; i < kRows; ++i)
-    for (int j = 0; j < kCols; ++j)
-      nodes.push_back({nodeLon(j), nodeLat(i)});
-  const auto out = projShift(nodes);
-  ASSERT_EQ(out.size(), nodes.size());
-  for (int i = 0; i < kRows; ++i)
-    for (int j = 0; j < kCols; ++j) {
-      SCOPED_TRACE(testing::Message() << "node " << i << ", " << j);
-      const auto& row = out[std::size_t(i * kCols + j)];
-      const Node n = asciiNode(i, j);
-      EXPECT_NEAR((row.at(1) - nodeLat(i)) * 3600, n.dlat, kArcsecTol);
-      EXPECT_NEAR((nodeLon(j) - row.at(0)) * 3600, n.dlon, kArcsecTol);
-      // Our own look-up at the node, validity areas off.
-      double lon = 0, lat = 0;
-      ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
-      ASSERT_TRUE(terrakit::coordtrans4(nodeLon(j), nodeLat(i), 6, 208, &lon, &lat, 6, 209, 0));
-      EXPECT_NEAR((lat - nodeLat(i)) * 3600, n.dlat, kArcsecTol);
-      EXPECT_NEAR((nodeLon(j) - lon) * 3600, n.dlon, kArcsecTol);
+TEST_F(Ntv2, ProjReadsTheAsciiNodeValues)
+{
+    std::vector<std::pair<double, double>> nodes;
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kCols; ++j)
+            nodes.push_back({nodeLon(j), nodeLat(i)});
+    const auto out = projShift(nodes);
+    ASSERT_EQ(out.size(), nodes.size());
+    for (int i = 0; i < kRows; ++i)
+        for (int j = 0; j < kCols; ++j) {
+            SCOPED_TRACE(testing::Message() << "node " << i << ", " << j);
+            const auto& row = out[std::size_t(i * kCols + j)];
+            const Node n = asciiNode(i, j);
+            EXPECT_NEAR((row.at(1) - nodeLat(i)) * 3600, n.dlat, kArcsecTol);
+            EXPECT_NEAR((nodeLon(j) - row.at(0)) * 3600, n.dlon, kArcsecTol);
+            // Our own look-up at the node, validity areas off.
+            double lon = 0, lat = 0;
+            ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
+            ASSERT_TRUE(
+                terrakit::coordtrans4(nodeLon(j), nodeLat(i), 6, 208, &lon, &lat, 6, 209, 0));
+            EXPECT_NEAR((lat - nodeLat(i)) * 3600, n.dlat, kArcsecTol);
+            EXPECT_NEAR((nodeLon(j) - lon) * 3600, n.dlon, kArcsecTol);
+        }
+}
+
+TEST_F(Ntv2, GdalReadsTheAsciiNodeValues)
+{
+    const std::string info = runTool({"gdalinfo", binary});
+    EXPECT_NE(info.find("Size is 4, 5"), std::string::npos) << info;
+    EXPECT_NE(info.find("SUB_NAME=GRID_1"), std::string::npos);
+    EXPECT_NE(info.find("SYSTEM_F=SOURCE"), std::string::npos);
+    EXPECT_NE(info.find("MAJOR_F=6377397.155"), std::string::npos);
+    // Bands: latitude shift, longitude shift, and their accuracies; one line
+    // "lon lat value" per node.
+    for (int band = 1; band <= 3; ++band) {
+        SCOPED_TRACE(testing::Message() << "band " << band);
+        const auto rows = numberRows(runTool({"gdal_translate", "-q", "-of", "XYZ", "-b",
+                                              std::to_string(band), binary, "/vsistdout/"}));
+        ASSERT_EQ(rows.size(), std::size_t(kRows * kCols));
+        for (const auto& row : rows) {
+            const int j = static_cast<int>(std::lround((kEast - row.at(0)) / kLonInc));
+            const int i = static_cast<int>(std::lround((row.at(1) - kSouth) / kLatInc));
+            ASSERT_TRUE(i >= 0 && i < kRows && j >= 0 && j < kCols);
+            const Node n = asciiNode(i, j);
+            const double expected = band == 1 ? n.dlat : band == 2 ? n.dlon : n.accuracy;
+            EXPECT_NEAR(row.at(2), expected, kArcsecTol) << "node " << i << ", " << j;
+        }
     }
 }
 
-TEST_F(Ntv2, GdalReadsTheAsciiNodeValues) {
-  const std::string info = runTool({"gdalinfo", binary});
-  EXPECT_NE(info.find("Size is 4, 5"), std::string::npos) << info;
-  EXPECT_NE(info.find("SUB_NAME=GRID_1"), std::string::npos);
-  EXPECT_NE(info.find("SYSTEM_F=SOURCE"), std::string::npos);
-  EXPECT_NE(info.find("MAJOR_F=6377397.155"), std::string::npos);
-  // Bands: latitude shift, longitude shift, and their accuracies; one line
-  // "lon lat value" per node.
-  for (int band = 1; band <= 3; ++band) {
-    SCOPED_TRACE(testing::Message() << "band " << band);
-    const auto rows = numberRows(
-        runTool({"gdal_translate", "-q", "-of", "XYZ", "-b", std::to_string(band), binary, "/vsistdout/"}));
-    ASSERT_EQ(rows.size(), std::size_t(kRows * kCols));
-    for (const auto& row : rows) {
-      const int j = static_cast<int>(std::lround((kEast - row.at(0)) / kLonInc));
-      const int i = static_cast<int>(std::lround((row.at(1) - kSouth) / kLatInc));
-      ASSERT_TRUE(i >= 0 && i < kRows && j >= 0 && j < kCols);
-      const Node n = asciiNode(i, j);
-      const double expected = band == 1 ? n.dlat : band == 2 ? n.dlon : n.accuracy;
-      EXPECT_NEAR(row.at(2), expected, kArcsecTol) << "node " << i << ", " << j;
+TEST_F(Ntv2, LookupAgreesWithProjBetweenNodes)
+{
+    ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
+    std::vector<std::pair<double, double>> points;
+    for (double lat = kSouth; lat <= kNorth + 1e-9; lat += kLatInc / 3)
+        for (double lon = kWest; lon <= kEast + 1e-9; lon += kLonInc / 3.5)
+            points.push_back({lon, lat});
+    // The limits themselves belong to the grid.
+    points.push_back({kWest, kNorth});
+    points.push_back({kEast, kSouth});
+    const auto out = projShift(points);
+    ASSERT_EQ(out.size(), points.size());
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << str(points[k].first) << " " << str(points[k].second));
+        double lon = 0, lat = 0;
+        ASSERT_TRUE(
+            terrakit::coordtrans4(points[k].first, points[k].second, 6, 208, &lon, &lat, 6, 209, 0))
+            << lastError();
+        EXPECT_NEAR(lon, out[k].at(0), kArcsecTol / 3600);
+        EXPECT_NEAR(lat, out[k].at(1), kArcsecTol / 3600);
     }
-  }
 }
 
-TEST_F(Ntv2, LookupAgreesWithProjBetweenNodes) {
-  ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
-  std::vector<std::pair<double, double>> points;
-  for (double lat = kSouth; lat <= kNorth + 1e-9; lat += kLatInc / 3)
-    for (double lon = kWest; lon <= kEast + 1e-9; lon += kLonInc / 3.5)
-      points.push_back({lon, lat});
-  // The limits themselves belong to the grid.
-  points.push_back({kWest, kNorth});
-  points.push_back({kEast, kSouth});
-  const auto out = projShift(points);
-  ASSERT_EQ(out.size(), points.size());
-  for (std::size_t k = 0; k < points.size(); ++k) {
-    SCOPED_TRACE(testing::Message() << str(points[k].first) << " " << str(points[k].second));
-    double lon = 0, lat = 0;
-    ASSERT_TRUE(terrakit::coordtrans4(points[k].first, points[k].second, 6, 208, &lon, &lat, 6, 209, 0))
-        << lastError();
-    EXPECT_NEAR(lon, out[k].at(0), kArcsecTol / 3600);
-    EXPECT_NEAR(lat, out[k].at(1), kArcsecTol / 3600);
-  }
-}
-
-TEST_F(Ntv2, PositionsOutsideTheGridFail) {
-  ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
-  const std::pair<double, double> outside[] = {
-      {7.5, kSouth - 0.001}, {7.5, kNorth + 0.001}, {kWest - 0.001, 47.5}, {kEast + 0.001, 47.5}, {-172, 47.5}};
-  for (const auto& [lon0, lat0] : outside) {
-    double lon = -1, lat = -1;
-    EXPECT_FALSE(terrakit::coordtrans4(lon0, lat0, 6, 208, &lon, &lat, 6, 209, 0)) << lon0 << " " << lat0;
-    EXPECT_EQ(lon, -1);
-    EXPECT_FALSE(lastError().empty());
-  }
-  ASSERT_TRUE(terrakit::closentvbinaryfile());
-  double lon, lat;
-  EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
-  EXPECT_EQ(lastError(), "No binary NTv2 grid is open.");
-}
-
-TEST_F(Ntv2, ValidityAreas) {
-  ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
-  const double holeLon = nodeLon(kHoleCol), holeLat = nodeLat(kHoleRow);
-  const struct {
-    const char* what;
+TEST_F(Ntv2, PositionsOutsideTheGridFail)
+{
+    ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
+    const std::pair<double, double> outside[] = {{7.5, kSouth - 0.001},
+                                                 {7.5, kNorth + 0.001},
+                                                 {kWest - 0.001, 47.5},
+                                                 {kEast + 0.001, 47.5},
+                                                 {-172, 47.5}};
+    for (const auto& [lon0, lat0] : outside) {
+        double lon = -1, lat = -1;
+        EXPECT_FALSE(terrakit::coordtrans4(lon0, lat0, 6, 208, &lon, &lat, 6, 209, 0))
+            << lon0 << " " << lat0;
+        EXPECT_EQ(lon, -1);
+        EXPECT_FALSE(lastError().empty());
+    }
+    ASSERT_TRUE(terrakit::closentvbinaryfile());
     double lon, lat;
-    bool inside;
-  } cases[] = {
-      {"on the node", holeLon, holeLat, false},
-      {"north-east cell", holeLon + 0.1, holeLat + 0.1, false},
-      {"north-west cell", holeLon - 0.1, holeLat + 0.1, false},
-      {"south-east cell", holeLon + 0.1, holeLat - 0.1, false},
-      {"south-west cell", holeLon - 0.1, holeLat - 0.1, false},
-      {"cell two columns away", holeLon - 0.6, holeLat + 0.1, true},
-      {"cell two rows away", holeLon + 0.1, holeLat + 0.3, true},
-      {"on the neighbouring node", holeLon + kLonInc, holeLat, true},
-      {"on the far edge of a neighbouring cell", holeLon - kLonInc, holeLat + 0.1, true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    double lon = 0, lat = 0, lonOff = 0, latOff = 0;
-    ASSERT_TRUE(terrakit::setntvpolyvalid(1));
-    EXPECT_EQ(terrakit::coordtrans4(c.lon, c.lat, 6, 208, &lon, &lat, 6, 209, 0) != 0, c.inside);
-    if (!c.inside) {
-      EXPECT_NE(lastError().find("area of validity"), std::string::npos) << lastError();
-    }
-    // Validity areas off: every position inside the limits is transformed.
-    ASSERT_TRUE(terrakit::setntvpolyvalid(0));
-    EXPECT_TRUE(terrakit::coordtrans4(c.lon, c.lat, 6, 208, &lonOff, &latOff, 6, 209, 0));
-    if (c.inside) {
-      EXPECT_EQ(lon, lonOff);
-      EXPECT_EQ(lat, latOff);
-    }
-  }
+    EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
+    EXPECT_EQ(lastError(), "No binary NTv2 grid is open.");
 }
 
-TEST_F(Ntv2, BigEndianFilesAreReadToo) {
-  std::string bytes = readFile(binary);
-  auto swap = [&](std::size_t at, std::size_t n) {
-    for (std::size_t k = 0; k < n / 2; ++k)
-      std::swap(bytes[at + k], bytes[at + n - 1 - k]);
-  };
-  const int integers[] = {0, 1, 2, 21};
-  const int doubles[] = {7, 8, 9, 10, 15, 16, 17, 18, 19, 20};
-  for (int r : integers)
-    swap(16 * r + 8, 4);
-  for (int r : doubles)
-    swap(16 * r + 8, 8);
-  for (std::size_t at = 16 * 22; at < bytes.size() - 16; at += 4)
-    swap(at, 4);
-  const std::string big = dir.path("big.gsb");
-  writeFile(big, bytes);
-  ASSERT_TRUE(terrakit::setntvbinaryfile(big)) << lastError();
-  double lon = 0, lat = 0;
-  ASSERT_TRUE(terrakit::coordtrans4(nodeLon(3), nodeLat(4), 6, 208, &lon, &lat, 6, 209, 0));
-  EXPECT_NEAR((lat - nodeLat(4)) * 3600, asciiNode(4, 3).dlat, kArcsecTol);
-  EXPECT_NEAR((nodeLon(3) - lon) * 3600, asciiNode(4, 3).dlon, kArcsecTol);
+TEST_F(Ntv2, ValidityAreas)
+{
+    ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
+    const double holeLon = nodeLon(kHoleCol), holeLat = nodeLat(kHoleRow);
+    const struct {
+        const char* what;
+        double lon, lat;
+        bool inside;
+    } cases[] = {
+        {"on the node", holeLon, holeLat, false},
+        {"north-east cell", holeLon + 0.1, holeLat + 0.1, false},
+        {"north-west cell", holeLon - 0.1, holeLat + 0.1, false},
+        {"south-east cell", holeLon + 0.1, holeLat - 0.1, false},
+        {"south-west cell", holeLon - 0.1, holeLat - 0.1, false},
+        {"cell two columns away", holeLon - 0.6, holeLat + 0.1, true},
+        {"cell two rows away", holeLon + 0.1, holeLat + 0.3, true},
+        {"on the neighbouring node", holeLon + kLonInc, holeLat, true},
+        {"on the far edge of a neighbouring cell", holeLon - kLonInc, holeLat + 0.1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        double lon = 0, lat = 0, lonOff = 0, latOff = 0;
+        ASSERT_TRUE(terrakit::setntvpolyvalid(1));
+        EXPECT_EQ(terrakit::coordtrans4(c.lon, c.lat, 6, 208, &lon, &lat, 6, 209, 0) != 0,
+                  c.inside);
+        if (!c.inside) {
+            EXPECT_NE(lastError().find("area of validity"), std::string::npos) << lastError();
+        }
+        // Validity areas off: every position inside the limits is transformed.
+        ASSERT_TRUE(terrakit::setntvpolyvalid(0));
+        EXPECT_TRUE(terrakit::coordtrans4(c.lon, c.lat, 6, 208, &lonOff, &latOff, 6, 209, 0));
+        if (c.inside) {
+            EXPECT_EQ(lon, lonOff);
+            EXPECT_EQ(lat, latOff);
+        }
+    }
+}
+
+TEST_F(Ntv2, BigEndianFilesAreReadToo)
+{
+    std::string bytes = readFile(binary);
+    auto swap = [&](std::size_t at, std::size_t n) {
+        for (std::size_t k = 0; k < n / 2; ++k)
+            std::swap(bytes[at + k], bytes[at + n - 1 - k]);
+    };
+    const int integers[] = {0, 1, 2, 21};
+    const int doubles[] = {7, 8, 9, 10, 15, 16, 17, 18, 19, 20};
+    for (int r : integers)
+        swap(16 * r + 8, 4);
+    for (int r : doubles)
+        swap(16 * r + 8, 8);
+    for (std::size_t at = 16 * 22; at < bytes.size() - 16; at += 4)
+        swap(at, 4);
+    const std::string big = dir.path("big.gsb");
+    writeFile(big, bytes);
+    ASSERT_TRUE(terrakit::setntvbinaryfile(big)) << lastError();
+    double lon = 0, lat = 0;
+    ASSERT_TRUE(terrakit::coordtrans4(nodeLon(3), nodeLat(4), 6, 208, &lon, &lat, 6, 209, 0));
+    EXPECT_NEAR((lat - nodeLat(4)) * 3600, asciiNode(4, 3).dlat, kArcsecTol);
+    EXPECT_NEAR((nodeLon(3) - lon) * 3600, asciiNode(4, 3).dlon, kArcsecTol);
 }
 
 // Replaces the first occurrence of what in text.
-std::string edit(std::string text, const std::string& what, const std::string& by) {
-  const std::size_t at = text.find(what);
-  EXPECT_NE(at, std::string::npos) << what;
-  if (at != std::string::npos)
-    text.replace(at, what.size(), by);
-  return text;
+std::string edit(std::string text, const std::string& what, const std::string& by)
+{
+    const std::size_t at = text.find(what);
+    EXPECT_NE(at, std::string::npos) << what;
+    if (at != std::string::npos)
+        text.replace(at, what.size(), by);
+    return text;
 }
 
-TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary) {
-  const std::string good = asciiGrid();
-  const std::string earlier = readFile(binary);
-  const std::size_t firstNode = good.find("GS_COUNT");
-  const std::size_t tenthNode = good.find("\r\n", firstNode) + 2 + 10 * 42;
-  // A header for 40 001 x 50 001 nodes, followed by a single node record.
-  const std::string hugeHeader =
-      edit(edit(edit(good, "LAT_INC " + fmt("%15.6f", kLatInc * 3600), "LAT_INC " + fmt("%15.6f", 0.09)),
-                "LONG_INC" + fmt("%15.6f", kLonInc * 3600), "LONG_INC" + fmt("%15.6f", 0.108)),
-           "GS_COUNT    20", "GS_COUNT2000090001");
-  const std::string oneNodeOfTwoBillion =
-      hugeHeader.substr(0, hugeHeader.find("\r\n", hugeHeader.find("GS_COUNT")) + 2 + 42);
-  const struct {
-    const char* what;
-    std::string text;
-    const char* message; // part of the expected error text
-  } cases[] = {
-      {"no closing record", edit(good, "END             \r\n", ""), "line 43: the closing record END is missing"},
-      {"cut after ten nodes", good.substr(0, tenthNode), "line 33: the file ends early"},
-      {"one node of two billion", oneNodeOfTwoBillion, "line 24: the file ends early"},
-      {"GS_COUNT too large", edit(good, "GS_COUNT    20", "GS_COUNT    21"),
-       "line 22: GS_COUNT 21 does not match the 5 x 4 nodes"},
-      {"node field not a number", edit(good, "  0.500000", "  0.5OOOOO"), "line 24: a node record"},
-      {"short node record", edit(good, "-99.000000\r\n", "-99.00000\r\n"), "line 32: a node record"},
-      {"misspelt key", edit(good, "NUM_SREC", "NUM_SRCE"), "line 2: expected the record \"NUM_SREC\""},
-      {"two sub-grids", edit(good, "NUM_FILE  1", "NUM_FILE  2"), "line 3: only one sub-grid"},
-      {"minutes", edit(good, "GS_TYPE SECONDS ", "GS_TYPE MINUTES "), "line 4: only grids in seconds"},
-      {"minor axis above the major one", edit(good, "MINOR_F  6356078.963", "MINOR_F  6387397.155"),
-       "line 9: the ellipsoid axes are invalid"},
-      {"limits not a whole number of steps", edit(good, "N_LAT     172800.000000", "N_LAT     172900.000000"),
-       "line 22: the limits and increments do not form a grid"},
-      {"empty file", "", "line 1: the file ends early"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    writeFile(ascii, c.text);
-    EXPECT_FALSE(terrakit::convntvascii2bin(ascii, binary));
-    const std::string error = lastError();
-    EXPECT_NE(error.find(ascii), std::string::npos) << error;
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_EQ(readFile(binary), earlier) << "the earlier binary file stays untouched";
-  }
-  // No temporary file is left behind.
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
-    files += entry.is_regular_file();
-  EXPECT_EQ(files, 2u);
+TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary)
+{
+    const std::string good = asciiGrid();
+    const std::string earlier = readFile(binary);
+    const std::size_t firstNode = good.find("GS_COUNT");
+    const std::size_t tenthNode = good.find("\r\n", firstNode) + 2 + 10 * 42;
+    // A header for 40 001 x 50 001 nodes, followed by a single node record.
+    const std::string hugeHeader =
+        edit(edit(edit(good, "LAT_INC " + fmt("%15.6f", kLatInc * 3600),
+                       "LAT_INC " + fmt("%15.6f", 0.09)),
+                  "LONG_INC" + fmt("%15.6f", kLonInc * 3600), "LONG_INC" + fmt("%15.6f", 0.108)),
+             "GS_COUNT    20", "GS_COUNT2000090001");
+    const std::string oneNodeOfTwoBillion =
+        hugeHeader.substr(0, hugeHeader.find("\r\n", hugeHeader.find("GS_COUNT")) + 2 + 42);
+    const struct {
+        const char* what;
+        std::string text;
+        const char* message; // part of the expected error text
+    } cases[] = {
+        {"no closing record", edit(good, "END             \r\n", ""),
+         "line 43: the closing record END is missing"},
+        {"cut after ten nodes", good.substr(0, tenthNode), "line 33: the file ends early"},
+        {"one node of two billion", oneNodeOfTwoBillion, "line 24: the file ends early"},
+        {"GS_COUNT too large", edit(good, "GS_COUNT    20", "GS_COUNT    21"),
+         "line 22: GS_COUNT 21 does not match the 5 x 4 nodes"},
+        {"node field not a number", edit(good, "  0.500000", "  0.5OOOOO"),
+         "line 24: a node record"},
+        {"short node record", edit(good, "-99.000000\r\n", "-99.00000\r\n"),
+         "line 32: a node record"},
+        {"misspelt key", edit(good, "NUM_SREC", "NUM_SRCE"),
+         "line 2: expected the record \"NUM_SREC\""},
+        {"two sub-grids", edit(good, "NUM_FILE  1", "NUM_FILE  2"), "line 3: only one sub-grid"},
+        {"minutes", edit(good, "GS_TYPE SECONDS ", "GS_TYPE MINUTES "),
+         "line 4: only grids in seconds"},
+        {"minor axis above the major one",
+         edit(good, "MINOR_F  6356078.963", "MINOR_F  6387397.155"),
+         "line 9: the ellipsoid axes are invalid"},
+        {"limits not a whole number of steps",
+         edit(good, "N_LAT     172800.000000", "N_LAT     172900.000000"),
+         "line 22: the limits and increments do not form a grid"},
+        {"empty file", "", "line 1: the file ends early"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(ascii, c.text);
+        EXPECT_FALSE(terrakit::convntvascii2bin(ascii, binary));
+        const std::string error = lastError();
+        EXPECT_NE(error.find(ascii), std::string::npos) << error;
+        EXPECT_NE(error.find(c.message), std::string::npos) << error;
+        EXPECT_EQ(readFile(binary), earlier) << "the earlier binary file stays untouched";
+    }
+    // No temporary file is left behind.
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path("")))
+        files += entry.is_regular_file();
+    EXPECT_EQ(files, 2u);
 
-  EXPECT_FALSE(terrakit::convntvascii2bin(dir.path("missing.gsa"), binary));
-  EXPECT_NE(lastError().find("missing.gsa"), std::string::npos);
-  const std::string folder = dir.path("folder.gsa");
-  std::filesystem::create_directory(folder);
-  EXPECT_FALSE(terrakit::convntvascii2bin(folder, binary));
-  EXPECT_NE(lastError().find("Cannot read the file \"" + folder + "\""), std::string::npos) << lastError();
-  writeFile(ascii, good);
-  EXPECT_FALSE(terrakit::convntvascii2bin(ascii, dir.path("no/such/folder.gsb")));
-  EXPECT_NE(lastError().find("folder.gsb"), std::string::npos);
+    EXPECT_FALSE(terrakit::convntvascii2bin(dir.path("missing.gsa"), binary));
+    EXPECT_NE(lastError().find("missing.gsa"), std::string::npos);
+    const std::string folder = dir.path("folder.gsa");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(terrakit::convntvascii2bin(folder, binary));
+    EXPECT_NE(lastError().find("Cannot read the file \"" + folder + "\""), std::string::npos)
+        << lastError();
+    writeFile(ascii, good);
+    EXPECT_FALSE(terrakit::convntvascii2bin(ascii, dir.path("no/such/folder.gsb")));
+    EXPECT_NE(lastError().find("folder.gsb"), std::string::npos);
 }
 
-TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused) {
-  EXPECT_FALSE(terrakit::convntvascii2bin(ascii, ascii));
-  EXPECT_EQ(readFile(ascii), asciiGrid());
+TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused)
+{
+    EXPECT_FALSE(terrakit::convntvascii2bin(ascii, ascii));
+    EXPECT_EQ(readFile(ascii), asciiGrid());
 }
 
-TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen) {
-  const std::string bytes = readFile(binary);
-  // A latitude increment so small that no whole number of rows fits, with
-  // GS_COUNT set to one row's nodes.
-  std::string tinyIncrement = bytes;
-  const double tiny = 1e-300;
-  const int32_t oneRow = kCols;
-  std::memcpy(&tinyIncrement[16 * 19 + 8], &tiny, sizeof tiny);
-  std::memcpy(&tinyIncrement[16 * 21 + 8], &oneRow, sizeof oneRow);
-  const struct {
-    const char* what;
-    std::string content;
-  } cases[] = {
-      {"truncated nodes", bytes.substr(0, bytes.size() - 100)},
-      {"increment too small for the node count", tinyIncrement},
-      {"header only", bytes.substr(0, 100)},
-      {"not a grid", "NUM_OREC is a text file, not a grid\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
-    const std::string broken = dir.path("broken.gsb");
-    writeFile(broken, c.content);
-    EXPECT_FALSE(terrakit::setntvbinaryfile(broken));
-    EXPECT_NE(lastError().find("broken.gsb"), std::string::npos) << lastError();
-    double lon, lat;
-    EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
-  }
-  EXPECT_FALSE(terrakit::setntvbinaryfile(dir.path("missing.gsb")));
-  const std::string folder = dir.path("folder.gsb");
-  std::filesystem::create_directory(folder);
-  EXPECT_FALSE(terrakit::setntvbinaryfile(folder));
-  EXPECT_NE(lastError().find("folder.gsb"), std::string::npos) << lastError();
+TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
+{
+    const std::string bytes = readFile(binary);
+    // A latitude increment so small that no whole number of rows fits, with
+    // GS_COUNT set to one row's nodes.
+    std::string tinyIncrement = bytes;
+    const double tiny = 1e-300;
+    const int32_t oneRow = kCols;
+    std::memcpy(&tinyIncrement[16 * 19 + 8], &tiny, sizeof tiny);
+    std::memcpy(&tinyIncrement[16 * 21 + 8], &oneRow, sizeof oneRow);
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"truncated nodes", bytes.substr(0, bytes.size() - 100)},
+        {"increment too small for the node count", tinyIncrement},
+        {"header only", bytes.substr(0, 100)},
+        {"not a grid", "NUM_OREC is a text file, not a grid\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(terrakit::setntvbinaryfile(binary));
+        const std::string broken = dir.path("broken.gsb");
+        writeFile(broken, c.content);
+        EXPECT_FALSE(terrakit::setntvbinaryfile(broken));
+        EXPECT_NE(lastError().find("broken.gsb"), std::string::npos) << lastError();
+        double lon, lat;
+        EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
+    }
+    EXPECT_FALSE(terrakit::setntvbinaryfile(dir.path("missing.gsb")));
+    const std::string folder = dir.path("folder.gsb");
+    std::filesystem::create_directory(folder);
+    EXPECT_FALSE(terrakit::setntvbinaryfile(folder));
+    EXPECT_NE(lastError().find("folder.gsb"), std::string::npos) << lastError();
 }
 
 } // namespace

@@ -25,14 +25,14 @@ std::string lastError();
 // A fresh, empty directory for one test; removed by the destructor.
 class TempDir {
 public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
 private:
-  std::string dir_;
+    std::string dir_;
 };
 
 std::string readFile(const std::string& name);

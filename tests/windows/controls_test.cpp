@@ -2,12 +2,12 @@
 // box, the transparent icon and the hand cursor. Expected pixels come from
 // the controls' drawing rules (frame colours of the classic grey scheme,
 // frame positions relative to the box, image placement worked by hand).
-#include "button_image.h"
-#include "fw_controls.h"
-#include "fw_windows.h"
-#include "gformpushbutton.h"
-#include "gtransfixedicon.h"
-#include "gtransgroupbox.h"
+#include "graphics/windows/button_image.h"
+#include "platform/fw/fw_controls.h"
+#include "platform/fw/fw_windows.h"
+#include "graphics/windows/gformpushbutton.h"
+#include "graphics/windows/gtransfixedicon.h"
+#include "graphics/windows/gtransgroupbox.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -19,16 +19,17 @@
 
 namespace {
 
-const QColor kCanvas(255, 0, 255);         // the owner's background in these tests
-const QColor kFace(212, 208, 200);         // button face
-const QColor kHighlight(255, 255, 255);    // button highlight
-const QColor kShadow(128, 128, 128);       // button shadow, grey text
-const QColor kDarkShadow(64, 64, 64);      // dark 3D shadow
+const QColor kCanvas(255, 0, 255);      // the owner's background in these tests
+const QColor kFace(212, 208, 200);      // button face
+const QColor kHighlight(255, 255, 255); // button highlight
+const QColor kShadow(128, 128, 128);    // button shadow, grey text
+const QColor kDarkShadow(64, 64, 64);   // dark 3D shadow
 
 // An owner window with a solid background and a command table.
 class Owner : public fw::DataWindow {
 public:
-    Owner() {
+    Owner()
+    {
         setAutoFillBackground(true);
         QPalette p = palette();
         p.setColor(QPalette::Window, kCanvas);
@@ -39,16 +40,19 @@ public:
     int calls = 0;
 };
 
-QColor at(const QImage& image, int x, int y) {
+QColor at(const QImage& image, int x, int y)
+{
     return QColor(image.pixel(x, y));
 }
 
-QImage grabOf(QWidget& w) {
+QImage grabOf(QWidget& w)
+{
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Bounding box of the pixels of one colour inside a rectangle.
-QRect boxOf(const QImage& image, const QColor& colour, const QRect& within) {
+QRect boxOf(const QImage& image, const QColor& colour, const QRect& within)
+{
     QRect box;
     for (int y = within.top(); y <= within.bottom(); ++y)
         for (int x = within.left(); x <= within.right(); ++x)
@@ -57,33 +61,35 @@ QRect boxOf(const QImage& image, const QColor& colour, const QRect& within) {
     return box;
 }
 
-QFont crispFont() {
+QFont crispFont()
+{
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(12);
     f.setStyleStrategy(QFont::NoAntialias);
     return f;
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Forms and masks
 
-TEST(WindowsFormButton, FormsStoreOutlineCornerAndMask) {
+TEST(WindowsFormButton, FormsStoreOutlineCornerAndMask)
+{
     struct Case {
         std::optional<int> form;
         int storedForm;
         int corner;
-        QRect geometry;          // after SETFORM, button made at (10, 10) 120 x 40
-        QPoint inside, outside;  // button pixels
+        QRect geometry;         // after SETFORM, button made at (10, 10) 120 x 40
+        QPoint inside, outside; // button pixels
     };
     const Case cases[] = {
         {std::nullopt, 0, 10, {10, 10, 120, 40}, {60, 0}, {0, 0}},
-        {1, 1, 0, {10, 10, 120, 40}, {60, 20}, {2, 2}},     // corner only set by forms 0 and 6
-        {2, 1, 0, {50, 10, 40, 40}, {20, 20}, {3, 3}},      // squared, kept centred
-        {3, 0, 10, {10, 10, 120, 40}, {119, 20}, {0, 0}},   // not a form: as 0
+        {1, 1, 0, {10, 10, 120, 40}, {60, 20}, {2, 2}},   // corner only set by forms 0 and 6
+        {2, 1, 0, {50, 10, 40, 40}, {20, 20}, {3, 3}},    // squared, kept centred
+        {3, 0, 10, {10, 10, 120, 40}, {119, 20}, {0, 0}}, // not a form: as 0
         {5, 5, 0, {10, 10, 120, 40}, {0, 0}, {120, 20}},
-        {6, 0, 40, {10, 10, 120, 40}, {20, 20}, {2, 2}},    // pill: half-circle ends
+        {6, 0, 40, {10, 10, 120, 40}, {20, 20}, {2, 2}}, // pill: half-circle ends
         {42, 0, 10, {10, 10, 120, 40}, {119, 20}, {0, 0}},
     };
     for (const Case& c : cases) {
@@ -98,7 +104,8 @@ TEST(WindowsFormButton, FormsStoreOutlineCornerAndMask) {
     }
 }
 
-TEST(WindowsFormButton, CircleOnSquareButtonOnlyStoresEllipseAndResizeKeepsMask) {
+TEST(WindowsFormButton, CircleOnSquareButtonOnlyStoresEllipseAndResizeKeepsMask)
+{
     Owner owner;
     GFORMPUSHBUTTON circle(&owner, QRect(5, 5, 40, 40), QString(), {}, 2);
     EXPECT_EQ(circle.geometry(), QRect(5, 5, 40, 40));
@@ -112,12 +119,13 @@ TEST(WindowsFormButton, CircleOnSquareButtonOnlyStoresEllipseAndResizeKeepsMask)
 // ---------------------------------------------------------------------------
 // Looks
 
-TEST(WindowsFormButton, ShapeAndFrameProbesPerState) {
+TEST(WindowsFormButton, ShapeAndFrameProbesPerState)
+{
     // Probes in owner pixels: the button lies at (20, 20), 120 x 40.
-    const QPoint corner(20, 20);        // outside the rounded outline
-    const QPoint middle(80, 40);        // inside, no caption
-    const QPoint topEdge(80, 20);       // the outline's top row
-    const QPoint bottomEdge(80, 59);    // the outline's bottom row
+    const QPoint corner(20, 20);     // outside the rounded outline
+    const QPoint middle(80, 40);     // inside, no caption
+    const QPoint topEdge(80, 20);    // the outline's top row
+    const QPoint bottomEdge(80, 59); // the outline's bottom row
     struct Case {
         const char* state;
         QColor top, bottom;
@@ -125,7 +133,7 @@ TEST(WindowsFormButton, ShapeAndFrameProbesPerState) {
     const Case cases[] = {
         {"rest", kHighlight, kShadow},
         {"pressed", kDarkShadow, kDarkShadow},
-        {"focused", kDarkShadow, kDarkShadow},  // the dark 2-pixel rim of the focused look
+        {"focused", kDarkShadow, kDarkShadow}, // the dark 2-pixel rim of the focused look
         {"disabled", kHighlight, kShadow},
     };
     for (const Case& c : cases) {
@@ -158,16 +166,17 @@ TEST(WindowsFormButton, ShapeAndFrameProbesPerState) {
     }
 }
 
-TEST(WindowsFormButton, EveryFormShowsTheOwnerOutsideItsOutline) {
+TEST(WindowsFormButton, EveryFormShowsTheOwnerOutsideItsOutline)
+{
     struct Case {
         int form;
-        QPoint outside, inside;  // owner pixels; the button is made at (20, 20), 120 x 40
+        QPoint outside, inside; // owner pixels; the button is made at (20, 20), 120 x 40
     };
     const Case cases[] = {
-        {1, {22, 22}, {80, 40}},     // ellipse: the box's corner is outside
-        {2, {62, 22}, {80, 40}},     // circle of 40 at x = 60
-        {5, {19, 19}, {21, 21}},     // rectangle: only beyond the box
-        {6, {22, 22}, {80, 40}},     // pill
+        {1, {22, 22}, {80, 40}}, // ellipse: the box's corner is outside
+        {2, {62, 22}, {80, 40}}, // circle of 40 at x = 60
+        {5, {19, 19}, {21, 21}}, // rectangle: only beyond the box
+        {6, {22, 22}, {80, 40}}, // pill
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.form);
@@ -183,7 +192,8 @@ TEST(WindowsFormButton, EveryFormShowsTheOwnerOutsideItsOutline) {
     }
 }
 
-TEST(WindowsFormButton, FocusShowsDottedOutlineInsideTheEdge) {
+TEST(WindowsFormButton, FocusShowsDottedOutlineInsideTheEdge)
+{
     Owner owner;
     auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QString(), {}, 5);
     owner.show();
@@ -203,14 +213,15 @@ TEST(WindowsFormButton, FocusShowsDottedOutlineInsideTheEdge) {
     EXPECT_EQ(face, 30);
 }
 
-TEST(WindowsFormButton, CaptionGreyWhenDisabledAndShiftedWhenPressed) {
+TEST(WindowsFormButton, CaptionGreyWhenDisabledAndShiftedWhenPressed)
+{
     Owner owner;
     auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"));
     button->setFont(crispFont());
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     const QRect inside(30, 25, 100, 30);
-    const QColor text(1, 0, 0);  // button text, red raised to 1
+    const QColor text(1, 0, 0); // button text, red raised to 1
 
     const QRect rest = boxOf(grabOf(owner), text, inside);
     ASSERT_FALSE(rest.isEmpty());
@@ -229,7 +240,8 @@ TEST(WindowsFormButton, CaptionGreyWhenDisabledAndShiftedWhenPressed) {
     EXPECT_EQ(boxOf(disabled, kShadow, inside), rest);
 }
 
-TEST(WindowsFormButton, LongCaptionIsCutOnOneLineAndWrapsWhenMultiLine) {
+TEST(WindowsFormButton, LongCaptionIsCutOnOneLineAndWrapsWhenMultiLine)
+{
     const QString caption = QStringLiteral("one two three four five six seven eight");
     const QFontMetrics fm(crispFont());
     const QColor text(1, 0, 0);
@@ -256,7 +268,8 @@ TEST(WindowsFormButton, LongCaptionIsCutOnOneLineAndWrapsWhenMultiLine) {
     }
 }
 
-TEST(WindowsFormButton, BitmapUnderTheFrameKeepsItsSizeAndCornerColourIsTransparent) {
+TEST(WindowsFormButton, BitmapUnderTheFrameKeepsItsSizeAndCornerColourIsTransparent)
+{
     // A 60 x 20 bitmap keyed by its top-left colour (green) with a blue
     // centre column and a green dot inside.
     QImage bitmap(60, 20, QImage::Format_RGB32);
@@ -276,12 +289,13 @@ TEST(WindowsFormButton, BitmapUnderTheFrameKeepsItsSizeAndCornerColourIsTranspar
     // Image area 36 x 36 at (2, 2): columns 12..47 of the bitmap at x = 2,
     // all 20 rows at y = 10. Bitmap column 30 is at button x = 20.
     EXPECT_EQ(at(image, 20 + 20, 20 + 15), QColor(0, 0, 255));
-    EXPECT_EQ(at(image, 20 + 20, 20 + 20), kFace);   // the inner green dot
-    EXPECT_EQ(at(image, 20 + 5, 20 + 15), kFace);    // keyed green at the left
-    EXPECT_EQ(at(image, 20 + 20, 20 + 8), kFace);    // above the picture
+    EXPECT_EQ(at(image, 20 + 20, 20 + 20), kFace); // the inner green dot
+    EXPECT_EQ(at(image, 20 + 5, 20 + 15), kFace);  // keyed green at the left
+    EXPECT_EQ(at(image, 20 + 20, 20 + 8), kFace);  // above the picture
 }
 
-TEST(WindowsButtonImage, PlacementTable) {
+TEST(WindowsButtonImage, PlacementTable)
+{
     using gwin::OutlineKind;
     struct Case {
         const char* name;
@@ -295,22 +309,62 @@ TEST(WindowsButtonImage, PlacementTable) {
     // Worked by hand: ellipse inset (40 - 40/sqrt 2)/2 = 5.86; rounded
     // rectangle 120 x 40, corner 10: f = 110/120, insets 1.60 and 1.34.
     const Case cases[] = {
-        {"larger than area", OutlineKind::Rectangle, 0, {40, 40}, {60, 20}, 2, false, false,
-         {2, 10, 36, 20}, {12, 0, 36, 20}},
-        {"smaller, centred", OutlineKind::Rectangle, 0, {40, 40}, {10, 6}, 6, false, true,
-         {15, 17, 10, 6}, {0, 0, 10, 6}},
-        {"stretched, plain margins", OutlineKind::Ellipse, 0, {40, 40}, {10, 6}, 6, true, false,
-         {6, 6, 28, 28}, {0, 0, 10, 6}},
-        {"stretched inside ellipse", OutlineKind::Ellipse, 0, {40, 40}, {10, 6}, 6, true, true,
-         {10, 10, 20, 20}, {0, 0, 10, 6}},
-        {"stretched inside rounded", OutlineKind::RoundRect, 10, {120, 40}, {10, 6}, 6, true, true,
-         {6, 5, 108, 30}, {0, 0, 10, 6}},
+        {"larger than area",
+         OutlineKind::Rectangle,
+         0,
+         {40, 40},
+         {60, 20},
+         2,
+         false,
+         false,
+         {2, 10, 36, 20},
+         {12, 0, 36, 20}},
+        {"smaller, centred",
+         OutlineKind::Rectangle,
+         0,
+         {40, 40},
+         {10, 6},
+         6,
+         false,
+         true,
+         {15, 17, 10, 6},
+         {0, 0, 10, 6}},
+        {"stretched, plain margins",
+         OutlineKind::Ellipse,
+         0,
+         {40, 40},
+         {10, 6},
+         6,
+         true,
+         false,
+         {6, 6, 28, 28},
+         {0, 0, 10, 6}},
+        {"stretched inside ellipse",
+         OutlineKind::Ellipse,
+         0,
+         {40, 40},
+         {10, 6},
+         6,
+         true,
+         true,
+         {10, 10, 20, 20},
+         {0, 0, 10, 6}},
+        {"stretched inside rounded",
+         OutlineKind::RoundRect,
+         10,
+         {120, 40},
+         {10, 6},
+         6,
+         true,
+         true,
+         {6, 5, 108, 30},
+         {0, 0, 10, 6}},
         {"no area left", OutlineKind::Rectangle, 0, {10, 10}, {10, 6}, 6, true, false, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const gwin::ImagePlacement p =
-            gwin::placeImage(c.kind, c.corner, c.button, c.picture, c.margin, c.stretch, c.formMargin);
+        const gwin::ImagePlacement p = gwin::placeImage(c.kind, c.corner, c.button, c.picture,
+                                                        c.margin, c.stretch, c.formMargin);
         EXPECT_EQ(p.target, c.target);
         EXPECT_EQ(p.source, c.source);
     }
@@ -319,9 +373,11 @@ TEST(WindowsButtonImage, PlacementTable) {
 // ---------------------------------------------------------------------------
 // Clicks
 
-TEST(WindowsFormButton, ClickCallsOwnerCommandOnce) {
+TEST(WindowsFormButton, ClickCallsOwnerCommandOnce)
+{
     Owner owner;
-    auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
+    auto* button =
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
     EXPECT_EQ(button->nameSym(), "BUTGO");
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
@@ -330,9 +386,11 @@ TEST(WindowsFormButton, ClickCallsOwnerCommandOnce) {
     EXPECT_FALSE(button->pressedLook());
 }
 
-TEST(WindowsFormButton, ButtonNamedByObjectNameWhenOwnerLacksTheMethod) {
+TEST(WindowsFormButton, ButtonNamedByObjectNameWhenOwnerLacksTheMethod)
+{
     Owner owner;
-    auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "NOSUCH");
+    auto* button =
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "NOSUCH");
     button->setObjectName(QStringLiteral("BUTGO"));
     EXPECT_EQ(button->nameSym(), "BUTGO");
     owner.show();
@@ -341,9 +399,11 @@ TEST(WindowsFormButton, ButtonNamedByObjectNameWhenOwnerLacksTheMethod) {
     EXPECT_EQ(owner.calls, 1);
 }
 
-TEST(WindowsFormButton, HeldReturnClicksOnceOnRelease) {
+TEST(WindowsFormButton, HeldReturnClicksOnceOnRelease)
+{
     Owner owner;
-    auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
+    auto* button =
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     owner.activateWindow();
@@ -366,9 +426,11 @@ TEST(WindowsFormButton, HeldReturnClicksOnceOnRelease) {
     EXPECT_FALSE(button->pressedLook());
 }
 
-TEST(WindowsFormButton, ReturnOnUnfocusedButtonDoesNothing) {
+TEST(WindowsFormButton, ReturnOnUnfocusedButtonDoesNothing)
+{
     Owner owner;
-    auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
+    auto* button =
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(button, &press);
@@ -380,13 +442,14 @@ TEST(WindowsFormButton, ReturnOnUnfocusedButtonDoesNothing) {
 // ---------------------------------------------------------------------------
 // Cursor
 
-TEST(WindowsHandCursor, HotSpotAtFingertipAndOnlyOnDrawnButtons) {
+TEST(WindowsHandCursor, HotSpotAtFingertipAndOnlyOnDrawnButtons)
+{
     GCURHAND hand;
     EXPECT_EQ(hand.cursor().hotSpot(), QPoint(12, 1));
     const QImage picture = GCURHAND::picture();
     ASSERT_EQ(picture.size(), QSize(32, 32));
-    EXPECT_EQ(QColor(picture.pixel(12, 1)), QColor(0, 0, 0));  // fingertip outline
-    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);                 // transparent around the hand
+    EXPECT_EQ(QColor(picture.pixel(12, 1)), QColor(0, 0, 0)); // fingertip outline
+    EXPECT_EQ(qAlpha(picture.pixel(0, 0)), 0);                // transparent around the hand
 
     Owner owner;
     auto* drawn = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40));
@@ -399,7 +462,8 @@ TEST(WindowsHandCursor, HotSpotAtFingertipAndOnlyOnDrawnButtons) {
 // ---------------------------------------------------------------------------
 // Group box
 
-TEST(WindowsGroupBox, FrameLiesAroundTheCreatedRectangle) {
+TEST(WindowsGroupBox, FrameLiesAroundTheCreatedRectangle)
+{
     Owner owner;
     auto* box = new GTRANSGROUPBOX(&owner, QRect(20, 20, 200, 100));
     owner.show();
@@ -407,21 +471,23 @@ TEST(WindowsGroupBox, FrameLiesAroundTheCreatedRectangle) {
     const QImage image = grabOf(owner);
     const int m = QFontMetrics(box->captionFont()).height() >> 1;
     auto px = [&](int x, int y) { return at(image, 20 + x, 20 + y); };
-    EXPECT_EQ(px(199, 50), kShadow);      // dark right side
-    EXPECT_EQ(px(200, 50), kHighlight);   // light right side
-    EXPECT_EQ(px(100, 100), kShadow);     // dark bottom
-    EXPECT_EQ(px(100, 101), kHighlight);  // light bottom
-    EXPECT_EQ(px(0, m), kShadow);         // empty caption: top rows unbroken
+    EXPECT_EQ(px(199, 50), kShadow);     // dark right side
+    EXPECT_EQ(px(200, 50), kHighlight);  // light right side
+    EXPECT_EQ(px(100, 100), kShadow);    // dark bottom
+    EXPECT_EQ(px(100, 101), kHighlight); // light bottom
+    EXPECT_EQ(px(0, m), kShadow);        // empty caption: top rows unbroken
     EXPECT_EQ(px(1, m + 1), kHighlight);
     EXPECT_EQ(px(7, m), kShadow);
-    EXPECT_EQ(px(100, 50), kCanvas);      // the owner shows inside
-    EXPECT_EQ(px(201, 50), kCanvas);      // and outside
+    EXPECT_EQ(px(100, 50), kCanvas); // the owner shows inside
+    EXPECT_EQ(px(201, 50), kCanvas); // and outside
     EXPECT_EQ(px(100, 102), kCanvas);
 }
 
-TEST(WindowsGroupBox, CaptionGapAndShorterCaptionLeavesNoRest) {
+TEST(WindowsGroupBox, CaptionGapAndShorterCaptionLeavesNoRest)
+{
     Owner owner;
-    auto* box = new GTRANSGROUPBOX(&owner, QRect(20, 20, 200, 100), QStringLiteral("Settings & more"));
+    auto* box =
+        new GTRANSGROUPBOX(&owner, QRect(20, 20, 200, 100), QStringLiteral("Settings & more"));
     // A font that is set is drawn without font smoothing.
     QFont smooth = crispFont();
     smooth.setStyleStrategy(QFont::PreferAntialias);
@@ -450,11 +516,13 @@ TEST(WindowsGroupBox, CaptionGapAndShorterCaptionLeavesNoRest) {
     QApplication::processEvents();
     image = grabOf(owner);
     const int sx = fm.horizontalAdvance(QStringLiteral("S"));
-    EXPECT_TRUE(boxOf(image, QColor(0, 0, 1), QRect(20 + 10 + sx + 1, 20, cx, fm.height())).isEmpty());
-    EXPECT_EQ(px(14 + sx, m), kShadow);  // the frame closes up to the new gap
+    EXPECT_TRUE(
+        boxOf(image, QColor(0, 0, 1), QRect(20 + 10 + sx + 1, 20, cx, fm.height())).isEmpty());
+    EXPECT_EQ(px(14 + sx, m), kShadow); // the frame closes up to the new gap
 }
 
-TEST(WindowsGroupBox, ControlsInsideStayClickable) {
+TEST(WindowsGroupBox, ControlsInsideStayClickable)
+{
     Owner owner;
     new GTRANSGROUPBOX(&owner, QRect(20, 20, 200, 100), QStringLiteral("Box"));
     auto* check = new QCheckBox(QStringLiteral("check"), &owner);
@@ -469,7 +537,8 @@ TEST(WindowsGroupBox, ControlsInsideStayClickable) {
 // ---------------------------------------------------------------------------
 // Transparent icon
 
-TEST(WindowsFixedIcon, IconShapeOverTheOwnersBackground) {
+TEST(WindowsFixedIcon, IconShapeOverTheOwnersBackground)
+{
     QImage icon(32, 32, QImage::Format_ARGB32);
     icon.fill(Qt::transparent);
     for (int y = 8; y < 24; ++y)
@@ -501,7 +570,8 @@ TEST(WindowsFixedIcon, IconShapeOverTheOwnersBackground) {
 // ---------------------------------------------------------------------------
 // Font description
 
-TEST(WindowsLogFont, FaceNameKeepsAtMost31Bytes) {
+TEST(WindowsLogFont, FaceNameKeepsAtMost31Bytes)
+{
     struct Case {
         std::string face;
         std::string expected;

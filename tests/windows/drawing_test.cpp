@@ -2,9 +2,9 @@
 // of the drawing context, on off-screen devices. Expected values are worked
 // by hand from the ramp and row rules (a 200-grey to black ramp at
 // intensity 10 steps down by one per pixel of a 100-pixel canvas).
-#include "../graphics/probe.h"
-#include "fw_device.h"
-#include "graphics.h"
+#include "tests/graphics/probe.h"
+#include "platform/fw/fw_device.h"
+#include "graphics/graphics.h"
 
 #include <QImage>
 
@@ -23,22 +23,26 @@ using probe::changedBox;
 
 // A memory canvas of 100 x 50 with a context on it.
 struct Canvas {
-    explicit Canvas(QSize size = {100, 50}, int type = DEVICE_MEMORY) : device(type, size), g(&device) {}
+    explicit Canvas(QSize size = {100, 50}, int type = DEVICE_MEMORY)
+        : device(type, size), g(&device)
+    {}
     const QImage& image() { return device.image(); }
     fw::FakeDevice device;
     GRAPHICS g;
 };
 
-COLORREF grey(int v) {
+COLORREF grey(int v)
+{
     return RGB(v, v, v);
 }
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Spot canvas
 
-TEST(WindowsSpotCanvas, RowsStartAtTheRampOffsetOfTheirCorner) {
+TEST(WindowsSpotCanvas, RowsStartAtTheRampOffsetOfTheirCorner)
+{
     // Background 200, gradient black, intensity 10: ramp step i is 200 - i.
     // The spot's row starts at strip pixel 0 (199). Rows j = 0 .. 50 have the
     // offsets 100 - whole(100 * sqrt(1 - ((50 - j) / 50)^2)): row j = 1 starts
@@ -46,16 +50,16 @@ TEST(WindowsSpotCanvas, RowsStartAtTheRampOffsetOfTheirCorner) {
     // j - 1 (j = 0 below the canvas); flipped, on row 49 - j (j = 50 below).
     struct Case {
         int style;
-        int row;       // logical row probed
-        int x;         // column probed
-        int expected;  // grey value
+        int row;      // logical row probed
+        int x;        // column probed
+        int expected; // grey value
     };
     const Case cases[] = {
         {7, 49, 0, 199}, {7, 49, 99, 100}, {7, 0, 0, 119},
-        {4, 49, 0, 100}, {4, 49, 99, 199}, {4, 0, 99, 119},   // mirrored
-        {6, 0, 0, 199}, {6, 0, 99, 100}, {6, 49, 0, 99},      // flipped
-        {5, 0, 99, 199}, {5, 0, 0, 100}, {5, 49, 99, 99},     // flipped and mirrored
-        {9, 49, 0, 199}, {9, 0, 0, 119},                      // any other style acts as 7
+        {4, 49, 0, 100}, {4, 49, 99, 199}, {4, 0, 99, 119}, // mirrored
+        {6, 0, 0, 199},  {6, 0, 99, 100},  {6, 49, 0, 99},  // flipped
+        {5, 0, 99, 199}, {5, 0, 0, 100},   {5, 49, 99, 99}, // flipped and mirrored
+        {9, 49, 0, 199}, {9, 0, 0, 119},                    // any other style acts as 7
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "style " << c.style << " row " << c.row << " x " << c.x);
@@ -66,7 +70,8 @@ TEST(WindowsSpotCanvas, RowsStartAtTheRampOffsetOfTheirCorner) {
     }
 }
 
-TEST(WindowsSpotCanvas, TopRowIsTheRampAndEveryRowIsPainted) {
+TEST(WindowsSpotCanvas, TopRowIsTheRampAndEveryRowIsPainted)
+{
     Canvas canvas;
     canvas.g.SETBACKGROUNDCOLOR(QColor(200, 200, 200)).SETGRADIENTCOLOR(QColor(0, 0, 0));
     canvas.g.PAINTSPOTCANVAS(10.0, 7);
@@ -76,7 +81,8 @@ TEST(WindowsSpotCanvas, TopRowIsTheRampAndEveryRowIsPainted) {
     EXPECT_EQ(probe::count(canvas.image(), grey(255)), 0);
 }
 
-TEST(WindowsSpotCanvas, IntensityLimitsStylesAndChannels) {
+TEST(WindowsSpotCanvas, IntensityLimitsStylesAndChannels)
+{
     auto paint = [](auto&& op) {
         Canvas canvas;
         canvas.g.SETBACKGROUNDCOLOR(QColor(200, 180, 40)).SETGRADIENTCOLOR(QColor(10, 20, 250));
@@ -105,7 +111,8 @@ TEST(WindowsSpotCanvas, IntensityLimitsStylesAndChannels) {
         }
 }
 
-TEST(WindowsSpotCanvas, BlackAndWhiteStartsFromWhiteAndKeepsTheBackground) {
+TEST(WindowsSpotCanvas, BlackAndWhiteStartsFromWhiteAndKeepsTheBackground)
+{
     Canvas canvas;
     canvas.g.SETBACKGROUNDCOLOR(QColor(200, 200, 200)).SETGRADIENTCOLOR(QColor(0, 0, 0));
     canvas.g.SETBLACKANDWHITE(true);
@@ -120,7 +127,8 @@ TEST(WindowsSpotCanvas, BlackAndWhiteStartsFromWhiteAndKeepsTheBackground) {
 // ---------------------------------------------------------------------------
 // Gradient area
 
-TEST(WindowsGradientArea, NeighbouringAreasJoinLikeOneArea) {
+TEST(WindowsGradientArea, NeighbouringAreasJoinLikeOneArea)
+{
     for (int direction : {0, 1, 2, 3}) {
         SCOPED_TRACE(direction);
         auto paint = [&](auto&& op) {
@@ -133,7 +141,8 @@ TEST(WindowsGradientArea, NeighbouringAreasJoinLikeOneArea) {
             g.PAINTGRADIENTAREA(0, 0, 50, 50, 8.0, 0, direction);
             g.PAINTGRADIENTAREA(50, 0, 50, 50, 8.0, 0, direction);
         });
-        const QImage whole = paint([&](GRAPHICS& g) { g.PAINTGRADIENTAREA(0, 0, 100, 50, 8.0, 0, direction); });
+        const QImage whole =
+            paint([&](GRAPHICS& g) { g.PAINTGRADIENTAREA(0, 0, 100, 50, 8.0, 0, direction); });
         const QImage canvas = paint([&](GRAPHICS& g) { g.PAINTGRADIENTCANVAS(8.0, direction); });
         for (int y = 0; y < 50; ++y)
             for (int x = 0; x < 100; ++x) {
@@ -143,7 +152,8 @@ TEST(WindowsGradientArea, NeighbouringAreasJoinLikeOneArea) {
     }
 }
 
-TEST(WindowsGradientArea, PaintsOneLineBeyondItsStartEdge) {
+TEST(WindowsGradientArea, PaintsOneLineBeyondItsStartEdge)
+{
     // A 20 x 10 area at (30, 20) on a black canvas: the painted box by
     // direction, in logical pixels.
     struct Case {
@@ -151,10 +161,10 @@ TEST(WindowsGradientArea, PaintsOneLineBeyondItsStartEdge) {
         QRect painted;
     };
     const Case cases[] = {
-        {1, QRect(30, 19, 20, 11)},   // one row below
-        {0, QRect(30, 20, 20, 11)},   // one row above
-        {3, QRect(29, 20, 21, 10)},   // one column left
-        {2, QRect(30, 20, 21, 10)},   // one column right
+        {1, QRect(30, 19, 20, 11)}, // one row below
+        {0, QRect(30, 20, 20, 11)}, // one row above
+        {3, QRect(29, 20, 21, 10)}, // one column left
+        {2, QRect(30, 20, 21, 10)}, // one column right
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
@@ -166,7 +176,8 @@ TEST(WindowsGradientArea, PaintsOneLineBeyondItsStartEdge) {
     }
 }
 
-TEST(WindowsGradientArea, LowIntensityErasesAndAnchorCentres) {
+TEST(WindowsGradientArea, LowIntensityErasesAndAnchorCentres)
+{
     Canvas canvas;
     canvas.g.SETBACKGROUNDCOLOR(QColor(0, 0, 0)).PAINTERASECANVAS();
     canvas.g.SETBACKGROUNDCOLOR(QColor(255, 255, 255));
@@ -177,14 +188,15 @@ TEST(WindowsGradientArea, LowIntensityErasesAndAnchorCentres) {
     Canvas centred;
     centred.g.SETBACKGROUNDCOLOR(QColor(0, 0, 0)).PAINTERASECANVAS();
     centred.g.SETBACKGROUNDCOLOR(QColor(200, 0, 0)).SETGRADIENTCOLOR(QColor(250, 0, 0));
-    centred.g.PAINTGRADIENTAREA(50, 25, 20, 10, 10.0, 10, 3);  // anchor 10: the centre
+    centred.g.PAINTGRADIENTAREA(50, 25, 20, 10, 10.0, 10, 3); // anchor 10: the centre
     EXPECT_EQ(changedBox(centred.image(), RGB(0, 0, 0)), QRect(39, 20, 21, 10));
 }
 
 // ---------------------------------------------------------------------------
 // Pixels, erase, frame, flood fill
 
-TEST(WindowsPixels, PointCrossAndEraseArea) {
+TEST(WindowsPixels, PointCrossAndEraseArea)
+{
     Canvas canvas;
     canvas.g.SETLINECOLOR(QColor(1, 2, 3));
     canvas.g.PAINTPOINT(10, 10);
@@ -195,7 +207,8 @@ TEST(WindowsPixels, PointCrossAndEraseArea) {
     cross.g.SETLINECOLOR(QColor(0, 0, 0));
     cross.g.PAINTCROSS(20, 20);
     EXPECT_EQ(probe::count(cross.image(), RGB(0, 0, 0)), 5);
-    for (QPoint p : {QPoint(20, 20), QPoint(19, 20), QPoint(21, 20), QPoint(20, 19), QPoint(20, 21)})
+    for (QPoint p :
+         {QPoint(20, 20), QPoint(19, 20), QPoint(21, 20), QPoint(20, 19), QPoint(20, 21)})
         EXPECT_EQ(at(cross.image(), p.x(), p.y()), RGB(0, 0, 0));
 
     // Erase (10, 10, 5, 5): the 4 x 4 block from the near corner.
@@ -207,7 +220,8 @@ TEST(WindowsPixels, PointCrossAndEraseArea) {
     EXPECT_EQ(changedBox(erase.image(), RGB(0, 0, 0)), QRect(10, 10, 4, 4));
 }
 
-TEST(WindowsPixels, FrameCanvasColoursTheOutermostPixels) {
+TEST(WindowsPixels, FrameCanvasColoursTheOutermostPixels)
+{
     Canvas canvas;
     canvas.g.SETLINECOLOR(QColor(255, 0, 0));
     canvas.g.PAINTFRAMECANVAS();
@@ -223,7 +237,8 @@ TEST(WindowsPixels, FrameCanvasColoursTheOutermostPixels) {
     EXPECT_EQ(probe::count(image, RGB(255, 0, 0)), 2 * 100 + 2 * 48);
 }
 
-TEST(WindowsPixels, FloodFillStopsAtTheOutline) {
+TEST(WindowsPixels, FloodFillStopsAtTheOutline)
+{
     for (int fill : {FILL_SOLID, FILL_NONE}) {
         SCOPED_TRACE(fill);
         Canvas canvas;
@@ -235,13 +250,14 @@ TEST(WindowsPixels, FloodFillStopsAtTheOutline) {
         const QImage& image = canvas.image();
         EXPECT_EQ(at(image, 40, 25), RGB(0, 255, 0));
         EXPECT_EQ(at(image, 21, 11), RGB(0, 255, 0));
-        EXPECT_EQ(at(image, 20, 25), RGB(0, 0, 0));   // the outline stays
-        EXPECT_EQ(at(image, 5, 5), RGB(255, 255, 255));  // outside stays
+        EXPECT_EQ(at(image, 20, 25), RGB(0, 0, 0));     // the outline stays
+        EXPECT_EQ(at(image, 5, 5), RGB(255, 255, 255)); // outside stays
         EXPECT_EQ(at(image, 70, 45), RGB(255, 255, 255));
     }
 }
 
-TEST(WindowsPixels, FloodFillOnPrinterDoesNothing) {
+TEST(WindowsPixels, FloodFillOnPrinterDoesNothing)
+{
     Canvas printer({100, 50}, DEVICE_PRINTER);
     const QImage before = printer.image().copy();
     const int draws = printer.device.drawCalls();
@@ -250,7 +266,8 @@ TEST(WindowsPixels, FloodFillOnPrinterDoesNothing) {
     EXPECT_EQ(printer.image(), before);
 }
 
-TEST(WindowsPixels, WindowReadsAndFillsItsRefreshImage) {
+TEST(WindowsPixels, WindowReadsAndFillsItsRefreshImage)
+{
     Canvas window({100, 50}, DEVICE_WINDOW);
     ASSERT_NE(window.g.refreshImage(), nullptr);
     window.g.SETLINECOLOR(QColor(1, 2, 3)).PAINTPOINT(10, 10);
@@ -259,7 +276,7 @@ TEST(WindowsPixels, WindowReadsAndFillsItsRefreshImage) {
     window.device.clearDirty();
     window.g.SETFILLCOLOR(QColor(0, 0, 255)).PAINTFLOODFILL(50, 25);
     EXPECT_EQ(at(*window.g.refreshImage(), 50, 25), RGB(0, 0, 255));
-    EXPECT_EQ(at(*window.g.refreshImage(), 10, 10), RGB(1, 2, 3));  // a hole of another colour
+    EXPECT_EQ(at(*window.g.refreshImage(), 10, 10), RGB(1, 2, 3)); // a hole of another colour
     // The window is asked to show the whole filled canvas.
     EXPECT_EQ(window.device.dirty(), QRect(0, 0, 100, 50));
 
@@ -270,7 +287,8 @@ TEST(WindowsPixels, WindowReadsAndFillsItsRefreshImage) {
 // ---------------------------------------------------------------------------
 // Text
 
-TEST(WindowsText, MeasuresInWorldUnits) {
+TEST(WindowsText, MeasuresInWorldUnits)
+{
     Canvas canvas;
     const double w1 = canvas.g.GETSTRINGWIDTH("Lattice");
     const double h1 = canvas.g.GETSTRINGHEIGHT("Lattice");
@@ -293,7 +311,8 @@ TEST(WindowsText, MeasuresInWorldUnits) {
     EXPECT_NEAR(canvas.g.GETSTRINGWIDTH("Lattice"), w1 / 2.0, 1e-9);
 }
 
-TEST(WindowsText, TextCellSitsOnThePointInBothPasses) {
+TEST(WindowsText, TextCellSitsOnThePointInBothPasses)
+{
     Canvas window({200, 80}, DEVICE_WINDOW);
     window.g.SETSTRINGCOLOR(QColor(0, 0, 0));
     const double w = window.g.GETSTRINGWIDTH("Hx");

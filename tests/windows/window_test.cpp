@@ -1,10 +1,10 @@
 // The graphic window protocol and the form windows' transparent controls,
 // offscreen. Test windows count their PAINT calls and paint known colours.
-#include "fw_controls.h"
-#include "gdatawindow.h"
-#include "gshellwindow.h"
-#include "gtopappwindow.h"
-#include "gtransgroupbox.h"
+#include "platform/fw/fw_controls.h"
+#include "graphics/windows/gdatawindow.h"
+#include "graphics/windows/gshellwindow.h"
+#include "graphics/windows/gtopappwindow.h"
+#include "graphics/windows/gtransgroupbox.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -19,11 +19,13 @@ namespace {
 const QColor kBlue(0, 0, 200);
 const QColor kSystem(212, 208, 200);
 
-QImage grabOf(QWidget& w) {
+QImage grabOf(QWidget& w)
+{
     return w.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QColor at(const QImage& image, int x, int y) {
+QColor at(const QImage& image, int x, int y)
+{
     return QColor(image.pixel(x, y));
 }
 
@@ -33,14 +35,16 @@ template <class Base>
 class Counting : public Base {
 public:
     using Base::Base;
-    void PAINT() override {
+    void PAINT() override
+    {
         ++paints;
         lastSize = this->_OGRAPHICS->_ODIM;
         this->_OGRAPHICS->SETBACKGROUNDCOLOR(kBlue).PAINTERASECANVAS();
         this->_OGRAPHICS->SETFILLCOLOR(QColor(255, 0, 0)).SETLINECOLOR(QColor(255, 0, 0));
         this->_OGRAPHICS->PAINTRECTANGLE(10, 10, 19, 19, 1);
     }
-    void TIMEREVENT(std::uint32_t interval) override {
+    void TIMEREVENT(std::uint32_t interval) override
+    {
         ++ticks;
         lastInterval = interval;
     }
@@ -57,7 +61,8 @@ using TestShell = Counting<GSHELLWINDOW>;
 // A form window whose canvas is a vertical ramp, so that every row differs.
 class RampForm : public GDATAWINDOW {
 public:
-    void PAINT() override {
+    void PAINT() override
+    {
         ++paints;
         _OGRAPHICS->SETBACKGROUNDCOLOR(QColor(250, 250, 120)).SETGRADIENTCOLOR(QColor(20, 60, 160));
         _OGRAPHICS->PAINTGRADIENTCANVAS(10.0, 0);
@@ -69,14 +74,16 @@ public:
 
 class SpotForm : public GDATAWINDOW {
 public:
-    void PAINT() override {
+    void PAINT() override
+    {
         _OGRAPHICS->SETBACKGROUNDCOLOR(QColor(255, 255, 255)).SETGRADIENTCOLOR(QColor(0, 90, 170));
         _OGRAPHICS->PAINTSPOTCANVAS(15.0, 7);
     }
     QColor canvasAt(int x, int y) const { return QColor(_OGRAPHICS->refreshImage()->pixel(x, y)); }
 };
 
-void settle() {
+void settle()
+{
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 }
@@ -86,9 +93,10 @@ protected:
     void SetUp() override { GraphicWindow::setResizeSettleMs(0); }
 };
 
-}  // namespace
+} // namespace
 
-TEST_F(WindowsProtocol, FirstExposePaintsOnceThenExposuresCopyTheRefreshImage) {
+TEST_F(WindowsProtocol, FirstExposePaintsOnceThenExposuresCopyTheRefreshImage)
+{
     TestChild window;
     window.resize(400, 300);
     window.show();
@@ -113,7 +121,8 @@ TEST_F(WindowsProtocol, FirstExposePaintsOnceThenExposuresCopyTheRefreshImage) {
     EXPECT_EQ(window.paints, 2);
 }
 
-TEST_F(WindowsProtocol, SettledResizePaintsOnceMore) {
+TEST_F(WindowsProtocol, SettledResizePaintsOnceMore)
+{
     TestChild window;
     window.resize(300, 200);
     window.show();
@@ -128,7 +137,8 @@ TEST_F(WindowsProtocol, SettledResizePaintsOnceMore) {
     EXPECT_FALSE(window.isSizing());
 }
 
-TEST_F(WindowsProtocol, NothingIsPaintedWhileTheDragGoesOn) {
+TEST_F(WindowsProtocol, NothingIsPaintedWhileTheDragGoesOn)
+{
     TestChild window;
     window.resize(300, 200);
     window.show();
@@ -143,15 +153,16 @@ TEST_F(WindowsProtocol, NothingIsPaintedWhileTheDragGoesOn) {
     // square down with the canvas's bottom edge); the new strip shows the
     // window's background.
     const QImage image = grabOf(window);
-    EXPECT_EQ(at(image, 15, 175), QColor(255, 0, 0));  // old rows 170..189
-    EXPECT_EQ(at(image, 15, 195), kBlue);              // rebuilt rows 190..209
+    EXPECT_EQ(at(image, 15, 175), QColor(255, 0, 0)); // old rows 170..189
+    EXPECT_EQ(at(image, 15, 195), kBlue);             // rebuilt rows 190..209
     EXPECT_EQ(at(image, 310, 100), kBlue);
 }
 
-TEST_F(WindowsProtocol, CanvasOfTenPixelsOrLessIsNotRebuilt) {
+TEST_F(WindowsProtocol, CanvasOfTenPixelsOrLessIsNotRebuilt)
+{
     struct Case {
         QSize size;
-        int paints;  // after the first exposure at 300 x 200
+        int paints; // after the first exposure at 300 x 200
     };
     const Case cases[] = {{{300, 10}, 1}, {{10, 200}, 1}, {{300, 11}, 2}, {{11, 11}, 2}};
     for (const Case& c : cases) {
@@ -171,7 +182,8 @@ TEST_F(WindowsProtocol, CanvasOfTenPixelsOrLessIsNotRebuilt) {
     }
 }
 
-TEST_F(WindowsProtocol, MinimisedWindowIsNotPainted) {
+TEST_F(WindowsProtocol, MinimisedWindowIsNotPainted)
+{
     TestTop window;
     window.resize(300, 200);
     window.show();
@@ -187,7 +199,8 @@ TEST_F(WindowsProtocol, MinimisedWindowIsNotPainted) {
     EXPECT_EQ(window.paints, 2);
 }
 
-TEST_F(WindowsProtocol, TimerRunsAboveZeroAndStopsAtZeroOrBelow) {
+TEST_F(WindowsProtocol, TimerRunsAboveZeroAndStopsAtZeroOrBelow)
+{
     TestChild window;
     window.SETTIMER(10);
     EXPECT_EQ(window.timerInterval(), 10u);
@@ -205,18 +218,20 @@ TEST_F(WindowsProtocol, TimerRunsAboveZeroAndStopsAtZeroOrBelow) {
     }
 }
 
-TEST_F(WindowsProtocol, DestroyReleasesTheContextAndTheTimer) {
+TEST_F(WindowsProtocol, DestroyReleasesTheContextAndTheTimer)
+{
     TestChild window;
     window.SETTIMER(10);
     window.DESTROY();
     EXPECT_EQ(window._OGRAPHICS, nullptr);
     EXPECT_EQ(window.timerInterval(), 0u);
-    window.PAINTNEW();  // tolerated without a context
+    window.PAINTNEW(); // tolerated without a context
     window.DESTROY();
     EXPECT_EQ(window.paints, 0);
 }
 
-TEST_F(WindowsProtocol, ShellPaintsItsClientAroundItsChildWindows) {
+TEST_F(WindowsProtocol, ShellPaintsItsClientAroundItsChildWindows)
+{
     TestShell shell;
     EXPECT_TRUE(shell.isShellOrScrollWindow());
     EXPECT_EQ(shell.canvasWidget(), shell.client()->viewport());
@@ -231,7 +246,8 @@ TEST_F(WindowsProtocol, ShellPaintsItsClientAroundItsChildWindows) {
     EXPECT_EQ(shell.lastSize, shell.client()->viewport()->size());
     EXPECT_EQ(child->paints, 1);
     // The shell's canvas (blue, red square at its lower left) around the child.
-    const QImage image = shell.client()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image =
+        shell.client()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     const int h = image.height();
     EXPECT_EQ(at(image, 15, h - 1 - 15), QColor(255, 0, 0));
     EXPECT_EQ(at(image, 50, 50), kBlue);
@@ -243,7 +259,8 @@ TEST_F(WindowsProtocol, ShellPaintsItsClientAroundItsChildWindows) {
 // ---------------------------------------------------------------------------
 // Form windows
 
-TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours) {
+TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours)
+{
     GDATAWINDOW data;
     GDIALOGWINDOW dialog;
     GSHELLWINDOW shell;
@@ -257,7 +274,8 @@ TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours) {
     EXPECT_EQ(at(grabOf(dialog), 100, 50), QColor(255, 255, 255));
 }
 
-TEST_F(WindowsProtocol, TransparentTextsShowTheCanvasAlsoAfterChanges) {
+TEST_F(WindowsProtocol, TransparentTextsShowTheCanvasAlsoAfterChanges)
+{
     RampForm form;
     form.resize(300, 200);
     auto* label = new QLabel(QStringLiteral("A long caption here"), &form);
@@ -273,8 +291,10 @@ TEST_F(WindowsProtocol, TransparentTextsShowTheCanvasAlsoAfterChanges) {
     const QPoint labelProbe(195, 45);
     const QPoint checkProbe(135, 110);
     QImage image = grabOf(form);
-    EXPECT_EQ(at(image, labelProbe.x(), labelProbe.y()), form.canvasAt(labelProbe.x(), labelProbe.y()));
-    EXPECT_EQ(at(image, checkProbe.x(), checkProbe.y()), form.canvasAt(checkProbe.x(), checkProbe.y()));
+    EXPECT_EQ(at(image, labelProbe.x(), labelProbe.y()),
+              form.canvasAt(labelProbe.x(), labelProbe.y()));
+    EXPECT_EQ(at(image, checkProbe.x(), checkProbe.y()),
+              form.canvasAt(checkProbe.x(), checkProbe.y()));
     // The ramp really differs from row to row.
     EXPECT_NE(form.canvasAt(195, 45), form.canvasAt(195, 150));
 
@@ -290,15 +310,17 @@ TEST_F(WindowsProtocol, TransparentTextsShowTheCanvasAlsoAfterChanges) {
     image = grabOf(form);
     for (int x = 40; x < 220; x += 7)
         EXPECT_EQ(at(image, x, 50), form.canvasAt(x, 50)) << x;
-    EXPECT_EQ(at(image, checkProbe.x(), checkProbe.y()), form.canvasAt(checkProbe.x(), checkProbe.y()));
+    EXPECT_EQ(at(image, checkProbe.x(), checkProbe.y()),
+              form.canvasAt(checkProbe.x(), checkProbe.y()));
     EXPECT_EQ(form.paints, 1);
 }
 
-TEST_F(WindowsProtocol, TransparencySwitchTable) {
+TEST_F(WindowsProtocol, TransparencySwitchTable)
+{
     struct Case {
         std::optional<bool> transparent, background;
         bool textShowsCanvas;
-        QColor imageBackground;  // a fixed image's surroundings
+        QColor imageBackground; // a fixed image's surroundings
     };
     const Case cases[] = {
         {std::nullopt, std::nullopt, true, QColor(192, 192, 192)},
@@ -307,7 +329,8 @@ TEST_F(WindowsProtocol, TransparencySwitchTable) {
         {false, true, false, kSystem},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.transparent.value_or(true) << c.background.value_or(true));
+        SCOPED_TRACE(testing::Message()
+                     << c.transparent.value_or(true) << c.background.value_or(true));
         RampForm form;
         form.resize(300, 200);
         auto* label = new QLabel(QStringLiteral("x"), &form);
@@ -337,7 +360,8 @@ TEST_F(WindowsProtocol, TransparencySwitchTable) {
     }
 }
 
-TEST_F(WindowsProtocol, GroupBoxAndTextsOverTheSpotCanvas) {
+TEST_F(WindowsProtocol, GroupBoxAndTextsOverTheSpotCanvas)
+{
     SpotForm form;
     form.resize(400, 300);
     auto* box = new GTRANSGROUPBOX(&form, QRect(20, 20, 300, 200), QStringLiteral("Points"));
@@ -359,7 +383,8 @@ TEST_F(WindowsProtocol, GroupBoxAndTextsOverTheSpotCanvas) {
     EXPECT_NE(form.canvasAt(1, 1), form.canvasAt(398, 298));
 }
 
-TEST_F(WindowsProtocol, ActivationRepaintsWithoutRebuilding) {
+TEST_F(WindowsProtocol, ActivationRepaintsWithoutRebuilding)
+{
     RampForm form;
     form.resize(200, 100);
     form.show();
