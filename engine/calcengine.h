@@ -9,8 +9,9 @@
 // window owns or derives from it, tests drive it with a fake host.
 //
 // Conventions
-// - Methods return a logical value and hand results and error texts back by
-//   reference; a failing step shows its message through the host.
+// - Methods that can fail return true on success and hand results and
+//   error texts back by reference; a failing step shows its message through
+//   the host.
 // - Messages are numbered: aTexte[n] is message n (entry 0 unused). A "#"
 //   in a message is replaced by a value (MSG).
 // - Geographic blocks hold longitude, latitude [deg] and height [m] per
@@ -107,9 +108,10 @@ public:
     EventPump pump();
 
     // ---- protocol log ---------------------------------------------------
-    // Appends text and CR LF to "protocol_lsx.log" in gcPfadProto; the
-    // first call of the program's run creates the file with its full name
-    // and two empty lines at the top. Reports nothing.
+    // Appends text and CR LF to "protocol_lsx.log" in the host's protocol
+    // folder; the first call of the program's run creates the file with its
+    // full name and two empty lines at the top (and tells the host). Reports
+    // nothing.
     CalcEngine& SCHREIBEPROTO(const std::string& text);
 
     // ---- identical points -----------------------------------------------
@@ -153,20 +155,21 @@ public:
     // ---- outliers -------------------------------------------------------
     // Tests the geographic pairs for outliers, reports them in the protocol
     // and appends their indices (from 1, ascending, unique) to outliers.
-    // True when the test failed.
+    // False when the test failed.
     bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
                         const PUNKTLISTE& sourceRows, const double* target,
                         const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows, uint32_t count,
                         std::vector<int32_t>& outliers);
-    // Removes the listed pairs from both blocks and row lists. True when
-    // the removal failed.
+    // Removes the listed pairs from both blocks and row lists. False when
+    // the removal failed (the pairs are removed, the blocks keep their
+    // size).
     bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
                         PUNKTLISTE& targetRows, uint32_t& count,
                         const std::vector<int32_t>& outliers);
 
     // ---- coordinate lists -----------------------------------------------
     // Writes coordinate list 1..4 of kind 1..4 ("LSX_..._YYYYMMDDhhmm.txt"
-    // in gcPfadExtern) and records it in the protocol.
+    // in the host's list folder) and records it in the protocol.
     void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block, const PUNKTLISTE& rows,
                           uint32_t count);
 

@@ -59,8 +59,8 @@ protected:
     void setFiles(const std::string& source, int sourceFormat, const std::string& target,
                   int targetFormat)
     {
-        gcDateiQuelle = dataPath(source);
-        gcDateiZiel = dataPath(target);
+        host.files.source = dataPath(source);
+        host.files.target = dataPath(target);
         host.texts["DATEINAMEQ"] = source;
         host.texts["DATEINAMEZ"] = target;
         host.selections["COMFORMQ"] = sourceFormat;
@@ -197,25 +197,25 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         {"no target name", [&] { host.texts["DATEINAMEZ"] = ""; }, "M5 #"},
         {"source ellipsoid invalid", [&] { engine.lEllUserQuelle = false; }, "M52 #"},
         {"target ellipsoid invalid", [&] { engine.lEllUserZiel = false; }, "M54 #"},
-        {"source missing", [&] { gcDateiQuelle = dir + "missing.txt"; }, std::strerror(ENOENT)},
-        {"source without points", [&] { gcDateiQuelle = dir + "none.txt"; }, "M9 #"},
+        {"source missing", [&] { host.files.source = dir + "missing.txt"; }, std::strerror(ENOENT)},
+        {"source without points", [&] { host.files.source = dir + "none.txt"; }, "M9 #"},
         // Fewer than 5 points: the target (missing here) is never opened.
         {"four points",
          [&] {
-             gcDateiQuelle = dir + "four.txt";
-             gcDateiZiel = dir + "missing.txt";
+             host.files.source = dir + "four.txt";
+             host.files.target = dir + "missing.txt";
          },
          "M10 #"},
-        {"counts differ", [&] { gcDateiZiel = dir + "more.txt"; }, "M13 #"},
+        {"counts differ", [&] { host.files.target = dir + "more.txt"; }, "M13 #"},
         {"bad minutes",
          [&] {
-             gcDateiQuelle = dir + "dms.txt";
+             host.files.source = dir + "dms.txt";
              host.selections["COMFORMQ"] = 12;
          },
          "M11 3"},
         {"bad easting",
          [&] {
-             gcDateiQuelle = dir + "utm.txt";
+             host.files.source = dir + "utm.txt";
              host.selections["COMFORMQ"] = 20;
          },
          "M12 3\r\n"},
@@ -241,7 +241,7 @@ TEST_F(IdenticalPointsTest, TargetListAsReadIsWrittenBeforeTheCountCheck)
 {
     std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";
     writeBytes(tmp.file("more.txt"), twentyOne);
-    gcDateiZiel = tmp.file("more.txt");
+    host.files.target = tmp.file("more.txt");
     host.checks["CHECKORGOUT"] = true;
     EXPECT_FALSE(normalise());
     EXPECT_EQ(error, "M13 #");
@@ -315,8 +315,9 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
     host.checks["CHECKAUSREISOHNE"] = true;
     ASSERT_TRUE(normalise()) << error;
     EXPECT_EQ(count, 20u);
-    EXPECT_EQ(protocolLines(), (std::vector<std::string>{gcPfadProto + "protocol_lsx.log", "", "",
-                                                         "M15 #", "M16 #", "M73 #", ""}));
+    EXPECT_EQ(protocolLines(),
+              (std::vector<std::string>{host.files.protocolFolder + "protocol_lsx.log", "", "",
+                                        "M15 #", "M16 #", "M73 #", ""}));
     const auto hints = host.hints();
     EXPECT_EQ(std::count(hints.begin(), hints.end(), "M18 #"), 0);
     EXPECT_EQ(engine.cWarnungen, "");
@@ -333,8 +334,8 @@ TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
 
     host.pumpCalls = 0;
     std::vector<int32_t> outliers;
-    ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
-                                       targetAxes, targetRows, count, outliers));
+    ASSERT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                      targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));
 }
@@ -344,8 +345,8 @@ TEST_F(IdenticalPointsTest, OutlierTestReportsAFailedGeocentricConversionAsSuch)
     ASSERT_TRUE(normalise()) << error;
     target.second(4) = 91.0;
     std::vector<int32_t> outliers;
-    EXPECT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
-                                      targetAxes, targetRows, count, outliers));
+    EXPECT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                       targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.hints().back(), "M20 #:\r\nM184 4");
     EXPECT_EQ(engine.cWarnungen, "M20 #:\r\nM184 4\r\n");
@@ -361,7 +362,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     sourceRows.resize(10);
     targetRows.resize(10);
     // Descending, repeated and out-of-range indices.
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {7, 3, 3, 0, -2, 11, 10}));
     EXPECT_EQ(n, 7u);
     EXPECT_EQ(source.points(), 7u);
@@ -374,7 +375,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     EXPECT_EQ(host.hints().back(), "M8 3");
 
     // Removing every pair leaves no block at all, and no failure.
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(n, 0u);
     EXPECT_TRUE(source.isNull());
