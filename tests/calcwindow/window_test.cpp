@@ -572,6 +572,8 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
             << (c.stored ? c.stored : "-") << " " << c.button;
     }
     EXPECT_EQ(services.of("help"), std::vector<std::string>{"a_kartendienst"});
+    EXPECT_EQ(services.calls.front().args,
+              (std::vector<std::string>{"#6", "#7", msg(133), msg(134), "#9"}));
     // Not accepted: the export asks, and a No ends it without a file.
     std::filesystem::remove(ini());
     services.choices = {2};

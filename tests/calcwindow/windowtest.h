@@ -72,9 +72,13 @@ struct RecordingServices : CalcServices {
         return a;
     }
     int choose(QWidget*, const std::string&, const std::string& t,
-               const std::vector<std::string>& buttons) override
+               const std::vector<Button>& buttons) override
     {
-        calls.push_back({"choose", t, buttons});
+        std::vector<std::string> shown;
+        for (const Button& b : buttons)
+            shown.push_back(std::holds_alternative<int>(b) ? "#" + std::to_string(std::get<int>(b))
+                                                           : std::get<std::string>(b));
+        calls.push_back({"choose", t, shown});
         if (choices.empty())
             return 0;
         const int a = choices.front();

@@ -1,5 +1,10 @@
 #include "ui/calcwindow/calcservices.h"
 
+#include "app/beep.h"
+#include "app/globals.h"
+#include "ui/dlgmsg.h"
+#include "ui/textboxmb.h"
+
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -27,22 +32,48 @@ void popup(QMessageBox::Icon icon, const std::string& text)
 
 } // namespace
 
+// The program's message service when the shell has made it, else a plain
+// box that does not take the focus.
 void QtCalcServices::error(const std::string& text)
 {
-    popup(QMessageBox::Critical, text);
+    if (goMsg)
+        goMsg->MELDUNGFEHLER(text);
+    else
+        popup(QMessageBox::Critical, text);
 }
-void QtCalcServices::hint(const std::string& text, const std::string&)
+void QtCalcServices::hint(const std::string& text, const std::string& sound)
 {
-    popup(QMessageBox::Warning, text);
+    if (goMsg)
+        goMsg->MELDUNGHINWEIS(text, sound);
+    else
+        popup(QMessageBox::Warning, text);
 }
-void QtCalcServices::success(const std::string& text, const std::string&)
+void QtCalcServices::success(const std::string& text, const std::string& sound)
 {
-    popup(QMessageBox::Information, text);
+    if (goMsg)
+        goMsg->MELDUNGERFOLG(text, sound);
+    else
+        popup(QMessageBox::Information, text);
 }
-void QtCalcServices::hideError() {}
-void QtCalcServices::hideSuccess() {}
-void QtCalcServices::hideHint() {}
-void QtCalcServices::sound(const std::string&) {}
+void QtCalcServices::hideError()
+{
+    if (goMsg)
+        goMsg->HIDEFEHLER();
+}
+void QtCalcServices::hideSuccess()
+{
+    if (goMsg)
+        goMsg->HIDEERFOLG();
+}
+void QtCalcServices::hideHint()
+{
+    if (goMsg)
+        goMsg->HIDEHINWEIS();
+}
+void QtCalcServices::sound(const std::string& name)
+{
+    TON(name);
+}
 
 bool QtCalcServices::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
 {
@@ -51,17 +82,18 @@ bool QtCalcServices::askYesNo(QWidget* owner, const std::string& title, const st
 }
 
 int QtCalcServices::choose(QWidget* owner, const std::string& title, const std::string& text,
-                           const std::vector<std::string>& buttons)
+                           const std::vector<Button>& buttons)
 {
-    QMessageBox box(QMessageBox::Question, q(title), q(text), QMessageBox::NoButton, owner);
-    std::vector<QAbstractButton*> added;
-    for (const std::string& b : buttons)
-        added.push_back(box.addButton(q(b), QMessageBox::ActionRole));
-    box.exec();
-    for (std::size_t i = 0; i < added.size(); ++i)
-        if (box.clickedButton() == added[i])
-            return static_cast<int>(i) + 1;
-    return 0;
+    std::vector<MbCaption> captions;
+    for (const Button& b : buttons) {
+        if (const auto* s = std::get_if<std::string>(&b))
+            captions.emplace_back(*s);
+        else
+            captions.emplace_back(std::get<int>(b));
+    }
+    // Text width 0: the box widens it to its button row.
+    TEXTBOXMB box(owner, title, text, {}, 0, 125, 4, captions);
+    return box.SHOW();
 }
 
 std::string QtCalcServices::chooseFile(QWidget* owner, const FileDialog& d)

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 class QWidget;
@@ -27,10 +28,12 @@ public:
     // ---- questions --------------------------------------------------------
     // Yes/No with a question icon; true for Yes.
     virtual bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) = 0;
-    // A box with up to eight buttons; the number (from 1) of the button
-    // pressed, 0 when it was closed otherwise.
+    // A box with up to eight buttons, each a caption or the number of a
+    // standard button (6 Yes, 7 No, 9 Help); the position (from 1) of the
+    // button pressed, 0 when it was closed otherwise.
+    using Button = std::variant<std::string, int>;
     virtual int choose(QWidget* owner, const std::string& title, const std::string& text,
-                       const std::vector<std::string>& buttons) = 0;
+                       const std::vector<Button>& buttons) = 0;
 
     // ---- file dialogs -----------------------------------------------------
     struct FileDialog {
@@ -72,7 +75,7 @@ public:
     void sound(const std::string& name) override;
     bool askYesNo(QWidget* owner, const std::string& title, const std::string& text) override;
     int choose(QWidget* owner, const std::string& title, const std::string& text,
-               const std::vector<std::string>& buttons) override;
+               const std::vector<Button>& buttons) override;
     std::string chooseFile(QWidget* owner, const FileDialog& dialog) override;
     bool startProgram(const std::string& program,
                       const std::vector<std::string>& arguments) override;

@@ -369,15 +369,15 @@ DTACALCPAR& DTACALCPAR::TOOLTIPNEU()
 
 void DTACALCPAR::PAINT()
 {
-    if (isMinimized() || !isVisible() || !_OGRAPHICS)
+    if (isMinimized() || !isVisible() || !OGRAPHICS_)
         return;
     const auto colour = [](int i) {
         const auto& c = gaFarben[static_cast<std::size_t>(i - 1)];
         return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
     };
-    _OGRAPHICS->SETBACKGROUNDCOLOR(colour(4));
-    _OGRAPHICS->SETGRADIENTCOLOR(gaFarben[4] ? colour(5) : QColor(Qt::white));
-    _OGRAPHICS->PAINTSPOTCANVAS(gnGradient, gnGradDir);
+    OGRAPHICS_->SETBACKGROUNDCOLOR(colour(4));
+    OGRAPHICS_->SETGRADIENTCOLOR(gaFarben[4] ? colour(5) : QColor(Qt::white));
+    OGRAPHICS_->PAINTSPOTCANVAS(gnGradient, gnGradDir);
 }
 
 bool DTACALCPAR::eventFilter(QObject* watched, QEvent* event)
@@ -1310,10 +1310,7 @@ bool DTACALCPAR::startViewer(const std::string& file)
 
 DTACALCPAR& DTACALCPAR::BUTMAPSERVICEINFO()
 {
-    const bool german = gcSprache == "ger";
-    const int r = services_.choose(this, msg(131), msg(132),
-                                   {german ? "Ja" : "Yes", german ? "Nein" : "No", msg(133),
-                                    msg(134), german ? "Hilfe" : "Help"});
+    const int r = services_.choose(this, msg(131), msg(132), {6, 7, msg(133), msg(134), 9});
     const auto write = [](const char* v) {
         WRITEINISTRING("Copyright", "MapServerAccept", v, iniFile());
     };
@@ -1531,6 +1528,16 @@ void DTACALCPAR::TON(const std::string& sound)
 bool DTACALCPAR::askYesNo(const std::string& t)
 {
     return services_.askYesNo(this, gcProgramm, t);
+}
+
+CalcFiles DTACALCPAR::runFiles() const
+{
+    return CalcFiles{gcDateiQuelle, gcDateiZiel, gcDateiNtv2, gcPfadProto, gcPfadExtern};
+}
+
+void DTACALCPAR::protocolCreated()
+{
+    glProtoGeschrieben = true;
 }
 
 CalcTime DTACALCPAR::now() const

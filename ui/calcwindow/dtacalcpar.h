@@ -144,6 +144,8 @@ public:
     void CONTROLSEINSCHALTEN() override;
     void INITSTATUSTIMER() override;
     void VOEVENTLOOP() override;
+    CalcFiles runFiles() const override;
+    void protocolCreated() override;
     CalcTime now() const override;
 
     // The shortest time between two runs of the pending events in the
