@@ -23,11 +23,11 @@ GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0
 
 GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height)
 {
-    _NPOSX = x;
-    _NPOSY = y;
-    _NWIDTH = width;
-    _NHEIGHT = height;
-    _LWHOLEDEVICE = false;
+    NPOSX_ = x;
+    NPOSY_ = y;
+    NWIDTH_ = width;
+    NHEIGHT_ = height;
+    LWHOLEDEVICE_ = false;
     construct(owner);
 }
 
@@ -39,64 +39,64 @@ GRAPHICS::~GRAPHICS()
 // The fields' other start values are their initialisers in graphics.h.
 void GRAPHICS::construct(fw::Device* owner)
 {
-    _ODEVICE = owner;
+    ODEVICE_ = owner;
     if (COLORARRAY().empty())
         SETCOLORARRAY();
-    _NBACKGRCOLOR = CHANGENUM2RGB(15);
-    _NLINECOLOR = CHANGENUM2RGB(16);
-    _NTEXTCOLOR = CHANGENUM2RGB(16);
-    _NSHADOWCOLOR = CHANGENUM2RGB(8);
-    _NGRADIENTCOLOR = CHANGENUM2RGB(16);
-    _NFILLCOLOR = CHANGENUM2RGB(15);
-    _NFILLHATCHCOL = CHANGENUM2RGB(16);
-    _AFILLPATTERN.fill(CHANGENUM2BGR(15));
+    NBACKGRCOLOR_ = CHANGENUM2RGB(15);
+    NLINECOLOR_ = CHANGENUM2RGB(16);
+    NTEXTCOLOR_ = CHANGENUM2RGB(16);
+    NSHADOWCOLOR_ = CHANGENUM2RGB(8);
+    NGRADIENTCOLOR_ = CHANGENUM2RGB(16);
+    NFILLCOLOR_ = CHANGENUM2RGB(15);
+    NFILLHATCHCOL_ = CHANGENUM2RGB(16);
+    AFILLPATTERN_.fill(CHANGENUM2BGR(15));
     INTERNSETDEVPAR();
     SETSTRINGFONT(32, 10.0, 10.0, 0, 0, 0.0);
 }
 
 GRAPHICS& GRAPHICS::DESTROY()
 {
-    if (_PREFRESHMEMDC)
+    if (PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
-    if (_PSAVEMEMDC)
+    if (PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
-    _PFONT.reset();
-    _ODEVICE = nullptr;
-    _ODIM = QSize(0, 0);
-    _OORIGIN = QPoint(0, 0);
+    PFONT_.reset();
+    ODEVICE_ = nullptr;
+    ODIM_ = QSize(0, 0);
+    OORIGIN_ = QPoint(0, 0);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 {
-    _NTOPSPACE = 0;
-    QSize canvas = _ODEVICE ? _ODEVICE->canvasSize() : QSize(0, 0);
-    if (_ODEVICE && _ODEVICE->deviceType() == DEVICE_WINDOW && !_ODEVICE->isShellOrScrollWindow()) {
-        const int bar = _ODEVICE->ownToolBarHeight();
+    NTOPSPACE_ = 0;
+    QSize canvas = ODEVICE_ ? ODEVICE_->canvasSize() : QSize(0, 0);
+    if (ODEVICE_ && ODEVICE_->deviceType() == DEVICE_WINDOW && !ODEVICE_->isShellOrScrollWindow()) {
+        const int bar = ODEVICE_->ownToolBarHeight();
         if (bar > 0) {
-            _NTOPSPACE = bar;
+            NTOPSPACE_ = bar;
             canvas.setHeight(canvas.height() - bar);
         }
     }
-    if (_LWHOLEDEVICE) {
-        _NMAXWIDTH = canvas.width();
-        _NMAXHEIGHT = canvas.height();
-        _OORIGIN = QPoint(0, 0);
+    if (LWHOLEDEVICE_) {
+        NMAXWIDTH_ = canvas.width();
+        NMAXHEIGHT_ = canvas.height();
+        OORIGIN_ = QPoint(0, 0);
     } else {
-        _NMAXWIDTH = _NWIDTH;
-        _NMAXHEIGHT = _NHEIGHT;
-        _OORIGIN = QPoint(_NPOSX, _NPOSY);
+        NMAXWIDTH_ = NWIDTH_;
+        NMAXHEIGHT_ = NHEIGHT_;
+        OORIGIN_ = QPoint(NPOSX_, NPOSY_);
     }
-    _NMAXWIDTH = std::max(_NMAXWIDTH, 0);
-    _NMAXHEIGHT = std::max(_NMAXHEIGHT, 0);
-    _ODIM = QSize(_NMAXWIDTH, _NMAXHEIGHT);
-    _NOFFSETX = _OORIGIN.x() + _NORIGINX;
-    _NOFFSETY = _OORIGIN.y() + _NORIGINY;
-    if (_ODEVICE && _ODEVICE->deviceType() == DEVICE_WINDOW &&
-        (_NMAXWIDTH != _NREFRESHWIDTH || _NMAXHEIGHT != _NREFRESHHEIGHT)) {
+    NMAXWIDTH_ = std::max(NMAXWIDTH_, 0);
+    NMAXHEIGHT_ = std::max(NMAXHEIGHT_, 0);
+    ODIM_ = QSize(NMAXWIDTH_, NMAXHEIGHT_);
+    NOFFSETX_ = OORIGIN_.x() + NORIGINX_;
+    NOFFSETY_ = OORIGIN_.y() + NORIGINY_;
+    if (ODEVICE_ && ODEVICE_->deviceType() == DEVICE_WINDOW &&
+        (NMAXWIDTH_ != NREFRESHWIDTH_ || NMAXHEIGHT_ != NREFRESHHEIGHT_)) {
         INTERNGENREFRESHBMP();
-        _NREFRESHWIDTH = _NMAXWIDTH;
-        _NREFRESHHEIGHT = _NMAXHEIGHT;
+        NREFRESHWIDTH_ = NMAXWIDTH_;
+        NREFRESHHEIGHT_ = NMAXHEIGHT_;
     }
     SETBACKGROUNDCOLOR();
     INTERNGETDEVVALUES();
@@ -111,21 +111,21 @@ GRAPHICS& GRAPHICS::INTERNGETDEVVALUES()
 
 GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
 {
-    if (_ODEVICE)
-        _ODEVICE->Draw(shape);
+    if (ODEVICE_)
+        ODEVICE_->Draw(shape);
     return *this;
 }
 
 int GRAPHICS::GETDEVICETYPE() const
 {
-    return _ODEVICE ? _ODEVICE->deviceType() : -1;
+    return ODEVICE_ ? ODEVICE_->deviceType() : -1;
 }
 
 // ---- Refresh image --------------------------------------------------------
 
 GRAPHICS& GRAPHICS::INTERNGENREFRESHBMP()
 {
-    if (_PREFRESHMEMDC)
+    if (PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
     OBJECTREFRESHBMPGEN shape(*this);
     return drawShape(shape);
@@ -139,13 +139,13 @@ GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
 
 GRAPHICS& GRAPHICS::INTERNFREEREFRESHBMP()
 {
-    _PREFRESHMEMDC.reset();
+    PREFRESHMEMDC_.reset();
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 {
-    _PSAVEMEMDC.reset();
+    PSAVEMEMDC_.reset();
     return *this;
 }
 
@@ -153,53 +153,53 @@ GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 
 GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY)
 {
-    _NORIGINX = whole(nX);
-    _NORIGINY = whole(nY);
-    _NOFFSETX = _OORIGIN.x() + _NORIGINX;
-    _NOFFSETY = _OORIGIN.y() + _NORIGINY;
+    NORIGINX_ = whole(nX);
+    NORIGINY_ = whole(nY);
+    NOFFSETX_ = OORIGIN_.x() + NORIGINX_;
+    NOFFSETY_ = OORIGIN_.y() + NORIGINY_;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSTEM(double fFactorX, double fFactorY)
 {
-    _FFACTORX = fFactorX;
-    _FFACTORY = fFactorY;
+    FFACTORX_ = fFactorX;
+    FFACTORY_ = fFactorY;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSNORM(bool lCentre)
 {
-    SETWORLDSYSTEM(_ODIM.width() / 1000.0, _ODIM.height() / 1000.0);
+    SETWORLDSYSTEM(ODIM_.width() / 1000.0, ODIM_.height() / 1000.0);
     if (lCentre)
-        return SETWORLDORIGIN(_ODIM.width() / 2.0, _ODIM.height() / 2.0);
+        return SETWORLDORIGIN(ODIM_.width() / 2.0, ODIM_.height() / 2.0);
     return SETWORLDORIGIN(1, 1);
 }
 
 double GRAPHICS::GETPHYSCOORDX(double n) const
 {
-    return n * _FFACTORX + _NORIGINX;
+    return n * FFACTORX_ + NORIGINX_;
 }
 double GRAPHICS::GETPHYSCOORDY(double n) const
 {
-    return n * _FFACTORY + _NORIGINY;
+    return n * FFACTORY_ + NORIGINY_;
 }
 
 double GRAPHICS::GETWORLDCOORDX(double n) const
 {
-    return _FFACTORX == 0.0 ? 0.0 : (n - _NORIGINX) / _FFACTORX;
+    return FFACTORX_ == 0.0 ? 0.0 : (n - NORIGINX_) / FFACTORX_;
 }
 
 double GRAPHICS::GETWORLDCOORDY(double n) const
 {
-    return _FFACTORY == 0.0 ? 0.0 : (n - _NORIGINY) / _FFACTORY;
+    return FFACTORY_ == 0.0 ? 0.0 : (n - NORIGINY_) / FFACTORY_;
 }
 
 double GRAPHICS::GETWORLDPOINTX(double n) const
 {
-    return _FFACTORX == 0.0 ? 0.0 : n / _FFACTORX * (_NPIXPROINCHX / 72.0);
+    return FFACTORX_ == 0.0 ? 0.0 : n / FFACTORX_ * (NPIXPROINCHX_ / 72.0);
 }
 
 double GRAPHICS::GETWORLDPOINTY(double n) const
 {
-    return _FFACTORY == 0.0 ? 0.0 : n / _FFACTORY * (_NPIXPROINCHY / 72.0);
+    return FFACTORY_ == 0.0 ? 0.0 : n / FFACTORY_ * (NPIXPROINCHY_ / 72.0);
 }

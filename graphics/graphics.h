@@ -13,10 +13,10 @@
 //  - Device coordinates: whole pixels of the owner's canvas, origin at its
 //    bottom-left corner, y growing upwards, on every device.
 //  - World coordinates: doubles; a world point (x, y) lies at device pixel
-//    (whole(x * _FFACTORX) + _NOFFSETX, whole(y * _FFACTORY) + _NOFFSETY), a
+//    (whole(x * FFACTORX_) + NOFFSETX_, whole(y * FFACTORY_) + NOFFSETY_), a
 //    world length l spans whole(l * factor) pixels (whole(): gmath.h, halves
-//    away from zero). _NOFFSET = _OORIGIN (the area's bottom-left corner on
-//    the device) + the world origin _NORIGIN.
+//    away from zero). NOFFSET_ = OORIGIN_ (the area's bottom-left corner on
+//    the device) + the world origin NORIGIN_.
 //  - A fresh context has factors 1 and origin (0, 0): world units are pixels.
 //
 // Colour arguments are colour numbers or Qt colours (ColourArg, colours.h);
@@ -26,10 +26,12 @@
 // numbers to black, sizes to 0). Setters and paint operations return the
 // context so that calls chain. GUI thread only.
 //
-// Fields keep the library's historical names with their type prefixes (_N
-// number, _F float, _L logical, _O object, _P surface, _A array, _U a value
-// of several kinds), so that the shapes and windows that read them directly
-// are easy to trace; the shapes read them in their DRAW().
+// Fields keep the library's historical names with their type prefixes (N
+// number, F float, L logical, O object, P surface, A array, U a value of
+// several kinds), so that the shapes and windows that read them are easy to
+// trace. Names that began with an underscore and a capital letter (reserved
+// in C++) are spelled without it and with a trailing underscore instead:
+// the historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
 #pragma once
 
 #include "graphics/colours.h"
@@ -52,10 +54,10 @@
 class QWidget;
 class OBJECTSHAPE;
 
-// Fill codes (_NFILLPATTERN).
+// Fill codes (NFILLPATTERN_).
 enum : int {
     FILL_SOLID = 0x20,       // solid brush of the fill colour
-    FILL_BITMAP = 0x40,      // 8 x 8 pattern brush of _AFILLPATTERN
+    FILL_BITMAP = 0x40,      // 8 x 8 pattern brush of AFILLPATTERN_
     FILL_TRANSPARENT = 0x80, // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
     FILL_NONE = 0xA0,        // no fill: filled figures draw their outline
 };
@@ -157,18 +159,18 @@ public:
     // Typographic points (1/72 inch) -> world units on this device.
     double GETWORLDPOINTX(double n) const;
     double GETWORLDPOINTY(double n) const;
-    int GETDEVICEWIDTH() const { return _NMAXWIDTH; }
-    int GETDEVICEHEIGHT() const { return _NMAXHEIGHT; }
+    int GETDEVICEWIDTH() const { return NMAXWIDTH_; }
+    int GETDEVICEHEIGHT() const { return NMAXHEIGHT_; }
     // The owner's device type, -1 without an owner.
     int GETDEVICETYPE() const;
 
     // The conversions every shape uses. Device values are held within
     // +-2^29 pixels, so that the sums and differences a shape and the device
     // context form of corners, sizes and offsets cannot overflow.
-    int deviceX(double x) const { return onDevice(std::int64_t{whole(x * _FFACTORX)} + _NOFFSETX); }
-    int deviceY(double y) const { return onDevice(std::int64_t{whole(y * _FFACTORY)} + _NOFFSETY); }
-    int deviceW(double w) const { return onDevice(whole(w * _FFACTORX)); }
-    int deviceH(double h) const { return onDevice(whole(h * _FFACTORY)); }
+    int deviceX(double x) const { return onDevice(std::int64_t{whole(x * FFACTORX_)} + NOFFSETX_); }
+    int deviceY(double y) const { return onDevice(std::int64_t{whole(y * FFACTORY_)} + NOFFSETY_); }
+    int deviceW(double w) const { return onDevice(whole(w * FFACTORX_)); }
+    int deviceH(double h) const { return onDevice(whole(h * FFACTORY_)); }
     static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 29;
     static int onDevice(std::int64_t v)
     {
@@ -218,7 +220,7 @@ public:
     static COLORREF CHANGERGB2GRAY(COLORREF c) { return ::CHANGERGB2GRAY(c); }
 
     // ---- Fonts and anchor points -------------------------------------------
-    // Rebuilds _PFONT and _NFONTPIXHEIGHT from the font slots.
+    // Rebuilds PFONT_ and NFONTPIXHEIGHT_ from the font slots.
     GRAPHICS& INTERNGENSTRINGFONT();
     // The text angle a of the font: negative angles by their amount, other
     // angles not a multiple of 90 corrected for the area's aspect ratio.
@@ -256,7 +258,7 @@ public:
     GRAPHICS& PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor = 0);
     // Copies stepping by half a pixel from the shadow to the text.
     GRAPHICS& PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor = 0);
-    // Characters one by one on the circle of fRadius (scaled by _FFACTORX)
+    // Characters one by one on the circle of fRadius (scaled by FFACTORX_)
     // around (x, y), drawn by the ring-text shape.
     GRAPHICS& PAINTSTRINGRING(double x, double y, double fRadius, double fAngle, int nAlign,
                               int nDirection, const std::string& cText, int nAnchor = 10);
@@ -316,65 +318,65 @@ public:
     // ===========================================================================
 
     // ---- Fields (public ones are read by the shapes and windows) ------------
-    fw::Device* _ODEVICE = nullptr;
-    QPoint _OORIGIN; // device position of the area's bottom-left corner
-    QSize _ODIM;     // area size in pixels
-    COLORREF _NBACKGRCOLOR = 0;
-    COLORREF _NTEXTCOLOR = 0;
-    COLORREF _NLINECOLOR = 0;
-    COLORREF _NFILLCOLOR = 0;
-    COLORREF _NFILLHATCHCOL = 0;
-    COLORREF _NGRADIENTCOLOR = 0;
-    std::int32_t _NPOSX = 0, _NPOSY = 0; // requested area position
-    std::uint32_t _NFONTDESIGN = 0;
-    std::uint32_t _NFONTQUALITY = 0;
-    std::uint32_t _NFONTRESPOND = 0; // font size mode
-    std::uint32_t _NPIXPROINCHX = 0, _NPIXPROINCHY = 0;
+    fw::Device* ODEVICE_ = nullptr;
+    QPoint OORIGIN_; // device position of the area's bottom-left corner
+    QSize ODIM_;     // area size in pixels
+    COLORREF NBACKGRCOLOR_ = 0;
+    COLORREF NTEXTCOLOR_ = 0;
+    COLORREF NLINECOLOR_ = 0;
+    COLORREF NFILLCOLOR_ = 0;
+    COLORREF NFILLHATCHCOL_ = 0;
+    COLORREF NGRADIENTCOLOR_ = 0;
+    std::int32_t NPOSX_ = 0, NPOSY_ = 0; // requested area position
+    std::uint32_t NFONTDESIGN_ = 0;
+    std::uint32_t NFONTQUALITY_ = 0;
+    std::uint32_t NFONTRESPOND_ = 0; // font size mode
+    std::uint32_t NPIXPROINCHX_ = 0, NPIXPROINCHY_ = 0;
     // Last clip rectangle, pixels, y-up. Signed, so that clips reaching left
     // of or below the canvas are kept as they are.
-    std::int32_t _NCLIPX = 0, _NCLIPY = 0, _NCLIPWIDTH = 0, _NCLIPHEIGHT = 0;
-    std::int32_t _NORIGINX = 0, _NORIGINY = 0; // world origin, area pixels
-    std::int32_t _NOFFSETX = 0, _NOFFSETY = 0; // _OORIGIN + world origin
-    std::int32_t _NFILLPATTERN = FILL_SOLID;
-    std::int32_t _NLINEWIDTH = 1;
-    std::int32_t _NLINEPATTERN = 0;
-    std::int32_t _NLINECAP = 0x11200;
-    std::int32_t _NRASTERMODE = 13;
-    std::int32_t _NSCROLLOFFSX = 0, _NSCROLLOFFSY = 0;
-    std::int32_t _NMARKERSURF = 5;
-    std::int32_t _NMARKERLINEWIDTH = 1;
-    std::int32_t _NWIDTH = 0, _NHEIGHT = 0;       // requested area size
-    std::int32_t _NMAXWIDTH = 0, _NMAXHEIGHT = 0; // effective area size, >= 0
-    std::int32_t _NTOPSPACE = 0;                  // the owner's own tool-bar height
-    double _FFACTORX = 1.0, _FFACTORY = 1.0;      // pixels per world unit
-    double _FFONTANGLE = 0.0;
-    double _FMARKERSIZE = 5.67;
-    bool _LBLACKWHITE = false;
+    std::int32_t NCLIPX_ = 0, NCLIPY_ = 0, NCLIPWIDTH_ = 0, NCLIPHEIGHT_ = 0;
+    std::int32_t NORIGINX_ = 0, NORIGINY_ = 0; // world origin, area pixels
+    std::int32_t NOFFSETX_ = 0, NOFFSETY_ = 0; // OORIGIN_ + world origin
+    std::int32_t NFILLPATTERN_ = FILL_SOLID;
+    std::int32_t NLINEWIDTH_ = 1;
+    std::int32_t NLINEPATTERN_ = 0;
+    std::int32_t NLINECAP_ = 0x11200;
+    std::int32_t NRASTERMODE_ = 13;
+    std::int32_t NSCROLLOFFSX_ = 0, NSCROLLOFFSY_ = 0;
+    std::int32_t NMARKERSURF_ = 5;
+    std::int32_t NMARKERLINEWIDTH_ = 1;
+    std::int32_t NWIDTH_ = 0, NHEIGHT_ = 0;       // requested area size
+    std::int32_t NMAXWIDTH_ = 0, NMAXHEIGHT_ = 0; // effective area size, >= 0
+    std::int32_t NTOPSPACE_ = 0;                  // the owner's own tool-bar height
+    double FFACTORX_ = 1.0, FFACTORY_ = 1.0;      // pixels per world unit
+    double FFONTANGLE_ = 0.0;
+    double FMARKERSIZE_ = 5.67;
+    bool LBLACKWHITE_ = false;
     // The refresh image's DC (window devices only) and the saved area's DC.
-    std::unique_ptr<fw::DC> _PREFRESHMEMDC;
-    std::unique_ptr<fw::DC> _PSAVEMEMDC;
+    std::unique_ptr<fw::DC> PREFRESHMEMDC_;
+    std::unique_ptr<fw::DC> PSAVEMEMDC_;
     // The current text font, nullopt after DESTROY.
-    std::optional<fw::LogFont> _PFONT;
+    std::optional<fw::LogFont> PFONT_;
     // 8 x 8 pattern cell, BGR values, bottom row first.
-    std::array<std::uint32_t, 64> _AFILLPATTERN{};
+    std::array<std::uint32_t, 64> AFILLPATTERN_{};
     // Regions of the fractal renderer.
-    float _R4TOP = 0, _R4BOTTOM = 0, _R4LEFT = 0, _R4RIGHT = 0;
-    float _R4TOPV = 0, _R4BOTTOMV = 0, _R4LEFTV = 0, _R4RIGHTV = 0;
+    float R4TOP_ = 0, R4BOTTOM_ = 0, R4LEFT_ = 0, R4RIGHT_ = 0;
+    float R4TOPV_ = 0, R4BOTTOMV_ = 0, R4LEFTV_ = 0, R4RIGHTV_ = 0;
 
     // Text shadow, font slots and bookkeeping.
-    std::int32_t _NSHADOWDIRECTION = 7;
-    COLORREF _NSHADOWCOLOR = 0;
-    std::int32_t _NFONTPIXHEIGHT = 0;
-    std::int32_t _NREFRESHWIDTH = 0, _NREFRESHHEIGHT = 0;
-    double _FSHADOWDISTANCE = 4.0;
-    double _FFONTWIDTH = 10.0, _FFONTHEIGHT = 10.0;
-    FontFaceArg _UFONTFACE;
-    bool _LWHOLEDEVICE = true;
+    std::int32_t NSHADOWDIRECTION_ = 7;
+    COLORREF NSHADOWCOLOR_ = 0;
+    std::int32_t NFONTPIXHEIGHT_ = 0;
+    std::int32_t NREFRESHWIDTH_ = 0, NREFRESHHEIGHT_ = 0;
+    double FSHADOWDISTANCE_ = 4.0;
+    double FFONTWIDTH_ = 10.0, FFONTHEIGHT_ = 10.0;
+    FontFaceArg UFONTFACE_;
+    bool LWHOLEDEVICE_ = true;
 
     // The refresh image (nullptr when there is none).
     const QImage* refreshImage() const
     {
-        return _PREFRESHMEMDC ? _PREFRESHMEMDC->image() : nullptr;
+        return PREFRESHMEMDC_ ? PREFRESHMEMDC_->image() : nullptr;
     }
 
     // Runs one paint operation: the owner draws the shape (nothing without

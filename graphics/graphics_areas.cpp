@@ -12,30 +12,30 @@
 
 GRAPHICS& GRAPHICS::SETCLIPREGION()
 {
-    return SETCLIPREGION(0, 0, _ODIM.width(), _ODIM.height(), 0, 0);
+    return SETCLIPREGION(0, 0, ODIM_.width(), ODIM_.height(), 0, 0);
 }
 
 GRAPHICS& GRAPHICS::SETCLIPREGION(double x, double y, double nWidth, double nHeight, int nUnit,
                                   int nAnchor)
 {
     // The shape applies itself while it is made.
-    OBJECTCLIPREGION shape(*this, _ODEVICE, x, y, nWidth, nHeight, nUnit, nAnchor);
+    OBJECTCLIPREGION shape(*this, ODEVICE_, x, y, nWidth, nHeight, nUnit, nAnchor);
     return *this;
 }
 
 void GRAPHICS::clearClip()
 {
-    _NCLIPX = _NCLIPY = _NCLIPWIDTH = _NCLIPHEIGHT = 0;
+    NCLIPX_ = NCLIPY_ = NCLIPWIDTH_ = NCLIPHEIGHT_ = 0;
     clipSet_ = false;
-    if (_PREFRESHMEMDC)
-        _PREFRESHMEMDC->selectClipRect(std::nullopt);
-    if (!_ODEVICE)
+    if (PREFRESHMEMDC_)
+        PREFRESHMEMDC_->selectClipRect(std::nullopt);
+    if (!ODEVICE_)
         return;
     // The device's own DCs; a window's DC is lent only during Draw and is
     // reset by the window itself.
-    if (fw::DC* dc = _ODEVICE->bitmapDC())
+    if (fw::DC* dc = ODEVICE_->bitmapDC())
         dc->selectClipRect(std::nullopt);
-    if (fw::DC* dc = _ODEVICE->metafileDC())
+    if (fw::DC* dc = ODEVICE_->metafileDC())
         dc->selectClipRect(std::nullopt);
     struct Unclip : fw::DrawObject {
         void DRAW() override
@@ -44,14 +44,14 @@ void GRAPHICS::clearClip()
                 Handle()->selectClipRect(std::nullopt);
         }
     } unclip;
-    _ODEVICE->Draw(unclip);
+    ODEVICE_->Draw(unclip);
 }
 
 GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
 {
-    if (!_PREFRESHMEMDC)
+    if (!PREFRESHMEMDC_)
         return *this;
-    if (_PSAVEMEMDC)
+    if (PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
     double px = deviceX(x), py = deviceY(y);
     const int pw = deviceW(nWidth), ph = deviceH(nHeight);
@@ -60,14 +60,14 @@ GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeigh
     auto saved = std::make_unique<fw::DC>(QSize(std::max(pw, 0), std::max(ph, 0)));
     // Logical (0, 0) .. (pw, ph) covers the saved image's pixels exactly.
     saved->setYBase(std::max(ph, 0));
-    saved->bitBlt(0, 0, pw, ph, *_PREFRESHMEMDC, whole(px), whole(py));
-    _PSAVEMEMDC = std::move(saved);
+    saved->bitBlt(0, 0, pw, ph, *PREFRESHMEMDC_, whole(px), whole(py));
+    PSAVEMEMDC_ = std::move(saved);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
 {
-    if (!_PSAVEMEMDC)
+    if (!PSAVEMEMDC_)
         return *this;
     OBJECTSAVEDAREA shape(*this, x, y, nWidth, nHeight, nAnchor);
     return drawShape(shape);
@@ -76,7 +76,7 @@ GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHe
 GRAPHICS& GRAPHICS::PAINTCONTROL(const QWidget& oControl, int nForm, int nFill)
 {
     const QRect geometry = oControl.geometry();
-    const int canvasHeight = _ODEVICE ? _ODEVICE->canvasSize().height() : 0;
+    const int canvasHeight = ODEVICE_ ? ODEVICE_->canvasSize().height() : 0;
     return PAINTCONTROL(geometry.x(), canvasHeight - (geometry.y() + geometry.height()),
                         geometry.width(), geometry.height(), nForm, nFill);
 }
@@ -85,15 +85,15 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
 {
     if (GETDEVICETYPE() != DEVICE_WINDOW)
         return *this;
-    const int originX = _NORIGINX, originY = _NORIGINY;
-    const int offsetX = _NOFFSETX, offsetY = _NOFFSETY;
-    const double factorX = _FFACTORX, factorY = _FFACTORY;
-    _NORIGINX = 0;
-    _NORIGINY = 0;
-    _NOFFSETX = _OORIGIN.x();
-    _NOFFSETY = _OORIGIN.y();
-    _FFACTORX = 1.0;
-    _FFACTORY = 1.0;
+    const int originX = NORIGINX_, originY = NORIGINY_;
+    const int offsetX = NOFFSETX_, offsetY = NOFFSETY_;
+    const double factorX = FFACTORX_, factorY = FFACTORY_;
+    NORIGINX_ = 0;
+    NORIGINY_ = 0;
+    NOFFSETX_ = OORIGIN_.x();
+    NOFFSETY_ = OORIGIN_.y();
+    FFACTORX_ = 1.0;
+    FFACTORY_ = 1.0;
 
     const double s45 = std::sin(std::numbers::pi / 4.0);
     const double c30 = std::cos(std::numbers::pi / 6.0);
@@ -132,11 +132,11 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
     default: break;
     }
 
-    _NORIGINX = originX;
-    _NORIGINY = originY;
-    _NOFFSETX = offsetX;
-    _NOFFSETY = offsetY;
-    _FFACTORX = factorX;
-    _FFACTORY = factorY;
+    NORIGINX_ = originX;
+    NORIGINY_ = originY;
+    NOFFSETX_ = offsetX;
+    NOFFSETY_ = offsetY;
+    FFACTORX_ = factorX;
+    FFACTORY_ = factorY;
     return *this;
 }

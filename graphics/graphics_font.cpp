@@ -12,7 +12,7 @@ constexpr double kDeg = std::numbers::pi / 180.0;
 
 double GRAPHICS::textAngle() const
 {
-    const double angle = _FFONTANGLE;
+    const double angle = FFONTANGLE_;
     if (angle < 0.0)
         return -angle;
     if (std::fmod(angle, 90.0) == 0.0)
@@ -21,7 +21,7 @@ double GRAPHICS::textAngle() const
     // by the area's width and height.
     const double a = angle + 90.0;
     const double sA = std::sin(a * kDeg), cA = std::cos(a * kDeg);
-    const double b = GATAN2(_ODIM.width(), _ODIM.height()) / kDeg;
+    const double b = GATAN2(ODIM_.width(), ODIM_.height()) / kDeg;
     const double sB = std::sin(b * kDeg), cB = std::cos(b * kDeg);
     const double c = GATAN2(sA * sB, cA * cB) / kDeg;
     return c - 90.0 < 0.0 ? c + 270.0 : c - 90.0;
@@ -33,36 +33,36 @@ GRAPHICS& GRAPHICS::SETSTRINGFONT(const FontFaceArg& face, std::optional<double>
                                   std::optional<int> quality)
 {
     if (!face.isNone())
-        _UFONTFACE = face;
+        UFONTFACE_ = face;
     if (width)
-        _FFONTWIDTH = *width;
+        FFONTWIDTH_ = *width;
     if (height)
-        _FFONTHEIGHT = *height;
+        FFONTHEIGHT_ = *height;
     if (sizeMode)
-        _NFONTRESPOND = static_cast<std::uint32_t>(*sizeMode);
+        NFONTRESPOND_ = static_cast<std::uint32_t>(*sizeMode);
     if (design)
-        _NFONTDESIGN = static_cast<std::uint32_t>(*design);
+        NFONTDESIGN_ = static_cast<std::uint32_t>(*design);
     if (angle)
-        _FFONTANGLE = *angle;
+        FFONTANGLE_ = *angle;
     if (quality)
-        _NFONTQUALITY = static_cast<std::uint32_t>(*quality);
+        NFONTQUALITY_ = static_cast<std::uint32_t>(*quality);
     return INTERNGENSTRINGFONT();
 }
 
 GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT()
 {
-    _PFONT.reset();
+    PFONT_.reset();
     const double a = textAngle();
-    const double W = _ODIM.width(), H = _ODIM.height();
+    const double W = ODIM_.width(), H = ODIM_.height();
     double sx = 0.0, sy = 0.0;
-    switch (_NFONTRESPOND) {
+    switch (NFONTRESPOND_) {
     case 0:
         sx = W / 640.0;
         sy = H / 480.0;
         break;
     case 1:
-        sx = _FFACTORX;
-        sy = _FFACTORY;
+        sx = FFACTORX_;
+        sy = FFACTORY_;
         break;
     case 3:
         sx = W / 1000.0;
@@ -75,30 +75,30 @@ GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT()
     default: break;
     }
     int w = 0, h = 0;
-    if (_NFONTRESPOND == 5) {
-        w = whole(_FFONTWIDTH * _NPIXPROINCHX / 72.0);
-        h = whole(_FFONTHEIGHT * _NPIXPROINCHY / 72.0);
-    } else if (_NFONTRESPOND == 2) {
-        w = whole(_FFONTWIDTH);
-        h = whole(_FFONTHEIGHT);
+    if (NFONTRESPOND_ == 5) {
+        w = whole(FFONTWIDTH_ * NPIXPROINCHX_ / 72.0);
+        h = whole(FFONTHEIGHT_ * NPIXPROINCHY_ / 72.0);
+    } else if (NFONTRESPOND_ == 2) {
+        w = whole(FFONTWIDTH_);
+        h = whole(FFONTHEIGHT_);
     } else if (a != 0.0) {
         const double r = (a + 90.0) * kDeg;
         w = whole(std::sqrt(std::pow(sx * std::sin(r), 2) + std::pow(sy * std::cos(r), 2)) *
-                  _FFONTWIDTH);
+                  FFONTWIDTH_);
         h = whole(std::sqrt(std::pow(sy * std::sin(r), 2) + std::pow(sx * std::cos(r), 2)) *
-                  _FFONTHEIGHT);
+                  FFONTHEIGHT_);
     } else {
-        w = whole(sx * _FFONTWIDTH);
-        h = whole(sy * _FFONTHEIGHT);
+        w = whole(sx * FFONTWIDTH_);
+        h = whole(sy * FFONTHEIGHT_);
     }
-    _NFONTPIXHEIGHT = h;
+    NFONTPIXHEIGHT_ = h;
 
     fw::LogFont lf;
     lf.height = -h;
     lf.width = w;
     lf.escapement = a > 0.0 ? whole(a * 10.0) : 0;
     lf.orientation = lf.escapement;
-    std::uint32_t d = _NFONTDESIGN;
+    std::uint32_t d = NFONTDESIGN_;
     if (d >= 1000) {
         lf.strikeOut = true;
         d -= 1000;
@@ -115,19 +115,19 @@ GRAPHICS& GRAPHICS::INTERNGENSTRINGFONT()
     lf.charSet = 1;
     lf.outPrecision = 7; // outline fonts only: every installed font is one
     lf.clipPrecision = 2;
-    switch (_NFONTQUALITY) {
+    switch (NFONTQUALITY_) {
     case 4: lf.quality = 4; break;
     case 3: lf.quality = 3; break;
     case 1: lf.quality = 1; break;
     default: lf.quality = 2; break;
     }
-    if (_UFONTFACE.isNumber()) {
-        lf.pitchAndFamily = _UFONTFACE.number();
-    } else if (_UFONTFACE.isName() && !_UFONTFACE.name().empty()) {
+    if (UFONTFACE_.isNumber()) {
+        lf.pitchAndFamily = UFONTFACE_.number();
+    } else if (UFONTFACE_.isName() && !UFONTFACE_.name().empty()) {
         lf.pitchAndFamily = 0;
-        lf.faceName = _UFONTFACE.name();
+        lf.faceName = UFONTFACE_.name();
     }
-    _PFONT = lf;
+    PFONT_ = lf;
     return *this;
 }
 

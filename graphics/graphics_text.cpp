@@ -7,9 +7,9 @@
 
 double GRAPHICS::shadowOffset() const
 {
-    if (_FSHADOWDISTANCE >= 0.0)
-        return _FSHADOWDISTANCE / 2.0;
-    return std::abs(_FSHADOWDISTANCE) * _NFONTPIXHEIGHT / 200.0;
+    if (FSHADOWDISTANCE_ >= 0.0)
+        return FSHADOWDISTANCE_ / 2.0;
+    return std::abs(FSHADOWDISTANCE_) * NFONTPIXHEIGHT_ / 200.0;
 }
 
 namespace {
@@ -52,13 +52,13 @@ double perFactor(double pixels, double factor)
 GRAPHICS& GRAPHICS::PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor)
 {
     const double d = shadowOffset();
-    const double dx = perFactor(d, _FFACTORX), dy = perFactor(d, _FFACTORY);
+    const double dx = perFactor(d, FFACTORX_), dy = perFactor(d, FFACTORY_);
     int sx, sy;
-    shadowSigns(_NSHADOWDIRECTION, sx, sy);
-    const COLORREF textColour = _NTEXTCOLOR;
-    _NTEXTCOLOR = _NSHADOWCOLOR;
+    shadowSigns(NSHADOWDIRECTION_, sx, sy);
+    const COLORREF textColour = NTEXTCOLOR_;
+    NTEXTCOLOR_ = NSHADOWCOLOR_;
     PAINTSTRING(x + sx * dx, y + sy * dy, cText, nAnchor, 10);
-    _NTEXTCOLOR = textColour;
+    NTEXTCOLOR_ = textColour;
     return PAINTSTRING(x - sx * dx, y - sy * dy, cText, nAnchor, 10);
 }
 
@@ -66,16 +66,16 @@ GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, 
 {
     const double d = shadowOffset();
     int sx, sy;
-    shadowSigns(_NSHADOWDIRECTION, sx, sy);
-    const COLORREF textColour = _NTEXTCOLOR;
-    _NTEXTCOLOR = _NSHADOWCOLOR;
+    shadowSigns(NSHADOWDIRECTION_, sx, sy);
+    const COLORREF textColour = NTEXTCOLOR_;
+    NTEXTCOLOR_ = NSHADOWCOLOR_;
     // A copy is drawn when both floors (world units) differ from the last
     // copy's; the first copy is always drawn.
     bool first = true;
     double lastX = 0.0, lastY = 0.0;
     for (double t = d; t >= -d + 0.5; t -= 0.5) {
-        const double cx = x + sx * perFactor(t, _FFACTORX);
-        const double cy = y + sy * perFactor(t, _FFACTORY);
+        const double cx = x + sx * perFactor(t, FFACTORX_);
+        const double cy = y + sy * perFactor(t, FFACTORY_);
         const double fx = std::floor(cx), fy = std::floor(cy);
         if (first || (fx != lastX && fy != lastY)) {
             PAINTSTRING(cx, cy, cText, nAnchor, 10);
@@ -84,8 +84,8 @@ GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, 
             first = false;
         }
     }
-    _NTEXTCOLOR = textColour;
-    return PAINTSTRING(x - sx * perFactor(d, _FFACTORX), y - sy * perFactor(d, _FFACTORY), cText,
+    NTEXTCOLOR_ = textColour;
+    return PAINTSTRING(x - sx * perFactor(d, FFACTORX_), y - sy * perFactor(d, FFACTORY_), cText,
                        nAnchor, 10);
 }
 
@@ -103,8 +103,8 @@ GRAPHICS& GRAPHICS::PAINTSPOTAREA(double x, double y, double nWidth, double nHei
                                   double fIntensity, int nAnchor, int nStyle)
 {
     const bool hadClip = clipSet_;
-    const int clipX = _NCLIPX, clipY = _NCLIPY, clipW = _NCLIPWIDTH, clipH = _NCLIPHEIGHT;
-    const int unit = (_FFACTORX != 1.0 || _FFACTORY != 1.0) ? 1 : 0;
+    const int clipX = NCLIPX_, clipY = NCLIPY_, clipW = NCLIPWIDTH_, clipH = NCLIPHEIGHT_;
+    const int unit = (FFACTORX_ != 1.0 || FFACTORY_ != 1.0) ? 1 : 0;
     SETCLIPREGION(x, y, nWidth, nHeight, unit, nAnchor);
     PAINTSPOTCANVAS(fIntensity, nStyle);
     // Before any clip was set there is none to restore: drawing stays

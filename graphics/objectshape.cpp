@@ -2,7 +2,7 @@
 
 fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
 {
-    fw::Device* device = _OCONTEXT ? _OCONTEXT->_ODEVICE : nullptr;
+    fw::Device* device = OCONTEXT_ ? OCONTEXT_->ODEVICE_ : nullptr;
     if (!device)
         return nullptr;
     const int type = device->deviceType();
@@ -16,7 +16,7 @@ fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
         }
     }
     if (nPass == 2 && type == DEVICE_WINDOW)
-        return _OCONTEXT->_PREFRESHMEMDC.get();
+        return OCONTEXT_->PREFRESHMEMDC_.get();
     return nullptr;
 }
 
@@ -43,7 +43,7 @@ OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) c
     Fill fill;
     if (!wantFill)
         return fill;
-    int code = _OCONTEXT->_NFILLPATTERN;
+    int code = OCONTEXT_->NFILLPATTERN_;
     if (knowsFillNone && code == FILL_NONE)
         return fill;
     fill.filled = true;
@@ -60,10 +60,10 @@ fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const
     if (!fill.filled)
         return fw::Brush::null();
     if (fill.code == FILL_SOLID)
-        return fw::Brush::solid(_OCONTEXT->_NFILLCOLOR);
+        return fw::Brush::solid(OCONTEXT_->NFILLCOLOR_);
     if (fill.code == FILL_BITMAP)
-        return CREATEBMPBRUSH(_OCONTEXT->_AFILLPATTERN);
-    return fw::Brush::hatched(fill.code, _OCONTEXT->_NFILLHATCHCOL);
+        return CREATEBMPBRUSH(OCONTEXT_->AFILLPATTERN_);
+    return fw::Brush::hatched(fill.code, OCONTEXT_->NFILLHATCHCOL_);
 }
 
 void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
@@ -72,18 +72,18 @@ void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
     // A code that names no brush leaves the DC's own brush selected.
     if (brush.kind != fw::Brush::Kind::Hatch || (brush.hatch >= 0 && brush.hatch <= 5))
         dc.selectBrush(brush);
-    dc.selectPen({_OCONTEXT->_NLINEPATTERN, _OCONTEXT->_NLINEWIDTH, _OCONTEXT->_NLINECOLOR});
+    dc.selectPen({OCONTEXT_->NLINEPATTERN_, OCONTEXT_->NLINEWIDTH_, OCONTEXT_->NLINECOLOR_});
     if (fill.filled && !fill.transparent) {
-        dc.setBkColor(_OCONTEXT->_NFILLCOLOR);
+        dc.setBkColor(OCONTEXT_->NFILLCOLOR_);
         dc.setBkMode(fw::BKMODE_OPAQUE);
     } else {
         dc.setBkMode(fw::BKMODE_TRANSPARENT);
     }
-    dc.setROP2(_OCONTEXT->_NRASTERMODE);
+    dc.setROP2(OCONTEXT_->NRASTERMODE_);
 }
 
 fw::Pen OBJECTSHAPE::linePen() const
 {
-    return {_OCONTEXT->_NLINECAP | _OCONTEXT->_NLINEPATTERN, _OCONTEXT->_NLINEWIDTH,
-            _OCONTEXT->_NLINECOLOR};
+    return {OCONTEXT_->NLINECAP_ | OCONTEXT_->NLINEPATTERN_, OCONTEXT_->NLINEWIDTH_,
+            OCONTEXT_->NLINECOLOR_};
 }

@@ -1,8 +1,8 @@
 // Whole-area shapes: erase, gradient, saved area.
 //
 // The area rectangle of the erase and gradient shapes has the corners
-// (X, Y) and (X + W, Y + H) with X = _OORIGIN.x, Y = _OORIGIN.y - 1 and
-// W x H = _ODIM, so that it covers exactly the area's pixels.
+// (X, Y) and (X + W, Y + H) with X = OORIGIN_.x, Y = OORIGIN_.y - 1 and
+// W x H = ODIM_, so that it covers exactly the area's pixels.
 #pragma once
 
 #include "graphics/objectshape.h"
@@ -30,8 +30,8 @@ public:
     static std::vector<COLORREF> bandColours(COLORREF start, COLORREF target, double intensity,
                                              int n);
 
-    std::uint16_t _WSTYLE;
-    double _FINTENSITY;
+    std::uint16_t WSTYLE_;
+    double FINTENSITY_;
 };
 
 // Draws a ramp shape (gradient canvas, spot canvas, gradient area).
@@ -40,13 +40,13 @@ public:
 template <class Shape>
 void drawRamp(GRAPHICS& g, Shape& shape)
 {
-    const COLORREF background = g._NBACKGRCOLOR;
-    if (g._LBLACKWHITE) {
-        shape._FINTENSITY = 5.0;
-        g._NBACKGRCOLOR = fw::RGB(255, 255, 255);
+    const COLORREF background = g.NBACKGRCOLOR_;
+    if (g.LBLACKWHITE_) {
+        shape.FINTENSITY_ = 5.0;
+        g.NBACKGRCOLOR_ = fw::RGB(255, 255, 255);
     }
     g.drawShape(shape);
-    g._NBACKGRCOLOR = background;
+    g.NBACKGRCOLOR_ = background;
 }
 
 // The saved area (SETSAVEAREA) copied to an anchored rectangle.
@@ -56,6 +56,6 @@ public:
                     int anchor = 0);
     void DRAW() override;
 
-    double _FX, _FY, _FWIDTH, _FHEIGHT;
-    std::uint16_t _WANCHOR;
+    double FX_, FY_, FWIDTH_, FHEIGHT_;
+    std::uint16_t WANCHOR_;
 };

@@ -4,7 +4,7 @@
 
 #include "graphics/objectshape.h"
 
-// Reads the pass-1 DC's pixels per inch into _NPIXPROINCHX/Y.
+// Reads the pass-1 DC's pixels per inch into NPIXPROINCHX_/Y.
 class OBJECTDEVICEVALUES : public OBJECTSHAPE {
 public:
     explicit OBJECTDEVICEVALUES(GRAPHICS& context) : OBJECTSHAPE(context) {}
@@ -24,9 +24,9 @@ public:
 class OBJECTREFRESHBMP : public OBJECTSHAPE {
 public:
     OBJECTREFRESHBMP(GRAPHICS& context, const BoundingBox& area)
-        : OBJECTSHAPE(context), _OAREA(area)
+        : OBJECTSHAPE(context), OAREA_(area)
     {}
     void DRAW() override;
 
-    BoundingBox _OAREA;
+    BoundingBox OAREA_;
 };

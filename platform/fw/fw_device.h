@@ -22,7 +22,7 @@
 
 namespace fw {
 
-// Device types (_NDEVICETYP).
+// Device types (NDEVICETYP_).
 enum : int {
     DEVICE_WINDOW = 0,
     DEVICE_PRINTER = 1,
@@ -53,7 +53,7 @@ class Device {
 public:
     virtual ~Device() = default;
 
-    // _NDEVICETYP: DEVICE_WINDOW .. DEVICE_METAFILE; other values draw nothing.
+    // NDEVICETYP_: DEVICE_WINDOW .. DEVICE_METAFILE; other values draw nothing.
     virtual int deviceType() const = 0;
     // CanvasArea:Size: the drawable canvas in device pixels.
     virtual QSize canvasSize() const = 0;
@@ -64,7 +64,7 @@ public:
     virtual bool isShellOrScrollWindow() const { return false; }
     // Background (assign): the colour the window erases its canvas with.
     virtual void setBackground(COLORREF colour) { (void)colour; }
-    // _PBITMAPDC of a memory-bitmap device, _PMETAFILEDC of a metafile device.
+    // PBITMAPDC_ of a memory-bitmap device, PMETAFILEDC_ of a metafile device.
     virtual DC* bitmapDC() { return nullptr; }
     virtual DC* metafileDC() { return nullptr; }
 
