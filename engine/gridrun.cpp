@@ -2,7 +2,6 @@
 #include "engine/calcengine.h"
 
 #include "lib/filedir.h"
-#include "app/globals.h"
 #include "engine/gridhilfe.h"
 #include "engine/gridindex.h"
 #include "engine/gridnode.h"
@@ -78,7 +77,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
 
     // 3: the output file is taken once: the name asked about is the name
     // written, whatever the file dialogs do meanwhile.
-    const std::string datei = gcDateiNtv2;
+    const CalcFiles dateien = host_.runFiles();
+    const std::string datei = dateien.ntv2;
     const std::string binaer = ntv2BinaerName(datei);
     const bool binaerGleich = !datei.empty() && gleicheDatei(datei, binaer);
     if (!datei.empty() && !binaerGleich && existiert(datei)) {
@@ -120,8 +120,8 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
         lauf.fehler(MSG(kMeldBinaerGleich));
     // Neither the ASCII file nor, when it is to be made, its binary form may
     // replace one of the run's own point files.
-    const auto istPunktdatei = [](const std::string& name) {
-        return gleicheDatei(name, gcDateiQuelle) || gleicheDatei(name, gcDateiZiel);
+    const auto istPunktdatei = [&dateien](const std::string& name) {
+        return gleicheDatei(name, dateien.source) || gleicheDatei(name, dateien.target);
     };
     if (lauf.ok &&
         (istPunktdatei(datei) || (host_.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))

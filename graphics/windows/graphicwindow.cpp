@@ -92,7 +92,7 @@ void GraphicWindow::PAINTNEW()
     if (canvas.width() <= kMinCanvas || canvas.height() - ownToolBarHeight() <= kMinCanvas)
         return;
     OGRAPHICS_->INTERNSETDEVPAR();
-    const QSize area = OGRAPHICS_->ODIM_;
+    const QSize area = OGRAPHICS_->state().ODIM_;
     if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
         return;
     OGRAPHICS_->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
@@ -109,7 +109,7 @@ void GraphicWindow::EXPOSE(QPaintEvent* event)
     bool rebuilt = false;
     if (!LSIZING_ && OGRAPHICS_) {
         const QSize size = canvasSize();
-        if (!OGRAPHICS_->PREFRESHMEMDC_ || size.width() != NLASTWIDTH_ ||
+        if (!OGRAPHICS_->state().PREFRESHMEMDC_ || size.width() != NLASTWIDTH_ ||
             size.height() != NLASTHEIGHT_) {
             inExpose_ = true;
             PAINTNEW();
