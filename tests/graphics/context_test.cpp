@@ -3,6 +3,7 @@
 // by hand from the formulas (noted per case).
 #include "graphics/graphics.h"
 #include "tests/graphics/probe.h"
+#include "tests/graphics/fake_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-using fw::FakeDevice;
 using fw::RGB;
 
 class Context : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "graphics/shape_curves.h"
 #include "graphics/shape_devpolygon.h"
+#include "tests/graphics/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,7 @@
 
 namespace {
 
-using fw::FakeDevice;
+
 using fw::RGB;
 constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
 constexpr fw::COLORREF kBlack = RGB(0, 0, 0);

@@ -4,12 +4,12 @@
 #include "graphics/graphics.h"
 #include "graphics/objectshape.h"
 #include "tests/graphics/probe.h"
+#include "tests/graphics/fake_device.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using fw::FakeDevice;
 using fw::RGB;
 constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
 constexpr fw::COLORREF kBlack = RGB(0, 0, 0);

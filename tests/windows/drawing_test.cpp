@@ -5,6 +5,7 @@
 #include "tests/graphics/probe.h"
 #include "platform/fw/fw_device.h"
 #include "graphics/graphics.h"
+#include "tests/graphics/fake_device.h"
 
 #include <QImage>
 
@@ -27,7 +28,7 @@ struct Canvas {
         : device(type, size), g(&device)
     {}
     const QImage& image() { return device.image(); }
-    fw::FakeDevice device;
+    FakeDevice device;
     GRAPHICS g;
 };
 
