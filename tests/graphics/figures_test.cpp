@@ -13,7 +13,6 @@
 
 namespace {
 
-
 using fw::RGB;
 constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
 constexpr fw::COLORREF kBlack = RGB(0, 0, 0);
