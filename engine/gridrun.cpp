@@ -178,11 +178,12 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
             achsenQ = aEllAchsenQuelle;
             achsenZ = aEllAchsenZiel;
             n = nPunkte;
-            // All-points parameters are needed by the grid-wide and the
-            // forced-values model; an analysis under the validity-area
-            // model estimated none, so estimate them from the cached points.
+            // Every model needs the all-points parameters (a nearest
+            // point's shift is carried to its node by them); an analysis
+            // under the validity-area model estimated none, so estimate
+            // them from the cached points.
             const bool passend = nAnalyseModell == 1 || nAnalyseModell == 3;
-            if (modell != GitterModell::Gueltigkeit && !passend) {
+            if (!passend) {
                 std::string fehler;
                 HELMERTPARAM p{};
                 if (NTV2CREATEHELM(pKoordQuelle.data(), pKoordZiel.data(), nPunkte,
@@ -201,6 +202,15 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
             if (!NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
                                  helmert, n, fehler))
                 lauf.fehler(fehler);
+            // The normalisation estimates the all-points parameters for the
+            // grid-wide and forced-values models only.
+            else if (modell == GitterModell::Gueltigkeit &&
+                     !NTV2CREATEHELM(eigeneQ.data(), eigeneZ.data(), n, achsenQ, achsenZ, helmert,
+                                     fehler)) {
+                // NTV2CREATEHELM has shown its message already.
+                cWarnungen += fehler + CRLF;
+                lauf.ok = false;
+            }
         }
         if (lauf.ok && (quelle->points() < n || ziel->points() < n || n == 0))
             lauf.fehler(MSG(68));
