@@ -2,9 +2,9 @@
 //
 // Folder values end with "/". Logical settings are stored in the INI file
 // as "T" and "F". Every value here lives for the whole run and is read and
-// written on the GUI thread only. This header includes no Qt: the engine
-// reads the run files and folders from here too, and the window classes are
-// only declared.
+// written on the GUI thread only. This header includes no Qt; the window
+// classes are only declared. The engine does not read these: the main data
+// window hands it the run's files and folders through its CalcHost.
 #pragma once
 
 #include "lib/language.h"

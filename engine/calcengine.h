@@ -107,9 +107,10 @@ public:
     EventPump pump();
 
     // ---- protocol log ---------------------------------------------------
-    // Appends text and CR LF to "protocol_lsx.log" in gcPfadProto; the
-    // first call of the program's run creates the file with its full name
-    // and two empty lines at the top. Reports nothing.
+    // Appends text and CR LF to "protocol_lsx.log" in the host's protocol
+    // folder; the first call of the program's run creates the file with its
+    // full name and two empty lines at the top (and tells the host). Reports
+    // nothing.
     CalcEngine& SCHREIBEPROTO(const std::string& text);
 
     // ---- identical points -----------------------------------------------
@@ -166,7 +167,7 @@ public:
 
     // ---- coordinate lists -----------------------------------------------
     // Writes coordinate list 1..4 of kind 1..4 ("LSX_..._YYYYMMDDhhmm.txt"
-    // in gcPfadExtern) and records it in the protocol.
+    // in the host's list folder) and records it in the protocol.
     void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block, const PUNKTLISTE& rows,
                           uint32_t count);
 

@@ -2,9 +2,10 @@
 //
 // The engine (CalcEngine) holds no window. Everything it reads from or
 // writes to the window's form, the message service, questions, the busy
-// state of the controls, the status timer and the event pump goes through
-// this interface. The real window implements it over its Qt form; tests
-// implement it with a fake that records every call.
+// state of the controls, the status timer, the event pump and the run's
+// files and folders goes through this interface. The real window implements
+// it over its Qt form and the program's settings; tests implement it with a
+// fake that records every call.
 //
 // Controls are addressed by their form name without type prefix, exactly as
 // the window's form names them ("DATEINAMEQ", "COMFORMQ", "CHECKKOMMA",
@@ -16,6 +17,16 @@
 
 #include <string>
 #include <string_view>
+
+// The files and folders of a run, as the host holds them. Folder names end
+// with "/" (an empty folder name is the current folder).
+struct CalcFiles {
+    std::string source;         // source identical-point file
+    std::string target;         // target identical-point file
+    std::string ntv2;           // NTv2 ASCII output file
+    std::string protocolFolder; // folder of the protocol log "protocol_lsx.log"
+    std::string listFolder;     // folder of the coordinate lists
+};
 
 // Local date and time as the engine writes it into protocols and file names.
 struct CalcTime {
@@ -84,6 +95,14 @@ public:
     // lets pending window events run (throttled); through them the cancel
     // request reaches CalcEngine::lAbbruch and the timer reaches lStatusTakt.
     virtual void VOEVENTLOOP() = 0;
+
+    // ---- run files and protocol -----------------------------------------
+    // The run's files and folders as they are now; the engine asks for
+    // them whenever it opens one of them.
+    virtual CalcFiles runFiles() const = 0;
+    // The engine created the protocol log (its first entry in this run of
+    // the program).
+    virtual void protocolCreated() = 0;
 
     // ---- clock ----------------------------------------------------------
     // The current local date and time (tests fix it).

@@ -13,7 +13,6 @@
 
 #include "engine/calcengine.h"
 #include "lib/filedir.h"
-#include "app/globals.h"
 #include "lib/numbers.h"
 
 namespace {
@@ -61,8 +60,9 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     if (list < 1 || list > 4)
         return;
     const CalcTime t = host_.now();
-    const std::string name = gcPfadExtern + "LSX_" + parts[list - 1] + std::to_string(t.year) +
-                             two(t.month) + two(t.day) + two(t.hour) + two(t.minute) + ".txt";
+    const std::string name = host_.runFiles().listFolder + "LSX_" + parts[list - 1] +
+                             std::to_string(t.year) + two(t.month) + two(t.day) + two(t.hour) +
+                             two(t.minute) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
     const int title = 121 + list; // 122 .. 125

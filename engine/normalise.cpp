@@ -12,7 +12,6 @@
 #include <memory>
 
 #include "engine/calcengine.h"
-#include "app/globals.h"
 #include "platform/terrakit/terrakit.h"
 
 namespace {
@@ -57,6 +56,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
                                  HELMERTPARAM& helmert, uint32_t& count, std::string& error)
 {
     bool ok = true;
+    const CalcFiles files = host_.runFiles();
     const auto fail = [&](const std::string& text) {
         host_.MELDUNGFEHLER(text);
         error = text;
@@ -137,7 +137,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
 
     uint32_t sourceCount = 0;
     if (ok)
-        readFile(gcDateiQuelle, 1, sourceFormat, source, sourceRows, sourceCount);
+        readFile(files.source, 1, sourceFormat, source, sourceRows, sourceCount);
     if (ok) {
         host_.MELDUNGHINWEIS(MSG(70, {NUM(sourceCount)}), "");
         if (sourceCount == 0)
@@ -154,7 +154,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNK
 
     uint32_t targetCount = 0;
     if (ok)
-        readFile(gcDateiZiel, 2, targetFormat, target, targetRows, targetCount);
+        readFile(files.target, 2, targetFormat, target, targetRows, targetCount);
     if (ok)
         host_.MELDUNGHINWEIS(MSG(71, {NUM(targetCount)}), "");
     if (ok && host_.checked("CHECKORGOUT"))

@@ -218,7 +218,9 @@ std::string shortName(std::string_view name)
     return out;
 }
 
-// Separator of a file with point numbers: TAB, ';', ',' or none (0).
+// Separator of a file with point numbers: the first of TAB, ';', ',' that
+// occurs in every examined line, or none (0: the name ends at the first
+// character that cannot be part of it).
 char detectSeparator(LineReader& reader, long skip, bool decimalComma)
 {
     const char candidates[3] = {'\t', ';', ','};
@@ -231,12 +233,9 @@ char detectSeparator(LineReader& reader, long skip, bool decimalComma)
         if (lineNo <= skip || line.empty())
             continue;
         ++examined;
-        for (int k = 0; k < 3; ++k) {
-            if (alive[k] && line.find(candidates[k]) == std::string::npos) {
+        for (int k = 0; k < 3; ++k)
+            if (alive[k] && line.find(candidates[k]) == std::string::npos)
                 alive[k] = false;
-                break;
-            }
-        }
         if (!alive[0] && !alive[1] && !alive[2])
             break;
     }
@@ -329,8 +328,16 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
                     end = rest.size();
                 } else if (separator != 0) {
                     const std::size_t at = rest.find(separator, start + 1);
-                    if (at != std::string_view::npos)
+                    if (at != std::string_view::npos) {
                         end = at;
+                    } else if (double v[3]; scanNumbers(rest, v) >= 2) {
+                        // A point line past the examined ones without the
+                        // file's separator: its name cannot be told from its
+                        // numbers, and guessing would make coordinates up.
+                        error = MSG(189, {NUM(lineNo)});
+                        ok = false;
+                        break;
+                    }
                 } else {
                     end = start + 1;
                     while (end < rest.size() && isNameChar(rest[end]))

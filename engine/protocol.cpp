@@ -11,11 +11,10 @@
 
 #include "engine/calcengine.h"
 #include "lib/filedir.h"
-#include "app/globals.h"
 
 CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
 {
-    const std::string name = gcPfadProto + "protocol_lsx.log";
+    const std::string name = host_.runFiles().protocolFolder + "protocol_lsx.log";
     std::string entry;
     int fd = -1;
     if (pProtoDatei != 0) {
@@ -28,7 +27,7 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
         } else {
             pProtoDatei = 1;
             entry = name + "\r\n\r\n\r\n";
-            glProtoGeschrieben = true;
+            host_.protocolCreated();
         }
     }
     if (fd >= 0) {

@@ -23,11 +23,11 @@ GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0
 
 GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height)
 {
-    _NPOSX = x;
-    _NPOSY = y;
-    _NWIDTH = width;
-    _NHEIGHT = height;
-    _LWHOLEDEVICE = false;
+    state_.NPOSX_ = x;
+    state_.NPOSY_ = y;
+    state_.NWIDTH_ = width;
+    state_.NHEIGHT_ = height;
+    state_.LWHOLEDEVICE_ = false;
     construct(owner);
 }
 
@@ -39,64 +39,66 @@ GRAPHICS::~GRAPHICS()
 // The fields' other start values are their initialisers in graphics.h.
 void GRAPHICS::construct(fw::Device* owner)
 {
-    _ODEVICE = owner;
+    state_.ODEVICE_ = owner;
     if (COLORARRAY().empty())
         SETCOLORARRAY();
-    _NBACKGRCOLOR = CHANGENUM2RGB(15);
-    _NLINECOLOR = CHANGENUM2RGB(16);
-    _NTEXTCOLOR = CHANGENUM2RGB(16);
-    _NSHADOWCOLOR = CHANGENUM2RGB(8);
-    _NGRADIENTCOLOR = CHANGENUM2RGB(16);
-    _NFILLCOLOR = CHANGENUM2RGB(15);
-    _NFILLHATCHCOL = CHANGENUM2RGB(16);
-    _AFILLPATTERN.fill(CHANGENUM2BGR(15));
+    state_.NBACKGRCOLOR_ = CHANGENUM2RGB(15);
+    state_.NLINECOLOR_ = CHANGENUM2RGB(16);
+    state_.NTEXTCOLOR_ = CHANGENUM2RGB(16);
+    state_.NSHADOWCOLOR_ = CHANGENUM2RGB(8);
+    state_.NGRADIENTCOLOR_ = CHANGENUM2RGB(16);
+    state_.NFILLCOLOR_ = CHANGENUM2RGB(15);
+    state_.NFILLHATCHCOL_ = CHANGENUM2RGB(16);
+    state_.AFILLPATTERN_.fill(CHANGENUM2BGR(15));
     INTERNSETDEVPAR();
     SETSTRINGFONT(32, 10.0, 10.0, 0, 0, 0.0);
 }
 
 GRAPHICS& GRAPHICS::DESTROY()
 {
-    if (_PREFRESHMEMDC)
+    if (state_.PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
-    if (_PSAVEMEMDC)
+    if (state_.PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
-    _PFONT.reset();
-    _ODEVICE = nullptr;
-    _ODIM = QSize(0, 0);
-    _OORIGIN = QPoint(0, 0);
+    state_.PFONT_.reset();
+    state_.ODEVICE_ = nullptr;
+    state_.ODIM_ = QSize(0, 0);
+    state_.OORIGIN_ = QPoint(0, 0);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 {
-    _NTOPSPACE = 0;
-    QSize canvas = _ODEVICE ? _ODEVICE->canvasSize() : QSize(0, 0);
-    if (_ODEVICE && _ODEVICE->deviceType() == DEVICE_WINDOW && !_ODEVICE->isShellOrScrollWindow()) {
-        const int bar = _ODEVICE->ownToolBarHeight();
+    state_.NTOPSPACE_ = 0;
+    QSize canvas = state_.ODEVICE_ ? state_.ODEVICE_->canvasSize() : QSize(0, 0);
+    if (state_.ODEVICE_ && state_.ODEVICE_->deviceType() == DEVICE_WINDOW &&
+        !state_.ODEVICE_->isShellOrScrollWindow()) {
+        const int bar = state_.ODEVICE_->ownToolBarHeight();
         if (bar > 0) {
-            _NTOPSPACE = bar;
+            state_.NTOPSPACE_ = bar;
             canvas.setHeight(canvas.height() - bar);
         }
     }
-    if (_LWHOLEDEVICE) {
-        _NMAXWIDTH = canvas.width();
-        _NMAXHEIGHT = canvas.height();
-        _OORIGIN = QPoint(0, 0);
+    if (state_.LWHOLEDEVICE_) {
+        state_.NMAXWIDTH_ = canvas.width();
+        state_.NMAXHEIGHT_ = canvas.height();
+        state_.OORIGIN_ = QPoint(0, 0);
     } else {
-        _NMAXWIDTH = _NWIDTH;
-        _NMAXHEIGHT = _NHEIGHT;
-        _OORIGIN = QPoint(_NPOSX, _NPOSY);
+        state_.NMAXWIDTH_ = state_.NWIDTH_;
+        state_.NMAXHEIGHT_ = state_.NHEIGHT_;
+        state_.OORIGIN_ = QPoint(state_.NPOSX_, state_.NPOSY_);
     }
-    _NMAXWIDTH = std::max(_NMAXWIDTH, 0);
-    _NMAXHEIGHT = std::max(_NMAXHEIGHT, 0);
-    _ODIM = QSize(_NMAXWIDTH, _NMAXHEIGHT);
-    _NOFFSETX = _OORIGIN.x() + _NORIGINX;
-    _NOFFSETY = _OORIGIN.y() + _NORIGINY;
-    if (_ODEVICE && _ODEVICE->deviceType() == DEVICE_WINDOW &&
-        (_NMAXWIDTH != _NREFRESHWIDTH || _NMAXHEIGHT != _NREFRESHHEIGHT)) {
+    state_.NMAXWIDTH_ = std::max(state_.NMAXWIDTH_, 0);
+    state_.NMAXHEIGHT_ = std::max(state_.NMAXHEIGHT_, 0);
+    state_.ODIM_ = QSize(state_.NMAXWIDTH_, state_.NMAXHEIGHT_);
+    state_.NOFFSETX_ = state_.OORIGIN_.x() + state_.NORIGINX_;
+    state_.NOFFSETY_ = state_.OORIGIN_.y() + state_.NORIGINY_;
+    if (state_.ODEVICE_ && state_.ODEVICE_->deviceType() == DEVICE_WINDOW &&
+        (state_.NMAXWIDTH_ != state_.NREFRESHWIDTH_ ||
+         state_.NMAXHEIGHT_ != state_.NREFRESHHEIGHT_)) {
         INTERNGENREFRESHBMP();
-        _NREFRESHWIDTH = _NMAXWIDTH;
-        _NREFRESHHEIGHT = _NMAXHEIGHT;
+        state_.NREFRESHWIDTH_ = state_.NMAXWIDTH_;
+        state_.NREFRESHHEIGHT_ = state_.NMAXHEIGHT_;
     }
     SETBACKGROUNDCOLOR();
     INTERNGETDEVVALUES();
@@ -106,29 +108,44 @@ GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 GRAPHICS& GRAPHICS::INTERNGETDEVVALUES()
 {
     OBJECTDEVICEVALUES shape(*this);
-    return drawShape(shape);
+    drawShape(shape);
+    if (shape.drawn) {
+        state_.NPIXPROINCHX_ = shape.NPIXPROINCHX_;
+        state_.NPIXPROINCHY_ = shape.NPIXPROINCHY_;
+    }
+    return *this;
+}
+
+GRAPHICS& GRAPHICS::setScrollOffset(int x, int y)
+{
+    state_.NSCROLLOFFSX_ = x;
+    state_.NSCROLLOFFSY_ = y;
+    return *this;
 }
 
 GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
 {
-    if (_ODEVICE)
-        _ODEVICE->Draw(shape);
+    if (state_.ODEVICE_)
+        state_.ODEVICE_->Draw(shape);
     return *this;
 }
 
 int GRAPHICS::GETDEVICETYPE() const
 {
-    return _ODEVICE ? _ODEVICE->deviceType() : -1;
+    return state_.ODEVICE_ ? state_.ODEVICE_->deviceType() : -1;
 }
 
 // ---- Refresh image --------------------------------------------------------
 
 GRAPHICS& GRAPHICS::INTERNGENREFRESHBMP()
 {
-    if (_PREFRESHMEMDC)
+    if (state_.PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
     OBJECTREFRESHBMPGEN shape(*this);
-    return drawShape(shape);
+    drawShape(shape);
+    if (shape.PREFRESHMEMDC_)
+        state_.PREFRESHMEMDC_ = std::move(shape.PREFRESHMEMDC_);
+    return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
@@ -139,13 +156,13 @@ GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
 
 GRAPHICS& GRAPHICS::INTERNFREEREFRESHBMP()
 {
-    _PREFRESHMEMDC.reset();
+    state_.PREFRESHMEMDC_.reset();
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 {
-    _PSAVEMEMDC.reset();
+    state_.PSAVEMEMDC_.reset();
     return *this;
 }
 
@@ -153,53 +170,53 @@ GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 
 GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY)
 {
-    _NORIGINX = whole(nX);
-    _NORIGINY = whole(nY);
-    _NOFFSETX = _OORIGIN.x() + _NORIGINX;
-    _NOFFSETY = _OORIGIN.y() + _NORIGINY;
+    state_.NORIGINX_ = whole(nX);
+    state_.NORIGINY_ = whole(nY);
+    state_.NOFFSETX_ = state_.OORIGIN_.x() + state_.NORIGINX_;
+    state_.NOFFSETY_ = state_.OORIGIN_.y() + state_.NORIGINY_;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSTEM(double fFactorX, double fFactorY)
 {
-    _FFACTORX = fFactorX;
-    _FFACTORY = fFactorY;
+    state_.FFACTORX_ = fFactorX;
+    state_.FFACTORY_ = fFactorY;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSNORM(bool lCentre)
 {
-    SETWORLDSYSTEM(_ODIM.width() / 1000.0, _ODIM.height() / 1000.0);
+    SETWORLDSYSTEM(state_.ODIM_.width() / 1000.0, state_.ODIM_.height() / 1000.0);
     if (lCentre)
-        return SETWORLDORIGIN(_ODIM.width() / 2.0, _ODIM.height() / 2.0);
+        return SETWORLDORIGIN(state_.ODIM_.width() / 2.0, state_.ODIM_.height() / 2.0);
     return SETWORLDORIGIN(1, 1);
 }
 
 double GRAPHICS::GETPHYSCOORDX(double n) const
 {
-    return n * _FFACTORX + _NORIGINX;
+    return n * state_.FFACTORX_ + state_.NORIGINX_;
 }
 double GRAPHICS::GETPHYSCOORDY(double n) const
 {
-    return n * _FFACTORY + _NORIGINY;
+    return n * state_.FFACTORY_ + state_.NORIGINY_;
 }
 
 double GRAPHICS::GETWORLDCOORDX(double n) const
 {
-    return _FFACTORX == 0.0 ? 0.0 : (n - _NORIGINX) / _FFACTORX;
+    return state_.FFACTORX_ == 0.0 ? 0.0 : (n - state_.NORIGINX_) / state_.FFACTORX_;
 }
 
 double GRAPHICS::GETWORLDCOORDY(double n) const
 {
-    return _FFACTORY == 0.0 ? 0.0 : (n - _NORIGINY) / _FFACTORY;
+    return state_.FFACTORY_ == 0.0 ? 0.0 : (n - state_.NORIGINY_) / state_.FFACTORY_;
 }
 
 double GRAPHICS::GETWORLDPOINTX(double n) const
 {
-    return _FFACTORX == 0.0 ? 0.0 : n / _FFACTORX * (_NPIXPROINCHX / 72.0);
+    return state_.FFACTORX_ == 0.0 ? 0.0 : n / state_.FFACTORX_ * (state_.NPIXPROINCHX_ / 72.0);
 }
 
 double GRAPHICS::GETWORLDPOINTY(double n) const
 {
-    return _FFACTORY == 0.0 ? 0.0 : n / _FFACTORY * (_NPIXPROINCHY / 72.0);
+    return state_.FFACTORY_ == 0.0 ? 0.0 : n / state_.FFACTORY_ * (state_.NPIXPROINCHY_ / 72.0);
 }

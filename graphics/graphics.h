@@ -13,10 +13,10 @@
 //  - Device coordinates: whole pixels of the owner's canvas, origin at its
 //    bottom-left corner, y growing upwards, on every device.
 //  - World coordinates: doubles; a world point (x, y) lies at device pixel
-//    (whole(x * _FFACTORX) + _NOFFSETX, whole(y * _FFACTORY) + _NOFFSETY), a
+//    (whole(x * FFACTORX_) + NOFFSETX_, whole(y * FFACTORY_) + NOFFSETY_), a
 //    world length l spans whole(l * factor) pixels (whole(): gmath.h, halves
-//    away from zero). _NOFFSET = _OORIGIN (the area's bottom-left corner on
-//    the device) + the world origin _NORIGIN.
+//    away from zero). NOFFSET_ = OORIGIN_ (the area's bottom-left corner on
+//    the device) + the world origin NORIGIN_.
 //  - A fresh context has factors 1 and origin (0, 0): world units are pixels.
 //
 // Colour arguments are colour numbers or Qt colours (ColourArg, colours.h);
@@ -26,90 +26,30 @@
 // numbers to black, sizes to 0). Setters and paint operations return the
 // context so that calls chain. GUI thread only.
 //
-// Fields keep the library's historical names with their type prefixes (_N
-// number, _F float, _L logical, _O object, _P surface, _A array, _U a value
-// of several kinds), so that the shapes and windows that read them directly
-// are easy to trace; the shapes read them in their DRAW().
+// The state: the context's fields live in one GraphicsState
+// (graphics_state.h), which the context lends out only as a const view,
+// state(). Shapes, windows and tests read the drawing state there and change
+// it only through the context's operations; a new figure, chart or shape
+// file needs nothing else.
+//
+// Names: fields and shapes keep the library's historical names with their
+// type prefixes (N number, F float, L logical, O object, P surface, A array,
+// U a value of several kinds), so that they are easy to trace. Names that
+// began with an underscore and a capital letter are reserved in C++; they
+// are spelled without it and with a trailing underscore instead: the
+// historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
 #pragma once
 
-#include "graphics/colours.h"
-#include "platform/fw/fw_dc.h"
-#include "platform/fw/fw_device.h"
-#include "graphics/gmath.h"
+#include "graphics/graphics_state.h"
 
-#include <QPoint>
-#include <QSize>
-
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
 class OBJECTSHAPE;
-
-// Fill codes (_NFILLPATTERN).
-enum : int {
-    FILL_SOLID = 0x20,       // solid brush of the fill colour
-    FILL_BITMAP = 0x40,      // 8 x 8 pattern brush of _AFILLPATTERN
-    FILL_TRANSPARENT = 0x80, // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
-    FILL_NONE = 0xA0,        // no fill: filled figures draw their outline
-};
-
-using fw::DEVICE_MEMORY;
-using fw::DEVICE_METAFILE;
-using fw::DEVICE_PRINTER;
-using fw::DEVICE_WINDOW;
-
-// One row of a point array: {x, y}, {x, y, colour number}, {x1, y1, x2, y2}
-// (line-group segments) or {x, y, sigma} (splines), world units. A colour
-// given as a Qt colour instead of a number sits in colourObject and counts
-// as the third value.
-struct PointRow {
-    std::vector<double> v;
-    std::optional<QColor> colourObject;
-
-    PointRow(std::initializer_list<double> values) : v(values) {}
-    PointRow(double x, double y, const QColor& colour) : v{x, y}, colourObject(colour) {}
-    std::size_t size() const { return v.size() + (colourObject ? 1 : 0); }
-    // The third value as a colour argument (none when the row has two values).
-    ColourArg colour() const;
-};
-using POINTARRAY = std::vector<PointRow>;
-
-// The face of a text font: a pitch-and-family number (32 = a sans-serif
-// family chosen by the font mapper), a face name (UTF-8), or nothing.
-class FontFaceArg {
-public:
-    FontFaceArg() = default;
-    FontFaceArg(int pitchAndFamily) : kind_(Kind::Number), number_(pitchAndFamily) {}
-    FontFaceArg(const char* name) : kind_(Kind::Name), name_(name) {}
-    FontFaceArg(std::string name) : kind_(Kind::Name), name_(std::move(name)) {}
-    bool isNumber() const { return kind_ == Kind::Number; }
-    bool isName() const { return kind_ == Kind::Name; }
-    bool isNone() const { return kind_ == Kind::None; }
-    int number() const { return number_; }
-    const std::string& name() const { return name_; }
-
-private:
-    enum class Kind { None, Number, Name };
-    Kind kind_ = Kind::None;
-    int number_ = 0;
-    std::string name_;
-};
-
-// An area of a window's canvas in device pixels, y-up: the columns
-// Left .. Left + Width - 1 and the rows Bottom .. Bottom + Height - 1.
-struct BoundingBox {
-    int Left = 0;
-    int Bottom = 0;
-    int Width = 0;
-    int Height = 0;
-};
 
 class GRAPHICS {
 public:
@@ -157,23 +97,20 @@ public:
     // Typographic points (1/72 inch) -> world units on this device.
     double GETWORLDPOINTX(double n) const;
     double GETWORLDPOINTY(double n) const;
-    int GETDEVICEWIDTH() const { return _NMAXWIDTH; }
-    int GETDEVICEHEIGHT() const { return _NMAXHEIGHT; }
+    int GETDEVICEWIDTH() const { return state_.NMAXWIDTH_; }
+    int GETDEVICEHEIGHT() const { return state_.NMAXHEIGHT_; }
     // The owner's device type, -1 without an owner.
     int GETDEVICETYPE() const;
 
     // The conversions every shape uses. Device values are held within
     // +-2^29 pixels, so that the sums and differences a shape and the device
     // context form of corners, sizes and offsets cannot overflow.
-    int deviceX(double x) const { return onDevice(std::int64_t{whole(x * _FFACTORX)} + _NOFFSETX); }
-    int deviceY(double y) const { return onDevice(std::int64_t{whole(y * _FFACTORY)} + _NOFFSETY); }
-    int deviceW(double w) const { return onDevice(whole(w * _FFACTORX)); }
-    int deviceH(double h) const { return onDevice(whole(h * _FFACTORY)); }
-    static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 29;
-    static int onDevice(std::int64_t v)
-    {
-        return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
-    }
+    int deviceX(double x) const { return state_.deviceX(x); }
+    int deviceY(double y) const { return state_.deviceY(y); }
+    int deviceW(double w) const { return state_.deviceW(w); }
+    int deviceH(double h) const { return state_.deviceH(h); }
+    static constexpr std::int64_t kDeviceLimit = GraphicsState::kDeviceLimit;
+    static int onDevice(std::int64_t v) { return GraphicsState::onDevice(v); }
 
     // ---- Drawing attributes ------------------------------------------------
     // A number or a colour: stores it (grey in black-and-white mode); any
@@ -218,16 +155,24 @@ public:
     static COLORREF CHANGERGB2GRAY(COLORREF c) { return ::CHANGERGB2GRAY(c); }
 
     // ---- Fonts and anchor points -------------------------------------------
-    // Rebuilds _PFONT and _NFONTPIXHEIGHT from the font slots.
+    // Rebuilds PFONT_ and NFONTPIXHEIGHT_ from the font slots.
     GRAPHICS& INTERNGENSTRINGFONT();
     // The text angle a of the font: negative angles by their amount, other
     // angles not a multiple of 90 corrected for the area's aspect ratio.
-    double textAngle() const;
+    double textAngle() const { return state_.textAngle(); }
     // Moves (x, y) from the point the anchor code names to the lower-left
     // corner of a w x h box (exact halves).
-    const GRAPHICS& GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const;
+    const GRAPHICS& GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const
+    {
+        state_.GETORIGINPOINT(x, y, w, h, nCode);
+        return *this;
+    }
     // As GETORIGINPOINT, the offset turned by the text angle and made whole.
-    const GRAPHICS& GETORIGINPOINTANGLE(double& x, double& y, double w, double h, int nCode) const;
+    const GRAPHICS& GETORIGINPOINTANGLE(double& x, double& y, double w, double h, int nCode) const
+    {
+        state_.GETORIGINPOINTANGLE(x, y, w, h, nCode);
+        return *this;
+    }
 
     // ---- Paint operations ----------------------------------------------------
     GRAPHICS& PAINTLINE(double x1, double y1, double x2, double y2);
@@ -256,7 +201,7 @@ public:
     GRAPHICS& PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor = 0);
     // Copies stepping by half a pixel from the shadow to the text.
     GRAPHICS& PAINTSTRING3D(double x, double y, const std::string& cText, int nAnchor = 0);
-    // Characters one by one on the circle of fRadius (scaled by _FFACTORX)
+    // Characters one by one on the circle of fRadius (scaled by FFACTORX_)
     // around (x, y), drawn by the ring-text shape.
     GRAPHICS& PAINTSTRINGRING(double x, double y, double fRadius, double fAngle, int nAlign,
                               int nDirection, const std::string& cText, int nAnchor = 10);
@@ -265,7 +210,7 @@ public:
     double GETSTRINGHEIGHT(const std::string& cText);
     // The shadow offset d in pixels (positive distance: half of it; negative:
     // |distance| percent of the font's pixel height, halved).
-    double shadowOffset() const;
+    double shadowOffset() const { return state_.shadowOffset(); }
 
     // ---- Clip, saved area, control halos -------------------------------------
     // The whole area in pixels.
@@ -315,83 +260,35 @@ public:
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
 
-    // ---- Fields (public ones are read by the shapes and windows) ------------
-    fw::Device* _ODEVICE = nullptr;
-    QPoint _OORIGIN; // device position of the area's bottom-left corner
-    QSize _ODIM;     // area size in pixels
-    COLORREF _NBACKGRCOLOR = 0;
-    COLORREF _NTEXTCOLOR = 0;
-    COLORREF _NLINECOLOR = 0;
-    COLORREF _NFILLCOLOR = 0;
-    COLORREF _NFILLHATCHCOL = 0;
-    COLORREF _NGRADIENTCOLOR = 0;
-    std::int32_t _NPOSX = 0, _NPOSY = 0; // requested area position
-    std::uint32_t _NFONTDESIGN = 0;
-    std::uint32_t _NFONTQUALITY = 0;
-    std::uint32_t _NFONTRESPOND = 0; // font size mode
-    std::uint32_t _NPIXPROINCHX = 0, _NPIXPROINCHY = 0;
-    // Last clip rectangle, pixels, y-up. Signed, so that clips reaching left
-    // of or below the canvas are kept as they are.
-    std::int32_t _NCLIPX = 0, _NCLIPY = 0, _NCLIPWIDTH = 0, _NCLIPHEIGHT = 0;
-    std::int32_t _NORIGINX = 0, _NORIGINY = 0; // world origin, area pixels
-    std::int32_t _NOFFSETX = 0, _NOFFSETY = 0; // _OORIGIN + world origin
-    std::int32_t _NFILLPATTERN = FILL_SOLID;
-    std::int32_t _NLINEWIDTH = 1;
-    std::int32_t _NLINEPATTERN = 0;
-    std::int32_t _NLINECAP = 0x11200;
-    std::int32_t _NRASTERMODE = 13;
-    std::int32_t _NSCROLLOFFSX = 0, _NSCROLLOFFSY = 0;
-    std::int32_t _NMARKERSURF = 5;
-    std::int32_t _NMARKERLINEWIDTH = 1;
-    std::int32_t _NWIDTH = 0, _NHEIGHT = 0;       // requested area size
-    std::int32_t _NMAXWIDTH = 0, _NMAXHEIGHT = 0; // effective area size, >= 0
-    std::int32_t _NTOPSPACE = 0;                  // the owner's own tool-bar height
-    double _FFACTORX = 1.0, _FFACTORY = 1.0;      // pixels per world unit
-    double _FFONTANGLE = 0.0;
-    double _FMARKERSIZE = 5.67;
-    bool _LBLACKWHITE = false;
-    // The refresh image's DC (window devices only) and the saved area's DC.
-    std::unique_ptr<fw::DC> _PREFRESHMEMDC;
-    std::unique_ptr<fw::DC> _PSAVEMEMDC;
-    // The current text font, nullopt after DESTROY.
-    std::optional<fw::LogFont> _PFONT;
-    // 8 x 8 pattern cell, BGR values, bottom row first.
-    std::array<std::uint32_t, 64> _AFILLPATTERN{};
-    // Regions of the fractal renderer.
-    float _R4TOP = 0, _R4BOTTOM = 0, _R4LEFT = 0, _R4RIGHT = 0;
-    float _R4TOPV = 0, _R4BOTTOMV = 0, _R4LEFTV = 0, _R4RIGHTV = 0;
-
-    // Text shadow, font slots and bookkeeping.
-    std::int32_t _NSHADOWDIRECTION = 7;
-    COLORREF _NSHADOWCOLOR = 0;
-    std::int32_t _NFONTPIXHEIGHT = 0;
-    std::int32_t _NREFRESHWIDTH = 0, _NREFRESHHEIGHT = 0;
-    double _FSHADOWDISTANCE = 4.0;
-    double _FFONTWIDTH = 10.0, _FFONTHEIGHT = 10.0;
-    FontFaceArg _UFONTFACE;
-    bool _LWHOLEDEVICE = true;
-
+    // ---- The state ------------------------------------------------------------
+    using State = GraphicsState;
+    // The drawing state, read-only: the one view shapes, windows and tests
+    // read it through. It changes only through the operations above.
+    const State& state() const { return state_; }
     // The refresh image (nullptr when there is none).
-    const QImage* refreshImage() const
-    {
-        return _PREFRESHMEMDC ? _PREFRESHMEMDC->image() : nullptr;
-    }
+    const QImage* refreshImage() const { return state_.refreshImage(); }
+    // Whether a clip has been set since the context was made.
+    bool clipSet() const { return state_.clipSet; }
+    // The source offsets of refresh copies (INTERNREFRESH), set by a window
+    // that scrolls its canvas over a larger refresh image.
+    GRAPHICS& setScrollOffset(int x, int y);
 
     // Runs one paint operation: the owner draws the shape (nothing without
     // an owner).
     GRAPHICS& drawShape(OBJECTSHAPE& shape);
 
-    // Whether a clip has been set since the context was made.
-    bool clipSet() const { return clipSet_; }
-
 private:
-    friend class OBJECTCLIPREGION;
     void construct(fw::Device* owner);
     COLORREF storedColour(const ColourArg& colour, COLORREF current) const;
     // Removes the clip from the device's DC and the refresh image.
     void clearClip();
+    // Draws a ramp shape (gradient canvas, spot canvas, gradient area) whose
+    // intensity is intensity: black-and-white mode paints every ramp from
+    // white with the intensity 5; the background colour is put back
+    // afterwards.
+    GRAPHICS& drawRamp(OBJECTSHAPE& shape, double& intensity);
 
-    bool clipSet_ = false;
+    State state_;
 };
 
 // ---- Library version and start-up ----------------------------------------------

@@ -28,35 +28,35 @@ namespace {
 class OBJECTSPOTCANVAS : public OBJECTSHAPE {
 public:
     OBJECTSPOTCANVAS(GRAPHICS& context, std::optional<double> intensity, std::optional<int> style)
-        : OBJECTSHAPE(context), _NSTYLE(static_cast<std::uint16_t>(style.value_or(7))),
-          _FINTENSITY(intensity.value_or(6.0))
+        : OBJECTSHAPE(context), NSTYLE_(static_cast<std::uint16_t>(style.value_or(7))),
+          FINTENSITY_(intensity.value_or(6.0))
     {}
 
     void DRAW() override
     {
-        GRAPHICS& g = *_OCONTEXT;
-        const double intensity = std::clamp(_FINTENSITY, 0.0, 20.0);
+        const double intensity = std::clamp(FINTENSITY_, 0.0, 20.0);
         if (intensity < 0.1) {
-            g.PAINTERASECANVAS();
+            OCONTEXT_->PAINTERASECANVAS();
             return;
         }
-        if (_NSTYLE <= 3) {
-            g.PAINTGRADIENTCANVAS(_FINTENSITY, _NSTYLE);
+        if (NSTYLE_ <= 3) {
+            OCONTEXT_->PAINTGRADIENTCANVAS(FINTENSITY_, NSTYLE_);
             return;
         }
-        const int W = g._ODIM.width();
-        const int H = g._ODIM.height();
+        const GraphicsState& g = state();
+        const int W = g.ODIM_.width();
+        const int H = g.ODIM_.height();
         // The row formula divides by the height: an empty canvas gets nothing.
         if (W <= 0 || H <= 0)
             return;
-        const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
-        const bool flipped = _NSTYLE == 5 || _NSTYLE == 6;
-        const bool mirrored = _NSTYLE == 4 || _NSTYLE == 5;
+        const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
+        const bool flipped = NSTYLE_ == 5 || NSTYLE_ == 6;
+        const bool mirrored = NSTYLE_ == 4 || NSTYLE_ == 5;
 
         // The ramp, twice the canvas width long: strip pixel i - 1 holds step i.
         const int L = 2 * W;
         const std::vector<COLORREF> ramp =
-            OBJECTGRADIENTCANVAS::bandColours(g._NBACKGRCOLOR, g._NGRADIENTCOLOR, intensity, L);
+            OBJECTGRADIENTCANVAS::bandColours(g.NBACKGRCOLOR_, g.NGRADIENTCOLOR_, intensity, L);
         fw::DC strip(QSize(L, 1));
         for (int i = 0; i < L; ++i) {
             const COLORREF c = ramp[static_cast<std::size_t>(i)];
@@ -89,8 +89,8 @@ public:
         });
     }
 
-    std::uint16_t _NSTYLE;
-    double _FINTENSITY;
+    std::uint16_t NSTYLE_;
+    double FINTENSITY_;
 };
 
 // One rectangle of a straight ramp laid out over the whole canvas; only the
@@ -102,31 +102,31 @@ class OBJECTGRADIENTAREA : public OBJECTSHAPE {
 public:
     OBJECTGRADIENTAREA(GRAPHICS& context, double x, double y, double width, double height,
                        int anchor, std::optional<double> intensity, int direction)
-        : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
-          _FINTENSITY(intensity.value_or(6.0)), _NDIRECTION(static_cast<std::uint16_t>(direction)),
-          _NANCHOR(static_cast<std::uint16_t>(anchor))
+        : OBJECTSHAPE(context), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
+          FINTENSITY_(intensity.value_or(6.0)), NDIRECTION_(static_cast<std::uint16_t>(direction)),
+          NANCHOR_(static_cast<std::uint16_t>(anchor))
     {}
 
     void DRAW() override
     {
-        GRAPHICS& g = *_OCONTEXT;
-        const double intensity = std::clamp(_FINTENSITY, 0.0, 20.0);
+        const double intensity = std::clamp(FINTENSITY_, 0.0, 20.0);
         if (intensity < 0.1) {
-            g.PAINTERASEAREA(_FX, _FY, _FWIDTH, _FHEIGHT, _NANCHOR);
+            OCONTEXT_->PAINTERASEAREA(FX_, FY_, FWIDTH_, FHEIGHT_, NANCHOR_);
             return;
         }
-        double dx = g.deviceX(_FX), dy = g.deviceY(_FY);
-        const int w = g.deviceW(_FWIDTH), h = g.deviceH(_FHEIGHT);
-        if (_NANCHOR > 0)
-            g.GETORIGINPOINT(dx, dy, w, h, _NANCHOR);
+        const GraphicsState& g = state();
+        double dx = g.deviceX(FX_), dy = g.deviceY(FY_);
+        const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
+        if (NANCHOR_ > 0)
+            g.GETORIGINPOINT(dx, dy, w, h, NANCHOR_);
         const int X = whole(dx), Y = whole(dy);
-        const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
-        const int W = g._ODIM.width(), H = g._ODIM.height();
-        const int L = (_NDIRECTION == 2 || _NDIRECTION == 3) ? W : H;
+        const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
+        const int W = g.ODIM_.width(), H = g.ODIM_.height();
+        const int L = (NDIRECTION_ == 2 || NDIRECTION_ == 3) ? W : H;
         if (L <= 0)
             return;
         const std::vector<COLORREF> ramp =
-            OBJECTGRADIENTCANVAS::bandColours(g._NBACKGRCOLOR, g._NGRADIENTCOLOR, intensity, L);
+            OBJECTGRADIENTCANVAS::bandColours(g.NBACKGRCOLOR_, g.NGRADIENTCOLOR_, intensity, L);
 
         for (int pass = 1; pass <= 2; ++pass) {
             fw::DC* dc = SELECTDRAWDC(pass);
@@ -134,7 +134,7 @@ public:
                 break;
             for (int i = 1; i <= L; ++i) {
                 const fw::Brush brush = fw::Brush::solid(ramp[static_cast<std::size_t>(i - 1)]);
-                switch (_NDIRECTION) {
+                switch (NDIRECTION_) {
                 case 1: // rows from the bottom
                     if (i < Y - y0)
                         continue;
@@ -169,9 +169,9 @@ public:
         }
     }
 
-    double _FX, _FY, _FWIDTH, _FHEIGHT, _FINTENSITY;
-    std::uint16_t _NDIRECTION;
-    std::uint16_t _NANCHOR;
+    double FX_, FY_, FWIDTH_, FHEIGHT_, FINTENSITY_;
+    std::uint16_t NDIRECTION_;
+    std::uint16_t NANCHOR_;
 };
 
 } // namespace
@@ -179,14 +179,12 @@ public:
 GRAPHICS& GRAPHICS::PAINTSPOTCANVAS(std::optional<double> fIntensity, std::optional<int> nStyle)
 {
     OBJECTSPOTCANVAS shape(*this, fIntensity, nStyle);
-    drawRamp(*this, shape);
-    return *this;
+    return drawRamp(shape, shape.FINTENSITY_);
 }
 
 GRAPHICS& GRAPHICS::PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
                                       std::optional<double> fIntensity, int nAnchor, int nDirection)
 {
     OBJECTGRADIENTAREA shape(*this, x, y, nWidth, nHeight, nAnchor, fIntensity, nDirection);
-    drawRamp(*this, shape);
-    return *this;
+    return drawRamp(shape, shape.FINTENSITY_);
 }

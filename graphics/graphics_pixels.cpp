@@ -24,20 +24,20 @@ public:
         int dx, dy;
     };
     OBJECTPIXELS(GRAPHICS& context, double x, double y, std::span<const Offset> offsets)
-        : OBJECTSHAPE(context), _FX(x), _FY(y), _OFFSETS(offsets)
+        : OBJECTSHAPE(context), FX_(x), FY_(y), OFFSETS_(offsets)
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
-        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        const GraphicsState& g = state();
+        const int X = g.deviceX(FX_), Y = g.deviceY(FY_);
         forEachPass([&](fw::DC& dc) {
-            dc.setROP2(g._NRASTERMODE);
-            for (const Offset& o : _OFFSETS)
-                dc.setPixelV(X + o.dx, Y + o.dy, g._NLINECOLOR);
+            dc.setROP2(g.NRASTERMODE_);
+            for (const Offset& o : OFFSETS_)
+                dc.setPixelV(X + o.dx, Y + o.dy, g.NLINECOLOR_);
         });
     }
-    double _FX, _FY;
-    std::span<const Offset> _OFFSETS;
+    double FX_, FY_;
+    std::span<const Offset> OFFSETS_;
 };
 
 constexpr OBJECTPIXELS::Offset kPoint[] = {{0, 0}};
@@ -46,21 +46,21 @@ constexpr OBJECTPIXELS::Offset kCross[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0,
 
 class OBJECTPOINTCOLOR : public OBJECTSHAPE {
 public:
-    OBJECTPOINTCOLOR(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y)
+    OBJECTPOINTCOLOR(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), FX_(x), FY_(y)
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
+        const GraphicsState& g = state();
         // A window's picture lives in its refresh image, also where the
         // window is covered; other devices are read directly.
-        const bool window = g._ODEVICE && g._ODEVICE->deviceType() == DEVICE_WINDOW;
+        const bool window = g.ODEVICE_ && g.ODEVICE_->deviceType() == DEVICE_WINDOW;
         const fw::DC* dc = SELECTDRAWDC(window ? 2 : 1);
         if (dc)
-            _NCOLOR = dc->getPixel(g.deviceX(_FX), g.deviceY(_FY));
+            NCOLOR_ = dc->getPixel(g.deviceX(FX_), g.deviceY(FY_));
     }
-    std::uint32_t GETCOLOR() const { return _NCOLOR; }
-    double _FX, _FY;
-    std::uint32_t _NCOLOR = fw::CLR_INVALID;
+    std::uint32_t GETCOLOR() const { return NCOLOR_; }
+    double FX_, FY_;
+    std::uint32_t NCOLOR_ = fw::CLR_INVALID;
 };
 
 // The pixels 4-connected to the seed that have the seed's colour, within the
@@ -119,18 +119,18 @@ std::vector<Run> floodRegion(const QImage& image, QRect bounds, QPoint seed)
 
 class OBJECTFILLING : public OBJECTSHAPE {
 public:
-    OBJECTFILLING(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), _FX(x), _FY(y) {}
+    OBJECTFILLING(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), FX_(x), FY_(y) {}
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
-        if (!g._ODEVICE)
+        const GraphicsState& g = state();
+        if (!g.ODEVICE_)
             return;
-        const int X = g.deviceX(_FX), Y = g.deviceY(_FY);
+        const int X = g.deviceX(FX_), Y = g.deviceY(FY_);
         // Codes of 0x80 and more leave hatch gaps untouched; 0xA0 is then a
         // solid fill like 0x20 (FILL_NONE turns no flood fill off).
         const Fill decision = fillDecision(true, false);
         // A window fills its refresh image and then shows it.
-        const bool window = g._ODEVICE->deviceType() == DEVICE_WINDOW;
+        const bool window = g.ODEVICE_->deviceType() == DEVICE_WINDOW;
         fw::DC* fill = SELECTDRAWDC(window ? 2 : 1);
         if (!fill || !fill->image())
             return;
@@ -140,10 +140,10 @@ public:
         if (decision.transparent) {
             fill->setBkMode(fw::BKMODE_TRANSPARENT);
         } else {
-            fill->setBkColor(g._NFILLCOLOR);
+            fill->setBkColor(g.NFILLCOLOR_);
             fill->setBkMode(fw::BKMODE_OPAQUE);
         }
-        fill->setROP2(g._NRASTERMODE);
+        fill->setROP2(g.NRASTERMODE_);
 
         if (fill->getPixel(X, Y) != fw::CLR_INVALID) {
             const QRect bounds = fill->clipRect().value_or(fill->image()->rect());
@@ -161,34 +161,34 @@ public:
         // refresh image; on other devices the fill drew on the device itself).
         fw::DC* device = SELECTDRAWDC(1);
         if (window && device) {
-            const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
-            device->bitBlt(x0, y0 - 1, g._ODIM.width(), g._ODIM.height(), *fill, x0, y0 - 1);
+            const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
+            device->bitBlt(x0, y0 - 1, g.ODIM_.width(), g.ODIM_.height(), *fill, x0, y0 - 1);
         }
     }
-    double _FX, _FY;
+    double FX_, FY_;
 };
 
 class OBJECTERASEAREA : public OBJECTSHAPE {
 public:
     OBJECTERASEAREA(GRAPHICS& context, double x, double y, double width, double height, int anchor)
-        : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
-          _NANCHOR(static_cast<std::uint16_t>(anchor))
+        : OBJECTSHAPE(context), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
+          NANCHOR_(static_cast<std::uint16_t>(anchor))
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
-        double X = g.deviceX(_FX), Y = g.deviceY(_FY);
-        const int w = g.deviceW(_FWIDTH), h = g.deviceH(_FHEIGHT);
-        if (_NANCHOR > 0)
-            g.GETORIGINPOINT(X, Y, w, h, _NANCHOR);
+        const GraphicsState& g = state();
+        double X = g.deviceX(FX_), Y = g.deviceY(FY_);
+        const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
+        if (NANCHOR_ > 0)
+            g.GETORIGINPOINT(X, Y, w, h, NANCHOR_);
         const int x = whole(X), y = whole(Y);
-        const fw::Brush brush = fw::Brush::solid(g._NBACKGRCOLOR);
+        const fw::Brush brush = fw::Brush::solid(g.NBACKGRCOLOR_);
         // The far corner is (x + w - 1, y + h - 1) and the far edges stay
         // outside: (w - 1) x (h - 1) pixels from the near corner (x, y).
         forEachPass([&](fw::DC& dc) { dc.fillRect(x, y - 1, x + w - 1, y + h - 2, brush); });
     }
-    double _FX, _FY, _FWIDTH, _FHEIGHT;
-    std::uint16_t _NANCHOR;
+    double FX_, FY_, FWIDTH_, FHEIGHT_;
+    std::uint16_t NANCHOR_;
 };
 
 class OBJECTFRAMECANVAS : public OBJECTSHAPE {
@@ -196,12 +196,12 @@ public:
     explicit OBJECTFRAMECANVAS(GRAPHICS& context) : OBJECTSHAPE(context) {}
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
-        const int x0 = g._OORIGIN.x(), y0 = g._OORIGIN.y();
-        const int W = g._ODIM.width(), H = g._ODIM.height();
+        const GraphicsState& g = state();
+        const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
+        const int W = g.ODIM_.width(), H = g.ODIM_.height();
         forEachPass([&](fw::DC& dc) {
             dc.selectBrush(fw::Brush::null());
-            dc.selectPen(fw::Pen{g._NLINEPATTERN, g._NLINEWIDTH, g._NLINECOLOR});
+            dc.selectPen(fw::Pen{g.NLINEPATTERN_, g.NLINEWIDTH_, g.NLINECOLOR_});
             dc.setBkMode(fw::BKMODE_TRANSPARENT);
             dc.rectangle(x0, y0 - 1, x0 + W, y0 - 1 + H);
         });
@@ -244,7 +244,7 @@ GRAPHICS& GRAPHICS::PAINTFRAMECANVAS()
 
 COLORREF GRAPHICS::GETPOINTCOLOR(double x, double y)
 {
-    if (!_PREFRESHMEMDC)
+    if (!state_.PREFRESHMEMDC_)
         return fw::CLR_INVALID;
     OBJECTPOINTCOLOR shape(*this, x, y);
     drawShape(shape);

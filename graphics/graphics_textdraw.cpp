@@ -16,55 +16,55 @@ class OBJECTSTRING : public OBJECTSHAPE {
 public:
     OBJECTSTRING(GRAPHICS& context, double x, double y, std::string text, int anchor = 0,
                  int backMode = 10, bool measure = false)
-        : OBJECTSHAPE(context), _FX(x), _FY(y), _CTEXT(std::move(text)),
-          _NANCHOR(static_cast<std::uint16_t>(anchor)),
-          _NBACKMODE(static_cast<std::uint16_t>(backMode)), _LMEASURE(measure)
+        : OBJECTSHAPE(context), FX_(x), FY_(y), CTEXT_(std::move(text)),
+          NANCHOR_(static_cast<std::uint16_t>(anchor)),
+          NBACKMODE_(static_cast<std::uint16_t>(backMode)), LMEASURE_(measure)
     {}
 
     void DRAW() override
     {
-        const GRAPHICS& g = *_OCONTEXT;
+        const GraphicsState& g = state();
         int X = 0, Y = 0;
         for (int pass = 1; pass <= 2; ++pass) {
             fw::DC* dc = SELECTDRAWDC(pass);
             if (!dc)
                 break;
             const fw::DC::State saved = dc->state();
-            if (g._PFONT)
-                dc->selectFont(*g._PFONT);
+            if (g.PFONT_)
+                dc->selectFont(*g.PFONT_);
             if (pass == 1) {
-                const QSize extent = dc->textExtent(_CTEXT);
-                if (_LMEASURE) {
+                const QSize extent = dc->textExtent(CTEXT_);
+                if (LMEASURE_) {
                     measure(extent.width(), extent.height());
                     restore(*dc, saved);
                     return;
                 }
-                double dx = g.deviceX(_FX), dy = g.deviceY(_FY);
-                if (_NANCHOR > 0) {
-                    if (g._FFONTANGLE == 0.0)
-                        g.GETORIGINPOINT(dx, dy, extent.width(), extent.height(), _NANCHOR);
+                double dx = g.deviceX(FX_), dy = g.deviceY(FY_);
+                if (NANCHOR_ > 0) {
+                    if (g.FFONTANGLE_ == 0.0)
+                        g.GETORIGINPOINT(dx, dy, extent.width(), extent.height(), NANCHOR_);
                     else
-                        g.GETORIGINPOINTANGLE(dx, dy, extent.width(), extent.height(), _NANCHOR);
+                        g.GETORIGINPOINTANGLE(dx, dy, extent.width(), extent.height(), NANCHOR_);
                 }
                 X = whole(dx);
                 Y = whole(dy);
             }
-            dc->setTextColor(g._NTEXTCOLOR);
+            dc->setTextColor(g.NTEXTCOLOR_);
             dc->setTextAlign(fw::TA_BOTTOM | fw::TA_LEFT);
-            dc->setBkMode(_NBACKMODE == 10 ? fw::BKMODE_TRANSPARENT : fw::BKMODE_OPAQUE);
-            dc->setROP2(g._NRASTERMODE);
-            dc->textOut(X, Y, _CTEXT);
+            dc->setBkMode(NBACKMODE_ == 10 ? fw::BKMODE_TRANSPARENT : fw::BKMODE_OPAQUE);
+            dc->setROP2(g.NRASTERMODE_);
+            dc->textOut(X, Y, CTEXT_);
             restore(*dc, saved);
         }
     }
 
-    double _FX, _FY;
-    std::string _CTEXT;
-    std::uint16_t _NANCHOR;
-    std::uint16_t _NBACKMODE;
-    bool _LMEASURE;
-    double _FWEITE = 0.0;
-    double _FHOEHE = 0.0;
+    double FX_, FY_;
+    std::string CTEXT_;
+    std::uint16_t NANCHOR_;
+    std::uint16_t NBACKMODE_;
+    bool LMEASURE_;
+    double FWEITE_ = 0.0;
+    double FHOEHE_ = 0.0;
 
 private:
     // The world length of the text's baseline and height: the device vector
@@ -72,18 +72,18 @@ private:
     // in y units; at 0 and 180 degrees the plain quotients.
     void measure(int cx, int cy)
     {
-        const GRAPHICS& g = *_OCONTEXT;
-        const double fx = g._FFACTORX, fy = g._FFACTORY;
-        const double angle = g._FFONTANGLE;
+        const GraphicsState& g = state();
+        const double fx = g.FFACTORX_, fy = g.FFACTORY_;
+        const double angle = g.FFONTANGLE_;
         if (angle == 0.0 || angle == 180.0) {
-            _FWEITE = cx / fx;
-            _FHOEHE = cy / fy;
+            FWEITE_ = cx / fx;
+            FHOEHE_ = cy / fy;
             return;
         }
         const double phi = (angle + 90.0) / (180.0 / 3.141592653589793);
         const double s = std::sin(phi), c = std::cos(phi);
-        _FWEITE = std::sqrt(std::pow((cx / fx) * s, 2) + std::pow((cx / fy) * c, 2));
-        _FHOEHE = std::sqrt(std::pow((cy / fy) * s, 2) + std::pow((cy / fx) * c, 2));
+        FWEITE_ = std::sqrt(std::pow((cx / fx) * s, 2) + std::pow((cx / fy) * c, 2));
+        FHOEHE_ = std::sqrt(std::pow((cy / fy) * s, 2) + std::pow((cy / fx) * c, 2));
     }
 };
 
@@ -100,5 +100,5 @@ std::pair<double, double> GRAPHICS::measureString(const std::string& cText)
 {
     OBJECTSTRING shape(*this, 0.0, 0.0, cText, 0, 10, true);
     drawShape(shape);
-    return {shape._FWEITE, shape._FHOEHE};
+    return {shape.FWEITE_, shape.FHOEHE_};
 }

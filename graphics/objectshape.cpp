@@ -1,8 +1,15 @@
 #include "graphics/objectshape.h"
 
+#include "graphics/graphics.h"
+
+const GraphicsState& OBJECTSHAPE::state() const
+{
+    return OCONTEXT_->state();
+}
+
 fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
 {
-    fw::Device* device = _OCONTEXT ? _OCONTEXT->_ODEVICE : nullptr;
+    fw::Device* device = OCONTEXT_ ? state().ODEVICE_ : nullptr;
     if (!device)
         return nullptr;
     const int type = device->deviceType();
@@ -16,7 +23,7 @@ fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
         }
     }
     if (nPass == 2 && type == DEVICE_WINDOW)
-        return _OCONTEXT->_PREFRESHMEMDC.get();
+        return state().PREFRESHMEMDC_.get();
     return nullptr;
 }
 
@@ -43,7 +50,7 @@ OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) c
     Fill fill;
     if (!wantFill)
         return fill;
-    int code = _OCONTEXT->_NFILLPATTERN;
+    int code = state().NFILLPATTERN_;
     if (knowsFillNone && code == FILL_NONE)
         return fill;
     fill.filled = true;
@@ -60,10 +67,10 @@ fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const
     if (!fill.filled)
         return fw::Brush::null();
     if (fill.code == FILL_SOLID)
-        return fw::Brush::solid(_OCONTEXT->_NFILLCOLOR);
+        return fw::Brush::solid(state().NFILLCOLOR_);
     if (fill.code == FILL_BITMAP)
-        return CREATEBMPBRUSH(_OCONTEXT->_AFILLPATTERN);
-    return fw::Brush::hatched(fill.code, _OCONTEXT->_NFILLHATCHCOL);
+        return CREATEBMPBRUSH(state().AFILLPATTERN_);
+    return fw::Brush::hatched(fill.code, state().NFILLHATCHCOL_);
 }
 
 void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
@@ -72,18 +79,17 @@ void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
     // A code that names no brush leaves the DC's own brush selected.
     if (brush.kind != fw::Brush::Kind::Hatch || (brush.hatch >= 0 && brush.hatch <= 5))
         dc.selectBrush(brush);
-    dc.selectPen({_OCONTEXT->_NLINEPATTERN, _OCONTEXT->_NLINEWIDTH, _OCONTEXT->_NLINECOLOR});
+    dc.selectPen({state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_});
     if (fill.filled && !fill.transparent) {
-        dc.setBkColor(_OCONTEXT->_NFILLCOLOR);
+        dc.setBkColor(state().NFILLCOLOR_);
         dc.setBkMode(fw::BKMODE_OPAQUE);
     } else {
         dc.setBkMode(fw::BKMODE_TRANSPARENT);
     }
-    dc.setROP2(_OCONTEXT->_NRASTERMODE);
+    dc.setROP2(state().NRASTERMODE_);
 }
 
 fw::Pen OBJECTSHAPE::linePen() const
 {
-    return {_OCONTEXT->_NLINECAP | _OCONTEXT->_NLINEPATTERN, _OCONTEXT->_NLINEWIDTH,
-            _OCONTEXT->_NLINECOLOR};
+    return {state().NLINECAP_ | state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_};
 }

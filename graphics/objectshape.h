@@ -5,9 +5,11 @@
 // drops it; shapes are never kept or drawn twice.
 //
 // DRAW() of a shape:
-//  1. reads its data and the context's drawing state;
+//  1. reads its data and the context's drawing state through state(), a
+//     const view (GraphicsState, graphics_state.h); it changes the state only
+//     through the context's operations or hands a result back to them;
 //  2. moves its reference point by its anchor code (GETORIGINPOINT);
-//  3. converts to device pixels (GRAPHICS::deviceX/deviceY/deviceW/deviceH);
+//  3. converts to device pixels (GraphicsState::deviceX/deviceY/deviceW/deviceH);
 //  4. for pass 1, then pass 2, takes SELECTDRAWDC(pass) and stops at the
 //     first pass without one; on the DC it selects its pen and brush, sets
 //     the mix mode and background, draws, and puts every setting back.
@@ -16,30 +18,37 @@
 // printer: the printer's DC; memory bitmap: its bitmap DC; metafile: its
 // recording DC; any other type: none.
 //
-// Fill codes of filled figures (_NFILLPATTERN): FILL_SOLID solid in the fill
-// colour; FILL_BITMAP the 8 x 8 cell _AFILLPATTERN; 0 .. 5 hatch lines in the
+// Fill codes of filled figures (NFILLPATTERN_): FILL_SOLID solid in the fill
+// colour; FILL_BITMAP the 8 x 8 cell AFILLPATTERN_; 0 .. 5 hatch lines in the
 // hatch colour with the gaps in the fill colour; + FILL_TRANSPARENT: gaps
 // left untouched; FILL_NONE: outline only. A code outside these (6 .. 0x1F,
 // 0x21 .. 0x3F, ...) names no brush: the figure keeps the DC's own brush
 // (white on a fresh DC).
 #pragma once
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_state.h"
 
 #include <array>
 #include <cstdint>
 
+class GRAPHICS;
+
 class OBJECTSHAPE : public fw::DrawObject {
 public:
-    explicit OBJECTSHAPE(GRAPHICS& context) : _OCONTEXT(&context) {}
+    explicit OBJECTSHAPE(GRAPHICS& context) : OCONTEXT_(&context) {}
     ~OBJECTSHAPE() override = default;
+
+    // The context's drawing state, read-only (GRAPHICS::state()). A shape
+    // changes the state only through the context's operations, or hands a
+    // result back to the operation that made it.
+    const GraphicsState& state() const;
 
     // The DC of pass nPass (1 or 2), or nullptr.
     fw::DC* SELECTDRAWDC(int nPass) const;
-    // A pattern brush of a 64-entry cell laid out as _AFILLPATTERN.
+    // A pattern brush of a 64-entry cell laid out as AFILLPATTERN_.
     static fw::Brush CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPattern);
 
-    GRAPHICS* _OCONTEXT;
+    GRAPHICS* OCONTEXT_;
 
 protected:
     // Runs draw(dc) for pass 1 and pass 2, stopping at the first pass
@@ -72,6 +81,6 @@ protected:
     void selectFigureTools(fw::DC& dc, const Fill& fill) const;
     // The brush of a fill code.
     fw::Brush fillBrush(const Fill& fill) const;
-    // The geometric pen of lines: _NLINECAP | _NLINEPATTERN, width, colour.
+    // The geometric pen of lines: NLINECAP_ | NLINEPATTERN_, width, colour.
     fw::Pen linePen() const;
 };

@@ -1,5 +1,7 @@
 #include "graphics/shape_canvas.h"
 
+#include "graphics/graphics.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,24 +11,24 @@ struct AreaRect {
     int x, y, w, h;
 };
 
-AreaRect areaOf(const GRAPHICS& g)
+AreaRect areaOf(const GraphicsState& g)
 {
-    return {g._OORIGIN.x(), g._OORIGIN.y() - 1, g._ODIM.width(), g._ODIM.height()};
+    return {g.OORIGIN_.x(), g.OORIGIN_.y() - 1, g.ODIM_.width(), g.ODIM_.height()};
 }
 
 } // namespace
 
 void OBJECTERASECANVAS::DRAW()
 {
-    const AreaRect a = areaOf(*_OCONTEXT);
-    const fw::Brush brush = fw::Brush::solid(_OCONTEXT->_NBACKGRCOLOR);
+    const AreaRect a = areaOf(state());
+    const fw::Brush brush = fw::Brush::solid(state().NBACKGRCOLOR_);
     forEachPass([&](fw::DC& dc) { dc.fillRect(a.x, a.y, a.x + a.w, a.y + a.h, brush); });
 }
 
 OBJECTGRADIENTCANVAS::OBJECTGRADIENTCANVAS(GRAPHICS& context, std::optional<double> intensity,
                                            int style)
-    : OBJECTSHAPE(context), _WSTYLE(static_cast<std::uint16_t>(style)),
-      _FINTENSITY(intensity.value_or(6.0))
+    : OBJECTSHAPE(context), WSTYLE_(static_cast<std::uint16_t>(style)),
+      FINTENSITY_(intensity.value_or(6.0))
 {}
 
 std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF target,
@@ -58,24 +60,24 @@ std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF
 
 void OBJECTGRADIENTCANVAS::DRAW()
 {
-    GRAPHICS& g = *_OCONTEXT;
-    const double f = std::clamp(_FINTENSITY, 0.0, 20.0);
+    const double f = std::clamp(FINTENSITY_, 0.0, 20.0);
     if (f < 0.1) {
-        g.PAINTERASECANVAS();
+        OCONTEXT_->PAINTERASECANVAS();
         return;
     }
+    const GraphicsState& g = state();
     const AreaRect a = areaOf(g);
-    const bool columns = _WSTYLE == 2 || _WSTYLE == 3 || _WSTYLE >= 4;
-    const int n = (_WSTYLE == 2 || _WSTYLE == 3) ? a.w : a.h;
-    const std::vector<COLORREF> bands = bandColours(g._NBACKGRCOLOR, g._NGRADIENTCOLOR, f, n);
+    const bool columns = WSTYLE_ == 2 || WSTYLE_ == 3 || WSTYLE_ >= 4;
+    const int n = (WSTYLE_ == 2 || WSTYLE_ == 3) ? a.w : a.h;
+    const std::vector<COLORREF> bands = bandColours(g.NBACKGRCOLOR_, g.NGRADIENTCOLOR_, f, n);
     forEachPass([&](fw::DC& dc) {
         for (int i = 1; i <= n; ++i) {
             const fw::Brush brush = fw::Brush::solid(bands[static_cast<std::size_t>(i - 1)]);
             if (!columns) {
-                const int pos = _WSTYLE == 1 ? i : a.h - i + 1;
+                const int pos = WSTYLE_ == 1 ? i : a.h - i + 1;
                 dc.fillRect(a.x, a.y + pos - 1, a.x + a.w, a.y + pos, brush);
             } else {
-                const int pos = _WSTYLE == 3 ? i : a.w - i + 1;
+                const int pos = WSTYLE_ == 3 ? i : a.w - i + 1;
                 dc.fillRect(a.x + pos - 1, a.y, a.x + pos, a.y + a.h, brush);
             }
         }
@@ -84,20 +86,20 @@ void OBJECTGRADIENTCANVAS::DRAW()
 
 OBJECTSAVEDAREA::OBJECTSAVEDAREA(GRAPHICS& context, double x, double y, double width, double height,
                                  int anchor)
-    : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
-      _WANCHOR(static_cast<std::uint16_t>(anchor))
+    : OBJECTSHAPE(context), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
+      WANCHOR_(static_cast<std::uint16_t>(anchor))
 {}
 
 void OBJECTSAVEDAREA::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
-    const fw::DC* saved = g._PSAVEMEMDC.get();
+    const GraphicsState& g = state();
+    const fw::DC* saved = g.PSAVEMEMDC_.get();
     if (!saved)
         return;
-    double X = g.deviceX(_FX), Y = g.deviceY(_FY);
-    const int W = g.deviceW(_FWIDTH), H = g.deviceH(_FHEIGHT);
-    if (_WANCHOR > 0)
-        g.GETORIGINPOINT(X, Y, W, H, _WANCHOR);
+    double X = g.deviceX(FX_), Y = g.deviceY(FY_);
+    const int W = g.deviceW(FWIDTH_), H = g.deviceH(FHEIGHT_);
+    if (WANCHOR_ > 0)
+        g.GETORIGINPOINT(X, Y, W, H, WANCHOR_);
     const int x = whole(X), y = whole(Y);
     forEachPass([&](fw::DC& dc) { dc.bitBlt(x, y, W, H, *saved, 0, 0); });
 }

@@ -1,8 +1,8 @@
 // Whole-area shapes: erase, gradient, saved area.
 //
 // The area rectangle of the erase and gradient shapes has the corners
-// (X, Y) and (X + W, Y + H) with X = _OORIGIN.x, Y = _OORIGIN.y - 1 and
-// W x H = _ODIM, so that it covers exactly the area's pixels.
+// (X, Y) and (X + W, Y + H) with X = OORIGIN_.x, Y = OORIGIN_.y - 1 and
+// W x H = ODIM_, so that it covers exactly the area's pixels.
 #pragma once
 
 #include "graphics/objectshape.h"
@@ -30,24 +30,9 @@ public:
     static std::vector<COLORREF> bandColours(COLORREF start, COLORREF target, double intensity,
                                              int n);
 
-    std::uint16_t _WSTYLE;
-    double _FINTENSITY;
+    std::uint16_t WSTYLE_;
+    double FINTENSITY_;
 };
-
-// Draws a ramp shape (gradient canvas, spot canvas, gradient area).
-// Black-and-white mode paints every ramp from white with the intensity 5;
-// the background colour is put back afterwards.
-template <class Shape>
-void drawRamp(GRAPHICS& g, Shape& shape)
-{
-    const COLORREF background = g._NBACKGRCOLOR;
-    if (g._LBLACKWHITE) {
-        shape._FINTENSITY = 5.0;
-        g._NBACKGRCOLOR = fw::RGB(255, 255, 255);
-    }
-    g.drawShape(shape);
-    g._NBACKGRCOLOR = background;
-}
 
 // The saved area (SETSAVEAREA) copied to an anchored rectangle.
 class OBJECTSAVEDAREA : public OBJECTSHAPE {
@@ -56,6 +41,6 @@ public:
                     int anchor = 0);
     void DRAW() override;
 
-    double _FX, _FY, _FWIDTH, _FHEIGHT;
-    std::uint16_t _WANCHOR;
+    double FX_, FY_, FWIDTH_, FHEIGHT_;
+    std::uint16_t WANCHOR_;
 };

@@ -2,27 +2,27 @@
 
 OBJECTCLIPREGION::OBJECTCLIPREGION(GRAPHICS& context, fw::Device* target, double x, double y,
                                    double width, double height, int units, int anchor)
-    : OBJECTSHAPE(context), _OTARGET(target), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
-      _NUNITS(static_cast<std::uint32_t>(units)), _NANCHOR(static_cast<std::uint32_t>(anchor))
+    : OBJECTSHAPE(context), OTARGET_(target), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
+      NUNITS_(static_cast<std::uint32_t>(units)), NANCHOR_(static_cast<std::uint32_t>(anchor))
 {
     // The clip applies itself while it is made.
-    if (_OTARGET)
-        _OTARGET->Draw(*this);
+    if (OTARGET_)
+        OTARGET_->Draw(*this);
 }
 
 QRect OBJECTCLIPREGION::deviceRegion() const
 {
-    const GRAPHICS& g = *_OCONTEXT;
-    const int X = g._NCLIPX, Y = g._NCLIPY, W = g._NCLIPWIDTH, H = g._NCLIPHEIGHT;
+    const GraphicsState& g = state();
+    const int X = NCLIPX_, Y = NCLIPY_, W = NCLIPWIDTH_, H = NCLIPHEIGHT_;
     int top, bottom;
-    if (g._ODEVICE && g._ODEVICE->deviceType() == DEVICE_PRINTER) {
-        const int D = g._ODEVICE->canvasSize().height();
+    if (g.ODEVICE_ && g.ODEVICE_->deviceType() == DEVICE_PRINTER) {
+        const int D = g.ODEVICE_->canvasSize().height();
         top = D - Y - H;
         bottom = D - Y;
     } else {
         // Logical row y lies in device row M + T - 1 - y, tool-bar strip
         // included, for the rectangle's top as for its bottom.
-        const int M = g._NMAXHEIGHT, T = g._NTOPSPACE;
+        const int M = g.NMAXHEIGHT_, T = g.NTOPSPACE_;
         top = M + T - Y - H;
         bottom = M - Y + T;
     }
@@ -34,26 +34,26 @@ QRect OBJECTCLIPREGION::deviceRegion() const
 
 void OBJECTCLIPREGION::DRAW()
 {
-    GRAPHICS& g = *_OCONTEXT;
+    const GraphicsState& g = state();
     double X, Y, W, H;
-    if (_NUNITS == 1) {
-        X = g.deviceX(_FX);
-        Y = g.deviceY(_FY);
-        W = g.deviceW(_FWIDTH);
-        H = g.deviceH(_FHEIGHT);
+    if (NUNITS_ == 1) {
+        X = g.deviceX(FX_);
+        Y = g.deviceY(FY_);
+        W = g.deviceW(FWIDTH_);
+        H = g.deviceH(FHEIGHT_);
     } else {
-        X = whole(_FX);
-        Y = whole(_FY);
-        W = whole(_FWIDTH);
-        H = whole(_FHEIGHT);
+        X = whole(FX_);
+        Y = whole(FY_);
+        W = whole(FWIDTH_);
+        H = whole(FHEIGHT_);
     }
-    if (_NANCHOR > 0)
-        g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(_NANCHOR));
-    g._NCLIPX = whole(X);
-    g._NCLIPY = whole(Y);
-    g._NCLIPWIDTH = whole(W);
-    g._NCLIPHEIGHT = whole(H);
-    g.clipSet_ = true;
+    if (NANCHOR_ > 0)
+        g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(NANCHOR_));
+    NCLIPX_ = whole(X);
+    NCLIPY_ = whole(Y);
+    NCLIPWIDTH_ = whole(W);
+    NCLIPHEIGHT_ = whole(H);
+    drawn = true;
     const QRect region = deviceRegion();
     for (int pass = 1; pass <= 2; ++pass) {
         fw::DC* dc = SELECTDRAWDC(pass);

@@ -6,48 +6,48 @@
 
 OBJECTPOINTGROUP::OBJECTPOINTGROUP(GRAPHICS& context, const POINTARRAY& points, double offsetX,
                                    double offsetY)
-    : OBJECTSHAPE(context), _APOINTS(points), _FOFFSETX(offsetX), _FOFFSETY(offsetY)
+    : OBJECTSHAPE(context), APOINTS_(points), FOFFSETX_(offsetX), FOFFSETY_(offsetY)
 {}
 
 void OBJECTPOINTGROUP::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
+    const GraphicsState& g = state();
     struct DevicePoint {
         int x, y;
         COLORREF colour;
     };
     std::vector<DevicePoint> device;
-    device.reserve(_APOINTS.size());
-    COLORREF colour = g._NLINECOLOR;
-    for (const PointRow& row : _APOINTS) {
+    device.reserve(APOINTS_.size());
+    COLORREF colour = g.NLINECOLOR_;
+    for (const PointRow& row : APOINTS_) {
         if (row.v.size() < 2)
             continue;
         if (row.size() > 2)
             colour = row.colour().toRgb();
         device.push_back(
-            {g.deviceX(row.v[0] + _FOFFSETX), g.deviceY(row.v[1] + _FOFFSETY), colour});
+            {g.deviceX(row.v[0] + FOFFSETX_), g.deviceY(row.v[1] + FOFFSETY_), colour});
     }
     forEachPass([&](fw::DC& dc) {
-        dc.setROP2(g._NRASTERMODE);
+        dc.setROP2(g.NRASTERMODE_);
         for (const DevicePoint& p : device)
             dc.setPixelV(p.x, p.y, p.colour);
     });
 }
 
 OBJECTLINE::OBJECTLINE(GRAPHICS& context, double x1, double y1, double x2, double y2)
-    : OBJECTSHAPE(context), _FX1(x1), _FY1(y1), _FX2(x2), _FY2(y2)
+    : OBJECTSHAPE(context), FX1_(x1), FY1_(y1), FX2_(x2), FY2_(y2)
 {}
 
 void OBJECTLINE::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
-    const int X1 = g.deviceX(_FX1), Y1 = g.deviceY(_FY1);
-    const int X2 = g.deviceX(_FX2), Y2 = g.deviceY(_FY2);
+    const GraphicsState& g = state();
+    const int X1 = g.deviceX(FX1_), Y1 = g.deviceY(FY1_);
+    const int X2 = g.deviceX(FX2_), Y2 = g.deviceY(FY2_);
     const fw::Pen pen = linePen();
     forEachPass([&](fw::DC& dc) {
         dc.selectPen(pen);
         dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(g._NRASTERMODE);
+        dc.setROP2(g.NRASTERMODE_);
         dc.moveTo(X1, Y1);
         dc.lineTo(X2, Y2);
     });
@@ -55,34 +55,34 @@ void OBJECTLINE::DRAW()
 
 OBJECTLINIENGROUP::OBJECTLINIENGROUP(GRAPHICS& context, const POINTARRAY& points, double offsetX,
                                      double offsetY)
-    : OBJECTSHAPE(context), _APOINTS(points), _FOFFSETX(offsetX), _FOFFSETY(offsetY)
+    : OBJECTSHAPE(context), APOINTS_(points), FOFFSETX_(offsetX), FOFFSETY_(offsetY)
 {}
 
 void OBJECTLINIENGROUP::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
+    const GraphicsState& g = state();
     struct DeviceRow {
         bool segment;
         QPoint a, b;
     };
     std::vector<DeviceRow> device;
-    device.reserve(_APOINTS.size());
-    for (const PointRow& row : _APOINTS) {
+    device.reserve(APOINTS_.size());
+    for (const PointRow& row : APOINTS_) {
         const auto& v = row.v;
         if (v.size() >= 4) {
             device.push_back({true,
-                              {g.deviceX(v[0] + _FOFFSETX), g.deviceY(v[1] + _FOFFSETY)},
-                              {g.deviceX(v[2] + _FOFFSETX), g.deviceY(v[3] + _FOFFSETY)}});
+                              {g.deviceX(v[0] + FOFFSETX_), g.deviceY(v[1] + FOFFSETY_)},
+                              {g.deviceX(v[2] + FOFFSETX_), g.deviceY(v[3] + FOFFSETY_)}});
         } else if (v.size() >= 2) {
             device.push_back(
-                {false, {g.deviceX(v[0] + _FOFFSETX), g.deviceY(v[1] + _FOFFSETY)}, {}});
+                {false, {g.deviceX(v[0] + FOFFSETX_), g.deviceY(v[1] + FOFFSETY_)}, {}});
         }
     }
     const fw::Pen pen = linePen();
     forEachPass([&](fw::DC& dc) {
         dc.selectPen(pen);
         dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(g._NRASTERMODE);
+        dc.setROP2(g.NRASTERMODE_);
         for (std::size_t i = 0; i < device.size(); ++i) {
             const DeviceRow& r = device[i];
             if (r.segment) {
@@ -98,22 +98,22 @@ void OBJECTLINIENGROUP::DRAW()
 }
 
 OBJECTPOLYGON::OBJECTPOLYGON(GRAPHICS& context, const POINTARRAY& points, int fill)
-    : OBJECTSHAPE(context), _APOINTS(points), _WFILL(static_cast<std::uint16_t>(fill))
+    : OBJECTSHAPE(context), APOINTS_(points), WFILL_(static_cast<std::uint16_t>(fill))
 {}
 
 void OBJECTPOLYGON::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
+    const GraphicsState& g = state();
     std::vector<QPoint> buffer;
-    buffer.reserve(_APOINTS.size() + 1);
-    for (const PointRow& row : _APOINTS)
+    buffer.reserve(APOINTS_.size() + 1);
+    for (const PointRow& row : APOINTS_)
         if (row.v.size() >= 2)
             buffer.emplace_back(g.deviceX(row.v[0]), g.deviceY(row.v[1]));
     if (buffer.empty())
         return;
     if (buffer.back() != buffer.front())
         buffer.push_back(buffer.front());
-    const Fill fill = fillDecision(_WFILL == 1, false);
+    const Fill fill = fillDecision(WFILL_ == 1, false);
     forEachPass([&](fw::DC& dc) {
         selectFigureTools(dc, fill);
         dc.polygon(buffer);

@@ -1,7 +1,7 @@
 // Point groups, lines, line groups and polygons.
 //
 // All convert their points once, before the passes:
-// (whole((x + offset x) * _FFACTORX) + _NOFFSETX, likewise for y).
+// (whole((x + offset x) * FFACTORX_) + NOFFSETX_, likewise for y).
 #pragma once
 
 #include "graphics/objectshape.h"
@@ -14,18 +14,18 @@ public:
                      double offsetY = 0.0);
     void DRAW() override;
 
-    const POINTARRAY& _APOINTS;
-    double _FOFFSETX, _FOFFSETY;
+    const POINTARRAY& APOINTS_;
+    double FOFFSETX_, FOFFSETY_;
 };
 
-// One line with the geometric line pen (_NLINECAP | _NLINEPATTERN); dash
+// One line with the geometric line pen (NLINECAP_ | NLINEPATTERN_); dash
 // gaps stay unpainted; the end pixel is left out.
 class OBJECTLINE : public OBJECTSHAPE {
 public:
     OBJECTLINE(GRAPHICS& context, double x1, double y1, double x2, double y2);
     void DRAW() override;
 
-    double _FX1, _FY1, _FX2, _FY2;
+    double FX1_, FY1_, FX2_, FY2_;
 };
 
 // Rows {x, y} continue a polyline from the current position (the first row
@@ -37,8 +37,8 @@ public:
                       double offsetY = 0.0);
     void DRAW() override;
 
-    const POINTARRAY& _APOINTS;
-    double _FOFFSETX, _FOFFSETY;
+    const POINTARRAY& APOINTS_;
+    double FOFFSETX_, FOFFSETY_;
 };
 
 // A closed polygon (the first point is appended when the last differs),
@@ -49,6 +49,6 @@ public:
     OBJECTPOLYGON(GRAPHICS& context, const POINTARRAY& points, int fill = 0);
     void DRAW() override;
 
-    const POINTARRAY& _APOINTS;
-    std::uint16_t _WFILL;
+    const POINTARRAY& APOINTS_;
+    std::uint16_t WFILL_;
 };

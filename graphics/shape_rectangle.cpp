@@ -4,32 +4,32 @@
 
 OBJECTRECTANGLE::OBJECTRECTANGLE(GRAPHICS& context, double x, double y, double width, double height,
                                  int fill, int anchor, int corners)
-    : OBJECTSHAPE(context), _FX(x), _FY(y), _FWIDTH(width), _FHEIGHT(height),
-      _WFILL(static_cast<std::uint16_t>(fill)), _WANCHOR(static_cast<std::uint16_t>(anchor)),
-      _WCORNERS(static_cast<std::uint16_t>(corners))
+    : OBJECTSHAPE(context), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
+      WFILL_(static_cast<std::uint16_t>(fill)), WANCHOR_(static_cast<std::uint16_t>(anchor)),
+      WCORNERS_(static_cast<std::uint16_t>(corners))
 {}
 
 void OBJECTRECTANGLE::DRAW()
 {
-    const GRAPHICS& g = *_OCONTEXT;
+    const GraphicsState& g = state();
     double x1, y1, x2, y2;
-    if (_WCORNERS == 1) {
-        x1 = std::min(_FX, _FWIDTH);
-        y1 = std::min(_FY, _FHEIGHT);
-        x2 = std::max(_FX, _FWIDTH);
-        y2 = std::max(_FY, _FHEIGHT);
-        if (_WANCHOR > 0) {
+    if (WCORNERS_ == 1) {
+        x1 = std::min(FX_, FWIDTH_);
+        y1 = std::min(FY_, FHEIGHT_);
+        x2 = std::max(FX_, FWIDTH_);
+        y2 = std::max(FY_, FHEIGHT_);
+        if (WANCHOR_ > 0) {
             const double w = x2 - x1, h = y2 - y1;
-            g.GETORIGINPOINT(x1, y1, w, h, _WANCHOR);
+            g.GETORIGINPOINT(x1, y1, w, h, WANCHOR_);
             x2 = x1 + w;
             y2 = y1 + h;
         }
     } else {
-        x1 = _FX;
-        y1 = _FY;
-        const double w = _FWIDTH, h = _FHEIGHT;
-        if (_WANCHOR > 0)
-            g.GETORIGINPOINT(x1, y1, w, h, _WANCHOR);
+        x1 = FX_;
+        y1 = FY_;
+        const double w = FWIDTH_, h = FHEIGHT_;
+        if (WANCHOR_ > 0)
+            g.GETORIGINPOINT(x1, y1, w, h, WANCHOR_);
         x2 = x1 + w;
         y2 = y1 + h;
     }
@@ -38,14 +38,14 @@ void OBJECTRECTANGLE::DRAW()
 
     if (X1 == X2 && Y1 == Y2) {
         forEachPass([&](fw::DC& dc) {
-            dc.setROP2(g._NRASTERMODE);
-            dc.setPixelV(X1, Y1, g._NLINECOLOR);
+            dc.setROP2(g.NRASTERMODE_);
+            dc.setPixelV(X1, Y1, g.NLINECOLOR_);
         });
         return;
     }
-    const Fill fill = fillDecision(_WFILL == 1);
-    if (_WFILL == 1 && !fill.filled)
-        _WFILL = 0;
+    const Fill fill = fillDecision(WFILL_ == 1);
+    if (WFILL_ == 1 && !fill.filled)
+        WFILL_ = 0;
     forEachPass([&](fw::DC& dc) {
         selectFigureTools(dc, fill);
         dc.rectangle(X1, Y1 - 1, X2 + 1, Y2);

@@ -1,4 +1,5 @@
 #include "lib/codepage.h"
+#include "lib/text.h"
 
 #include <iconv.h>
 
@@ -89,17 +90,9 @@ unsigned ansiCodePageOfPrimary(unsigned primary)
     }
 }
 
-std::string lowerAscii(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](char c) {
-        return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    });
-    return s;
-}
-
 std::uint16_t langIdOf(const std::string& code)
 {
-    const std::string lower = lowerAscii(code);
+    const std::string lower = lsx::asciiLower(code);
     for (const auto& row : kLanguages) {
         if (lower == row.code)
             return static_cast<std::uint16_t>(row.primary + 0x400);

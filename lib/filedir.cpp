@@ -1,5 +1,7 @@
 #include "lib/filedir.h"
 
+#include "lib/text.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
@@ -23,10 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using lsx::asciiLower;
 
 // Byte length of the UTF-8 character starting with byte c (1 for stray bytes).
 std::size_t utf8Length(unsigned char c)
@@ -119,7 +118,7 @@ std::vector<Found> listFolder(const std::string& folder, std::string_view mask, 
     std::sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
         const auto key = [](const std::string& s) {
             std::string k(s);
-            std::transform(k.begin(), k.end(), k.begin(), asciiLower);
+            k = asciiLower(std::move(k));
             return k;
         };
         const std::string ka = key(a.name), kb = key(b.name);
@@ -142,24 +141,25 @@ std::vector<std::string> gProgramFolders = {"/opt/", "/usr/local/", "/usr/lib/"}
 
 std::string trimBlanks(const std::string& s)
 {
-    const auto a = s.find_first_not_of(" \t");
-    if (a == std::string::npos)
-        return {};
-    const auto b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
+    return std::string(lsx::trimmed(s));
 }
 
-// The file a write to `path` must replace: the target of a symbolic link, so
-// that replacing it keeps the link.
+// The file a write to `path` must replace: the final target of a symbolic
+// link, so that replacing it keeps the link. A link whose target does not
+// exist (yet) is followed too: the write creates the file it names, as
+// opening the link for writing would, instead of putting a plain file in the
+// link's place.
 std::string replacementTarget(const std::string& path)
 {
+    fs::path target = path;
     std::error_code ec;
-    if (fs::is_symlink(path, ec)) {
-        const fs::path target = fs::weakly_canonical(path, ec);
-        if (!ec)
-            return target.string();
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return path;
+    return target.string();
 }
 
 int openTempBeside(const std::string& target, std::string& tempName)

@@ -1,4 +1,5 @@
 #include "lib/http.h"
+#include "lib/text.h"
 
 #include <curl/curl.h>
 
@@ -101,11 +102,7 @@ bool hasHeader(const std::vector<std::string>& lines, std::string_view name)
     for (const std::string& line : lines) {
         if (line.size() <= name.size() || line[name.size()] != ':')
             continue;
-        bool same = true;
-        for (std::size_t i = 0; i < name.size() && same; ++i)
-            same = std::tolower(static_cast<unsigned char>(line[i])) ==
-                   std::tolower(static_cast<unsigned char>(name[i]));
-        if (same)
+        if (lsx::sameIgnoringCase(std::string_view(line).substr(0, name.size()), name))
             return true;
     }
     return false;

@@ -11,31 +11,15 @@
 #include <vector>
 
 #include "lib/filedir.h"
+#include "lib/text.h"
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
+using lsx::sameIgnoringCase;
 
 std::string_view trim(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool sameName(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) {
-            return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-        };
-        return lower(x) == lower(y);
-    });
+    return lsx::trimmed(s);
 }
 
 // One line of the file: its text and the line end that followed it ("" for a
@@ -67,7 +51,7 @@ std::vector<Line> splitLines(std::string_view bytes)
 }
 
 // The section name of a header line, or false for any other line.
-bool sectionName(std::string_view line, std::string_view& name)
+bool headerName(std::string_view line, std::string_view& name)
 {
     const std::string_view t = trim(line);
     if (t.empty() || t.front() != '[')
@@ -103,11 +87,11 @@ bool findSection(const std::vector<Line>& lines, std::string_view section, std::
 {
     std::string_view name;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (!sectionName(lines[i].text, name) || !sameName(name, section))
+        if (!headerName(lines[i].text, name) || !sameIgnoringCase(name, section))
             continue;
         first = i + 1;
         last = first;
-        while (last < lines.size() && !sectionName(lines[last].text, name))
+        while (last < lines.size() && !headerName(lines[last].text, name))
             ++last;
         return true;
     }
@@ -119,7 +103,7 @@ bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last
 {
     std::string_view k;
     for (std::size_t i = first; i < last; ++i) {
-        if (keyValue(lines[i].text, k, value) && !k.empty() && sameName(k, key)) {
+        if (keyValue(lines[i].text, k, value) && !k.empty() && sameIgnoringCase(k, key)) {
             index = i;
             return true;
         }
@@ -219,9 +203,12 @@ std::string oneLine(std::string_view v)
 
 } // namespace
 
-std::string GETINISTRING(const std::string& section, const std::string& key,
+// Section and key names are matched without their surrounding blanks, as
+// the file's names are read, both when reading and when writing.
+std::string GETINISTRING(const std::string& sectionName, const std::string& keyName,
                          const std::string& file, int bufferSize)
 {
+    const std::string_view section = trim(sectionName), key = trim(keyName);
     if (bufferSize < 1)
         return {};
     const auto parsed = cache().get(file);
@@ -238,14 +225,14 @@ std::string GETINISTRING(const std::string& section, const std::string& key,
     return std::string(trim(text));
 }
 
-bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
-                    const std::string& file)
+bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
+                    const std::string& value, const std::string& file)
 {
+    const std::string section(trim(sectionName)), key(trim(keyName));
     // Names that cannot be written as one header or key line are refused.
-    if (trim(section).empty() || section.find_first_of("]\r\n") != std::string::npos)
+    if (section.empty() || section.find_first_of("]\r\n") != std::string::npos)
         return false;
-    if (trim(key).empty() || key.find_first_of("=\r\n") != std::string::npos ||
-        trim(key).front() == '[')
+    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
         return false;
 
     std::vector<Line> lines;
@@ -280,7 +267,7 @@ bool WRITEINISTRING(const std::string& section, const std::string& key, const st
     } else {
         std::string_view name;
         const bool hasSection = std::any_of(
-            lines.begin(), lines.end(), [&](const Line& l) { return sectionName(l.text, name); });
+            lines.begin(), lines.end(), [&](const Line& l) { return headerName(l.text, name); });
         if (!lines.empty() && lines.back().end.empty()) {
             if (lines.back().text.empty()) {
                 lines.pop_back();

@@ -2,7 +2,8 @@
 //
 // The format is the classic private-profile text: "[name]" lines open a
 // section, "key=value" lines inside it hold values, lines end in CR LF.
-// Section and key names match without regard to (ASCII) case, and the first
+// Section and key names match without regard to (ASCII) case and without
+// the blanks and tabs around them (in the file and in the calls alike), and the first
 // matching section and, inside it, the first matching key win. The code is
 // byte-oriented: it never decodes the text (the program's texts are UTF-8;
 // language files hold bytes of their own code page and are converted by the

@@ -1,4 +1,5 @@
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -22,11 +23,7 @@ bool isDigit(char c)
 
 std::string_view trimBlanks(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && isBlank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return lsx::trimmed(s);
 }
 
 // A non-negative decimal number as its integer and fraction digits.

@@ -31,5 +31,9 @@ public:
     void CONTROLSEINSCHALTEN() override {}
     void INITSTATUSTIMER() override {}
     void VOEVENTLOOP() override {}
+    CalcFiles runFiles() const override { return files; }
+    void protocolCreated() override {}
     CalcTime now() const override { return {}; }
+
+    CalcFiles files; // the run's files and folders
 };

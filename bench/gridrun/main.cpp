@@ -30,7 +30,6 @@
 //   cores: only the all-cores run (for profiling)
 #include "bench/common/quiethost.h"
 #include "engine/calcengine.h"
-#include "app/globals.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <chrono>
@@ -166,10 +165,11 @@ int main(int argc, char** argv)
     CalcEngine engine(host);
     host.engine = &engine;
     engine.aTexte.assign(201, "");
-    gcPfadProto = (ordner / "lsx_bench_").string(); // protocol goes to a throw-away name
+    host.files.protocolFolder =
+        (ordner / "lsx_bench_").string(); // protocol goes to a throw-away name
     fuelle(engine);
     host.datei = (ordner / "lsx_bench_gridrun.gsa").string();
-    gcDateiNtv2 = host.datei;
+    host.files.ntv2 = host.datei;
     const unsigned kerne = std::max(1u, std::thread::hardware_concurrency());
 
     std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", kerne);
@@ -209,6 +209,6 @@ int main(int argc, char** argv)
                     gleich ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.datei);
-    std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
+    std::filesystem::remove(host.files.protocolFolder + "protocol_lsx.log");
     return 0;
 }

@@ -50,18 +50,18 @@ void GraphicFormWindow::attachForm(QWidget* window, int backgroundNumber)
     form_ = window;
     window->setAttribute(Qt::WA_OpaquePaintEvent);
     attachCanvas(window);
-    if (_OGRAPHICS)
-        _OGRAPHICS->SETBACKGROUNDCOLOR(backgroundNumber);
-    _LTRANSPARENT = true;
-    _LBACKGROUNDCOLOR = true;
-    _LHASFOCUS = true;
+    if (OGRAPHICS_)
+        OGRAPHICS_->SETBACKGROUNDCOLOR(backgroundNumber);
+    LTRANSPARENT_ = true;
+    LBACKGROUNDCOLOR_ = true;
+    LHASFOCUS_ = true;
 }
 
 void GraphicFormWindow::SETTRANSPARENT(std::optional<bool> transparent,
                                        std::optional<bool> backgroundColour)
 {
-    _LTRANSPARENT = transparent.value_or(true);
-    _LBACKGROUNDCOLOR = backgroundColour.value_or(true);
+    LTRANSPARENT_ = transparent.value_or(true);
+    LBACKGROUNDCOLOR_ = backgroundColour.value_or(true);
     POSTINIT();
     if (form_ && form_->isVisible())
         form_->update();
@@ -83,14 +83,14 @@ void GraphicFormWindow::applyTransparency(QWidget* control) const
     switch (partOf(control)) {
     case Part::Keeps: break;
     case Part::Text:
-        if (_LTRANSPARENT)
+        if (LTRANSPARENT_)
             control->setAutoFillBackground(false);
         else
             setOwnBackground(control, system);
         break;
     case Part::Image:
-        if (_LTRANSPARENT && _LBACKGROUNDCOLOR && _OGRAPHICS)
-            setOwnBackground(control, fw::toQColor(_OGRAPHICS->_NBACKGRCOLOR));
+        if (LTRANSPARENT_ && LBACKGROUNDCOLOR_ && OGRAPHICS_)
+            setOwnBackground(control, fw::toQColor(OGRAPHICS_->state().NBACKGRCOLOR_));
         else
             setOwnBackground(control, system);
         break;
@@ -108,10 +108,10 @@ void GraphicFormWindow::formEvent(QEvent* event)
     }
     case QEvent::ActivationChange:
         if (form_ && form_->isActiveWindow()) {
-            _LHASFOCUS = true;
+            LHASFOCUS_ = true;
             canvasNeedsRepaint();
         } else {
-            _LHASFOCUS = false;
+            LHASFOCUS_ = false;
         }
         break;
     case QEvent::WindowStateChange:

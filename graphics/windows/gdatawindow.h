@@ -2,14 +2,14 @@
 // form controls sit on a canvas drawn through a drawing context.
 //
 // Both follow the graphic window protocol (graphicwindow.h) and add
-// transparent controls: while _LTRANSPARENT is set, fixed texts, check
+// transparent controls: while LTRANSPARENT_ is set, fixed texts, check
 // boxes, radio buttons and group boxes have no background of their own and
 // show the canvas behind them; Qt paints the canvas under a control first
 // whenever the control repaints (a new text, a new check state, enabling or
 // disabling), so no rest of its old look remains. Fixed images and scroll
-// bars get the context's background colour when _LBACKGROUNDCOLOR is set as
+// bars get the context's background colour when LBACKGROUNDCOLOR_ is set as
 // well, else the system colour. Edits, combo boxes, lists and push buttons
-// always keep their own colours. Opaque (_LTRANSPARENT false), texts, check
+// always keep their own colours. Opaque (LTRANSPARENT_ false), texts, check
 // boxes and radio buttons get the system colour too.
 //
 // The rule applies to the window's own child widgets, also to those added
@@ -35,9 +35,9 @@ public:
     // to them.
     void POSTINIT();
 
-    bool _LTRANSPARENT = true;
-    bool _LBACKGROUNDCOLOR = true;
-    bool _LHASFOCUS = true;
+    bool LTRANSPARENT_ = true;
+    bool LBACKGROUNDCOLOR_ = true;
+    bool LHASFOCUS_ = true;
 
 protected:
     GraphicFormWindow() = default;

@@ -39,17 +39,17 @@ void GraphicWindow::attachCanvas(QWidget* canvas)
     canvas_ = canvas;
     timer_ = new QTimer(canvas);
     QObject::connect(timer_, &QTimer::timeout, canvas, [this] {
-        if (_NTIMERINTERVAL > 0)
-            TIMEREVENT(_NTIMERINTERVAL);
+        if (NTIMERINTERVAL_ > 0)
+            TIMEREVENT(NTIMERINTERVAL_);
     });
     settleTimer_ = new QTimer(canvas);
     settleTimer_->setSingleShot(true);
     QObject::connect(settleTimer_, &QTimer::timeout, canvas, [this] { settle(); });
-    _NDEVICETYP = DEVICE_WINDOW;
-    _OGRAPHICS = std::make_unique<GRAPHICS>(this);
-    _NLASTWIDTH = -1;
-    _NLASTHEIGHT = -1;
-    _LSIZING = false;
+    NDEVICETYP_ = DEVICE_WINDOW;
+    OGRAPHICS_ = std::make_unique<GRAPHICS>(this);
+    NLASTWIDTH_ = -1;
+    NLASTHEIGHT_ = -1;
+    LSIZING_ = false;
 }
 
 QSize GraphicWindow::canvasSize() const
@@ -84,18 +84,18 @@ fw::DC* GraphicWindow::drawDC()
 
 void GraphicWindow::PAINTNEW()
 {
-    if (!_OGRAPHICS || !canvas_)
+    if (!OGRAPHICS_ || !canvas_)
         return;
     // Checked before the device parameters are re-read, so that a window
     // shrunk to a sliver keeps its last picture instead of an empty one.
     const QSize canvas = canvasSize();
     if (canvas.width() <= kMinCanvas || canvas.height() - ownToolBarHeight() <= kMinCanvas)
         return;
-    _OGRAPHICS->INTERNSETDEVPAR();
-    const QSize area = _OGRAPHICS->_ODIM;
+    OGRAPHICS_->INTERNSETDEVPAR();
+    const QSize area = OGRAPHICS_->state().ODIM_;
     if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
         return;
-    _OGRAPHICS->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
+    OGRAPHICS_->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
     if (!canvas_->window()->isMinimized() && canvas_->isVisible())
         PAINT();
     if (!inExpose_)
@@ -107,15 +107,15 @@ void GraphicWindow::EXPOSE(QPaintEvent* event)
     if (!canvas_)
         return;
     bool rebuilt = false;
-    if (!_LSIZING && _OGRAPHICS) {
+    if (!LSIZING_ && OGRAPHICS_) {
         const QSize size = canvasSize();
-        if (!_OGRAPHICS->_PREFRESHMEMDC || size.width() != _NLASTWIDTH ||
-            size.height() != _NLASTHEIGHT) {
+        if (!OGRAPHICS_->state().PREFRESHMEMDC_ || size.width() != NLASTWIDTH_ ||
+            size.height() != NLASTHEIGHT_) {
             inExpose_ = true;
             PAINTNEW();
             inExpose_ = false;
-            _NLASTWIDTH = size.width();
-            _NLASTHEIGHT = size.height();
+            NLASTWIDTH_ = size.width();
+            NLASTHEIGHT_ = size.height();
             rebuilt = true;
         }
     }
@@ -123,7 +123,7 @@ void GraphicWindow::EXPOSE(QPaintEvent* event)
     // Copy the exposed area from the refresh image; what the image does not
     // cover (while sizing, or before the first rebuild) gets the background.
     QPainter painter(canvas_);
-    const QImage* image = _OGRAPHICS ? _OGRAPHICS->refreshImage() : nullptr;
+    const QImage* image = OGRAPHICS_ ? OGRAPHICS_->refreshImage() : nullptr;
     const QColor background = fw::toQColor(background_);
     for (const QRect& rect : event->region()) {
         QRegion rest(rect);
@@ -148,15 +148,15 @@ void GraphicWindow::canvasResized()
         return;
     // Only a window that is shown and was painted is being resized by the
     // user; the first showing paints at once.
-    if (!canvas_->isVisible() || _NLASTWIDTH < 0)
+    if (!canvas_->isVisible() || NLASTWIDTH_ < 0)
         return;
-    _LSIZING = true;
+    LSIZING_ = true;
     settleTimer_->start(gResizeSettleMs);
 }
 
 void GraphicWindow::canvasMoved()
 {
-    if (!canvas_ || !settleTimer_ || !canvas_->isVisible() || _NLASTWIDTH < 0)
+    if (!canvas_ || !settleTimer_ || !canvas_->isVisible() || NLASTWIDTH_ < 0)
         return;
     moved_ = true;
     settleTimer_->start(gResizeSettleMs);
@@ -164,9 +164,9 @@ void GraphicWindow::canvasMoved()
 
 void GraphicWindow::settle()
 {
-    if ((_LSIZING || moved_) && canvas_)
+    if ((LSIZING_ || moved_) && canvas_)
         canvas_->update();
-    _LSIZING = false;
+    LSIZING_ = false;
     moved_ = false;
 }
 
@@ -181,22 +181,22 @@ void GraphicWindow::SETTIMER(std::int64_t milliseconds)
     // Zero or less stops the timer; a negative value must not turn into a
     // huge unsigned interval.
     if (milliseconds <= 0) {
-        _NTIMERINTERVAL = 0;
+        NTIMERINTERVAL_ = 0;
         if (timer_)
             timer_->stop();
         return;
     }
     const std::int64_t ms = std::min<std::int64_t>(milliseconds, INT_MAX);
-    _NTIMERINTERVAL = static_cast<std::uint32_t>(ms);
+    NTIMERINTERVAL_ = static_cast<std::uint32_t>(ms);
     if (timer_)
         timer_->start(static_cast<int>(ms));
 }
 
 void GraphicWindow::DESTROY()
 {
-    if (_OGRAPHICS) {
-        _OGRAPHICS->DESTROY();
-        _OGRAPHICS.reset();
+    if (OGRAPHICS_) {
+        OGRAPHICS_->DESTROY();
+        OGRAPHICS_.reset();
     }
     SETTIMER(0);
 }

@@ -4,7 +4,7 @@
 // resize has settled, and a one-timer facility.
 //
 // Painting. The window's content is drawn by PAINT, which a subclass
-// overrides and which draws everything through _OGRAPHICS. Every drawing
+// overrides and which draws everything through OGRAPHICS_. Every drawing
 // operation of the context lands in its refresh image and marks the area for
 // repainting; Qt's paint event then copies the exposed area from the refresh
 // image onto the canvas. PAINT runs only from PAINTNEW:
@@ -54,7 +54,7 @@ public:
     GraphicWindow& operator=(const GraphicWindow&) = delete;
     ~GraphicWindow() override;
 
-    // The drawing hook: draws the whole canvas through _OGRAPHICS; runs with
+    // The drawing hook: draws the whole canvas through OGRAPHICS_; runs with
     // the clip set to the whole area. Empty here.
     virtual void PAINT() {}
     // The timer hook; receives the interval given to SETTIMER. Empty here.
@@ -72,8 +72,8 @@ public:
     // The canvas widget the context draws on.
     QWidget* canvasWidget() const { return canvas_; }
     // Whether a border drag is in progress (see Resizing above).
-    bool isSizing() const { return _LSIZING; }
-    std::uint32_t timerInterval() const { return _NTIMERINTERVAL; }
+    bool isSizing() const { return LSIZING_; }
+    std::uint32_t timerInterval() const { return NTIMERINTERVAL_; }
 
     // Delay after the last resize that stands for the end of a border drag;
     // program-wide, 150 ms by default.
@@ -81,13 +81,13 @@ public:
     static int resizeSettleMs();
 
     // fw::Device
-    int deviceType() const override { return _NDEVICETYP; }
+    int deviceType() const override { return NDEVICETYP_; }
     QSize canvasSize() const override;
     void setBackground(fw::COLORREF colour) override;
 
     // The drawing context; nullptr after DESTROY.
-    std::unique_ptr<GRAPHICS> _OGRAPHICS;
-    int _NDEVICETYP = DEVICE_WINDOW;
+    std::unique_ptr<GRAPHICS> OGRAPHICS_;
+    int NDEVICETYP_ = DEVICE_WINDOW;
 
 protected:
     GraphicWindow() = default;
@@ -115,10 +115,10 @@ private:
     void settle();
 
     QPointer<QWidget> canvas_;
-    int _NLASTWIDTH = -1;
-    int _NLASTHEIGHT = -1;
-    std::uint32_t _NTIMERINTERVAL = 0;
-    bool _LSIZING = false;
+    int NLASTWIDTH_ = -1;
+    int NLASTHEIGHT_ = -1;
+    std::uint32_t NTIMERINTERVAL_ = 0;
+    bool LSIZING_ = false;
     bool moved_ = false;
     bool inExpose_ = false;
     fw::COLORREF background_ = 0x00FFFFFF;

@@ -30,8 +30,8 @@ GSHELLWINDOW::GSHELLWINDOW(QWidget* owner) : fw::ShellWindow(owner)
     auto* client = new Client(this);
     setClient(client);
     attachCanvas(client->viewport());
-    if (_OGRAPHICS)
-        _OGRAPHICS->SETBACKGROUNDCOLOR(7);
+    if (OGRAPHICS_)
+        OGRAPHICS_->SETBACKGROUNDCOLOR(7);
 }
 
 void GSHELLWINDOW::INTERNREFRESH()

@@ -108,33 +108,35 @@ using namespace detail;
 
 int getellname(int16_t nr, std::string& name)
 {
-    if (nr == kUserEllipsoid) {
-        name = germanLanguage() ? "Benutzerdefiniertes Ellipsoid" : "User-defined ellipsoid";
+    return guarded([&]() -> int {
+        if (nr == kUserEllipsoid) {
+            name = germanLanguage() ? "Benutzerdefiniertes Ellipsoid" : "User-defined ellipsoid";
+            return succeed();
+        }
+        const CatalogueEntry* entry = catalogueEntry(nr);
+        if (!entry)
+            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
+        name = germanLanguage() ? entry->nameGerman : entry->nameEnglish;
         return succeed();
-    }
-    const CatalogueEntry* entry = catalogueEntry(nr);
-    if (!entry)
-        return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
-    name = germanLanguage() ? entry->nameGerman : entry->nameEnglish;
-    return succeed();
+    });
 }
 
 int getellsource(int16_t nr, double& a, double& b)
 {
-    return getEllipsoid(true, nr, a, b);
+    return guarded([&]() -> int { return getEllipsoid(true, nr, a, b); });
 }
 int getelltarget(int16_t nr, double& a, double& b)
 {
-    return getEllipsoid(false, nr, a, b);
+    return guarded([&]() -> int { return getEllipsoid(false, nr, a, b); });
 }
 
 int setuserellsource(int16_t nr, double a, double b)
 {
-    return setUserEllipsoid(true, nr, a, b);
+    return guarded([&]() -> int { return setUserEllipsoid(true, nr, a, b); });
 }
 int setuserelltarget(int16_t nr, double a, double b)
 {
-    return setUserEllipsoid(false, nr, a, b);
+    return guarded([&]() -> int { return setUserEllipsoid(false, nr, a, b); });
 }
 
 } // namespace terrakit

@@ -141,40 +141,44 @@ int gettranshelmert(const double* source, const double* target, uint32_t n, int1
                     int16_t maxIterations, int16_t* iterations, double parameters[7],
                     const void* reserved)
 {
-    if (kind != 1)
-        return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
-    if (reserved)
-        return fail(Msg::ReservedArgument);
-    if (!iterations || !parameters || (n > 0 && (!source || !target)))
-        return fail(Msg::NullArgument);
-    double p[7];
-    int used = 0;
-    bool converged = false;
-    if (!estimateHelmert(source, target, nullptr, n, maxIterations, p, used, converged))
-        return 0;
-    *iterations = static_cast<int16_t>(used);
-    std::copy(p, p + 7, parameters);
-    return succeed();
+    return guarded([&]() -> int {
+        if (kind != 1)
+            return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
+        if (reserved)
+            return fail(Msg::ReservedArgument);
+        if (!iterations || !parameters || (n > 0 && (!source || !target)))
+            return fail(Msg::NullArgument);
+        double p[7];
+        int used = 0;
+        bool converged = false;
+        if (!estimateHelmert(source, target, nullptr, n, maxIterations, p, used, converged))
+            return 0;
+        *iterations = static_cast<int16_t>(used);
+        std::copy(p, p + 7, parameters);
+        return succeed();
+    });
 }
 
 int gettransresiduals(const double* source, const double* target, double* residuals, uint32_t n,
                       int16_t kind, const double parameters[7])
 {
-    if (kind != 1)
-        return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
-    if (!parameters || (n > 0 && (!source || !target || !residuals)))
-        return fail(Msg::NullArgument);
-    if (!allFinite(parameters, 7) || !allFinite(source, 3 * std::size_t(n)) ||
-        !allFinite(target, 3 * std::size_t(n)))
-        return fail(Msg::NotFinite);
-    const Helmert h = Helmert::fromParameters(parameters);
-    for (std::size_t i = 0; i < n; ++i) {
-        double moved[3];
-        h.apply(source + 3 * i, moved);
-        for (int k = 0; k < 3; ++k)
-            residuals[3 * i + k] = target[3 * i + k] - moved[k];
-    }
-    return succeed();
+    return guarded([&]() -> int {
+        if (kind != 1)
+            return fail(Msg::TransformKind, {num(static_cast<long long>(kind))});
+        if (!parameters || (n > 0 && (!source || !target || !residuals)))
+            return fail(Msg::NullArgument);
+        if (!allFinite(parameters, 7) || !allFinite(source, 3 * std::size_t(n)) ||
+            !allFinite(target, 3 * std::size_t(n)))
+            return fail(Msg::NotFinite);
+        const Helmert h = Helmert::fromParameters(parameters);
+        for (std::size_t i = 0; i < n; ++i) {
+            double moved[3];
+            h.apply(source + 3 * i, moved);
+            for (int k = 0; k < 3; ++k)
+                residuals[3 * i + k] = target[3 * i + k] - moved[k];
+        }
+        return succeed();
+    });
 }
 
 } // namespace terrakit

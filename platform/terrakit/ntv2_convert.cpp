@@ -11,6 +11,7 @@
 #include "platform/terrakit/terrakit_internal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -119,7 +120,7 @@ class AsciiReader {
 public:
     AsciiReader(std::istream& in, const std::string& name) : in_(in), name_(name) {}
 
-    // Next line without its line end; false (with the error set) at the end.
+    // Next line without its line end; false at the end of the file.
     bool next(std::string& line)
     {
         if (!std::getline(in_, line)) {
@@ -134,68 +135,71 @@ public:
         return true;
     }
 
+    // Sets the error text of a defect in the current line and returns false.
     // A read error (a folder, a failing disk) is reported as such, not as the
     // defect that the missing line would otherwise be.
-    int defect(Msg detail, std::initializer_list<std::string_view> args = {}) const
+    bool defect(Msg detail, std::initializer_list<std::string_view> args = {}) const
     {
         if (readError_ != 0)
-            return fail(Msg::FileRead, {name_, std::generic_category().message(readError_)});
-        return fail(Msg::AsciiDefect, {name_, num(line_), text(detail, args)});
+            fail(Msg::FileRead, {name_, std::generic_category().message(readError_)});
+        else
+            fail(Msg::AsciiDefect, {name_, num(line_), text(detail, args)});
+        return false;
     }
 
-    // Reads a header record with the given key; value is the text behind it.
-    bool record(const char* key, std::string& line, int& status)
+    // Reads a header record with the given key; value is the text behind it
+    // (empty when the line holds the key alone, possibly without the blanks
+    // that pad it to 8 characters).
+    bool record(const char* key, std::string_view& value)
     {
-        if (!next(line)) {
-            status = defect(Msg::DetailEndOfFile);
-            return false;
-        }
-        std::string padded = line.substr(0, ntv2::kKeySize);
-        padded.resize(ntv2::kKeySize, ' ');
-        if (padded != key) {
-            status = defect(Msg::DetailExpectedRecord, {trim(key)});
-            return false;
-        }
+        if (!next(line_text_))
+            return defect(Msg::DetailEndOfFile);
+        const std::string_view line = line_text_;
+        std::string name(line.substr(0, std::min(line.size(), ntv2::kKeySize)));
+        name.resize(ntv2::kKeySize, ' ');
+        if (name != key)
+            return defect(Msg::DetailExpectedRecord, {trim(key)});
+        value = line.size() > ntv2::kKeySize ? line.substr(ntv2::kKeySize) : std::string_view();
         return true;
     }
 
-    bool number(const char* key, double& v, int& status)
+    // A number record; a key without a value is a defect.
+    bool number(const char* key, double& v)
     {
-        std::string line;
-        if (!record(key, line, status))
+        std::string_view value;
+        if (!record(key, value))
             return false;
-        const auto parsed = parseDouble(std::string_view(line).substr(ntv2::kKeySize));
-        if (!parsed) {
-            status =
-                defect(Msg::DetailNotNumber, {trim(std::string_view(line).substr(ntv2::kKeySize))});
-            return false;
-        }
+        if (trim(value).empty())
+            return defect(Msg::DetailNoValue, {trim(key)});
+        const auto parsed = parseDouble(value);
+        if (!parsed)
+            return defect(Msg::DetailNotNumber, {trim(value)});
         v = *parsed;
         return true;
     }
 
-    bool integer(const char* key, long long& v, int& status)
+    bool integer(const char* key, long long& v)
     {
-        std::string line;
-        if (!record(key, line, status))
+        std::string_view value;
+        if (!record(key, value))
             return false;
-        const auto parsed = parseInteger(std::string_view(line).substr(ntv2::kKeySize));
-        if (!parsed) {
-            status =
-                defect(Msg::DetailNotNumber, {trim(std::string_view(line).substr(ntv2::kKeySize))});
-            return false;
-        }
+        if (trim(value).empty())
+            return defect(Msg::DetailNoValue, {trim(key)});
+        const auto parsed = parseInteger(value);
+        if (!parsed)
+            return defect(Msg::DetailNotNumber, {trim(value)});
         v = *parsed;
         return true;
     }
 
-    // The 8 characters behind the key, padded with blanks.
-    bool text8(const char* key, std::string& v, int& status)
+    // The 8 characters behind the key, padded with blanks (an empty text,
+    // whose blanks an editor may have stripped, is 8 blanks).
+    bool text8(const char* key, std::string& v)
     {
-        std::string line;
-        if (!record(key, line, status))
+        std::string_view value;
+        if (!record(key, value))
             return false;
-        v = line.size() > ntv2::kKeySize ? line.substr(ntv2::kKeySize, 8) : std::string();
+        v = std::string(value.substr(0, std::min<std::size_t>(value.size(), 8)));
         v.resize(8, ' ');
         return true;
     }
@@ -203,14 +207,39 @@ public:
 private:
     std::istream& in_;
     const std::string& name_;
+    std::string line_text_;
     long long line_ = 0;
     int readError_ = 0;
 };
 
-// Writes bytes to a new file beside target and renames it over target, so
-// that target is either the complete new file or left as it was.
-int replaceFile(const std::string& target, const std::vector<char>& bytes)
+// The file a replacement must write: the final target of a symbolic link
+// (followed even when it does not exist yet), so that replacing a linked
+// grid keeps the link and changes the file it points to. The same rule as
+// the utility library's file replacement, which this layer does not link.
+std::string replacementTarget(const std::string& path)
 {
+    fs::path target = path;
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.string();
+}
+
+// Writes bytes to a new file beside target and renames it over target, so
+// that target is either the complete new file or left as it was. A file that
+// existed keeps its permissions; something other than a file is not
+// replaced.
+int replaceFile(const std::string& name, const std::vector<char>& bytes)
+{
+    const std::string target = replacementTarget(name);
+    struct stat old {};
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+    if (existed && !S_ISREG(old.st_mode))
+        return fail(Msg::FileWrite, {name, std::generic_category().message(EISDIR)});
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
@@ -222,160 +251,144 @@ int replaceFile(const std::string& target, const std::vector<char>& bytes)
             break;
     }
     if (fd < 0)
-        return fail(Msg::FileWrite, {target, std::generic_category().message(errno)});
+        return fail(Msg::FileWrite, {name, std::generic_category().message(errno)});
     std::size_t done = 0;
-    while (done < bytes.size()) {
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
         const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (w < 0 && errno == EINTR)
             continue;
-        if (w <= 0) {
-            const int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return fail(Msg::FileWrite, {target, std::generic_category().message(err)});
-        }
-        done += static_cast<std::size_t>(w);
+        if (w <= 0)
+            err = w < 0 ? errno : EIO;
+        else
+            done += static_cast<std::size_t>(w);
     }
-    if (::fsync(fd) != 0 || ::close(fd) != 0) {
-        const int err = errno;
+    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
         ::unlink(temp.c_str());
-        return fail(Msg::FileWrite, {target, std::generic_category().message(err)});
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        return fail(Msg::FileWrite, {target, std::generic_category().message(err)});
+        return fail(Msg::FileWrite, {name, std::generic_category().message(err)});
     }
     return succeed();
 }
 
-// Number of nodes along an axis from min to max in steps of inc, or 0 when
-// the limits are not a whole number of steps apart.
-long long nodeCount(double min, double max, double inc)
-{
-    const double steps = (max - min) / inc;
-    const double whole = std::round(steps);
-    if (!(whole >= 1.0) || whole > 1e7 || std::fabs(steps - whole) > 1e-4)
-        return 0;
-    return static_cast<long long>(whole) + 1;
-}
-
-int convert(const std::string& asciiName, const std::string& binaryName)
-{
-    std::error_code ec;
-    if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
-        return fail(Msg::SameFile, {binaryName});
-
-    std::ifstream in(asciiName, std::ios::binary);
-    if (!in)
-        return fail(Msg::FileOpen, {asciiName, std::generic_category().message(errno)});
-    AsciiReader reader(in, asciiName);
-    int status = 0;
-
-    // Overview header.
-    long long numOrec, numSrec, numFile;
+// The header records of a single sub-grid file.
+struct Header {
     std::string gsType, version, systemF, systemT;
-    double majorF, minorF, majorT, minorT;
+    double majorF = 0, minorF = 0, majorT = 0, minorT = 0;
+    std::string subName, parent, created, updated;
+    double sLat = 0, nLat = 0, eLong = 0, wLong = 0, latInc = 0, longInc = 0;
+    long long gsCount = 0;
+};
+
+bool readOverview(AsciiReader& reader, Header& h)
+{
     using namespace ntv2;
-    if (!reader.integer(kOverviewKeys[NumOrec], numOrec, status))
-        return status;
+    long long numOrec = 0, numSrec = 0, numFile = 0;
+    if (!reader.integer(kOverviewKeys[NumOrec], numOrec))
+        return false;
     if (numOrec != kOverviewRecords)
         return reader.defect(Msg::DetailMustBe, {"NUM_OREC", "11"});
-    if (!reader.integer(kOverviewKeys[NumSrec], numSrec, status))
-        return status;
+    if (!reader.integer(kOverviewKeys[NumSrec], numSrec))
+        return false;
     if (numSrec != kSubgridRecords)
         return reader.defect(Msg::DetailMustBe, {"NUM_SREC", "11"});
-    if (!reader.integer(kOverviewKeys[NumFile], numFile, status))
-        return status;
+    if (!reader.integer(kOverviewKeys[NumFile], numFile))
+        return false;
     if (numFile != 1)
         return reader.defect(Msg::DetailSubgrids);
-    if (!reader.text8(kOverviewKeys[GsType], gsType, status))
-        return status;
-    if (trim(gsType) != "SECONDS")
+    if (!reader.text8(kOverviewKeys[GsType], h.gsType))
+        return false;
+    if (trim(h.gsType) != "SECONDS")
         return reader.defect(Msg::DetailGsType);
-    if (!reader.text8(kOverviewKeys[Version], version, status) ||
-        !reader.text8(kOverviewKeys[SystemF], systemF, status) ||
-        !reader.text8(kOverviewKeys[SystemT], systemT, status) ||
-        !reader.number(kOverviewKeys[MajorF], majorF, status) ||
-        !reader.number(kOverviewKeys[MinorF], minorF, status))
-        return status;
-    if (!validAxes(majorF, minorF))
+    if (!reader.text8(kOverviewKeys[Version], h.version) ||
+        !reader.text8(kOverviewKeys[SystemF], h.systemF) ||
+        !reader.text8(kOverviewKeys[SystemT], h.systemT) ||
+        !reader.number(kOverviewKeys[MajorF], h.majorF) ||
+        !reader.number(kOverviewKeys[MinorF], h.minorF))
+        return false;
+    if (!validAxes(h.majorF, h.minorF))
         return reader.defect(Msg::DetailAxes);
-    if (!reader.number(kOverviewKeys[MajorT], majorT, status) ||
-        !reader.number(kOverviewKeys[MinorT], minorT, status))
-        return status;
-    if (!validAxes(majorT, minorT))
+    if (!reader.number(kOverviewKeys[MajorT], h.majorT) ||
+        !reader.number(kOverviewKeys[MinorT], h.minorT))
+        return false;
+    if (!validAxes(h.majorT, h.minorT))
         return reader.defect(Msg::DetailAxes);
+    return true;
+}
 
-    // Sub-grid header.
-    std::string subName, parent, created, updated;
-    double sLat, nLat, eLong, wLong, latInc, longInc;
-    long long gsCount;
-    if (!reader.text8(kSubgridKeys[SubName], subName, status) ||
-        !reader.text8(kSubgridKeys[Parent], parent, status) ||
-        !reader.text8(kSubgridKeys[Created], created, status) ||
-        !reader.text8(kSubgridKeys[Updated], updated, status) ||
-        !reader.number(kSubgridKeys[SLat], sLat, status) ||
-        !reader.number(kSubgridKeys[NLat], nLat, status) ||
-        !reader.number(kSubgridKeys[ELong], eLong, status) ||
-        !reader.number(kSubgridKeys[WLong], wLong, status) ||
-        !reader.number(kSubgridKeys[LatInc], latInc, status) ||
-        !reader.number(kSubgridKeys[LongInc], longInc, status) ||
-        !reader.integer(kSubgridKeys[GsCount], gsCount, status))
-        return status;
-    constexpr double kPole = 90.0 * 3600.0 + 1e-6;
-    if (!(latInc > 0.0) || !(longInc > 0.0) || sLat < -kPole || nLat > kPole)
+bool readSubgridHeader(AsciiReader& reader, Header& h)
+{
+    using namespace ntv2;
+    if (!reader.text8(kSubgridKeys[SubName], h.subName) ||
+        !reader.text8(kSubgridKeys[Parent], h.parent) ||
+        !reader.text8(kSubgridKeys[Created], h.created) ||
+        !reader.text8(kSubgridKeys[Updated], h.updated) ||
+        !reader.number(kSubgridKeys[SLat], h.sLat) || !reader.number(kSubgridKeys[NLat], h.nLat) ||
+        !reader.number(kSubgridKeys[ELong], h.eLong) ||
+        !reader.number(kSubgridKeys[WLong], h.wLong) ||
+        !reader.number(kSubgridKeys[LatInc], h.latInc) ||
+        !reader.number(kSubgridKeys[LongInc], h.longInc) ||
+        !reader.integer(kSubgridKeys[GsCount], h.gsCount))
+        return false;
+    const ntv2::Shape shape =
+        ntv2::gridShape(h.sLat, h.nLat, h.eLong, h.wLong, h.latInc, h.longInc);
+    if (shape.defect == ntv2::Shape::Poles)
+        return reader.defect(Msg::DetailPoles);
+    if (shape.defect != ntv2::Shape::None)
         return reader.defect(Msg::DetailLimits);
-    const long long rows = nodeCount(sLat, nLat, latInc);
-    const long long cols = nodeCount(eLong, wLong, longInc);
-    if (rows == 0 || cols == 0)
-        return reader.defect(Msg::DetailLimits);
-    if (gsCount != rows * cols || gsCount > INT32_MAX)
-        return reader.defect(Msg::DetailCount, {num(gsCount), num(rows), num(cols)});
+    if (h.gsCount != shape.rows * shape.cols || h.gsCount > INT32_MAX)
+        return reader.defect(Msg::DetailCount, {num(h.gsCount), num(shape.rows), num(shape.cols)});
+    return true;
+}
 
-    // Room for the node records the file can hold (each takes at least 41
-    // bytes), not for as many as a damaged header may claim.
-    constexpr std::size_t kField = 10;
-    const std::uintmax_t fileSize = fs::file_size(asciiName, ec);
-    const long long nodesInFile =
-        ec ? 0 : static_cast<long long>(fileSize / (kNodeFields * kField + 1));
-    RecordWriter out;
-    out.reserve(kRecordSize * std::size_t(kOverviewRecords + kSubgridRecords +
-                                          std::min(gsCount, nodesInFile) + 1));
+void writeHeaders(const Header& h, RecordWriter& out)
+{
+    using namespace ntv2;
     out.integer(kOverviewKeys[NumOrec], kOverviewRecords);
     out.integer(kOverviewKeys[NumSrec], kSubgridRecords);
     out.integer(kOverviewKeys[NumFile], 1);
-    out.text(kOverviewKeys[GsType], gsType);
-    out.text(kOverviewKeys[Version], version);
-    out.text(kOverviewKeys[SystemF], systemF);
-    out.text(kOverviewKeys[SystemT], systemT);
-    out.real(kOverviewKeys[MajorF], majorF);
-    out.real(kOverviewKeys[MinorF], minorF);
-    out.real(kOverviewKeys[MajorT], majorT);
-    out.real(kOverviewKeys[MinorT], minorT);
-    out.text(kSubgridKeys[SubName], subName);
-    out.text(kSubgridKeys[Parent], parent);
-    out.text(kSubgridKeys[Created], created);
-    out.text(kSubgridKeys[Updated], updated);
-    out.real(kSubgridKeys[SLat], sLat);
-    out.real(kSubgridKeys[NLat], nLat);
-    out.real(kSubgridKeys[ELong], eLong);
-    out.real(kSubgridKeys[WLong], wLong);
-    out.real(kSubgridKeys[LatInc], latInc);
-    out.real(kSubgridKeys[LongInc], longInc);
-    out.integer(kSubgridKeys[GsCount], static_cast<int32_t>(gsCount));
+    out.text(kOverviewKeys[GsType], h.gsType);
+    out.text(kOverviewKeys[Version], h.version);
+    out.text(kOverviewKeys[SystemF], h.systemF);
+    out.text(kOverviewKeys[SystemT], h.systemT);
+    out.real(kOverviewKeys[MajorF], h.majorF);
+    out.real(kOverviewKeys[MinorF], h.minorF);
+    out.real(kOverviewKeys[MajorT], h.majorT);
+    out.real(kOverviewKeys[MinorT], h.minorT);
+    out.text(kSubgridKeys[SubName], h.subName);
+    out.text(kSubgridKeys[Parent], h.parent);
+    out.text(kSubgridKeys[Created], h.created);
+    out.text(kSubgridKeys[Updated], h.updated);
+    out.real(kSubgridKeys[SLat], h.sLat);
+    out.real(kSubgridKeys[NLat], h.nLat);
+    out.real(kSubgridKeys[ELong], h.eLong);
+    out.real(kSubgridKeys[WLong], h.wLong);
+    out.real(kSubgridKeys[LatInc], h.latInc);
+    out.real(kSubgridKeys[LongInc], h.longInc);
+    out.integer(kSubgridKeys[GsCount], static_cast<int32_t>(h.gsCount));
+}
 
-    // Node records: four fields of 10 characters; anything behind column 40
-    // must be blank.
+// Node records: four fields of 10 characters; anything behind column 40
+// must be blank.
+bool readNodes(AsciiReader& reader, long long count, RecordWriter& out)
+{
+    constexpr std::size_t kField = ntv2::kAsciiField;
     std::string line;
-    for (long long k = 0; k < gsCount; ++k) {
+    for (long long k = 0; k < count; ++k) {
         if (!reader.next(line))
             return reader.defect(Msg::DetailEndOfFile);
-        if (line.size() < kNodeFields * kField ||
-            !trim(std::string_view(line).substr(kNodeFields * kField)).empty())
+        if (line.size() < ntv2::kNodeFields * kField ||
+            !trim(std::string_view(line).substr(ntv2::kNodeFields * kField)).empty())
             return reader.defect(Msg::DetailNodeRecord);
-        float f[4];
-        for (std::size_t i = 0; i < kNodeFields; ++i) {
+        float f[ntv2::kNodeFields];
+        for (std::size_t i = 0; i < ntv2::kNodeFields; ++i) {
             const std::string_view field = std::string_view(line).substr(i * kField, kField);
             const auto v = parseDouble(field);
             if (!v)
@@ -388,8 +401,13 @@ int convert(const std::string& asciiName, const std::string& binaryName)
         if ((k & 0xFFF) == 0xFFF)
             pumpEvents();
     }
+    return true;
+}
 
-    // The closing record, after any blank lines.
+// The closing record, after any blank lines.
+bool readEnd(AsciiReader& reader)
+{
+    std::string line;
     for (;;) {
         if (!reader.next(line))
             return reader.defect(Msg::DetailMissingEnd);
@@ -397,8 +415,34 @@ int convert(const std::string& asciiName, const std::string& binaryName)
             continue;
         if (line.compare(0, 3, "END") != 0)
             return reader.defect(Msg::DetailExpectedRecord, {"END"});
-        break;
+        return true;
     }
+}
+
+int convert(const std::string& asciiName, const std::string& binaryName)
+{
+    std::error_code ec;
+    if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
+        return fail(Msg::SameFile, {binaryName});
+    std::ifstream in(asciiName, std::ios::binary);
+    if (!in)
+        return fail(Msg::FileOpen, {asciiName, std::generic_category().message(errno)});
+    AsciiReader reader(in, asciiName);
+    Header h;
+    if (!readOverview(reader, h) || !readSubgridHeader(reader, h))
+        return 0;
+
+    // Room for the node records the file can hold (each takes at least 41
+    // bytes), not for as many as a damaged header may claim.
+    const std::uintmax_t fileSize = fs::file_size(asciiName, ec);
+    const long long nodesInFile =
+        ec ? 0 : static_cast<long long>(fileSize / (ntv2::kNodeFields * ntv2::kAsciiField + 1));
+    RecordWriter out;
+    out.reserve(ntv2::kRecordSize * std::size_t(ntv2::kOverviewRecords + ntv2::kSubgridRecords +
+                                                std::min(h.gsCount, nodesInFile) + 1));
+    writeHeaders(h, out);
+    if (!readNodes(reader, h.gsCount, out) || !readEnd(reader))
+        return 0;
     out.end();
     return replaceFile(binaryName, out.bytes());
 }
@@ -407,11 +451,13 @@ int convert(const std::string& asciiName, const std::string& binaryName)
 
 int convntvascii2bin(const std::string& asciiName, const std::string& binaryName)
 {
-    try {
-        return convert(asciiName, binaryName);
-    } catch (const std::bad_alloc&) {
-        return fail(Msg::OutOfMemory, {asciiName});
-    }
+    return guarded([&] {
+        try {
+            return convert(asciiName, binaryName);
+        } catch (const std::bad_alloc&) {
+            return fail(Msg::OutOfMemory, {asciiName});
+        }
+    });
 }
 
 } // namespace terrakit

@@ -19,7 +19,9 @@
 // latitude S_LAT + i * LAT_INC and west longitude E_LONG + j * LONG_INC.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <initializer_list>
 
 namespace terrakit::detail::ntv2 {
 
@@ -28,6 +30,8 @@ constexpr std::size_t kKeySize = 8;
 constexpr int kOverviewRecords = 11;
 constexpr int kSubgridRecords = 11;
 constexpr std::size_t kNodeFields = 4;
+// Width of each of the four node fields of an ASCII node record.
+constexpr std::size_t kAsciiField = 10;
 
 // Keys of the overview header, in file order.
 constexpr const char* kOverviewKeys[kOverviewRecords] = {
@@ -66,5 +70,44 @@ enum Subgrid {
     LongInc,
     GsCount
 };
+
+// The rows and columns that a sub-grid's limits and increments describe.
+// Both readers (ASCII and binary) refuse limits that are not finite, lie
+// beyond the poles, or are not a whole number (at least 1, at most 1e7) of
+// positive increments apart.
+struct Shape {
+    enum Defect { None, Limits, Poles } defect = Limits;
+    long long rows = 0, cols = 0;
+};
+
+inline long long nodeCount(double min, double max, double inc)
+{
+    const double steps = (max - min) / inc;
+    const double whole = std::round(steps);
+    if (!(whole >= 1.0) || whole > 1e7 || std::fabs(steps - whole) > 1e-4)
+        return 0;
+    return static_cast<long long>(whole) + 1;
+}
+
+inline Shape gridShape(double sLat, double nLat, double eLong, double wLong, double latInc,
+                       double longInc)
+{
+    constexpr double kPole = 90.0 * 3600.0 + 1e-6;
+    Shape s;
+    for (const double v : {sLat, nLat, eLong, wLong, latInc, longInc})
+        if (!std::isfinite(v))
+            return s;
+    if (!(latInc > 0.0) || !(longInc > 0.0))
+        return s;
+    if (sLat < -kPole || nLat > kPole) {
+        s.defect = Shape::Poles;
+        return s;
+    }
+    s.rows = nodeCount(sLat, nLat, latInc);
+    s.cols = nodeCount(eLong, wLong, longInc);
+    if (s.rows > 0 && s.cols > 0)
+        s.defect = Shape::None;
+    return s;
+}
 
 } // namespace terrakit::detail::ntv2

@@ -148,19 +148,11 @@ std::shared_ptr<Grid> parseGrid(const std::string& name, const std::vector<char>
         s.latInc = view.real(offset + LatInc * r);
         s.longInc = view.real(offset + LongInc * r);
         const int64_t count = view.integer(offset + GsCount * r);
-        const double limits[6] = {s.sLat, s.nLat, s.eLong, s.wLong, s.latInc, s.longInc};
-        if (!allFinite(limits, 6) || !(s.latInc > 0.0) || !(s.longInc > 0.0) ||
-            !(s.nLat >= s.sLat) || !(s.wLong >= s.eLong))
-            return defect(Msg::DetailLimits);
-        // Neither axis can have more steps than there are nodes; this also keeps
-        // the rounding and the product below in range.
-        const double rowSteps = (s.nLat - s.sLat) / s.latInc;
-        const double colSteps = (s.wLong - s.eLong) / s.longInc;
-        if (count <= 0 || !(rowSteps < double(count)) || !(colSteps < double(count)))
-            return defect(Msg::DetailCount, {num(static_cast<long long>(count)),
-                                             num(rowSteps + 1.0), num(colSteps + 1.0)});
-        s.rows = std::llround(rowSteps) + 1;
-        s.cols = std::llround(colSteps) + 1;
+        const Shape shape = gridShape(s.sLat, s.nLat, s.eLong, s.wLong, s.latInc, s.longInc);
+        if (shape.defect != Shape::None)
+            return defect(shape.defect == Shape::Poles ? Msg::DetailPoles : Msg::DetailLimits);
+        s.rows = shape.rows;
+        s.cols = shape.cols;
         if (s.rows * s.cols != count)
             return defect(Msg::DetailCount,
                           {num(static_cast<long long>(count)), num(static_cast<long long>(s.rows)),
@@ -169,11 +161,19 @@ std::shared_ptr<Grid> parseGrid(const std::string& name, const std::vector<char>
         if (!view.has(offset, std::size_t(count) * r))
             return defect(Msg::DetailTruncated, {num(static_cast<long long>(f + 1))});
         s.nodes.resize(std::size_t(count) * kNodeFields);
-        for (std::size_t i = 0; i < s.nodes.size(); ++i)
+        for (std::size_t i = 0; i < s.nodes.size(); ++i) {
             s.nodes[i] = view.single(offset + 4 * i);
+            if (!std::isfinite(s.nodes[i]))
+                return defect(Msg::DetailNodeValue,
+                              {num(static_cast<long long>(i / kNodeFields + 1)),
+                               num(static_cast<long long>(f + 1))});
+        }
         offset += std::size_t(count) * r;
         grid->subgrids.push_back(std::move(s));
     }
+    // The closing record: a file cut off after its last node is incomplete.
+    if (!view.has(offset, r) || std::memcmp(bytes.data() + offset, "END", 3) != 0)
+        return defect(Msg::DetailMissingEnd);
     return grid;
 }
 
@@ -258,23 +258,25 @@ using namespace detail;
 // through a grid the caller did not ask for.
 int setntvbinaryfile(const std::string& binaryName)
 {
-    openGrid().set(nullptr);
-    std::ifstream in(binaryName, std::ios::binary);
-    if (!in)
-        return fail(Msg::FileOpen, {binaryName, std::generic_category().message(errno)});
-    // istream::read turns a read error (a folder, a failing disk) into badbit;
-    // a stream buffer iterator would let the exception escape.
-    std::vector<char> bytes;
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-        bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (in.bad())
-        return fail(Msg::FileRead, {binaryName, std::generic_category().message(errno)});
-    std::shared_ptr<Grid> grid = parseGrid(binaryName, bytes);
-    if (!grid)
-        return 0;
-    openGrid().set(std::move(grid));
-    return succeed();
+    return guarded([&]() -> int {
+        openGrid().set(nullptr);
+        std::ifstream in(binaryName, std::ios::binary);
+        if (!in)
+            return fail(Msg::FileOpen, {binaryName, std::generic_category().message(errno)});
+        // istream::read turns a read error (a folder, a failing disk) into badbit;
+        // a stream buffer iterator would let the exception escape.
+        std::vector<char> bytes;
+        char chunk[1 << 16];
+        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
+            bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+        if (in.bad())
+            return fail(Msg::FileRead, {binaryName, std::generic_category().message(errno)});
+        std::shared_ptr<Grid> grid = parseGrid(binaryName, bytes);
+        if (!grid)
+            return 0;
+        openGrid().set(std::move(grid));
+        return succeed();
+    });
 }
 
 int closentvbinaryfile()

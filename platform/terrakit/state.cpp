@@ -102,6 +102,14 @@ constexpr Texts kTexts[] = {
     {"its header is not an NTv2 header", "ihr Kopf ist kein NTv2-Kopf"},
     {"the node records of sub-grid %1 are incomplete",
      "die Knotensätze des Teilgitters %1 sind unvollständig"},
+    {"the record %1 has no value", "der Satz %1 hat keinen Wert"},
+    {"node %1 of sub-grid %2 holds a value that is not a finite number",
+     "Knoten %1 des Teilgitters %2 enthält einen Wert, der keine endliche Zahl ist"},
+    {"the limits lie beyond the poles", "die Grenzen liegen jenseits der Pole"},
+    {"The call stopped on an internal error: %1.",
+     "Der Aufruf wurde durch einen internen Fehler abgebrochen: %1."},
+    {"There is not enough memory for this call.",
+     "Für diesen Aufruf ist nicht genug Speicher frei."},
 };
 static_assert(std::size(kTexts) == static_cast<std::size_t>(Msg::Count_),
               "one text pair per message id");
@@ -147,6 +155,19 @@ int fail(Msg id, std::initializer_list<std::string_view> args)
 {
     tLastError = text(id, args);
     return 0;
+}
+
+int failUnexpected(const char* what) noexcept
+{
+    // Setting the text may itself fail for want of memory; the call fails
+    // all the same.
+    try {
+        if (what)
+            return fail(Msg::Unexpected, {what});
+        return fail(Msg::OutOfMemoryCall);
+    } catch (...) {
+        return 0;
+    }
 }
 
 int succeed()
@@ -204,12 +225,14 @@ using namespace detail;
 
 int setdllinit()
 {
-    resetConfig();
-    resetGrid();
-    resetUtmCache();
-    gGerman = false;
-    gEventLoopOn = false;
-    return succeed();
+    return guarded([&]() -> int {
+        resetConfig();
+        resetGrid();
+        resetUtmCache();
+        gGerman = false;
+        gEventLoopOn = false;
+        return succeed();
+    });
 }
 
 // The library is always safe for concurrent read-only calls and copies its
@@ -235,15 +258,15 @@ int seteventloop(int16_t flag)
 
 void seteventloophook(std::function<void()> hook)
 {
-    EventLoop& loop = eventLoop();
-    std::lock_guard lock(loop.mutex);
-    if (hook) {
-        loop.hook = std::make_shared<const std::function<void()>>(std::move(hook));
-        loop.owner = std::this_thread::get_id();
-    } else {
-        loop.hook.reset();
-        loop.owner = std::thread::id();
-    }
+    guarded([&] {
+        auto shared =
+            hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+        EventLoop& loop = eventLoop();
+        std::lock_guard lock(loop.mutex);
+        loop.hook = std::move(shared);
+        loop.owner = loop.hook ? std::this_thread::get_id() : std::thread::id();
+        return 1;
+    });
 }
 
 int setlanguage(int16_t language)
@@ -254,37 +277,44 @@ int setlanguage(int16_t language)
 
 int geterrorcode(std::string& text)
 {
-    text = tLastError;
-    return 1;
+    return guarded([&]() -> int {
+        text = tLastError;
+        return 1;
+    });
 }
 
 int getdllversion(std::string& text)
 {
-    text = "Terrakit 1.0.0 (PROJ ";
-    text += proj_info().version;
-    text += ", Eigen " + num(static_cast<long long>(EIGEN_WORLD_VERSION)) + "." +
-            num(static_cast<long long>(EIGEN_MAJOR_VERSION)) + "." +
-            num(static_cast<long long>(EIGEN_MINOR_VERSION)) + ")";
-    return succeed();
+    return guarded([&]() -> int {
+        text = "Terrakit 1.0.0 (PROJ ";
+        text += proj_info().version;
+        text += ", Eigen " + num(static_cast<long long>(EIGEN_WORLD_VERSION)) + "." +
+                num(static_cast<long long>(EIGEN_MAJOR_VERSION)) + "." +
+                num(static_cast<long long>(EIGEN_MINOR_VERSION)) + ")";
+        return succeed();
+    });
 }
 
 int getdisclaimer(std::string& text)
 {
-    if (germanLanguage()) {
-        text =
-            "Terrakit ist die Geodäsie-Bibliothek von Lattisculpt.\r\n"
-            "Sie wird ohne jede Gewährleistung bereitgestellt, soweit das Gesetz dies zulässt.\r\n"
-            "Prüfen Sie jedes Ergebnis mit unabhängigen Kontrollpunkten, bevor Sie es amtlich\r\n"
-            "oder vertraglich verwenden. Kartenprojektionen und geodätische Linien\r\n"
-            "berechnet die Bibliothek PROJ, Ausgleichungen die Bibliothek Eigen.";
-    } else {
-        text = "Terrakit is the geodesy library of Lattisculpt.\r\n"
-               "It is provided without any warranty, to the extent permitted by law.\r\n"
-               "Check every result against independent control points before using it\r\n"
-               "for official or contractual work. Map projections and geodesics are\r\n"
-               "computed by the PROJ library, adjustments by the Eigen library.";
-    }
-    return succeed();
+    return guarded([&]() -> int {
+        if (germanLanguage()) {
+            text = "Terrakit ist die Geodäsie-Bibliothek von Lattisculpt.\r\n"
+                   "Sie wird ohne jede Gewährleistung bereitgestellt, soweit das Gesetz dies "
+                   "zulässt.\r\n"
+                   "Prüfen Sie jedes Ergebnis mit unabhängigen Kontrollpunkten, bevor Sie es "
+                   "amtlich\r\n"
+                   "oder vertraglich verwenden. Kartenprojektionen und geodätische Linien\r\n"
+                   "berechnet die Bibliothek PROJ, Ausgleichungen die Bibliothek Eigen.";
+        } else {
+            text = "Terrakit is the geodesy library of Lattisculpt.\r\n"
+                   "It is provided without any warranty, to the extent permitted by law.\r\n"
+                   "Check every result against independent control points before using it\r\n"
+                   "for official or contractual work. Map projections and geodesics are\r\n"
+                   "computed by the PROJ library, adjustments by the Eigen library.";
+        }
+        return succeed();
+    });
 }
 
 } // namespace terrakit

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <exception>
 #include <memory>
+#include <new>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -68,6 +70,11 @@ enum class Msg : int {
     DetailTooShort,
     DetailHeader,
     DetailTruncated,
+    DetailNoValue,   // %1 the record's key
+    DetailNodeValue, // %1 node number (1-based), %2 sub-grid
+    DetailPoles,
+    Unexpected, // %1 what went wrong
+    OutOfMemoryCall,
     Count_
 };
 
@@ -79,6 +86,25 @@ std::string text(Msg id, std::initializer_list<std::string_view> args = {});
 int fail(Msg id, std::initializer_list<std::string_view> args = {});
 // Clears the calling thread's last error and returns 1.
 int succeed();
+
+// Runs the body of a public call: an exception of any kind (a failed
+// allocation, a fault in this library, an event-loop hook that throws)
+// becomes a failure with its text, so that none crosses the library's
+// boundary.
+int failUnexpected(const char* what) noexcept;
+template <class Body>
+int guarded(Body&& body) noexcept
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc&) {
+        return failUnexpected(nullptr);
+    } catch (const std::exception& e) {
+        return failUnexpected(e.what());
+    } catch (...) {
+        return failUnexpected("unknown exception");
+    }
+}
 
 // Locale-independent shortest text of a number, for error texts.
 std::string num(double v);

@@ -148,136 +148,144 @@ using namespace detail;
 int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4, double p5, double p6,
                   double p7)
 {
-    if (nr != 1)
-        return fail(Msg::RefSysNumber, {num(static_cast<long long>(nr))});
-    const double p[7] = {p1, p2, p3, p4, p5, p6, p7};
-    if (!allFinite(p, 7))
-        return fail(Msg::NotFinite);
-    config().edit([&](Config& c) { std::copy(p, p + 7, c.parameters); });
-    return succeed();
+    return guarded([&]() -> int {
+        if (nr != 1)
+            return fail(Msg::RefSysNumber, {num(static_cast<long long>(nr))});
+        const double p[7] = {p1, p2, p3, p4, p5, p6, p7};
+        if (!allFinite(p, 7))
+            return fail(Msg::NotFinite);
+        config().edit([&](Config& c) { std::copy(p, p + 7, c.parameters); });
+        return succeed();
+    });
 }
 
 int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn, double* xOut, double* yOut,
                 int16_t csOut, int16_t rsOut, int16_t flag)
 {
-    if (flag != 0)
-        return fail(Msg::ReservedArgument);
-    if (!xOut || !yOut)
-        return fail(Msg::NullArgument);
-    if (!geographic(csIn))
-        return fail(Msg::CoordSystem, {num(static_cast<long long>(csIn))});
-    if (!geographic(csOut))
-        return fail(Msg::CoordSystem, {num(static_cast<long long>(csOut))});
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return fail(Msg::NotFinite);
-    if (std::fabs(y) > 90.0)
-        return fail(Msg::Latitude, {num(y)});
-
-    double lon = 0.0, lat = 0.0;
-    if (rsIn == 1000 && rsOut == 1000) {
-        // Exactly the arithmetic of helmerttrans, which the grid run calls on
-        // several threads with the same parameters.
-        if (std::fabs(x) > 180.0)
-            return fail(Msg::Longitude, {num(x)});
-        const Config c = config().get();
-        const double sourceAxes[2] = {c.source.a, c.source.b};
-        const double targetAxes[2] = {c.target.a, c.target.b};
-        if (!helmerttrans(x, y, sourceAxes, c.parameters, targetAxes, &lon, &lat))
+    return guarded([&]() -> int {
+        if (flag != 0)
+            return fail(Msg::ReservedArgument);
+        if (!xOut || !yOut)
+            return fail(Msg::NullArgument);
+        if (!geographic(csIn))
+            return fail(Msg::CoordSystem, {num(static_cast<long long>(csIn))});
+        if (!geographic(csOut))
+            return fail(Msg::CoordSystem, {num(static_cast<long long>(csOut))});
+        if (!std::isfinite(x) || !std::isfinite(y))
             return fail(Msg::NotFinite);
-    } else if (rsIn == 1150 && rsOut == 1150) {
-        changeEllipsoid(config().get(), x, y, lon, lat);
-    } else if (rsIn == 208 && rsOut == 209) {
-        if (!gridForward(x, y, lon, lat))
-            return 0; // gridForward set the error text
-    } else {
-        return fail(Msg::RefSystemPair,
-                    {num(static_cast<long long>(rsIn)), num(static_cast<long long>(rsOut))});
-    }
-    *xOut = lon;
-    *yOut = lat;
-    return succeed();
+        if (std::fabs(y) > 90.0)
+            return fail(Msg::Latitude, {num(y)});
+
+        double lon = 0.0, lat = 0.0;
+        if (rsIn == 1000 && rsOut == 1000) {
+            // Exactly the arithmetic of helmerttrans, which the grid run calls on
+            // several threads with the same parameters.
+            if (std::fabs(x) > 180.0)
+                return fail(Msg::Longitude, {num(x)});
+            const Config c = config().get();
+            const double sourceAxes[2] = {c.source.a, c.source.b};
+            const double targetAxes[2] = {c.target.a, c.target.b};
+            if (!helmerttrans(x, y, sourceAxes, c.parameters, targetAxes, &lon, &lat))
+                return fail(Msg::NotFinite);
+        } else if (rsIn == 1150 && rsOut == 1150) {
+            changeEllipsoid(config().get(), x, y, lon, lat);
+        } else if (rsIn == 208 && rsOut == 209) {
+            if (!gridForward(x, y, lon, lat))
+                return 0; // gridForward set the error text
+        } else {
+            return fail(Msg::RefSystemPair,
+                        {num(static_cast<long long>(rsIn)), num(static_cast<long long>(rsOut))});
+        }
+        *xOut = lon;
+        *yOut = lat;
+        return succeed();
+    });
 }
 
 int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn, double* xOut,
                 double* yOut, int16_t csOut, int16_t rsOut, int16_t zoneOut, int16_t flag)
 {
-    if (flag != 0 || zoneOut != 0)
-        return fail(Msg::ReservedArgument);
-    if (!xOut || !yOut)
-        return fail(Msg::NullArgument);
-    if (csIn != 3 && csIn != 60)
-        return fail(Msg::CoordSystem, {num(static_cast<long long>(csIn))});
-    if (!geographic(csOut))
-        return fail(Msg::CoordSystem, {num(static_cast<long long>(csOut))});
-    if (rsIn != 1000 || rsOut != 1000)
-        return fail(Msg::RefSystemPair,
-                    {num(static_cast<long long>(rsIn)), num(static_cast<long long>(rsOut))});
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return fail(Msg::NotFinite);
+    return guarded([&]() -> int {
+        if (flag != 0 || zoneOut != 0)
+            return fail(Msg::ReservedArgument);
+        if (!xOut || !yOut)
+            return fail(Msg::NullArgument);
+        if (csIn != 3 && csIn != 60)
+            return fail(Msg::CoordSystem, {num(static_cast<long long>(csIn))});
+        if (!geographic(csOut))
+            return fail(Msg::CoordSystem, {num(static_cast<long long>(csOut))});
+        if (rsIn != 1000 || rsOut != 1000)
+            return fail(Msg::RefSystemPair,
+                        {num(static_cast<long long>(rsIn)), num(static_cast<long long>(rsOut))});
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return fail(Msg::NotFinite);
 
-    // 8-digit form: zone = floor(E / 1e6), easting within the zone = E mod 1e6.
-    // A zone given explicitly also accepts a plain easting.
-    int zone = zoneIn;
-    double easting = x;
-    if (x >= 1e6 || zoneIn == 0) {
-        const double z = std::floor(x / 1e6);
-        if (z < 1.0 || z > 60.0)
-            return fail(Msg::UtmZone, {num(z)});
-        if (zoneIn != 0 && z != zoneIn)
-            return fail(Msg::UtmZoneMismatch,
-                        {num(x), num(z), num(static_cast<long long>(zoneIn))});
-        zone = static_cast<int>(z);
-        easting = x - z * 1e6;
-    }
-    if (zone < 1 || zone > 60)
-        return fail(Msg::UtmZone, {num(static_cast<long long>(zone))});
-    if (!(easting > 0.0 && easting < 1e6))
-        return fail(Msg::UtmEasting, {num(easting)});
-    if (!(y >= 0.0 && y <= 1e7))
-        return fail(Msg::UtmNorthing, {num(y)});
+        // 8-digit form: zone = floor(E / 1e6), easting within the zone = E mod 1e6.
+        // A zone given explicitly also accepts a plain easting.
+        int zone = zoneIn;
+        double easting = x;
+        if (x >= 1e6 || zoneIn == 0) {
+            const double z = std::floor(x / 1e6);
+            if (z < 1.0 || z > 60.0)
+                return fail(Msg::UtmZone, {num(z)});
+            if (zoneIn != 0 && z != zoneIn)
+                return fail(Msg::UtmZoneMismatch,
+                            {num(x), num(z), num(static_cast<long long>(zoneIn))});
+            zone = static_cast<int>(z);
+            easting = x - z * 1e6;
+        }
+        if (zone < 1 || zone > 60)
+            return fail(Msg::UtmZone, {num(static_cast<long long>(zone))});
+        if (!(easting > 0.0 && easting < 1e6))
+            return fail(Msg::UtmEasting, {num(easting)});
+        if (!(y >= 0.0 && y <= 1e7))
+            return fail(Msg::UtmNorthing, {num(y)});
 
-    const Ellipsoid source = config().get().source;
-    if (source.a == source.b)
-        return fail(Msg::UtmSphere, {num(source.a)});
-    double lon, lat;
-    std::string error;
-    if (!utmCache().inverse(zone, csIn == 60, source, easting, y, lon, lat, error))
-        return fail(Msg::ProjFailure, {error});
-    *xOut = lon;
-    *yOut = lat;
-    return succeed();
+        const Ellipsoid source = config().get().source;
+        if (source.a == source.b)
+            return fail(Msg::UtmSphere, {num(source.a)});
+        double lon, lat;
+        std::string error;
+        if (!utmCache().inverse(zone, csIn == 60, source, easting, y, lon, lat, error))
+            return fail(Msg::ProjFailure, {error});
+        *xOut = lon;
+        *yOut = lat;
+        return succeed();
+    });
 }
 
 int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance, int16_t nr)
 {
-    if (!distance)
-        return fail(Msg::NullArgument);
-    const double v[4] = {lon1, lat1, lon2, lat2};
-    if (!allFinite(v, 4))
-        return fail(Msg::NotFinite);
-    if (std::fabs(lat1) > 90.0)
-        return fail(Msg::Latitude, {num(lat1)});
-    if (std::fabs(lat2) > 90.0)
-        return fail(Msg::Latitude, {num(lat2)});
-    double a, b;
-    if (nr == 1000) {
-        const Ellipsoid e = config().get().target;
-        a = e.a;
-        b = e.b;
-    } else if (const CatalogueEntry* entry = catalogueEntry(nr)) {
-        a = entry->a;
-        b = entry->b;
-    } else {
-        return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
-    }
-    geod_geodesic g;
-    geod_init(&g, a, (a - b) / a);
-    double s12 = 0.0;
-    geod_inverse(&g, lat1, lon1, lat2, lon2, &s12, nullptr, nullptr);
-    if (!std::isfinite(s12))
-        return fail(Msg::NotFinite);
-    *distance = s12;
-    return succeed();
+    return guarded([&]() -> int {
+        if (!distance)
+            return fail(Msg::NullArgument);
+        const double v[4] = {lon1, lat1, lon2, lat2};
+        if (!allFinite(v, 4))
+            return fail(Msg::NotFinite);
+        if (std::fabs(lat1) > 90.0)
+            return fail(Msg::Latitude, {num(lat1)});
+        if (std::fabs(lat2) > 90.0)
+            return fail(Msg::Latitude, {num(lat2)});
+        double a, b;
+        if (nr == 1000) {
+            const Ellipsoid e = config().get().target;
+            a = e.a;
+            b = e.b;
+        } else if (const CatalogueEntry* entry = catalogueEntry(nr)) {
+            a = entry->a;
+            b = entry->b;
+        } else {
+            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
+        }
+        geod_geodesic g;
+        geod_init(&g, a, (a - b) / a);
+        double s12 = 0.0;
+        geod_inverse(&g, lat1, lon1, lat2, lon2, &s12, nullptr, nullptr);
+        if (!std::isfinite(s12))
+            return fail(Msg::NotFinite);
+        *distance = s12;
+        return succeed();
+    });
 }
 
 } // namespace terrakit

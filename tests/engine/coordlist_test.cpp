@@ -101,10 +101,10 @@ TEST_F(CoordListTest, UtmListUsesFiveDecimalsAndReplacesAnOlderList)
 
 TEST_F(CoordListTest, MissingFolderGivesAHintAndAProtocolEntry)
 {
-    gcPfadExtern = tmp.str() + "missing/";
+    host.files.listFolder = tmp.str() + "missing/";
     const std::vector<double> block = {7.5, 50.0, 100.0};
     engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1"}), 1);
-    const std::string path = gcPfadExtern + "LSX_GeoSource_202612090047.txt";
+    const std::string path = host.files.listFolder + "LSX_GeoSource_202612090047.txt";
     ASSERT_EQ(host.messages.size(), 1u);
     EXPECT_EQ(host.messages[0].kind, "hint");
     EXPECT_EQ(host.messages[0].text, "M117 " + path);

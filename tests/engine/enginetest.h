@@ -14,7 +14,6 @@
 
 #include "engine/calcengine.h"
 #include "tests/engine/fakehost.h"
-#include "app/globals.h"
 
 namespace enginetest {
 
@@ -70,9 +69,9 @@ protected:
     EngineTest()
     {
         engine.aTexte = fakeMessageTable();
-        gcPfadProto = tmp.str();
-        gcPfadExtern = tmp.str();
-        glProtoGeschrieben = false;
+        host.files.protocolFolder = tmp.str();
+        host.files.listFolder = tmp.str();
+        host.protocolWritten = false;
     }
 
     std::string protocol() const { return readBytes(tmp.file("protocol_lsx.log")); }

@@ -38,6 +38,8 @@ public:
     long pumpCalls = 0;                    // VOEVENTLOOP calls
     std::function<void(long call)> onPump; // called with the call's number (from 1)
     CalcTime clock{2026, 12, 9, 0, 47, 5};
+    CalcFiles files;              // what runFiles() answers
+    bool protocolWritten = false; // protocolCreated() was called
 
     // ---- helpers for tests ----------------------------------------------
     std::vector<std::string> texts_of(std::string_view kind) const
@@ -121,6 +123,9 @@ public:
         if (onPump)
             onPump(pumpCalls);
     }
+
+    CalcFiles runFiles() const override { return files; }
+    void protocolCreated() override { protocolWritten = true; }
 
     CalcTime now() const override { return clock; }
 

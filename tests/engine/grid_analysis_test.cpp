@@ -31,8 +31,8 @@ protected:
             q << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
             z << x[0] << ' ' << x[1] + 1.0 / 3600.0 << ' ' << x[2] << '\n';
         }
-        enginetest::writeBytes(gcDateiQuelle, q.str());
-        enginetest::writeBytes(gcDateiZiel, z.str());
+        enginetest::writeBytes(host.files.source, q.str());
+        enginetest::writeBytes(host.files.target, z.str());
     }
 
     // n points spread between the given extremes (the first two carry them).
@@ -83,7 +83,7 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
               std::string::npos);
 
     // The grid run that follows takes the cached points: the files may go.
-    std::filesystem::remove(gcDateiQuelle);
+    std::filesystem::remove(host.files.source);
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
     EXPECT_EQ(knotenSaetze(datei()).size(), 169u);

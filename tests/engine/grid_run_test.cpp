@@ -347,7 +347,7 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
     punkte(q, z);
     gitter(52.0, 52.3, 6.0, 6.5, 180.0, 180.0);
     ntv2 = tmp.file("de.new.gsa");
-    gcDateiNtv2 = ntv2;
+    host.files.ntv2 = ntv2;
     host.texts["DATEINAMEN"] = ntv2;
     host.checks["CHECKERZEUGEGSB"] = true;
     engine.NTV2BERECHNEN();
@@ -530,17 +530,17 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.checks["RADIOZWANG"] = true;
     } else if (fall == "binary_name") {
         // The binary form of a ".gsb" name is the file itself.
-        ziel = gcDateiNtv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
+        ziel = host.files.ntv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
     } else if (fall == "stale_choice") {
         // The name shown belongs to another file than the one chosen.
-        ziel = gcDateiNtv2 = tmp.file("other.gsa");
+        ziel = host.files.ntv2 = tmp.file("other.gsa");
     } else if (fall == "point_file") {
         // The output would replace a point file.
-        gcDateiQuelle = ntv2;
+        host.files.source = ntv2;
     } else if (fall == "binary_is_point_file") {
         // The binary form of the output would replace a point file.
         host.checks["CHECKERZEUGEGSB"] = true;
-        gcDateiZiel = tmp.file("grid.gsb");
+        host.files.target = tmp.file("grid.gsb");
     } else if (fall == "increment_zero") {
         engine.LAT_INC = 1e-11;
     } else if (fall == "too_many_nodes") {

@@ -67,9 +67,9 @@ protected:
     {
         terrakit::setdllinit();
         ntv2 = tmp.file("grid.gsa");
-        gcDateiNtv2 = ntv2;
-        gcDateiQuelle.clear();
-        gcDateiZiel.clear();
+        host.files.ntv2 = ntv2;
+        host.files.source.clear();
+        host.files.target.clear();
         host.texts["DATEINAMEN"] = ntv2;
         modell("RADIOHELM");
     }
@@ -85,8 +85,8 @@ protected:
     void punktDateien(const std::string& quelle, const std::string& ziel, ELLACHSEN achsenQ,
                       ELLACHSEN achsenZ)
     {
-        gcDateiQuelle = quelle;
-        gcDateiZiel = ziel;
+        host.files.source = quelle;
+        host.files.target = ziel;
         host.texts["DATEINAMEQ"] = quelle;
         host.texts["DATEINAMEZ"] = ziel;
         host.selections["COMFORMQ"] = 3;

@@ -59,8 +59,8 @@ protected:
     void setFiles(const std::string& source, int sourceFormat, const std::string& target,
                   int targetFormat)
     {
-        gcDateiQuelle = dataPath(source);
-        gcDateiZiel = dataPath(target);
+        host.files.source = dataPath(source);
+        host.files.target = dataPath(target);
         host.texts["DATEINAMEQ"] = source;
         host.texts["DATEINAMEZ"] = target;
         host.selections["COMFORMQ"] = sourceFormat;
@@ -197,25 +197,25 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         {"no target name", [&] { host.texts["DATEINAMEZ"] = ""; }, "M5 #"},
         {"source ellipsoid invalid", [&] { engine.lEllUserQuelle = false; }, "M52 #"},
         {"target ellipsoid invalid", [&] { engine.lEllUserZiel = false; }, "M54 #"},
-        {"source missing", [&] { gcDateiQuelle = dir + "missing.txt"; }, std::strerror(ENOENT)},
-        {"source without points", [&] { gcDateiQuelle = dir + "none.txt"; }, "M9 #"},
+        {"source missing", [&] { host.files.source = dir + "missing.txt"; }, std::strerror(ENOENT)},
+        {"source without points", [&] { host.files.source = dir + "none.txt"; }, "M9 #"},
         // Fewer than 5 points: the target (missing here) is never opened.
         {"four points",
          [&] {
-             gcDateiQuelle = dir + "four.txt";
-             gcDateiZiel = dir + "missing.txt";
+             host.files.source = dir + "four.txt";
+             host.files.target = dir + "missing.txt";
          },
          "M10 #"},
-        {"counts differ", [&] { gcDateiZiel = dir + "more.txt"; }, "M13 #"},
+        {"counts differ", [&] { host.files.target = dir + "more.txt"; }, "M13 #"},
         {"bad minutes",
          [&] {
-             gcDateiQuelle = dir + "dms.txt";
+             host.files.source = dir + "dms.txt";
              host.selections["COMFORMQ"] = 12;
          },
          "M11 3"},
         {"bad easting",
          [&] {
-             gcDateiQuelle = dir + "utm.txt";
+             host.files.source = dir + "utm.txt";
              host.selections["COMFORMQ"] = 20;
          },
          "M12 3\r\n"},
@@ -241,7 +241,7 @@ TEST_F(IdenticalPointsTest, TargetListAsReadIsWrittenBeforeTheCountCheck)
 {
     std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";
     writeBytes(tmp.file("more.txt"), twentyOne);
-    gcDateiZiel = tmp.file("more.txt");
+    host.files.target = tmp.file("more.txt");
     host.checks["CHECKORGOUT"] = true;
     EXPECT_FALSE(normalise());
     EXPECT_EQ(error, "M13 #");
@@ -315,8 +315,9 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
     host.checks["CHECKAUSREISOHNE"] = true;
     ASSERT_TRUE(normalise()) << error;
     EXPECT_EQ(count, 20u);
-    EXPECT_EQ(protocolLines(), (std::vector<std::string>{gcPfadProto + "protocol_lsx.log", "", "",
-                                                         "M15 #", "M16 #", "M73 #", ""}));
+    EXPECT_EQ(protocolLines(),
+              (std::vector<std::string>{host.files.protocolFolder + "protocol_lsx.log", "", "",
+                                        "M15 #", "M16 #", "M73 #", ""}));
     const auto hints = host.hints();
     EXPECT_EQ(std::count(hints.begin(), hints.end(), "M18 #"), 0);
     EXPECT_EQ(engine.cWarnungen, "");

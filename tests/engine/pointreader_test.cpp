@@ -240,13 +240,62 @@ TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
     }
 }
 
+// The separator is one that occurs in every examined line; with one or two
+// lines a separator that never occurs is not chosen, so the point number is
+// not read as a coordinate.
+TEST_F(PointReaderTest, SeparatorOccursInEveryExaminedLine)
+{
+    struct Case {
+        const char* text;
+        const char* names[2];
+        Point second;
+    };
+    const Case cases[] = {
+        {"P1 7.5 50.25 100\n", {"P1", ""}, {}},
+        {"P1 7.5 50.25 100\nP2 8.5 51.25 200\n", {"P1", "P2"}, {8.5, 51.25, 200.0}},
+        {"P1;7.5;50.25;100\nP2\t8.5\t51.25\t200\n", {"P1", "P2"}, {8.5, 51.25, 200.0}},
+        {"P 1;7.5;50.25;100\nP 2;8.5;51.25;200\n", {"P 1", "P 2"}, {8.5, 51.25, 200.0}},
+        {"P 1,7.5,50.25,100\nP 2;x,8.5,51.25,200\n", {"P 1", "P 2;x"}, {8.5, 51.25, 200.0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const ReadResult r = readText(c.text, 4);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.rows[0].name, c.names[0]);
+        EXPECT_EQ(r.block.first(1), 7.5);
+        EXPECT_EQ(r.block.second(1), 50.25);
+        if (r.count < 2)
+            continue;
+        EXPECT_EQ(r.rows[1].name, c.names[1]);
+        EXPECT_EQ(r.block.first(2), c.second[0]);
+        EXPECT_EQ(r.block.second(2), c.second[1]);
+        EXPECT_EQ(r.block.third(2), c.second[2]);
+    }
+}
+
+// A point line beyond the examined ones that lacks the separator found in
+// them gets its own message instead of made-up coordinates.
+TEST_F(PointReaderTest, PointLineWithoutTheFilesSeparatorIsRefused)
+{
+    std::string text;
+    for (int i = 1; i <= 60; ++i)
+        text += "P " + std::to_string(i) + ";7.5;50.25;100\n";
+    text += "Comment without separator and numbers\n";
+    text += "P 61 7.5 50.25 100\n";
+    const ReadResult r = readText(text, 4);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.count, 0u);
+    EXPECT_EQ(r.error, "M189 62");
+}
+
 TEST_F(PointReaderTest, Utf16FileIsRefused)
 {
-    const std::string text("\xFF\xFE"
-                           "1\0 \0"
-                           "2\0 \0"
-                           "3\0\n\0",
-                           16);
+    // "1 2 3" and a line end in UTF-16 LE behind its byte-order mark.
+    const char bytes[] = "\xFF\xFE"
+                         "1\0 \0"
+                         "2\0 \0"
+                         "3\0\n\0";
+    const std::string text(bytes, sizeof bytes - 1);
     const ReadResult r = readText(text, 1);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "M181 #");

@@ -19,7 +19,7 @@ TEST_F(ProtocolTest, FirstEntryCreatesTheFileWithItsNameOnTop)
     writeBytes(name, "left over from an earlier run\r\n"); // replaced by the first entry
     engine.SCHREIBEPROTO("A");
     EXPECT_EQ(readBytes(name), name + "\r\n\r\n\r\nA\r\n");
-    EXPECT_TRUE(glProtoGeschrieben);
+    EXPECT_TRUE(host.protocolWritten);
     engine.SCHREIBEPROTO("B\r\nC");
     engine.SCHREIBEPROTO("");
     EXPECT_EQ(readBytes(name), name + "\r\n\r\n\r\nA\r\nB\r\nC\r\n\r\n");
@@ -27,17 +27,17 @@ TEST_F(ProtocolTest, FirstEntryCreatesTheFileWithItsNameOnTop)
 
 TEST_F(ProtocolTest, MissingFolderWritesNothingAndTriesAgainLater)
 {
-    gcPfadProto = tmp.str() + "missing/";
+    host.files.protocolFolder = tmp.str() + "missing/";
     engine.SCHREIBEPROTO("lost");
-    EXPECT_FALSE(glProtoGeschrieben);
+    EXPECT_FALSE(host.protocolWritten);
     EXPECT_EQ(engine.pProtoDatei, 0);
 
     // Once the folder exists, the next entry creates the file.
     std::filesystem::create_directory(tmp.str() + "missing");
     engine.SCHREIBEPROTO("found");
-    const std::string name = gcPfadProto + "protocol_lsx.log";
+    const std::string name = host.files.protocolFolder + "protocol_lsx.log";
     EXPECT_EQ(readBytes(name), name + "\r\n\r\n\r\nfound\r\n");
-    EXPECT_TRUE(glProtoGeschrieben);
+    EXPECT_TRUE(host.protocolWritten);
 }
 
 TEST_F(ProtocolTest, LogDeletedWhileRunningIsNotCreatedAgain)

@@ -253,10 +253,10 @@ protected:
             const std::string dort = kBeispiele + name;
             return !name.empty() && std::filesystem::is_regular_file(dort) ? dort : std::string();
         };
-        gcDateiQuelle = datei("ParaLesNamQ");
-        gcDateiZiel = datei("ParaLesNamZ");
-        host.texts["DATEINAMEQ"] = gcDateiQuelle;
-        host.texts["DATEINAMEZ"] = gcDateiZiel;
+        host.files.source = datei("ParaLesNamQ");
+        host.files.target = datei("ParaLesNamZ");
+        host.texts["DATEINAMEQ"] = host.files.source;
+        host.texts["DATEINAMEZ"] = host.files.target;
         host.texts["EDITBEZQ"] = wert(paare, "ParaBezQ");
         host.texts["EDITBEZZ"] = wert(paare, "ParaBezZ");
 
@@ -317,16 +317,16 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
             << k;
 
     ASSERT_NO_FATAL_FAILURE(anwenden());
-    ASSERT_FALSE(gcDateiQuelle.empty()) << "source point file of test1.vlx not found";
-    ASSERT_FALSE(gcDateiZiel.empty()) << "target point file of test1.vlx not found";
+    ASSERT_FALSE(host.files.source.empty()) << "source point file of test1.vlx not found";
+    ASSERT_FALSE(host.files.target.empty()) << "target point file of test1.vlx not found";
     ASSERT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig)
         << "the configured grid limits are refused";
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
 
     // The sample names no NTv2 file (the user chooses one before the first
     // run): the run writes into the test's own folder.
-    gcDateiNtv2 = tmp.file("sample.gsa");
-    host.texts["DATEINAMEN"] = gcDateiNtv2;
+    host.files.ntv2 = tmp.file("sample.gsa");
+    host.texts["DATEINAMEN"] = host.files.ntv2;
     const std::string gsb = tmp.file("sample.gsb");
 
     // The analysis asks before it replaces the grid the configuration gave
@@ -348,8 +348,8 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
         ASSERT_TRUE(engine.lAnalyseGueltig);
     }
 
-    const auto quelle = lesePunkte(gcDateiQuelle);
-    const auto ziel = lesePunkte(gcDateiZiel);
+    const auto quelle = lesePunkte(host.files.source);
+    const auto ziel = lesePunkte(host.files.target);
     ASSERT_EQ(quelle.size(), 60u);
     ASSERT_EQ(ziel.size(), 60u);
     for (const Punkt& p : quelle) {
@@ -361,11 +361,11 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
     ASSERT_EQ(host.successes().size(), 3u); // analysis, grid run, quality check
-    EXPECT_EQ(host.successes()[1], "M28 " + gcDateiNtv2);
+    EXPECT_EQ(host.successes()[1], "M28 " + host.files.ntv2);
 
     // The ASCII grid carries the configuration's names and ends with its
     // closing record.
-    const std::string gsa = readBytes(gcDateiNtv2);
+    const std::string gsa = readBytes(host.files.ntv2);
     EXPECT_NE(gsa.find("\r\nSYSTEM_FBESSEL  \r\nSYSTEM_TGRS80   \r\n"), std::string::npos);
     EXPECT_NE(gsa.find("\r\nSUB_NAMESAMPLE  \r\n"), std::string::npos);
     const std::string ende = "\r\nEND             \r\n";

@@ -197,4 +197,29 @@ TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink)
     EXPECT_EQ(dir.read("real.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
+// A link whose target does not exist yet is followed: the write creates the
+// target and the link stays a link.
+TEST_F(IniFile, WritingThroughADanglingLinkCreatesItsTarget)
+{
+    std::filesystem::create_directory(dir / "settings");
+    std::filesystem::create_symlink("settings/new.ini", file);
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(dir.read("settings/new.ini"), "[Config]\r\nSprache=eng\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", file), "eng");
+}
+
+// Names with blanks around them mean the same section and key in reading and
+// writing: a second write changes the line the first one wrote.
+TEST_F(IniFile, NamesWithSurroundingBlanksAreTrimmedAlike)
+{
+    ASSERT_TRUE(WRITEINISTRING(" Config\t", " Sprache ", "ger", file));
+    ASSERT_TRUE(WRITEINISTRING("Config ", "Sprache\t", "eng", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nSprache=eng\r\n");
+    EXPECT_EQ(GETINISTRING(" Config ", " Sprache ", file), "eng");
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", file), "eng");
+    EXPECT_FALSE(WRITEINISTRING("  ", "Sprache", "x", file));
+    EXPECT_FALSE(WRITEINISTRING("Config", " \t ", "x", file));
+}
+
 } // namespace

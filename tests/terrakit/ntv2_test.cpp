@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -351,6 +352,10 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary)
          edit(good, "N_LAT     172800.000000", "N_LAT     172900.000000"),
          "line 22: the limits and increments do not form a grid"},
         {"empty file", "", "line 1: the file ends early"},
+        {"limits beyond the north pole",
+         edit(edit(good, "S_LAT     169200.000000", "S_LAT     323100.000000"),
+              "N_LAT     172800.000000", "N_LAT     326700.000000"),
+         "line 22: the limits lie beyond the poles"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -379,6 +384,66 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary)
     EXPECT_NE(lastError().find("folder.gsb"), std::string::npos);
 }
 
+// A key line without its value (the bare key, or the key padded to 8
+// characters) is a refused file with its own message, never an exception
+// out of the library.
+TEST_F(Ntv2, KeyLinesWithoutTheirValueAreRefused)
+{
+    const std::string good = asciiGrid();
+    const std::string earlier = readFile(binary);
+    const char* keys[] = {"NUM_OREC", "NUM_SREC", "NUM_FILE", "MAJOR_F", "MINOR_F",
+                          "MAJOR_T",  "MINOR_T",  "S_LAT",    "N_LAT",   "E_LONG",
+                          "W_LONG",   "LAT_INC",  "LONG_INC", "GS_COUNT"};
+    for (const char* key : keys)
+        for (const bool padded : {false, true}) {
+            SCOPED_TRACE(std::string(key) + (padded ? " padded" : " bare"));
+            const std::size_t at = good.find(std::string("\n") + key) + 1;
+            const std::size_t end = good.find("\r\n", at);
+            std::string bare = key;
+            if (padded)
+                bare.resize(8, ' ');
+            writeFile(ascii, good.substr(0, at) + bare + good.substr(end));
+            EXPECT_FALSE(terrakit::convntvascii2bin(ascii, binary));
+            const std::string error = lastError();
+            EXPECT_NE(error.find("the record " + std::string(key) + " has no value"),
+                      std::string::npos)
+                << error;
+            EXPECT_EQ(readFile(binary), earlier);
+        }
+}
+
+// Replacing a binary grid through a symbolic link writes the link's target
+// and keeps the link and the file's permissions; a link whose target does
+// not exist yet is followed too (the target is created), never replaced by
+// a plain file.
+TEST_F(Ntv2, ReplacingAGridKeepsItsLinkAndPermissions)
+{
+    namespace fs = std::filesystem;
+    const std::string real = dir.path("real.gsb");
+    const std::string link = dir.path("link.gsb");
+    writeFile(real, "old");
+    fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real.gsb", link);
+    ASSERT_TRUE(terrakit::convntvascii2bin(ascii, link)) << lastError();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readFile(real), readFile(binary));
+    EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    const std::string dangling = dir.path("dangling.gsb");
+    fs::create_symlink("sub/new.gsb", dangling);
+    fs::create_directory(dir.path("sub"));
+    ASSERT_TRUE(terrakit::convntvascii2bin(ascii, dangling)) << lastError();
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(readFile(dir.path("sub/new.gsb")), readFile(binary));
+
+    // A folder in the way is not replaced.
+    const std::string folder = dir.path("folder.gsb");
+    fs::create_directory(folder);
+    EXPECT_FALSE(terrakit::convntvascii2bin(ascii, folder));
+    EXPECT_TRUE(fs::is_directory(folder));
+}
+
 TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused)
 {
     EXPECT_FALSE(terrakit::convntvascii2bin(ascii, ascii));
@@ -395,14 +460,35 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
     const int32_t oneRow = kCols;
     std::memcpy(&tinyIncrement[16 * 19 + 8], &tiny, sizeof tiny);
     std::memcpy(&tinyIncrement[16 * 21 + 8], &oneRow, sizeof oneRow);
+    auto withDouble = [&](std::string b, int record, double v) {
+        std::memcpy(&b[16 * record + 8], &v, sizeof v);
+        return b;
+    };
+    auto withFloat = [&](std::string b, int node, int field, float v) {
+        std::memcpy(&b[16 * (22 + node) + 4 * field], &v, sizeof v);
+        return b;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     const struct {
         const char* what;
         std::string content;
+        const char* message = ""; // part of the expected error text
     } cases[] = {
         {"truncated nodes", bytes.substr(0, bytes.size() - 100)},
         {"increment too small for the node count", tinyIncrement},
         {"header only", bytes.substr(0, 100)},
         {"not a grid", "NUM_OREC is a text file, not a grid\n"},
+        {"NaN latitude shift", withFloat(bytes, 7, 0, std::numeric_limits<float>::quiet_NaN()),
+         "node 8 of sub-grid 1 holds a value that is not a finite number"},
+        {"infinite longitude shift", withFloat(bytes, 0, 1, -inf), "node 1 of sub-grid 1"},
+        {"infinite accuracy", withFloat(bytes, 19, 3, inf), "node 20 of sub-grid 1"},
+        {"no END record", bytes.substr(0, bytes.size() - 16), "END is missing"},
+        {"limits not a whole number of increments", withDouble(bytes, 16, kNorth * 3600 + 100),
+         "the limits and increments do not form a grid"},
+        {"NaN limit", withDouble(bytes, 17, nan), "do not form a grid"},
+        {"limits beyond the poles",
+         withDouble(withDouble(bytes, 15, 323100.0), 16, 323100.0 + 3600.0), "beyond the poles"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -411,6 +497,7 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
         writeFile(broken, c.content);
         EXPECT_FALSE(terrakit::setntvbinaryfile(broken));
         EXPECT_NE(lastError().find("broken.gsb"), std::string::npos) << lastError();
+        EXPECT_NE(lastError().find(c.message), std::string::npos) << lastError();
         double lon, lat;
         EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
     }

@@ -38,10 +38,10 @@ public:
     void PAINT() override
     {
         ++paints;
-        lastSize = this->_OGRAPHICS->_ODIM;
-        this->_OGRAPHICS->SETBACKGROUNDCOLOR(kBlue).PAINTERASECANVAS();
-        this->_OGRAPHICS->SETFILLCOLOR(QColor(255, 0, 0)).SETLINECOLOR(QColor(255, 0, 0));
-        this->_OGRAPHICS->PAINTRECTANGLE(10, 10, 19, 19, 1);
+        lastSize = this->OGRAPHICS_->state().ODIM_;
+        this->OGRAPHICS_->SETBACKGROUNDCOLOR(kBlue).PAINTERASECANVAS();
+        this->OGRAPHICS_->SETFILLCOLOR(QColor(255, 0, 0)).SETLINECOLOR(QColor(255, 0, 0));
+        this->OGRAPHICS_->PAINTRECTANGLE(10, 10, 19, 19, 1);
     }
     void TIMEREVENT(std::uint32_t interval) override
     {
@@ -64,11 +64,11 @@ public:
     void PAINT() override
     {
         ++paints;
-        _OGRAPHICS->SETBACKGROUNDCOLOR(QColor(250, 250, 120)).SETGRADIENTCOLOR(QColor(20, 60, 160));
-        _OGRAPHICS->PAINTGRADIENTCANVAS(10.0, 0);
+        OGRAPHICS_->SETBACKGROUNDCOLOR(QColor(250, 250, 120)).SETGRADIENTCOLOR(QColor(20, 60, 160));
+        OGRAPHICS_->PAINTGRADIENTCANVAS(10.0, 0);
     }
     // The canvas pixel at a widget pixel.
-    QColor canvasAt(int x, int y) const { return QColor(_OGRAPHICS->refreshImage()->pixel(x, y)); }
+    QColor canvasAt(int x, int y) const { return QColor(OGRAPHICS_->refreshImage()->pixel(x, y)); }
     int paints = 0;
 };
 
@@ -76,10 +76,10 @@ class SpotForm : public GDATAWINDOW {
 public:
     void PAINT() override
     {
-        _OGRAPHICS->SETBACKGROUNDCOLOR(QColor(255, 255, 255)).SETGRADIENTCOLOR(QColor(0, 90, 170));
-        _OGRAPHICS->PAINTSPOTCANVAS(15.0, 7);
+        OGRAPHICS_->SETBACKGROUNDCOLOR(QColor(255, 255, 255)).SETGRADIENTCOLOR(QColor(0, 90, 170));
+        OGRAPHICS_->PAINTSPOTCANVAS(15.0, 7);
     }
-    QColor canvasAt(int x, int y) const { return QColor(_OGRAPHICS->refreshImage()->pixel(x, y)); }
+    QColor canvasAt(int x, int y) const { return QColor(OGRAPHICS_->refreshImage()->pixel(x, y)); }
 };
 
 void settle()
@@ -115,7 +115,7 @@ TEST_F(WindowsProtocol, FirstExposePaintsOnceThenExposuresCopyTheRefreshImage)
     EXPECT_EQ(at(image, 15, 280), QColor(255, 0, 0));
     EXPECT_EQ(at(image, 5, 280), kBlue);
     EXPECT_EQ(at(image, 200, 100), kBlue);
-    EXPECT_EQ(image, window._OGRAPHICS->refreshImage()->convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(image, window.OGRAPHICS_->refreshImage()->convertToFormat(QImage::Format_RGB32));
 
     window.PAINTNEW();
     EXPECT_EQ(window.paints, 2);
@@ -177,7 +177,7 @@ TEST_F(WindowsProtocol, CanvasOfTenPixelsOrLessIsNotRebuilt)
         EXPECT_EQ(window.paints, c.paints);
         // A sliver keeps the picture it had.
         if (c.paints == 1) {
-            EXPECT_EQ(window._OGRAPHICS->refreshImage()->size(), QSize(300, 200));
+            EXPECT_EQ(window.OGRAPHICS_->refreshImage()->size(), QSize(300, 200));
         }
     }
 }
@@ -223,7 +223,7 @@ TEST_F(WindowsProtocol, DestroyReleasesTheContextAndTheTimer)
     TestChild window;
     window.SETTIMER(10);
     window.DESTROY();
-    EXPECT_EQ(window._OGRAPHICS, nullptr);
+    EXPECT_EQ(window.OGRAPHICS_, nullptr);
     EXPECT_EQ(window.timerInterval(), 0u);
     window.PAINTNEW(); // tolerated without a context
     window.DESTROY();
@@ -264,9 +264,9 @@ TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours)
     GDATAWINDOW data;
     GDIALOGWINDOW dialog;
     GSHELLWINDOW shell;
-    EXPECT_EQ(shell._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(192, 192, 192));
-    EXPECT_EQ(data._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(192, 192, 192));
-    EXPECT_EQ(dialog._OGRAPHICS->_NBACKGRCOLOR, fw::RGB(255, 255, 255));
+    EXPECT_EQ(shell.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(192, 192, 192));
+    EXPECT_EQ(data.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(192, 192, 192));
+    EXPECT_EQ(dialog.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(255, 255, 255));
     dialog.resize(200, 100);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
@@ -391,6 +391,6 @@ TEST_F(WindowsProtocol, ActivationRepaintsWithoutRebuilding)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     form.activateWindow();
     settle();
-    EXPECT_TRUE(form._LHASFOCUS);
+    EXPECT_TRUE(form.LHASFOCUS_);
     EXPECT_EQ(form.paints, 1);
 }

@@ -1,0 +1,41 @@
+// Small text helpers the library and the engine share: trimming and
+// comparing names without regard to (ASCII) case. Byte-oriented: bytes
+// above 127 are never changed or folded.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace lsx {
+
+// The text without the given characters (by default blanks and tabs) on
+// either side.
+constexpr std::string_view trimmed(std::string_view s, std::string_view blanks = " \t")
+{
+    const std::size_t a = s.find_first_not_of(blanks);
+    if (a == std::string_view::npos)
+        return {};
+    return s.substr(a, s.find_last_not_of(blanks) - a + 1);
+}
+
+// 'A'..'Z' to 'a'..'z'; every other byte as it is.
+constexpr char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string asciiLower(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return asciiLower(c); });
+    return s;
+}
+
+// True when both texts are equal without regard to ASCII case.
+constexpr bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+} // namespace lsx
