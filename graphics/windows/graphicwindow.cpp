@@ -27,11 +27,18 @@ int GraphicWindow::resizeSettleMs()
 
 GraphicWindow::~GraphicWindow()
 {
+    detachCanvas();
+}
+
+void GraphicWindow::detachCanvas()
+{
     DESTROY();
     // The timers belong to the canvas widget, which may outlive this part of
     // the object by a moment; they must not call back into it.
     delete timer_;
+    timer_ = nullptr;
     delete settleTimer_;
+    settleTimer_ = nullptr;
 }
 
 void GraphicWindow::attachCanvas(QWidget* canvas)
