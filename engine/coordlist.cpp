@@ -6,6 +6,9 @@
 // one line per point: the name left-aligned in the width of the longest
 // name, then three right-aligned number columns, each as wide as its
 // widest value, separated by one blank. Widths count characters (UTF-8).
+//
+// The protocol records a written list as its title followed directly by
+// message 116 (which brings its own separator), then the file's full path.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -138,7 +141,7 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     }
 
     if (lsx::replaceFileContents(name, out)) {
-        SCHREIBEPROTO(MSG(title) + " " + MSG(kMsgListWritten) + "\r\n" + name + "\r\n");
+        SCHREIBEPROTO(MSG(title) + MSG(kMsgListWritten) + "\r\n" + name + "\r\n");
     } else {
         const std::string notice = MSG(kMsgListFailed, {name});
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
