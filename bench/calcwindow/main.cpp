@@ -10,7 +10,7 @@
 // returned.
 //
 // Usage: bench_calcwindow [output folder]
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "bench/common/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "ui/calcwindow/dtacalcpar.h"
