@@ -15,9 +15,11 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 #include <system_error>
+#include <utility>
 #include <unistd.h>
 #include <vector>
 
@@ -157,25 +159,37 @@ double versionNumber(const std::string& text)
     return lsx::readNumber(number);
 }
 
-bool GETPFADE(AppServices& services, const StartEnvironment& environment)
-{
-    bool ok = true;
-    bool local = false;
-    std::string error;
-    glNetzwerk = false;
-    glIniNeu = false;
+namespace {
 
-    // 1-2. Installation type, from the file system of the program folder.
-    const std::string program = lsx::withSlash(environment.programFolder);
-    const std::string root = installationRoot(program);
-    const std::function<int(const std::string&)> typeOf =
-        environment.driveType ? environment.driveType : GETDRIVETYPDATEI;
+// What GETPFADE's steps share: the installation and the first error.
+struct PathSearch {
+    const StartEnvironment& environment;
+    std::string program;                           // program folder, with its slash
+    std::string root;                              // installation root
+    std::function<int(const std::string&)> typeOf; // drive type of a folder
+    bool local = false;                            // a local installation
+    bool development = false; // development mode: one fixed folder for everything
+    std::string error{};      // the message of the failed step
+
+    bool fail(std::string text)
+    {
+        error = std::move(text);
+        return false;
+    }
+
+    bool installationType();
+    bool dataFolder();
+    bool userFiles();
+    bool iniFiles();
+};
+
+// 1-2. Installation type, from the file system of the program folder.
+bool PathSearch::installationType()
+{
     const int driveType = program.empty() ? kDriveNoRoot : typeOf(program);
-    bool development = false;
-    if (driveType == kDriveUnknown || driveType == kDriveNoRoot) {
-        error = std::string(kErrAccessDirectory) + "\n" + program;
-        ok = false;
-    } else if (driveType == kDriveRemote && isWritableFolder(root + kProgData)) {
+    if (driveType == kDriveUnknown || driveType == kDriveNoRoot)
+        return fail(std::string(kErrAccessDirectory) + "\n" + program);
+    if (driveType == kDriveRemote && isWritableFolder(root + kProgData)) {
         // A shared installation keeps its INI copy beside the language files;
         // that needs a folder the user may write to. A read-only share is
         // used like a local installation.
@@ -194,117 +208,131 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
         gcPfadIni = environment.developmentFolder;
         gcPfadDaten = environment.developmentFolder;
     }
+    return true;
+}
 
-    if (ok && !development) {
-        // 3. The user's data folder.
-        bool found = false;
-        std::string base = environment.xdgDataHome;
-        if (base.empty() || base.front() != '/')
-            base = environment.home.empty() ? std::string()
-                                            : lsx::withSlash(environment.home) + ".local/share";
-        if (!base.empty()) {
-            const std::string folder = lsx::withSlash(base) + kDataFolderName;
+// 3. The user's data folder.
+bool PathSearch::dataFolder()
+{
+    bool found = false;
+    std::string base = environment.xdgDataHome;
+    if (base.empty() || base.front() != '/')
+        base = environment.home.empty() ? std::string()
+                                        : lsx::withSlash(environment.home) + ".local/share";
+    if (!base.empty()) {
+        const std::string folder = lsx::withSlash(base) + kDataFolderName;
+        if (DIRMAKEPATH(folder)) {
+            gcPfadDaten = folder + "/";
+            found = true;
+        }
+    }
+    if (glNetzwerk && !found) {
+        const std::string& user = environment.userName;
+        if (!user.empty()) {
+            const std::string folder = root + "user/" + user;
             if (DIRMAKEPATH(folder)) {
                 gcPfadDaten = folder + "/";
                 found = true;
             }
         }
-        if (glNetzwerk && !found) {
-            const std::string& user = environment.userName;
-            if (!user.empty()) {
-                const std::string folder = root + "user/" + user;
-                if (DIRMAKEPATH(folder)) {
-                    gcPfadDaten = folder + "/";
-                    found = true;
-                }
-            }
-        }
-        if (!found) {
-            // Last resort: a folder in the account's home, one level only.
-            ok = false;
-            if (!environment.accountHome.empty()) {
-                const std::string folder =
-                    lsx::withSlash(environment.accountHome) + kDataFolderName;
-                if (DIRMAKEEX(folder)) {
-                    gcPfadDaten = folder + "/";
-                    ok = true;
-                }
-            }
-        }
-        if (ok) {
-            if (local)
-                gcPfadIni = gcPfadDaten;
-        } else {
-            error = kErrCreateDataDirectory;
-        }
-
-        // 4. Help files.
-        if (ok && !copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten)) {
-            ok = false;
-            error = std::string(kErrCopyFiles) + "\n" + gcPfadDaten;
-        }
-
-        // 5. Sample data.
-        if (ok) {
-            const std::string samples = gcPfadDaten + kUserData;
-            if (!ISDIR(samples))
-                DIRMAKEEX(samples);
-            bool copied = false;
-            if (ISDIR(samples))
-                copied = copyNewer(DIRECTORYA({root + kUserData + kSampleMask}), samples);
-            if (!copied) {
-                ok = false;
-                error = std::string(kErrCopyFiles) + "\n" + samples;
-            }
-        }
-
-        // 6. Help from a network folder needs nothing on this system.
-        if (ok && glNetzwerk && typeOf(gcPfadDaten) == kDriveRemote)
-            SETREGCHMHELP();
     }
-
-    // 7. INI file(s).
-    if (ok) {
-        const std::string ini = gcPfadIni + kIniName;
-        const std::string user = gcPfadDaten + kIniName;
-        const bool twoFiles = gcPfadIni != gcPfadDaten;
-
-        if (isFile(ini)) {
-            const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
-            const double running = versionNumber(gcVersion);
-            std::error_code ignored;
-            if ((glNetzwerk || local) && INTEG(running) > INTEG(stored)) {
-                // A new major version starts from fresh settings.
-                fs::remove(ini, ignored);
-                if (twoFiles)
-                    fs::remove(user, ignored);
-            } else if (running > stored) {
-                const std::string version = gcProgramm + " " + gcVersion;
-                WRITEINISTRING("Copyright", "Version", version, ini);
-                if (twoFiles)
-                    WRITEINISTRING("Copyright", "Version", version, user);
+    if (!found) {
+        // Last resort: a folder in the account's home, one level only.
+        if (!environment.accountHome.empty()) {
+            const std::string folder = lsx::withSlash(environment.accountHome) + kDataFolderName;
+            if (DIRMAKEEX(folder)) {
+                gcPfadDaten = folder + "/";
+                found = true;
             }
-        }
-        if (!isFile(ini)) {
-            writeIdentity(ini);
-            glIniNeu = true;
-        }
-        if (twoFiles && !isFile(user)) {
-            writeIdentity(user);
-            glIniNeu = true;
-        }
-        if (!isFile(ini)) {
-            ok = false;
-            error = std::string(kErrCreateIni) + "\n" + ini;
-        } else if (twoFiles && !isFile(user)) {
-            ok = false;
-            error = std::string(kErrCreateIni) + "\n" + user;
         }
     }
+    if (!found)
+        return fail(kErrCreateDataDirectory);
+    if (local)
+        gcPfadIni = gcPfadDaten;
+    return true;
+}
+
+// 4-6. Help files and sample data into the data folder.
+bool PathSearch::userFiles()
+{
+    // 4. Help files.
+    if (!copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten))
+        return fail(std::string(kErrCopyFiles) + "\n" + gcPfadDaten);
+
+    // 5. Sample data.
+    const std::string samples = gcPfadDaten + kUserData;
+    if (!ISDIR(samples))
+        DIRMAKEEX(samples);
+    bool copied = false;
+    if (ISDIR(samples))
+        copied = copyNewer(DIRECTORYA({root + kUserData + kSampleMask}), samples);
+    if (!copied)
+        return fail(std::string(kErrCopyFiles) + "\n" + samples);
+
+    // 6. Help from a network folder needs nothing on this system.
+    if (glNetzwerk && typeOf(gcPfadDaten) == kDriveRemote)
+        SETREGCHMHELP();
+    return true;
+}
+
+// 7. INI file(s).
+bool PathSearch::iniFiles()
+{
+    const std::string ini = gcPfadIni + kIniName;
+    const std::string user = gcPfadDaten + kIniName;
+    const bool twoFiles = gcPfadIni != gcPfadDaten;
+
+    if (isFile(ini)) {
+        const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
+        const double running = versionNumber(gcVersion);
+        std::error_code ignored;
+        if ((glNetzwerk || local) && INTEG(running) > INTEG(stored)) {
+            // A new major version starts from fresh settings.
+            fs::remove(ini, ignored);
+            if (twoFiles)
+                fs::remove(user, ignored);
+        } else if (running > stored) {
+            const std::string version = gcProgramm + " " + gcVersion;
+            WRITEINISTRING("Copyright", "Version", version, ini);
+            if (twoFiles)
+                WRITEINISTRING("Copyright", "Version", version, user);
+        }
+    }
+    if (!isFile(ini)) {
+        writeIdentity(ini);
+        glIniNeu = true;
+    }
+    if (twoFiles && !isFile(user)) {
+        writeIdentity(user);
+        glIniNeu = true;
+    }
+    if (!isFile(ini))
+        return fail(std::string(kErrCreateIni) + "\n" + ini);
+    if (twoFiles && !isFile(user))
+        return fail(std::string(kErrCreateIni) + "\n" + user);
+    return true;
+}
+
+} // namespace
+
+bool GETPFADE(AppServices& services, const StartEnvironment& environment)
+{
+    glNetzwerk = false;
+    glIniNeu = false;
+    const std::string program = lsx::withSlash(environment.programFolder);
+    PathSearch search{environment, program, installationRoot(program),
+                      environment.driveType ? environment.driveType : GETDRIVETYPDATEI};
+
+    bool ok = search.installationType();
+    if (ok && !search.development)
+        ok = search.dataFolder() && search.userFiles();
+    if (ok)
+        ok = search.iniFiles();
 
     // 8.
-    if (!ok && !error.empty())
-        services.informationBox(gcProgramm, error);
+    if (!ok && !search.error.empty())
+        services.informationBox(gcProgramm, search.error);
     return ok;
 }
 

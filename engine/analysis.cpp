@@ -43,178 +43,243 @@ CalcEngine& CalcEngine::BUTANALYSIEREN()
     return NTV2ANALYSIEREN();
 }
 
-CalcEngine& CalcEngine::NTV2ANALYSIEREN()
-{
-    // 1-3
-    if (lBeschaeftigt)
-        return *this;
-    host_.HIDEERFOLG();
-    host_.HIDEHINWEIS();
-    host_.HIDEFEHLER();
-    if (!leer(host_.text("MASHLAT")) && !leer(host_.text("MASHLON"))) {
-        if (!host_.askYesNo(MSG(85))) {
-            host_.MELDUNGFEHLER(MSG(78));
-            return *this;
-        }
-    }
+namespace {
 
-    // 4-9
-    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(57) + CRLF);
-    lBeschaeftigt = true;
-    cWarnungen.clear();
-    bool ok = true;
-    auto fehler = [&](const std::string& text) {
-        host_.MELDUNGFEHLER(text);
-        cWarnungen += text + CRLF;
-        ok = false;
-    };
-    host_.CONTROLSAUSSCHALTEN();
-    host_.setEnabled("BUTANALYSIEREN", true);
-    host_.setCaption("BUTANALYSIEREN", MSG(77));
-    lAbbruch = false;
-    // The cache is empty from here on, also for a caller other than the
-    // analyse button (which has made it stale already).
-    lAnalyseGueltig = false;
-    pKoordQuelle.release();
-    pKoordZiel.release();
-    aPunkteQuelle.clear();
-    aPunkteZiel.clear();
-    nAnalyseModell = 0;
-    lAnalyseLaeuft = true;
+// The analysis's own state; each step of NTV2ANALYSIEREN is one method.
+class Analysis {
+public:
+    explicit Analysis(CalcEngine& engine) : eng(engine), host(engine.host()) {}
+
+    bool confirm();
+    void begin();
+    void normalise();
+    void proposeGrid();
+    void reportOutcome();
+    void keepOrClear();
+    void end();
+
+private:
+    void fehler(const std::string& text)
     {
-        std::string t = MSG(91) + CRLF + host_.text("DATEINAMEQ") + CRLF + host_.text("EDITBEZQ") +
-                        CRLF + host_.selectedText("COMFORMQ") + CRLF +
-                        host_.selectedText("COMELLQ") + CRLF;
-        t += std::string(CRLF) + MSG(92) + CRLF + host_.text("DATEINAMEZ") + CRLF +
-             host_.text("EDITBEZZ") + CRLF + host_.selectedText("COMFORMZ") + CRLF +
-             host_.selectedText("COMELLZ") + CRLF;
-        SCHREIBEPROTO(t);
+        host.MELDUNGFEHLER(text);
+        eng.cWarnungen += text + CRLF;
+        ok = false;
     }
-    // The model decides whether the normalisation estimates the all-points
-    // parameters; the cache remembers it.
-    const int modell = host_.checked("RADIOPOLY") ? 2 : (host_.checked("RADIOZWANG") ? 3 : 1);
+    bool fitGrid(double s, double nn, double w, double e);
+    void showGrid();
 
-    // 10
+    CalcEngine& eng;
+    CalcHost& host;
+    bool ok = true;
+    int modell = 1;
     KOORDBLOCK quelle, ziel;
     PUNKTLISTE zeilenQ, zeilenZ;
     ELLACHSEN achsenQ{0.0, 0.0}, achsenZ{0.0, 0.0};
     HELMERTPARAM helmert{};
     uint32_t n = 0;
-    {
-        std::string text;
-        if (!NTV2NORMALKOORD(quelle, achsenQ, zeilenQ, ziel, achsenZ, zeilenZ, helmert, n, text))
-            fehler(text);
-    }
+};
 
-    // 11-15
-    if (ok) {
-        std::string t74 = MSG(74);
-        const std::string anzahl = NUM(n);
-        for (std::size_t p = 0; (p = t74.find('#', p)) != std::string::npos; p += anzahl.size())
-            t74.replace(p, 1, anzahl);
-        SCHREIBEPROTO(t74 + CRLF);
-        double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
-        for (uint32_t k = 1; k <= n; ++k) {
-            const double lon = quelle.first(k);
-            const double lat = quelle.second(k);
-            s = std::min(s, lat);
-            nn = std::max(nn, lat);
-            w = std::min(w, lon);
-            e = std::max(e, lon);
-        }
-        s = aufTausendstel(s);
-        nn = aufTausendstel(nn);
-        w = aufTausendstel(w);
-        e = aufTausendstel(e);
-        const double dLat = nn - s;
-        const double dLon = e - w;
-        if (dLat == 0.0 || dLon == 0.0)
-            fehler(MSG(21));
-        if (ok) {
-            long m = std::lround(std::sqrt(static_cast<double>(n)));
-            m = std::clamp(m, 2L, 250L);
-            const double latInc = aufTausendstel(dLat / m);
-            const double lonInc = aufTausendstel(dLon / m);
-            // Points closer together than a thousandth of an arc second
-            // per mesh would give a grid without width.
-            if (latInc == 0.0 || lonInc == 0.0)
-                fehler(MSG(kMeldSchrittNull));
-            if (ok) {
-                MashLat = MashLon = static_cast<int32_t>(m);
-                LAT_INC = latInc;
-                LON_INC = lonInc;
-                S_LAT = s;
-                N_LAT = s + m * LAT_INC;
-                W_LON = w;
-                E_LON = w + m * LON_INC;
-                S_LAT = S_LAT - LAT_INC;
-                N_LAT = N_LAT + LAT_INC;
-                MashLat = MashLat + 2;
-                W_LON = W_LON - LON_INC;
-                E_LON = E_LON + LON_INC;
-                MashLon = MashLon + 2;
-                GS_COUNT = (MashLat + 1) * (MashLon + 1);
-
-                host_.setText("S_LAT", zehnDezimalen(S_LAT));
-                host_.setText("N_LAT", zehnDezimalen(N_LAT));
-                host_.setText("W_LON", zehnDezimalen(W_LON));
-                host_.setText("E_LON", zehnDezimalen(E_LON));
-                host_.setText("LAT_INC", zehnDezimalen(LAT_INC * 3600.0));
-                host_.setText("LON_INC", zehnDezimalen(LON_INC * 3600.0));
-                host_.setText("POINTCOUNT", NUM(GS_COUNT));
-                host_.setText("MASHLAT", NUM(MashLat));
-                host_.setText("MASHLON", NUM(MashLon));
-
-                SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON,
-                                           LAT_INC, LON_INC));
-                SCHREIBEPROTO(MSG(60) + CRLF + "GS_COUNT " + NUM(GS_COUNT) + " (" + MSG(61) + ")" +
-                              CRLF + "MashLat  " + NUM(MashLat) + " (" + MSG(62) + ")" + CRLF +
-                              "MashLon  " + NUM(MashLon) + " (" + MSG(63) + ")" + CRLF +
-                              "IdPoint  " + NUM(n) + " (" + MSG(84) + ")" + CRLF);
-            }
+// 1-3: a grid entered already is replaced only when the user agrees.
+bool Analysis::confirm()
+{
+    host.HIDEERFOLG();
+    host.HIDEHINWEIS();
+    host.HIDEFEHLER();
+    if (!leer(host.text("MASHLAT")) && !leer(host.text("MASHLON"))) {
+        if (!host.askYesNo(eng.MSG(85))) {
+            host.MELDUNGFEHLER(eng.MSG(78));
+            return false;
         }
     }
+    return true;
+}
 
-    // 16-17
-    if (!cWarnungen.empty())
-        SCHREIBEPROTO(MSG(27) + CRLF + cWarnungen);
+// 4-9: protocol heading, busy state, an empty cache, the inputs block.
+void Analysis::begin()
+{
+    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(57) + CRLF);
+    eng.lBeschaeftigt = true;
+    eng.cWarnungen.clear();
+    host.CONTROLSAUSSCHALTEN();
+    host.setEnabled("BUTANALYSIEREN", true);
+    host.setCaption("BUTANALYSIEREN", eng.MSG(77));
+    eng.lAbbruch = false;
+    // The cache is empty from here on, also for a caller other than the
+    // analyse button (which has made it stale already).
+    eng.lAnalyseGueltig = false;
+    eng.pKoordQuelle.release();
+    eng.pKoordZiel.release();
+    eng.aPunkteQuelle.clear();
+    eng.aPunkteZiel.clear();
+    eng.nAnalyseModell = 0;
+    eng.lAnalyseLaeuft = true;
+    std::string t = eng.MSG(91) + CRLF + host.text("DATEINAMEQ") + CRLF + host.text("EDITBEZQ") +
+                    CRLF + host.selectedText("COMFORMQ") + CRLF + host.selectedText("COMELLQ") +
+                    CRLF;
+    t += std::string(CRLF) + eng.MSG(92) + CRLF + host.text("DATEINAMEZ") + CRLF +
+         host.text("EDITBEZZ") + CRLF + host.selectedText("COMFORMZ") + CRLF +
+         host.selectedText("COMELLZ") + CRLF;
+    eng.SCHREIBEPROTO(t);
+    // The model decides whether the normalisation estimates the all-points
+    // parameters; the cache remembers it.
+    modell = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
+}
+
+// 10: the identical points, read and normalised.
+void Analysis::normalise()
+{
+    std::string text;
+    if (!eng.NTV2NORMALKOORD(quelle, achsenQ, zeilenQ, ziel, achsenZ, zeilenZ, helmert, n, text))
+        fehler(text);
+}
+
+// 11-15: the grid around the source points' extent.
+void Analysis::proposeGrid()
+{
+    if (!ok)
+        return;
+    std::string t74 = eng.MSG(74);
+    const std::string anzahl = CalcEngine::NUM(n);
+    for (std::size_t p = 0; (p = t74.find('#', p)) != std::string::npos; p += anzahl.size())
+        t74.replace(p, 1, anzahl);
+    eng.SCHREIBEPROTO(t74 + CRLF);
+    double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
+    for (uint32_t k = 1; k <= n; ++k) {
+        const double lon = quelle.first(k);
+        const double lat = quelle.second(k);
+        s = std::min(s, lat);
+        nn = std::max(nn, lat);
+        w = std::min(w, lon);
+        e = std::max(e, lon);
+    }
+    if (fitGrid(aufTausendstel(s), aufTausendstel(nn), aufTausendstel(w), aufTausendstel(e)))
+        showGrid();
+}
+
+// The grid definition from the extent's limits (rounded): about sqrt(n)
+// meshes a side, one more mesh all round.
+bool Analysis::fitGrid(double s, double nn, double w, double e)
+{
+    const double dLat = nn - s;
+    const double dLon = e - w;
+    if (dLat == 0.0 || dLon == 0.0) {
+        fehler(eng.MSG(21));
+        return false;
+    }
+    long m = std::lround(std::sqrt(static_cast<double>(n)));
+    m = std::clamp(m, 2L, 250L);
+    const double latInc = aufTausendstel(dLat / m);
+    const double lonInc = aufTausendstel(dLon / m);
+    // Points closer together than a thousandth of an arc second per mesh
+    // would give a grid without width.
+    if (latInc == 0.0 || lonInc == 0.0) {
+        fehler(eng.MSG(kMeldSchrittNull));
+        return false;
+    }
+    eng.MashLat = eng.MashLon = static_cast<int32_t>(m);
+    eng.LAT_INC = latInc;
+    eng.LON_INC = lonInc;
+    eng.S_LAT = s;
+    eng.N_LAT = s + m * eng.LAT_INC;
+    eng.W_LON = w;
+    eng.E_LON = w + m * eng.LON_INC;
+    eng.S_LAT = eng.S_LAT - eng.LAT_INC;
+    eng.N_LAT = eng.N_LAT + eng.LAT_INC;
+    eng.MashLat = eng.MashLat + 2;
+    eng.W_LON = eng.W_LON - eng.LON_INC;
+    eng.E_LON = eng.E_LON + eng.LON_INC;
+    eng.MashLon = eng.MashLon + 2;
+    eng.GS_COUNT = (eng.MashLat + 1) * (eng.MashLon + 1);
+    return true;
+}
+
+// The new grid in the form fields and in the protocol.
+void Analysis::showGrid()
+{
+    const auto NUM = CalcEngine::NUM;
+    host.setText("S_LAT", zehnDezimalen(eng.S_LAT));
+    host.setText("N_LAT", zehnDezimalen(eng.N_LAT));
+    host.setText("W_LON", zehnDezimalen(eng.W_LON));
+    host.setText("E_LON", zehnDezimalen(eng.E_LON));
+    host.setText("LAT_INC", zehnDezimalen(eng.LAT_INC * 3600.0));
+    host.setText("LON_INC", zehnDezimalen(eng.LON_INC * 3600.0));
+    host.setText("POINTCOUNT", NUM(eng.GS_COUNT));
+    host.setText("MASHLAT", NUM(eng.MashLat));
+    host.setText("MASHLON", NUM(eng.MashLon));
+
+    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(59), eng.MSG(136), eng.MSG(146), eng.S_LAT, eng.N_LAT,
+                                   eng.W_LON, eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(eng.MSG(60) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" + eng.MSG(61) +
+                      ")" + CRLF + "MashLat  " + NUM(eng.MashLat) + " (" + eng.MSG(62) + ")" +
+                      CRLF + "MashLon  " + NUM(eng.MashLon) + " (" + eng.MSG(63) + ")" + CRLF +
+                      "IdPoint  " + NUM(n) + " (" + eng.MSG(84) + ")" + CRLF);
+}
+
+// 16-17: warnings and outcome.
+void Analysis::reportOutcome()
+{
+    if (!eng.cWarnungen.empty())
+        eng.SCHREIBEPROTO(eng.MSG(27) + CRLF + eng.cWarnungen);
     std::string ausgang;
     if (ok) {
-        ausgang = MSG(58) + CRLF;
-        host_.MELDUNGERFOLG(ausgang, "SystemAsterisk");
+        ausgang = eng.MSG(58) + CRLF;
+        host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
     } else {
-        ausgang = MSG(29) + CRLF;
-        host_.TON("SystemHand");
+        ausgang = eng.MSG(29) + CRLF;
+        host.TON("SystemHand");
     }
-    SCHREIBEPROTO(ausgang);
-    SCHREIBEPROTO("");
+    eng.SCHREIBEPROTO(ausgang);
+    eng.SCHREIBEPROTO("");
+}
 
-    // 18-19
+// 18-19: a failed analysis clears the grid, a successful one fills the cache.
+void Analysis::keepOrClear()
+{
     if (!ok) {
         for (const char* c : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC",
                               "POINTCOUNT", "MASHLAT", "MASHLON"})
-            host_.setText(c, "");
-        S_LAT = N_LAT = W_LON = E_LON = LAT_INC = LON_INC = 0.0;
-        GS_COUNT = MashLat = MashLon = 0;
-    } else {
-        lAnalyseGueltig = true;
-        pKoordQuelle = std::move(quelle);
-        pKoordZiel = std::move(ziel);
-        aPunkteQuelle = std::move(zeilenQ);
-        aPunkteZiel = std::move(zeilenZ);
-        aEllAchsenQuelle = achsenQ;
-        aEllAchsenZiel = achsenZ;
-        aHelmert = helmert;
-        nPunkte = n;
-        nAnalyseModell = modell;
+            host.setText(c, "");
+        eng.S_LAT = eng.N_LAT = eng.W_LON = eng.E_LON = eng.LAT_INC = eng.LON_INC = 0.0;
+        eng.GS_COUNT = eng.MashLat = eng.MashLon = 0;
+        return;
     }
+    eng.lAnalyseGueltig = true;
+    eng.pKoordQuelle = std::move(quelle);
+    eng.pKoordZiel = std::move(ziel);
+    eng.aPunkteQuelle = std::move(zeilenQ);
+    eng.aPunkteZiel = std::move(zeilenZ);
+    eng.aEllAchsenQuelle = achsenQ;
+    eng.aEllAchsenZiel = achsenZ;
+    eng.aHelmert = helmert;
+    eng.nPunkte = n;
+    eng.nAnalyseModell = modell;
+}
 
-    // 20-21
-    lBreiteGueltig = lLaengeGueltig = ok;
-    host_.CONTROLSEINSCHALTEN();
-    host_.setCaption("BUTANALYSIEREN", MSG(79));
-    lAnalyseLaeuft = false;
-    lBeschaeftigt = false;
+// 20-21: give the window back.
+void Analysis::end()
+{
+    eng.lBreiteGueltig = eng.lLaengeGueltig = ok;
+    host.CONTROLSEINSCHALTEN();
+    host.setCaption("BUTANALYSIEREN", eng.MSG(79));
+    eng.lAnalyseLaeuft = false;
+    eng.lBeschaeftigt = false;
+}
+
+} // namespace
+
+CalcEngine& CalcEngine::NTV2ANALYSIEREN()
+{
+    if (lBeschaeftigt)
+        return *this;
+    Analysis analysis(*this);
+    if (!analysis.confirm())
+        return *this;
+    analysis.begin();
+    analysis.normalise();
+    analysis.proposeGrid();
+    analysis.reportOutcome();
+    analysis.keepOrClear();
+    analysis.end();
     return *this;
 }
 

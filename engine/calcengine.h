@@ -9,8 +9,9 @@
 // window owns or derives from it, tests drive it with a fake host.
 //
 // Conventions
-// - Methods return a logical value and hand results and error texts back by
-//   reference; a failing step shows its message through the host.
+// - Methods that can fail return true on success and hand results and
+//   error texts back by reference; a failing step shows its message through
+//   the host.
 // - Messages are numbered: aTexte[n] is message n (entry 0 unused). A "#"
 //   in a message is replaced by a value (MSG).
 // - Geographic blocks hold longitude, latitude [deg] and height [m] per
@@ -154,13 +155,14 @@ public:
     // ---- outliers -------------------------------------------------------
     // Tests the geographic pairs for outliers, reports them in the protocol
     // and appends their indices (from 1, ascending, unique) to outliers.
-    // True when the test failed.
+    // False when the test failed.
     bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
                         const PUNKTLISTE& sourceRows, const double* target,
                         const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows, uint32_t count,
                         std::vector<int32_t>& outliers);
-    // Removes the listed pairs from both blocks and row lists. True when
-    // the removal failed.
+    // Removes the listed pairs from both blocks and row lists. False when
+    // the removal failed (the pairs are removed, the blocks keep their
+    // size).
     bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
                         PUNKTLISTE& targetRows, uint32_t& count,
                         const std::vector<int32_t>& outliers);

@@ -1,20 +1,26 @@
 // The grid run behind the compute button: NTV2BERECHNEN.
+//
+// The run is one GridRun, whose methods are its steps in order: confirm the
+// output file, take the busy state, check the inputs, log them, take the
+// points, create the file with its headers, set the ellipsoids, run the
+// nodes, finish the file, report, make the binary grid and give the window
+// back. A step that fails reports its message and later steps skip their
+// work; the reporting and giving back always run.
 #include "engine/calcengine.h"
 
-#include "lib/filedir.h"
 #include "engine/gridhilfe.h"
 #include "engine/gridindex.h"
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
 #include "engine/ntv2ascii.h"
+#include "lib/filedir.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <thread>
 
 using namespace gridhilfe;
@@ -48,13 +54,28 @@ std::string fehlerText(int err)
 }
 
 // The grid run's own state, from the input checks to the giving back.
-struct Lauf {
-    explicit Lauf(CalcEngine& e) : eng(e), host(e.host()) {}
+class GridRun {
+public:
+    GridRun(CalcEngine& engine, const CalcFiles& files)
+        : eng(engine), host(engine.host()), files_(files), datei(files.ntv2),
+          binaer(ntv2BinaerName(datei)), binaerGleich(!datei.empty() && gleicheDatei(datei, binaer))
+    {}
 
-    CalcEngine& eng;
-    CalcHost& host;
-    bool ok = true;
+    bool confirmOutput();
+    void begin();
+    void checkInputs();
+    void logInputs();
+    void loadPoints();
+    void createFile();
+    void setEllipsoids();
+    void runNodes();
+    void finishFile();
+    void reportWithoutLocal();
+    void reportOutcome();
+    void makeBinary();
+    void end();
 
+private:
     // Report error text: popup, warnings, success flag.
     void fehler(const std::string& text)
     {
@@ -62,7 +83,454 @@ struct Lauf {
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
+    bool istPunktdatei(const std::string& name) const
+    {
+        return gleicheDatei(name, files_.source) || gleicheDatei(name, files_.target);
+    }
+    void nodeJob(GitterJob& job, PunktIndex& index) const;
+    bool completeNode(KnotenStueck& stueck, int64_t k, KnotenFolge& folge);
+    void logSample(const KnotenStueck& stueck, int64_t k);
+    void writeRecords(const KnotenStueck& stueck, int64_t anfang, int64_t k);
+
+    CalcEngine& eng;
+    CalcHost& host;
+    const CalcFiles files_;
+    // The output file is taken once: the name asked about is the name
+    // written, whatever the file dialogs do meanwhile.
+    const std::string datei;
+    const std::string binaer;
+    const bool binaerGleich;
+    bool ok = true;
+
+    // The model and option of the form, read when the run begins.
+    GitterModell modell = GitterModell::Gitterweit;
+    int modelle = 0; // models chosen
+    bool poly = false, zwang = false, klaffungen = false;
+
+    // The point data: the analysis cache or the run's own blocks.
+    KOORDBLOCK eigeneQ, eigeneZ;
+    PUNKTLISTE eigeneZeilenQ, eigeneZeilenZ;
+    const KOORDBLOCK* quelle = &eigeneQ;
+    const KOORDBLOCK* ziel = &eigeneZ;
+    const PUNKTLISTE* zeilenQ = &eigeneZeilenQ;
+    ELLACHSEN achsenQ{0.0, 0.0}, achsenZ{0.0, 0.0};
+    HELMERTPARAM helmert{};
+    uint32_t n = 0;
+
+    std::optional<Ntv2AsciiWriter> file;
+    int64_t zaehler = 0;    // nodes passed to the file
+    uint32_t ohneLokal = 0; // nodes without a local estimate
+    std::string proben;     // node samples for the protocol
+    int64_t probeSchritt = 0;
+    int64_t naechsteProbe = 1;
+    bool binaerErstellt = false;
 };
+
+// 3: an existing output file is replaced only when the user agrees.
+bool GridRun::confirmOutput()
+{
+    if (!datei.empty() && !binaerGleich && existiert(datei)) {
+        if (!host.askYesNo(eng.MSG(90))) {
+            host.MELDUNGFEHLER(eng.MSG(78));
+            return false;
+        }
+    }
+    return true;
+}
+
+// 4-5: busy state and protocol heading.
+void GridRun::begin()
+{
+    eng.cWarnungen.clear();
+    const bool helm = host.checked("RADIOHELM");
+    poly = host.checked("RADIOPOLY");
+    zwang = host.checked("RADIOZWANG");
+    modelle = int(helm) + int(poly) + int(zwang);
+    modell =
+        poly ? GitterModell::Gueltigkeit : (zwang ? GitterModell::Zwang : GitterModell::Gitterweit);
+    klaffungen = host.checked("CHECKKLAFFUNGEN");
+    eng.lBeschaeftigt = true;
+    eng.lBerechnungLaeuft = true;
+    host.CONTROLSAUSSCHALTEN();
+    host.setEnabled("BUTBERECHNEN", true);
+    host.setCaption("BUTBERECHNEN", eng.MSG(76));
+    eng.lAbbruch = false;
+
+    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(1));
+}
+
+// 6: input checks.
+void GridRun::checkInputs()
+{
+    const std::string angezeigt = trim(host.text("DATEINAMEN"));
+    if (leer(angezeigt) || datei.empty())
+        fehler(eng.MSG(6));
+    if (ok && angezeigt != datei && angezeigt != GETPATHCOMPONENTS(datei))
+        fehler(eng.MSG(kMeldNameAnders));
+    if (ok && binaerGleich)
+        fehler(eng.MSG(kMeldBinaerGleich));
+    // Neither the ASCII file nor, when it is to be made, its binary form may
+    // replace one of the run's own point files.
+    if (ok && (istPunktdatei(datei) || (host.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
+        fehler(eng.MSG(kMeldPunktdatei));
+    if (ok && (leer(host.text("MASHLAT")) || leer(host.text("MASHLON"))))
+        fehler(eng.MSG(65));
+    if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
+        fehler(eng.MSG(68));
+    if (ok && modelle != 1)
+        fehler(eng.MSG(kMeldModell));
+    if (ok) {
+        const long long knoten =
+            (static_cast<long long>(eng.MashLat) + 1) * (static_cast<long long>(eng.MashLon) + 1);
+        if (eng.MashLat < 1 || eng.MashLon < 1 || knoten != eng.GS_COUNT)
+            fehler(eng.MSG(68)); // counts that do not describe one grid
+        else if (knoten > kMaxKnoten)
+            fehler(eng.MSG(kMeldGitterZuGross, {CalcEngine::NUM(kMaxKnoten)}));
+        else if (lsx::roundDecimals(eng.LAT_INC * 3600.0, 6) <= 0.0 ||
+                 lsx::roundDecimals(eng.LON_INC * 3600.0, 6) <= 0.0)
+            fehler(eng.MSG(kMeldSchrittNull));
+    }
+}
+
+// 7: inputs block.
+void GridRun::logInputs()
+{
+    if (!ok)
+        return;
+    std::string t = eng.MSG(91) + CRLF;
+    for (const char* c : {"DATEINAMEQ", "EDITBEZQ"})
+        t += host.text(c) + CRLF;
+    t += host.selectedText("COMFORMQ") + CRLF + host.selectedText("COMELLQ") + CRLF;
+    t += std::string(CRLF) + eng.MSG(92) + CRLF;
+    for (const char* c : {"DATEINAMEZ", "EDITBEZZ"})
+        t += host.text(c) + CRLF;
+    t += host.selectedText("COMFORMZ") + CRLF + host.selectedText("COMELLZ") + CRLF;
+    t += std::string(CRLF) + eng.MSG(93) + CRLF + host.text("DATEINAMEN") + CRLF;
+    t += host.caption(poly ? "RADIOPOLY" : (zwang ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
+    if (klaffungen)
+        t += host.caption("CHECKKLAFFUNGEN") + CRLF;
+    eng.SCHREIBEPROTO(t);
+}
+
+// 8: point data, from the analysis cache or read anew.
+void GridRun::loadPoints()
+{
+    if (!ok)
+        return;
+    if (eng.lAnalyseGueltig) {
+        quelle = &eng.pKoordQuelle;
+        ziel = &eng.pKoordZiel;
+        zeilenQ = &eng.aPunkteQuelle;
+        achsenQ = eng.aEllAchsenQuelle;
+        achsenZ = eng.aEllAchsenZiel;
+        n = eng.nPunkte;
+        // All-points parameters are needed by the grid-wide and the
+        // forced-values model; an analysis under the validity-area model
+        // estimated none, so estimate them from the cached points.
+        const bool passend = eng.nAnalyseModell == 1 || eng.nAnalyseModell == 3;
+        if (modell != GitterModell::Gueltigkeit && !passend) {
+            std::string text;
+            HELMERTPARAM p{};
+            if (eng.NTV2CREATEHELM(eng.pKoordQuelle.data(), eng.pKoordZiel.data(), eng.nPunkte,
+                                   eng.aEllAchsenQuelle, eng.aEllAchsenZiel, p, text)) {
+                eng.aHelmert = p;
+                eng.nAnalyseModell = static_cast<int>(modell);
+            } else {
+                // NTV2CREATEHELM has shown its message already.
+                eng.cWarnungen += text + CRLF;
+                ok = false;
+            }
+        }
+        helmert = eng.aHelmert;
+    } else {
+        std::string text;
+        if (!eng.NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
+                                 helmert, n, text))
+            fehler(text);
+    }
+    if (ok && (quelle->points() < n || ziel->points() < n || n == 0))
+        fehler(eng.MSG(68));
+}
+
+// 9-10: create the NTv2 file (an existing one is emptied), its headers and
+// their copies in the protocol.
+void GridRun::createFile()
+{
+    if (!ok)
+        return;
+    file.emplace(datei);
+    if (!file->ok()) {
+        fehler(fehlerText(file->error()));
+        return;
+    }
+    const auto NUM = CalcEngine::NUM;
+    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(59), eng.MSG(136), eng.MSG(146), eng.S_LAT, eng.N_LAT,
+                                   eng.W_LON, eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(eng.MSG(64) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" + eng.MSG(61) +
+                      ")" + CRLF + "MashLat  " + NUM(eng.MashLat) + " (" + eng.MSG(62) + ")" +
+                      CRLF + "MashLon  " + NUM(eng.MashLon) + " (" + eng.MSG(63) + ")" + CRLF);
+
+    const std::pair<const char*, const char*> namen[] = {
+        {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
+    std::string werte[3];
+    for (int k = 0; k < 3; ++k) {
+        std::string v = host.text(namen[k].first);
+        if (v.empty()) {
+            v = namen[k].second;
+            host.setText(namen[k].first, v);
+        }
+        werte[k] = ntv2Name(v);
+    }
+    Ntv2Kopf kopf;
+    kopf.systemF = werte[0];
+    kopf.systemT = werte[1];
+    kopf.gitter = werte[2];
+    kopf.quelle = achsenQ;
+    kopf.ziel = achsenZ;
+    kopf.datum = host.now();
+    kopf.S_LAT = eng.S_LAT;
+    kopf.N_LAT = eng.N_LAT;
+    kopf.W_LON = eng.W_LON;
+    kopf.E_LON = eng.E_LON;
+    kopf.LAT_INC = eng.LAT_INC;
+    kopf.LON_INC = eng.LON_INC;
+    kopf.GS_COUNT = eng.GS_COUNT;
+    file->headers(kopf);
+    eng.SCHREIBEPROTO(eng.MSG(23) + CRLF + ntv2UebersichtProto(kopf));
+    eng.SCHREIBEPROTO(eng.MSG(24) + CRLF + ntv2TeilgitterProto(kopf));
+}
+
+// 11: the two ellipsoids.
+void GridRun::setEllipsoids()
+{
+    if (ok && !terrakit::setuserellsource(1000, achsenQ[0], achsenQ[1]))
+        fehler(eng.MSG(52));
+    if (ok && !terrakit::setuserelltarget(1000, achsenZ[0], achsenZ[1]))
+        fehler(eng.MSG(54));
+}
+
+// The node computation's inputs; index is filled when the engine uses one.
+void GridRun::nodeJob(GitterJob& job, PunktIndex& index) const
+{
+    job.quelle = quelle->data();
+    job.ziel = ziel->data();
+    job.n = n;
+    job.achsenQuelle = achsenQ;
+    job.achsenZiel = achsenZ;
+    job.helmert = helmert;
+    job.S_LAT = eng.S_LAT;
+    job.N_LAT = eng.N_LAT;
+    job.W_LON = eng.W_LON;
+    job.E_LON = eng.E_LON;
+    job.LAT_INC = eng.LAT_INC;
+    job.LON_INC = eng.LON_INC;
+    job.MashLat = eng.MashLat;
+    job.MashLon = eng.MashLon;
+    job.modell = modell;
+    job.klaffungen = klaffungen;
+    // The form's controls are disabled during the run: the quality option
+    // cannot change between nodes, so it is read once.
+    job.qualitaet = host.checked("CHECKQUALITAET");
+    if (eng.lPunktIndex) {
+        index.build(job.quelle, n, eng.LAT_INC, eng.LON_INC);
+        job.index = &index;
+    }
+}
+
+// Completes node k of a chunk that is not clean; false (with the error
+// reported) when the run must stop.
+bool GridRun::completeNode(KnotenStueck& stueck, int64_t k, KnotenFolge& folge)
+{
+    KnotenErgebnis& e = stueck.ergebnis(k);
+    if (e.fehler == 14) {
+        fehler(eng.MSG(14));
+        return false;
+    }
+    if (e.fehler == 25) {
+        fehler(eng.MSG(25, {CalcEngine::NUM(e.fehlerPos)}));
+        return false;
+    }
+    const int64_t spalten = static_cast<int64_t>(eng.MashLon) + 1;
+    folge.aufloesen(static_cast<int32_t>(k % spalten), e, ohneLokal);
+    if (!e.passt) {
+        fehler(eng.MSG(kMeldSatzUeberlauf, {CalcEngine::NUM(zaehler)}));
+        return false;
+    }
+    stueck.setzeSatz(k);
+    return true;
+}
+
+// The protocol samples the first node, the last and every probeSchritt-th;
+// naechsteProbe is the next of them (counted from 1).
+void GridRun::logSample(const KnotenStueck& stueck, int64_t k)
+{
+    if (zaehler != naechsteProbe)
+        return;
+    if (zaehler == 1)
+        proben = eng.MSG(26) + CRLF + eng.MSG(115) + CRLF;
+    proben += eng.MSG(75) + " " + CalcEngine::NUM(zaehler) + ": " +
+              links(std::string_view(stueck.satz(k), 40)) + CRLF;
+    const int64_t next =
+        probeSchritt > 0 ? (zaehler / probeSchritt + 1) * probeSchritt : eng.GS_COUNT;
+    naechsteProbe = std::min<int64_t>(next, eng.GS_COUNT);
+}
+
+// The records of nodes anfang .. k-1 of a chunk go to the file.
+void GridRun::writeRecords(const KnotenStueck& stueck, int64_t anfang, int64_t k)
+{
+    file->records(stueck.satz(anfang),
+                  static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge);
+}
+
+// 12: the node loop.
+void GridRun::runNodes()
+{
+    if (!ok)
+        return;
+    host.MELDUNGHINWEIS(eng.MSG(141), "");
+    eng.INITSTATUSTIMER();
+
+    GitterJob job;
+    PunktIndex index;
+    nodeJob(job, index);
+    unsigned threads = eng.nRechenThreads;
+    if (threads == 0)
+        threads = std::max(1u, std::thread::hardware_concurrency());
+
+    KnotenPipeline pipeline(job, threads);
+    KnotenFolge folge(job);
+    const std::function<void()> warten = [this] { eng.VOEVENTLOOP(); };
+    probeSchritt = eng.GS_COUNT / 20;
+    const int64_t spalten = static_cast<int64_t>(eng.MashLon) + 1;
+    HELMERTPARAM letzteParameter{};
+    bool parameterGesetzt = false;
+    // Chunk by chunk in file order; the event pump, the cancel and every
+    // error still node by node. The records of a clean chunk are final; in
+    // any other chunk each node is completed here.
+    for (int64_t k = 0; k < eng.GS_COUNT && ok;) {
+        KnotenStueck& stueck = pipeline.hole(k, warten);
+        const int64_t anfang = k;
+        const bool sauber = stueck.sauber();
+        for (; k < stueck.ende(); ++k) {
+            ++zaehler;
+            eng.VOEVENTLOOP();
+            if (eng.lAbbruch) {
+                fehler(eng.MSG(78));
+                break;
+            }
+            if (!sauber && !completeNode(stueck, k, folge))
+                break;
+            logSample(stueck, k);
+            if (eng.lStatusTakt) {
+                host.MELDUNGHINWEIS(
+                    eng.MSG(72, {CalcEngine::NUM(zaehler), CalcEngine::NUM(eng.GS_COUNT)}), "");
+                eng.lStatusTakt = false;
+            }
+        }
+        // Nodes anfang .. k-1 are done (all of the chunk unless the loop
+        // stopped at node k); every record computed so far goes to the
+        // file, also after a cancel or an error.
+        if (sauber)
+            stueck.uebernehme(k, static_cast<int32_t>(spalten), folge, ohneLokal);
+        if (const KnotenErgebnis* p = stueck.letzteParameter(k)) {
+            letzteParameter = p->parameter;
+            parameterGesetzt = true;
+        }
+        writeRecords(stueck, anfang, k);
+        if (k < stueck.ende())
+            break;
+        pipeline.freigeben(stueck);
+    }
+    // The geodesy layer keeps the reference system of the last local
+    // estimate, as if every node had set its own.
+    if (parameterGesetzt)
+        terrakit::setuserrefsys(1, letzteParameter[0], letzteParameter[1], letzteParameter[2],
+                                letzteParameter[3], letzteParameter[4], letzteParameter[5],
+                                letzteParameter[6]);
+}
+
+// 13-14: closing record and node samples, then close the file (a failed run
+// leaves it without closing record).
+void GridRun::finishFile()
+{
+    if (!file)
+        return;
+    if (ok) {
+        if (!file->finish())
+            fehler(fehlerText(file->error()));
+        else
+            eng.SCHREIBEPROTO(proben);
+    } else {
+        file->close();
+    }
+    file.reset();
+}
+
+// 15: nodes without a local estimate.
+void GridRun::reportWithoutLocal()
+{
+    if (ohneLokal == 0)
+        return;
+    const int m = modell == GitterModell::Gitterweit    ? 97
+                  : modell == GitterModell::Gueltigkeit ? 98
+                                                        : 99;
+    const std::string t = eng.MSG(144, {CalcEngine::NUM(zaehler)}) + CRLF +
+                          eng.MSG(m, {CalcEngine::NUM(ohneLokal)}) + CRLF + eng.MSG(100);
+    eng.cWarnungen += t + CRLF;
+    std::string anzeige = t;
+    for (std::size_t p; (p = anzeige.find(CRLF)) != std::string::npos;)
+        anzeige.replace(p, 2, " ");
+    host.MELDUNGHINWEIS(anzeige);
+}
+
+// 16-17: warnings and outcome.
+void GridRun::reportOutcome()
+{
+    if (!eng.cWarnungen.empty())
+        eng.SCHREIBEPROTO(eng.MSG(27) + CRLF + eng.cWarnungen);
+    std::string ausgang;
+    if (ok) {
+        ausgang = eng.MSG(28, {datei, CalcEngine::NUM(eng.GS_COUNT)});
+        host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
+    } else {
+        ausgang = eng.MSG(29);
+        host.TON("SystemHand");
+    }
+    eng.SCHREIBEPROTO(ausgang + CRLF);
+}
+
+// 18-20: binary grid, the run's entry ends with an empty line, quality
+// check of the new binary grid.
+void GridRun::makeBinary()
+{
+    if (ok && host.checked("CHECKERZEUGEGSB")) {
+        host.MELDUNGHINWEIS(eng.MSG(81, {binaer}));
+        std::string t;
+        if (terrakit::convntvascii2bin(datei, binaer)) {
+            t = eng.MSG(83, {binaer, CalcEngine::NUM(eng.GS_COUNT)});
+            host.MELDUNGHINWEIS(t);
+            binaerErstellt = true;
+        } else {
+            std::string lib;
+            terrakit::geterrorcode(lib);
+            t = eng.MSG(82) + CRLF + lib;
+            host.MELDUNGFEHLER(t);
+        }
+        eng.SCHREIBEPROTO(t);
+    }
+    eng.SCHREIBEPROTO("");
+    if (ok && binaerErstellt && host.checked("CHECKPRUEFEGSB"))
+        eng.NTV2QUALITY(binaer, *quelle, *ziel, *zeilenQ, n, achsenZ);
+}
+
+// 21: give the window back (the run's own blocks go with the run).
+void GridRun::end()
+{
+    host.CONTROLSEINSCHALTEN();
+    host.setCaption("BUTBERECHNEN", eng.MSG(80));
+    eng.lBerechnungLaeuft = false;
+    eng.lBeschaeftigt = false;
+}
 
 } // namespace
 
@@ -75,407 +543,20 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     host_.HIDEHINWEIS();
     host_.HIDEFEHLER();
 
-    // 3: the output file is taken once: the name asked about is the name
-    // written, whatever the file dialogs do meanwhile.
-    const CalcFiles dateien = host_.runFiles();
-    const std::string datei = dateien.ntv2;
-    const std::string binaer = ntv2BinaerName(datei);
-    const bool binaerGleich = !datei.empty() && gleicheDatei(datei, binaer);
-    if (!datei.empty() && !binaerGleich && existiert(datei)) {
-        if (!host_.askYesNo(MSG(90))) {
-            host_.MELDUNGFEHLER(MSG(78));
-            return *this;
-        }
-    }
-
-    // 4: busy state.
-    Lauf lauf(*this);
-    cWarnungen.clear();
-    const bool helm = host_.checked("RADIOHELM");
-    const bool poly = host_.checked("RADIOPOLY");
-    const bool zwang = host_.checked("RADIOZWANG");
-    const int modelle = int(helm) + int(poly) + int(zwang);
-    const GitterModell modell =
-        poly ? GitterModell::Gueltigkeit : (zwang ? GitterModell::Zwang : GitterModell::Gitterweit);
-    const bool klaffungen = host_.checked("CHECKKLAFFUNGEN");
-    lBeschaeftigt = true;
-    lBerechnungLaeuft = true;
-    host_.CONTROLSAUSSCHALTEN();
-    host_.setEnabled("BUTBERECHNEN", true);
-    host_.setCaption("BUTBERECHNEN", MSG(76));
-    lAbbruch = false;
-    int64_t zaehler = 0;
-    uint32_t ohneLokal = 0;
-
-    // 5: protocol heading.
-    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(1));
-
-    // 6: input checks.
-    const std::string angezeigt = trim(host_.text("DATEINAMEN"));
-    if (leer(angezeigt) || datei.empty())
-        lauf.fehler(MSG(6));
-    if (lauf.ok && angezeigt != datei && angezeigt != GETPATHCOMPONENTS(datei))
-        lauf.fehler(MSG(kMeldNameAnders));
-    if (lauf.ok && binaerGleich)
-        lauf.fehler(MSG(kMeldBinaerGleich));
-    // Neither the ASCII file nor, when it is to be made, its binary form may
-    // replace one of the run's own point files.
-    const auto istPunktdatei = [&dateien](const std::string& name) {
-        return gleicheDatei(name, dateien.source) || gleicheDatei(name, dateien.target);
-    };
-    if (lauf.ok &&
-        (istPunktdatei(datei) || (host_.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
-        lauf.fehler(MSG(kMeldPunktdatei));
-    if (lauf.ok && (leer(host_.text("MASHLAT")) || leer(host_.text("MASHLON"))))
-        lauf.fehler(MSG(65));
-    if (lauf.ok && (!lBreiteGueltig || !lLaengeGueltig))
-        lauf.fehler(MSG(68));
-    if (lauf.ok && modelle != 1)
-        lauf.fehler(MSG(kMeldModell));
-    if (lauf.ok) {
-        const long long knoten =
-            (static_cast<long long>(MashLat) + 1) * (static_cast<long long>(MashLon) + 1);
-        if (MashLat < 1 || MashLon < 1 || knoten != GS_COUNT)
-            lauf.fehler(MSG(68)); // counts that do not describe one grid
-        else if (knoten > kMaxKnoten)
-            lauf.fehler(MSG(kMeldGitterZuGross, {NUM(kMaxKnoten)}));
-        else if (lsx::roundDecimals(LAT_INC * 3600.0, 6) <= 0.0 ||
-                 lsx::roundDecimals(LON_INC * 3600.0, 6) <= 0.0)
-            lauf.fehler(MSG(kMeldSchrittNull));
-    }
-
-    // 7: inputs block.
-    if (lauf.ok) {
-        std::string t = MSG(91) + CRLF;
-        for (const char* c : {"DATEINAMEQ", "EDITBEZQ"})
-            t += host_.text(c) + CRLF;
-        t += host_.selectedText("COMFORMQ") + CRLF + host_.selectedText("COMELLQ") + CRLF;
-        t += std::string(CRLF) + MSG(92) + CRLF;
-        for (const char* c : {"DATEINAMEZ", "EDITBEZZ"})
-            t += host_.text(c) + CRLF;
-        t += host_.selectedText("COMFORMZ") + CRLF + host_.selectedText("COMELLZ") + CRLF;
-        t += std::string(CRLF) + MSG(93) + CRLF + host_.text("DATEINAMEN") + CRLF;
-        t += host_.caption(poly ? "RADIOPOLY" : (zwang ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
-        if (klaffungen)
-            t += host_.caption("CHECKKLAFFUNGEN") + CRLF;
-        SCHREIBEPROTO(t);
-    }
-
-    // 8: point data, from the analysis cache or read anew.
-    KOORDBLOCK eigeneQ, eigeneZ;
-    PUNKTLISTE eigeneZeilenQ, eigeneZeilenZ;
-    const KOORDBLOCK* quelle = &eigeneQ;
-    const KOORDBLOCK* ziel = &eigeneZ;
-    const PUNKTLISTE* zeilenQ = &eigeneZeilenQ;
-    ELLACHSEN achsenQ{0.0, 0.0}, achsenZ{0.0, 0.0};
-    HELMERTPARAM helmert{};
-    uint32_t n = 0;
-    if (lauf.ok) {
-        if (lAnalyseGueltig) {
-            quelle = &pKoordQuelle;
-            ziel = &pKoordZiel;
-            zeilenQ = &aPunkteQuelle;
-            achsenQ = aEllAchsenQuelle;
-            achsenZ = aEllAchsenZiel;
-            n = nPunkte;
-            // All-points parameters are needed by the grid-wide and the
-            // forced-values model; an analysis under the validity-area
-            // model estimated none, so estimate them from the cached points.
-            const bool passend = nAnalyseModell == 1 || nAnalyseModell == 3;
-            if (modell != GitterModell::Gueltigkeit && !passend) {
-                std::string fehler;
-                HELMERTPARAM p{};
-                if (NTV2CREATEHELM(pKoordQuelle.data(), pKoordZiel.data(), nPunkte,
-                                   aEllAchsenQuelle, aEllAchsenZiel, p, fehler)) {
-                    aHelmert = p;
-                    nAnalyseModell = static_cast<int>(modell);
-                } else {
-                    // NTV2CREATEHELM has shown its message already.
-                    cWarnungen += fehler + CRLF;
-                    lauf.ok = false;
-                }
-            }
-            helmert = aHelmert;
-        } else {
-            std::string fehler;
-            if (!NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
-                                 helmert, n, fehler))
-                lauf.fehler(fehler);
-        }
-        if (lauf.ok && (quelle->points() < n || ziel->points() < n || n == 0))
-            lauf.fehler(MSG(68));
-    }
-
-    // 9: create the NTv2 file (an existing one is emptied).
-    std::FILE* f = nullptr;
-    std::vector<char> puffer;
-    if (lauf.ok) {
-        f = std::fopen(datei.c_str(), "wb");
-        if (!f) {
-            lauf.fehler(fehlerText(errno));
-        } else {
-            puffer.resize(1 << 20);
-            std::setvbuf(f, puffer.data(), _IOFBF, puffer.size());
-        }
-    }
-
-    // 10: headers in the file and their copies in the protocol.
-    Ntv2Kopf kopf;
-    if (lauf.ok) {
-        SCHREIBEPROTO(grenzenBlock(MSG(59), MSG(136), MSG(146), S_LAT, N_LAT, W_LON, E_LON, LAT_INC,
-                                   LON_INC));
-        SCHREIBEPROTO(MSG(64) + CRLF + "GS_COUNT " + NUM(GS_COUNT) + " (" + MSG(61) + ")" + CRLF +
-                      "MashLat  " + NUM(MashLat) + " (" + MSG(62) + ")" + CRLF + "MashLon  " +
-                      NUM(MashLon) + " (" + MSG(63) + ")" + CRLF);
-
-        const std::pair<const char*, const char*> namen[] = {
-            {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
-        std::string werte[3];
-        for (int k = 0; k < 3; ++k) {
-            std::string v = host_.text(namen[k].first);
-            if (v.empty()) {
-                v = namen[k].second;
-                host_.setText(namen[k].first, v);
-            }
-            werte[k] = ntv2Name(v);
-        }
-        kopf.systemF = werte[0];
-        kopf.systemT = werte[1];
-        kopf.gitter = werte[2];
-        kopf.quelle = achsenQ;
-        kopf.ziel = achsenZ;
-        kopf.datum = host_.now();
-        kopf.S_LAT = S_LAT;
-        kopf.N_LAT = N_LAT;
-        kopf.W_LON = W_LON;
-        kopf.E_LON = E_LON;
-        kopf.LAT_INC = LAT_INC;
-        kopf.LON_INC = LON_INC;
-        kopf.GS_COUNT = GS_COUNT;
-        const std::string u = ntv2Uebersicht(kopf);
-        std::fwrite(u.data(), 1, u.size(), f);
-        SCHREIBEPROTO(MSG(23) + CRLF + ntv2UebersichtProto(kopf));
-        const std::string s = ntv2Teilgitter(kopf);
-        std::fwrite(s.data(), 1, s.size(), f);
-        SCHREIBEPROTO(MSG(24) + CRLF + ntv2TeilgitterProto(kopf));
-    }
-
-    // 11: the two ellipsoids.
-    if (lauf.ok && !terrakit::setuserellsource(1000, achsenQ[0], achsenQ[1]))
-        lauf.fehler(MSG(52));
-    if (lauf.ok && !terrakit::setuserelltarget(1000, achsenZ[0], achsenZ[1]))
-        lauf.fehler(MSG(54));
-
-    // 12: the node loop.
-    std::string proben;
-    if (lauf.ok) {
-        host_.MELDUNGHINWEIS(MSG(141), "");
-        INITSTATUSTIMER();
-
-        GitterJob job;
-        job.quelle = quelle->data();
-        job.ziel = ziel->data();
-        job.n = n;
-        job.achsenQuelle = achsenQ;
-        job.achsenZiel = achsenZ;
-        job.helmert = helmert;
-        job.S_LAT = S_LAT;
-        job.N_LAT = N_LAT;
-        job.W_LON = W_LON;
-        job.E_LON = E_LON;
-        job.LAT_INC = LAT_INC;
-        job.LON_INC = LON_INC;
-        job.MashLat = MashLat;
-        job.MashLon = MashLon;
-        job.modell = modell;
-        job.klaffungen = klaffungen;
-        // The form's controls are disabled during the run: the quality
-        // option cannot change between nodes, so it is read once.
-        job.qualitaet = host_.checked("CHECKQUALITAET");
-        PunktIndex index;
-        if (lPunktIndex) {
-            index.build(job.quelle, n, LAT_INC, LON_INC);
-            job.index = &index;
-        }
-        unsigned threads = nRechenThreads;
-        if (threads == 0)
-            threads = std::max(1u, std::thread::hardware_concurrency());
-
-        KnotenPipeline pipeline(job, threads);
-        KnotenFolge folge(job);
-        const std::function<void()> warten = [this] { VOEVENTLOOP(); };
-        const int64_t probeSchritt = GS_COUNT / 20;
-        // The protocol samples the first node, the last and every
-        // probeSchritt-th; naechsteProbe is the next of them (counted from 1).
-        int64_t naechsteProbe = 1;
-        auto probeNach = [&](int64_t z) {
-            const int64_t n = probeSchritt > 0 ? (z / probeSchritt + 1) * probeSchritt : GS_COUNT;
-            return std::min<int64_t>(n, GS_COUNT);
-        };
-        const int64_t spalten = static_cast<int64_t>(MashLon) + 1;
-        HELMERTPARAM letzteParameter{};
-        bool parameterGesetzt = false;
-        // Records of small chunks (one thread: one node each) are gathered
-        // before they go to the file; a large chunk's text goes directly.
-        constexpr std::size_t kSatzPuffer = 1 << 16;
-        std::string satzPuffer;
-        // Chunk by chunk in file order; the event pump, the cancel and every
-        // error still node by node. The records of a clean chunk are final;
-        // in any other chunk each node is completed here.
-        for (int64_t k = 0; k < GS_COUNT && lauf.ok;) {
-            KnotenStueck& stueck = pipeline.hole(k, warten);
-            const int64_t anfang = k;
-            const bool sauber = stueck.sauber();
-            for (; k < stueck.ende(); ++k) {
-                ++zaehler;
-                VOEVENTLOOP();
-                if (lAbbruch) {
-                    lauf.fehler(MSG(78));
-                    break;
-                }
-                if (!sauber) {
-                    KnotenErgebnis& e = stueck.ergebnis(k);
-                    if (e.fehler == 14) {
-                        lauf.fehler(MSG(14));
-                        break;
-                    }
-                    if (e.fehler == 25) {
-                        lauf.fehler(MSG(25, {NUM(e.fehlerPos)}));
-                        break;
-                    }
-                    folge.aufloesen(static_cast<int32_t>(k % spalten), e, ohneLokal);
-                    if (!e.passt) {
-                        lauf.fehler(MSG(kMeldSatzUeberlauf, {NUM(zaehler)}));
-                        break;
-                    }
-                    stueck.setzeSatz(k);
-                }
-                if (zaehler == naechsteProbe) {
-                    if (zaehler == 1)
-                        proben = MSG(26) + CRLF + MSG(115) + CRLF;
-                    proben += MSG(75) + " " + NUM(zaehler) + ": " +
-                              links(std::string_view(stueck.satz(k), 40)) + CRLF;
-                    naechsteProbe = probeNach(zaehler);
-                }
-                if (lStatusTakt) {
-                    host_.MELDUNGHINWEIS(MSG(72, {NUM(zaehler), NUM(GS_COUNT)}), "");
-                    lStatusTakt = false;
-                }
-            }
-            // Nodes anfang .. k-1 are done (all of the chunk unless the loop
-            // stopped at node k).
-            if (sauber)
-                stueck.uebernehme(k, static_cast<int32_t>(spalten), folge, ohneLokal);
-            if (const KnotenErgebnis* p = stueck.letzteParameter(k)) {
-                letzteParameter = p->parameter;
-                parameterGesetzt = true;
-            }
-            const std::size_t laenge =
-                static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge;
-            if (laenge >= 4096) {
-                std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
-                satzPuffer.clear();
-                std::fwrite(stueck.satz(anfang), 1, laenge, f);
-            } else {
-                satzPuffer.append(stueck.satz(anfang), laenge);
-                if (satzPuffer.size() >= kSatzPuffer) {
-                    std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
-                    satzPuffer.clear();
-                }
-            }
-            if (k < stueck.ende())
-                break;
-            pipeline.freigeben(stueck);
-        }
-        // Every record computed so far goes to the file, also after a
-        // cancel or an error.
-        std::fwrite(satzPuffer.data(), 1, satzPuffer.size(), f);
-        // The geodesy layer keeps the reference system of the last local
-        // estimate, as if every node had set its own.
-        if (parameterGesetzt)
-            terrakit::setuserrefsys(1, letzteParameter[0], letzteParameter[1], letzteParameter[2],
-                                    letzteParameter[3], letzteParameter[4], letzteParameter[5],
-                                    letzteParameter[6]);
-    }
-
-    // 13: closing record and node samples.
-    if (lauf.ok) {
-        std::fwrite(kNtv2Ende.data(), 1, kNtv2Ende.size(), f);
-        std::fwrite(CRLF, 1, 2, f);
-        if (std::fflush(f) != 0 || std::ferror(f))
-            lauf.fehler(fehlerText(errno));
-        else
-            SCHREIBEPROTO(proben);
-    }
-
-    // 14: close the file (a failed run leaves it without closing record).
-    if (f) {
-        const bool schreibFehler = std::ferror(f) != 0;
-        const int err = errno;
-        if (std::fclose(f) != 0 && lauf.ok)
-            lauf.fehler(fehlerText(errno));
-        else if (schreibFehler && lauf.ok)
-            lauf.fehler(fehlerText(err));
-    }
-
-    // 15: nodes without a local estimate.
-    if (ohneLokal > 0) {
-        const int m = modell == GitterModell::Gitterweit    ? 97
-                      : modell == GitterModell::Gueltigkeit ? 98
-                                                            : 99;
-        const std::string t =
-            MSG(144, {NUM(zaehler)}) + CRLF + MSG(m, {NUM(ohneLokal)}) + CRLF + MSG(100);
-        cWarnungen += t + CRLF;
-        std::string anzeige = t;
-        for (std::size_t p; (p = anzeige.find(CRLF)) != std::string::npos;)
-            anzeige.replace(p, 2, " ");
-        host_.MELDUNGHINWEIS(anzeige);
-    }
-
-    // 16: warnings.
-    if (!cWarnungen.empty())
-        SCHREIBEPROTO(MSG(27) + CRLF + cWarnungen);
-
-    // 17: outcome.
-    std::string ausgang;
-    if (lauf.ok) {
-        ausgang = MSG(28, {datei, NUM(GS_COUNT)});
-        host_.MELDUNGERFOLG(ausgang, "SystemAsterisk");
-    } else {
-        ausgang = MSG(29);
-        host_.TON("SystemHand");
-    }
-    SCHREIBEPROTO(ausgang + CRLF);
-
-    // 18: binary grid.
-    bool binaerErstellt = false;
-    if (lauf.ok && host_.checked("CHECKERZEUGEGSB")) {
-        host_.MELDUNGHINWEIS(MSG(81, {binaer}));
-        std::string t;
-        if (terrakit::convntvascii2bin(datei, binaer)) {
-            t = MSG(83, {binaer, NUM(GS_COUNT)});
-            host_.MELDUNGHINWEIS(t);
-            binaerErstellt = true;
-        } else {
-            std::string lib;
-            terrakit::geterrorcode(lib);
-            t = MSG(82) + CRLF + lib;
-            host_.MELDUNGFEHLER(t);
-        }
-        SCHREIBEPROTO(t);
-    }
-
-    // 19: the run's entry ends with an empty line.
-    SCHREIBEPROTO("");
-
-    // 20: quality check of the new binary grid.
-    if (lauf.ok && binaerErstellt && host_.checked("CHECKPRUEFEGSB"))
-        NTV2QUALITY(binaer, *quelle, *ziel, *zeilenQ, n, achsenZ);
-
-    // 21: give the window back (the run's own blocks go with this scope).
-    host_.CONTROLSEINSCHALTEN();
-    host_.setCaption("BUTBERECHNEN", MSG(80));
-    lBerechnungLaeuft = false;
-    lBeschaeftigt = false;
+    GridRun run(*this, host_.runFiles());
+    if (!run.confirmOutput())
+        return *this;
+    run.begin();
+    run.checkInputs();
+    run.logInputs();
+    run.loadPoints();
+    run.createFile();
+    run.setEllipsoids();
+    run.runNodes();
+    run.finishFile();
+    run.reportWithoutLocal();
+    run.reportOutcome();
+    run.makeBinary();
+    run.end();
     return *this;
 }

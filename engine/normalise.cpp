@@ -49,146 +49,211 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// The normalisation's own state; each step of NTV2NORMALKOORD is one
+// method, and a step after a failed one does nothing.
+class Normalisation {
+public:
+    Normalisation(CalcEngine& engine, std::string& error)
+        : eng(engine), host(engine.host()), files(engine.host().runFiles()), error_(error),
+          sourceFormat(formatOf("COMFORMQ")), targetFormat(formatOf("COMFORMZ")),
+          sourceClass(classOf(sourceFormat)), targetClass(classOf(targetFormat))
+    {}
+
+    bool ok = true;
+
+    void checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes);
+    void sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLACHSEN& axes);
+    void targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLACHSEN& axes, uint32_t& count);
+    void outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
+                  KOORDBLOCK& target, const ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
+                  uint32_t& count);
+    void helmert(const KOORDBLOCK& source, const ELLACHSEN& sourceAxes, const KOORDBLOCK& target,
+                 const ELLACHSEN& targetAxes, uint32_t count, HELMERTPARAM& parameters);
+
+private:
+    void fail(const std::string& text)
+    {
+        host.MELDUNGFEHLER(text);
+        error_ = text;
+        ok = false;
+    }
+    // Format numbers outside 1..26 are taken as the nearest one.
+    uint16_t formatOf(std::string_view list) const
+    {
+        return static_cast<uint16_t>(std::clamp(host.selected(list), 1, 26));
+    }
+    bool axesOf(const std::vector<ELLACHSEN>& table, std::string_view list, ELLACHSEN& axes) const;
+    void readFile(const std::string& path, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
+                  PUNKTLISTE& rows, uint32_t& n);
+    void convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& axes, uint32_t n);
+
+    CalcEngine& eng;
+    CalcHost& host;
+    const CalcFiles files;
+    std::string& error_;
+    const uint16_t sourceFormat, targetFormat;
+    const FormatClass sourceClass, targetClass;
+    uint32_t sourceCount = 0;
+};
+
+// The selected ellipsoid's axes of one side, if its values are valid.
+bool Normalisation::axesOf(const std::vector<ELLACHSEN>& table, std::string_view list,
+                           ELLACHSEN& axes) const
+{
+    const int item = host.selected(list);
+    if (item < 1 || static_cast<std::size_t>(item) > table.size())
+        return false;
+    axes = table[static_cast<std::size_t>(item) - 1];
+    return true;
+}
+
+// Both point files named; both ellipsoids valid and handed to the geodesy
+// layer.
+void Normalisation::checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes)
+{
+    if (host.text("DATEINAMEQ").empty())
+        fail(eng.MSG(4));
+    else if (host.text("DATEINAMEZ").empty())
+        fail(eng.MSG(5));
+    if (ok) {
+        if (eng.lEllUserQuelle && axesOf(eng.aEllQuelle, "COMELLQ", sourceAxes))
+            terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]);
+        else
+            fail(eng.MSG(52));
+    }
+    if (ok) {
+        if (eng.lEllUserZiel && axesOf(eng.aEllZiel, "COMELLZ", targetAxes))
+            terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
+        else
+            fail(eng.MSG(54));
+    }
+}
+
+// Reads one file into its block and rows.
+void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t format,
+                             KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& n)
+{
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (!file) {
+        fail(std::strerror(errno));
+        return;
+    }
+    std::string readError;
+    if (!eng.NTV2LESEKOORD(file.get(), fileNo, format, block, rows, n, readError))
+        fail(readError);
+}
+
+// Converts a block in place to geographic coordinates.
+void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& axes, uint32_t n)
+{
+    uint32_t failing = 0;
+    std::string text;
+    switch (c) {
+    case FormatClass::Cartesian:
+        if (!KAT2BLH(block.data(), block.data(), axes, n, failing, eng.pump()))
+            fail(eng.MSG(88, {CalcEngine::NUM(failing)}));
+        break;
+    case FormatClass::Dms:
+        if (!GMS2G(block.data(), block.data(), n, failing, eng.pump()))
+            fail(eng.MSG(11, {CalcEngine::NUM(failing)}));
+        break;
+    case FormatClass::UtmNorth:
+    case FormatClass::UtmSouth:
+        if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing, text,
+                   eng.pump()))
+            fail(eng.MSG(12, {CalcEngine::NUM(failing)}) + "\r\n" + text);
+        break;
+    case FormatClass::Degrees: break;
+    }
+}
+
+// The whole source side: read, count checks, lists, conversion.
+void Normalisation::sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLACHSEN& axes)
+{
+    if (ok)
+        readFile(files.source, 1, sourceFormat, source, rows, sourceCount);
+    if (ok) {
+        host.MELDUNGHINWEIS(eng.MSG(70, {CalcEngine::NUM(sourceCount)}), "");
+        if (sourceCount == 0)
+            fail(eng.MSG(9));
+        else if (sourceCount < kMinPoints)
+            fail(eng.MSG(10));
+    }
+    if (ok && host.checked("CHECKORGOUT"))
+        eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
+    if (ok)
+        convert(sourceClass, source, axes, sourceCount);
+    if (ok && host.checked("CHECKGEOOUT"))
+        eng.NTV2SCHREIBKOORD(3, 2, source.data(), rows, sourceCount);
+}
+
+// The target side, whose count must equal the source's.
+void Normalisation::targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLACHSEN& axes,
+                               uint32_t& count)
+{
+    uint32_t targetCount = 0;
+    if (ok)
+        readFile(files.target, 2, targetFormat, target, rows, targetCount);
+    if (ok)
+        host.MELDUNGHINWEIS(eng.MSG(71, {CalcEngine::NUM(targetCount)}), "");
+    if (ok && host.checked("CHECKORGOUT"))
+        eng.NTV2SCHREIBKOORD(2, listKind(targetClass), target.data(), rows, targetCount);
+    if (ok) {
+        if (sourceCount != targetCount)
+            fail(eng.MSG(13));
+        else
+            count = sourceCount;
+    }
+    if (ok && targetClass != FormatClass::Degrees)
+        host.MELDUNGHINWEIS(eng.MSG(142), "");
+    if (ok)
+        convert(targetClass, target, axes, count);
+    if (ok && host.checked("CHECKGEOOUT"))
+        eng.NTV2SCHREIBKOORD(4, 2, target.data(), rows, count);
+}
+
+// The optional outlier test and removal.
+void Normalisation::outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
+                             PUNKTLISTE& sourceRows, KOORDBLOCK& target,
+                             const ELLACHSEN& targetAxes, PUNKTLISTE& targetRows, uint32_t& count)
+{
+    if (!ok || !host.checked("CHECKAUSREISTEST"))
+        return;
+    std::vector<int32_t> found;
+    const bool tested = eng.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                           targetAxes, targetRows, count, found);
+    if (host.checked("CHECKAUSREISOHNE") && tested && !found.empty()) {
+        eng.NTV2AUSREISDEL(source, sourceRows, target, targetRows, count, found);
+        // Too few pairs left for any transformation.
+        if (count < kMinPoints)
+            fail(eng.MSG(183, {CalcEngine::NUM(count)}));
+    }
+}
+
+// The overall Helmert parameters, for the models that need them.
+void Normalisation::helmert(const KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
+                            const KOORDBLOCK& target, const ELLACHSEN& targetAxes, uint32_t count,
+                            HELMERTPARAM& parameters)
+{
+    if (!ok || !(host.checked("RADIOHELM") || host.checked("RADIOZWANG")))
+        return;
+    std::string helmError;
+    if (!eng.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, parameters,
+                            helmError))
+        fail(helmError);
+}
+
 } // namespace
 
 bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
                                  KOORDBLOCK& target, ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
                                  HELMERTPARAM& helmert, uint32_t& count, std::string& error)
 {
-    bool ok = true;
-    const CalcFiles files = host_.runFiles();
-    const auto fail = [&](const std::string& text) {
-        host_.MELDUNGFEHLER(text);
-        error = text;
-        ok = false;
-    };
-
-    // Format numbers outside 1..26 are taken as the nearest one.
-    const auto format = [&](std::string_view list) {
-        return static_cast<uint16_t>(std::clamp(host_.selected(list), 1, 26));
-    };
-    const uint16_t sourceFormat = format("COMFORMQ");
-    const uint16_t targetFormat = format("COMFORMZ");
-    const FormatClass sourceClass = classOf(sourceFormat);
-    const FormatClass targetClass = classOf(targetFormat);
-
-    // The selected ellipsoid's axes of one side, if its values are valid.
-    const auto axesOf = [&](const std::vector<ELLACHSEN>& table, std::string_view list,
-                            ELLACHSEN& axes) {
-        const int item = host_.selected(list);
-        if (item < 1 || static_cast<std::size_t>(item) > table.size())
-            return false;
-        axes = table[static_cast<std::size_t>(item) - 1];
-        return true;
-    };
-
-    if (host_.text("DATEINAMEQ").empty())
-        fail(MSG(4));
-    else if (host_.text("DATEINAMEZ").empty())
-        fail(MSG(5));
-    if (ok) {
-        if (lEllUserQuelle && axesOf(aEllQuelle, "COMELLQ", sourceAxes))
-            terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]);
-        else
-            fail(MSG(52));
-    }
-    if (ok) {
-        if (lEllUserZiel && axesOf(aEllZiel, "COMELLZ", targetAxes))
-            terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
-        else
-            fail(MSG(54));
-    }
-
-    // Reads one file into its block and rows.
-    const auto readFile = [&](const std::string& path, uint16_t fileNo, uint16_t fmt,
-                              KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& n) {
-        FilePtr file(std::fopen(path.c_str(), "rb"));
-        if (!file) {
-            fail(std::strerror(errno));
-            return;
-        }
-        std::string readError;
-        if (!NTV2LESEKOORD(file.get(), fileNo, fmt, block, rows, n, readError))
-            fail(readError);
-    };
-
-    // Converts a block in place to geographic coordinates.
-    const auto convert = [&](FormatClass c, KOORDBLOCK& block, const ELLACHSEN& axes, uint32_t n) {
-        uint32_t failing = 0;
-        std::string text;
-        switch (c) {
-        case FormatClass::Cartesian:
-            if (!KAT2BLH(block.data(), block.data(), axes, n, failing, pump()))
-                fail(MSG(88, {NUM(failing)}));
-            break;
-        case FormatClass::Dms:
-            if (!GMS2G(block.data(), block.data(), n, failing, pump()))
-                fail(MSG(11, {NUM(failing)}));
-            break;
-        case FormatClass::UtmNorth:
-        case FormatClass::UtmSouth:
-            if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing,
-                       text, pump()))
-                fail(MSG(12, {NUM(failing)}) + "\r\n" + text);
-            break;
-        case FormatClass::Degrees: break;
-        }
-    };
-
-    uint32_t sourceCount = 0;
-    if (ok)
-        readFile(files.source, 1, sourceFormat, source, sourceRows, sourceCount);
-    if (ok) {
-        host_.MELDUNGHINWEIS(MSG(70, {NUM(sourceCount)}), "");
-        if (sourceCount == 0)
-            fail(MSG(9));
-        else if (sourceCount < kMinPoints)
-            fail(MSG(10));
-    }
-    if (ok && host_.checked("CHECKORGOUT"))
-        NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), sourceRows, sourceCount);
-    if (ok)
-        convert(sourceClass, source, sourceAxes, sourceCount);
-    if (ok && host_.checked("CHECKGEOOUT"))
-        NTV2SCHREIBKOORD(3, 2, source.data(), sourceRows, sourceCount);
-
-    uint32_t targetCount = 0;
-    if (ok)
-        readFile(files.target, 2, targetFormat, target, targetRows, targetCount);
-    if (ok)
-        host_.MELDUNGHINWEIS(MSG(71, {NUM(targetCount)}), "");
-    if (ok && host_.checked("CHECKORGOUT"))
-        NTV2SCHREIBKOORD(2, listKind(targetClass), target.data(), targetRows, targetCount);
-    if (ok) {
-        if (sourceCount != targetCount)
-            fail(MSG(13));
-        else
-            count = sourceCount;
-    }
-    if (ok && targetClass != FormatClass::Degrees)
-        host_.MELDUNGHINWEIS(MSG(142), "");
-    if (ok)
-        convert(targetClass, target, targetAxes, count);
-    if (ok && host_.checked("CHECKGEOOUT"))
-        NTV2SCHREIBKOORD(4, 2, target.data(), targetRows, count);
-
-    if (ok && host_.checked("CHECKAUSREISTEST")) {
-        std::vector<int32_t> outliers;
-        const bool testFailed = NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
-                                               targetAxes, targetRows, count, outliers);
-        if (host_.checked("CHECKAUSREISOHNE") && !testFailed && !outliers.empty()) {
-            NTV2AUSREISDEL(source, sourceRows, target, targetRows, count, outliers);
-            // Too few pairs left for any transformation.
-            if (count < kMinPoints)
-                fail(MSG(183, {NUM(count)}));
-        }
-    }
-
-    if (ok && (host_.checked("RADIOHELM") || host_.checked("RADIOZWANG"))) {
-        std::string helmError;
-        if (!NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, helmert,
-                            helmError))
-            fail(helmError);
-    }
-    return ok;
+    Normalisation run(*this, error);
+    run.checkForm(sourceAxes, targetAxes);
+    run.sourceSide(source, sourceRows, sourceAxes);
+    run.targetSide(target, targetRows, targetAxes, count);
+    run.outliers(source, sourceAxes, sourceRows, target, targetAxes, targetRows, count);
+    run.helmert(source, sourceAxes, target, targetAxes, count, helmert);
+    return run.ok;
 }

@@ -4,6 +4,11 @@
 #include "engine/gridhilfe.h"
 #include "lib/numbers.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/types.h>
+#include <unistd.h>
+
 using gridhilfe::links;
 
 namespace {
@@ -147,4 +152,101 @@ std::string ntv2BinaerName(const std::string& asciiName)
     std::string ordner, name;
     GETPATHCOMPONENTS(asciiName, &ordner, nullptr, nullptr, &name);
     return ordner + name + ".gsb";
+}
+
+Ntv2AsciiWriter::Ntv2AsciiWriter(const std::string& path)
+{
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0)
+        error_ = errno != 0 ? errno : EIO;
+    else
+        output_ = [this](std::string_view chunk) { return writeFile(chunk); };
+    gathered_.reserve(kChunk);
+}
+
+Ntv2AsciiWriter::Ntv2AsciiWriter(Output output) : output_(std::move(output))
+{
+    gathered_.reserve(kChunk);
+}
+
+Ntv2AsciiWriter::~Ntv2AsciiWriter()
+{
+    close();
+}
+
+bool Ntv2AsciiWriter::writeFile(std::string_view chunk)
+{
+    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
+    if (lsx::writeAll(fd_, chunk))
+        return true;
+    // Part of the chunk may be in the file: cut it back to the last whole
+    // record, keeping errno of the failed write.
+    const int err = errno;
+    if (start >= 0 && ::ftruncate(fd_, start) == 0)
+        ::lseek(fd_, start, SEEK_SET);
+    errno = err;
+    return false;
+}
+
+bool Ntv2AsciiWriter::put(std::string_view chunk)
+{
+    if (!ok())
+        return false;
+    if (chunk.empty())
+        return true;
+    if (!output_) { // closed already
+        error_ = EBADF;
+        return false;
+    }
+    errno = 0;
+    if (!output_(chunk)) {
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+bool Ntv2AsciiWriter::headers(const Ntv2Kopf& k)
+{
+    return flush() && put(ntv2Uebersicht(k) + ntv2Teilgitter(k));
+}
+
+bool Ntv2AsciiWriter::records(const char* data, std::size_t bytes)
+{
+    if (!ok())
+        return false;
+    if (gathered_.size() + bytes > kChunk && !flush())
+        return false;
+    // A run of records as large as a chunk goes to the file directly.
+    if (bytes >= kChunk)
+        return put(std::string_view(data, bytes));
+    gathered_.append(data, bytes);
+    return true;
+}
+
+bool Ntv2AsciiWriter::flush()
+{
+    const bool written = put(gathered_);
+    gathered_.clear();
+    return written;
+}
+
+bool Ntv2AsciiWriter::finish()
+{
+    gathered_.append(kNtv2Ende).append(kNtv2Zeilenende);
+    return close();
+}
+
+bool Ntv2AsciiWriter::close()
+{
+    bool done = flush();
+    output_ = nullptr;
+    if (fd_ >= 0) {
+        if (::close(fd_) != 0 && ok()) {
+            error_ = errno != 0 ? errno : EIO;
+            done = false;
+        }
+        fd_ = -1;
+    }
+    return done;
 }

@@ -21,7 +21,9 @@
 #include "engine/calchost.h"
 #include "engine/geofunc.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -58,3 +60,55 @@ std::string ntv2TeilgitterProto(const Ntv2Kopf& k);
 // "gsb", or ".gsb" appended when the file name has none (a dot in a folder
 // name does not count).
 std::string ntv2BinaerName(const std::string& asciiName);
+
+// Writes one NTv2 ASCII file: the 22 header records at once, then the node
+// records, then the closing record. Node records are gathered into chunks
+// of up to kChunk bytes; every write to the file holds whole records only,
+// so a run killed at any moment leaves a complete prefix of records. A
+// chunk the file system refuses part of is cut back off the file.
+//
+// The writer owns the file: the destructor writes what is still gathered
+// (without the closing record) and closes it. After the first failure
+// nothing more is written; error() tells its errno.
+class Ntv2AsciiWriter {
+public:
+    static constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+    // Where the chunks go: writes all of chunk and returns true, or returns
+    // false with errno set. Tests stand in their own output.
+    using Output = std::function<bool(std::string_view chunk)>;
+
+    // Creates the file, or empties an existing one.
+    explicit Ntv2AsciiWriter(const std::string& path);
+    // Writes through the given output instead of a file.
+    explicit Ntv2AsciiWriter(Output output);
+    ~Ntv2AsciiWriter();
+    Ntv2AsciiWriter(const Ntv2AsciiWriter&) = delete;
+    Ntv2AsciiWriter& operator=(const Ntv2AsciiWriter&) = delete;
+
+    bool ok() const { return error_ == 0; }
+    // errno of the first failure (0: none).
+    int error() const { return error_; }
+
+    // The overview and sub-grid records, in one write.
+    bool headers(const Ntv2Kopf& k);
+    // Node records: bytes is a whole number of records.
+    bool records(const char* data, std::size_t bytes);
+    // Writes the gathered records to the file.
+    bool flush();
+    // The gathered records and the closing record, then closes the file;
+    // true when every byte reached the file and it closed cleanly.
+    bool finish();
+    // Writes the gathered records and closes the file without the closing
+    // record; true when that worked.
+    bool close();
+
+private:
+    bool put(std::string_view chunk);
+    bool writeFile(std::string_view chunk);
+
+    int fd_ = -1;
+    Output output_;
+    std::string gathered_;
+    int error_ = 0;
+};

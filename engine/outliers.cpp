@@ -127,7 +127,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
     }
-    return failed;
+    return !failed;
 }
 
 bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
@@ -184,5 +184,5 @@ bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOOR
         cWarnungen += notice + "\r\n";
         SCHREIBEPROTO(notice + "\r\n");
     }
-    return failed;
+    return !failed;
 }

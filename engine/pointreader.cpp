@@ -245,6 +245,132 @@ char detectSeparator(LineReader& reader, long skip, bool decimalComma)
     return 0;
 }
 
+// A UTF-16 byte order mark at the start of the first line.
+bool hasUtf16Mark(std::string_view line)
+{
+    if (line.size() < 2)
+        return false;
+    const auto b0 = static_cast<unsigned char>(line[0]);
+    const auto b1 = static_cast<unsigned char>(line[1]);
+    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF);
+}
+
+// Takes the point number off the start of rest into name (which stays empty
+// when the line has none). False for a point line without the file's
+// separator: its name cannot be told from its numbers.
+bool takeName(std::string_view& rest, char separator, std::string& name)
+{
+    std::size_t start = 0;
+    while (start < rest.size() && !isNameChar(rest[start]))
+        ++start;
+    if (start >= rest.size())
+        return true;
+    std::size_t end = std::string_view::npos;
+    if (start + 1 == rest.size()) {
+        end = rest.size();
+    } else if (separator != 0) {
+        const std::size_t at = rest.find(separator, start + 1);
+        if (at != std::string_view::npos)
+            end = at;
+        else if (double v[3]; scanNumbers(rest, v) >= 2)
+            // A point line past the examined ones without the file's
+            // separator: guessing would make coordinates up.
+            return false;
+    } else {
+        end = start + 1;
+        while (end < rest.size() && isNameChar(rest[end]))
+            ++end;
+    }
+    if (end != std::string_view::npos) {
+        name.assign(rest.substr(start, end - start));
+        rest.remove_prefix(end);
+    }
+    return true;
+}
+
+// The points read so far: the block and the row list, both grown by
+// kGrowth points when full.
+class PointStore {
+public:
+    PointStore(const CalcEngine& engine, KOORDBLOCK& block, PUNKTLISTE& rows)
+        : eng_(engine), block_(block), rows_(rows)
+    {}
+
+    uint32_t points() const { return points_; }
+
+    // Room for the first kGrowth points.
+    bool open(std::string& error)
+    {
+        rows_.assign(capacity_, PUNKTZEILE{});
+        block_ = KOORDBLOCK();
+        if (block_.resizePoints(capacity_))
+            return true;
+        error = eng_.MSG(14);
+        return false;
+    }
+
+    // One point line's numbers (found of them, 2 or 3) as the next point;
+    // false with the error for a line that is refused.
+    bool add(std::string name, const double values[3], int found, const FormatInfo& info,
+             uint32_t lineNo, std::string& error)
+    {
+        ++points_;
+        name = name.empty() ? CalcEngine::NUM(points_) : shortName(name);
+        const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude ||
+                              std::fabs(values[1]) > kMaxMagnitude ||
+                              (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
+        if (tooLarge) {
+            error = eng_.MSG(30);
+            return false;
+        }
+        bool ok = true;
+        if (found >= info.needed) {
+            PUNKTZEILE& row = rows_[points_ - 1];
+            row.name = std::move(name);
+            block_.first(points_) = info.latFirst ? values[1] : values[0];
+            block_.second(points_) = info.latFirst ? values[0] : values[1];
+            block_.third(points_) = info.needed == 3 ? values[2] : 0.0;
+        } else {
+            error = eng_.MSG(89) + " " + CalcEngine::NUM(lineNo);
+            ok = false;
+        }
+        rows_[points_ - 1].line = lineNo;
+        if (ok && points_ == capacity_) {
+            capacity_ += kGrowth;
+            rows_.resize(capacity_);
+            if (!MEMREALLOC2(block_, capacity_ * 24u)) {
+                block_.release();
+                error = eng_.MSG(14);
+                ok = false;
+            }
+        }
+        return ok;
+    }
+
+    // The block and the rows cut to the points read.
+    bool finish(std::string& error)
+    {
+        if (points_ >= capacity_)
+            return true;
+        rows_.resize(points_);
+        if (points_ == 0) {
+            block_.release();
+        } else if (!MEMREALLOC2(block_, points_ * 24u)) {
+            block_.release();
+            error = eng_.MSG(14);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    const CalcEngine& eng_;
+    KOORDBLOCK& block_;
+    PUNKTLISTE& rows_;
+    uint32_t points_ = 0;
+    uint32_t capacity_ = kGrowth;
+};
+
 } // namespace
 
 bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
@@ -254,16 +380,9 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     const FormatInfo info = formatInfo(format);
     error.clear();
     count = 0;
-    uint32_t points = 0;
-    uint32_t capacity = kGrowth;
-    bool ok = true;
-
-    rows.assign(capacity, PUNKTZEILE{});
-    block = KOORDBLOCK();
-    if (!block.resizePoints(capacity)) {
-        error = MSG(14);
+    PointStore store(*this, block, rows);
+    if (!store.open(error))
         return false;
-    }
 
     const double skipValue = lsx::readNumber(host_.text("UEBERLESEN"));
     const long skip = skipValue > 0.0 ? static_cast<long>(std::min(skipValue, 65535.0)) : 0;
@@ -283,7 +402,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     std::string line;
     std::string commaFree; // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
-    while (points < kMaxPoints) {
+    bool ok = true;
+    while (ok && store.points() < kMaxPoints) {
         if (!reader.next(line)) {
             if (reader.error() != 0) {
                 error = MSG(180, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
@@ -298,11 +418,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
             ok = false;
             break;
         }
-        if (lineNo == 1 && line.size() >= 2 &&
-            ((static_cast<unsigned char>(line[0]) == 0xFF &&
-              static_cast<unsigned char>(line[1]) == 0xFE) ||
-             (static_cast<unsigned char>(line[0]) == 0xFE &&
-              static_cast<unsigned char>(line[1]) == 0xFF))) {
+        if (lineNo == 1 && hasUtf16Mark(line)) {
             // A UTF-16 file would read as a heap of wrong numbers.
             error = MSG(181);
             ok = false;
@@ -316,109 +432,36 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         if (isBlankLine(rest))
             continue;
 
-        // Point number.
         std::string name;
-        if (info.pointNumber) {
-            std::size_t start = 0;
-            while (start < rest.size() && !isNameChar(rest[start]))
-                ++start;
-            if (start < rest.size()) {
-                std::size_t end = std::string_view::npos;
-                if (start + 1 == rest.size()) {
-                    end = rest.size();
-                } else if (separator != 0) {
-                    const std::size_t at = rest.find(separator, start + 1);
-                    if (at != std::string_view::npos) {
-                        end = at;
-                    } else if (double v[3]; scanNumbers(rest, v) >= 2) {
-                        // A point line past the examined ones without the
-                        // file's separator: its name cannot be told from its
-                        // numbers, and guessing would make coordinates up.
-                        error = MSG(189, {NUM(lineNo)});
-                        ok = false;
-                        break;
-                    }
-                } else {
-                    end = start + 1;
-                    while (end < rest.size() && isNameChar(rest[end]))
-                        ++end;
-                }
-                if (end != std::string_view::npos) {
-                    name.assign(rest.substr(start, end - start));
-                    rest.remove_prefix(end);
-                }
-            }
+        if (info.pointNumber && !takeName(rest, separator, name)) {
+            error = MSG(189, {NUM(lineNo)});
+            ok = false;
+            break;
         }
-
         if (decimalComma) {
             commaFree.assign(rest);
             std::replace(commaFree.begin(), commaFree.end(), ',', '.');
             rest = commaFree;
         }
-
         double values[3] = {0.0, 0.0, 0.0};
         const int found = scanNumbers(rest, values);
         if (found < 2)
             continue;
-
-        ++points;
-        name = name.empty() ? NUM(points) : shortName(name);
-
-        const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude ||
-                              std::fabs(values[1]) > kMaxMagnitude ||
-                              (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
-        if (tooLarge) {
-            error = MSG(30);
-            ok = false;
-        } else {
-            if (found >= info.needed) {
-                PUNKTZEILE& row = rows[points - 1];
-                row.name = std::move(name);
-                block.first(points) = info.latFirst ? values[1] : values[0];
-                block.second(points) = info.latFirst ? values[0] : values[1];
-                block.third(points) = info.needed == 3 ? values[2] : 0.0;
-            } else {
-                error = MSG(89) + " " + NUM(lineNo);
-                ok = false;
-            }
-            rows[points - 1].line = lineNo;
-        }
-
-        if (ok && points == capacity) {
-            capacity += kGrowth;
-            rows.resize(capacity);
-            if (!MEMREALLOC2(block, capacity * 24u)) {
-                block.release();
-                error = MSG(14);
-                ok = false;
-            }
-        }
-
+        ok = store.add(std::move(name), values, found, info, lineNo, error);
         if (lStatusTakt) {
-            host_.MELDUNGHINWEIS(MSG(source ? 139 : 140, {NUM(points)}), "");
+            host_.MELDUNGHINWEIS(MSG(source ? 139 : 140, {NUM(store.points())}), "");
             lStatusTakt = false;
         }
-        if (!ok)
-            break;
     }
 
-    if (ok && points == kMaxPoints) {
+    if (ok && store.points() == kMaxPoints) {
         // Lines after the last point read are left unread; say so when
         // there are more.
         if (reader.next(line))
             host_.MELDUNGHINWEIS(MSG(182, {NUM(kMaxPoints)}), "SystemExclamation");
     }
-
-    if (ok && points < capacity) {
-        rows.resize(points);
-        if (points == 0) {
-            block.release();
-        } else if (!MEMREALLOC2(block, points * 24u)) {
-            block.release();
-            error = MSG(14);
-            ok = false;
-        }
-    }
-    count = ok ? points : 0;
+    if (ok)
+        ok = store.finish(error);
+    count = ok ? store.points() : 0;
     return ok;
 }

@@ -23,11 +23,11 @@ GRAPHICS::GRAPHICS(fw::Device* owner, int width, int height) : GRAPHICS(owner, 0
 
 GRAPHICS::GRAPHICS(fw::Device* owner, int x, int y, int width, int height)
 {
-    NPOSX_ = x;
-    NPOSY_ = y;
-    NWIDTH_ = width;
-    NHEIGHT_ = height;
-    LWHOLEDEVICE_ = false;
+    state_.NPOSX_ = x;
+    state_.NPOSY_ = y;
+    state_.NWIDTH_ = width;
+    state_.NHEIGHT_ = height;
+    state_.LWHOLEDEVICE_ = false;
     construct(owner);
 }
 
@@ -39,64 +39,66 @@ GRAPHICS::~GRAPHICS()
 // The fields' other start values are their initialisers in graphics.h.
 void GRAPHICS::construct(fw::Device* owner)
 {
-    ODEVICE_ = owner;
+    state_.ODEVICE_ = owner;
     if (COLORARRAY().empty())
         SETCOLORARRAY();
-    NBACKGRCOLOR_ = CHANGENUM2RGB(15);
-    NLINECOLOR_ = CHANGENUM2RGB(16);
-    NTEXTCOLOR_ = CHANGENUM2RGB(16);
-    NSHADOWCOLOR_ = CHANGENUM2RGB(8);
-    NGRADIENTCOLOR_ = CHANGENUM2RGB(16);
-    NFILLCOLOR_ = CHANGENUM2RGB(15);
-    NFILLHATCHCOL_ = CHANGENUM2RGB(16);
-    AFILLPATTERN_.fill(CHANGENUM2BGR(15));
+    state_.NBACKGRCOLOR_ = CHANGENUM2RGB(15);
+    state_.NLINECOLOR_ = CHANGENUM2RGB(16);
+    state_.NTEXTCOLOR_ = CHANGENUM2RGB(16);
+    state_.NSHADOWCOLOR_ = CHANGENUM2RGB(8);
+    state_.NGRADIENTCOLOR_ = CHANGENUM2RGB(16);
+    state_.NFILLCOLOR_ = CHANGENUM2RGB(15);
+    state_.NFILLHATCHCOL_ = CHANGENUM2RGB(16);
+    state_.AFILLPATTERN_.fill(CHANGENUM2BGR(15));
     INTERNSETDEVPAR();
     SETSTRINGFONT(32, 10.0, 10.0, 0, 0, 0.0);
 }
 
 GRAPHICS& GRAPHICS::DESTROY()
 {
-    if (PREFRESHMEMDC_)
+    if (state_.PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
-    if (PSAVEMEMDC_)
+    if (state_.PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
-    PFONT_.reset();
-    ODEVICE_ = nullptr;
-    ODIM_ = QSize(0, 0);
-    OORIGIN_ = QPoint(0, 0);
+    state_.PFONT_.reset();
+    state_.ODEVICE_ = nullptr;
+    state_.ODIM_ = QSize(0, 0);
+    state_.OORIGIN_ = QPoint(0, 0);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 {
-    NTOPSPACE_ = 0;
-    QSize canvas = ODEVICE_ ? ODEVICE_->canvasSize() : QSize(0, 0);
-    if (ODEVICE_ && ODEVICE_->deviceType() == DEVICE_WINDOW && !ODEVICE_->isShellOrScrollWindow()) {
-        const int bar = ODEVICE_->ownToolBarHeight();
+    state_.NTOPSPACE_ = 0;
+    QSize canvas = state_.ODEVICE_ ? state_.ODEVICE_->canvasSize() : QSize(0, 0);
+    if (state_.ODEVICE_ && state_.ODEVICE_->deviceType() == DEVICE_WINDOW &&
+        !state_.ODEVICE_->isShellOrScrollWindow()) {
+        const int bar = state_.ODEVICE_->ownToolBarHeight();
         if (bar > 0) {
-            NTOPSPACE_ = bar;
+            state_.NTOPSPACE_ = bar;
             canvas.setHeight(canvas.height() - bar);
         }
     }
-    if (LWHOLEDEVICE_) {
-        NMAXWIDTH_ = canvas.width();
-        NMAXHEIGHT_ = canvas.height();
-        OORIGIN_ = QPoint(0, 0);
+    if (state_.LWHOLEDEVICE_) {
+        state_.NMAXWIDTH_ = canvas.width();
+        state_.NMAXHEIGHT_ = canvas.height();
+        state_.OORIGIN_ = QPoint(0, 0);
     } else {
-        NMAXWIDTH_ = NWIDTH_;
-        NMAXHEIGHT_ = NHEIGHT_;
-        OORIGIN_ = QPoint(NPOSX_, NPOSY_);
+        state_.NMAXWIDTH_ = state_.NWIDTH_;
+        state_.NMAXHEIGHT_ = state_.NHEIGHT_;
+        state_.OORIGIN_ = QPoint(state_.NPOSX_, state_.NPOSY_);
     }
-    NMAXWIDTH_ = std::max(NMAXWIDTH_, 0);
-    NMAXHEIGHT_ = std::max(NMAXHEIGHT_, 0);
-    ODIM_ = QSize(NMAXWIDTH_, NMAXHEIGHT_);
-    NOFFSETX_ = OORIGIN_.x() + NORIGINX_;
-    NOFFSETY_ = OORIGIN_.y() + NORIGINY_;
-    if (ODEVICE_ && ODEVICE_->deviceType() == DEVICE_WINDOW &&
-        (NMAXWIDTH_ != NREFRESHWIDTH_ || NMAXHEIGHT_ != NREFRESHHEIGHT_)) {
+    state_.NMAXWIDTH_ = std::max(state_.NMAXWIDTH_, 0);
+    state_.NMAXHEIGHT_ = std::max(state_.NMAXHEIGHT_, 0);
+    state_.ODIM_ = QSize(state_.NMAXWIDTH_, state_.NMAXHEIGHT_);
+    state_.NOFFSETX_ = state_.OORIGIN_.x() + state_.NORIGINX_;
+    state_.NOFFSETY_ = state_.OORIGIN_.y() + state_.NORIGINY_;
+    if (state_.ODEVICE_ && state_.ODEVICE_->deviceType() == DEVICE_WINDOW &&
+        (state_.NMAXWIDTH_ != state_.NREFRESHWIDTH_ ||
+         state_.NMAXHEIGHT_ != state_.NREFRESHHEIGHT_)) {
         INTERNGENREFRESHBMP();
-        NREFRESHWIDTH_ = NMAXWIDTH_;
-        NREFRESHHEIGHT_ = NMAXHEIGHT_;
+        state_.NREFRESHWIDTH_ = state_.NMAXWIDTH_;
+        state_.NREFRESHHEIGHT_ = state_.NMAXHEIGHT_;
     }
     SETBACKGROUNDCOLOR();
     INTERNGETDEVVALUES();
@@ -106,29 +108,44 @@ GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 GRAPHICS& GRAPHICS::INTERNGETDEVVALUES()
 {
     OBJECTDEVICEVALUES shape(*this);
-    return drawShape(shape);
+    drawShape(shape);
+    if (shape.drawn) {
+        state_.NPIXPROINCHX_ = shape.NPIXPROINCHX_;
+        state_.NPIXPROINCHY_ = shape.NPIXPROINCHY_;
+    }
+    return *this;
+}
+
+GRAPHICS& GRAPHICS::setScrollOffset(int x, int y)
+{
+    state_.NSCROLLOFFSX_ = x;
+    state_.NSCROLLOFFSY_ = y;
+    return *this;
 }
 
 GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
 {
-    if (ODEVICE_)
-        ODEVICE_->Draw(shape);
+    if (state_.ODEVICE_)
+        state_.ODEVICE_->Draw(shape);
     return *this;
 }
 
 int GRAPHICS::GETDEVICETYPE() const
 {
-    return ODEVICE_ ? ODEVICE_->deviceType() : -1;
+    return state_.ODEVICE_ ? state_.ODEVICE_->deviceType() : -1;
 }
 
 // ---- Refresh image --------------------------------------------------------
 
 GRAPHICS& GRAPHICS::INTERNGENREFRESHBMP()
 {
-    if (PREFRESHMEMDC_)
+    if (state_.PREFRESHMEMDC_)
         INTERNFREEREFRESHBMP();
     OBJECTREFRESHBMPGEN shape(*this);
-    return drawShape(shape);
+    drawShape(shape);
+    if (shape.PREFRESHMEMDC_)
+        state_.PREFRESHMEMDC_ = std::move(shape.PREFRESHMEMDC_);
+    return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
@@ -139,13 +156,13 @@ GRAPHICS& GRAPHICS::INTERNREFRESH(const BoundingBox& area)
 
 GRAPHICS& GRAPHICS::INTERNFREEREFRESHBMP()
 {
-    PREFRESHMEMDC_.reset();
+    state_.PREFRESHMEMDC_.reset();
     return *this;
 }
 
 GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 {
-    PSAVEMEMDC_.reset();
+    state_.PSAVEMEMDC_.reset();
     return *this;
 }
 
@@ -153,53 +170,53 @@ GRAPHICS& GRAPHICS::INTERNFREESAVEDBMP()
 
 GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY)
 {
-    NORIGINX_ = whole(nX);
-    NORIGINY_ = whole(nY);
-    NOFFSETX_ = OORIGIN_.x() + NORIGINX_;
-    NOFFSETY_ = OORIGIN_.y() + NORIGINY_;
+    state_.NORIGINX_ = whole(nX);
+    state_.NORIGINY_ = whole(nY);
+    state_.NOFFSETX_ = state_.OORIGIN_.x() + state_.NORIGINX_;
+    state_.NOFFSETY_ = state_.OORIGIN_.y() + state_.NORIGINY_;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSTEM(double fFactorX, double fFactorY)
 {
-    FFACTORX_ = fFactorX;
-    FFACTORY_ = fFactorY;
+    state_.FFACTORX_ = fFactorX;
+    state_.FFACTORY_ = fFactorY;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETWORLDSYSNORM(bool lCentre)
 {
-    SETWORLDSYSTEM(ODIM_.width() / 1000.0, ODIM_.height() / 1000.0);
+    SETWORLDSYSTEM(state_.ODIM_.width() / 1000.0, state_.ODIM_.height() / 1000.0);
     if (lCentre)
-        return SETWORLDORIGIN(ODIM_.width() / 2.0, ODIM_.height() / 2.0);
+        return SETWORLDORIGIN(state_.ODIM_.width() / 2.0, state_.ODIM_.height() / 2.0);
     return SETWORLDORIGIN(1, 1);
 }
 
 double GRAPHICS::GETPHYSCOORDX(double n) const
 {
-    return n * FFACTORX_ + NORIGINX_;
+    return n * state_.FFACTORX_ + state_.NORIGINX_;
 }
 double GRAPHICS::GETPHYSCOORDY(double n) const
 {
-    return n * FFACTORY_ + NORIGINY_;
+    return n * state_.FFACTORY_ + state_.NORIGINY_;
 }
 
 double GRAPHICS::GETWORLDCOORDX(double n) const
 {
-    return FFACTORX_ == 0.0 ? 0.0 : (n - NORIGINX_) / FFACTORX_;
+    return state_.FFACTORX_ == 0.0 ? 0.0 : (n - state_.NORIGINX_) / state_.FFACTORX_;
 }
 
 double GRAPHICS::GETWORLDCOORDY(double n) const
 {
-    return FFACTORY_ == 0.0 ? 0.0 : (n - NORIGINY_) / FFACTORY_;
+    return state_.FFACTORY_ == 0.0 ? 0.0 : (n - state_.NORIGINY_) / state_.FFACTORY_;
 }
 
 double GRAPHICS::GETWORLDPOINTX(double n) const
 {
-    return FFACTORX_ == 0.0 ? 0.0 : n / FFACTORX_ * (NPIXPROINCHX_ / 72.0);
+    return state_.FFACTORX_ == 0.0 ? 0.0 : n / state_.FFACTORX_ * (state_.NPIXPROINCHX_ / 72.0);
 }
 
 double GRAPHICS::GETWORLDPOINTY(double n) const
 {
-    return FFACTORY_ == 0.0 ? 0.0 : n / FFACTORY_ * (NPIXPROINCHY_ / 72.0);
+    return state_.FFACTORY_ == 0.0 ? 0.0 : n / state_.FFACTORY_ * (state_.NPIXPROINCHY_ / 72.0);
 }

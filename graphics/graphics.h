@@ -26,92 +26,30 @@
 // numbers to black, sizes to 0). Setters and paint operations return the
 // context so that calls chain. GUI thread only.
 //
-// Fields keep the library's historical names with their type prefixes (N
-// number, F float, L logical, O object, P surface, A array, U a value of
-// several kinds), so that the shapes and windows that read them are easy to
-// trace. Names that began with an underscore and a capital letter (reserved
-// in C++) are spelled without it and with a trailing underscore instead:
-// the historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
+// The state: the context's fields live in one GraphicsState
+// (graphics_state.h), which the context lends out only as a const view,
+// state(). Shapes, windows and tests read the drawing state there and change
+// it only through the context's operations; a new figure, chart or shape
+// file needs nothing else.
+//
+// Names: fields and shapes keep the library's historical names with their
+// type prefixes (N number, F float, L logical, O object, P surface, A array,
+// U a value of several kinds), so that they are easy to trace. Names that
+// began with an underscore and a capital letter are reserved in C++; they
+// are spelled without it and with a trailing underscore instead: the
+// historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
 #pragma once
 
-#include "graphics/colours.h"
-#include "platform/fw/fw_dc.h"
-#include "platform/fw/fw_device.h"
-#include "graphics/gmath.h"
+#include "graphics/graphics_state.h"
 
-#include <QPoint>
-#include <QSize>
-
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <initializer_list>
-#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
 class OBJECTSHAPE;
-
-// Fill codes (NFILLPATTERN_).
-enum : int {
-    FILL_SOLID = 0x20,       // solid brush of the fill colour
-    FILL_BITMAP = 0x40,      // 8 x 8 pattern brush of AFILLPATTERN_
-    FILL_TRANSPARENT = 0x80, // added to a hatch style (0 .. 5) or to 0x40: gaps unpainted
-    FILL_NONE = 0xA0,        // no fill: filled figures draw their outline
-};
-
-using fw::DEVICE_MEMORY;
-using fw::DEVICE_METAFILE;
-using fw::DEVICE_PRINTER;
-using fw::DEVICE_WINDOW;
-
-// One row of a point array: {x, y}, {x, y, colour number}, {x1, y1, x2, y2}
-// (line-group segments) or {x, y, sigma} (splines), world units. A colour
-// given as a Qt colour instead of a number sits in colourObject and counts
-// as the third value.
-struct PointRow {
-    std::vector<double> v;
-    std::optional<QColor> colourObject;
-
-    PointRow(std::initializer_list<double> values) : v(values) {}
-    PointRow(double x, double y, const QColor& colour) : v{x, y}, colourObject(colour) {}
-    std::size_t size() const { return v.size() + (colourObject ? 1 : 0); }
-    // The third value as a colour argument (none when the row has two values).
-    ColourArg colour() const;
-};
-using POINTARRAY = std::vector<PointRow>;
-
-// The face of a text font: a pitch-and-family number (32 = a sans-serif
-// family chosen by the font mapper), a face name (UTF-8), or nothing.
-class FontFaceArg {
-public:
-    FontFaceArg() = default;
-    FontFaceArg(int pitchAndFamily) : kind_(Kind::Number), number_(pitchAndFamily) {}
-    FontFaceArg(const char* name) : kind_(Kind::Name), name_(name) {}
-    FontFaceArg(std::string name) : kind_(Kind::Name), name_(std::move(name)) {}
-    bool isNumber() const { return kind_ == Kind::Number; }
-    bool isName() const { return kind_ == Kind::Name; }
-    bool isNone() const { return kind_ == Kind::None; }
-    int number() const { return number_; }
-    const std::string& name() const { return name_; }
-
-private:
-    enum class Kind { None, Number, Name };
-    Kind kind_ = Kind::None;
-    int number_ = 0;
-    std::string name_;
-};
-
-// An area of a window's canvas in device pixels, y-up: the columns
-// Left .. Left + Width - 1 and the rows Bottom .. Bottom + Height - 1.
-struct BoundingBox {
-    int Left = 0;
-    int Bottom = 0;
-    int Width = 0;
-    int Height = 0;
-};
 
 class GRAPHICS {
 public:
@@ -159,23 +97,20 @@ public:
     // Typographic points (1/72 inch) -> world units on this device.
     double GETWORLDPOINTX(double n) const;
     double GETWORLDPOINTY(double n) const;
-    int GETDEVICEWIDTH() const { return NMAXWIDTH_; }
-    int GETDEVICEHEIGHT() const { return NMAXHEIGHT_; }
+    int GETDEVICEWIDTH() const { return state_.NMAXWIDTH_; }
+    int GETDEVICEHEIGHT() const { return state_.NMAXHEIGHT_; }
     // The owner's device type, -1 without an owner.
     int GETDEVICETYPE() const;
 
     // The conversions every shape uses. Device values are held within
     // +-2^29 pixels, so that the sums and differences a shape and the device
     // context form of corners, sizes and offsets cannot overflow.
-    int deviceX(double x) const { return onDevice(std::int64_t{whole(x * FFACTORX_)} + NOFFSETX_); }
-    int deviceY(double y) const { return onDevice(std::int64_t{whole(y * FFACTORY_)} + NOFFSETY_); }
-    int deviceW(double w) const { return onDevice(whole(w * FFACTORX_)); }
-    int deviceH(double h) const { return onDevice(whole(h * FFACTORY_)); }
-    static constexpr std::int64_t kDeviceLimit = std::int64_t{1} << 29;
-    static int onDevice(std::int64_t v)
-    {
-        return static_cast<int>(std::clamp(v, -kDeviceLimit, kDeviceLimit));
-    }
+    int deviceX(double x) const { return state_.deviceX(x); }
+    int deviceY(double y) const { return state_.deviceY(y); }
+    int deviceW(double w) const { return state_.deviceW(w); }
+    int deviceH(double h) const { return state_.deviceH(h); }
+    static constexpr std::int64_t kDeviceLimit = GraphicsState::kDeviceLimit;
+    static int onDevice(std::int64_t v) { return GraphicsState::onDevice(v); }
 
     // ---- Drawing attributes ------------------------------------------------
     // A number or a colour: stores it (grey in black-and-white mode); any
@@ -224,12 +159,20 @@ public:
     GRAPHICS& INTERNGENSTRINGFONT();
     // The text angle a of the font: negative angles by their amount, other
     // angles not a multiple of 90 corrected for the area's aspect ratio.
-    double textAngle() const;
+    double textAngle() const { return state_.textAngle(); }
     // Moves (x, y) from the point the anchor code names to the lower-left
     // corner of a w x h box (exact halves).
-    const GRAPHICS& GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const;
+    const GRAPHICS& GETORIGINPOINT(double& x, double& y, double w, double h, int nCode) const
+    {
+        state_.GETORIGINPOINT(x, y, w, h, nCode);
+        return *this;
+    }
     // As GETORIGINPOINT, the offset turned by the text angle and made whole.
-    const GRAPHICS& GETORIGINPOINTANGLE(double& x, double& y, double w, double h, int nCode) const;
+    const GRAPHICS& GETORIGINPOINTANGLE(double& x, double& y, double w, double h, int nCode) const
+    {
+        state_.GETORIGINPOINTANGLE(x, y, w, h, nCode);
+        return *this;
+    }
 
     // ---- Paint operations ----------------------------------------------------
     GRAPHICS& PAINTLINE(double x1, double y1, double x2, double y2);
@@ -267,7 +210,7 @@ public:
     double GETSTRINGHEIGHT(const std::string& cText);
     // The shadow offset d in pixels (positive distance: half of it; negative:
     // |distance| percent of the font's pixel height, halved).
-    double shadowOffset() const;
+    double shadowOffset() const { return state_.shadowOffset(); }
 
     // ---- Clip, saved area, control halos -------------------------------------
     // The whole area in pixels.
@@ -317,83 +260,35 @@ public:
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
 
-    // ---- Fields (public ones are read by the shapes and windows) ------------
-    fw::Device* ODEVICE_ = nullptr;
-    QPoint OORIGIN_; // device position of the area's bottom-left corner
-    QSize ODIM_;     // area size in pixels
-    COLORREF NBACKGRCOLOR_ = 0;
-    COLORREF NTEXTCOLOR_ = 0;
-    COLORREF NLINECOLOR_ = 0;
-    COLORREF NFILLCOLOR_ = 0;
-    COLORREF NFILLHATCHCOL_ = 0;
-    COLORREF NGRADIENTCOLOR_ = 0;
-    std::int32_t NPOSX_ = 0, NPOSY_ = 0; // requested area position
-    std::uint32_t NFONTDESIGN_ = 0;
-    std::uint32_t NFONTQUALITY_ = 0;
-    std::uint32_t NFONTRESPOND_ = 0; // font size mode
-    std::uint32_t NPIXPROINCHX_ = 0, NPIXPROINCHY_ = 0;
-    // Last clip rectangle, pixels, y-up. Signed, so that clips reaching left
-    // of or below the canvas are kept as they are.
-    std::int32_t NCLIPX_ = 0, NCLIPY_ = 0, NCLIPWIDTH_ = 0, NCLIPHEIGHT_ = 0;
-    std::int32_t NORIGINX_ = 0, NORIGINY_ = 0; // world origin, area pixels
-    std::int32_t NOFFSETX_ = 0, NOFFSETY_ = 0; // OORIGIN_ + world origin
-    std::int32_t NFILLPATTERN_ = FILL_SOLID;
-    std::int32_t NLINEWIDTH_ = 1;
-    std::int32_t NLINEPATTERN_ = 0;
-    std::int32_t NLINECAP_ = 0x11200;
-    std::int32_t NRASTERMODE_ = 13;
-    std::int32_t NSCROLLOFFSX_ = 0, NSCROLLOFFSY_ = 0;
-    std::int32_t NMARKERSURF_ = 5;
-    std::int32_t NMARKERLINEWIDTH_ = 1;
-    std::int32_t NWIDTH_ = 0, NHEIGHT_ = 0;       // requested area size
-    std::int32_t NMAXWIDTH_ = 0, NMAXHEIGHT_ = 0; // effective area size, >= 0
-    std::int32_t NTOPSPACE_ = 0;                  // the owner's own tool-bar height
-    double FFACTORX_ = 1.0, FFACTORY_ = 1.0;      // pixels per world unit
-    double FFONTANGLE_ = 0.0;
-    double FMARKERSIZE_ = 5.67;
-    bool LBLACKWHITE_ = false;
-    // The refresh image's DC (window devices only) and the saved area's DC.
-    std::unique_ptr<fw::DC> PREFRESHMEMDC_;
-    std::unique_ptr<fw::DC> PSAVEMEMDC_;
-    // The current text font, nullopt after DESTROY.
-    std::optional<fw::LogFont> PFONT_;
-    // 8 x 8 pattern cell, BGR values, bottom row first.
-    std::array<std::uint32_t, 64> AFILLPATTERN_{};
-    // Regions of the fractal renderer.
-    float R4TOP_ = 0, R4BOTTOM_ = 0, R4LEFT_ = 0, R4RIGHT_ = 0;
-    float R4TOPV_ = 0, R4BOTTOMV_ = 0, R4LEFTV_ = 0, R4RIGHTV_ = 0;
-
-    // Text shadow, font slots and bookkeeping.
-    std::int32_t NSHADOWDIRECTION_ = 7;
-    COLORREF NSHADOWCOLOR_ = 0;
-    std::int32_t NFONTPIXHEIGHT_ = 0;
-    std::int32_t NREFRESHWIDTH_ = 0, NREFRESHHEIGHT_ = 0;
-    double FSHADOWDISTANCE_ = 4.0;
-    double FFONTWIDTH_ = 10.0, FFONTHEIGHT_ = 10.0;
-    FontFaceArg UFONTFACE_;
-    bool LWHOLEDEVICE_ = true;
-
+    // ---- The state ------------------------------------------------------------
+    using State = GraphicsState;
+    // The drawing state, read-only: the one view shapes, windows and tests
+    // read it through. It changes only through the operations above.
+    const State& state() const { return state_; }
     // The refresh image (nullptr when there is none).
-    const QImage* refreshImage() const
-    {
-        return PREFRESHMEMDC_ ? PREFRESHMEMDC_->image() : nullptr;
-    }
+    const QImage* refreshImage() const { return state_.refreshImage(); }
+    // Whether a clip has been set since the context was made.
+    bool clipSet() const { return state_.clipSet; }
+    // The source offsets of refresh copies (INTERNREFRESH), set by a window
+    // that scrolls its canvas over a larger refresh image.
+    GRAPHICS& setScrollOffset(int x, int y);
 
     // Runs one paint operation: the owner draws the shape (nothing without
     // an owner).
     GRAPHICS& drawShape(OBJECTSHAPE& shape);
 
-    // Whether a clip has been set since the context was made.
-    bool clipSet() const { return clipSet_; }
-
 private:
-    friend class OBJECTCLIPREGION;
     void construct(fw::Device* owner);
     COLORREF storedColour(const ColourArg& colour, COLORREF current) const;
     // Removes the clip from the device's DC and the refresh image.
     void clearClip();
+    // Draws a ramp shape (gradient canvas, spot canvas, gradient area) whose
+    // intensity is intensity: black-and-white mode paints every ramp from
+    // white with the intensity 5; the background colour is put back
+    // afterwards.
+    GRAPHICS& drawRamp(OBJECTSHAPE& shape, double& intensity);
 
-    bool clipSet_ = false;
+    State state_;
 };
 
 // ---- Library version and start-up ----------------------------------------------

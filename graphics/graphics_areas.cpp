@@ -12,30 +12,37 @@
 
 GRAPHICS& GRAPHICS::SETCLIPREGION()
 {
-    return SETCLIPREGION(0, 0, ODIM_.width(), ODIM_.height(), 0, 0);
+    return SETCLIPREGION(0, 0, state_.ODIM_.width(), state_.ODIM_.height(), 0, 0);
 }
 
 GRAPHICS& GRAPHICS::SETCLIPREGION(double x, double y, double nWidth, double nHeight, int nUnit,
                                   int nAnchor)
 {
     // The shape applies itself while it is made.
-    OBJECTCLIPREGION shape(*this, ODEVICE_, x, y, nWidth, nHeight, nUnit, nAnchor);
+    OBJECTCLIPREGION shape(*this, state_.ODEVICE_, x, y, nWidth, nHeight, nUnit, nAnchor);
+    if (shape.drawn) {
+        state_.NCLIPX_ = shape.NCLIPX_;
+        state_.NCLIPY_ = shape.NCLIPY_;
+        state_.NCLIPWIDTH_ = shape.NCLIPWIDTH_;
+        state_.NCLIPHEIGHT_ = shape.NCLIPHEIGHT_;
+        state_.clipSet = true;
+    }
     return *this;
 }
 
 void GRAPHICS::clearClip()
 {
-    NCLIPX_ = NCLIPY_ = NCLIPWIDTH_ = NCLIPHEIGHT_ = 0;
-    clipSet_ = false;
-    if (PREFRESHMEMDC_)
-        PREFRESHMEMDC_->selectClipRect(std::nullopt);
-    if (!ODEVICE_)
+    state_.NCLIPX_ = state_.NCLIPY_ = state_.NCLIPWIDTH_ = state_.NCLIPHEIGHT_ = 0;
+    state_.clipSet = false;
+    if (state_.PREFRESHMEMDC_)
+        state_.PREFRESHMEMDC_->selectClipRect(std::nullopt);
+    if (!state_.ODEVICE_)
         return;
     // The device's own DCs; a window's DC is lent only during Draw and is
     // reset by the window itself.
-    if (fw::DC* dc = ODEVICE_->bitmapDC())
+    if (fw::DC* dc = state_.ODEVICE_->bitmapDC())
         dc->selectClipRect(std::nullopt);
-    if (fw::DC* dc = ODEVICE_->metafileDC())
+    if (fw::DC* dc = state_.ODEVICE_->metafileDC())
         dc->selectClipRect(std::nullopt);
     struct Unclip : fw::DrawObject {
         void DRAW() override
@@ -44,14 +51,14 @@ void GRAPHICS::clearClip()
                 Handle()->selectClipRect(std::nullopt);
         }
     } unclip;
-    ODEVICE_->Draw(unclip);
+    state_.ODEVICE_->Draw(unclip);
 }
 
 GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
 {
-    if (!PREFRESHMEMDC_)
+    if (!state_.PREFRESHMEMDC_)
         return *this;
-    if (PSAVEMEMDC_)
+    if (state_.PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
     double px = deviceX(x), py = deviceY(y);
     const int pw = deviceW(nWidth), ph = deviceH(nHeight);
@@ -60,14 +67,14 @@ GRAPHICS& GRAPHICS::SETSAVEAREA(double x, double y, double nWidth, double nHeigh
     auto saved = std::make_unique<fw::DC>(QSize(std::max(pw, 0), std::max(ph, 0)));
     // Logical (0, 0) .. (pw, ph) covers the saved image's pixels exactly.
     saved->setYBase(std::max(ph, 0));
-    saved->bitBlt(0, 0, pw, ph, *PREFRESHMEMDC_, whole(px), whole(py));
-    PSAVEMEMDC_ = std::move(saved);
+    saved->bitBlt(0, 0, pw, ph, *state_.PREFRESHMEMDC_, whole(px), whole(py));
+    state_.PSAVEMEMDC_ = std::move(saved);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHeight, int nAnchor)
 {
-    if (!PSAVEMEMDC_)
+    if (!state_.PSAVEMEMDC_)
         return *this;
     OBJECTSAVEDAREA shape(*this, x, y, nWidth, nHeight, nAnchor);
     return drawShape(shape);
@@ -76,7 +83,7 @@ GRAPHICS& GRAPHICS::PAINTSAVEDAREA(double x, double y, double nWidth, double nHe
 GRAPHICS& GRAPHICS::PAINTCONTROL(const QWidget& oControl, int nForm, int nFill)
 {
     const QRect geometry = oControl.geometry();
-    const int canvasHeight = ODEVICE_ ? ODEVICE_->canvasSize().height() : 0;
+    const int canvasHeight = state_.ODEVICE_ ? state_.ODEVICE_->canvasSize().height() : 0;
     return PAINTCONTROL(geometry.x(), canvasHeight - (geometry.y() + geometry.height()),
                         geometry.width(), geometry.height(), nForm, nFill);
 }
@@ -85,15 +92,15 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
 {
     if (GETDEVICETYPE() != DEVICE_WINDOW)
         return *this;
-    const int originX = NORIGINX_, originY = NORIGINY_;
-    const int offsetX = NOFFSETX_, offsetY = NOFFSETY_;
-    const double factorX = FFACTORX_, factorY = FFACTORY_;
-    NORIGINX_ = 0;
-    NORIGINY_ = 0;
-    NOFFSETX_ = OORIGIN_.x();
-    NOFFSETY_ = OORIGIN_.y();
-    FFACTORX_ = 1.0;
-    FFACTORY_ = 1.0;
+    const int originX = state_.NORIGINX_, originY = state_.NORIGINY_;
+    const int offsetX = state_.NOFFSETX_, offsetY = state_.NOFFSETY_;
+    const double factorX = state_.FFACTORX_, factorY = state_.FFACTORY_;
+    state_.NORIGINX_ = 0;
+    state_.NORIGINY_ = 0;
+    state_.NOFFSETX_ = state_.OORIGIN_.x();
+    state_.NOFFSETY_ = state_.OORIGIN_.y();
+    state_.FFACTORX_ = 1.0;
+    state_.FFACTORY_ = 1.0;
 
     const double s45 = std::sin(std::numbers::pi / 4.0);
     const double c30 = std::cos(std::numbers::pi / 6.0);
@@ -132,11 +139,11 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
     default: break;
     }
 
-    NORIGINX_ = originX;
-    NORIGINY_ = originY;
-    NOFFSETX_ = offsetX;
-    NOFFSETY_ = offsetY;
-    FFACTORX_ = factorX;
-    FFACTORY_ = factorY;
+    state_.NORIGINX_ = originX;
+    state_.NORIGINY_ = originY;
+    state_.NOFFSETX_ = offsetX;
+    state_.NOFFSETY_ = offsetY;
+    state_.FFACTORX_ = factorX;
+    state_.FFACTORY_ = factorY;
     return *this;
 }

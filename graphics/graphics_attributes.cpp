@@ -11,50 +11,50 @@ COLORREF GRAPHICS::storedColour(const ColourArg& colour, COLORREF current) const
 
 GRAPHICS& GRAPHICS::SETBACKGROUNDCOLOR(const ColourArg& colour)
 {
-    NBACKGRCOLOR_ = storedColour(colour, NBACKGRCOLOR_);
-    if (LBLACKWHITE_)
-        NBACKGRCOLOR_ = CHANGERGB2GRAY(NBACKGRCOLOR_);
-    if (ODEVICE_)
-        ODEVICE_->setBackground(NBACKGRCOLOR_);
-    if (PREFRESHMEMDC_)
-        PREFRESHMEMDC_->setBkColor(NBACKGRCOLOR_);
+    state_.NBACKGRCOLOR_ = storedColour(colour, state_.NBACKGRCOLOR_);
+    if (state_.LBLACKWHITE_)
+        state_.NBACKGRCOLOR_ = CHANGERGB2GRAY(state_.NBACKGRCOLOR_);
+    if (state_.ODEVICE_)
+        state_.ODEVICE_->setBackground(state_.NBACKGRCOLOR_);
+    if (state_.PREFRESHMEMDC_)
+        state_.PREFRESHMEMDC_->setBkColor(state_.NBACKGRCOLOR_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETLINECOLOR(const ColourArg& colour)
 {
-    if (!LBLACKWHITE_)
-        NLINECOLOR_ = storedColour(colour, NLINECOLOR_);
+    if (!state_.LBLACKWHITE_)
+        state_.NLINECOLOR_ = storedColour(colour, state_.NLINECOLOR_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETFILLCOLOR(const ColourArg& colour)
 {
-    NFILLCOLOR_ = storedColour(colour, NFILLCOLOR_);
-    if (LBLACKWHITE_)
-        NFILLCOLOR_ = CHANGERGB2GRAY(NFILLCOLOR_);
+    state_.NFILLCOLOR_ = storedColour(colour, state_.NFILLCOLOR_);
+    if (state_.LBLACKWHITE_)
+        state_.NFILLCOLOR_ = CHANGERGB2GRAY(state_.NFILLCOLOR_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETFILLHATCHCOLOR(const ColourArg& colour)
 {
-    if (!LBLACKWHITE_)
-        NFILLHATCHCOL_ = storedColour(colour, NFILLHATCHCOL_);
+    if (!state_.LBLACKWHITE_)
+        state_.NFILLHATCHCOL_ = storedColour(colour, state_.NFILLHATCHCOL_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETSTRINGCOLOR(const ColourArg& colour)
 {
-    if (!LBLACKWHITE_)
-        NTEXTCOLOR_ = storedColour(colour, NTEXTCOLOR_);
+    if (!state_.LBLACKWHITE_)
+        state_.NTEXTCOLOR_ = storedColour(colour, state_.NTEXTCOLOR_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETGRADIENTCOLOR(const ColourArg& colour)
 {
-    NGRADIENTCOLOR_ = storedColour(colour, NGRADIENTCOLOR_);
-    if (LBLACKWHITE_)
-        NGRADIENTCOLOR_ = CHANGERGB2GRAY(NGRADIENTCOLOR_);
+    state_.NGRADIENTCOLOR_ = storedColour(colour, state_.NGRADIENTCOLOR_);
+    if (state_.LBLACKWHITE_)
+        state_.NGRADIENTCOLOR_ = CHANGERGB2GRAY(state_.NGRADIENTCOLOR_);
     return *this;
 }
 
@@ -65,7 +65,7 @@ std::size_t GRAPHICS::SETCOLORCODE(int nRed, int nGreen, int nBlue)
 
 GRAPHICS& GRAPHICS::SETFILLHATCH(int nCode)
 {
-    NFILLPATTERN_ = nCode;
+    state_.NFILLPATTERN_ = nCode;
     return *this;
 }
 
@@ -77,77 +77,77 @@ GRAPHICS& GRAPHICS::SETFILLPATTERN(const std::vector<std::vector<ColourArg>>& aP
         const auto& row = aPattern[i];
         for (std::size_t j = 0; j < row.size() && j < 8; ++j)
             if (!row[j].isNone())
-                AFILLPATTERN_[(7 - i) * 8 + j] = row[j].toBgr();
+                state_.AFILLPATTERN_[(7 - i) * 8 + j] = row[j].toBgr();
     }
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETLINEPATTERN(int nStyle)
 {
-    NLINEPATTERN_ = nStyle;
+    state_.NLINEPATTERN_ = nStyle;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETLINEWIDTH(int nWidth)
 {
-    NLINEWIDTH_ = nWidth;
+    state_.NLINEWIDTH_ = nWidth;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETLINECAP(std::optional<int> nCap)
 {
     const int cap = nCap.value_or(0);
-    NLINECAP_ = cap == 1 ? 0x10000 : cap == 2 ? 0x11100 : 0x11200;
+    state_.NLINECAP_ = cap == 1 ? 0x10000 : cap == 2 ? 0x11100 : 0x11200;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETRASTERMODE(int nMode)
 {
-    if (!LBLACKWHITE_)
-        NRASTERMODE_ = nMode;
+    if (!state_.LBLACKWHITE_)
+        state_.NRASTERMODE_ = nMode;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETMARKERSURFACE(int nType)
 {
-    NMARKERSURF_ = nType;
+    state_.NMARKERSURF_ = nType;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETMARKERSIZE(double fSize)
 {
-    FMARKERSIZE_ = fSize;
+    state_.FMARKERSIZE_ = fSize;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETMARKERLINEWIDTH(int nWidth)
 {
-    NMARKERLINEWIDTH_ = nWidth;
+    state_.NMARKERLINEWIDTH_ = nWidth;
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETSTRINGSHADOW(double fDistance, const ColourArg& colour, int nDirection)
 {
-    FSHADOWDISTANCE_ = fDistance;
-    NSHADOWDIRECTION_ = nDirection;
-    if (!LBLACKWHITE_)
-        NSHADOWCOLOR_ = storedColour(colour, NSHADOWCOLOR_);
+    state_.FSHADOWDISTANCE_ = fDistance;
+    state_.NSHADOWDIRECTION_ = nDirection;
+    if (!state_.LBLACKWHITE_)
+        state_.NSHADOWCOLOR_ = storedColour(colour, state_.NSHADOWCOLOR_);
     return *this;
 }
 
 GRAPHICS& GRAPHICS::SETBLACKANDWHITE(bool lOn)
 {
     if (!lOn) {
-        LBLACKWHITE_ = false;
+        state_.LBLACKWHITE_ = false;
         return *this;
     }
-    LBLACKWHITE_ = true;
-    NBACKGRCOLOR_ = CHANGENUM2RGB(15);
-    NLINECOLOR_ = CHANGENUM2RGB(16);
-    NTEXTCOLOR_ = CHANGENUM2RGB(16);
-    NSHADOWCOLOR_ = CHANGENUM2RGB(7);
-    NFILLCOLOR_ = CHANGENUM2RGB(7);
-    NFILLHATCHCOL_ = CHANGENUM2RGB(16);
-    NRASTERMODE_ = 13;
+    state_.LBLACKWHITE_ = true;
+    state_.NBACKGRCOLOR_ = CHANGENUM2RGB(15);
+    state_.NLINECOLOR_ = CHANGENUM2RGB(16);
+    state_.NTEXTCOLOR_ = CHANGENUM2RGB(16);
+    state_.NSHADOWCOLOR_ = CHANGENUM2RGB(7);
+    state_.NFILLCOLOR_ = CHANGENUM2RGB(7);
+    state_.NFILLHATCHCOL_ = CHANGENUM2RGB(16);
+    state_.NRASTERMODE_ = 13;
     return SETBACKGROUNDCOLOR();
 }

@@ -34,16 +34,16 @@ public:
 
     void DRAW() override
     {
-        GRAPHICS& g = *OCONTEXT_;
         const double intensity = std::clamp(FINTENSITY_, 0.0, 20.0);
         if (intensity < 0.1) {
-            g.PAINTERASECANVAS();
+            OCONTEXT_->PAINTERASECANVAS();
             return;
         }
         if (NSTYLE_ <= 3) {
-            g.PAINTGRADIENTCANVAS(FINTENSITY_, NSTYLE_);
+            OCONTEXT_->PAINTGRADIENTCANVAS(FINTENSITY_, NSTYLE_);
             return;
         }
+        const GraphicsState& g = state();
         const int W = g.ODIM_.width();
         const int H = g.ODIM_.height();
         // The row formula divides by the height: an empty canvas gets nothing.
@@ -109,12 +109,12 @@ public:
 
     void DRAW() override
     {
-        GRAPHICS& g = *OCONTEXT_;
         const double intensity = std::clamp(FINTENSITY_, 0.0, 20.0);
         if (intensity < 0.1) {
-            g.PAINTERASEAREA(FX_, FY_, FWIDTH_, FHEIGHT_, NANCHOR_);
+            OCONTEXT_->PAINTERASEAREA(FX_, FY_, FWIDTH_, FHEIGHT_, NANCHOR_);
             return;
         }
+        const GraphicsState& g = state();
         double dx = g.deviceX(FX_), dy = g.deviceY(FY_);
         const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
         if (NANCHOR_ > 0)
@@ -179,14 +179,12 @@ public:
 GRAPHICS& GRAPHICS::PAINTSPOTCANVAS(std::optional<double> fIntensity, std::optional<int> nStyle)
 {
     OBJECTSPOTCANVAS shape(*this, fIntensity, nStyle);
-    drawRamp(*this, shape);
-    return *this;
+    return drawRamp(shape, shape.FINTENSITY_);
 }
 
 GRAPHICS& GRAPHICS::PAINTGRADIENTAREA(double x, double y, double nWidth, double nHeight,
                                       std::optional<double> fIntensity, int nAnchor, int nDirection)
 {
     OBJECTGRADIENTAREA shape(*this, x, y, nWidth, nHeight, nAnchor, fIntensity, nDirection);
-    drawRamp(*this, shape);
-    return *this;
+    return drawRamp(shape, shape.FINTENSITY_);
 }

@@ -52,6 +52,17 @@ GRAPHICS& GRAPHICS::PAINTERASECANVAS()
 GRAPHICS& GRAPHICS::PAINTGRADIENTCANVAS(std::optional<double> fIntensity, int nStyle)
 {
     OBJECTGRADIENTCANVAS shape(*this, fIntensity, nStyle);
-    drawRamp(*this, shape);
+    return drawRamp(shape, shape.FINTENSITY_);
+}
+
+GRAPHICS& GRAPHICS::drawRamp(OBJECTSHAPE& shape, double& intensity)
+{
+    const COLORREF background = state_.NBACKGRCOLOR_;
+    if (state_.LBLACKWHITE_) {
+        intensity = 5.0;
+        state_.NBACKGRCOLOR_ = fw::RGB(255, 255, 255);
+    }
+    drawShape(shape);
+    state_.NBACKGRCOLOR_ = background;
     return *this;
 }

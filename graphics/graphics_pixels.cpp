@@ -28,7 +28,7 @@ public:
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         const int X = g.deviceX(FX_), Y = g.deviceY(FY_);
         forEachPass([&](fw::DC& dc) {
             dc.setROP2(g.NRASTERMODE_);
@@ -50,7 +50,7 @@ public:
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         // A window's picture lives in its refresh image, also where the
         // window is covered; other devices are read directly.
         const bool window = g.ODEVICE_ && g.ODEVICE_->deviceType() == DEVICE_WINDOW;
@@ -122,7 +122,7 @@ public:
     OBJECTFILLING(GRAPHICS& context, double x, double y) : OBJECTSHAPE(context), FX_(x), FY_(y) {}
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         if (!g.ODEVICE_)
             return;
         const int X = g.deviceX(FX_), Y = g.deviceY(FY_);
@@ -176,7 +176,7 @@ public:
     {}
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         double X = g.deviceX(FX_), Y = g.deviceY(FY_);
         const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
         if (NANCHOR_ > 0)
@@ -196,7 +196,7 @@ public:
     explicit OBJECTFRAMECANVAS(GRAPHICS& context) : OBJECTSHAPE(context) {}
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
         const int W = g.ODIM_.width(), H = g.ODIM_.height();
         forEachPass([&](fw::DC& dc) {
@@ -244,7 +244,7 @@ GRAPHICS& GRAPHICS::PAINTFRAMECANVAS()
 
 COLORREF GRAPHICS::GETPOINTCOLOR(double x, double y)
 {
-    if (!PREFRESHMEMDC_)
+    if (!state_.PREFRESHMEMDC_)
         return fw::CLR_INVALID;
     OBJECTPOINTCOLOR shape(*this, x, y);
     drawShape(shape);

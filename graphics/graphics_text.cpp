@@ -5,13 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-double GRAPHICS::shadowOffset() const
-{
-    if (FSHADOWDISTANCE_ >= 0.0)
-        return FSHADOWDISTANCE_ / 2.0;
-    return std::abs(FSHADOWDISTANCE_) * NFONTPIXHEIGHT_ / 200.0;
-}
-
 namespace {
 
 // Signs of the shadow copy's offset (the text lies opposite) by direction
@@ -52,13 +45,13 @@ double perFactor(double pixels, double factor)
 GRAPHICS& GRAPHICS::PAINTSTRINGSHADOW(double x, double y, const std::string& cText, int nAnchor)
 {
     const double d = shadowOffset();
-    const double dx = perFactor(d, FFACTORX_), dy = perFactor(d, FFACTORY_);
+    const double dx = perFactor(d, state_.FFACTORX_), dy = perFactor(d, state_.FFACTORY_);
     int sx, sy;
-    shadowSigns(NSHADOWDIRECTION_, sx, sy);
-    const COLORREF textColour = NTEXTCOLOR_;
-    NTEXTCOLOR_ = NSHADOWCOLOR_;
+    shadowSigns(state_.NSHADOWDIRECTION_, sx, sy);
+    const COLORREF textColour = state_.NTEXTCOLOR_;
+    state_.NTEXTCOLOR_ = state_.NSHADOWCOLOR_;
     PAINTSTRING(x + sx * dx, y + sy * dy, cText, nAnchor, 10);
-    NTEXTCOLOR_ = textColour;
+    state_.NTEXTCOLOR_ = textColour;
     return PAINTSTRING(x - sx * dx, y - sy * dy, cText, nAnchor, 10);
 }
 
@@ -66,16 +59,16 @@ GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, 
 {
     const double d = shadowOffset();
     int sx, sy;
-    shadowSigns(NSHADOWDIRECTION_, sx, sy);
-    const COLORREF textColour = NTEXTCOLOR_;
-    NTEXTCOLOR_ = NSHADOWCOLOR_;
+    shadowSigns(state_.NSHADOWDIRECTION_, sx, sy);
+    const COLORREF textColour = state_.NTEXTCOLOR_;
+    state_.NTEXTCOLOR_ = state_.NSHADOWCOLOR_;
     // A copy is drawn when both floors (world units) differ from the last
     // copy's; the first copy is always drawn.
     bool first = true;
     double lastX = 0.0, lastY = 0.0;
     for (double t = d; t >= -d + 0.5; t -= 0.5) {
-        const double cx = x + sx * perFactor(t, FFACTORX_);
-        const double cy = y + sy * perFactor(t, FFACTORY_);
+        const double cx = x + sx * perFactor(t, state_.FFACTORX_);
+        const double cy = y + sy * perFactor(t, state_.FFACTORY_);
         const double fx = std::floor(cx), fy = std::floor(cy);
         if (first || (fx != lastX && fy != lastY)) {
             PAINTSTRING(cx, cy, cText, nAnchor, 10);
@@ -84,9 +77,9 @@ GRAPHICS& GRAPHICS::PAINTSTRING3D(double x, double y, const std::string& cText, 
             first = false;
         }
     }
-    NTEXTCOLOR_ = textColour;
-    return PAINTSTRING(x - sx * perFactor(d, FFACTORX_), y - sy * perFactor(d, FFACTORY_), cText,
-                       nAnchor, 10);
+    state_.NTEXTCOLOR_ = textColour;
+    return PAINTSTRING(x - sx * perFactor(d, state_.FFACTORX_),
+                       y - sy * perFactor(d, state_.FFACTORY_), cText, nAnchor, 10);
 }
 
 double GRAPHICS::GETSTRINGWIDTH(const std::string& cText)
@@ -102,9 +95,10 @@ double GRAPHICS::GETSTRINGHEIGHT(const std::string& cText)
 GRAPHICS& GRAPHICS::PAINTSPOTAREA(double x, double y, double nWidth, double nHeight,
                                   double fIntensity, int nAnchor, int nStyle)
 {
-    const bool hadClip = clipSet_;
-    const int clipX = NCLIPX_, clipY = NCLIPY_, clipW = NCLIPWIDTH_, clipH = NCLIPHEIGHT_;
-    const int unit = (FFACTORX_ != 1.0 || FFACTORY_ != 1.0) ? 1 : 0;
+    const bool hadClip = state_.clipSet;
+    const int clipX = state_.NCLIPX_, clipY = state_.NCLIPY_, clipW = state_.NCLIPWIDTH_,
+              clipH = state_.NCLIPHEIGHT_;
+    const int unit = (state_.FFACTORX_ != 1.0 || state_.FFACTORY_ != 1.0) ? 1 : 0;
     SETCLIPREGION(x, y, nWidth, nHeight, unit, nAnchor);
     PAINTSPOTCANVAS(fIntensity, nStyle);
     // Before any clip was set there is none to restore: drawing stays

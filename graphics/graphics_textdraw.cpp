@@ -23,7 +23,7 @@ public:
 
     void DRAW() override
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         int X = 0, Y = 0;
         for (int pass = 1; pass <= 2; ++pass) {
             fw::DC* dc = SELECTDRAWDC(pass);
@@ -72,7 +72,7 @@ private:
     // in y units; at 0 and 180 degrees the plain quotients.
     void measure(int cx, int cy)
     {
-        const GRAPHICS& g = *OCONTEXT_;
+        const GraphicsState& g = state();
         const double fx = g.FFACTORX_, fy = g.FFACTORY_;
         const double angle = g.FFONTANGLE_;
         if (angle == 0.0 || angle == 180.0) {

@@ -1,8 +1,15 @@
 #include "graphics/objectshape.h"
 
+#include "graphics/graphics.h"
+
+const GraphicsState& OBJECTSHAPE::state() const
+{
+    return OCONTEXT_->state();
+}
+
 fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
 {
-    fw::Device* device = OCONTEXT_ ? OCONTEXT_->ODEVICE_ : nullptr;
+    fw::Device* device = OCONTEXT_ ? state().ODEVICE_ : nullptr;
     if (!device)
         return nullptr;
     const int type = device->deviceType();
@@ -16,7 +23,7 @@ fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
         }
     }
     if (nPass == 2 && type == DEVICE_WINDOW)
-        return OCONTEXT_->PREFRESHMEMDC_.get();
+        return state().PREFRESHMEMDC_.get();
     return nullptr;
 }
 
@@ -43,7 +50,7 @@ OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) c
     Fill fill;
     if (!wantFill)
         return fill;
-    int code = OCONTEXT_->NFILLPATTERN_;
+    int code = state().NFILLPATTERN_;
     if (knowsFillNone && code == FILL_NONE)
         return fill;
     fill.filled = true;
@@ -60,10 +67,10 @@ fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const
     if (!fill.filled)
         return fw::Brush::null();
     if (fill.code == FILL_SOLID)
-        return fw::Brush::solid(OCONTEXT_->NFILLCOLOR_);
+        return fw::Brush::solid(state().NFILLCOLOR_);
     if (fill.code == FILL_BITMAP)
-        return CREATEBMPBRUSH(OCONTEXT_->AFILLPATTERN_);
-    return fw::Brush::hatched(fill.code, OCONTEXT_->NFILLHATCHCOL_);
+        return CREATEBMPBRUSH(state().AFILLPATTERN_);
+    return fw::Brush::hatched(fill.code, state().NFILLHATCHCOL_);
 }
 
 void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
@@ -72,18 +79,17 @@ void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
     // A code that names no brush leaves the DC's own brush selected.
     if (brush.kind != fw::Brush::Kind::Hatch || (brush.hatch >= 0 && brush.hatch <= 5))
         dc.selectBrush(brush);
-    dc.selectPen({OCONTEXT_->NLINEPATTERN_, OCONTEXT_->NLINEWIDTH_, OCONTEXT_->NLINECOLOR_});
+    dc.selectPen({state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_});
     if (fill.filled && !fill.transparent) {
-        dc.setBkColor(OCONTEXT_->NFILLCOLOR_);
+        dc.setBkColor(state().NFILLCOLOR_);
         dc.setBkMode(fw::BKMODE_OPAQUE);
     } else {
         dc.setBkMode(fw::BKMODE_TRANSPARENT);
     }
-    dc.setROP2(OCONTEXT_->NRASTERMODE_);
+    dc.setROP2(state().NRASTERMODE_);
 }
 
 fw::Pen OBJECTSHAPE::linePen() const
 {
-    return {OCONTEXT_->NLINECAP_ | OCONTEXT_->NLINEPATTERN_, OCONTEXT_->NLINEWIDTH_,
-            OCONTEXT_->NLINECOLOR_};
+    return {state().NLINECAP_ | state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_};
 }

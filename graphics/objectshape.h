@@ -5,9 +5,11 @@
 // drops it; shapes are never kept or drawn twice.
 //
 // DRAW() of a shape:
-//  1. reads its data and the context's drawing state;
+//  1. reads its data and the context's drawing state through state(), a
+//     const view (GraphicsState, graphics_state.h); it changes the state only
+//     through the context's operations or hands a result back to them;
 //  2. moves its reference point by its anchor code (GETORIGINPOINT);
-//  3. converts to device pixels (GRAPHICS::deviceX/deviceY/deviceW/deviceH);
+//  3. converts to device pixels (GraphicsState::deviceX/deviceY/deviceW/deviceH);
 //  4. for pass 1, then pass 2, takes SELECTDRAWDC(pass) and stops at the
 //     first pass without one; on the DC it selects its pen and brush, sets
 //     the mix mode and background, draws, and puts every setting back.
@@ -24,15 +26,22 @@
 // (white on a fresh DC).
 #pragma once
 
-#include "graphics/graphics.h"
+#include "graphics/graphics_state.h"
 
 #include <array>
 #include <cstdint>
+
+class GRAPHICS;
 
 class OBJECTSHAPE : public fw::DrawObject {
 public:
     explicit OBJECTSHAPE(GRAPHICS& context) : OCONTEXT_(&context) {}
     ~OBJECTSHAPE() override = default;
+
+    // The context's drawing state, read-only (GRAPHICS::state()). A shape
+    // changes the state only through the context's operations, or hands a
+    // result back to the operation that made it.
+    const GraphicsState& state() const;
 
     // The DC of pass nPass (1 or 2), or nullptr.
     fw::DC* SELECTDRAWDC(int nPass) const;

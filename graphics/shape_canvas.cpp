@@ -1,5 +1,7 @@
 #include "graphics/shape_canvas.h"
 
+#include "graphics/graphics.h"
+
 #include <algorithm>
 
 namespace {
@@ -9,7 +11,7 @@ struct AreaRect {
     int x, y, w, h;
 };
 
-AreaRect areaOf(const GRAPHICS& g)
+AreaRect areaOf(const GraphicsState& g)
 {
     return {g.OORIGIN_.x(), g.OORIGIN_.y() - 1, g.ODIM_.width(), g.ODIM_.height()};
 }
@@ -18,8 +20,8 @@ AreaRect areaOf(const GRAPHICS& g)
 
 void OBJECTERASECANVAS::DRAW()
 {
-    const AreaRect a = areaOf(*OCONTEXT_);
-    const fw::Brush brush = fw::Brush::solid(OCONTEXT_->NBACKGRCOLOR_);
+    const AreaRect a = areaOf(state());
+    const fw::Brush brush = fw::Brush::solid(state().NBACKGRCOLOR_);
     forEachPass([&](fw::DC& dc) { dc.fillRect(a.x, a.y, a.x + a.w, a.y + a.h, brush); });
 }
 
@@ -58,12 +60,12 @@ std::vector<COLORREF> OBJECTGRADIENTCANVAS::bandColours(COLORREF start, COLORREF
 
 void OBJECTGRADIENTCANVAS::DRAW()
 {
-    GRAPHICS& g = *OCONTEXT_;
     const double f = std::clamp(FINTENSITY_, 0.0, 20.0);
     if (f < 0.1) {
-        g.PAINTERASECANVAS();
+        OCONTEXT_->PAINTERASECANVAS();
         return;
     }
+    const GraphicsState& g = state();
     const AreaRect a = areaOf(g);
     const bool columns = WSTYLE_ == 2 || WSTYLE_ == 3 || WSTYLE_ >= 4;
     const int n = (WSTYLE_ == 2 || WSTYLE_ == 3) ? a.w : a.h;
@@ -90,7 +92,7 @@ OBJECTSAVEDAREA::OBJECTSAVEDAREA(GRAPHICS& context, double x, double y, double w
 
 void OBJECTSAVEDAREA::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     const fw::DC* saved = g.PSAVEMEMDC_.get();
     if (!saved)
         return;

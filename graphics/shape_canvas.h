@@ -34,21 +34,6 @@ public:
     double FINTENSITY_;
 };
 
-// Draws a ramp shape (gradient canvas, spot canvas, gradient area).
-// Black-and-white mode paints every ramp from white with the intensity 5;
-// the background colour is put back afterwards.
-template <class Shape>
-void drawRamp(GRAPHICS& g, Shape& shape)
-{
-    const COLORREF background = g.NBACKGRCOLOR_;
-    if (g.LBLACKWHITE_) {
-        shape.FINTENSITY_ = 5.0;
-        g.NBACKGRCOLOR_ = fw::RGB(255, 255, 255);
-    }
-    g.drawShape(shape);
-    g.NBACKGRCOLOR_ = background;
-}
-
 // The saved area (SETSAVEAREA) copied to an anchored rectangle.
 class OBJECTSAVEDAREA : public OBJECTSHAPE {
 public:

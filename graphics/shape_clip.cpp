@@ -12,8 +12,8 @@ OBJECTCLIPREGION::OBJECTCLIPREGION(GRAPHICS& context, fw::Device* target, double
 
 QRect OBJECTCLIPREGION::deviceRegion() const
 {
-    const GRAPHICS& g = *OCONTEXT_;
-    const int X = g.NCLIPX_, Y = g.NCLIPY_, W = g.NCLIPWIDTH_, H = g.NCLIPHEIGHT_;
+    const GraphicsState& g = state();
+    const int X = NCLIPX_, Y = NCLIPY_, W = NCLIPWIDTH_, H = NCLIPHEIGHT_;
     int top, bottom;
     if (g.ODEVICE_ && g.ODEVICE_->deviceType() == DEVICE_PRINTER) {
         const int D = g.ODEVICE_->canvasSize().height();
@@ -34,7 +34,7 @@ QRect OBJECTCLIPREGION::deviceRegion() const
 
 void OBJECTCLIPREGION::DRAW()
 {
-    GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     double X, Y, W, H;
     if (NUNITS_ == 1) {
         X = g.deviceX(FX_);
@@ -49,11 +49,11 @@ void OBJECTCLIPREGION::DRAW()
     }
     if (NANCHOR_ > 0)
         g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(NANCHOR_));
-    g.NCLIPX_ = whole(X);
-    g.NCLIPY_ = whole(Y);
-    g.NCLIPWIDTH_ = whole(W);
-    g.NCLIPHEIGHT_ = whole(H);
-    g.clipSet_ = true;
+    NCLIPX_ = whole(X);
+    NCLIPY_ = whole(Y);
+    NCLIPWIDTH_ = whole(W);
+    NCLIPHEIGHT_ = whole(H);
+    drawn = true;
     const QRect region = deviceRegion();
     for (int pass = 1; pass <= 2; ++pass) {
         fw::DC* dc = SELECTDRAWDC(pass);

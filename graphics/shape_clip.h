@@ -2,8 +2,8 @@
 //
 // It applies itself while it is made: the owner draws it at once. The
 // rectangle (pixels, or world units with units flag 1, moved by the anchor
-// code in pixels) is recorded in NCLIPX_ .. NCLIPHEIGHT_ (y-up) and
-// selected as the clip of the window or device DC and of the refresh image.
+// code in pixels) is recorded in NCLIPX_ .. NCLIPHEIGHT_ (y-up), which the
+// context takes over, and selected as the clip of the window or device DC and of the refresh image.
 // Turned into device rows, the clip starts one row above the rectangle's
 // top and reaches one column beyond its right edge.
 #pragma once
@@ -23,4 +23,8 @@ public:
     double FX_, FY_, FWIDTH_, FHEIGHT_;
     std::uint32_t NUNITS_;
     std::uint32_t NANCHOR_;
+    // The applied rectangle, pixels, y-up; the context records it when the
+    // shape was drawn.
+    bool drawn = false;
+    std::int32_t NCLIPX_ = 0, NCLIPY_ = 0, NCLIPWIDTH_ = 0, NCLIPHEIGHT_ = 0;
 };

@@ -3,13 +3,14 @@
 void OBJECTDEVICEVALUES::DRAW()
 {
     const fw::DC* dc = SELECTDRAWDC(1);
-    OCONTEXT_->NPIXPROINCHX_ = dc ? static_cast<std::uint32_t>(dc->dpiX()) : 0;
-    OCONTEXT_->NPIXPROINCHY_ = dc ? static_cast<std::uint32_t>(dc->dpiY()) : 0;
+    NPIXPROINCHX_ = dc ? static_cast<std::uint32_t>(dc->dpiX()) : 0;
+    NPIXPROINCHY_ = dc ? static_cast<std::uint32_t>(dc->dpiY()) : 0;
+    drawn = true;
 }
 
 void OBJECTREFRESHBMPGEN::DRAW()
 {
-    GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     const int W = g.ODIM_.width(), H = g.ODIM_.height();
     const int X = g.OORIGIN_.x(), Y = g.OORIGIN_.y();
     const int T = g.NTOPSPACE_;
@@ -24,12 +25,12 @@ void OBJECTREFRESHBMPGEN::DRAW()
         image->fill(fw::toQColor(g.NBACKGRCOLOR_));
     dc->fillRect(X, Y - 1, W, H, fw::Brush::solid(g.NBACKGRCOLOR_));
     dc->setBkColor(g.NBACKGRCOLOR_);
-    g.PREFRESHMEMDC_ = std::move(dc);
+    PREFRESHMEMDC_ = std::move(dc);
 }
 
 void OBJECTREFRESHBMP::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     const int L = OAREA_.Left, B = OAREA_.Bottom - 1;
     const int w = OAREA_.Width, h = OAREA_.Height;
     const int sx = L + g.NSCROLLOFFSX_, sy = B + g.NSCROLLOFFSY_;

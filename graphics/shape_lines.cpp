@@ -11,7 +11,7 @@ OBJECTPOINTGROUP::OBJECTPOINTGROUP(GRAPHICS& context, const POINTARRAY& points, 
 
 void OBJECTPOINTGROUP::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     struct DevicePoint {
         int x, y;
         COLORREF colour;
@@ -40,7 +40,7 @@ OBJECTLINE::OBJECTLINE(GRAPHICS& context, double x1, double y1, double x2, doubl
 
 void OBJECTLINE::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     const int X1 = g.deviceX(FX1_), Y1 = g.deviceY(FY1_);
     const int X2 = g.deviceX(FX2_), Y2 = g.deviceY(FY2_);
     const fw::Pen pen = linePen();
@@ -60,7 +60,7 @@ OBJECTLINIENGROUP::OBJECTLINIENGROUP(GRAPHICS& context, const POINTARRAY& points
 
 void OBJECTLINIENGROUP::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     struct DeviceRow {
         bool segment;
         QPoint a, b;
@@ -103,7 +103,7 @@ OBJECTPOLYGON::OBJECTPOLYGON(GRAPHICS& context, const POINTARRAY& points, int fi
 
 void OBJECTPOLYGON::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     std::vector<QPoint> buffer;
     buffer.reserve(APOINTS_.size() + 1);
     for (const PointRow& row : APOINTS_)

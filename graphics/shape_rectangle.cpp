@@ -11,7 +11,7 @@ OBJECTRECTANGLE::OBJECTRECTANGLE(GRAPHICS& context, double x, double y, double w
 
 void OBJECTRECTANGLE::DRAW()
 {
-    const GRAPHICS& g = *OCONTEXT_;
+    const GraphicsState& g = state();
     double x1, y1, x2, y2;
     if (WCORNERS_ == 1) {
         x1 = std::min(FX_, FWIDTH_);

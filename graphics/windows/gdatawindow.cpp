@@ -90,7 +90,7 @@ void GraphicFormWindow::applyTransparency(QWidget* control) const
         break;
     case Part::Image:
         if (LTRANSPARENT_ && LBACKGROUNDCOLOR_ && OGRAPHICS_)
-            setOwnBackground(control, fw::toQColor(OGRAPHICS_->NBACKGRCOLOR_));
+            setOwnBackground(control, fw::toQColor(OGRAPHICS_->state().NBACKGRCOLOR_));
         else
             setOwnBackground(control, system);
         break;

@@ -61,6 +61,10 @@ protected:
     {
         attachForm(this, backgroundNumber);
     }
+    // The form is its own canvas: its timers go while the whole form still
+    // lives, so that the events their deletion sends do not reach event()
+    // below after the form's parts are destroyed.
+    ~GraphicForm() override { this->detachCanvas(); }
 
     bool event(QEvent* event) override
     {

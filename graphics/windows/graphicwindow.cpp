@@ -27,11 +27,18 @@ int GraphicWindow::resizeSettleMs()
 
 GraphicWindow::~GraphicWindow()
 {
+    detachCanvas();
+}
+
+void GraphicWindow::detachCanvas()
+{
     DESTROY();
     // The timers belong to the canvas widget, which may outlive this part of
     // the object by a moment; they must not call back into it.
     delete timer_;
+    timer_ = nullptr;
     delete settleTimer_;
+    settleTimer_ = nullptr;
 }
 
 void GraphicWindow::attachCanvas(QWidget* canvas)
@@ -92,7 +99,7 @@ void GraphicWindow::PAINTNEW()
     if (canvas.width() <= kMinCanvas || canvas.height() - ownToolBarHeight() <= kMinCanvas)
         return;
     OGRAPHICS_->INTERNSETDEVPAR();
-    const QSize area = OGRAPHICS_->ODIM_;
+    const QSize area = OGRAPHICS_->state().ODIM_;
     if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
         return;
     OGRAPHICS_->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
@@ -109,7 +116,7 @@ void GraphicWindow::EXPOSE(QPaintEvent* event)
     bool rebuilt = false;
     if (!LSIZING_ && OGRAPHICS_) {
         const QSize size = canvasSize();
-        if (!OGRAPHICS_->PREFRESHMEMDC_ || size.width() != NLASTWIDTH_ ||
+        if (!OGRAPHICS_->state().PREFRESHMEMDC_ || size.width() != NLASTWIDTH_ ||
             size.height() != NLASTHEIGHT_) {
             inExpose_ = true;
             PAINTNEW();

@@ -106,6 +106,14 @@ protected:
     // Restore, maximise and activation: repaint the whole canvas.
     void canvasNeedsRepaint();
 
+    // Ends the protocol: releases the context and deletes the timers. The
+    // timers are children of the canvas widget, and deleting a child sends
+    // the widget an event: a window class that is its own canvas and
+    // overrides the widget's event() calls this in its destructor, while
+    // every part of the object still lives, so that no override runs on a
+    // part already destroyed. The destructor calls it too; safe twice.
+    void detachCanvas();
+
     // The colour uncovered canvas pixels get (the window's background).
     fw::COLORREF backgroundColour() const { return background_; }
 

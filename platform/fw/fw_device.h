@@ -18,8 +18,6 @@
 
 #include <QSize>
 
-#include <memory>
-
 namespace fw {
 
 // Device types (NDEVICETYP_).
@@ -75,56 +73,6 @@ protected:
     // The DC a window or printer lends a drawn object during Draw().
     virtual DC* drawDC() { return nullptr; }
     static void lend(DrawObject& object, DC* dc) { object.handle_ = dc; }
-};
-
-// A device for tests and off-screen use: a canvas of a given size of any
-// device type. A window-type fake lends a DC that draws nothing and records
-// the reported areas (like a real window outside its paint event); printer,
-// memory and metafile types draw into an image of the canvas size.
-class FakeDevice : public Device {
-public:
-    FakeDevice(int type, QSize canvas, int dpi = 96);
-
-    int deviceType() const override { return type_; }
-    QSize canvasSize() const override { return canvas_; }
-    int ownToolBarHeight() const override { return toolBar_; }
-    bool isShellOrScrollWindow() const override { return shellOrScroll_; }
-    void setBackground(COLORREF colour) override;
-    DC* bitmapDC() override { return type_ == DEVICE_MEMORY ? surface_.get() : nullptr; }
-    DC* metafileDC() override { return type_ == DEVICE_METAFILE ? surface_.get() : nullptr; }
-    void Draw(DrawObject& object) override;
-
-    // Test controls. A new canvas size also gives a new, white surface.
-    void setCanvasSize(QSize canvas);
-    void setToolBarHeight(int h) { toolBar_ = h; }
-    void setShellOrScroll(bool on) { shellOrScroll_ = on; }
-
-    // What happened.
-    COLORREF background() const { return background_; }
-    int backgroundSets() const { return backgroundSets_; }
-    int drawCalls() const { return drawCalls_; }
-    // The union of the areas a window-type device was told to repaint.
-    QRect dirty() const { return dirty_; }
-    void clearDirty() { dirty_ = {}; }
-    // The printer, memory or metafile surface (unused for windows).
-    DC& surface() { return *surface_; }
-    const QImage& image() const { return *surface_->image(); }
-
-protected:
-    DC* drawDC() override;
-
-private:
-    int type_;
-    QSize canvas_;
-    int toolBar_ = 0;
-    bool shellOrScroll_ = false;
-    COLORREF background_ = 0xFFFFFF;
-    int backgroundSets_ = 0;
-    int drawCalls_ = 0;
-    int dpi_;
-    QRect dirty_;
-    std::unique_ptr<DC> window_;
-    std::unique_ptr<DC> surface_;
 };
 
 } // namespace fw

@@ -8,8 +8,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -188,6 +198,135 @@ TEST(Ntv2Ascii, BinaryFileName)
     };
     for (const auto& f : faelle)
         EXPECT_EQ(ntv2BinaerName(f.ascii), f.binaer) << f.ascii;
+}
+
+// Node records of a writer test: record i reads its number, so a cut
+// record or a lost one shows.
+std::string nodeRecords(std::size_t count)
+{
+    std::string text;
+    text.reserve(count * 42);
+    char satz[41];
+    for (std::size_t i = 0; i < count; ++i) {
+        ntv2Knotensatz(static_cast<double>(i % 1000), 0.5, 0.0, satz);
+        text.append(satz, 40).append("\r\n");
+    }
+    return text;
+}
+
+// A file written in chunks holds whole records after every chunk: the 22
+// header records are the first chunk, each later one ends on a node record
+// or on the closing record.
+bool wholeRecords(std::string text, std::size_t headerBytes)
+{
+    const std::string end = "END             \r\n";
+    if (text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0)
+        text.resize(text.size() - end.size());
+    return text.size() >= headerBytes && (text.size() - headerBytes) % 42 == 0 &&
+           text.compare(text.size() - 2, 2, "\r\n") == 0;
+}
+
+TEST(Ntv2AsciiWriter, EveryWriteEndsOnARecord)
+{
+    const std::string headers = ntv2Uebersicht(beispiel()) + ntv2Teilgitter(beispiel());
+    const std::string records = nodeRecords(60000); // about 2.4 chunks
+    std::vector<std::string> chunks;
+    {
+        Ntv2AsciiWriter writer([&](std::string_view c) {
+            chunks.emplace_back(c);
+            return true;
+        });
+        ASSERT_TRUE(writer.headers(beispiel()));
+        // As the grid run hands them over: one record, then runs of records
+        // of any length, one of them larger than a chunk.
+        std::size_t at = 0;
+        for (const std::size_t n : {1, 7, 500, 30000, 3, 29489}) {
+            ASSERT_TRUE(writer.records(records.data() + at, n * 42));
+            at += n * 42;
+        }
+        ASSERT_EQ(at, records.size());
+        ASSERT_TRUE(writer.finish());
+    }
+    ASSERT_GE(chunks.size(), 4u);
+    EXPECT_EQ(chunks.front(), headers);
+    std::string file;
+    for (const std::string& c : chunks) {
+        file += c;
+        EXPECT_TRUE(wholeRecords(file, headers.size())) << "after " << file.size() << " bytes";
+    }
+    EXPECT_EQ(file, headers + records + "END             \r\n");
+}
+
+TEST(Ntv2AsciiWriter, AFailedWriteStopsTheFileAfterItsLastWholeRecord)
+{
+    const std::string records = nodeRecords(60000);
+    std::string file;
+    int writes = 0;
+    Ntv2AsciiWriter writer([&](std::string_view c) {
+        if (++writes > 2) {
+            errno = ENOSPC;
+            return false;
+        }
+        file += c;
+        return true;
+    });
+    EXPECT_TRUE(writer.headers(beispiel()));
+    for (std::size_t at = 0; at < records.size(); at += 42 * 100)
+        writer.records(records.data() + at, 42 * 100);
+    EXPECT_FALSE(writer.finish());
+    EXPECT_EQ(writer.error(), ENOSPC);
+    EXPECT_EQ(writes, 3); // nothing more is tried after the failure
+    const std::size_t headerBytes =
+        ntv2Uebersicht(beispiel()).size() + ntv2Teilgitter(beispiel()).size();
+    EXPECT_TRUE(wholeRecords(file, headerBytes));
+    EXPECT_GT(file.size(), headerBytes);
+    EXPECT_EQ(file.find("END"), std::string::npos);
+}
+
+// The file system takes only part of a chunk (here: the file size limit is
+// reached inside it): the part is cut off again.
+TEST(Ntv2AsciiWriter, APartlyWrittenChunkIsCutBackToItsStart)
+{
+    const std::string name = (std::filesystem::temp_directory_path() /
+                              ("lsx_writer_limit_" + std::to_string(::getpid()) + ".gsa"))
+                                 .string();
+    const std::string headers = ntv2Uebersicht(beispiel()) + ntv2Teilgitter(beispiel());
+    const std::string records = nodeRecords(60000);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = headers.size() + Ntv2AsciiWriter::kChunk + 1000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool finished = true;
+    int error = 0;
+    {
+        Ntv2AsciiWriter writer(name);
+        writer.headers(beispiel());
+        for (std::size_t at = 0; at < records.size(); at += 42 * 10)
+            writer.records(records.data() + at, 42 * 10);
+        finished = writer.finish();
+        error = writer.error();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+    std::ifstream in(name, std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(name);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_TRUE(wholeRecords(file, headers.size())) << file.size();
+    EXPECT_EQ(file, (headers + records).substr(0, file.size()));
+    EXPECT_GT(file.size(), headers.size());
+}
+
+TEST(Ntv2AsciiWriter, AFileThatCannotBeCreatedTellsWhy)
+{
+    Ntv2AsciiWriter writer("/nonexistent-folder-of-lsx/grid.gsa");
+    EXPECT_FALSE(writer.ok());
+    EXPECT_EQ(writer.error(), ENOENT);
+    EXPECT_FALSE(writer.headers(beispiel()));
+    EXPECT_FALSE(writer.finish());
 }
 
 } // namespace

@@ -334,8 +334,8 @@ TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
 
     host.pumpCalls = 0;
     std::vector<int32_t> outliers;
-    ASSERT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
-                                       targetAxes, targetRows, count, outliers));
+    ASSERT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                      targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.pumpCalls, 2 * static_cast<long>(count));
 }
@@ -345,8 +345,8 @@ TEST_F(IdenticalPointsTest, OutlierTestReportsAFailedGeocentricConversionAsSuch)
     ASSERT_TRUE(normalise()) << error;
     target.second(4) = 91.0;
     std::vector<int32_t> outliers;
-    EXPECT_TRUE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
-                                      targetAxes, targetRows, count, outliers));
+    EXPECT_FALSE(engine.NTV2AUSREISSER(source.data(), sourceAxes, sourceRows, target.data(),
+                                       targetAxes, targetRows, count, outliers));
     EXPECT_TRUE(outliers.empty());
     EXPECT_EQ(host.hints().back(), "M20 #:\r\nM184 4");
     EXPECT_EQ(engine.cWarnungen, "M20 #:\r\nM184 4\r\n");
@@ -362,7 +362,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     sourceRows.resize(10);
     targetRows.resize(10);
     // Descending, repeated and out-of-range indices.
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {7, 3, 3, 0, -2, 11, 10}));
     EXPECT_EQ(n, 7u);
     EXPECT_EQ(source.points(), 7u);
@@ -375,7 +375,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     EXPECT_EQ(host.hints().back(), "M8 3");
 
     // Removing every pair leaves no block at all, and no failure.
-    EXPECT_FALSE(
+    EXPECT_TRUE(
         engine.NTV2AUSREISDEL(source, sourceRows, target, targetRows, n, {1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(n, 0u);
     EXPECT_TRUE(source.isNull());

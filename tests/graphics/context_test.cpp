@@ -3,6 +3,7 @@
 // by hand from the formulas (noted per case).
 #include "graphics/graphics.h"
 #include "tests/graphics/probe.h"
+#include "tests/graphics/fake_device.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-using fw::FakeDevice;
 using fw::RGB;
 
 class Context : public ::testing::Test {
@@ -23,25 +23,25 @@ TEST_F(Context, ConstructorFormsChooseTheArea)
 {
     FakeDevice dev(DEVICE_WINDOW, QSize(800, 600));
     GRAPHICS whole(&dev);
-    EXPECT_TRUE(whole.LWHOLEDEVICE_);
-    EXPECT_EQ(whole.ODIM_, QSize(800, 600));
-    EXPECT_EQ(whole.OORIGIN_, QPoint(0, 0));
+    EXPECT_TRUE(whole.state().LWHOLEDEVICE_);
+    EXPECT_EQ(whole.state().ODIM_, QSize(800, 600));
+    EXPECT_EQ(whole.state().OORIGIN_, QPoint(0, 0));
     EXPECT_EQ(whole.GETDEVICEWIDTH(), 800);
     EXPECT_EQ(whole.GETDEVICEHEIGHT(), 600);
 
     GRAPHICS sized(&dev, 300, 200);
-    EXPECT_FALSE(sized.LWHOLEDEVICE_);
-    EXPECT_EQ(sized.ODIM_, QSize(300, 200));
-    EXPECT_EQ(sized.OORIGIN_, QPoint(0, 0));
+    EXPECT_FALSE(sized.state().LWHOLEDEVICE_);
+    EXPECT_EQ(sized.state().ODIM_, QSize(300, 200));
+    EXPECT_EQ(sized.state().OORIGIN_, QPoint(0, 0));
 
     GRAPHICS placed(&dev, 10, 20, 300, 200);
     placed.SETWORLDORIGIN(5, 6);
-    EXPECT_EQ(placed.OORIGIN_, QPoint(10, 20));
-    EXPECT_EQ(placed.NOFFSETX_, 15);
-    EXPECT_EQ(placed.NOFFSETY_, 26);
+    EXPECT_EQ(placed.state().OORIGIN_, QPoint(10, 20));
+    EXPECT_EQ(placed.state().NOFFSETX_, 15);
+    EXPECT_EQ(placed.state().NOFFSETY_, 26);
 
     GRAPHICS negative(&dev, -5, -7);
-    EXPECT_EQ(negative.ODIM_, QSize(0, 0));
+    EXPECT_EQ(negative.state().ODIM_, QSize(0, 0));
 }
 
 TEST_F(Context, InitialStateAndSharedTable)
@@ -54,24 +54,24 @@ TEST_F(Context, InitialStateAndSharedTable)
     GRAPHICS second(&dev);
     EXPECT_EQ(COLORARRAY().size(), 412u); // a later context leaves it alone
 
-    EXPECT_EQ(g.NBACKGRCOLOR_, RGB(255, 255, 255));
-    EXPECT_EQ(g.NLINECOLOR_, RGB(0, 0, 0));
-    EXPECT_EQ(g.NTEXTCOLOR_, RGB(0, 0, 0));
-    EXPECT_EQ(g.NFILLCOLOR_, RGB(255, 255, 255));
-    EXPECT_EQ(g.NFILLHATCHCOL_, RGB(0, 0, 0));
-    EXPECT_EQ(g.NGRADIENTCOLOR_, RGB(0, 0, 0));
-    EXPECT_EQ(g.NSHADOWCOLOR_, RGB(128, 128, 128));
-    EXPECT_EQ(g.NFILLPATTERN_, FILL_SOLID);
-    EXPECT_EQ(g.NLINECAP_, 0x11200);
-    EXPECT_EQ(g.NRASTERMODE_, 13);
-    EXPECT_DOUBLE_EQ(g.FMARKERSIZE_, 5.67);
-    for (std::uint32_t cell : g.AFILLPATTERN_)
+    EXPECT_EQ(g.state().NBACKGRCOLOR_, RGB(255, 255, 255));
+    EXPECT_EQ(g.state().NLINECOLOR_, RGB(0, 0, 0));
+    EXPECT_EQ(g.state().NTEXTCOLOR_, RGB(0, 0, 0));
+    EXPECT_EQ(g.state().NFILLCOLOR_, RGB(255, 255, 255));
+    EXPECT_EQ(g.state().NFILLHATCHCOL_, RGB(0, 0, 0));
+    EXPECT_EQ(g.state().NGRADIENTCOLOR_, RGB(0, 0, 0));
+    EXPECT_EQ(g.state().NSHADOWCOLOR_, RGB(128, 128, 128));
+    EXPECT_EQ(g.state().NFILLPATTERN_, FILL_SOLID);
+    EXPECT_EQ(g.state().NLINECAP_, 0x11200);
+    EXPECT_EQ(g.state().NRASTERMODE_, 13);
+    EXPECT_DOUBLE_EQ(g.state().FMARKERSIZE_, 5.67);
+    for (std::uint32_t cell : g.state().AFILLPATTERN_)
         EXPECT_EQ(cell, 0x00FFFFFFu);
-    ASSERT_TRUE(g.PFONT_.has_value());
-    EXPECT_EQ(g.PFONT_->pitchAndFamily, 32);
-    EXPECT_TRUE(g.PFONT_->faceName.empty());
-    EXPECT_EQ(g.NPIXPROINCHX_, 96u);
-    EXPECT_EQ(g.PREFRESHMEMDC_, nullptr); // not a window
+    ASSERT_TRUE(g.state().PFONT_.has_value());
+    EXPECT_EQ(g.state().PFONT_->pitchAndFamily, 32);
+    EXPECT_TRUE(g.state().PFONT_->faceName.empty());
+    EXPECT_EQ(g.state().NPIXPROINCHX_, 96u);
+    EXPECT_EQ(g.state().PREFRESHMEMDC_, nullptr); // not a window
 }
 
 TEST_F(Context, ToolBarSpaceOnlyForOrdinaryWindows)
@@ -89,7 +89,7 @@ TEST_F(Context, ToolBarSpaceOnlyForOrdinaryWindows)
         dev.setToolBarHeight(28);
         dev.setShellOrScroll(c.shellOrScroll);
         GRAPHICS g(&dev);
-        EXPECT_EQ(g.NTOPSPACE_, c.top);
+        EXPECT_EQ(g.state().NTOPSPACE_, c.top);
         EXPECT_EQ(g.GETDEVICEHEIGHT(), 328 - c.top);
         EXPECT_EQ(g.GETDEVICEWIDTH(), 400);
     }
@@ -103,8 +103,8 @@ TEST_F(Context, RefreshImageCoversCanvasAndToolBar)
     ASSERT_NE(g.refreshImage(), nullptr);
     EXPECT_EQ(g.refreshImage()->size(), QSize(400, 328));
     // Logical (0, 28) lies in row 299, (0, 327) in row 0.
-    EXPECT_EQ(g.PREFRESHMEMDC_->toDevice(0, 28), QPoint(0, 299));
-    EXPECT_EQ(g.PREFRESHMEMDC_->toDevice(0, 327), QPoint(0, 0));
+    EXPECT_EQ(g.state().PREFRESHMEMDC_->toDevice(0, 28), QPoint(0, 299));
+    EXPECT_EQ(g.state().PREFRESHMEMDC_->toDevice(0, 327), QPoint(0, 0));
     // Wholly the background colour, the tool-bar rows included.
     EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 255, 255)), 400 * 328);
 }
@@ -113,24 +113,24 @@ TEST_F(Context, RefreshImageRemadeOnlyOnResize)
 {
     FakeDevice dev(DEVICE_WINDOW, QSize(200, 100));
     GRAPHICS g(&dev);
-    const fw::DC* first = g.PREFRESHMEMDC_.get();
+    const fw::DC* first = g.state().PREFRESHMEMDC_.get();
     g.SETBACKGROUNDCOLOR(12);
     g.INTERNSETDEVPAR();
-    EXPECT_EQ(g.PREFRESHMEMDC_.get(), first);
+    EXPECT_EQ(g.state().PREFRESHMEMDC_.get(), first);
     EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 0); // content kept
 
     dev.setCanvasSize(QSize(201, 100));
     g.INTERNSETDEVPAR();
-    EXPECT_NE(g.PREFRESHMEMDC_.get(), nullptr);
+    EXPECT_NE(g.state().PREFRESHMEMDC_.get(), nullptr);
     EXPECT_EQ(g.refreshImage()->size(), QSize(201, 100));
     EXPECT_EQ(probe::count(*g.refreshImage(), RGB(255, 0, 0)), 201 * 100); // new: all background
-    EXPECT_EQ(g.NREFRESHWIDTH_, 201);
+    EXPECT_EQ(g.state().NREFRESHWIDTH_, 201);
     EXPECT_EQ(dev.background(), RGB(255, 0, 0)); // re-applied to the owner
 
     g.DESTROY();
-    EXPECT_EQ(g.PREFRESHMEMDC_, nullptr);
-    EXPECT_FALSE(g.PFONT_.has_value());
-    EXPECT_EQ(g.ODEVICE_, nullptr);
+    EXPECT_EQ(g.state().PREFRESHMEMDC_, nullptr);
+    EXPECT_FALSE(g.state().PFONT_.has_value());
+    EXPECT_EQ(g.state().ODEVICE_, nullptr);
     g.DESTROY(); // nothing left to release
 }
 
@@ -160,9 +160,8 @@ TEST_F(Context, RefreshCopyReadsAtTheScrollOffsets)
 {
     ImageWindow w(QSize(200, 100));
     GRAPHICS g(&w);
-    g.PREFRESHMEMDC_->setPixelV(60, 40, RGB(255, 0, 0)); // source (10 + 50, 20 + 20)
-    g.NSCROLLOFFSX_ = 50;
-    g.NSCROLLOFFSY_ = 20;
+    g.state().PREFRESHMEMDC_->setPixelV(60, 40, RGB(255, 0, 0)); // source (10 + 50, 20 + 20)
+    g.setScrollOffset(50, 20);
     g.INTERNREFRESH({10, 20, 5, 5});
     EXPECT_EQ(probe::at(*w.screen.image(), 10, 20), RGB(255, 0, 0));
     EXPECT_EQ(probe::count(*w.screen.image(), RGB(255, 0, 0)), 1);
@@ -179,8 +178,8 @@ TEST_F(Context, WorldSystem)
 
     GRAPHICS placed(&dev, 20, 30, 300, 200);
     placed.SETWORLDORIGIN(100, 50);
-    EXPECT_EQ(placed.NOFFSETX_, 120);
-    EXPECT_EQ(placed.NOFFSETY_, 80);
+    EXPECT_EQ(placed.state().NOFFSETX_, 120);
+    EXPECT_EQ(placed.state().NOFFSETY_, 80);
     EXPECT_EQ(placed.deviceX(0), 120);
     EXPECT_EQ(placed.deviceY(0), 80);
     EXPECT_DOUBLE_EQ(placed.GETPHYSCOORDX(0), 100.0);
@@ -190,14 +189,14 @@ TEST_F(Context, WorldSystem)
     EXPECT_EQ(g.deviceY(3) - g.deviceY(0), -6);
 
     g.SETWORLDSYSNORM(true);
-    EXPECT_DOUBLE_EQ(g.FFACTORX_, 0.8);
-    EXPECT_DOUBLE_EQ(g.FFACTORY_, 0.6);
-    EXPECT_EQ(g.NORIGINX_, 400);
-    EXPECT_EQ(g.NORIGINY_, 300);
+    EXPECT_DOUBLE_EQ(g.state().FFACTORX_, 0.8);
+    EXPECT_DOUBLE_EQ(g.state().FFACTORY_, 0.6);
+    EXPECT_EQ(g.state().NORIGINX_, 400);
+    EXPECT_EQ(g.state().NORIGINY_, 300);
     g.SETWORLDSYSNORM();
-    EXPECT_DOUBLE_EQ(g.FFACTORX_, 0.8);
-    EXPECT_EQ(g.NORIGINX_, 1);
-    EXPECT_EQ(g.NORIGINY_, 1);
+    EXPECT_DOUBLE_EQ(g.state().FFACTORX_, 0.8);
+    EXPECT_EQ(g.state().NORIGINX_, 1);
+    EXPECT_EQ(g.state().NORIGINY_, 1);
 
     g.SETWORLDSYSTEM(0.0, 0.0);
     EXPECT_EQ(g.GETWORLDCOORDX(10), 0.0);
@@ -209,21 +208,21 @@ TEST_F(Context, ColourSetters)
     FakeDevice dev(DEVICE_MEMORY, QSize(10, 10));
     GRAPHICS g(&dev);
     g.SETFILLCOLOR(0);
-    EXPECT_EQ(g.NFILLCOLOR_, 0u);
+    EXPECT_EQ(g.state().NFILLCOLOR_, 0u);
     g.SETFILLCOLOR(7.0);
-    EXPECT_EQ(g.NFILLCOLOR_, 0x00C0C0C0u);
+    EXPECT_EQ(g.state().NFILLCOLOR_, 0x00C0C0C0u);
     g.SETFILLCOLOR(500);
-    EXPECT_EQ(g.NFILLCOLOR_, 0u);
+    EXPECT_EQ(g.state().NFILLCOLOR_, 0u);
     g.SETLINECOLOR(QColor(1, 2, 3));
-    EXPECT_EQ(g.NLINECOLOR_, RGB(1, 2, 3));
+    EXPECT_EQ(g.state().NLINECOLOR_, RGB(1, 2, 3));
 
     EXPECT_EQ(g.SETCOLORCODE(10, 20, 30), 412u);
     g.SETLINECOLOR(412);
-    EXPECT_EQ(g.NLINECOLOR_, 0x001E140Au);
+    EXPECT_EQ(g.state().NLINECOLOR_, 0x001E140Au);
 
     const int sets = dev.backgroundSets();
     g.SETBACKGROUNDCOLOR(12).SETBACKGROUNDCOLOR();
-    EXPECT_EQ(g.NBACKGRCOLOR_, RGB(255, 0, 0));
+    EXPECT_EQ(g.state().NBACKGRCOLOR_, RGB(255, 0, 0));
     EXPECT_EQ(dev.backgroundSets(), sets + 2);
     EXPECT_EQ(dev.background(), RGB(255, 0, 0));
 }
@@ -234,28 +233,28 @@ TEST_F(Context, BlackAndWhiteMode)
     GRAPHICS g(&dev);
     g.SETGRADIENTCOLOR(2);
     g.SETBLACKANDWHITE();
-    EXPECT_TRUE(g.LBLACKWHITE_);
-    EXPECT_EQ(g.NBACKGRCOLOR_, RGB(255, 255, 255));
-    EXPECT_EQ(g.NSHADOWCOLOR_, RGB(192, 192, 192));
-    EXPECT_EQ(g.NFILLCOLOR_, RGB(192, 192, 192));
-    EXPECT_EQ(g.NGRADIENTCOLOR_, CHANGENUM2RGB(2)); // untouched by the switch
+    EXPECT_TRUE(g.state().LBLACKWHITE_);
+    EXPECT_EQ(g.state().NBACKGRCOLOR_, RGB(255, 255, 255));
+    EXPECT_EQ(g.state().NSHADOWCOLOR_, RGB(192, 192, 192));
+    EXPECT_EQ(g.state().NFILLCOLOR_, RGB(192, 192, 192));
+    EXPECT_EQ(g.state().NGRADIENTCOLOR_, CHANGENUM2RGB(2)); // untouched by the switch
     g.SETLINECOLOR(12).SETSTRINGCOLOR(12).SETFILLHATCHCOLOR(12).SETRASTERMODE(7);
-    EXPECT_EQ(g.NLINECOLOR_, 0u);
-    EXPECT_EQ(g.NTEXTCOLOR_, 0u);
-    EXPECT_EQ(g.NFILLHATCHCOL_, 0u);
-    EXPECT_EQ(g.NRASTERMODE_, 13);
+    EXPECT_EQ(g.state().NLINECOLOR_, 0u);
+    EXPECT_EQ(g.state().NTEXTCOLOR_, 0u);
+    EXPECT_EQ(g.state().NFILLHATCHCOL_, 0u);
+    EXPECT_EQ(g.state().NRASTERMODE_, 13);
     g.SETGRADIENTCOLOR(12).SETFILLCOLOR(12).SETBACKGROUNDCOLOR(12);
-    EXPECT_EQ(g.NGRADIENTCOLOR_, 0x008D8D8Du); // grey 141
-    EXPECT_EQ(g.NFILLCOLOR_, 0x008D8D8Du);
-    EXPECT_EQ(g.NBACKGRCOLOR_, 0x008D8D8Du);
+    EXPECT_EQ(g.state().NGRADIENTCOLOR_, 0x008D8D8Du); // grey 141
+    EXPECT_EQ(g.state().NFILLCOLOR_, 0x008D8D8Du);
+    EXPECT_EQ(g.state().NBACKGRCOLOR_, 0x008D8D8Du);
     g.SETSTRINGSHADOW(3.0, 12, 2);
-    EXPECT_EQ(g.NSHADOWCOLOR_, RGB(192, 192, 192));
-    EXPECT_EQ(g.NSHADOWDIRECTION_, 2);
+    EXPECT_EQ(g.state().NSHADOWCOLOR_, RGB(192, 192, 192));
+    EXPECT_EQ(g.state().NSHADOWDIRECTION_, 2);
     g.SETBLACKANDWHITE(false);
-    EXPECT_FALSE(g.LBLACKWHITE_);
-    EXPECT_EQ(g.NGRADIENTCOLOR_, 0x008D8D8Du);
+    EXPECT_FALSE(g.state().LBLACKWHITE_);
+    EXPECT_EQ(g.state().NGRADIENTCOLOR_, 0x008D8D8Du);
     g.SETLINECOLOR(12);
-    EXPECT_EQ(g.NLINECOLOR_, RGB(255, 0, 0));
+    EXPECT_EQ(g.state().NLINECOLOR_, RGB(255, 0, 0));
 }
 
 TEST_F(Context, FillPatternStaysInItsCells)
@@ -264,11 +263,11 @@ TEST_F(Context, FillPatternStaysInItsCells)
     GRAPHICS g(&dev);
     g.SETFILLPATTERN({{12, 12, 12, 12, 12, 12, 12, 12}});
     for (int k = 0; k < 64; ++k)
-        EXPECT_EQ(g.AFILLPATTERN_[k], k >= 56 ? 0x00FF0000u : 0x00FFFFFFu) << k;
+        EXPECT_EQ(g.state().AFILLPATTERN_[k], k >= 56 ? 0x00FF0000u : 0x00FFFFFFu) << k;
     // Ten rows of ten entries: only the 64 cells change.
     const std::vector<ColourArg> row(10, ColourArg(9));
     g.SETFILLPATTERN(std::vector<std::vector<ColourArg>>(10, row));
-    for (std::uint32_t cell : g.AFILLPATTERN_)
+    for (std::uint32_t cell : g.state().AFILLPATTERN_)
         EXPECT_EQ(cell, 0x000000FFu);
 }
 
@@ -280,7 +279,7 @@ TEST_F(Context, LineCapCodes)
         {1, 0x10000}, {2, 0x11100}, {0, 0x11200}, {std::nullopt, 0x11200}, {7, 0x11200}};
     for (const auto& [arg, stored] : cases) {
         g.SETLINECAP(arg);
-        EXPECT_EQ(g.NLINECAP_, stored);
+        EXPECT_EQ(g.state().NLINECAP_, stored);
     }
 }
 
@@ -324,9 +323,9 @@ TEST_F(Context, FontNumbers)
         FakeDevice dev(DEVICE_MEMORY, c.canvas);
         GRAPHICS g(&dev);
         g.SETSTRINGFONT(c.face, c.w, c.h, c.design, c.mode, c.angle, c.quality);
-        ASSERT_TRUE(g.PFONT_.has_value());
-        const fw::LogFont& lf = *g.PFONT_;
-        EXPECT_EQ(g.NFONTPIXHEIGHT_, c.pixH);
+        ASSERT_TRUE(g.state().PFONT_.has_value());
+        const fw::LogFont& lf = *g.state().PFONT_;
+        EXPECT_EQ(g.state().NFONTPIXHEIGHT_, c.pixH);
         EXPECT_EQ(lf.height, -c.pixH);
         EXPECT_EQ(lf.width, c.pixW);
         EXPECT_EQ(lf.escapement, c.escapement);
@@ -348,11 +347,11 @@ TEST_F(Context, FontSlotsKeepWhatIsNotGiven)
     GRAPHICS g(&dev);
     g.SETSTRINGFONT("Arial", 5.0, 6.0, 2, 2);
     g.SETSTRINGFONT({}, {}, 14.0);
-    EXPECT_EQ(g.UFONTFACE_.name(), "Arial");
-    EXPECT_DOUBLE_EQ(g.FFONTWIDTH_, 5.0);
-    EXPECT_DOUBLE_EQ(g.FFONTHEIGHT_, 14.0);
-    EXPECT_EQ(g.NFONTPIXHEIGHT_, 14);
-    EXPECT_EQ(g.PFONT_->weight, 700);
+    EXPECT_EQ(g.state().UFONTFACE_.name(), "Arial");
+    EXPECT_DOUBLE_EQ(g.state().FFONTWIDTH_, 5.0);
+    EXPECT_DOUBLE_EQ(g.state().FFONTHEIGHT_, 14.0);
+    EXPECT_EQ(g.state().NFONTPIXHEIGHT_, 14);
+    EXPECT_EQ(g.state().PFONT_->weight, 700);
 }
 
 TEST_F(Context, AnchorPoints)
@@ -404,12 +403,12 @@ TEST_F(Context, DeviceValuesAndTypes)
 {
     FakeDevice printer(DEVICE_PRINTER, QSize(100, 100), 300);
     GRAPHICS g(&printer);
-    EXPECT_EQ(g.NPIXPROINCHX_, 300u);
-    EXPECT_EQ(g.NPIXPROINCHY_, 300u);
+    EXPECT_EQ(g.state().NPIXPROINCHX_, 300u);
+    EXPECT_EQ(g.state().NPIXPROINCHY_, 300u);
     EXPECT_EQ(g.GETDEVICETYPE(), DEVICE_PRINTER);
     FakeDevice other(7, QSize(100, 100));
     GRAPHICS none(&other);
-    EXPECT_EQ(none.NPIXPROINCHX_, 0u); // no drawing surface at all
+    EXPECT_EQ(none.state().NPIXPROINCHX_, 0u); // no drawing surface at all
     EXPECT_EQ(none.refreshImage(), nullptr);
 }
 

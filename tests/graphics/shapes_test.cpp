@@ -4,12 +4,12 @@
 #include "graphics/graphics.h"
 #include "graphics/objectshape.h"
 #include "tests/graphics/probe.h"
+#include "tests/graphics/fake_device.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using fw::FakeDevice;
 using fw::RGB;
 constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
 constexpr fw::COLORREF kBlack = RGB(0, 0, 0);
@@ -272,8 +272,8 @@ TEST_F(Shapes, ClipRegionFieldsAndPixels)
         dev.setToolBarHeight(c.topSpace);
         GRAPHICS g(&dev);
         g.SETCLIPREGION();
-        EXPECT_EQ(g.NCLIPWIDTH_, 400);
-        EXPECT_EQ(g.NCLIPHEIGHT_, 300);
+        EXPECT_EQ(g.state().NCLIPWIDTH_, 400);
+        EXPECT_EQ(g.state().NCLIPHEIGHT_, 300);
         g.SETCLIPREGION(10, 20, 100, 50).SETBACKGROUNDCOLOR(12).PAINTERASECANVAS();
         const QImage& img = c.type == DEVICE_WINDOW ? *g.refreshImage() : dev.image();
         // One row above and one column beyond: columns 10..110, rows 20..70.
@@ -293,10 +293,12 @@ TEST_F(Shapes, ClipRegionUnitsAnchorsAndPrinters)
     FakeDevice dev(DEVICE_MEMORY, QSize(400, 300));
     GRAPHICS g(&dev);
     g.SETWORLDSYSTEM(2.0, 2.0).SETCLIPREGION(5, 5, 10, 10, 1);
-    EXPECT_EQ(std::vector<int>({g.NCLIPX_, g.NCLIPY_, g.NCLIPWIDTH_, g.NCLIPHEIGHT_}),
+    EXPECT_EQ(std::vector<int>({g.state().NCLIPX_, g.state().NCLIPY_, g.state().NCLIPWIDTH_,
+                                g.state().NCLIPHEIGHT_}),
               std::vector<int>({10, 10, 20, 20}));
     g.SETCLIPREGION(100, 100, 20, 10, 0, 10);
-    EXPECT_EQ(std::vector<int>({g.NCLIPX_, g.NCLIPY_, g.NCLIPWIDTH_, g.NCLIPHEIGHT_}),
+    EXPECT_EQ(std::vector<int>({g.state().NCLIPX_, g.state().NCLIPY_, g.state().NCLIPWIDTH_,
+                                g.state().NCLIPHEIGHT_}),
               std::vector<int>({90, 95, 20, 10}));
 }
 
@@ -367,9 +369,9 @@ TEST_F(Shapes, GradientInBlackAndWhite)
     Memory m(QSize(10, 50));
     m.g.SETBACKGROUNDCOLOR(12).SETBLACKANDWHITE();
     m.g.SETBACKGROUNDCOLOR(12);
-    const fw::COLORREF grey = m.g.NBACKGRCOLOR_;
+    const fw::COLORREF grey = m.g.state().NBACKGRCOLOR_;
     m.g.PAINTGRADIENTCANVAS(15.0, 1);
-    EXPECT_EQ(m.g.NBACKGRCOLOR_, grey); // put back
+    EXPECT_EQ(m.g.state().NBACKGRCOLOR_, grey); // put back
     // From white at intensity 5 (step 3): the first band is nearly white.
     EXPECT_GE(fw::GetRValue(probe::at(m.img(), 0, 0)), 250);
 }
@@ -400,7 +402,7 @@ TEST_F(Shapes, SavedAreaPaintsBackElsewhere)
     FakeDevice memory(DEVICE_MEMORY, QSize(20, 20));
     GRAPHICS m(&memory);
     m.SETSAVEAREA(0, 0, 5, 5);
-    EXPECT_EQ(m.PSAVEMEMDC_, nullptr); // no refresh image to save from
+    EXPECT_EQ(m.state().PSAVEMEMDC_, nullptr); // no refresh image to save from
 }
 
 TEST_F(Shapes, ControlHaloStar)
@@ -414,8 +416,8 @@ TEST_F(Shapes, ControlHaloStar)
     EXPECT_NE(probe::at(img, 120, 92), kWhite);
     EXPECT_EQ(probe::at(img, 120, 97), kWhite);
     EXPECT_EQ(probe::at(img, 120, 60), kRed);
-    EXPECT_EQ(g.NORIGINX_, 7);
-    EXPECT_DOUBLE_EQ(g.FFACTORY_, 3.0);
+    EXPECT_EQ(g.state().NORIGINX_, 7);
+    EXPECT_DOUBLE_EQ(g.state().FFACTORY_, 3.0);
     EXPECT_EQ(g.deviceX(0), 7);
 }
 

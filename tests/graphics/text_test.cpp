@@ -3,12 +3,12 @@
 // hand: d = distance / 2, or |distance| percent of the pixel height, halved.
 #include "graphics/graphics.h"
 #include "tests/graphics/probe.h"
+#include "tests/graphics/fake_device.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-using fw::FakeDevice;
 using fw::RGB;
 
 struct Memory {
@@ -40,7 +40,7 @@ TEST_F(Text, ShadowDirections)
         Memory shadow, pair;
         shadow.g.SETSTRINGSHADOW(4.0, 8, c.direction).SETSTRINGCOLOR(12);
         shadow.g.PAINTSTRINGSHADOW(100, 50, "Text");
-        EXPECT_EQ(shadow.g.NTEXTCOLOR_, RGB(255, 0, 0)); // put back
+        EXPECT_EQ(shadow.g.state().NTEXTCOLOR_, RGB(255, 0, 0)); // put back
         pair.g.SETSTRINGCOLOR(8).PAINTSTRING(100 + 2 * c.sx, 50 + 2 * c.sy, "Text", 0, 10);
         pair.g.SETSTRINGCOLOR(12).PAINTSTRING(100 - 2 * c.sx, 50 - 2 * c.sy, "Text", 0, 10);
         EXPECT_EQ(shadow.img(), pair.img());
@@ -128,7 +128,7 @@ TEST_F(Text, SpotAreaBeforeAnyClipLeavesDrawingVisible)
         << spot.x() << "," << spot.y() << " " << spot.width();
     m.g.SETLINECOLOR(12).SETFILLCOLOR(12).PAINTRECTANGLE(60, 60, 10, 10, 1);
     EXPECT_EQ(probe::at(m.img(), 65, 65), RGB(255, 0, 0));
-    EXPECT_EQ(m.g.NCLIPWIDTH_, 0);
+    EXPECT_EQ(m.g.state().NCLIPWIDTH_, 0);
 }
 
 TEST_F(Text, SpotAreaPutsTheClipBack)
@@ -136,7 +136,8 @@ TEST_F(Text, SpotAreaPutsTheClipBack)
     Memory m(QSize(100, 100));
     m.g.SETCLIPREGION(-5, 40, 60, 50);
     m.g.SETWORLDSYSTEM(2.0, 2.0).PAINTSPOTAREA(5, 5, 10, 10, 15, 0, 7);
-    EXPECT_EQ(std::vector<int>({m.g.NCLIPX_, m.g.NCLIPY_, m.g.NCLIPWIDTH_, m.g.NCLIPHEIGHT_}),
+    EXPECT_EQ(std::vector<int>({m.g.state().NCLIPX_, m.g.state().NCLIPY_, m.g.state().NCLIPWIDTH_,
+                                m.g.state().NCLIPHEIGHT_}),
               std::vector<int>({-5, 40, 60, 50}));
     m.g.SETWORLDSYSTEM(1.0, 1.0).SETBACKGROUNDCOLOR(12).PAINTERASECANVAS();
     EXPECT_EQ(probe::changedBox(m.img(), RGB(255, 0, 0)).isEmpty(), false);

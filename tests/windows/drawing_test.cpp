@@ -5,6 +5,7 @@
 #include "tests/graphics/probe.h"
 #include "platform/fw/fw_device.h"
 #include "graphics/graphics.h"
+#include "tests/graphics/fake_device.h"
 
 #include <QImage>
 
@@ -27,7 +28,7 @@ struct Canvas {
         : device(type, size), g(&device)
     {}
     const QImage& image() { return device.image(); }
-    fw::FakeDevice device;
+    FakeDevice device;
     GRAPHICS g;
 };
 
@@ -116,12 +117,12 @@ TEST(WindowsSpotCanvas, BlackAndWhiteStartsFromWhiteAndKeepsTheBackground)
     Canvas canvas;
     canvas.g.SETBACKGROUNDCOLOR(QColor(200, 200, 200)).SETGRADIENTCOLOR(QColor(0, 0, 0));
     canvas.g.SETBLACKANDWHITE(true);
-    const COLORREF background = canvas.g.NBACKGRCOLOR_;
+    const COLORREF background = canvas.g.state().NBACKGRCOLOR_;
     canvas.g.PAINTSPOTCANVAS(20.0, 7);
     // The spot is white-ish; the background colour is put back.
     const COLORREF spot = at(canvas.image(), 0, 49);
     EXPECT_GE(fw::GetRValue(spot), 250);
-    EXPECT_EQ(canvas.g.NBACKGRCOLOR_, background);
+    EXPECT_EQ(canvas.g.state().NBACKGRCOLOR_, background);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +246,6 @@ TEST(WindowsPixels, FloodFillStopsAtTheOutline)
         canvas.g.SETLINECOLOR(QColor(0, 0, 0));
         canvas.g.PAINTRECTANGLE(20, 10, 40, 30, 0);
         canvas.g.SETFILLCOLOR(QColor(0, 255, 0)).SETFILLHATCH(fill);
-        canvas.g.NFILLPATTERN_ = fill;
         canvas.g.PAINTFLOODFILL(40, 25);
         const QImage& image = canvas.image();
         EXPECT_EQ(at(image, 40, 25), RGB(0, 255, 0));
@@ -290,6 +290,8 @@ TEST(WindowsPixels, WindowReadsAndFillsItsRefreshImage)
 TEST(WindowsText, MeasuresInWorldUnits)
 {
     Canvas canvas;
+    // A font size in pixels, which the text angle leaves as it is.
+    canvas.g.SETSTRINGFONT({}, {}, {}, {}, 2);
     const double w1 = canvas.g.GETSTRINGWIDTH("Lattice");
     const double h1 = canvas.g.GETSTRINGHEIGHT("Lattice");
     ASSERT_GT(w1, 0.0);
@@ -297,17 +299,16 @@ TEST(WindowsText, MeasuresInWorldUnits)
     EXPECT_EQ(canvas.g.GETSTRINGWIDTH(""), 0.0);
 
     // Scale factors divide the device extent.
-    canvas.g.FFACTORX_ = 2.0;
-    canvas.g.FFACTORY_ = 4.0;
+    canvas.g.SETWORLDSYSTEM(2.0, 4.0);
     EXPECT_DOUBLE_EQ(canvas.g.GETSTRINGWIDTH("Lattice"), w1 / 2.0);
     EXPECT_DOUBLE_EQ(canvas.g.GETSTRINGHEIGHT("Lattice"), h1 / 4.0);
     // Turned text: at 90 degrees the width counts in y units, the height in
     // x units; at 45 degrees with equal factors the plain quotient.
-    canvas.g.FFONTANGLE_ = 90.0;
+    canvas.g.SETSTRINGFONT({}, {}, {}, {}, {}, 90.0);
     EXPECT_NEAR(canvas.g.GETSTRINGWIDTH("Lattice"), w1 / 4.0, 1e-9);
     EXPECT_NEAR(canvas.g.GETSTRINGHEIGHT("Lattice"), h1 / 2.0, 1e-9);
-    canvas.g.FFACTORY_ = 2.0;
-    canvas.g.FFONTANGLE_ = 45.0;
+    canvas.g.SETWORLDSYSTEM(2.0, 2.0);
+    canvas.g.SETSTRINGFONT({}, {}, {}, {}, {}, 45.0);
     EXPECT_NEAR(canvas.g.GETSTRINGWIDTH("Lattice"), w1 / 2.0, 1e-9);
 }
 

@@ -38,7 +38,7 @@ public:
     void PAINT() override
     {
         ++paints;
-        lastSize = this->OGRAPHICS_->ODIM_;
+        lastSize = this->OGRAPHICS_->state().ODIM_;
         this->OGRAPHICS_->SETBACKGROUNDCOLOR(kBlue).PAINTERASECANVAS();
         this->OGRAPHICS_->SETFILLCOLOR(QColor(255, 0, 0)).SETLINECOLOR(QColor(255, 0, 0));
         this->OGRAPHICS_->PAINTRECTANGLE(10, 10, 19, 19, 1);
@@ -264,9 +264,9 @@ TEST_F(WindowsProtocol, FormWindowsStartWithTheirBackgroundColours)
     GDATAWINDOW data;
     GDIALOGWINDOW dialog;
     GSHELLWINDOW shell;
-    EXPECT_EQ(shell.OGRAPHICS_->NBACKGRCOLOR_, fw::RGB(192, 192, 192));
-    EXPECT_EQ(data.OGRAPHICS_->NBACKGRCOLOR_, fw::RGB(192, 192, 192));
-    EXPECT_EQ(dialog.OGRAPHICS_->NBACKGRCOLOR_, fw::RGB(255, 255, 255));
+    EXPECT_EQ(shell.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(192, 192, 192));
+    EXPECT_EQ(data.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(192, 192, 192));
+    EXPECT_EQ(dialog.OGRAPHICS_->state().NBACKGRCOLOR_, fw::RGB(255, 255, 255));
     dialog.resize(200, 100);
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -1,0 +1,328 @@
+// Text layout, notification popup and message service.
+#include "tests/ui/fakeui.h"
+#include "ui/textlayout.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Ten pixels per character: the layout rules in round numbers.
+int tenPerChar(const QString& s)
+{
+    return static_cast<int>(s.size()) * 10;
+}
+
+struct LayoutCase {
+    const char* text;
+    int width;
+    const char* indent;
+    QStringList lines;
+};
+
+TEST(TextLayout, BreaksWrapsAndCuts)
+{
+    const LayoutCase cases[] = {
+        // line-break markers, each word followed by its blank
+        {"aa<LF>bb<lf>cc", 100, "", {"aa ", "bb ", "cc "}},
+        {"x\r\n\r\ny", 100, "", {"x ", "", "y "}},
+        // runs of blanks count as one, leading and trailing blanks go
+        {"  a    b  ", 100, "", {"a b "}},
+        // wrap: the candidate is measured with the blanks of earlier words
+        {"aaaa bbbb cccc", 100, "", {"aaaa bbbb ", "cccc "}},
+        // an over-long word is cut in its middle; the paragraph's empty
+        // pending line follows it
+        {"ABCDEFGHIJKLMNOPQRST", 100, "", {"ABC...RST", ""}},
+        {"ab ABCDEFGHIJKLMNOPQRST cd", 100, "", {"ab ", "ABC...RST", "cd "}},
+        // indent on continuation lines only, not after a line break
+        {"aaaa bbbb cccc dddd<LF>eeee", 120, "   ", {"aaaa bbbb ", "   cccc dddd ", "eeee "}},
+        // the indent is measured with the words that follow it on its line
+        {"aaaa bbbb cccc dddd", 100, "   ", {"aaaa bbbb ", "   cccc ", "   dddd "}},
+        {"", 100, "", {""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(wrapParagraphs(splitParagraphs(QString::fromUtf8(c.text)), c.width, tenPerChar,
+                                 QString::fromUtf8(c.indent)),
+                  c.lines);
+    }
+}
+
+TEST(TextLayout, CuttingEndsOnEveryInput)
+{
+    // Widths too narrow for any character with the marker: the cut stops
+    // when one side is empty (odd and even lengths, one character).
+    EXPECT_EQ(cutWord("ABCDEFG", 0, tenPerChar), "...G");
+    EXPECT_EQ(cutWord("ABCDEF", -5, tenPerChar), "...");
+    EXPECT_EQ(cutWord("A", 0, tenPerChar), "...A");
+    EXPECT_EQ(wrapParagraphs({"A B"}, 0, tenPerChar), QStringList({"...A", "...B", ""}));
+    // A measure that never fits still ends.
+    EXPECT_EQ(cutWord("ABCDEFGHIJ", 100, [](const QString&) { return 1000; }), "...");
+}
+
+TEST(TextLayout, BlockSizes)
+{
+    const TextBlock block = layoutText("aaaa bbbb cccc", 100, tenPerChar, 16);
+    EXPECT_EQ(block.lines, QStringList({"aaaa bbbb ", "cccc "}));
+    EXPECT_EQ(block.width, 100);
+    EXPECT_EQ(block.height, 32);
+    EXPECT_EQ(block.shown, "aaaa bbbb \ncccc \n");
+}
+
+QImage bitmap64()
+{
+    QImage image(64, 64, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    return image;
+}
+
+TEST(WaitBox, FixedWidthWithPictureOnTheRight)
+{
+    FakeUi ui;
+    auto* box = new WAITBOX(nullptr, std::string("Title"), std::string("word"), 0, 100, bitmap64(),
+                            true, true);
+    // Client: full text width 100 + 20, picture 64 + gap 10; the picture is
+    // taller than the text block, which is centred on it.
+    EXPECT_EQ(box->size(), QSize(194, 64));
+    // From y 0 to 64 (one pixel off when the text block's height is odd:
+    // each half drops its fraction).
+    const QRect picture = box->pictureControl()->geometry();
+    EXPECT_EQ(picture.x(), 120);
+    EXPECT_EQ(picture.size(), QSize(64, 64));
+    EXPECT_LE(std::abs(picture.y()), 1);
+    const QRect text = box->textControl()->geometry();
+    EXPECT_EQ(text.x(), 10);
+    EXPECT_LE(std::abs(text.center().y() - 32), 1);
+    EXPECT_EQ(box->textControl()->text(), "word \n");
+    EXPECT_EQ(box->windowTitle(), "Title");
+    EXPECT_FALSE(box->lTimerAktiv());
+    EXPECT_EQ(box->TIMER(), 0);
+    box->DESTROY();
+}
+
+TEST(WaitBox, PictureOnTheLeftAndPlaceholder)
+{
+    FakeUi ui;
+    auto* box = new WAITBOX(nullptr, std::nullopt, std::string("  "), 0, 50, bitmap64());
+    EXPECT_EQ(box->nBreite(), 100);                    // raised to 100
+    EXPECT_EQ(box->textControl()->text(), "Wait! \n"); // blank text
+    EXPECT_EQ(box->textControl()->x(), 10 + 64 + 10);  // beside the picture
+    EXPECT_EQ(box->pictureControl()->x(), 10);
+    EXPECT_EQ(box->windowTitle(), "0"); // no caption, no countdown
+    box->DESTROY();
+}
+
+TEST(WaitBox, CountdownInPopupModeOnlyHides)
+{
+    FakeUi ui;
+    auto* box = new WAITBOX(nullptr, std::string("Error"), std::string("x"), 15, 300, {}, false,
+                            false, true, 4);
+    QPointer<WAITBOX> alive(box);
+    EXPECT_EQ(box->windowTitle(), "Error -- 15");
+    EXPECT_EQ(box->nMindestzeit(), 4);
+    box->RESETTIMER();
+    EXPECT_EQ(box->TIMER(), 16);
+    box->show();
+    box->countdownTick(); // 0: the full countdown again
+    EXPECT_EQ(box->windowTitle(), "Error -- 15");
+    for (int i = 0; i < 14; ++i)
+        box->countdownTick();
+    EXPECT_EQ(box->windowTitle(), "Error -- 1");
+    EXPECT_TRUE(box->isVisible());
+    box->countdownTick();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(alive);
+    // The user's close only hides as well.
+    box->show();
+    box->close();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_TRUE(alive);
+    box->DESTROY();
+    EXPECT_FALSE(alive);
+}
+
+TEST(WaitBox, MinimumTimeMustBeShorterThanTheCountdown)
+{
+    FakeUi ui;
+    auto* box =
+        new WAITBOX(nullptr, std::string("T"), std::nullopt, 4, 300, {}, false, false, true, 4);
+    EXPECT_EQ(box->nMindestzeit(), 0);
+    box->DESTROY();
+}
+
+TEST(WaitBox, NeverTakesTheFocus)
+{
+    FakeUi ui;
+    auto* box = new WAITBOX(nullptr, std::string("T"), std::string("x"), 15, 300, {}, false, false,
+                            true, 4);
+    EXPECT_TRUE(box->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(box->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(box->focusPolicy(), Qt::NoFocus);
+    box->DESTROY();
+}
+
+// ---------------------------------------------------------------------------
+// Message service
+
+class MessageService : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedTable_ = gaSprachen;
+        savedLanguage_ = gcSprache;
+        const std::string dir = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
+        gaSprachen = {{"ger", 1, dir + "lsx_ger.lng", "Deutsch", 0, false},
+                      {"eng", 2, dir + "lsx_eng.lng", "English", 0, false}};
+        gcSprache = "eng";
+        goMsg = new DLGMSG();
+        // Messages in the first 4 seconds would wait for the rest of them.
+        ui.passSeconds(4);
+    }
+    void TearDown() override
+    {
+        if (goMsg)
+            goMsg->DESTROY();
+        gaSprachen = savedTable_;
+        gcSprache = savedLanguage_;
+    }
+    static QString caption(WAITBOX* box) { return box->windowTitle(); }
+    static QString text(WAITBOX* box) { return box->textControl()->text(); }
+
+    FakeUi ui;
+
+private:
+    SprachTabelle savedTable_;
+    std::string savedLanguage_;
+};
+
+TEST_F(MessageService, HintAloneAtTheTopLeft)
+{
+    goMsg->MELDUNGHINWEIS("A");
+    WAITBOX* hint = goMsg->boxHinweis();
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->frameGeometry().topLeft(), QPoint(10, 10));
+    EXPECT_EQ(caption(hint), "Note -- 15");
+    EXPECT_EQ(text(hint), "A \n");
+    EXPECT_EQ(ui.sounds, std::vector<std::string>{"SystemExclamation"});
+    EXPECT_FALSE(goMsg->boxFehler()->isVisible());
+    // 300 pixels of text, the picture on the right.
+    EXPECT_EQ(hint->width(), 300 + 20 + 64 + 10);
+    EXPECT_EQ(hint->pictureControl()->x(), 10 + 300 + 10);
+}
+
+TEST_F(MessageService, StackingOrderPerKind)
+{
+    goMsg->MELDUNGFEHLER("E");
+    goMsg->MELDUNGHINWEIS("H");
+    ui.passSeconds(5);
+    goMsg->MELDUNGERFOLG("S");
+    WAITBOX* error = goMsg->boxFehler();
+    WAITBOX* success = goMsg->boxErfolg();
+    WAITBOX* hint = goMsg->boxHinweis();
+    // success first, then hint, then error; touching, no gap
+    EXPECT_EQ(success->frameGeometry().top(), 10);
+    EXPECT_EQ(hint->frameGeometry().top(), success->frameGeometry().bottom() + 1);
+    EXPECT_EQ(error->frameGeometry().top(), hint->frameGeometry().bottom() + 1);
+    EXPECT_EQ(ui.sounds,
+              (std::vector<std::string>{"SystemHand", "SystemExclamation", "SystemAsterisk"}));
+
+    goMsg->HIDEHINWEIS();
+    goMsg->MELDUNGFEHLER("E");
+    EXPECT_EQ(error->frameGeometry().top(), 10);
+    EXPECT_EQ(success->frameGeometry().top(), error->frameGeometry().bottom() + 1);
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(MessageService, SameTextAgainRestartsWithoutWaiting)
+{
+    goMsg->MELDUNGFEHLER("E");
+    ui.passSeconds(3);
+    EXPECT_EQ(caption(goMsg->boxFehler()), "Error -- 13");
+    const std::int64_t before = ui.now;
+    goMsg->MELDUNGFEHLER("E");
+    EXPECT_EQ(ui.now, before); // no wait
+    EXPECT_EQ(caption(goMsg->boxFehler()), "Error -- 15");
+    EXPECT_EQ(ui.sounds, (std::vector<std::string>{"SystemHand", "SystemHand"}));
+}
+
+TEST_F(MessageService, NewTextWaitsForTheMinimumTime)
+{
+    goMsg->MELDUNGFEHLER("E1");
+    ui.passSeconds(1);
+    const std::int64_t before = ui.now;
+    goMsg->MELDUNGFEHLER("E2");
+    EXPECT_EQ(ui.now - before, 4000); // the restart made nVergangen -1; one tick later 0
+    EXPECT_EQ(text(goMsg->boxFehler()), "E2 \n");
+    EXPECT_EQ(goMsg->GETFEHLER(), "E2");
+    // A text that has stood long enough is replaced at once.
+    ui.passSeconds(6);
+    const std::int64_t later = ui.now;
+    goMsg->MELDUNGFEHLER("E3");
+    EXPECT_EQ(ui.now, later);
+    EXPECT_EQ(text(goMsg->boxFehler()), "E3 \n");
+}
+
+TEST_F(MessageService, NewerTextDuringTheWaitIsNotOverwritten)
+{
+    goMsg->MELDUNGFEHLER("first");
+    ui.passSeconds(1);
+    // While "older" waits, a handler reports "newer".
+    ui.onPump = [] { goMsg->MELDUNGFEHLER("newer"); };
+    goMsg->MELDUNGFEHLER("older");
+    EXPECT_EQ(text(goMsg->boxFehler()), "newer \n");
+    EXPECT_EQ(goMsg->GETFEHLER(), "newer");
+    EXPECT_EQ(ui.sounds.size(), 3u);
+}
+
+TEST_F(MessageService, ServiceEndedDuringTheWait)
+{
+    goMsg->MELDUNGHINWEIS("first");
+    ui.passSeconds(1);
+    QPointer<WAITBOX> hint(goMsg->boxHinweis());
+    // The program closes while the popup waits: the call returns safely.
+    ui.onPump = [] { goMsg->DESTROY(); };
+    goMsg->MELDUNGHINWEIS("second");
+    EXPECT_EQ(goMsg, nullptr);
+    EXPECT_FALSE(hint); // deleted once its wait had returned
+    EXPECT_EQ(ui.sounds.size(), 1u);
+}
+
+TEST_F(MessageService, ErrorFlagAndLastError)
+{
+    EXPECT_EQ(goMsg->GETFEHLER(), "xxx");
+    EXPECT_FALSE(goMsg->STATUSFEHLER());
+    goMsg->MELDUNGFEHLER("x", "SystemHand", false);
+    EXPECT_TRUE(goMsg->STATUSFEHLER());
+    goMsg->HIDEFEHLER();
+    ui.passSeconds(5);
+    goMsg->MELDUNGFEHLER("y", "SystemHand", false); // dropped
+    EXPECT_FALSE(goMsg->boxFehler()->isVisible());
+    EXPECT_EQ(goMsg->GETFEHLER(), "x");
+    EXPECT_FALSE(goMsg->STATUSFEHLER(false));
+    goMsg->MELDUNGFEHLER("y", "SystemHand", false);
+    EXPECT_EQ(goMsg->GETFEHLER(), "y");
+    EXPECT_EQ(ui.sounds.size(), 2u);
+}
+
+TEST_F(MessageService, LanguageChangeReloadsTextsButKeepsCaptions)
+{
+    EXPECT_EQ(goMsg->texte().at(0), "Error");
+    gcSprache = "ger";
+    goMsg->MELDUNGERFOLG("ok");
+    EXPECT_EQ(goMsg->texte().at(0), "Fehler");
+    EXPECT_EQ(goMsg->textSprache(), "ger");
+    EXPECT_EQ(caption(goMsg->boxErfolg()), "Success -- 15");
+}
+
+TEST_F(MessageService, DestroyRemovesThePopups)
+{
+    goMsg->MELDUNGFEHLER("E");
+    QPointer<WAITBOX> error(goMsg->boxFehler());
+    goMsg->DESTROY();
+    EXPECT_EQ(goMsg, nullptr);
+    EXPECT_FALSE(error);
+}
+
+} // namespace

@@ -1,0 +1,50 @@
+#include "ui/statusbar2.h"
+
+#include "ui/uiservices.h"
+
+#include <QMainWindow>
+
+namespace {
+
+bool blank(const std::string& s)
+{
+    return s.find_first_not_of(' ') == std::string::npos;
+}
+
+} // namespace
+
+STATUSBAR2::STATUSBAR2(QMainWindow* owner) : fw::StatusBar(owner)
+{
+    if (QStatusBar* old = fw::currentStatusBar(owner); old && old != this)
+        delete old;
+}
+
+void STATUSBAR2::showText(const std::string& text, int mode)
+{
+    SETTEXT(text);
+    shownMode_ = mode;
+    elapsed_ = 0;
+}
+
+void STATUSBAR2::SETMESSAGE(const std::optional<std::string>& text, std::optional<int> mode)
+{
+    if (!text)
+        return;
+    const int m = mode.value_or(1);
+    if (m < 1 || m > 4)
+        return;
+    lastTexts_[m - 1] = *text;
+    if (m == 4 && !blank(*text) && ERRORMESSAGEBEEP)
+        uiServices().beep();
+    const bool visible = !blank(*text) || m == 1;
+    if (visible)
+        messages_[m - 1] = *text;
+    if (m >= shownMode_) {
+        if (visible)
+            showText(*text, m);
+        else
+            showText(std::string(), 0); // an empty higher-priority text clears the area
+    }
+    if (m != 1 && TIMEOUT >= 1)
+        timeoutFlag_ = true;
+}

@@ -1,0 +1,33 @@
+#include "ui/uiservices.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+namespace {
+
+class QtUiServices final : public UiServices {
+public:
+    QtUiServices() { clock_.start(); }
+    std::int64_t nowMs() override { return clock_.elapsed(); }
+    void runPendingEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+    void beep() override { QApplication::beep(); }
+
+private:
+    QElapsedTimer clock_;
+};
+
+UiServices* current = nullptr;
+
+} // namespace
+
+UiServices& uiServices()
+{
+    static QtUiServices qtServices;
+    return current ? *current : qtServices;
+}
+
+void setUiServices(UiServices* services)
+{
+    current = services;
+}
