@@ -225,11 +225,12 @@ void GridRun::loadPoints()
         achsenQ = eng.aEllAchsenQuelle;
         achsenZ = eng.aEllAchsenZiel;
         n = eng.nPunkte;
-        // All-points parameters are needed by the grid-wide and the
-        // forced-values model; an analysis under the validity-area model
-        // estimated none, so estimate them from the cached points.
+        // Every model needs the all-points parameters (a nearest point's
+        // shift is carried to its node by them); an analysis under the
+        // validity-area model estimated none, so estimate them from the
+        // cached points.
         const bool passend = eng.nAnalyseModell == 1 || eng.nAnalyseModell == 3;
-        if (modell != GitterModell::Gueltigkeit && !passend) {
+        if (!passend) {
             std::string text;
             HELMERTPARAM p{};
             if (eng.NTV2CREATEHELM(eng.pKoordQuelle.data(), eng.pKoordZiel.data(), eng.nPunkte,
@@ -248,6 +249,15 @@ void GridRun::loadPoints()
         if (!eng.NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
                                  helmert, n, text))
             fehler(text);
+        // The normalisation estimates the all-points parameters for the
+        // grid-wide and forced-values models only.
+        else if (modell == GitterModell::Gueltigkeit &&
+                 !eng.NTV2CREATEHELM(eigeneQ.data(), eigeneZ.data(), n, achsenQ, achsenZ, helmert,
+                                     text)) {
+            // NTV2CREATEHELM has shown its message already.
+            eng.cWarnungen += text + CRLF;
+            ok = false;
+        }
     }
     if (ok && (quelle->points() < n || ziel->points() < n || n == 0))
         fehler(eng.MSG(kMsgGridInvalid));
