@@ -1,6 +1,6 @@
 #include "ui/comports.h"
 
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "lib/ini.h"
 
 #include <algorithm>
