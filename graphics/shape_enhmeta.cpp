@@ -301,14 +301,14 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             return true;
         box(r.rclBox, a, b);
         const QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
-        // The y axis turns over between the metafile and the DC's logical
-        // space, which reverses the direction of travel: swap the ends.
+        // Counter-clockwise as seen from the start radial to the end one:
+        // the mapping keeps what is seen, so the ends stay as they are.
         if (type == U_EMR_ARC)
-            dc_.arc(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else if (type == U_EMR_CHORD)
-            dc_.chord(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else
-            dc_.pie(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         return true;
     }
     case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, true);

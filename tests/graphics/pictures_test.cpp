@@ -225,47 +225,53 @@ TEST_F(Pictures, BadPictureFilesDrawNothing)
 
 // ---- Metafiles ---------------------------------------------------------------
 
-// A 100 x 100 pixel picture (frame 0 .. 100 px at 0.254 mm per pixel): a red
-// rectangle over the left half, a blue one at the top right, a green
-// ellipse at the bottom right.
-std::string metafileFixture(const std::string& file)
+// Writes a metafile of a 100 x 100 pixel picture (frame 0 .. 100 px at
+// 0.254 mm per pixel, no pen) whose figures body() appends; returns its bytes.
+template <class Body>
+std::string writeMetafile(const std::string& file, Body body)
 {
     EMFTRACK* et = nullptr;
     EMFHANDLES* eht = nullptr;
     if (emf_start(file.c_str(), 4096, 4096, &et) || htable_create(16, 16, &eht))
         return {};
+    auto append = [&](char* rec) {
+        emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+    };
     const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(99, 99));
     const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2540, 2540));
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(U_EMRHEADER_set(bounds, frame, nullptr, 0,
-                                                                  nullptr, sizel_set(1000, 1000),
-                                                                  sizel_set(254, 254), 0)),
-               et, U_REC_FREE);
+    append(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000),
+                           sizel_set(254, 254), 0));
+    append(selectobject_set(U_NULL_PEN, eht));
     auto solid = [&](int r, int g, int b) {
         uint32_t ih = 0;
-        emf_append(reinterpret_cast<PU_ENHMETARECORD>(createbrushindirect_set(
-                       &ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0))),
-                   et, U_REC_FREE);
-        emf_append(reinterpret_cast<PU_ENHMETARECORD>(selectobject_set(ih, eht)), et, U_REC_FREE);
+        append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
+        append(selectobject_set(ih, eht));
     };
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(selectobject_set(U_NULL_PEN, eht)), et,
-               U_REC_FREE);
-    solid(255, 0, 0);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRRECTANGLE_set(rectl_set(pointl_set(0, 0), pointl_set(50, 100)))),
-               et, U_REC_FREE);
-    solid(0, 0, 255);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRRECTANGLE_set(rectl_set(pointl_set(60, 0), pointl_set(100, 40)))),
-               et, U_REC_FREE);
-    solid(0, 255, 0);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRELLIPSE_set(rectl_set(pointl_set(60, 60), pointl_set(100, 100)))),
-               et, U_REC_FREE);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(U_EMREOF_set(0, nullptr, et)), et, U_REC_FREE);
+    body(append, solid);
+    append(U_EMREOF_set(0, nullptr, et));
     emf_finish(et, eht);
     emf_free(&et);
     htable_free(&eht);
     return readFile(file);
+}
+
+U_RECTL box(int l, int t, int r, int b)
+{
+    return rectl_set(pointl_set(l, t), pointl_set(r, b));
+}
+
+// A red rectangle over the left half, a blue one at the top right, a green
+// ellipse at the bottom right (metafile y grows downwards).
+std::string metafileFixture(const std::string& file)
+{
+    return writeMetafile(file, [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(0, 0, 50, 100)));
+        solid(0, 0, 255);
+        append(U_EMRRECTANGLE_set(box(60, 0, 100, 40)));
+        solid(0, 255, 0);
+        append(U_EMRELLIPSE_set(box(60, 60, 100, 100)));
+    });
 }
 
 TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
@@ -292,6 +298,19 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     after.g.PAINTENHMETAAREA(0, 0, 20, 20, path("f.emf")).SETLINECOLOR(12).PAINTPOINT(150, 150);
     plain.g.SETLINECOLOR(12).PAINTPOINT(150, 150);
     EXPECT_EQ(probe::at(after.img(), 150, 150), kRed);
+
+    // A pie from the rightward to the upward radial, counter-clockwise as
+    // seen: the upper-right quarter.
+    writeMetafile(path("pie.emf"), [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRPIE_set(box(0, 0, 100, 100), pointl_set(100, 50), pointl_set(50, 0)));
+    });
+    Memory pie;
+    pie.g.PAINTENHMETACANVAS(path("pie.emf"));
+    EXPECT_EQ(probe::at(pie.img(), 150, 150), kRed);
+    EXPECT_EQ(probe::at(pie.img(), 50, 150), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 50, 50), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 150, 50), kWhite);
 }
 
 TEST_F(Pictures, BrokenMetafilesAreRefusedOrDrawnInPart)
