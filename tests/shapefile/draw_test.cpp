@@ -244,6 +244,7 @@ TEST_F(ShapeDraw, HugeCoordinatesAndAFlatSelectBoxSaturate)
         m.g.PAINTSHAPEFIGURES("X");
     }
     EXPECT_EQ(m.g.state().NOFFSETX_, 0);
+    m.g.SETCLIPREGION(1e12, -1e12, 1e15, 1e300, 0);
     m.g.SETWORLDORIGIN(1e300, -1e300);
     EXPECT_EQ(m.g.state().NOFFSETX_, std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(m.g.state().NOFFSETY_, std::numeric_limits<std::int32_t>::min());
