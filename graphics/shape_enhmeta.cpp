@@ -43,6 +43,42 @@ COLORREF colourOf(const U_COLORREF& c)
     return fw::RGB(c.Red, c.Green, c.Blue);
 }
 
+// The record types the player draws or keeps state from.
+bool played(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_SETWINDOWORGEX:
+    case U_EMR_SETVIEWPORTORGEX:
+    case U_EMR_SETWINDOWEXTEX:
+    case U_EMR_SETVIEWPORTEXTEX:
+    case U_EMR_MOVETOEX:
+    case U_EMR_LINETO:
+    case U_EMR_RECTANGLE:
+    case U_EMR_ELLIPSE:
+    case U_EMR_ROUNDRECT:
+    case U_EMR_ARC:
+    case U_EMR_CHORD:
+    case U_EMR_PIE:
+    case U_EMR_POLYGON:
+    case U_EMR_POLYLINE:
+    case U_EMR_POLYGON16:
+    case U_EMR_POLYLINE16:
+    case U_EMR_POLYPOLYGON:
+    case U_EMR_POLYPOLYLINE:
+    case U_EMR_POLYPOLYGON16:
+    case U_EMR_POLYPOLYLINE16:
+    case U_EMR_SETPIXELV:
+    case U_EMR_CREATEPEN:
+    case U_EMR_CREATEBRUSHINDIRECT:
+    case U_EMR_SELECTOBJECT:
+    case U_EMR_DELETEOBJECT:
+    case U_EMR_SETBKMODE:
+    case U_EMR_SETROP2:
+    case U_EMR_SETBKCOLOR: return true;
+    default: return false;
+    }
+}
+
 class Player {
 public:
     Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header) : dc_(dc), target_(target)
@@ -265,14 +301,14 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             return true;
         box(r.rclBox, a, b);
         const QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
-        // The y axis turns over between the metafile and the DC's logical
-        // space, which reverses the direction of travel: swap the ends.
+        // Counter-clockwise as seen from the start radial to the end one:
+        // the mapping keeps what is seen, so the ends stay as they are.
         if (type == U_EMR_ARC)
-            dc_.arc(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else if (type == U_EMR_CHORD)
-            dc_.chord(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else
-            dc_.pie(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         return true;
     }
     case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, true);
@@ -370,13 +406,17 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
         std::memcpy(&emr, bytes.data() + at, sizeof(emr));
         if (emr.nSize < 8 || emr.nSize % 4 != 0 || emr.nSize > bytes.size() - at)
             break;
-        // libUEMF checks the record's own counts and offsets against its
-        // size; it reads the record in place, so give it an aligned copy.
-        std::vector<std::uint32_t> aligned(emr.nSize / 4);
-        std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
-        if (emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX ||
-            !U_emf_record_safe(reinterpret_cast<const char*>(aligned.data())))
+        if (emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX)
             break;
+        if (played(emr.iType)) {
+            // libUEMF checks the record's own counts and offsets against
+            // its size; it reads the record in place, so it gets an
+            // aligned copy.
+            std::vector<std::uint32_t> aligned(emr.nSize / 4);
+            std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
+            if (!U_emf_record_safe(reinterpret_cast<const char*>(aligned.data())))
+                break;
+        }
         if (!player.play(emr.iType, bytes.substr(at, emr.nSize)))
             break;
         at += emr.nSize;

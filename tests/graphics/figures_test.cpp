@@ -71,6 +71,13 @@ TEST_F(Figures, SectorsCoverTheirBearings)
         EXPECT_EQ(probe::at(m.img(), 75, 75) == kRed, c.ll);
         EXPECT_EQ(probe::at(m.img(), 125, 75) == kRed, c.lr);
     }
+    // Radii beyond the radial points' 1000 units still give the right part.
+    Memory big(QSize(600, 600));
+    big.g.SETFILLCOLOR(12).PAINTELLIPSESECTOR(300, 300, 1500, 1500, 0, 90, 1);
+    EXPECT_EQ(probe::at(big.img(), 400, 400), kRed);
+    EXPECT_EQ(probe::at(big.img(), 200, 400), kWhite);
+    EXPECT_EQ(probe::at(big.img(), 400, 200), kWhite);
+
     // A full disc reaches its rim on every side.
     Memory m;
     m.g.SETLINECOLOR(12).SETFILLCOLOR(12).PAINTELLIPSESECTOR(100, 100, 50, 50, 0, 360, 1);
@@ -222,6 +229,12 @@ TEST_F(Figures, MarkerGroups)
     EXPECT_EQ(probe::at(col.img(), 25, 15), kRed);
     EXPECT_EQ(probe::at(col.img(), 35, 15), kRed);
     EXPECT_EQ(probe::at(col.img(), 45, 15), RGB(0, 255, 0));
+
+    // A tiny size keeps half sizes of one pixel: the plus covers 3 x 3 less
+    // its end pixels.
+    Memory tiny;
+    tiny.g.SETMARKERSURFACE(2).SETMARKERSIZE(0.1).PAINTMARKER(50, 50);
+    EXPECT_EQ(probe::changedBox(tiny.img(), kWhite), QRect(49, 49, 2, 2));
 
     // Arrows exist only for single markers.
     Memory arrows;
