@@ -299,6 +299,29 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     plain.g.SETLINECOLOR(12).PAINTPOINT(150, 150);
     EXPECT_EQ(probe::at(after.img(), 150, 150), kRed);
 
+    // A bitmap of 2 x 2 pixels (bottom-up rows: blue white, red green)
+    // stretched to 20 x 20 metafile units at (10, 10) from the top left.
+    writeMetafile(path("dib.emf"), [](auto append, auto) {
+        const std::uint8_t px[16] = {255, 0, 0,   0, 255, 255, 255, 0,  // bottom: blue, white
+                                     0,   0, 255, 0, 0,   255, 0,   0}; // top: red, green
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 2, 1, 32, U_BI_RGB, 16, 0, 0, 0, 0), nullptr);
+        append(U_EMRSTRETCHDIBITS_set(box(10, 10, 30, 30), pointl_set(10, 10), pointl_set(20, 20),
+                                      pointl_set(0, 0), pointl_set(2, 2), U_DIB_RGB_COLORS,
+                                      U_SRCCOPY, bmi, 16,
+                                      reinterpret_cast<char*>(const_cast<std::uint8_t*>(px))));
+        std::free(bmi);
+    });
+    Memory dib;
+    dib.g.PAINTENHMETACANVAS(path("dib.emf"));
+    // Canvas scale 2: the picture covers columns 20 .. 59 and rows from the
+    // top 20 .. 59 (y-up 179 .. 140).
+    EXPECT_EQ(probe::at(dib.img(), 25, 175), kRed);
+    EXPECT_EQ(probe::at(dib.img(), 55, 175), kGreen);
+    EXPECT_EQ(probe::at(dib.img(), 25, 145), kBlue);
+    EXPECT_EQ(probe::at(dib.img(), 55, 145), kWhite);
+    EXPECT_EQ(probe::changedBox(dib.img(), kWhite), QRect(20, 140, 40, 40));
+
     // A pie from the rightward to the upward radial, counter-clockwise as
     // seen: the upper-right quarter.
     writeMetafile(path("pie.emf"), [](auto append, auto solid) {
