@@ -445,6 +445,9 @@ struct FakeDesktop {
                       " --open %f\n");
         writeFile((config / "mimeapps.list").string(),
                   "[Default Applications]\n" + mime + "=" + id + "\n");
+        // The MIME database is loaded from the system's data folders before
+        // they are hidden.
+        (void)mimeTypeOfFile("x.txt");
         saved[0] = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         saved[1] = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
         saved[2] = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
