@@ -225,47 +225,53 @@ TEST_F(Pictures, BadPictureFilesDrawNothing)
 
 // ---- Metafiles ---------------------------------------------------------------
 
-// A 100 x 100 pixel picture (frame 0 .. 100 px at 0.254 mm per pixel): a red
-// rectangle over the left half, a blue one at the top right, a green
-// ellipse at the bottom right.
-std::string metafileFixture(const std::string& file)
+// Writes a metafile of a 100 x 100 pixel picture (frame 0 .. 100 px at
+// 0.254 mm per pixel, no pen) whose figures body() appends; returns its bytes.
+template <class Body>
+std::string writeMetafile(const std::string& file, Body body)
 {
     EMFTRACK* et = nullptr;
     EMFHANDLES* eht = nullptr;
     if (emf_start(file.c_str(), 4096, 4096, &et) || htable_create(16, 16, &eht))
         return {};
+    auto append = [&](char* rec) {
+        emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+    };
     const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(99, 99));
     const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2540, 2540));
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(U_EMRHEADER_set(bounds, frame, nullptr, 0,
-                                                                  nullptr, sizel_set(1000, 1000),
-                                                                  sizel_set(254, 254), 0)),
-               et, U_REC_FREE);
+    append(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000),
+                           sizel_set(254, 254), 0));
+    append(selectobject_set(U_NULL_PEN, eht));
     auto solid = [&](int r, int g, int b) {
         uint32_t ih = 0;
-        emf_append(reinterpret_cast<PU_ENHMETARECORD>(createbrushindirect_set(
-                       &ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0))),
-                   et, U_REC_FREE);
-        emf_append(reinterpret_cast<PU_ENHMETARECORD>(selectobject_set(ih, eht)), et, U_REC_FREE);
+        append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
+        append(selectobject_set(ih, eht));
     };
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(selectobject_set(U_NULL_PEN, eht)), et,
-               U_REC_FREE);
-    solid(255, 0, 0);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRRECTANGLE_set(rectl_set(pointl_set(0, 0), pointl_set(50, 100)))),
-               et, U_REC_FREE);
-    solid(0, 0, 255);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRRECTANGLE_set(rectl_set(pointl_set(60, 0), pointl_set(100, 40)))),
-               et, U_REC_FREE);
-    solid(0, 255, 0);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(
-                   U_EMRELLIPSE_set(rectl_set(pointl_set(60, 60), pointl_set(100, 100)))),
-               et, U_REC_FREE);
-    emf_append(reinterpret_cast<PU_ENHMETARECORD>(U_EMREOF_set(0, nullptr, et)), et, U_REC_FREE);
+    body(append, solid);
+    append(U_EMREOF_set(0, nullptr, et));
     emf_finish(et, eht);
     emf_free(&et);
     htable_free(&eht);
     return readFile(file);
+}
+
+U_RECTL box(int l, int t, int r, int b)
+{
+    return rectl_set(pointl_set(l, t), pointl_set(r, b));
+}
+
+// A red rectangle over the left half, a blue one at the top right, a green
+// ellipse at the bottom right (metafile y grows downwards).
+std::string metafileFixture(const std::string& file)
+{
+    return writeMetafile(file, [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(0, 0, 50, 100)));
+        solid(0, 0, 255);
+        append(U_EMRRECTANGLE_set(box(60, 0, 100, 40)));
+        solid(0, 255, 0);
+        append(U_EMRELLIPSE_set(box(60, 60, 100, 100)));
+    });
 }
 
 TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
@@ -292,6 +298,73 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     after.g.PAINTENHMETAAREA(0, 0, 20, 20, path("f.emf")).SETLINECOLOR(12).PAINTPOINT(150, 150);
     plain.g.SETLINECOLOR(12).PAINTPOINT(150, 150);
     EXPECT_EQ(probe::at(after.img(), 150, 150), kRed);
+
+    // A bitmap of 2 x 2 pixels (bottom-up rows: blue white, red green)
+    // stretched to 20 x 20 metafile units at (10, 10) from the top left.
+    writeMetafile(path("dib.emf"), [](auto append, auto) {
+        const std::uint8_t px[16] = {255, 0, 0,   0, 255, 255, 255, 0,  // bottom: blue, white
+                                     0,   0, 255, 0, 0,   255, 0,   0}; // top: red, green
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 2, 1, 32, U_BI_RGB, 16, 0, 0, 0, 0), nullptr);
+        append(U_EMRSTRETCHDIBITS_set(box(10, 10, 30, 30), pointl_set(10, 10), pointl_set(20, 20),
+                                      pointl_set(0, 0), pointl_set(2, 2), U_DIB_RGB_COLORS,
+                                      U_SRCCOPY, bmi, 16,
+                                      reinterpret_cast<char*>(const_cast<std::uint8_t*>(px))));
+        std::free(bmi);
+    });
+    Memory dib;
+    dib.g.PAINTENHMETACANVAS(path("dib.emf"));
+    // Canvas scale 2: the picture covers columns 20 .. 59 and rows from the
+    // top 20 .. 59 (y-up 179 .. 140).
+    EXPECT_EQ(probe::at(dib.img(), 25, 175), kRed);
+    EXPECT_EQ(probe::at(dib.img(), 55, 175), kGreen);
+    EXPECT_EQ(probe::at(dib.img(), 25, 145), kBlue);
+    EXPECT_EQ(probe::at(dib.img(), 55, 145), kWhite);
+    EXPECT_EQ(probe::changedBox(dib.img(), kWhite), QRect(20, 140, 40, 40));
+
+    // Text with its font (character height 20 units), colour and alignment
+    // (top left at (10, 10)).
+    writeMetafile(path("text.emf"), [&](auto append, auto) {
+        std::uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+        const U_LOGFONT lf = logfont_set(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        // Index 9 of the handle table is free in this fixture.
+        char* font =
+            U_EMREXTCREATEFONTINDIRECTW_set(9, reinterpret_cast<const char*>(&lf), nullptr);
+        append(font);
+        append(U_EMRSELECTOBJECT_set(9));
+        append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+        append(U_EMRSETTEXTALIGN_set(0));
+        append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        std::uint16_t text[] = {'H', 0};
+        std::uint32_t dx[] = {15};
+        char* emrtext =
+            emrtext_set(pointl_set(10, 10), 1, 2, text, U_ETO_NONE, box(0, 0, -1, -1), dx);
+        append(U_EMREXTTEXTOUTW_set(box(10, 10, 30, 35), U_GM_COMPATIBLE, 1.0f, 1.0f,
+                                    reinterpret_cast<PU_EMRTEXT>(emrtext)));
+        std::free(emrtext);
+    });
+    Memory text;
+    text.g.PAINTENHMETACANVAS(path("text.emf"));
+    const QRect h = probe::changedBox(text.img(), kWhite);
+    ASSERT_NE(h, QRect());
+    EXPECT_EQ(probe::colours(text.img(), h).count(kRed), 1u);
+    EXPECT_GE(h.left(), 20);
+    EXPECT_LE(h.left(), 26);
+    EXPECT_LE(h.top() + h.height() - 1, 179); // below the top of the cell
+    EXPECT_GE(h.height(), 25);                // a character about 40 pixels high
+
+    // A pie from the rightward to the upward radial, counter-clockwise as
+    // seen: the upper-right quarter.
+    writeMetafile(path("pie.emf"), [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRPIE_set(box(0, 0, 100, 100), pointl_set(100, 50), pointl_set(50, 0)));
+    });
+    Memory pie;
+    pie.g.PAINTENHMETACANVAS(path("pie.emf"));
+    EXPECT_EQ(probe::at(pie.img(), 150, 150), kRed);
+    EXPECT_EQ(probe::at(pie.img(), 50, 150), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 50, 50), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 150, 50), kWhite);
 }
 
 TEST_F(Pictures, BrokenMetafilesAreRefusedOrDrawnInPart)
