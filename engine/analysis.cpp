@@ -1,6 +1,7 @@
 // The grid analysis (BUTANALYSIEREN, NTV2ANALYSIEREN) and the refitting of
 // one grid axis after an edit (NTV2LATCALC, NTV2LONCALC).
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 
 #include "engine/gridhilfe.h"
 #include "lib/numbers.h"
@@ -86,8 +87,8 @@ bool Analysis::confirm()
     host.HIDEHINWEIS();
     host.HIDEFEHLER();
     if (!leer(host.text("MASHLAT")) && !leer(host.text("MASHLON"))) {
-        if (!host.askYesNo(eng.MSG(85))) {
-            host.MELDUNGFEHLER(eng.MSG(78));
+        if (!host.askYesNo(eng.MSG(kMsgReplaceGrid))) {
+            host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
             return false;
         }
     }
@@ -97,12 +98,12 @@ bool Analysis::confirm()
 // 4-9: protocol heading, busy state, an empty cache, the inputs block.
 void Analysis::begin()
 {
-    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(57) + CRLF);
+    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();
     host.CONTROLSAUSSCHALTEN();
     host.setEnabled("BUTANALYSIEREN", true);
-    host.setCaption("BUTANALYSIEREN", eng.MSG(77));
+    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgCancelAnalysis));
     eng.lAbbruch = false;
     // The cache is empty from here on, also for a caller other than the
     // analyse button (which has made it stale already).
@@ -113,10 +114,10 @@ void Analysis::begin()
     eng.aPunkteZiel.clear();
     eng.nAnalyseModell = 0;
     eng.lAnalyseLaeuft = true;
-    std::string t = eng.MSG(91) + CRLF + host.text("DATEINAMEQ") + CRLF + host.text("EDITBEZQ") +
-                    CRLF + host.selectedText("COMFORMQ") + CRLF + host.selectedText("COMELLQ") +
-                    CRLF;
-    t += std::string(CRLF) + eng.MSG(92) + CRLF + host.text("DATEINAMEZ") + CRLF +
+    std::string t = eng.MSG(kMsgSourceSystem) + CRLF + host.text("DATEINAMEQ") + CRLF +
+                    host.text("EDITBEZQ") + CRLF + host.selectedText("COMFORMQ") + CRLF +
+                    host.selectedText("COMELLQ") + CRLF;
+    t += std::string(CRLF) + eng.MSG(kMsgTargetSystem) + CRLF + host.text("DATEINAMEZ") + CRLF +
          host.text("EDITBEZZ") + CRLF + host.selectedText("COMFORMZ") + CRLF +
          host.selectedText("COMELLZ") + CRLF;
     eng.SCHREIBEPROTO(t);
@@ -138,7 +139,7 @@ void Analysis::proposeGrid()
 {
     if (!ok)
         return;
-    std::string t74 = eng.MSG(74);
+    std::string t74 = eng.MSG(kMsgPointCount);
     const std::string anzahl = CalcEngine::NUM(n);
     for (std::size_t p = 0; (p = t74.find('#', p)) != std::string::npos; p += anzahl.size())
         t74.replace(p, 1, anzahl);
@@ -163,7 +164,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     const double dLat = nn - s;
     const double dLon = e - w;
     if (dLat == 0.0 || dLon == 0.0) {
-        fehler(eng.MSG(21));
+        fehler(eng.MSG(kMsgNoArea));
         return false;
     }
     long m = std::lround(std::sqrt(static_cast<double>(n)));
@@ -173,7 +174,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     // Points closer together than a thousandth of an arc second per mesh
     // would give a grid without width.
     if (latInc == 0.0 || lonInc == 0.0) {
-        fehler(eng.MSG(kMeldSchrittNull));
+        fehler(eng.MSG(kMsgMeshWidthZero));
         return false;
     }
     eng.MashLat = eng.MashLon = static_cast<int32_t>(m);
@@ -207,25 +208,27 @@ void Analysis::showGrid()
     host.setText("MASHLAT", NUM(eng.MashLat));
     host.setText("MASHLON", NUM(eng.MashLon));
 
-    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(59), eng.MSG(136), eng.MSG(146), eng.S_LAT, eng.N_LAT,
-                                   eng.W_LON, eng.E_LON, eng.LAT_INC, eng.LON_INC));
-    eng.SCHREIBEPROTO(eng.MSG(60) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" + eng.MSG(61) +
-                      ")" + CRLF + "MashLat  " + NUM(eng.MashLat) + " (" + eng.MSG(62) + ")" +
-                      CRLF + "MashLon  " + NUM(eng.MashLon) + " (" + eng.MSG(63) + ")" + CRLF +
-                      "IdPoint  " + NUM(n) + " (" + eng.MSG(84) + ")" + CRLF);
+    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
+                                   eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
+                                   eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
+                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
+                      " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
+                      NUM(eng.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) + ")" + CRLF +
+                      "IdPoint  " + NUM(n) + " (" + eng.MSG(kMsgPointCountLabel) + ")" + CRLF);
 }
 
 // 16-17: warnings and outcome.
 void Analysis::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
-        eng.SCHREIBEPROTO(eng.MSG(27) + CRLF + eng.cWarnungen);
+        eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
     std::string ausgang;
     if (ok) {
-        ausgang = eng.MSG(58) + CRLF;
+        ausgang = eng.MSG(kMsgAnalysisDone) + CRLF;
         host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
     } else {
-        ausgang = eng.MSG(29) + CRLF;
+        ausgang = eng.MSG(kMsgNoResult) + CRLF;
         host.TON("SystemHand");
     }
     eng.SCHREIBEPROTO(ausgang);
@@ -260,7 +263,7 @@ void Analysis::end()
 {
     eng.lBreiteGueltig = eng.lLaengeGueltig = ok;
     host.CONTROLSEINSCHALTEN();
-    host.setCaption("BUTANALYSIEREN", eng.MSG(79));
+    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgAnalyseButton));
     eng.lAnalyseLaeuft = false;
     eng.lBeschaeftigt = false;
 }
@@ -312,12 +315,12 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
     double s = lsx::readNumber(tUnten) * 3600.0;
     const double inc = lsx::readNumber(tInc);
     if (n <= s) {
-        host.MELDUNGFEHLER(eng.MSG(66));
+        host.MELDUNGFEHLER(eng.MSG(kMsgLimitsInvalid));
         a.gueltig = false;
         return;
     }
     if (inc <= 0.0 || 2.0 * inc > n - s + kToleranzSek) {
-        host.MELDUNGFEHLER(eng.MSG(67));
+        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthInvalid));
         a.gueltig = false;
         return;
     }
@@ -325,7 +328,7 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
     // arc second), or a grid with more nodes than the header can count,
     // is refused before anything is changed.
     if (lsx::roundDecimals(inc, 6) <= 0.0) {
-        host.MELDUNGFEHLER(eng.MSG(kMeldSchrittNull));
+        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthZero));
         a.gueltig = false;
         return;
     }
@@ -337,7 +340,7 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
         andereWert < 1.0 ? 1 : static_cast<long long>(std::min(andereWert, double(kMaxKnoten)));
     if (!(q < static_cast<double>(kMaxKnoten)) ||
         (maschen(n - s, inc) + 1) * (andere + 1) > kMaxKnoten) {
-        host.MELDUNGFEHLER(eng.MSG(kMeldGitterZuGross, {CalcEngine::NUM(kMaxKnoten)}));
+        host.MELDUNGFEHLER(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxKnoten)}));
         a.gueltig = false;
         return;
     }

@@ -12,7 +12,8 @@
 // - Methods that can fail return true on success and hand results and
 //   error texts back by reference; a failing step shows its message through
 //   the host.
-// - Messages are numbered: aTexte[n] is message n (entry 0 unused). A "#"
+// - Messages are numbered: aTexte[n] is message n (entry 0 unused); the
+//   numbers the engine uses are named in engine/messages.h. A "#"
 //   in a message is replaced by a value (MSG).
 // - Geographic blocks hold longitude, latitude [deg] and height [m] per
 //   point; geocentric blocks X, Y, Z [m].

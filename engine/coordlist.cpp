@@ -6,12 +6,16 @@
 // one line per point: the name left-aligned in the width of the longest
 // name, then three right-aligned number columns, each as wide as its
 // widest value, separated by one blank. Widths count characters (UTF-8).
+//
+// The protocol records a written list as its title followed directly by
+// message 116 (which brings its own separator), then the file's full path.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/numbers.h"
 
@@ -65,21 +69,21 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
                              two(t.minute) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
-    const int title = 121 + list; // 122 .. 125
-    int kindText = 127;
+    const int title = kMsgListSourceRead - 1 + list; // the four list titles in order
+    int kindText = kMsgKindDegrees;
     int decimals = 8;
     if (list <= 2) {
         switch (kind) {
         case 1:
-            kindText = 126;
+            kindText = kMsgKindCartesian;
             decimals = 5;
             break;
         case 3:
-            kindText = 128;
+            kindText = kMsgKindDms;
             decimals = 6;
             break;
         case 4:
-            kindText = 129;
+            kindText = kMsgKindUtm;
             decimals = 5;
             break;
         default: break;
@@ -98,15 +102,16 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         const char side = sourceSide ? 'Q' : 'Z';
         const std::string flattening = host_.text(std::string("FLATTENING") + side);
         std::vector<std::pair<std::string, std::string>> items = {
-            {MSG(118), host_.selectedText(std::string("COMELL") + side)},
-            {MSG(119), host_.text(std::string("HALBACHSG") + side)},
-            {MSG(120), host_.text(std::string("HALBACHSK") + side)},
+            {MSG(kMsgEllipsoid), host_.selectedText(std::string("COMELL") + side)},
+            {MSG(kMsgSemiMajorAxis), host_.text(std::string("HALBACHSG") + side)},
+            {MSG(kMsgSemiMinorAxis), host_.text(std::string("HALBACHSK") + side)},
         };
         if (!flattening.empty())
-            items.emplace_back(MSG(121), flattening);
-        std::size_t width = std::max({textWidth(MSG(118)), textWidth(MSG(119)), textWidth(MSG(120)),
-                                      textWidth(MSG(121))}) +
-                            2;
+            items.emplace_back(MSG(kMsgInverseFlattening), flattening);
+        std::size_t width =
+            std::max({textWidth(MSG(kMsgEllipsoid)), textWidth(MSG(kMsgSemiMajorAxis)),
+                      textWidth(MSG(kMsgSemiMinorAxis)), textWidth(MSG(kMsgInverseFlattening))}) +
+            2;
         for (const auto& [label, value] : items)
             out += padRight(label + ":", width) + value + "\r\n";
         out += "\r\n";
@@ -136,9 +141,9 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     }
 
     if (lsx::replaceFileContents(name, out)) {
-        SCHREIBEPROTO(MSG(title) + " " + MSG(116) + "\r\n" + name + "\r\n");
+        SCHREIBEPROTO(MSG(title) + MSG(kMsgListWritten) + "\r\n" + name + "\r\n");
     } else {
-        const std::string notice = MSG(117, {name});
+        const std::string notice = MSG(kMsgListFailed, {name});
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
         SCHREIBEPROTO(notice + "\r\n");
     }

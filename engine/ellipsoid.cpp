@@ -1,5 +1,6 @@
 // Ellipsoid axes and inverse flattening.
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(51));
+        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
     return ok;
 }
 
@@ -45,6 +46,6 @@ bool CalcEngine::CALCELLAXIS(double a, double& b, double f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(51));
+        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
     return ok;
 }

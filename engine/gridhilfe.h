@@ -77,17 +77,6 @@ inline std::string grenzenBlock(const std::string& kopf, const std::string& grad
     return t;
 }
 
-// Message numbers added for refusals the dialog texts did not cover.
-enum ZusatzMeldung : int {
-    kMeldBinaerGleich = 190,  // the NTv2 name's binary form is the file itself
-    kMeldGitterZuGross = 191, // too many nodes (with the limit as "#")
-    kMeldSchrittNull = 192,   // an increment rounds to zero
-    kMeldModell = 193,        // no (or more than one) model chosen
-    kMeldSatzUeberlauf = 194, // a node value does not fit its record field ("#" node)
-    kMeldNameAnders = 195,    // the shown NTv2 name differs from the chosen file
-    kMeldPunktdatei = 196,    // the NTv2 file is one of the point files
-};
-
 // The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
 inline constexpr long long kMaxKnoten = 9999999;
 

@@ -57,6 +57,22 @@ inline double abstand(double phi, double lam, double phi0, double lam0)
     return std::sqrt(a * a + b * b);
 }
 
+// The shift [arc seconds; latitude north-, longitude west-positive] that the
+// Helmert parameters p give at a position on the source ellipsoid (height
+// 0). False when the transformation fails.
+bool verschiebungVon(const GitterJob& job, double lam, double phi, const double* p, double& dphi,
+                     double& dlam)
+{
+    double lam1 = 0.0;
+    double phi1 = 0.0;
+    if (!terrakit::helmerttrans(lam, phi, job.achsenQuelle.data(), p, job.achsenZiel.data(), &lam1,
+                                &phi1))
+        return false;
+    dphi = (phi1 - phi) * 3600.0;
+    dlam = (lam1 - lam) * 3600.0 * (-1.0);
+    return true;
+}
+
 } // namespace
 
 namespace {
@@ -180,18 +196,12 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
             e.gefangen = gefangen_;
             e.naechsterDphi = (latVon(job_.ziel, p) - latVon(job_.quelle, p)) * 3600.0;
             e.naechsterDlam = (lonVon(job_.ziel, p) - lonVon(job_.quelle, p)) * 3600.0 * (-1.0);
+            traegeNaechsten(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
-        if (!e.lokal && !e.naechster && job_.modell != GitterModell::Gueltigkeit) {
-            double lam1 = 0.0;
-            double phi1 = 0.0;
-            if (terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), job_.helmert.data(),
-                                       job_.achsenZiel.data(), &lam1, &phi1)) {
-                e.allePunkteOk = true;
-                e.alleDphi = (phi1 - phi0) * 3600.0;
-                e.alleDlam = (lam1 - lam0) * 3600.0 * (-1.0);
-            }
-        }
+        if (!e.lokal && !e.naechster && job_.modell != GitterModell::Gueltigkeit)
+            e.allePunkteOk =
+                verschiebungVon(job_, lam0, phi0, job_.helmert.data(), e.alleDphi, e.alleDlam);
 
         if (e.naechster) {
             e.dphi = e.naechsterDphi;
@@ -216,6 +226,26 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
     } catch (const std::bad_alloc&) {
         e.fehler = 14;
     }
+}
+
+// The nearest point keeps its observed shift, but that shift belongs to the
+// point's position: between two ellipsoids the geographic shift changes by
+// millimetres per arc second, so it is carried to the node by the change of
+// the all-points transformation between the two positions,
+//   point's shift + (T(node) - T(point)).
+// (The node's local estimate, where it has one, would carry it as well; it
+// is made from the few points within half a mesh and carries no better.)
+// When either transformation fails the point's shift stays as observed.
+void KnotenRechner::traegeNaechsten(double phi0, double lam0, uint32_t p, KnotenErgebnis& e)
+{
+    const double* par = job_.helmert.data();
+    double knotenPhi = 0.0, knotenLam = 0.0, punktPhi = 0.0, punktLam = 0.0;
+    if (!verschiebungVon(job_, lam0, phi0, par, knotenPhi, knotenLam) ||
+        !verschiebungVon(job_, lonVon(job_.quelle, p), latVon(job_.quelle, p), par, punktPhi,
+                         punktLam))
+        return;
+    e.naechsterDphi += knotenPhi - punktPhi;
+    e.naechsterDlam += knotenLam - punktLam;
 }
 
 // The window search through the band of the node's row: every point of the

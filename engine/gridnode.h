@@ -39,7 +39,9 @@ struct GitterJob {
     uint32_t n = 0;
     ELLACHSEN achsenQuelle{};
     ELLACHSEN achsenZiel{};
-    std::array<double, 7> helmert{}; // all-points parameters (fallbacks)
+    // All-points parameters: the fallbacks, and in every model the carry of
+    // a nearest point's shift to its node.
+    std::array<double, 7> helmert{};
     double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0, LAT_INC = 0, LON_INC = 0;
     int32_t MashLat = 0, MashLon = 0;
     GitterModell modell = GitterModell::Gitterweit;
@@ -97,6 +99,7 @@ struct KnotenErgebnis {
 
     double dphi = 0.0, dlam = 0.0, q = 0.0; // final values when fertig
     double alleDphi = 0.0, alleDlam = 0.0;
+    // The nearest point's shift, carried from the point to the node.
     double naechsterDphi = 0.0, naechsterDlam = 0.0;
     std::array<double, 7> parameter{};
 };
@@ -119,6 +122,7 @@ private:
     void fenster(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void streifen(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void schaetze(double phi0, double lam0, KnotenErgebnis& e);
+    void traegeNaechsten(double phi0, double lam0, uint32_t p, KnotenErgebnis& e);
     bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
 
     const GitterJob& job_;

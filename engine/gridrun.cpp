@@ -7,6 +7,7 @@
 // back. A step that fails reports its message and later steps skip their
 // work; the reporting and giving back always run.
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 
 #include "engine/gridhilfe.h"
 #include "engine/gridindex.h"
@@ -130,8 +131,8 @@ private:
 bool GridRun::confirmOutput()
 {
     if (!datei.empty() && !binaerGleich && existiert(datei)) {
-        if (!host.askYesNo(eng.MSG(90))) {
-            host.MELDUNGFEHLER(eng.MSG(78));
+        if (!host.askYesNo(eng.MSG(kMsgOverwriteNtv2))) {
+            host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
             return false;
         }
     }
@@ -153,10 +154,10 @@ void GridRun::begin()
     eng.lBerechnungLaeuft = true;
     host.CONTROLSAUSSCHALTEN();
     host.setEnabled("BUTBERECHNEN", true);
-    host.setCaption("BUTBERECHNEN", eng.MSG(76));
+    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgCancelRun));
     eng.lAbbruch = false;
 
-    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(1));
+    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
 }
 
 // 6: input checks.
@@ -164,31 +165,31 @@ void GridRun::checkInputs()
 {
     const std::string angezeigt = trim(host.text("DATEINAMEN"));
     if (leer(angezeigt) || datei.empty())
-        fehler(eng.MSG(6));
+        fehler(eng.MSG(kMsgNoNtv2File));
     if (ok && angezeigt != datei && angezeigt != GETPATHCOMPONENTS(datei))
-        fehler(eng.MSG(kMeldNameAnders));
+        fehler(eng.MSG(kMsgNameDiffers));
     if (ok && binaerGleich)
-        fehler(eng.MSG(kMeldBinaerGleich));
+        fehler(eng.MSG(kMsgBinaryIsItself));
     // Neither the ASCII file nor, when it is to be made, its binary form may
     // replace one of the run's own point files.
     if (ok && (istPunktdatei(datei) || (host.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
-        fehler(eng.MSG(kMeldPunktdatei));
+        fehler(eng.MSG(kMsgNtv2IsPointFile));
     if (ok && (leer(host.text("MASHLAT")) || leer(host.text("MASHLON"))))
-        fehler(eng.MSG(65));
+        fehler(eng.MSG(kMsgMeshCountMissing));
     if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
-        fehler(eng.MSG(68));
+        fehler(eng.MSG(kMsgGridInvalid));
     if (ok && modelle != 1)
-        fehler(eng.MSG(kMeldModell));
+        fehler(eng.MSG(kMsgModelChoice));
     if (ok) {
         const long long knoten =
             (static_cast<long long>(eng.MashLat) + 1) * (static_cast<long long>(eng.MashLon) + 1);
         if (eng.MashLat < 1 || eng.MashLon < 1 || knoten != eng.GS_COUNT)
-            fehler(eng.MSG(68)); // counts that do not describe one grid
+            fehler(eng.MSG(kMsgGridInvalid)); // counts that do not describe one grid
         else if (knoten > kMaxKnoten)
-            fehler(eng.MSG(kMeldGitterZuGross, {CalcEngine::NUM(kMaxKnoten)}));
+            fehler(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxKnoten)}));
         else if (lsx::roundDecimals(eng.LAT_INC * 3600.0, 6) <= 0.0 ||
                  lsx::roundDecimals(eng.LON_INC * 3600.0, 6) <= 0.0)
-            fehler(eng.MSG(kMeldSchrittNull));
+            fehler(eng.MSG(kMsgMeshWidthZero));
     }
 }
 
@@ -197,15 +198,15 @@ void GridRun::logInputs()
 {
     if (!ok)
         return;
-    std::string t = eng.MSG(91) + CRLF;
+    std::string t = eng.MSG(kMsgSourceSystem) + CRLF;
     for (const char* c : {"DATEINAMEQ", "EDITBEZQ"})
         t += host.text(c) + CRLF;
     t += host.selectedText("COMFORMQ") + CRLF + host.selectedText("COMELLQ") + CRLF;
-    t += std::string(CRLF) + eng.MSG(92) + CRLF;
+    t += std::string(CRLF) + eng.MSG(kMsgTargetSystem) + CRLF;
     for (const char* c : {"DATEINAMEZ", "EDITBEZZ"})
         t += host.text(c) + CRLF;
     t += host.selectedText("COMFORMZ") + CRLF + host.selectedText("COMELLZ") + CRLF;
-    t += std::string(CRLF) + eng.MSG(93) + CRLF + host.text("DATEINAMEN") + CRLF;
+    t += std::string(CRLF) + eng.MSG(kMsgNtv2AndModel) + CRLF + host.text("DATEINAMEN") + CRLF;
     t += host.caption(poly ? "RADIOPOLY" : (zwang ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
     if (klaffungen)
         t += host.caption("CHECKKLAFFUNGEN") + CRLF;
@@ -224,11 +225,12 @@ void GridRun::loadPoints()
         achsenQ = eng.aEllAchsenQuelle;
         achsenZ = eng.aEllAchsenZiel;
         n = eng.nPunkte;
-        // All-points parameters are needed by the grid-wide and the
-        // forced-values model; an analysis under the validity-area model
-        // estimated none, so estimate them from the cached points.
+        // Every model needs the all-points parameters (a nearest point's
+        // shift is carried to its node by them); an analysis under the
+        // validity-area model estimated none, so estimate them from the
+        // cached points.
         const bool passend = eng.nAnalyseModell == 1 || eng.nAnalyseModell == 3;
-        if (modell != GitterModell::Gueltigkeit && !passend) {
+        if (!passend) {
             std::string text;
             HELMERTPARAM p{};
             if (eng.NTV2CREATEHELM(eng.pKoordQuelle.data(), eng.pKoordZiel.data(), eng.nPunkte,
@@ -247,9 +249,18 @@ void GridRun::loadPoints()
         if (!eng.NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
                                  helmert, n, text))
             fehler(text);
+        // The normalisation estimates the all-points parameters for the
+        // grid-wide and forced-values models only.
+        else if (modell == GitterModell::Gueltigkeit &&
+                 !eng.NTV2CREATEHELM(eigeneQ.data(), eigeneZ.data(), n, achsenQ, achsenZ, helmert,
+                                     text)) {
+            // NTV2CREATEHELM has shown its message already.
+            eng.cWarnungen += text + CRLF;
+            ok = false;
+        }
     }
     if (ok && (quelle->points() < n || ziel->points() < n || n == 0))
-        fehler(eng.MSG(68));
+        fehler(eng.MSG(kMsgGridInvalid));
 }
 
 // 9-10: create the NTv2 file (an existing one is emptied), its headers and
@@ -264,11 +275,13 @@ void GridRun::createFile()
         return;
     }
     const auto NUM = CalcEngine::NUM;
-    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(59), eng.MSG(136), eng.MSG(146), eng.S_LAT, eng.N_LAT,
-                                   eng.W_LON, eng.E_LON, eng.LAT_INC, eng.LON_INC));
-    eng.SCHREIBEPROTO(eng.MSG(64) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" + eng.MSG(61) +
-                      ")" + CRLF + "MashLat  " + NUM(eng.MashLat) + " (" + eng.MSG(62) + ")" +
-                      CRLF + "MashLon  " + NUM(eng.MashLon) + " (" + eng.MSG(63) + ")" + CRLF);
+    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
+                                   eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
+                                   eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgMeshCounts) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
+                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
+                      " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
+                      NUM(eng.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) + ")" + CRLF);
 
     const std::pair<const char*, const char*> namen[] = {
         {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
@@ -296,17 +309,17 @@ void GridRun::createFile()
     kopf.LON_INC = eng.LON_INC;
     kopf.GS_COUNT = eng.GS_COUNT;
     file->headers(kopf);
-    eng.SCHREIBEPROTO(eng.MSG(23) + CRLF + ntv2UebersichtProto(kopf));
-    eng.SCHREIBEPROTO(eng.MSG(24) + CRLF + ntv2TeilgitterProto(kopf));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2UebersichtProto(kopf));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2TeilgitterProto(kopf));
 }
 
 // 11: the two ellipsoids.
 void GridRun::setEllipsoids()
 {
     if (ok && !terrakit::setuserellsource(1000, achsenQ[0], achsenQ[1]))
-        fehler(eng.MSG(52));
+        fehler(eng.MSG(kMsgSourceEllipsoidInvalid));
     if (ok && !terrakit::setuserelltarget(1000, achsenZ[0], achsenZ[1]))
-        fehler(eng.MSG(54));
+        fehler(eng.MSG(kMsgTargetEllipsoidInvalid));
 }
 
 // The node computation's inputs; index is filled when the engine uses one.
@@ -342,18 +355,18 @@ void GridRun::nodeJob(GitterJob& job, PunktIndex& index) const
 bool GridRun::completeNode(KnotenStueck& stueck, int64_t k, KnotenFolge& folge)
 {
     KnotenErgebnis& e = stueck.ergebnis(k);
-    if (e.fehler == 14) {
-        fehler(eng.MSG(14));
+    if (e.fehler == kMsgNoMemory) {
+        fehler(eng.MSG(kMsgNoMemory));
         return false;
     }
-    if (e.fehler == 25) {
-        fehler(eng.MSG(25, {CalcEngine::NUM(e.fehlerPos)}));
+    if (e.fehler == kMsgGeocentricFailed) {
+        fehler(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.fehlerPos)}));
         return false;
     }
     const int64_t spalten = static_cast<int64_t>(eng.MashLon) + 1;
     folge.aufloesen(static_cast<int32_t>(k % spalten), e, ohneLokal);
     if (!e.passt) {
-        fehler(eng.MSG(kMeldSatzUeberlauf, {CalcEngine::NUM(zaehler)}));
+        fehler(eng.MSG(kMsgRecordOverflow, {CalcEngine::NUM(zaehler)}));
         return false;
     }
     stueck.setzeSatz(k);
@@ -367,8 +380,8 @@ void GridRun::logSample(const KnotenStueck& stueck, int64_t k)
     if (zaehler != naechsteProbe)
         return;
     if (zaehler == 1)
-        proben = eng.MSG(26) + CRLF + eng.MSG(115) + CRLF;
-    proben += eng.MSG(75) + " " + CalcEngine::NUM(zaehler) + ": " +
+        proben = eng.MSG(kMsgNodeSamples) + CRLF + eng.MSG(kMsgNodeSampleColumns) + CRLF;
+    proben += eng.MSG(kMsgNode) + " " + CalcEngine::NUM(zaehler) + ": " +
               links(std::string_view(stueck.satz(k), 40)) + CRLF;
     const int64_t next =
         probeSchritt > 0 ? (zaehler / probeSchritt + 1) * probeSchritt : eng.GS_COUNT;
@@ -387,7 +400,7 @@ void GridRun::runNodes()
 {
     if (!ok)
         return;
-    host.MELDUNGHINWEIS(eng.MSG(141), "");
+    host.MELDUNGHINWEIS(eng.MSG(kMsgComputingNodes), "");
     eng.INITSTATUSTIMER();
 
     GitterJob job;
@@ -415,15 +428,16 @@ void GridRun::runNodes()
             ++zaehler;
             eng.VOEVENTLOOP();
             if (eng.lAbbruch) {
-                fehler(eng.MSG(78));
+                fehler(eng.MSG(kMsgCancelled));
                 break;
             }
             if (!sauber && !completeNode(stueck, k, folge))
                 break;
             logSample(stueck, k);
             if (eng.lStatusTakt) {
-                host.MELDUNGHINWEIS(
-                    eng.MSG(72, {CalcEngine::NUM(zaehler), CalcEngine::NUM(eng.GS_COUNT)}), "");
+                host.MELDUNGHINWEIS(eng.MSG(kMsgNodeProgress, {CalcEngine::NUM(zaehler),
+                                                               CalcEngine::NUM(eng.GS_COUNT)}),
+                                    "");
                 eng.lStatusTakt = false;
             }
         }
@@ -471,11 +485,12 @@ void GridRun::reportWithoutLocal()
 {
     if (ohneLokal == 0)
         return;
-    const int m = modell == GitterModell::Gitterweit    ? 97
-                  : modell == GitterModell::Gueltigkeit ? 98
-                                                        : 99;
-    const std::string t = eng.MSG(144, {CalcEngine::NUM(zaehler)}) + CRLF +
-                          eng.MSG(m, {CalcEngine::NUM(ohneLokal)}) + CRLF + eng.MSG(100);
+    const int m = modell == GitterModell::Gitterweit    ? kMsgWithoutLocalGridWide
+                  : modell == GitterModell::Gueltigkeit ? kMsgWithoutLocalValidity
+                                                        : kMsgWithoutLocalForced;
+    const std::string t = eng.MSG(kMsgNodesComputed, {CalcEngine::NUM(zaehler)}) + CRLF +
+                          eng.MSG(m, {CalcEngine::NUM(ohneLokal)}) + CRLF +
+                          eng.MSG(kMsgCheckLimits);
     eng.cWarnungen += t + CRLF;
     std::string anzeige = t;
     for (std::size_t p; (p = anzeige.find(CRLF)) != std::string::npos;)
@@ -487,13 +502,13 @@ void GridRun::reportWithoutLocal()
 void GridRun::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
-        eng.SCHREIBEPROTO(eng.MSG(27) + CRLF + eng.cWarnungen);
+        eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
     std::string ausgang;
     if (ok) {
-        ausgang = eng.MSG(28, {datei, CalcEngine::NUM(eng.GS_COUNT)});
+        ausgang = eng.MSG(kMsgNtv2Written, {datei, CalcEngine::NUM(eng.GS_COUNT)});
         host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
     } else {
-        ausgang = eng.MSG(29);
+        ausgang = eng.MSG(kMsgNoResult);
         host.TON("SystemHand");
     }
     eng.SCHREIBEPROTO(ausgang + CRLF);
@@ -504,16 +519,16 @@ void GridRun::reportOutcome()
 void GridRun::makeBinary()
 {
     if (ok && host.checked("CHECKERZEUGEGSB")) {
-        host.MELDUNGHINWEIS(eng.MSG(81, {binaer}));
+        host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaer}));
         std::string t;
         if (terrakit::convntvascii2bin(datei, binaer)) {
-            t = eng.MSG(83, {binaer, CalcEngine::NUM(eng.GS_COUNT)});
+            t = eng.MSG(kMsgBinaryCreated, {binaer, CalcEngine::NUM(eng.GS_COUNT)});
             host.MELDUNGHINWEIS(t);
             binaerErstellt = true;
         } else {
             std::string lib;
             terrakit::geterrorcode(lib);
-            t = eng.MSG(82) + CRLF + lib;
+            t = eng.MSG(kMsgBinaryFailed) + CRLF + lib;
             host.MELDUNGFEHLER(t);
         }
         eng.SCHREIBEPROTO(t);
@@ -527,7 +542,7 @@ void GridRun::makeBinary()
 void GridRun::end()
 {
     host.CONTROLSEINSCHALTEN();
-    host.setCaption("BUTBERECHNEN", eng.MSG(80));
+    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgComputeButton));
     eng.lBerechnungLaeuft = false;
     eng.lBeschaeftigt = false;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 #include "platform/terrakit/terrakit.h"
 
 namespace {
@@ -112,20 +113,20 @@ bool Normalisation::axesOf(const std::vector<ELLACHSEN>& table, std::string_view
 void Normalisation::checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes)
 {
     if (host.text("DATEINAMEQ").empty())
-        fail(eng.MSG(4));
+        fail(eng.MSG(kMsgNoSourceFile));
     else if (host.text("DATEINAMEZ").empty())
-        fail(eng.MSG(5));
+        fail(eng.MSG(kMsgNoTargetFile));
     if (ok) {
         if (eng.lEllUserQuelle && axesOf(eng.aEllQuelle, "COMELLQ", sourceAxes))
             terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]);
         else
-            fail(eng.MSG(52));
+            fail(eng.MSG(kMsgSourceEllipsoidInvalid));
     }
     if (ok) {
         if (eng.lEllUserZiel && axesOf(eng.aEllZiel, "COMELLZ", targetAxes))
             terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
         else
-            fail(eng.MSG(54));
+            fail(eng.MSG(kMsgTargetEllipsoidInvalid));
     }
 }
 
@@ -151,17 +152,17 @@ void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& a
     switch (c) {
     case FormatClass::Cartesian:
         if (!KAT2BLH(block.data(), block.data(), axes, n, failing, eng.pump()))
-            fail(eng.MSG(88, {CalcEngine::NUM(failing)}));
+            fail(eng.MSG(kMsgCartesianFailed, {CalcEngine::NUM(failing)}));
         break;
     case FormatClass::Dms:
         if (!GMS2G(block.data(), block.data(), n, failing, eng.pump()))
-            fail(eng.MSG(11, {CalcEngine::NUM(failing)}));
+            fail(eng.MSG(kMsgDmsOverflow, {CalcEngine::NUM(failing)}));
         break;
     case FormatClass::UtmNorth:
     case FormatClass::UtmSouth:
         if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing, text,
                    eng.pump()))
-            fail(eng.MSG(12, {CalcEngine::NUM(failing)}) + "\r\n" + text);
+            fail(eng.MSG(kMsgUtmFailed, {CalcEngine::NUM(failing)}) + "\r\n" + text);
         break;
     case FormatClass::Degrees: break;
     }
@@ -173,11 +174,11 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLAC
     if (ok)
         readFile(files.source, 1, sourceFormat, source, rows, sourceCount);
     if (ok) {
-        host.MELDUNGHINWEIS(eng.MSG(70, {CalcEngine::NUM(sourceCount)}), "");
+        host.MELDUNGHINWEIS(eng.MSG(kMsgSourceRead, {CalcEngine::NUM(sourceCount)}), "");
         if (sourceCount == 0)
-            fail(eng.MSG(9));
+            fail(eng.MSG(kMsgSourceEmpty));
         else if (sourceCount < kMinPoints)
-            fail(eng.MSG(10));
+            fail(eng.MSG(kMsgSourceTooFew));
     }
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
@@ -195,17 +196,17 @@ void Normalisation::targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLAC
     if (ok)
         readFile(files.target, 2, targetFormat, target, rows, targetCount);
     if (ok)
-        host.MELDUNGHINWEIS(eng.MSG(71, {CalcEngine::NUM(targetCount)}), "");
+        host.MELDUNGHINWEIS(eng.MSG(kMsgTargetRead, {CalcEngine::NUM(targetCount)}), "");
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(2, listKind(targetClass), target.data(), rows, targetCount);
     if (ok) {
         if (sourceCount != targetCount)
-            fail(eng.MSG(13));
+            fail(eng.MSG(kMsgCountsDiffer));
         else
             count = sourceCount;
     }
     if (ok && targetClass != FormatClass::Degrees)
-        host.MELDUNGHINWEIS(eng.MSG(142), "");
+        host.MELDUNGHINWEIS(eng.MSG(kMsgConvertingTarget), "");
     if (ok)
         convert(targetClass, target, axes, count);
     if (ok && host.checked("CHECKGEOOUT"))
@@ -226,7 +227,7 @@ void Normalisation::outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
         eng.NTV2AUSREISDEL(source, sourceRows, target, targetRows, count, found);
         // Too few pairs left for any transformation.
         if (count < kMinPoints)
-            fail(eng.MSG(183, {CalcEngine::NUM(count)}));
+            fail(eng.MSG(kMsgTooFewAfterRemoval, {CalcEngine::NUM(count)}));
     }
 }
 

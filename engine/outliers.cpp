@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
@@ -42,7 +43,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
     int32_t found = 0;
     std::vector<std::pair<int32_t, double>> listed; // index, value
 
-    host_.MELDUNGHINWEIS(MSG(143), "");
+    host_.MELDUNGHINWEIS(MSG(kMsgTestingOutliers), "");
 
     std::vector<double> src, tgt, values;
     std::vector<int32_t> indices;
@@ -51,14 +52,14 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
         tgt.resize(std::size_t{3} * count);
     } catch (const std::bad_alloc&) {
         failed = true;
-        error = MSG(14);
+        error = MSG(kMsgNoMemory);
     }
     if (!failed) {
         uint32_t failing = 0;
         if (!BLH2KAT(source, src.data(), sourceAxes, count, failing, pump()) ||
             !BLH2KAT(target, tgt.data(), targetAxes, count, failing, pump())) {
             failed = true;
-            error = MSG(184, {NUM(failing)});
+            error = MSG(kMsgGeocentricOutOfRange, {NUM(failing)});
         }
     }
     if (!failed) {
@@ -67,7 +68,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
             indices.assign(kMaxOutliers, 0);
         } catch (const std::bad_alloc&) {
             failed = true;
-            error = MSG(14);
+            error = MSG(kMsgNoMemory);
         }
     }
     if (!failed) {
@@ -94,16 +95,17 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
                                  [](const auto& l, const auto& r) { return l.first == r.first; }),
                      listed.end());
 
-        std::string report = MSG(15) + "\r\n" + MSG(16) + "\r\n";
+        std::string report =
+            MSG(kMsgOutlierTestTitle) + "\r\n" + MSG(kMsgOutlierCriterion) + "\r\n";
         if (found >= kMaxOutliers)
-            report += MSG(17, {NUM(found)});
+            report += MSG(kMsgOutliersCapped, {NUM(found)});
         else if (found > 0)
-            report += MSG(18, {NUM(found)});
+            report += MSG(kMsgOutliersFound, {NUM(found)});
         else
-            report += MSG(73);
+            report += MSG(kMsgNoOutliers);
         report += "\r\n";
         if (found > 0) {
-            report += MSG(19) + "\r\n";
+            report += MSG(kMsgOutlierListHeading) + "\r\n";
             for (const auto& [k, value] : listed) {
                 outliers.push_back(k);
                 const PUNKTZEILE& s = sourceRows[static_cast<std::size_t>(k) - 1];
@@ -118,11 +120,11 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
 
     std::string notice;
     if (failed)
-        notice = MSG(20) + ":\r\n" + error;
+        notice = MSG(kMsgOutlierTestFailed) + ":\r\n" + error;
     else if (found >= kMaxOutliers)
-        notice = MSG(17, {NUM(found)});
+        notice = MSG(kMsgOutliersCapped, {NUM(found)});
     else if (found > 0)
-        notice = MSG(18, {NUM(found)});
+        notice = MSG(kMsgOutliersFound, {NUM(found)});
     if (!notice.empty()) {
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
@@ -175,11 +177,12 @@ bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOOR
     targetRows.resize(std::min<std::size_t>(targetRows.size(), count));
 
     if (failed) {
-        const std::string notice = MSG(7) + ":\r\n" + MSG(14);
+        const std::string notice = MSG(kMsgOutlierRemovalFailed) + ":\r\n" + MSG(kMsgNoMemory);
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
     } else if (!remove.empty()) {
-        const std::string notice = MSG(8, {NUM(static_cast<long long>(remove.size()))});
+        const std::string notice =
+            MSG(kMsgOutliersRemoved, {NUM(static_cast<long long>(remove.size()))});
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
         SCHREIBEPROTO(notice + "\r\n");

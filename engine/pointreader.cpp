@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 #include "lib/numbers.h"
 
 namespace {
@@ -305,7 +306,7 @@ public:
         block_ = KOORDBLOCK();
         if (block_.resizePoints(capacity_))
             return true;
-        error = eng_.MSG(14);
+        error = eng_.MSG(kMsgNoMemory);
         return false;
     }
 
@@ -320,7 +321,7 @@ public:
                               std::fabs(values[1]) > kMaxMagnitude ||
                               (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
         if (tooLarge) {
-            error = eng_.MSG(30);
+            error = eng_.MSG(kMsgValueTooLarge);
             return false;
         }
         bool ok = true;
@@ -331,7 +332,7 @@ public:
             block_.second(points_) = info.latFirst ? values[0] : values[1];
             block_.third(points_) = info.needed == 3 ? values[2] : 0.0;
         } else {
-            error = eng_.MSG(89) + " " + CalcEngine::NUM(lineNo);
+            error = eng_.MSG(kMsgTooFewCoordinates) + " " + CalcEngine::NUM(lineNo);
             ok = false;
         }
         rows_[points_ - 1].line = lineNo;
@@ -340,7 +341,7 @@ public:
             rows_.resize(capacity_);
             if (!MEMREALLOC2(block_, capacity_ * 24u)) {
                 block_.release();
-                error = eng_.MSG(14);
+                error = eng_.MSG(kMsgNoMemory);
                 ok = false;
             }
         }
@@ -357,7 +358,7 @@ public:
             block_.release();
         } else if (!MEMREALLOC2(block_, points_ * 24u)) {
             block_.release();
-            error = eng_.MSG(14);
+            error = eng_.MSG(kMsgNoMemory);
             return false;
         }
         return true;
@@ -395,7 +396,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         std::rewind(file);
     }
 
-    host_.MELDUNGHINWEIS(MSG(source ? 137 : 138), "");
+    host_.MELDUNGHINWEIS(MSG(source ? kMsgReadingSource : kMsgReadingTarget), "");
     INITSTATUSTIMER();
 
     LineReader reader(file);
@@ -406,7 +407,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     while (ok && store.points() < kMaxPoints) {
         if (!reader.next(line)) {
             if (reader.error() != 0) {
-                error = MSG(180, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
+                error = MSG(kMsgReadFailed, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
                 ok = false;
             }
             break;
@@ -414,13 +415,13 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         ++lineNo;
         VOEVENTLOOP();
         if (lAbbruch) {
-            error = MSG(78);
+            error = MSG(kMsgCancelled);
             ok = false;
             break;
         }
         if (lineNo == 1 && hasUtf16Mark(line)) {
             // A UTF-16 file would read as a heap of wrong numbers.
-            error = MSG(181);
+            error = MSG(kMsgUtf16File);
             ok = false;
             break;
         }
@@ -434,7 +435,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
 
         std::string name;
         if (info.pointNumber && !takeName(rest, separator, name)) {
-            error = MSG(189, {NUM(lineNo)});
+            error = MSG(kMsgNoSeparator, {NUM(lineNo)});
             ok = false;
             break;
         }
@@ -449,7 +450,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
             continue;
         ok = store.add(std::move(name), values, found, info, lineNo, error);
         if (lStatusTakt) {
-            host_.MELDUNGHINWEIS(MSG(source ? 139 : 140, {NUM(store.points())}), "");
+            host_.MELDUNGHINWEIS(
+                MSG(source ? kMsgSourceReadSoFar : kMsgTargetReadSoFar, {NUM(store.points())}), "");
             lStatusTakt = false;
         }
     }
@@ -458,7 +460,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         // Lines after the last point read are left unread; say so when
         // there are more.
         if (reader.next(line))
-            host_.MELDUNGHINWEIS(MSG(182, {NUM(kMaxPoints)}), "SystemExclamation");
+            host_.MELDUNGHINWEIS(MSG(kMsgPointLimit, {NUM(kMaxPoints)}), "SystemExclamation");
     }
     if (ok)
         ok = store.finish(error);

@@ -1,6 +1,7 @@
 // The quality check of a binary grid against the identical points
 // (NTV2QUALITY).
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 
 #include "engine/gridhilfe.h"
 #include "lib/numbers.h"
@@ -57,13 +58,17 @@ int klasseVon(double d)
     return 24;
 }
 
-// A deviation [mm] as a plain decimal number with two significant
-// decimals (12.3456 -> 12.35, 0.000123456 -> 0.00012). Eight decimals keep
-// two significant digits down to 0.000001 mm, and no more, so that noise in
-// the last bits of a computed distance (8.0000000001) does not show.
+// A deviation [mm] as the lists show it: a plain decimal number reduced to
+// two decimals counted from its first non-zero decimal (12.3456 -> 12.35,
+// 0.000123456 -> 0.00012). Below 1 mm the plain number carries eight
+// decimals, which keep two significant digits down to 0.000001 mm; from
+// 1 mm up it carries two, since the digits behind them are noise of the
+// computed distance (a 10 mm deviation computes as 10.00000036 mm) that
+// would otherwise count as the first non-zero decimals. An exact 10 mm thus
+// shows as 10.0000 (the reduction keeps two decimals after the zeros).
 std::string abweichung(double mm)
 {
-    return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2);
+    return ROUNDTRAILDECI(lsx::fixedText(mm, mm >= 1.0 ? 2 : 8), 2);
 }
 
 struct Eintrag {
@@ -82,14 +87,14 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 {
     bool ok = true;
     SCHREIBEPROTO("");
-    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(101) + CRLF);
+    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(kMsgQualityTitle) + CRLF);
     if (!terrakit::setntvpolyvalid(host_.checked("RADIOPOLY") ? 1 : 0))
         ok = false;
     if (ok && !terrakit::setntvbinaryfile(binaryName))
         ok = false;
 
     if (ok) {
-        host_.MELDUNGHINWEIS(MSG(86, {binaryName}));
+        host_.MELDUNGHINWEIS(MSG(kMsgQualityChecking, {binaryName}));
         // Never more points than the blocks hold.
         const uint32_t n = std::min({count, source.points(), target.points()});
         const std::size_t t = std::min<uint32_t>(count, 20);
@@ -135,8 +140,10 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 
         // Statistics.
         std::string s = binaryName + CRLF;
-        s += MSG(102, {NUM(count)}) + CRLF + MSG(103, {NUM(gemessen)}) + CRLF +
-             MSG(104, {NUM(fehlgeschlagen)}) + CRLF + CRLF + MSG(105) + CRLF;
+        s += MSG(kMsgQualityPointsGiven, {NUM(count)}) + CRLF +
+             MSG(kMsgQualityPointsChecked, {NUM(gemessen)}) + CRLF +
+             MSG(kMsgQualityPointsUnchecked, {NUM(fehlgeschlagen)}) + CRLF + CRLF +
+             MSG(kMsgQualityDistribution) + CRLF;
         int hoechste = -1;
         for (int c = 0; c < 25; ++c)
             if (klassen[c] > 0)
@@ -147,42 +154,45 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
             const std::string oben = c == hoechste ? DELTRAILZEROS(abweichung(maximum))
                                                    : std::string(kKlassen[c].obenText);
             const double prozent = klassen[c] * 100.0 / gemessen;
-            s += NUM(klassen[c]) + " " + MSG(106) + " " + (c == 0 ? ">=" : ">") + " " +
-                 (c == 0 ? "0.0" : kKlassen[c - 1].obenText) + " <= " + oben + " " + MSG(107) +
-                 " = " + links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
+            s += NUM(klassen[c]) + " " + MSG(kMsgQualityPointsWithDeviation) + " " +
+                 (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kKlassen[c - 1].obenText) +
+                 " <= " + oben + " " + MSG(kMsgMillimetres) + " = " +
+                 links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
         }
         const double mittel = count > 0 ? summe / count : 0.0;
-        s += MSG(145) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " + MSG(107) + CRLF;
+        s += MSG(kMsgMeanDeviation) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " +
+             MSG(kMsgMillimetres) + CRLF;
         SCHREIBEPROTO(s);
 
         // The largest and the smallest deviations.
         auto zeile = [&](const Eintrag& e) {
             const PUNKTZEILE* z = e.punkt <= sourceRows.size() ? &sourceRows[e.punkt - 1] : nullptr;
-            return MSG(114, {z ? z->name : NUM(e.punkt), z ? NUM(z->line) : std::string(),
-                             abweichung(e.mm)}) +
+            return MSG(kMsgDeviationLine, {z ? z->name : NUM(e.punkt),
+                                           z ? NUM(z->line) : std::string(), abweichung(e.mm)}) +
                    CRLF;
         };
         std::stable_sort(groesste.begin(), groesste.end(),
                          [](const Eintrag& a, const Eintrag& b) { return a.mm > b.mm; });
         std::stable_sort(kleinste.begin(), kleinste.end(),
                          [](const Eintrag& a, const Eintrag& b) { return a.mm < b.mm; });
-        std::string g = MSG(112) + CRLF;
+        std::string g = MSG(kMsgLargestDeviations) + CRLF;
         for (const Eintrag& e : groesste)
             if (e.gefuellt)
                 g += zeile(e);
         SCHREIBEPROTO(g);
-        std::string k = MSG(147) + CRLF;
+        std::string k = MSG(kMsgSmallestDeviations) + CRLF;
         for (const Eintrag& e : kleinste)
             if (e.gefuellt)
                 k += zeile(e);
         SCHREIBEPROTO(k);
     }
 
-    SCHREIBEPROTO(MSG(ok ? 109 : 110) + CRLF);
+    SCHREIBEPROTO(MSG(ok ? kMsgQualityDone : kMsgQualityFailed) + CRLF);
     SCHREIBEPROTO("");
     if (ok)
-        host_.MELDUNGERFOLG(MSG(109) + CRLF + MSG(111), "SystemAsterisk");
+        host_.MELDUNGERFOLG(MSG(kMsgQualityDone) + CRLF + MSG(kMsgResultsInProtocol),
+                            "SystemAsterisk");
     else
-        host_.MELDUNGFEHLER(MSG(110));
+        host_.MELDUNGFEHLER(MSG(kMsgQualityFailed));
     return *this;
 }

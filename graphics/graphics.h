@@ -42,6 +42,8 @@
 
 #include "graphics/graphics_state.h"
 
+#include <QImage>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,6 +52,16 @@
 
 class QWidget;
 class OBJECTSHAPE;
+
+// A picture source of the bitmap painters: a picture file (UTF-8 name), or
+// a picture the caller holds (never changed).
+struct PictureSource {
+    PictureSource(const char* file) : fileName(file) {}
+    PictureSource(std::string file) : fileName(std::move(file)) {}
+    PictureSource(QImage picture) : image(std::move(picture)) {}
+    std::string fileName;
+    QImage image;
+};
 
 class GRAPHICS {
 public:
@@ -227,12 +239,76 @@ public:
     // The same for a child widget of the owner window.
     GRAPHICS& PAINTCONTROL(const QWidget& oControl, int nForm, int nFill);
 
-    // ---- Curved figures (their shapes live with the ellipse shapes) ---------
+    // ---- Curved figures (graphics_figures.cpp; shapes in shape_ellipse.h,
+    // shape_curves.h, shape_marker.h) ----------------------------------------
+    // An ellipse of half-axes rX, rY; anchor 10 centres it on (x, y), 0 puts
+    // its box's lower-left corner there. nFill 1 fills it.
     GRAPHICS& PAINTELLIPSE(double x, double y, double rX, double rY, int nFill = 0,
                            int nAnchor = 10);
+    // Parts of that ellipse from bearing fAngle1 clockwise to fAngle2
+    // (degrees, 0 up, 90 right): the arc, the chord (segment) and the pie
+    // (sector); equal directions give the whole ellipse.
+    GRAPHICS& PAINTELLIPSECURVE(double x, double y, double rX, double rY, double fAngle1,
+                                double fAngle2, int nAnchor = 10);
+    GRAPHICS& PAINTELLIPSESEGMENT(double x, double y, double rX, double rY, double fAngle1,
+                                  double fAngle2, int nFill = 0, int nAnchor = 10);
+    GRAPHICS& PAINTELLIPSESECTOR(double x, double y, double rX, double rY, double fAngle1,
+                                 double fAngle2, int nFill = 0, int nAnchor = 10);
+    // A rectangle whose corners are rounded by an ellipse of nCornerX x
+    // nCornerY; anchored in world units.
     GRAPHICS& PAINTRECTANGLEROUNDED(double x, double y, double nWidth, double nHeight,
                                     double nCornerX, double nCornerY, int nFill = 0,
                                     int nAnchor = 0);
+    // The smoothing spline through rows {x, y [, sigma]} running left to
+    // right (fSmooth: 0 interpolates; larger values smooth; -1 is 10000;
+    // other negative values draw straight segments).
+    GRAPHICS& PAINTSPLINE(const POINTARRAY& aPoints, double fSmooth = 0.0);
+    // Bezier segments through rows {x, y} (3m + 1 of them); lSmooth makes
+    // the joints smooth; nFillMode 1 closes and fills the figure.
+    GRAPHICS& PAINTBEZIER(const POINTARRAY& aPoints, bool lSmooth = false, int nFillMode = 0);
+    // Markers of the context's type, size and line width.
+    GRAPHICS& PAINTMARKER(double x, double y);
+    GRAPHICS& PAINTMARKERGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0,
+                               double nOffsetY = 0.0);
+
+    // ---- Pictures (graphics_pictures.cpp; shapes in shape_picture.h and
+    // shape_enhmeta.h) ----------------------------------------------------------
+    // The canvas, or an area of it (the whole canvas when a side is 0), as a
+    // BMP or GIF file; nothing on printers. SETIMG* write the BMP format too.
+    GRAPHICS& SETBMPCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETBMPAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    GRAPHICS& SETGIFCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETGIFAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    GRAPHICS& SETIMGCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETIMGAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    // Bitmaps from a picture file or a picture the caller holds: at natural
+    // size at a world point, stretched to a world rectangle, at the world
+    // origin (RESTORE), tiled over (REPEAT) or stretched over (CANVAS) the
+    // canvas; lTrans leaves out nTransColour (an RGB value; 9999: the top left
+    // pixel's colour); nTurn turns, mirrors or inverts (shape_picture.h).
+    GRAPHICS& PAINTBMPORIGINAL(double x, double y, const PictureSource& source, int nAnchor = 0,
+                               bool lTrans = false, std::uint32_t nTransColour = 9999,
+                               int nTurn = 0);
+    GRAPHICS& PAINTBMPSTRETCHED(double x, double y, double nWidth, double nHeight,
+                                const PictureSource& source, int nAnchor = 0, bool lTrans = false,
+                                std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPRESTORE(const PictureSource& source, bool lTrans = false,
+                              std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPREPEAT(const PictureSource& source, bool lTrans = false,
+                             std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPCANVAS(const PictureSource& source, bool lTrans = false,
+                             std::uint32_t nTransColour = 9999, int nTurn = 0);
+    // A picture file at its natural size, or stretched to a world rectangle.
+    GRAPHICS& PAINTBMPDIRECT(double x, double y, double nWidth, double nHeight,
+                             const std::string& cFile, int nAnchor = 0);
+    // An enhanced metafile played over the whole canvas or into a world
+    // rectangle, its frame stretched to it.
+    GRAPHICS& PAINTENHMETACANVAS(const std::string& cFile);
+    GRAPHICS& PAINTENHMETAAREA(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
 
     // ===========================================================================
     // Pixels, flood fill, erase and frame; spot canvas and gradient area; text

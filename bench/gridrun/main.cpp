@@ -25,7 +25,8 @@
 // so that a moment in which others load the machine does not decide alone.
 //
 // Usage: bench_gridrun [output folder [model [cores]]]
-//   output folder: default the system's temp folder
+//   output folder: default the system's temp folder; one that does not
+//     exist or cannot be written is refused (exit code 2)
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling)
 #include "bench/common/quiethost.h"
@@ -40,6 +41,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +163,17 @@ int main(int argc, char** argv)
 {
     const std::filesystem::path ordner =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(ordner, ec)) {
+        std::fprintf(stderr, "bench_gridrun: the output folder %s does not exist\n",
+                     ordner.c_str());
+        return 2;
+    }
+    if (::access(ordner.c_str(), W_OK | X_OK) != 0) {
+        std::fprintf(stderr, "bench_gridrun: the output folder %s is not writable\n",
+                     ordner.c_str());
+        return 2;
+    }
     terrakit::setdllinit();
     BenchHost host;
     CalcEngine engine(host);
@@ -191,6 +205,11 @@ int main(int argc, char** argv)
         for (int w = 0; w < kWiederholungen; ++w) {
             besser(eins, einmal(engine, host, 1, true, -1));
             const std::string dateiEins = lies(host.datei);
+            if (dateiEins.empty()) {
+                std::fprintf(stderr, "bench_gridrun: the grid run wrote no file %s\n",
+                             host.datei.c_str());
+                return 1;
+            }
             besser(alle, einmal(engine, host, kerne, true, -1));
             gleich = gleich && !dateiEins.empty() && lies(host.datei) == dateiEins;
             besser(plainA, einmal(engine, host, 1, false, kPlainA));

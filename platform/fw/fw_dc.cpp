@@ -858,6 +858,109 @@ void DC::polygon(std::span<const QPoint> points)
     });
 }
 
+void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts)
+{
+    std::size_t total = 0;
+    for (int c : counts) {
+        if (c < 0)
+            return;
+        total += static_cast<std::size_t>(c);
+    }
+    if (total == 0 || total > points.size())
+        return;
+    std::vector<std::vector<QPoint>> parts;
+    QRect bounds;
+    std::size_t at = 0;
+    for (int c : counts) {
+        std::vector<QPoint> part;
+        for (int i = 0; i < c; ++i, ++at) {
+            part.push_back(toDevice(points[at].x(), points[at].y()));
+            bounds |= QRect(part.back(), QSize(1, 1));
+        }
+        parts.push_back(std::move(part));
+    }
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        if (brush_.kind != Brush::Kind::Null) {
+            QPainterPath fillPath;
+            fillPath.setFillRule(Qt::OddEvenFill);
+            for (const auto& part : parts)
+                if (part.size() >= 3) {
+                    QPolygonF poly;
+                    for (const QPoint& pt : part)
+                        poly << QPointF(pt) + QPointF(0.5, 0.5);
+                    fillPath.addPolygon(poly);
+                    fillPath.closeSubpath();
+                }
+            p.setPen(Qt::NoPen);
+            p.setBrush(Impl::qbrush(brush_));
+            p.drawPath(fillPath);
+        }
+        for (const auto& part : parts)
+            Impl::strokePolyline(*this, p, part, true);
+    });
+}
+
+void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
+{
+    if (points.size() < 4)
+        return;
+    const std::size_t n = points.size() - (points.size() - 1) % 3;
+    QPainterPath path;
+    QRect bounds;
+    auto dev = [&](std::size_t i) {
+        const QPoint d = toDevice(points[i].x(), points[i].y());
+        bounds |= QRect(d, QSize(1, 1));
+        return QPointF(d) + QPointF(0.5, 0.5);
+    };
+    path.moveTo(dev(0));
+    for (std::size_t i = 1; i + 2 < n; i += 3) {
+        const QPointF c1 = dev(i), c2 = dev(i + 1), end = dev(i + 2);
+        path.cubicTo(c1, c2, end);
+    }
+    if (closeAndFill)
+        path.closeSubpath();
+    strokeAndFill(path, closeAndFill, bounds);
+}
+
+void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
+                      std::optional<COLORREF> transparent)
+{
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || picture.isNull())
+        return;
+    // Only the part on the surface is scaled, so that a huge target costs
+    // no more than the surface.
+    QRect visible = r & QRect(QPoint(0, 0), size_);
+    if (clip_)
+        visible &= *clip_;
+    if (visible.isEmpty())
+        return;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb key =
+        transparent
+            ? (qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
+               0x00FFFFFFu)
+            : 0u;
+    QImage part(visible.size(), QImage::Format_ARGB32);
+    const long long sw = source.width(), sh = source.height();
+    for (int y = 0; y < visible.height(); ++y) {
+        const long long dy = visible.top() + y - r.top();
+        const auto* src = reinterpret_cast<const QRgb*>(
+            source.constScanLine(static_cast<int>(dy * sh / r.height())));
+        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x) {
+            const long long dx = visible.left() + x - r.left();
+            const QRgb c = src[dx * sw / r.width()] & 0x00FFFFFFu;
+            dst[x] = transparent && c == key ? 0u : (c | 0xFF000000u);
+        }
+    }
+    paintOn(visible, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(visible.topLeft(), part);
+    });
+}
+
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 {
     if (recorder_) {

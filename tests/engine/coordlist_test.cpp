@@ -45,7 +45,7 @@ TEST_F(CoordListTest, GeographicListAlignsNamesAndColumns)
     EXPECT_EQ(written("GeoSource_"), readBytes(dataPath("lists/geosource.txt")));
     const std::string path = tmp.file("LSX_GeoSource_202612090047.txt");
     EXPECT_EQ(protocol(),
-              tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM124 # M116 #\r\n" + path + "\r\n\r\n");
+              tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM124 #M116 #\r\n" + path + "\r\n\r\n");
     EXPECT_EQ(host.pumpCalls, 10); // two passes over 5 points
 }
 

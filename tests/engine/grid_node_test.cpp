@@ -21,6 +21,7 @@ constexpr double kInc = 0.125;
 
 struct Lauf {
     std::vector<std::string> saetze; // records in file order
+    std::vector<KnotenErgebnis> ergebnisse;
     uint32_t ohneLokal = 0;
 };
 
@@ -43,8 +44,8 @@ protected:
         job.quelle = q.data();
         job.ziel = z.data();
         job.n = static_cast<uint32_t>(quelle.size());
-        job.achsenQuelle = gridtest::kGrs80;
-        job.achsenZiel = gridtest::kGrs80;
+        job.achsenQuelle = achsenQ;
+        job.achsenZiel = achsenZ;
         job.helmert = helmert;
         job.S_LAT = 50.0;
         job.N_LAT = 51.0;
@@ -72,6 +73,7 @@ protected:
                 folge.aufloesen(j, e, lauf.ohneLokal);
                 EXPECT_TRUE(e.passt);
                 lauf.saetze.push_back(e.satz);
+                lauf.ergebnisse.push_back(e);
             }
         return lauf;
     }
@@ -87,6 +89,7 @@ protected:
 
     std::vector<Punkt> quelle, ziel;
     std::array<double, 7> helmert{};
+    ELLACHSEN achsenQ = gridtest::kGrs80, achsenZ = gridtest::kGrs80;
 };
 
 TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
@@ -183,6 +186,82 @@ TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
             EXPECT_EQ(lauf.saetze[static_cast<std::size_t>(9 * i + j)], lauf.saetze[j == 0 ? 0 : 1])
                 << "row " << i << " column " << j;
     EXPECT_EQ(lauf.ohneLokal, 81u);
+}
+
+// Between two ellipsoids the geographic shift changes with position by some
+// millimetres per arc second, so a point's shift belongs to the point's
+// position. Points on Bessel 1841 carried to GRS 80 by a known Helmert
+// transformation (cct, target heights included) and by nothing else: every
+// node gets the transformation's own shift at the node, whether it makes a
+// local estimate, falls back to the all-points transformation or takes a
+// nearest point, snapped or not, with or without a local estimate of its
+// own. The points lie at height 0: a point's height moves its geographic
+// shift, which one grid shift for every height cannot follow.
+TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
+{
+    // Irregular points over the grid's eastern part (an additive sequence:
+    // about one point per 0.012 square degrees), six points around node
+    // (4, 4) outside its snap window and one inside it; the western nodes
+    // have fewer than six points within four meshes.
+    for (int k = 1; k <= 45; ++k)
+        quelle.push_back({8.55 + 0.5 * std::fmod(k * 0.7548776662, 1.0),
+                          49.95 + 1.1 * std::fmod(k * 0.5698402910, 1.0), 0.0});
+    const double d = 0.05;
+    for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
+        quelle.push_back({8.5 + dl, 50.5 + db, 0.0});
+    quelle.push_back({8.5 + 0.01, 50.5 - 0.015, 0.0});
+    const auto proj = enginetest::cct(gridtest::kBesselNachGrs80, quelle);
+    ASSERT_EQ(proj.size(), quelle.size()) << "cct is needed";
+    for (const auto& z : proj)
+        ziel.push_back({z[0], z[1], z[2]});
+    achsenQ = gridtest::kBessel;
+    achsenZ = gridtest::kGrs80;
+    helmert = gridtest::kBesselNachGrs80Parameter;
+
+    std::vector<Punkt> knoten;
+    for (int i = 0; i <= 8; ++i)
+        for (int j = 0; j <= 8; ++j)
+            knoten.push_back({9.0 - j * kInc, 50.0 + i * kInc, 0.0});
+    const auto amKnoten = enginetest::cct(gridtest::kBesselNachGrs80, knoten);
+    ASSERT_EQ(amKnoten.size(), knoten.size());
+
+    for (GitterModell m :
+         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
+        SCOPED_TRACE(static_cast<int>(m));
+        const Lauf lauf = rechne(m);
+        int gefangen = 0, naechster = 0, verworfen = 0, lokal = 0, allePunkte = 0;
+        for (std::size_t k = 0; k < knoten.size(); ++k) {
+            const KnotenErgebnis& e = lauf.ergebnisse[k];
+            const std::string& s = lauf.saetze[k];
+            if (m == GitterModell::Gueltigkeit && !e.lokal && !e.naechster) {
+                EXPECT_EQ(s, "  0.000000  0.000000-99.000000-99.000000");
+                continue;
+            }
+            gefangen += e.naechster && e.gefangen;
+            naechster += e.naechster && !e.gefangen;
+            verworfen += e.naechster && e.lokal;
+            lokal += e.lokal && !e.naechster;
+            allePunkte += !e.lokal && !e.naechster;
+            // 1e-6" is 0.03 mm; the records hold 6 decimals.
+            const double dphi = (amKnoten[k][1] - knoten[k][1]) * 3600.0;
+            const double dlam = (knoten[k][0] - amKnoten[k][0]) * 3600.0;
+            EXPECT_NEAR(std::stod(s.substr(0, 10)), dphi, 2e-6) << "node " << k << ": " << s;
+            EXPECT_NEAR(std::stod(s.substr(10, 10)), dlam, 2e-6) << "node " << k << ": " << s;
+            // The accuracy values stay those of the rule.
+            const double q = e.naechster ? (e.gefangen ? 1.0 : 0.75)
+                             : e.lokal   ? 1.0 / e.schrittzahl
+                                         : 0.0;
+            EXPECT_EQ(s.substr(20), satz(0.0, 0.0, q).substr(20)) << "node " << k;
+        }
+        EXPECT_GT(gefangen, 0);
+        EXPECT_GT(naechster, 0);
+        EXPECT_GT(verworfen, 0);
+        EXPECT_GT(lokal, 0);
+        if (m == GitterModell::Gitterweit) {
+            EXPECT_GT(allePunkte, 0);
+        }
+        EXPECT_EQ(lauf.saetze, rechne(m, true, false).saetze) << "index and plain scan differ";
+    }
 }
 
 TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)

@@ -79,10 +79,10 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
     punkt(8.5, 49.0, 1.0);
     pruefe();
     const std::string p = protocol();
-    // A computed 8 mm carries noise in its last bits (a latitude near 50
-    // degrees is stored to about a nanometre).
+    // A computed 8 mm carries noise (a latitude near 50 degrees is stored
+    // to about a nanometre), which the report does not show.
     const std::string statistik = gsb + "\r\nM102 10\r\nM103 8\r\nM104 2\r\n\r\nM105 #\r\n"
-                                        "8 M106 # > 5.0 <= 8.0000";
+                                        "8 M106 # > 5.0 <= 8.0 M107 #";
     EXPECT_NE(p.find(statistik), std::string::npos) << p;
     EXPECT_NE(p.find(" M107 # = 100.00%\r\nM145 #: 6.40 M107 #\r\n\r\n"), std::string::npos);
     // Both lists hold all eight measured points, none of the failed ones.
@@ -99,6 +99,26 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
     EXPECT_NE(p.find("M109 #\r\n\r\n\r\n"), std::string::npos);
     EXPECT_EQ(host.successes(), std::vector<std::string>{"M109 #\r\nM111 #"});
     EXPECT_EQ(host.hints(), std::vector<std::string>{"M86 " + gsb});
+}
+
+// The lists show each deviation with two decimals counted from its first
+// non-zero decimal, and none of the noise of a computed distance: 10 mm
+// computes as 10.00000036 mm here.
+TEST_F(GridQualityTest, ListsShowTwoSignificantDecimalsWithoutNoise)
+{
+    punkt(8.5, 50.5, 10.0);
+    punkt(8.4, 50.4, 12.3456);
+    punkt(8.6, 50.3, 0.3);
+    punkt(8.3, 50.2, 0.0012);
+    pruefe();
+    const std::string p = protocol();
+    const std::size_t a = p.find("M112 #\r\n");
+    ASSERT_NE(a, std::string::npos) << p;
+    EXPECT_EQ(p.substr(a, p.find("\r\n\r\n", a) + 2 - a),
+              "M112 #\r\nM114 P2 12 12.35\r\nM114 P1 11 10.0000\r\nM114 P3 13 0.30\r\n"
+              "M114 P4 14 0.0012\r\n");
+    // The highest class's bound is the largest deviation without its zeros.
+    EXPECT_NE(p.find("1 M106 # > 10.0 <= 12.35 M107 #"), std::string::npos) << p;
 }
 
 // A deviation of exactly 0 falls into the first class (">="); one of 6 km

@@ -19,6 +19,23 @@ using Punkt = std::array<double, 3>; // longitude, latitude [deg], height [m]
 inline constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
 inline constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
 
+// The seven-parameter Helmert transformation (position vector) from Bessel
+// 1841 to GRS 80 that the grid fixtures were made with, as a cct pipeline
+// between geographic coordinates.
+inline const std::vector<std::string> kBesselNachGrs80 = {
+    "+proj=pipeline", "+step",
+    "+proj=cart",     "+ellps=bessel",
+    "+step",          "+proj=helmert",
+    "+x=598.1",       "+y=73.7",
+    "+z=418.2",       "+rx=0.202",
+    "+ry=0.045",      "+rz=-2.455",
+    "+s=6.7",         "+convention=position_vector",
+    "+step",          "+inv",
+    "+proj=cart",     "+ellps=GRS80"};
+// The same parameters in the order of the geodesy layer.
+inline constexpr std::array<double, 7> kBesselNachGrs80Parameter{598.1, 73.7,   418.2, 0.202,
+                                                                 0.045, -2.455, 6.7};
+
 inline KOORDBLOCK block(const std::vector<Punkt>& punkte)
 {
     KOORDBLOCK b(static_cast<uint32_t>(punkte.size()));

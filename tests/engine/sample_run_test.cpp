@@ -141,22 +141,27 @@ double abstandMeter(double lon1, double lat1, double lon2, double lat2)
 
 // ---- the test -----------------------------------------------------------
 
-// What the binary grid may miss a point by, beyond gross faults.
+// What the binary grid may miss a point by.
 //
-// The script adds at most 3 cm north and 2.5 cm east (3.9 cm together),
-// which no Helmert transformation takes up, and the grid holds one
+// Every node holds the transformation at the node plus a share that no
+// Helmert transformation takes up: a node that takes a nearest point holds
+// that point's own shift carried from the point to the node (so the share is
+// the point's), any other node the share of its local or all-points estimate.
+// The shares come from the sample script's smooth extra shift (at most 3 cm
+// north and 2.5 cm east, changing by at most about 5 cm per degree, so by
+// about a centimetre over the proposed mesh) and from the grid holding one
 // horizontal shift for every height: cct moves the highest sample point
-// (950 m) up to 1.9 cm further than the same position at zero height. A
-// node that takes a Helmert shift can miss a point by these 5.8 cm.
-//
-// The other share is the nearest-point rule of the node computation: a node
-// with an identical point within a fifth of a mesh, or with one to five
-// points within half a mesh, takes that point's own shift. From Bessel 1841
-// to GRS 80 the shift changes here by up to 4.6 mm per arc second (cct, over
-// the sample region), so such a node is off by that rate times its distance
-// from the point, and the cells around it share the error.
-constexpr double kHelmertAnteil = 0.058;    // m
-constexpr double kAenderungProSek = 0.0046; // m per arc second
+// (950 m) up to 1.9 cm further than the same position at zero height. At a point
+// the grid mixes four nodes bilinearly, so it misses the point by how far
+// their shares differ from the point's own, plus the bilinear interpolation
+// of the transformation's own change over one mesh (the shift changes by up
+// to 4.6 mm per arc second here, but nearly linearly: under a millimetre).
+// That stays within 3 cm (the runs miss by 13 to 14 mm at most) for the
+// proposed mesh of about 850", the configuration's 450" and a mesh of 30"
+// alike. A nearest point's shift left uncarried misses by decimetres (0.57 m
+// on the 450" mesh, 1.04 m on the proposed one, 3.3 cm on the 30" mesh), and
+// one carried the wrong way by about twice that.
+constexpr double kToleranz = 0.03; // m
 
 struct Fall {
     const char* name;
@@ -165,7 +170,6 @@ struct Fall {
     bool gitterDerKonfiguration;
     // The configuration's mesh replaced by this one [arc seconds]; 0: kept.
     int masche;
-    double toleranz; // m
 };
 
 void PrintTo(const Fall& fall, std::ostream* out)
@@ -173,25 +177,16 @@ void PrintTo(const Fall& fall, std::ostream* out)
     *out << fall.name;
 }
 
-// The sample's points lie about 900" apart, so with the configuration's
-// mesh of 450" (or the 851" x 862" the analysis proposes) nearly every
-// point lies within half a mesh of a node that has fewer than six points
-// that close: that node carries the point's shift up to half a mesh
-// diagonal away (318", 606"), and the grid misses neighbouring points by
-// decimetres. These cases bound the miss by the rule (rate times half
-// diagonal, plus the Helmert share): they catch a broken grid or a wrong
-// sign, not centimetres.
-//
-// With a mesh of 30" only the node nearest to a point carries the point's
-// own shift, and no node has six points within four meshes: the other three
-// nodes of the point's cell take the overall Helmert transformation. At the
-// point the error is then w * rate * d + (1 - w) * Helmert share, d (at most
-// 21") the distance to that node and w its bilinear weight there; this is
-// largest, 6.8 cm, for a point in the middle of its cell.
+// The sample's points lie about 900" apart: with the configuration's mesh
+// of 450" (or the 851" x 862" the analysis proposes) nearly every point lies
+// within half a mesh of a node that has fewer than six points that close
+// and takes that point's shift; with a mesh of 30" only the node nearest to
+// a point does, and no node has six points within four meshes: the other
+// nodes take the all-points transformation.
 const Fall kFaelle[] = {
-    {"GridProposedByTheAnalysis", false, 0, kHelmertAnteil + kAenderungProSek * 606.0},
-    {"GridOfTheConfiguration", true, 0, kHelmertAnteil + kAenderungProSek * 318.0},
-    {"GridOfTheConfigurationInMeshesOf30Seconds", true, 30, 0.07},
+    {"GridProposedByTheAnalysis", false, 0},
+    {"GridOfTheConfiguration", true, 0},
+    {"GridOfTheConfigurationInMeshesOf30Seconds", true, 30},
 };
 
 class SampleRunTest : public enginetest::EngineTest, public ::testing::WithParamInterface<Fall> {
@@ -389,7 +384,7 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     for (std::size_t i = 0; i < quelle.size(); ++i) {
         ASSERT_EQ(quelle[i].name, ziel[i].name);
         const double d = abstandMeter(ziel[i].lon, ziel[i].lat, proj[i][0], proj[i][1]);
-        EXPECT_LE(d, fall.toleranz) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
+        EXPECT_LE(d, kToleranz) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
         groesste = std::max(groesste, d);
     }
 

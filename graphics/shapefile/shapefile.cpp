@@ -1,0 +1,796 @@
+#include "graphics/shapefile/shapefile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+#include <new>
+#include <random>
+
+namespace {
+
+// Main-file header (100 bytes): file code (big-endian) at 0, file length in
+// 16-bit words (big-endian) at 24, shape type at 32, the box at 36 .. 67.
+constexpr std::size_t kHeaderSize = 100;
+constexpr std::int32_t kFileCode = 9994;
+constexpr std::size_t kFileCodeAt = 0, kFileLengthAt = 24, kShapeTypeAt = 32;
+constexpr std::size_t kXminAt = 36, kYminAt = 44, kXmaxAt = 52, kYmaxAt = 60;
+// Record header: record number (big-endian) at 0, content length in words
+// (big-endian) at 4. Index-file entries: record offset in words at 0, content
+// length in words at 4, both big-endian, after a 100-byte header.
+constexpr std::size_t kRecordHeaderSize = 8;
+constexpr std::size_t kIndexEntrySize = 8;
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A whole number in 1 .. n, as a 0-based index; -1 otherwise.
+std::int64_t positionIndex(double position, std::size_t n)
+{
+    if (!(position >= 1.0) || position > static_cast<double>(n) || position != std::floor(position))
+        return -1;
+    return static_cast<std::int64_t>(position) - 1;
+}
+
+// Program-wide random-colour state.
+struct RandomColours {
+    std::size_t count = 0;
+    std::mt19937 generator;
+};
+RandomColours& randomColours()
+{
+    static RandomColours state;
+    return state;
+}
+
+ShapePointRows pointRows(const ShapeGeometry& g, std::uint32_t start, std::uint32_t count)
+{
+    ShapePointRows rows;
+    rows.reserve(count);
+    for (std::uint32_t k = 0; k < count; ++k)
+        rows.push_back(g.point(start + k));
+    return rows;
+}
+
+bool partsCoordinates(int type, ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    const auto g = parseVariablePart(type, part);
+    if (!g)
+        return false;
+    std::vector<ShapePointRows> parts;
+    parts.reserve(g->numParts());
+    for (std::uint32_t k = 0; k < g->numParts(); ++k)
+        parts.push_back(pointRows(*g, g->partStart(k), g->partCount(k)));
+    aCoords = std::move(parts);
+    return true;
+}
+
+} // namespace
+
+void resetShapeRandomColours()
+{
+    randomColours() = RandomColours{};
+}
+
+// ---- ShapeFileSource ---------------------------------------------------------
+
+ShapeFileSource::ShapeFileSource(const std::string& path)
+{
+    // O_NONBLOCK: a named pipe given as a shape file must not hang the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0)
+        return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+ShapeFileSource::~ShapeFileSource()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+ShapeFileSource::ShapeFileSource(ShapeFileSource&& other) noexcept
+    : fd_(other.fd_), size_(other.size_)
+{
+    other.fd_ = -1;
+    other.size_ = 0;
+}
+
+ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
+{
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = other.fd_;
+        size_ = other.size_;
+        other.fd_ = -1;
+        other.size_ = 0;
+    }
+    return *this;
+}
+
+std::size_t ShapeFileSource::readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const
+{
+    if (fd_ < 0 || offset >= size_)
+        return 0;
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+bool ShapeFileSource::readAt(std::uint64_t offset, std::size_t n,
+                             std::vector<unsigned char>& out) const
+{
+    // The real size bounds the read before any buffer is made for it.
+    if (fd_ < 0 || offset > size_ || n > size_ - offset)
+        return false;
+    std::vector<unsigned char> buffer;
+    buffer.swap(out);
+    buffer.resize(n);
+    const bool ok = readSome(offset, n, buffer.data()) == n;
+    if (ok)
+        out.swap(buffer);
+    return ok;
+}
+
+std::string indexFilePath(const std::string& mainFile)
+{
+    if (mainFile.size() < 4)
+        return {};
+    const std::string ext = mainFile.substr(mainFile.size() - 4);
+    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
+    if (ext[0] != '.' || lower(ext[1]) != 's' || lower(ext[2]) != 'h' || lower(ext[3]) != 'p')
+        return {};
+    const std::string stem = mainFile.substr(0, mainFile.size() - 4);
+    const std::string sameCase = stem + ext.substr(0, 3) + (ext[3] == 'P' ? 'X' : 'x');
+    for (const std::string& candidate : {sameCase, stem + ".shx", stem + ".SHX"})
+        if (fileExists(candidate))
+            return candidate;
+    return {};
+}
+
+// ---- Life cycle and header -----------------------------------------------------
+
+SHAPEFILE::SHAPEFILE(std::string cName, SHAPEHANDLE* oShapeHandle, ShapeCanvas* oOwner,
+                     std::string cFileName)
+    : OOWNER_(oOwner), OSHAPEHANDLE_(oShapeHandle), CNAME_(std::move(cName)),
+      CFILENAME_(std::move(cFileName))
+{
+    if (OOWNER_) {
+        FAREAWIDTH_ = OOWNER_->deviceWidth();
+        FAREAHEIGHT_ = OOWNER_->deviceHeight();
+    }
+    PSHPHANDLE_ = ShapeFileSource(CFILENAME_);
+}
+
+SHAPEFILE::~SHAPEFILE() = default;
+
+bool SHAPEFILE::READFILEHEADER()
+{
+    if (!PSHPHANDLE_.isOpen())
+        return false;
+    unsigned char header[kHeaderSize];
+    if (PSHPHANDLE_.readSome(0, kHeaderSize, header) < kHeaderSize)
+        return false;
+    const ByteView h(header, kHeaderSize);
+    std::int32_t code = 0, words = 0;
+    h.int32be(kFileCodeAt, code);
+    if (code != kFileCode)
+        return false;
+    h.int32be(kFileLengthAt, words);
+    NFILELENGTH_ = static_cast<std::uint32_t>(words) * 2u;
+    h.int32le(kShapeTypeAt, NSHAPETYPE_);
+    h.float64le(kXminAt, R8FILEXMIN_);
+    h.float64le(kYminAt, R8FILEYMIN_);
+    h.float64le(kXmaxAt, R8FILEXMAX_);
+    h.float64le(kYmaxAt, R8FILEYMAX_);
+    R8SELXMIN_ = R8FILEXMIN_;
+    R8SELYMIN_ = R8FILEYMIN_;
+    R8SELXMAX_ = R8FILEXMAX_;
+    R8SELYMAX_ = R8FILEYMAX_;
+    return R8FILEXMIN_ < R8FILEXMAX_ && R8FILEYMIN_ < R8FILEYMAX_;
+}
+
+// ---- Record walk ------------------------------------------------------------------
+
+bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
+{
+    lastError_.clear();
+    if (!PSHPHANDLE_.isOpen()) {
+        lastError_ = CFILENAME_ + ": the file is not open";
+        return false;
+    }
+    ShapeFileSource shx;
+    if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
+        shx = ShapeFileSource(shxPath);
+
+    // The file length of the header counts 16-bit words; a word count above
+    // 2^31 - 1 is read as unsigned, as every length is.
+    const std::uint64_t fileLength = NFILELENGTH_;
+    std::uint64_t pos = kHeaderSize;
+    std::uint64_t shxPos = kHeaderSize;
+    ShapeRecordIndex work;
+    std::vector<unsigned char> content;
+    auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
+        lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
+                     std::to_string(at) + ": " + what + "; the file is not indexed";
+        return false;
+    };
+
+    try {
+        for (std::size_t p = 1;; ++p) {
+            std::uint64_t indexWords = 0;
+            if (shx.isOpen()) {
+                unsigned char e[kIndexEntrySize];
+                // An index file that ends, or ends inside an entry, ends the walk.
+                if (shx.readSome(shxPos, kIndexEntrySize, e) < kIndexEntrySize)
+                    break;
+                shxPos += kIndexEntrySize;
+                const ByteView entry(e, kIndexEntrySize);
+                std::int32_t offsetWords = 0, lengthWords = 0;
+                entry.int32be(0, offsetWords);
+                entry.int32be(4, lengthWords);
+                pos = std::uint64_t{static_cast<std::uint32_t>(offsetWords)} * 2;
+                indexWords = static_cast<std::uint32_t>(lengthWords);
+            }
+            if (pos >= fileLength)
+                break;
+            unsigned char h[kRecordHeaderSize];
+            const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
+            if (got == 0)
+                break;
+            if (got < kRecordHeaderSize)
+                return fail(p, pos, "the record header is cut short");
+            const std::uint64_t headerAt = pos;
+            pos += kRecordHeaderSize;
+            const ByteView header(h, kRecordHeaderSize);
+            std::int32_t recordNumber = 0, lengthWords = 0;
+            header.int32be(0, recordNumber);
+            header.int32be(4, lengthWords);
+            const std::uint64_t headerWords = static_cast<std::uint32_t>(lengthWords);
+
+            // The index file's length wins when it differs and fits; else the
+            // record header's, when it fits.
+            std::uint64_t words = 0;
+            if (shx.isOpen() && indexWords != headerWords && pos / 2 + indexWords <= fileLength / 2)
+                words = indexWords;
+            else if (pos / 2 + headerWords <= fileLength / 2)
+                words = headerWords;
+            else
+                return fail(p, headerAt, "its content runs past the end of the file");
+            const std::uint64_t length = words * 2;
+
+            if (work.size() == UINT32_MAX)
+                return fail(p, headerAt, "more records than an index can count");
+            ShapeIndexEntry& e = work.emplace_back();
+            if (length == 0)
+                continue; // an all-zero entry; the next header follows at once
+            if (length < 4) {
+                // Too short for a shape type: a null record, stepped over whole.
+                e.recordNumber = recordNumber;
+                e.colour = -1;
+                pos += length;
+                continue;
+            }
+            if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
+                return fail(p, headerAt, "its content is cut short");
+            const ByteView c(content.data(), content.size());
+
+            int type = normalisedShapeType(c.int32leAt(0));
+            const std::size_t fixed = fixedPartSize(type);
+            ByteView part;
+            if (type != SHAPE_NULL) {
+                part = c.sub(fixed);
+                // A record whose counts do not fit its length is a null record.
+                if (length < fixed || !parseVariablePart(type, part))
+                    type = SHAPE_NULL;
+            }
+            e.recordNumber = recordNumber;
+            e.type = type;
+            e.colour = -1;
+            if (type != SHAPE_NULL) {
+                if (LRECORDCOLOR_) {
+                    e.colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
+                    if (OOWNER_)
+                        OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(e.colour));
+                }
+                if (type == SHAPE_POINT) {
+                    e.xmin = e.xmax = c.float64leAt(4);
+                    e.ymin = e.ymax = c.float64leAt(12);
+                } else {
+                    e.xmin = c.float64leAt(4);
+                    e.ymin = c.float64leAt(12);
+                    e.xmax = c.float64leAt(20);
+                    e.ymax = c.float64leAt(28);
+                    if (type != SHAPE_MULTIPOINT)
+                        e.parts = c.int32leAt(36);
+                }
+                e.offset = static_cast<std::uint32_t>(pos + fixed);
+                e.length = static_cast<std::uint32_t>(length - fixed);
+                if (lPaint && passesTests(static_cast<std::uint32_t>(p), e))
+                    paintRecord(type, part);
+            }
+            pos += length;
+        }
+        work.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        lastError_ = CFILENAME_ + ": no memory for the record index after " +
+                     std::to_string(work.size()) + " records; the file is not indexed";
+        return false;
+    }
+    NRECORDS_ = static_cast<std::uint32_t>(work.size());
+    PINDEX_ = std::move(work);
+    return true;
+}
+
+bool SHAPEFILE::passesTests(std::uint32_t position, const ShapeIndexEntry& e) const
+{
+    if (LSELECTTEST_ && !TESTSELECTION(e.xmin, e.ymin, e.xmax, e.ymax))
+        return false;
+    if (LEXTRACT_ && !TESTEXTRACTION(position))
+        return false;
+    return true;
+}
+
+bool SHAPEFILE::RUNSHAPEARRAY()
+{
+    lastError_.clear();
+    if (!PSHPHANDLE_.isOpen())
+        return false;
+    std::vector<unsigned char> part;
+    for (std::uint32_t p = 1; p <= NRECORDS_; ++p) {
+        ShapeIndexEntry& e = PINDEX_[p - 1];
+        if (e.type == SHAPE_NULL || !passesTests(p, e))
+            continue;
+        std::int32_t colour = e.colour;
+        if (LRECORDCOLOR_ && colour == -1) {
+            colour = static_cast<std::int32_t>(GETSHAPECOLOR(p));
+            e.colour = colour;
+        }
+        try {
+            if (!PSHPHANDLE_.readAt(e.offset, e.length, part)) {
+                lastError_ =
+                    CFILENAME_ + ": record " + std::to_string(p) + " can no longer be read";
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            lastError_ = CFILENAME_ + ": no memory for record " + std::to_string(p);
+            return false;
+        }
+        if (LRECORDCOLOR_ && OOWNER_)
+            OOWNER_->setRecordColour(e.type, static_cast<std::uint32_t>(colour));
+        paintRecord(e.type, ByteView(part.data(), part.size()));
+    }
+    return true;
+}
+
+// ---- Painting ------------------------------------------------------------------------
+
+bool SHAPEFILE::PAINTSHAPEFIGURES()
+{
+    if (!OOWNER_)
+        return false;
+    if (!LSELECTAREA_) {
+        FAREAX_ = 0;
+        FAREAY_ = 0;
+        FAREAWIDTH_ = OOWNER_->deviceWidth();
+        FAREAHEIGHT_ = OOWNER_->deviceHeight();
+    }
+    ShapePaintFrame frame;
+    frame.areaX = FAREAX_;
+    frame.areaY = FAREAY_;
+    frame.areaWidth = FAREAWIDTH_;
+    frame.areaHeight = FAREAHEIGHT_;
+    frame.xmin = R8SELXMIN_;
+    frame.ymin = R8SELYMIN_;
+    frame.xmax = R8SELXMAX_;
+    frame.ymax = R8SELYMAX_;
+    frame.clip = LSELECTAREA_ && LSELECTBOX_;
+    return OOWNER_->paintFrame(frame, [this] {
+        if (!PSHPHANDLE_.isOpen())
+            return false;
+        return NRECORDS_ == 0 ? RUNSHAPEFIRST(true) : RUNSHAPEARRAY();
+    });
+}
+
+void SHAPEFILE::paintRecord(int type, ByteView part)
+{
+    switch (type) {
+    case SHAPE_POINT: DRAWPOINT(part); break;
+    case SHAPE_MULTIPOINT: DRAWMULTIPOINT(part); break;
+    case SHAPE_POLYLINE: DRAWPOLYLINE(part); break;
+    case SHAPE_POLYGON: DRAWPOLYGON(part); break;
+    case SHAPE_MULTIPATCH: DRAWMULTIPATCH(part); break;
+    default: break;
+    }
+}
+
+SHAPEFILE& SHAPEFILE::DRAWPOINT(ByteView part)
+{
+    const auto g = parseVariablePart(SHAPE_POINT, part);
+    if (!g || !OOWNER_)
+        return *this;
+    const ShapeXY p = g->point(0);
+    if (OOWNER_->markerSurface() == 1)
+        OOWNER_->paintPoint(p.x, p.y);
+    else
+        OOWNER_->paintCross(p.x, p.y);
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::DRAWMULTIPOINT(ByteView part)
+{
+    const auto g = parseVariablePart(SHAPE_MULTIPOINT, part);
+    if (!g || !OOWNER_)
+        return *this;
+    try {
+        const ShapePointRows rows = pointRows(*g, 0, g->numPoints());
+        OOWNER_->paintPointGroup(rows);
+    } catch (const std::bad_alloc&) {
+        // The record is not drawn.
+    }
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::DRAWPOLYLINE(ByteView part)
+{
+    const auto g = parseVariablePart(SHAPE_POLYLINE, part);
+    if (g && OOWNER_ && g->numParts() > 0)
+        OOWNER_->paintParts(*g, false, NFILLMODE_);
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::DRAWPOLYGON(ByteView part)
+{
+    const auto g = parseVariablePart(SHAPE_POLYGON, part);
+    if (g && OOWNER_ && g->numParts() > 0)
+        OOWNER_->paintParts(*g, true, NFILLMODE_);
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::DRAWMULTIPATCH(ByteView part)
+{
+    const auto g = parseVariablePart(SHAPE_MULTIPATCH, part);
+    if (!g || !OOWNER_)
+        return *this;
+    try {
+        for (std::uint32_t k = 0; k < g->numParts(); ++k) {
+            const std::uint32_t start = g->partStart(k), count = g->partCount(k);
+            const std::int32_t kind = g->partType(k);
+            if (kind == PATCH_TRIANGLE_STRIP || kind == PATCH_TRIANGLE_FAN) {
+                for (std::uint32_t t = 0; t + 2 < count; ++t) {
+                    const std::uint32_t first = kind == PATCH_TRIANGLE_STRIP ? start + t : start;
+                    const ShapeXY triangle[3] = {g->point(first), g->point(start + t + 1),
+                                                 g->point(start + t + 2)};
+                    OOWNER_->paintPolygon(triangle, NFILLMODE_);
+                }
+            } else {
+                const ShapePointRows ring = pointRows(*g, start, count);
+                OOWNER_->paintPolygon(ring, NFILLMODE_);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The rest of the record is not drawn.
+    }
+    return *this;
+}
+
+// ---- Selection, colours, extraction ------------------------------------------------
+
+SHAPEFILE& SHAPEFILE::SETSHAPESELECTBOX(double xmin, double ymin, double xmax, double ymax)
+{
+    R8SELXMIN_ = xmin;
+    R8SELYMIN_ = ymin;
+    R8SELXMAX_ = xmax;
+    R8SELYMAX_ = ymax;
+    LSELECTBOX_ = true;
+    if (R8FILEXMAX_ > R8SELXMAX_ || R8FILEXMIN_ < R8SELXMIN_ || R8FILEYMAX_ > R8SELYMAX_ ||
+        R8FILEYMIN_ < R8SELYMIN_)
+        LSELECTTEST_ = true;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPEUNSELECTBOX()
+{
+    R8SELXMIN_ = R8FILEXMIN_;
+    R8SELYMIN_ = R8FILEYMIN_;
+    R8SELXMAX_ = R8FILEXMAX_;
+    R8SELYMAX_ = R8FILEYMAX_;
+    LSELECTBOX_ = false;
+    LSELECTTEST_ = false;
+    return *this;
+}
+
+bool SHAPEFILE::TESTSELECTION(double xmin, double ymin, double xmax, double ymax) const
+{
+    return !(xmax < R8SELXMIN_ || xmin > R8SELXMAX_ || ymax < R8SELYMIN_ || ymin > R8SELYMAX_);
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPESELECTAREA(double x, double y, double width, double height)
+{
+    FAREAX_ = x;
+    FAREAY_ = y;
+    FAREAWIDTH_ = width;
+    FAREAHEIGHT_ = height;
+    LSELECTAREA_ = true;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPEUNSELECTAREA()
+{
+    LSELECTAREA_ = false;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPECOLORNORMAL()
+{
+    NCOLORMODE_ = 0;
+    LRECORDCOLOR_ = false;
+    NFILLMODE_ = 1;
+    for (ShapeIndexEntry& e : PINDEX_)
+        e.colour = -1;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPECOLORTRANS()
+{
+    NCOLORMODE_ = 0;
+    LRECORDCOLOR_ = false;
+    NFILLMODE_ = 0;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPECOLORRANDOM()
+{
+    NCOLORMODE_ = 2;
+    LRECORDCOLOR_ = true;
+    NFILLMODE_ = 1;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPECOLORARRAY(const std::optional<std::vector<std::uint32_t>>& aColors)
+{
+    NCOLORMODE_ = 1;
+    LRECORDCOLOR_ = true;
+    NFILLMODE_ = 1;
+    if (aColors)
+        ACOLORS_ = *aColors;
+    return *this;
+}
+
+std::uint32_t SHAPEFILE::GETSHAPECOLOR(double position)
+{
+    if (NCOLORMODE_ == 1) {
+        const std::int64_t i = positionIndex(position, ACOLORS_.size());
+        return i < 0 ? 0u : ACOLORS_[static_cast<std::size_t>(i)];
+    }
+    if (NCOLORMODE_ == 2 && OOWNER_) {
+        RandomColours& state = randomColours();
+        if (state.count == 0) {
+            state.count = OOWNER_->colourTableLength();
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            state.generator.seed(static_cast<std::uint32_t>(local.tm_hour * 3600 +
+                                                            local.tm_min * 60 + local.tm_sec));
+        }
+        const double r = std::uniform_real_distribution<double>(0.0, 1.0)(state.generator);
+        const double number = std::trunc(r * static_cast<double>(state.count) - 1.0) + 1.0;
+        return OOWNER_->colourOfNumber(number);
+    }
+    return 0;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPEEXTRACTREC(const std::vector<double>& aPositions, bool lInvert)
+{
+    AEXTRACT_ = aPositions;
+    LEXTRACT_ = true;
+    LEXTRACTINVERT_ = lInvert;
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::SETSHAPEUNEXTRACTREC()
+{
+    AEXTRACT_.clear();
+    LEXTRACT_ = false;
+    LEXTRACTINVERT_ = false;
+    return *this;
+}
+
+bool SHAPEFILE::TESTEXTRACTION(double position) const
+{
+    bool found = false;
+    for (double v : AEXTRACT_)
+        if (v == position) {
+            found = true;
+            break;
+        }
+    return LEXTRACTINVERT_ ? !found : found;
+}
+
+// ---- Queries ----------------------------------------------------------------------------
+
+bool SHAPEFILE::readyForQuery()
+{
+    if (!PSHPHANDLE_.isOpen())
+        return false;
+    return NRECORDS_ != 0 || RUNSHAPEFIRST(false);
+}
+
+const ShapeIndexEntry* SHAPEFILE::entryAt(double position) const
+{
+    const std::int64_t i = positionIndex(position, NRECORDS_);
+    return i < 0 ? nullptr : &PINDEX_[static_cast<std::size_t>(i)];
+}
+
+std::uint32_t SHAPEFILE::findRecordNumber(double recordNumber) const
+{
+    for (std::uint32_t p = 1; p <= NRECORDS_; ++p)
+        if (PINDEX_[p - 1].recordNumber == recordNumber)
+            return p;
+    return 0;
+}
+
+bool SHAPEFILE::readCoordinates(const ShapeIndexEntry& e, std::optional<ShapeCoordinates>& aCoords)
+{
+    std::vector<unsigned char> bytes;
+    try {
+        if (!PSHPHANDLE_.readAt(e.offset, e.length, bytes))
+            return false;
+        const ByteView part(bytes.data(), bytes.size());
+        switch (e.type) {
+        case SHAPE_POINT: return COORDPOINT(part, aCoords);
+        case SHAPE_MULTIPOINT: return COORDMULTIPOINT(part, aCoords);
+        case SHAPE_POLYLINE: return COORDPOLYLINE(part, aCoords);
+        case SHAPE_POLYGON: return COORDPOLYGON(part, aCoords);
+        case SHAPE_MULTIPATCH: return COORDMULTIPATCH(part, aCoords);
+        default: return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+SHAPEFILE& SHAPEFILE::GETSHAPEFILEBOX(std::uint32_t& nRecords, std::optional<ShapeBox>& aBox)
+{
+    if (readyForQuery()) {
+        nRecords = NRECORDS_;
+        aBox = ShapeBox{{R8FILEXMIN_, R8FILEYMIN_}, {R8FILEXMAX_, R8FILEYMAX_}};
+    } else {
+        nRecords = 0;
+        aBox.reset();
+    }
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDREC(double position, std::int32_t& nRecordNumber,
+                                          std::int32_t& nType,
+                                          std::optional<ShapeCoordinates>& aCoords)
+{
+    const ShapeIndexEntry* e = readyForQuery() ? entryAt(position) : nullptr;
+    if (e) {
+        nRecordNumber = e->recordNumber;
+        nType = e->type;
+        aCoords.reset();
+        if (e->type == SHAPE_NULL || readCoordinates(*e, aCoords))
+            return *this;
+    }
+    nType = -1;
+    nRecordNumber = 0;
+    aCoords.reset();
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDID(double recordNumber, double& nPosition,
+                                         std::int32_t& nType,
+                                         std::optional<ShapeCoordinates>& aCoords)
+{
+    if (readyForQuery()) {
+        nPosition = 0;
+        if (const std::uint32_t p = findRecordNumber(recordNumber); p != 0) {
+            nPosition = p;
+            const ShapeIndexEntry& e = PINDEX_[p - 1];
+            nType = e.type;
+            aCoords.reset();
+            if (e.type == SHAPE_NULL || readCoordinates(e, aCoords))
+                return *this;
+        }
+    }
+    nType = -1;
+    aCoords.reset();
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::GETSHAPEFIGBOXREC(double position, std::int32_t& nRecordNumber,
+                                        std::int32_t& nType, std::optional<ShapeBox>& aBox,
+                                        std::int32_t& nParts)
+{
+    const ShapeIndexEntry* e = readyForQuery() ? entryAt(position) : nullptr;
+    if (!e) {
+        nType = -1;
+        nRecordNumber = 0;
+        aBox.reset();
+        return *this;
+    }
+    nType = e->type;
+    nRecordNumber = e->recordNumber;
+    nParts = e->parts;
+    if (e->type == SHAPE_NULL)
+        aBox.reset();
+    else
+        aBox = ShapeBox{{e->xmin, e->ymin}, {e->xmax, e->ymax}};
+    return *this;
+}
+
+SHAPEFILE& SHAPEFILE::GETSHAPEFIGBOXID(double recordNumber, double& nPosition, std::int32_t& nType,
+                                       std::optional<ShapeBox>& aBox, std::int32_t& nParts)
+{
+    const std::uint32_t p = readyForQuery() ? findRecordNumber(recordNumber) : 0;
+    nPosition = p;
+    if (p == 0) {
+        nType = -1;
+        aBox.reset();
+        return *this;
+    }
+    const ShapeIndexEntry& e = PINDEX_[p - 1];
+    nType = e.type;
+    if (e.type == SHAPE_NULL) {
+        aBox.reset();
+        return *this;
+    }
+    aBox = ShapeBox{{e.xmin, e.ymin}, {e.xmax, e.ymax}};
+    nParts = e.parts;
+    return *this;
+}
+
+bool SHAPEFILE::COORDPOINT(ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    const auto g = parseVariablePart(SHAPE_POINT, part);
+    if (!g)
+        return false;
+    aCoords = g->point(0);
+    return true;
+}
+
+bool SHAPEFILE::COORDMULTIPOINT(ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    const auto g = parseVariablePart(SHAPE_MULTIPOINT, part);
+    if (!g)
+        return false;
+    aCoords = pointRows(*g, 0, g->numPoints());
+    return true;
+}
+
+bool SHAPEFILE::COORDPOLYLINE(ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    return partsCoordinates(SHAPE_POLYLINE, part, aCoords);
+}
+
+bool SHAPEFILE::COORDPOLYGON(ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    return partsCoordinates(SHAPE_POLYGON, part, aCoords);
+}
+
+bool SHAPEFILE::COORDMULTIPATCH(ByteView part, std::optional<ShapeCoordinates>& aCoords)
+{
+    return partsCoordinates(SHAPE_MULTIPATCH, part, aCoords);
+}

@@ -1,0 +1,56 @@
+// The framework's standard file dialog: Qt's own (non-native) file dialog
+// with the properties the program's file choices set before showing it.
+//
+// Filters are given as pattern lists in the classic form ("*.log;*.txt",
+// "*.*"); they are shown in Qt's form: ";" becomes a blank, "*.*" becomes
+// "*" (every file, also one without a dot). Paths keep their letter case.
+#pragma once
+
+#include <QFileDialog>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fw {
+
+class StandardFileDialog : public QFileDialog {
+public:
+    StandardFileDialog(QWidget* owner, const std::string& fileSpec);
+
+    // The classic dialog flags (OFN_*); SETSTYLE switches one on or off.
+    void SETSTYLE(std::uint32_t flag, bool on);
+    std::uint32_t FLAGS() const { return flags_; }
+    void setFlags(std::uint32_t flags) { flags_ = flags; }
+
+    void CAPTION(const std::string& caption);
+    // Patterns and names pair by position; index counts from 1.
+    void SETFILTER(const std::vector<std::string>& patterns, const std::vector<std::string>& names,
+                   int index = 1);
+    int FILTERINDEX() const { return filterIndex_; }
+    void setFilterIndex(int index) { filterIndex_ = index; }
+    void INITIALDIRECTORY(const std::string& folder);
+    void DEFEXT(const std::string& extension);
+
+    // The file name: the initial specification before the dialog, the
+    // choice after it ("" after a cancel).
+    const std::string& FILENAME() const { return fileName_; }
+    void setFileName(std::string name) { fileName_ = std::move(name); }
+    const std::vector<std::string>& FILENAMES() const { return fileNames_; }
+    void setFileNames(std::vector<std::string> names) { fileNames_ = std::move(names); }
+
+    // The filter list in Qt's form ("Log files (*.log)").
+    const QStringList& qtFilters() const { return filters_; }
+
+private:
+    std::uint32_t flags_ = 0;
+    int filterIndex_ = 1;
+    std::string fileName_;
+    std::vector<std::string> fileNames_;
+    QStringList filters_;
+};
+
+// One classic pattern list in Qt's form.
+QString qtFilterPatterns(const std::string& patterns);
+
+} // namespace fw

@@ -1,0 +1,105 @@
+// End to end through the window: the sample configuration loaded through
+// its button, the analysis and the grid run started by their buttons, the
+// binary grid judged by PROJ's cct; the controls during a run; a cancelled
+// run leaves an earlier binary grid alone.
+#include "tests/calcwindow/windowtest.h"
+#include "tests/engine/proj_tools.h"
+
+#include <QTimer>
+
+#include <cmath>
+
+namespace {
+
+using calctest::readFile;
+using calctest::WindowTest;
+
+struct Point {
+    std::string name;
+    double lon, lat;
+};
+
+std::vector<Point> points(const std::string& path)
+{
+    std::istringstream in(readFile(path));
+    in.imbue(std::locale::classic());
+    std::string line;
+    std::getline(in, line);
+    std::vector<Point> out;
+    Point p;
+    double h;
+    while (in >> p.name >> p.lon >> p.lat >> h)
+        out.push_back(p);
+    return out;
+}
+
+double metres(double lon1, double lat1, double lon2, double lat2)
+{
+    const double r = 6378137.0, k = M_PI / 180.0;
+    return std::hypot((lat2 - lat1) * k * r, (lon2 - lon1) * k * r * std::cos(lat1 * k));
+}
+
+class RunTest : public WindowTest {};
+
+TEST_F(RunTest, SampleConfigurationThroughTheWindow)
+{
+    window->invokeCommand("BUTKONFLADEN"); // the dialog is cancelled: nothing happens
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    services.files = {gcPfadProto + "sample.gsa"};
+    window->invokeCommand("BUTDATEIOEFFNENN");
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+
+    window->invokeCommand("BUTANALYSIEREN");
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    ASSERT_TRUE(window->engine().lAnalyseGueltig);
+
+    // What is enabled while the grid runs, seen from inside the run.
+    std::vector<std::string> enabledDuringRun;
+    QTimer probe;
+    probe.setSingleShot(true);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        for (QWidget* w : window->controls())
+            if (w->isEnabled())
+                enabledDuringRun.push_back(w->objectName().toStdString());
+    });
+    probe.start(0);
+    const bool axisFieldBefore = window->enabled("HALBACHSGQ");
+    window->invokeCommand("BUTBERECHNEN");
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(enabledDuringRun,
+              (std::vector<std::string>{"ICONAPPANAL", "BUTBERECHNEN", "ICONAPPCALC", "BUTSCULPT",
+                                        "BUTHONE", "BUTNTV2HILFE", "BUTONLINEINFO", "BUTINFO"}));
+    EXPECT_EQ(window->enabled("HALBACHSGQ"), axisFieldBefore);
+    EXPECT_TRUE(window->enabled("BUTANALYSIEREN"));
+    EXPECT_EQ(window->caption("BUTBERECHNEN"), msg(80));
+
+    const std::string gsb = gcPfadProto + "sample.gsb";
+    ASSERT_TRUE(std::filesystem::is_regular_file(gcPfadProto + "sample.gsa"));
+    ASSERT_TRUE(std::filesystem::is_regular_file(gsb));
+    const auto source = points(gcDateiQuelle), target = points(gcDateiZiel);
+    ASSERT_EQ(source.size(), 60u);
+    std::vector<std::array<double, 3>> rows;
+    for (const Point& p : source)
+        rows.push_back({p.lon, p.lat, 0.0});
+    const auto moved = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, rows);
+    ASSERT_EQ(moved.size(), source.size()) << "cct is needed";
+    for (std::size_t i = 0; i < source.size(); ++i)
+        EXPECT_LE(metres(target[i].lon, target[i].lat, moved[i][0], moved[i][1]),
+                  0.058 + 0.0046 * 606.0)
+            << source[i].name;
+
+    // A cancelled second run leaves the first binary grid as it was.
+    const std::string before = readFile(gsb);
+    QTimer cancel;
+    cancel.setSingleShot(true);
+    QObject::connect(&cancel, &QTimer::timeout, [&] { window->invokeCommand("BUTBERECHNEN"); });
+    cancel.start(0);
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(78)});
+    EXPECT_EQ(readFile(gsb), before);
+    EXPECT_FALSE(window->engine().lBeschaeftigt);
+    EXPECT_TRUE(window->enabled("BUTDATEIOEFFNENQ"));
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// Settings pairs, the INI section and configuration files (.vlx).
+#include "tests/calcwindow/windowtest.h"
+
+#include "lib/ini.h"
+#include "ui/calcwindow/settingspairs.h"
+
+namespace {
+
+using calctest::readFile;
+using calctest::WindowTest;
+using calctest::writeFile;
+
+TEST(SettingsPairsTest, ValueFormsAndReading)
+{
+    EXPECT_EQ(axesValue(6377397.155, 6356078.962818), "6377397.15500006356078.9628180");
+    EXPECT_EQ(axesValue(637739.5, 6356078.0), "0637739.50000006356078.0000000");
+    EXPECT_EQ(fixedNumber(6378137.0, 15, 7, ' '), "6378137.0000000");
+    EXPECT_EQ(fixedNumber(7, 4, 0, '0'), "0007");
+    struct Case {
+        const char* text;
+        double value;
+    };
+    for (const Case& c : {Case{"  12.5abc", 12.5},
+                          {"-3", -3.0},
+                          {"6378137,5", 6378137.0},
+                          {"", 0.0},
+                          {"abc", 0.0},
+                          {"inf", 0.0},
+                          {".5", 0.5},
+                          {"1e5", 1.0}})
+        EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
+    for (const auto& [v, t] : {std::pair{"T", true},
+                               {"Txyz", true},
+                               {"t", false},
+                               {" T", false},
+                               {"", false},
+                               {"F", false}})
+        EXPECT_EQ(flagValue(v), t) << v;
+    const SettingsPairs pairs = {
+        {"ParaKom", "  first "}, {"ParaKom", "second"}, {"parakom", "x"}, {"ParaBezQ", "   "}};
+    EXPECT_EQ(pairValue(pairs, "ParaKom"), "  first ");
+    EXPECT_EQ(pairValue(pairs, "ParaBezQ"), std::nullopt);
+    EXPECT_EQ(pairValue(pairs, "ParaModel"), std::nullopt);
+}
+
+TEST(SettingsPairsTest, ConfigurationFileLines)
+{
+    const SettingsPairs pairs = {{"ParaBezQ", "  DHDN  "}, {"ParaKom", ""}};
+    const std::string text = vlxText(pairs);
+    EXPECT_EQ(text, "Lattisculpt VLX\r\nParaBezQ              DHDN  \r\nParaKom             \r\n");
+    EXPECT_EQ(parseVlx(text), pairs);
+    // LF-only lines, a byte-order mark, a short line, an unpadded key.
+    const auto p = parseVlx("\xEF\xBB\xBFLattisculpt VLX\nParaCombo           0005100000051000\n"
+                            "ParaKomMy job\n\n");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(pairValue(*p, "ParaCombo"), "0005100000051000");
+    EXPECT_EQ(pairValue(*p, "ParaKom"), std::nullopt);
+    for (const char* bad : {"", "ParaCombo           0005100000051000\r\n", "Lattisculpt\r\n"})
+        EXPECT_FALSE(parseVlx(bad)) << bad;
+}
+
+class SettingsTest : public WindowTest {};
+
+TEST_F(SettingsTest, SampleConfigurationIsAppliedAndRoundTripsByteForByte)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->text("DATEINAMEQ"), userData("test1_source.txt"));
+    EXPECT_EQ(gcDateiZiel, userData("test1_target.txt"));
+    EXPECT_EQ(window->comboValue("COMFORMQ"), 4);
+    EXPECT_EQ(window->comboValue("COMELLQ"), 4);
+    EXPECT_EQ(window->comboValue("COMELLZ"), 10);
+    EXPECT_FALSE(window->enabled("HALBACHSGQ"));
+    EXPECT_EQ(window->text("SYSTEMQ"), "BESSEL");
+    EXPECT_EQ(window->text("UEBERLESEN"), "1");
+    EXPECT_TRUE(window->checked("CHECKPRUEFEGSB"));
+    EXPECT_TRUE(window->checked("RADIOHELM"));
+    EXPECT_TRUE(window->engine().lBreiteGueltig && window->engine().lLaengeGueltig);
+
+    const std::string b = gcPfadDaten + "b.vlx", c = gcPfadDaten + "c.vlx";
+    services.files = {b};
+    window->BUTKONFSICHERN();
+    services.yesNo = {true};
+    window->BUTSTANDARD();
+    EXPECT_EQ(window->text("SYSTEMQ"), "");
+    window->BUTKONFLADEN(b);
+    services.files = {c};
+    window->BUTKONFSICHERN();
+    const std::string bytes = readFile(b);
+    EXPECT_EQ(bytes, readFile(c));
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 34);
+    EXPECT_EQ(bytes.find("\r\n"), std::string("Lattisculpt VLX").size());
+    EXPECT_EQ(gcPfadKonfig, gcPfadDaten);
+}
+
+TEST_F(SettingsTest, DescriptionsKeepTheirBlanksInAConfiguration)
+{
+    window->setText("EDITBEZQ", "  source DHDN  ");
+    window->setText("KOM", " My job ");
+    const std::string f = gcPfadDaten + "blanks.vlx";
+    services.files = {f};
+    window->BUTKONFSICHERN();
+    window->GRUNDEINSTELLUNG();
+    window->BUTKONFLADEN(f);
+    EXPECT_EQ(window->text("EDITBEZQ"), "  source DHDN  ");
+    EXPECT_EQ(window->text("KOM"), " My job ");
+}
+
+TEST_F(SettingsTest, DamagedOrMissingConfigurationChangesNothing)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const auto before = window->PROFILPRG2ARRAY();
+    const std::string damaged = gcPfadDaten + "damaged.vlx";
+    for (const char* bytes :
+         {"", "ParaCombo           0005100000051000\r\n", "Lattisculp VLX\r\n"}) {
+        writeFile(damaged, bytes);
+        services.calls.clear();
+        window->BUTKONFLADEN(damaged);
+        EXPECT_EQ(services.errors(), std::vector<std::string>{damaged + ": " + msg(48)}) << bytes;
+        EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+    }
+    services.calls.clear();
+    window->BUTKONFLADEN(gcPfadDaten + "missing.vlx");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{gcPfadDaten + "missing.vlx: " + msg(47)});
+    EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+}
+
+TEST_F(SettingsTest, FailedSaveIsReportedAndLeavesTheOldFile)
+{
+    const std::string target = gcPfadDaten + "nofolder/x.vlx";
+    services.files = {target};
+    window->BUTKONFSICHERN();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{target + ": " + msg(47)});
+    EXPECT_FALSE(std::filesystem::exists(target));
+}
+
+TEST_F(SettingsTest, HeaderOnlyFileGivesTheDefaults)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const std::string f = gcPfadDaten + "empty.vlx";
+    writeFile(f, "Lattisculpt VLX\r\n");
+    window->BUTKONFLADEN(f);
+    EXPECT_EQ(window->comboValue("COMFORMQ"), 5);
+    EXPECT_EQ(window->comboValue("COMELLQ"), 1000);
+    EXPECT_EQ(window->comboValue("COMELLZ"), 1000);
+    for (const char* n : {"HALBACHSGQ", "HALBACHSKQ", "FLATTENINGQ", "HALBACHSGZ"})
+        EXPECT_TRUE(window->enabled(n)) << n;
+    EXPECT_EQ(gcPfadQuelle, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gcDateiQuelle, "");
+    EXPECT_EQ(window->text("EDITBEZQ"), msg(56));
+    EXPECT_EQ(window->text("KOM"), msg(56));
+    EXPECT_EQ(window->text("S_LAT"), "");
+    EXPECT_EQ(window->text("UEBERLESEN"), "0");
+    EXPECT_TRUE(window->checked("RADIOHELM"));
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6378137.0000000");
+    EXPECT_FALSE(window->text("FLATTENINGQ").empty());
+}
+
+TEST_F(SettingsTest, PairsAreAppliedByTheirRules)
+{
+    struct Case {
+        const char* name;
+        SettingsPairs pairs;
+        std::function<void(DTACALCPAR&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"lower-case T is false",
+         {{"ParaAusreis", "t"}, {"ParaBinary", "Txyz"}},
+         [](DTACALCPAR& w) {
+             EXPECT_FALSE(w.checked("CHECKAUSREISTEST"));
+             EXPECT_TRUE(w.checked("CHECKERZEUGEGSB"));
+         }},
+        {"model TFT",
+         {{"ParaModel", "TFT"}},
+         [](DTACALCPAR& w) {
+             EXPECT_TRUE(w.checked("RADIOHELM"));
+             EXPECT_FALSE(w.checked("RADIOPOLY"));
+             EXPECT_TRUE(w.checked("RADIOZWANG"));
+         }},
+        {"model FFF",
+         {{"ParaModel", "FFF"}},
+         [](DTACALCPAR& w) {
+             EXPECT_FALSE(w.checked("RADIOHELM") || w.checked("RADIOPOLY") ||
+                          w.checked("RADIOZWANG"));
+         }},
+        {"combination of 15 characters",
+         {{"ParaCombo", "001310000005100"}},
+         [](DTACALCPAR& w) { EXPECT_EQ(w.comboValue("COMFORMQ"), 5); }},
+        {"format 27 and unknown ellipsoid",
+         {{"ParaCombo", "0027999900130004"}, {"ParaEllZ", "6377397.15500006356078.9628180"}},
+         [](DTACALCPAR& w) {
+             EXPECT_EQ(w.comboValue("COMFORMQ"), 1);
+             EXPECT_EQ(w.comboValue("COMELLQ"), 1000);
+             EXPECT_TRUE(w.enabled("HALBACHSGQ"));
+             EXPECT_EQ(w.comboValue("COMFORMZ"), 13);
+             EXPECT_EQ(w.comboValue("COMELLZ"), 4);
+             EXPECT_FALSE(w.enabled("HALBACHSGZ"));
+         }},
+        {"missing axes with a catalogue ellipsoid",
+         {{"ParaCombo", "0005000400051000"}},
+         [](DTACALCPAR& w) {
+             EXPECT_EQ(w.comboValue("COMELLQ"), 1000);
+             EXPECT_FALSE(w.enabled("HALBACHSGQ"));
+         }},
+        {"coupled flags are applied as stored",
+         {{"ParaBinary", "F"}, {"ParaNtv2Qual", "T"}},
+         [](DTACALCPAR& w) {
+             EXPECT_FALSE(w.checked("CHECKERZEUGEGSB"));
+             EXPECT_TRUE(w.checked("CHECKPRUEFEGSB"));
+         }},
+        {"first of a repeated key, exact key",
+         {{"ParaKom", "one"}, {"ParaKom", "two"}, {"parasystemf", "X"}},
+         [](DTACALCPAR& w) {
+             EXPECT_EQ(w.text("KOM"), "one");
+             EXPECT_EQ(w.text("SYSTEMQ"), "");
+         }},
+        {"Windows path of a sample file",
+         {{"ParaLesNamQ", "c:\\old\\place\\test1_source.txt"},
+          {"ParaSchrNamN", "/nowhere/out.gsa"}},
+         [](DTACALCPAR& w) {
+             EXPECT_EQ(w.text("DATEINAMEQ"), gcPfadDaten + "UserData/test1_source.txt");
+             EXPECT_EQ(w.text("DATEINAMEN"), "");
+         }},
+        {"partial latitude axis",
+         {{"ParaS_LAT", "50"}, {"ParaN_LAT", "51"}},
+         [](DTACALCPAR& w) {
+             EXPECT_EQ(w.text("S_LAT"), "50");
+             EXPECT_EQ(w.text("N_LAT"), "51");
+             EXPECT_EQ(w.text("MASHLAT"), "");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window->PROFILARRAY2PRG(c.pairs);
+        c.check(*window);
+    }
+}
+
+TEST_F(SettingsTest, UserEllipsoidOfTheSettingsIsTheOneTheRunUses)
+{
+    // The applied axes reach the ellipsoid row the run reads.
+    window->PROFILARRAY2PRG({{"ParaEllQ", "6377397.15500006356078.9628180"}});
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6377397.1550000");
+    EXPECT_EQ(window->text("HALBACHSKQ"), "6356078.9628180");
+    EXPECT_FALSE(window->text("FLATTENINGQ").empty());
+    EXPECT_TRUE(window->engine().lEllUserQuelle);
+    const auto row = window->engine().aEllQuelle.back();
+    EXPECT_DOUBLE_EQ(row[0], 6377397.155);
+    EXPECT_DOUBLE_EQ(row[1], 6356078.962818);
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6377397.155);
+
+    // Stored axes out of range are refused: no stale flattening, the run
+    // will not take them.
+    window->PROFILARRAY2PRG({{"ParaEllQ", "5000000.00000006356078.9628180"}});
+    EXPECT_EQ(window->text("FLATTENINGQ"), "");
+    EXPECT_FALSE(window->engine().lEllUserQuelle);
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], 6377397.155);
+}
+
+TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    window->setText("KOM", "job");
+    const auto before = window->PROFILPRG2ARRAY();
+    window.reset(); // writes the section
+    EXPECT_EQ(GETINISTRING("ProgrammFen", "ParaCombo", ini()), "0004000400040010");
+    const std::string text = readFile(ini());
+    std::size_t at = 0;
+    for (const char* key : kSettingsKeys) {
+        const std::size_t found = text.find(std::string(key) + "=", at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+    makeWindow();
+    EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+}
+
+TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)
+{
+    window.reset();
+    std::filesystem::remove(ini());
+    services.calls.clear();
+    glIniNeu = true;
+    writeFile(gcPfadProto + "protocol_lsx.log", "old");
+    makeWindow();
+    glIniNeu = false;
+    EXPECT_EQ(window->text("SYSTEMQ"), "BESSEL");
+    EXPECT_EQ(services.of("hint"),
+              std::vector<std::string>{window->engine().MSG(69, {"test1.vlx"})});
+    EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "protocol_lsx.log"));
+}
+
+} // namespace

@@ -1,0 +1,642 @@
+// Behaviour of the main data window: lists, checks of edited fields,
+// defaults, option coupling, run control states, file choice, the text
+// editor, the map service and the help and web buttons.
+#include "tests/calcwindow/windowtest.h"
+
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/numbers.h"
+#include "ui/calcwindow/settingspairs.h"
+#include "tests/common/run_program.h"
+#include "ui/calcwindow/kml.h"
+#include "ui/calcwindow/launcher.h"
+
+#include <QLabel>
+
+#include <cstdlib>
+#include <thread>
+
+namespace {
+
+using calctest::readFile;
+using calctest::WindowTest;
+using calctest::writeFile;
+
+class WindowBehaviourTest : public WindowTest {};
+
+// ---- lists ---------------------------------------------------------------
+
+TEST_F(WindowBehaviourTest, FormatListFollowsTheLanguage)
+{
+    QComboBox* c = window->combo("COMFORMQ");
+    ASSERT_EQ(c->count(), 26);
+    EXPECT_EQ(c->itemText(12).toStdString(), "Geogr. Coord. [deg,min,sec] (lat,lon,hgt)");
+    window->setComboValue("COMFORMQ", 13);
+    window->setComboValue("COMELLQ", 4);
+    const std::string bessel = window->selectedText("COMELLQ");
+    gcSprache = "ger";
+    window->SPRACHE();
+    EXPECT_EQ(c->itemText(12).toStdString(), "Geogr. Koord. [Grad,Min,Sek] (B,L,H)");
+    EXPECT_EQ(window->comboValue("COMFORMQ"), 13);
+    EXPECT_EQ(window->comboValue("COMELLQ"), 4);
+    gcSprache = "bos";
+    window->SPRACHE();
+    EXPECT_EQ(c->itemText(12).toStdString(), "Geogr. Coord. [deg,min,sec] (lat,lon,hgt)");
+    // The rows follow the entries exactly, the user-defined ellipsoid last.
+    const auto& list = window->aEllipsoide();
+    EXPECT_EQ(list.back().second, 1000);
+    EXPECT_EQ(window->engine().aEllQuelle.size(), list.size());
+    EXPECT_EQ(window->engine().aEllZiel.size(), list.size());
+    EXPECT_EQ(window->combo("COMELLQ")->count(), static_cast<int>(list.size()));
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end() - 1));
+}
+
+TEST_F(WindowBehaviourTest, EllipsoidSelectionShowsAxesAndSwitchesTheFields)
+{
+    QComboBox* c = window->combo("COMELLQ");
+    window->engine().lEllUserQuelle = false;
+    const int bessel = c->findData(4);
+    c->setCurrentIndex(bessel);
+    window->LISTBOXSELECT("COMELLQ");
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6377397.1550000");
+    EXPECT_FALSE(window->text("FLATTENINGQ").empty());
+    EXPECT_FALSE(window->enabled("HALBACHSGQ"));
+    EXPECT_TRUE(window->engine().lEllUserQuelle);
+    c->setCurrentIndex(c->count() - 1);
+    window->LISTBOXSELECT("COMELLQ");
+    EXPECT_TRUE(window->enabled("HALBACHSGQ") && window->enabled("FLATTENINGQ"));
+    // A sphere has the inverse flattening 0.
+    window->engine().aEllQuelle.back() = {6370997.0, 6370997.0};
+    window->LISTBOXSELECT("COMELLQ");
+    EXPECT_EQ(leadingNumber(window->text("FLATTENINGQ")), 0.0);
+    EXPECT_FALSE(window->text("FLATTENINGQ").empty());
+    // Axes the wrong way round: no flattening, no message.
+    window->engine().aEllQuelle.back() = {6356752.0, 6378137.0};
+    window->LISTBOXSELECT("COMELLQ");
+    EXPECT_EQ(window->text("FLATTENINGQ"), "");
+    EXPECT_TRUE(services.errors().empty());
+}
+
+// ---- checks of edited fields ------------------------------------------------
+
+TEST_F(WindowBehaviourTest, EllipsoidFieldsAreCheckedWhenLeft)
+{
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* minorBefore; // text of the side's semi-minor axis first
+        int message;             // 0: accepted
+    };
+    const Case cases[] = {
+        {"HALBACHSGQ", "6000000", "", 0},
+        {"HALBACHSGQ", "6700000", "", 0},
+        {"HALBACHSGQ", "5999999.9", "", 52},
+        {"HALBACHSGQ", "6700000.1", "", 52},
+        {"HALBACHSGQ", "6356000", "6356752.3141", 52},
+        {"HALBACHSKQ", "6356752", "", 52}, // the empty major axis reads 0
+        {"HALBACHSGZ", "6800000", "", 54},
+        {"FLATTENINGQ", "0", "", 0},
+        {"FLATTENINGQ", "10000", "", 0},
+        {"FLATTENINGQ", "-1", "", 53},
+        {"FLATTENINGQ", "10000.1", "", 53},
+        {"FLATTENINGZ", "-1", "", 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.typed);
+        window->GRUNDEINSTELLUNG();
+        const std::string s = std::string(c.field).substr(std::string(c.field).size() - 1);
+        window->setText("HALBACHSG" + s, "");
+        window->setText("HALBACHSK" + s, c.minorBefore);
+        services.calls.clear();
+        typeInto(c.field, c.typed);
+        const bool& flag =
+            s == "Q" ? window->engine().lEllUserQuelle : window->engine().lEllUserZiel;
+        if (c.message) {
+            EXPECT_EQ(services.errors(), std::vector<std::string>{msg(c.message)});
+            EXPECT_FALSE(flag);
+            EXPECT_EQ(window->text(c.field), c.typed);
+        } else {
+            EXPECT_TRUE(services.errors().empty());
+            EXPECT_TRUE(flag);
+        }
+    }
+}
+
+TEST_F(WindowBehaviourTest, AcceptedAxisFollowsUp)
+{
+    window->GRUNDEINSTELLUNG();
+    window->setText("HALBACHSKQ", "6356752.3141");
+    typeInto("HALBACHSGQ", "6378137,5");
+    EXPECT_EQ(window->text("HALBACHSGQ"), NORMNUM(6378137.5));
+    EXPECT_EQ(window->text("FLATTENINGQ"), NORMNUM(6378137.5 / (6378137.5 - 6356752.3141)));
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], 6378137.5);
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6378137.5);
+    EXPECT_DOUBLE_EQ(b, 6356752.3141);
+    // An inverse flattening of 1 fits no semi-minor axis: message 51, the
+    // field and the row keep their axis.
+    services.calls.clear();
+    const double rowB = window->engine().aEllQuelle.back()[1];
+    typeInto("FLATTENINGQ", "1");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(51)});
+    EXPECT_EQ(window->text("HALBACHSKQ"), "6356752.3141");
+    EXPECT_EQ(window->engine().aEllQuelle.back()[1], rowB);
+}
+
+TEST_F(WindowBehaviourTest, GridFieldsRecomputeOnlyWhenChanged)
+{
+    window->setText("S_LAT", "50");
+    window->setText("N_LAT", "51");
+    window->setText("LAT_INC", "700");
+    typeInto("S_LAT", "50,0");
+    EXPECT_EQ(window->text("S_LAT").substr(0, 4), "50.0");
+    EXPECT_EQ(window->text("MASHLAT"), "6");
+    const std::string north = window->text("N_LAT");
+    window->EDITFOCUSCHANGE("N_LAT", true);
+    window->setText("MASHLAT", "sentinel");
+    window->EDITFOCUSCHANGE("N_LAT", false);
+    EXPECT_EQ(window->text("MASHLAT"), "sentinel");
+    EXPECT_EQ(window->text("N_LAT"), north);
+}
+
+TEST_F(WindowBehaviourTest, FocusEventsOfAHiddenWindowChangeNothing)
+{
+    window->hide();
+    window->setText("HALBACHSGQ", "1");
+    window->EDITFOCUSCHANGE("HALBACHSGQ", false);
+    EXPECT_TRUE(services.errors().empty());
+}
+
+// ---- defaults ------------------------------------------------------------------
+
+TEST_F(WindowBehaviourTest, DefaultsFromACombination)
+{
+    window->setText("HALBACHSGQ", "keep");
+    window->GRUNDEINSTELLUNG("0005000400051000");
+    EXPECT_FALSE(window->enabled("HALBACHSGQ") || window->enabled("FLATTENINGQ"));
+    EXPECT_TRUE(window->enabled("HALBACHSGZ") && window->enabled("FLATTENINGZ"));
+    EXPECT_EQ(window->text("HALBACHSGQ"), "keep");
+    const auto a = window->PROFILPRG2ARRAY();
+    window->GRUNDEINSTELLUNG();
+    const auto b = window->PROFILPRG2ARRAY();
+    window->GRUNDEINSTELLUNG("0005100000051000");
+    EXPECT_EQ(window->PROFILPRG2ARRAY(), b);
+    EXPECT_NE(a, b);
+}
+
+TEST_F(WindowBehaviourTest, StandardButtonAsksFirst)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const auto before = window->PROFILPRG2ARRAY();
+    services.yesNo = {false};
+    window->BUTSTANDARD();
+    EXPECT_EQ(services.of("question"), std::vector<std::string>{msg(50)});
+    EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+    services.yesNo = {true};
+    const std::string flattening = window->text("FLATTENINGQ");
+    window->BUTSTANDARD();
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6378137.0000000");
+    EXPECT_EQ(window->text("FLATTENINGQ"), flattening);
+    EXPECT_EQ(window->text("SYSTEMQ"), "");
+    EXPECT_EQ(window->comboValue("COMELLQ"), 1000);
+}
+
+// ---- option coupling and run control -----------------------------------------
+
+TEST_F(WindowBehaviourTest, CoupledOptions)
+{
+    struct Case {
+        const char* click;
+        bool before[4]; // ERZEUGEGSB, PRUEFEGSB, AUSREISTEST, AUSREISOHNE
+        bool after[4];
+    };
+    const Case cases[] = {
+        {"CHECKERZEUGEGSB", {true, true, false, false}, {false, false, false, false}},
+        {"CHECKPRUEFEGSB", {false, false, false, false}, {true, true, false, false}},
+        {"CHECKERZEUGEGSB", {false, false, false, false}, {true, false, false, false}},
+        {"CHECKPRUEFEGSB", {true, true, false, false}, {true, false, false, false}},
+        {"CHECKAUSREISTEST", {false, false, true, true}, {false, false, false, false}},
+        {"CHECKAUSREISOHNE", {false, false, false, false}, {false, false, true, true}},
+    };
+    const char* boxes[] = {"CHECKERZEUGEGSB", "CHECKPRUEFEGSB", "CHECKAUSREISTEST",
+                           "CHECKAUSREISOHNE"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        for (int i = 0; i < 4; ++i)
+            window->setChecked(boxes[i], c.before[i]);
+        QTest::mouseClick(window->button(c.click), Qt::LeftButton, {},
+                          QPoint(6, window->button(c.click)->height() / 2));
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(window->checked(boxes[i]), c.after[i]) << boxes[i];
+    }
+    window->engine().lAnalyseGueltig = true;
+    window->setChecked("RADIOHELM", true);
+    QTest::mouseClick(window->button("RADIOHELM"), Qt::LeftButton, {}, QPoint(6, 6));
+    EXPECT_FALSE(window->engine().lAnalyseGueltig);
+}
+
+TEST_F(WindowBehaviourTest, ControlsComeBackAsTheyWere)
+{
+    window->GRUNDEINSTELLUNG("0005000400051000"); // source axis fields off
+    window->CONTROLSAUSSCHALTEN();
+    std::vector<std::string> on;
+    for (QWidget* w : window->controls())
+        if (w->isEnabled())
+            on.push_back(w->objectName().toStdString());
+    EXPECT_EQ(on, (std::vector<std::string>{"ICONAPPANAL", "ICONAPPCALC", "BUTSCULPT", "BUTHONE",
+                                            "BUTNTV2HILFE", "BUTONLINEINFO", "BUTINFO"}));
+    window->CONTROLSEINSCHALTEN();
+    EXPECT_FALSE(window->enabled("HALBACHSGQ"));
+    EXPECT_FALSE(window->enabled("FLATTENINGQ"));
+    EXPECT_TRUE(window->enabled("HALBACHSGZ"));
+    EXPECT_TRUE(window->enabled("BUTBERECHNEN"));
+    EXPECT_EQ(services.of("menu"), (std::vector<std::string>{"off", "on"}));
+}
+
+TEST_F(WindowBehaviourTest, TimersBlinkAndTick)
+{
+    window->timer1Tick();
+    EXPECT_FALSE(window->blinkOn());
+    window->engine().lBerechnungLaeuft = true;
+    window->timer1Tick();
+    EXPECT_EQ(window->control("ICONAPPCALC")->palette().color(QPalette::Window), QColor(Qt::black));
+    window->timer1Tick();
+    EXPECT_NE(window->control("ICONAPPCALC")->palette().color(QPalette::Window), QColor(Qt::black));
+    window->timer1Tick();
+    window->engine().lBerechnungLaeuft = false;
+    window->timer1Tick();
+    EXPECT_FALSE(window->blinkOn());
+    EXPECT_NE(window->control("ICONAPPCALC")->palette().color(QPalette::Window), QColor(Qt::black));
+    window->engine().INITSTATUSTIMER();
+    EXPECT_TRUE(window->timer2Active());
+    window->timer2Tick();
+    EXPECT_TRUE(window->engine().lStatusTakt);
+}
+
+TEST_F(WindowBehaviourTest, EndButtonAsksTheShell)
+{
+    window->invokeCommand("BUTBEENDEN");
+    EXPECT_EQ(services.of("end").size(), 1u);
+}
+
+// ---- file choice -------------------------------------------------------------------
+
+TEST_F(WindowBehaviourTest, PointFileChoiceChecks)
+{
+    const std::string src = userData("test1_source.txt"), tgt = userData("test1_target.txt");
+    services.files = {src};
+    window->BUTDATEIOEFFNENQ();
+    EXPECT_EQ(window->text("DATEINAMEQ"), src);
+    EXPECT_EQ(gcDateiQuelle, src);
+    EXPECT_EQ(gcPfadQuelle, gcPfadDaten + "UserData/");
+    EXPECT_TRUE(services.of("question").empty());
+
+    // The same file on the other side: refused, never the run's file.
+    services.files = {src};
+    window->BUTDATEIOEFFNENZ();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(37)});
+    EXPECT_EQ(window->text("DATEINAMEZ"), "");
+    EXPECT_EQ(gcDateiZiel, "");
+
+    struct Case {
+        std::string file;
+        int message;
+    };
+    writeFile(gcPfadDaten + "GRID.GSB", "x");
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    std::filesystem::create_symlink(gcPfadProto + "protocol_lsx.log", gcPfadDaten + "link.log");
+    for (const Case& c : {Case{gcPfadDaten + "GRID.GSB", 35},
+                          {gcPfadDaten + "a.Gsa", 35},
+                          {gcPfadProto + "protocol_lsx.log", 36},
+                          {gcPfadDaten + "link.log", 36}}) {
+        services.calls.clear();
+        services.files = {c.file};
+        window->BUTDATEIOEFFNENZ();
+        EXPECT_EQ(services.errors(), std::vector<std::string>{msg(c.message)}) << c.file;
+        EXPECT_EQ(gcDateiZiel, "") << c.file;
+    }
+    // Answering No keeps everything; letter case is kept.
+    services.calls.clear();
+    services.yesNo = {false};
+    window->BUTDATEIOEFFNENQ();
+    EXPECT_EQ(services.of("question"), std::vector<std::string>{msg(31)});
+    EXPECT_EQ(gcDateiQuelle, src);
+    writeFile(gcPfadDaten + "Mixed.TXT", "x");
+    services.files = {gcPfadDaten + "Mixed.TXT"};
+    window->BUTDATEIOEFFNENZ();
+    EXPECT_EQ(gcDateiZiel, gcPfadDaten + "Mixed.TXT");
+    // Busy: nothing at all.
+    services.calls.clear();
+    window->engine().lBeschaeftigt = true;
+    window->BUTDATEIOEFFNENQ();
+    window->engine().lBeschaeftigt = false;
+    EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(WindowBehaviourTest, RefusedNtv2NameNeverBecomesTheRunsFile)
+{
+    services.files = {gcPfadDaten + "Out.GSA"};
+    window->BUTDATEIOEFFNENN();
+    EXPECT_EQ(gcDateiNtv2, gcPfadDaten + "Out.GSA");
+    EXPECT_EQ(window->text("DATEINAMEN"), gcPfadDaten + "Out.GSA");
+    services.files = {gcPfadDaten + "points.txt"};
+    window->BUTDATEIOEFFNENN();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(40)});
+    EXPECT_EQ(gcDateiNtv2, gcPfadDaten + "Out.GSA");
+    EXPECT_EQ(window->text("DATEINAMEN"), gcPfadDaten + "Out.GSA");
+}
+
+// ---- text editor -------------------------------------------------------------------
+
+TEST_F(WindowBehaviourTest, EditorGetsTheFileAsOneArgument)
+{
+    window->invokeCommand("BUTDATEIEDITQ");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(41)});
+    const std::string odd = gcPfadDaten + "a b;touch x.txt";
+    writeFile(odd, "1 2 3\n");
+    gcDateiQuelle = odd;
+    gcTextEditor = "/usr/bin/myeditor";
+    services.calls.clear();
+    window->BUTDATEIEDITQ();
+    ASSERT_EQ(services.of("start"), std::vector<std::string>{"/usr/bin/myeditor"});
+    EXPECT_EQ(services.calls.back().args, std::vector<std::string>{odd});
+    std::filesystem::remove(odd);
+    services.calls.clear();
+    window->BUTDATEIEDITQ();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(42)});
+    // Nothing can be started: message 43.
+    gcDateiZiel = userData("test1_target.txt");
+    services.startSucceeds = false;
+    services.calls.clear();
+    window->BUTDATEIEDITZ();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(43)});
+    // The protocol before anything was written to it.
+    services.calls.clear();
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    // Busy: the point-file buttons do nothing.
+    services.calls.clear();
+    window->engine().lBeschaeftigt = true;
+    window->BUTDATEIEDITZ();
+    window->engine().lBeschaeftigt = false;
+    EXPECT_TRUE(services.calls.empty());
+}
+
+TEST_F(WindowBehaviourTest, ProtocolOpensInTheEditorOfTheSettings)
+{
+    glProtoGeschrieben = true;
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    WRITEINISTRING("Config", "TextEditor", "/opt/ed it/editor", ini());
+    window->BUTEDITPROTODATEI();
+    ASSERT_EQ(services.of("start"), std::vector<std::string>{"/opt/ed it/editor"});
+    EXPECT_EQ(services.calls.back().args,
+              std::vector<std::string>{gcPfadProto + "protocol_lsx.log"});
+}
+
+// ---- map service ---------------------------------------------------------------------
+
+TEST(KmlTest, CdataCannotBeEndedByAFieldText)
+{
+    EXPECT_EQ(kmlCdata("a]]>b"), "<![CDATA[a]]]]><![CDATA[>b]]>");
+    EXPECT_EQ(kmlCdata("plain"), "<![CDATA[plain]]>");
+    EXPECT_EQ(kmlDescription(false, "  DHDN  ", "BETA2007"),
+              "Source Reference System: DHDN<br>NTv2 grid: BETA2007");
+    EXPECT_EQ(kmlDescription(false, " ", "BETA2007"), "NTv2 grid: BETA2007");
+    EXPECT_EQ(kmlDescription(true, "", ""), "NTv2-Gitter");
+    EXPECT_EQ(kmlDescription(false, "", " "), "NTv2 grid");
+}
+
+// A folder of fake desktop entries: a viewer for KML files whose program
+// records its arguments, one a line.
+struct FakeDesktop {
+    explicit FakeDesktop(const std::filesystem::path& root, const std::string& id)
+        : data(root / "xdgdata"), config(root / "xdgconfig"), log(root / "viewer.log")
+    {
+        std::filesystem::create_directories(data / "applications");
+        std::filesystem::create_directories(config);
+        const auto program = root / "viewer.sh";
+        writeFile(program.string(), "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" +
+                                        log.string() + "'; done\n");
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        writeFile((data / "applications" / id).string(),
+                  "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + program.string() +
+                      " --open %f\n");
+        writeFile((config / "mimeapps.list").string(),
+                  "[Default Applications]\napplication/vnd.google-earth.kml+xml=" + id + "\n");
+        saved[0] = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
+        saved[1] = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+        saved[2] = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
+        setenv("XDG_DATA_HOME", data.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DATA_DIRS", (data / "none").c_str(), 1);
+    }
+    ~FakeDesktop()
+    {
+        setenv("XDG_DATA_HOME", saved[0].c_str(), 1);
+        setenv("XDG_CONFIG_HOME", saved[1].c_str(), 1);
+        setenv("XDG_DATA_DIRS", saved[2].c_str(), 1);
+    }
+    std::filesystem::path data, config, log;
+    std::string saved[3];
+};
+
+class MapServiceTest : public WindowTest {
+protected:
+    void grid(const char* s, const char* n, const char* w, const char* e)
+    {
+        window->setText("S_LAT", s);
+        window->setText("N_LAT", n);
+        window->setText("W_LON", w);
+        window->setText("E_LON", e);
+    }
+    std::string kml() const { return readFile(gcPfadProto + "lattisculpt.kml"); }
+};
+
+TEST_F(MapServiceTest, GridKmlIsValidXmlAndTheViewerGetsTheFile)
+{
+    FakeDesktop desktop(root, "lsx-test-kmlviewer.desktop");
+    WRITEINISTRING("Copyright", "MapServerAccept", "YES", ini());
+    window->GRUNDEINSTELLUNG(); // user-defined ellipsoids: GRS 80 both sides
+    grid("47", "55", "5.5", "15.5");
+    window->setText("EDITBEZQ", "  a ]]> b  ");
+    window->setText("GITTERNAME", "BETA2007");
+    EXPECT_TRUE(window->PROMAPSERVICEGE());
+    EXPECT_TRUE(services.errors().empty()) << services.errors().front();
+    const std::string text = kml();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 82);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 82);
+    const auto lint =
+        lsxtest::runProgram({"xmllint", "--noout", gcPfadProto + "lattisculpt.kml"}, "");
+    EXPECT_TRUE(lint.succeeded());
+    const std::size_t ring = text.find("<coordinates>\r\n");
+    ASSERT_NE(ring, std::string::npos);
+    const std::string corners = "       5.500000,47.000000\r\n       5.500000,55.000000\r\n"
+                                "       15.500000,55.000000\r\n       15.500000,47.000000\r\n"
+                                "       5.500000,47.000000\r\n      </coordinates>";
+    EXPECT_EQ(text.substr(ring + 15, corners.size()), corners);
+    EXPECT_NE(
+        text.find(
+            "<![CDATA[Source Reference System: a ]]]]><![CDATA[> b<br>NTv2 grid: BETA2007]]>"),
+        std::string::npos);
+    // The viewer was started with the file as one argument.
+    ASSERT_EQ(services.of("start").size(), 1u);
+    const auto& call = services.calls.back();
+    EXPECT_EQ(call.args, (std::vector<std::string>{"--open", gcPfadProto + "lattisculpt.kml"}));
+}
+
+TEST_F(MapServiceTest, ViewerProgramReallyReceivesTheFile)
+{
+    FakeDesktop desktop(root, "lsx-test-kmlviewer.desktop");
+    const std::string file = gcPfadProto + "my grid;$(x).kml";
+    writeFile(file, "<kml/>");
+    const auto cmd = defaultCommandFor(file);
+    ASSERT_TRUE(cmd);
+    QtCalcServices real;
+    ASSERT_TRUE(real.startProgram(
+        cmd->arguments.front(),
+        std::vector<std::string>(cmd->arguments.begin() + 1, cmd->arguments.end())));
+    for (int i = 0; i < 100 && readFile(desktop.log.string()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(readFile(desktop.log.string()), "--open\n" + file + "\n");
+}
+
+TEST_F(MapServiceTest, LimitsAreCheckedBeforeAnythingIsWritten)
+{
+    WRITEINISTRING("Copyright", "MapServerAccept", "yes", ini());
+    struct Case {
+        const char* s;
+        const char* n;
+        const char* w;
+        const char* e;
+        int message; // 0: written
+    };
+    for (const Case& c : {Case{"-90", "90", "-180", "180", 0},
+                          {"47", "55", "-180.5", "10", 66},
+                          {"47", "47", "5", "10", 66},
+                          {" ", "55", "5", "10", 135},
+                          {"47", "91", "5", "10", 66}}) {
+        std::filesystem::remove(gcPfadProto + "lattisculpt.kml");
+        services.calls.clear();
+        grid(c.s, c.n, c.w, c.e);
+        window->PROMAPSERVICEGE();
+        if (c.message) {
+            EXPECT_EQ(services.errors(), std::vector<std::string>{msg(c.message)}) << c.w;
+            EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
+        } else {
+            EXPECT_TRUE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
+        }
+    }
+}
+
+TEST_F(MapServiceTest, FailedWriteIsReportedAndNoViewerStarts)
+{
+    WRITEINISTRING("Copyright", "MapServerAccept", "yes", ini());
+    grid("47", "55", "5", "10");
+    gcPfadProto = gcPfadDaten + "missing/";
+    window->PROMAPSERVICEGE();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(108)});
+    EXPECT_TRUE(services.of("start").empty());
+}
+
+TEST_F(MapServiceTest, NoViewerAnywhereGivesMessage130AndKeepsTheFile)
+{
+    FakeDesktop desktop(root, "unused.desktop");
+    std::filesystem::remove(desktop.config / "mimeapps.list");
+    lsx::setProgramFolders({(root / "noprograms/").string()});
+    WRITEINISTRING("Copyright", "MapServerAccept", "yes", ini());
+    grid("47", "55", "5", "10");
+    window->PROMAPSERVICEGE();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(130)});
+    EXPECT_TRUE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
+}
+
+TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
+{
+    struct Case {
+        const char* stored; // nullptr: missing
+        int button;
+        const char* after;
+    };
+    const Case cases[] = {{nullptr, 1, "Yes"}, {nullptr, 2, "No"}, {nullptr, 3, "No"},
+                          {"Yes", 3, "Yes"},   {"No", 3, "No"},    {"Yes", 2, "No"},
+                          {"No", 5, "No"}};
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini());
+        if (c.stored)
+            WRITEINISTRING("Copyright", "MapServerAccept", c.stored, ini());
+        services.calls.clear();
+        services.choices = {c.button};
+        window->BUTMAPSERVICEINFO();
+        EXPECT_EQ(GETINISTRING("Copyright", "MapServerAccept", ini()), c.after)
+            << (c.stored ? c.stored : "-") << " " << c.button;
+    }
+    EXPECT_EQ(services.of("help"), std::vector<std::string>{"a_kartendienst"});
+    EXPECT_EQ(services.calls.front().args,
+              (std::vector<std::string>{"#6", "#7", msg(133), msg(134), "#9"}));
+    // Not accepted: the export asks, and a No ends it without a file.
+    std::filesystem::remove(ini());
+    services.choices = {2};
+    grid("47", "55", "5", "10");
+    EXPECT_FALSE(window->PROMAPSERVICEGE());
+    EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
+    // Button 4 writes the test file even without acceptance.
+    services.choices = {4};
+    window->BUTMAPSERVICEINFO();
+    const std::string test = kml();
+    EXPECT_EQ(std::count(test.begin(), test.end(), '\n'), 11);
+}
+
+// ---- help and web buttons ---------------------------------------------------------------
+
+TEST_F(WindowBehaviourTest, HelpAndWebButtons)
+{
+    const std::pair<const char*, const char*> help[] = {
+        {"BUTNTV2HILFE", "a_ntv2erzeugen"}, {"BUTMODELLHIL", "a_modelle"},
+        {"BUTFORMATHIL", "a_formate"},      {"BUTBEGRENZUNGHIL", "a_begrenzungen"},
+        {"BUTQUALITAETHIL", "a_qualitaet"}, {"BUTPROTOKOLLHIL", "a_protokoll"}};
+    for (const auto& [button, topic] : help) {
+        services.calls.clear();
+        window->invokeCommand(button);
+        EXPECT_EQ(services.of("help"), std::vector<std::string>{topic}) << button;
+    }
+    for (const char* lang : {"ger", "bos", "eng"}) {
+        gcSprache = lang;
+        services.calls.clear();
+        for (const char* b : {"BUTONLINEINFO", "BUTSCULPT", "BUTHONE"})
+            window->invokeCommand(b);
+        const auto urls = services.of("url");
+        ASSERT_EQ(urls.size(), 3u);
+        EXPECT_EQ(urls[0], urls[1]);
+        EXPECT_EQ(urls[0], DTACALCPAR::productPage(lang));
+        EXPECT_EQ(urls[0].find("_d.html") != std::string::npos, std::string(lang) == "ger");
+        window->PROMAPSERVICEBED();
+        EXPECT_EQ(services.of("url").back(), DTACALCPAR::termsPage(lang));
+    }
+    EXPECT_NE(DTACALCPAR::termsPage("bos"), DTACALCPAR::termsPage("eng"));
+    window->invokeCommand("BUTINFO");
+    EXPECT_EQ(services.of("about").size(), 1u);
+}
+
+TEST_F(WindowBehaviourTest, LanguageChangeReplacesOnlyThePlaceholder)
+{
+    window->GRUNDEINSTELLUNG();
+    window->setText("EDITBEZZ", "my text");
+    const std::string english = msg(56);
+    gcSprache = "ger";
+    window->SPRACHE();
+    EXPECT_NE(msg(56), english);
+    EXPECT_EQ(window->text("EDITBEZQ"), msg(56));
+    EXPECT_EQ(window->text("KOM"), msg(56));
+    EXPECT_EQ(window->text("EDITBEZZ"), "my text");
+}
+
+TEST_F(WindowBehaviourTest, StatusBarShowsTheDescriptionUnderTheMouse)
+{
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(window->control("BUTBERECHNEN"), &enter);
+    EXPECT_EQ(services.of("status"),
+              std::vector<std::string>{window->hyperLabel("BUTBERECHNEN").description});
+}
+
+} // namespace

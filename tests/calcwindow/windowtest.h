@@ -1,0 +1,198 @@
+// The main data window under test: recording services (questions answered
+// from a script, nothing started, no dialogs), a private data folder with
+// the sample files, the language files of the installation and the real
+// geodesy layer.
+#pragma once
+
+#include "app/globals.h"
+#include "platform/terrakit/terrakit.h"
+#include "ui/calcwindow/dtacalcpar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace calctest {
+
+struct RecordingServices : CalcServices {
+    struct Call {
+        std::string kind;
+        std::string text;
+        std::vector<std::string> args;
+    };
+    std::vector<Call> calls;
+    std::deque<bool> yesNo;        // answers; Yes when empty
+    std::deque<int> choices;       // answers of the eight-button box; 0 when empty
+    std::deque<std::string> files; // names the file dialog returns; "" when empty
+    bool startSucceeds = true;
+    std::vector<FileDialog> dialogs;
+
+    std::vector<std::string> of(const std::string& kind) const
+    {
+        std::vector<std::string> out;
+        for (const Call& c : calls)
+            if (c.kind == kind)
+                out.push_back(c.text);
+        return out;
+    }
+    std::vector<std::string> errors() const { return of("error"); }
+
+    void error(const std::string& t) override { calls.push_back({"error", t, {}}); }
+    void hint(const std::string& t, const std::string&) override
+    {
+        calls.push_back({"hint", t, {}});
+    }
+    void success(const std::string& t, const std::string&) override
+    {
+        calls.push_back({"success", t, {}});
+    }
+    void hideError() override {}
+    void hideSuccess() override {}
+    void hideHint() override {}
+    void sound(const std::string&) override {}
+    bool askYesNo(QWidget*, const std::string&, const std::string& t) override
+    {
+        calls.push_back({"question", t, {}});
+        if (yesNo.empty())
+            return true;
+        const bool a = yesNo.front();
+        yesNo.pop_front();
+        return a;
+    }
+    int choose(QWidget*, const std::string&, const std::string& t,
+               const std::vector<Button>& buttons) override
+    {
+        std::vector<std::string> shown;
+        for (const Button& b : buttons)
+            shown.push_back(std::holds_alternative<int>(b) ? "#" + std::to_string(std::get<int>(b))
+                                                           : std::get<std::string>(b));
+        calls.push_back({"choose", t, shown});
+        if (choices.empty())
+            return 0;
+        const int a = choices.front();
+        choices.pop_front();
+        return a;
+    }
+    std::string chooseFile(QWidget*, const FileDialog& d) override
+    {
+        dialogs.push_back(d);
+        calls.push_back({"dialog", d.caption, {}});
+        if (files.empty())
+            return {};
+        std::string f = files.front();
+        files.pop_front();
+        return f;
+    }
+    bool startProgram(const std::string& program, const std::vector<std::string>& args) override
+    {
+        calls.push_back({"start", program, args});
+        return startSucceeds;
+    }
+    bool openUrl(const std::string& url) override
+    {
+        calls.push_back({"url", url, {}});
+        return true;
+    }
+    void showHelp(const std::string& topic) override { calls.push_back({"help", topic, {}}); }
+    void aboutBox() override { calls.push_back({"about", "", {}}); }
+    void endProgram() override { calls.push_back({"end", "", {}}); }
+    void setMenuEnabled(bool on) override { calls.push_back({"menu", on ? "on" : "off", {}}); }
+    void statusText(const std::string& t) override { calls.push_back({"status", t, {}}); }
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The installed language files.
+inline SprachTabelle languageTable()
+{
+    const std::string d = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
+    return {{"eng", 2, d + "lsx_eng.lng", "English", 0, false},
+            {"ger", 1, d + "lsx_ger.lng", "Deutsch", 0, false}};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = std::filesystem::temp_directory_path() /
+               ("lsx_calcwindow_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "UserData");
+        std::filesystem::create_directories(root / "proto");
+        for (const char* f : {"test1.vlx", "test1_source.txt", "test1_target.txt"})
+            std::filesystem::copy_file(std::string(LSX_SOURCE_DIR) + "/data/UserData/" + f,
+                                       root / "UserData" / f);
+        gcPfadDaten = root.string() + "/";
+        gcPfadProto = (root / "proto").string() + "/";
+        gcPfadExtern = gcPfadProto;
+        gcPfadKonfig = gcPfadDaten;
+        gaSprachen = languageTable();
+        gcSprache = language();
+        glIniNeu = false;
+        glTooltip = true;
+        glProtoGeschrieben = false;
+        gcTextEditor.clear();
+        terrakit::setdllinit();
+        terrakit::setuserellsource(1000, 6378137.0, 6356752.314140356);
+        terrakit::setuserelltarget(1000, 6378137.0, 6356752.314140356);
+        makeWindow();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        std::filesystem::remove_all(root);
+    }
+
+    virtual std::string language() const { return "eng"; }
+
+    void makeWindow()
+    {
+        window = std::make_unique<DTACALCPAR>(nullptr, services);
+        window->setPumpInterval(0);
+        window->show();
+        QApplication::processEvents();
+    }
+
+    std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
+    std::string userData(const std::string& f) const { return gcPfadDaten + "UserData/" + f; }
+    const std::string& msg(int n) { return window->engine().MSG(n); }
+
+    // Types a text into an edit and leaves it, as a user does.
+    void typeInto(const std::string& field, const std::string& value)
+    {
+        window->EDITFOCUSCHANGE(field, true);
+        window->setText(field, value);
+        window->EDITFOCUSCHANGE(field, false);
+    }
+
+    std::filesystem::path root;
+    RecordingServices services;
+    std::unique_ptr<DTACALCPAR> window;
+};
+
+} // namespace calctest

@@ -1,0 +1,460 @@
+// Reading shape files: files written by GDAL's ogr2ogr read back with the
+// coordinates, part counts and boxes GDAL's ogrinfo reports; header checks;
+// the record walk over hand-made and broken files.
+#include "graphics/shapefile/shapehandle.h"
+#include "tests/shapefile/shapefixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace shapetest;
+
+namespace {
+
+std::unique_ptr<SHAPEFILE> openFile(const std::string& path, ShapeCanvas* canvas = nullptr)
+{
+    auto f = std::make_unique<SHAPEFILE>("T", nullptr, canvas, path);
+    if (!f->READFILEHEADER())
+        return nullptr;
+    return f;
+}
+
+// All parts of a query's coordinates as lists of points.
+std::vector<std::vector<ShapeXY>> partsOf(const ShapeCoordinates& c)
+{
+    if (const auto* p = std::get_if<ShapeXY>(&c))
+        return {{*p}};
+    if (const auto* rows = std::get_if<ShapePointRows>(&c)) {
+        std::vector<std::vector<ShapeXY>> parts;
+        for (const ShapeXY& p : *rows)
+            parts.push_back({p}); // ogrinfo lists multipoints one group per point
+        return parts;
+    }
+    return std::get<std::vector<ShapePointRows>>(c);
+}
+
+int typeOfKeyword(const std::string& keyword, bool multipatch)
+{
+    if (keyword.empty())
+        return 0;
+    if (multipatch)
+        return 31;
+    if (keyword == "POINT")
+        return 1;
+    if (keyword == "MULTIPOINT")
+        return 8;
+    if (keyword == "LINESTRING" || keyword == "MULTILINESTRING")
+        return 3;
+    if (keyword == "POLYGON" || keyword == "MULTIPOLYGON")
+        return 5;
+    return -2;
+}
+
+struct OgrCase {
+    const char* name;
+    const char* sourceName;
+    const char* source;
+    std::vector<std::string> options;
+    std::int32_t headerType; // the shape type ogr2ogr writes into the header
+};
+
+const char* kFeatures = R"({"type":"FeatureCollection","features":[%s]})";
+
+std::string geojson(const std::vector<std::string>& geometries)
+{
+    std::string features;
+    for (std::size_t i = 0; i < geometries.size(); ++i) {
+        if (i)
+            features += ",";
+        features += R"({"type":"Feature","properties":{"id":)" + std::to_string(i + 1) +
+                    R"(},"geometry":)" + geometries[i] + "}";
+    }
+    char buffer[4096];
+    std::snprintf(buffer, sizeof buffer, kFeatures, features.c_str());
+    return buffer;
+}
+
+} // namespace
+
+TEST(ShapeFileGdal, EveryTypeReadsBackAsOgrinfoReportsIt)
+{
+    const std::vector<OgrCase> cases = {
+        {"points", "points.geojson", nullptr, {}, 1},
+        {"pointz", "pointz.csv",
+         "id,wkt\n1,\"POINT Z (1.5 2.25 7)\"\n2,\"POINT Z (-3.125 40.5 8)\"\n3,\n", kCsvWkt, 11},
+        {"multipointz", "multipointz.csv",
+         "id,wkt\n1,\"MULTIPOINT Z ((1 2 3),(4 5 6),(-7 8.5 9))\"\n2,\n3,\"MULTIPOINT Z ((10 20 "
+         "1))\"\n",
+         kCsvWkt, 18},
+        {"lines", "lines.geojson", nullptr, {}, 3},
+        {"linesm", "linesm.csv",
+         "id,wkt\n1,\"LINESTRING M (0 0 1,5 5 2)\"\n2,\"MULTILINESTRING M ((1 1 1,2 2 2),(3 3 "
+         "3,4 4 4,5.5 5.5 5))\"\n",
+         kCsvWkt, 23},
+        {"polygons", "polygons.geojson", nullptr, {}, 5},
+        {"polygonz", "polygonz.csv",
+         "id,wkt\n1,\"POLYGON Z ((0 0 1,10 0 2,10 10 3,0 10 4,0 0 1),(2 2 0,2 4 0,4 4 0,2 2 "
+         "0))\"\n2,\n",
+         kCsvWkt, 15},
+        {"multipatch", "multipatch.csv",
+         "id,wkt\n1,\"TIN Z (((0 0 0,10 0 0,0 10 0,0 0 0)),((10 0 0,10 10 0,0 10 0,10 0 "
+         "0)))\"\n2,\"POLYHEDRALSURFACE Z (((0 0 0,0 5 0,5 5 0,5 0 0,0 0 0)))\"\n",
+         kCsvWkt, 31},
+    };
+    const std::string sources[] = {
+        geojson({R"({"type":"Point","coordinates":[1.5,2.25]})", "null",
+                 R"({"type":"Point","coordinates":[-3.125,40.5]})",
+                 R"({"type":"Point","coordinates":[100,-20]})"}),
+        geojson(
+            {R"({"type":"LineString","coordinates":[[0,0],[1,1],[2,0.5]]})",
+             R"({"type":"MultiLineString","coordinates":[[[10,10],[11,12]],[[20,20],[21,22],[23,21]],[[30,30],[31,30]]]})",
+             "null"}),
+        geojson(
+            {R"({"type":"Polygon","coordinates":[[[0,0],[10,0],[10,10],[0,10],[0,0]],[[3,3],[3,7],[7,7],[7,3],[3,3]]]})",
+             "null",
+             R"({"type":"MultiPolygon","coordinates":[[[[20,0],[30,0],[30,5],[20,0]]],[[[40,0],[50,0],[50,5],[40,0]],[[45,1],[47,1],[47,2],[45,1]]]]})"}),
+    };
+    for (const OgrCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string text;
+        if (c.source)
+            text = c.source;
+        else if (std::string(c.name) == "points")
+            text = sources[0];
+        else if (std::string(c.name) == "lines")
+            text = sources[1];
+        else
+            text = sources[2];
+        folder.write(c.sourceName, text);
+        std::vector<std::string> options = c.options;
+        if (c.headerType == 31)
+            options.insert(options.end(), {"-lco", "SHPT=MULTIPATCH"});
+        else if (c.headerType == 11)
+            options.insert(options.end(), {"-nlt", "POINTZ"});
+        else if (c.headerType == 18)
+            options.insert(options.end(), {"-nlt", "MULTIPOINTZ"});
+        else if (c.headerType == 23)
+            options.insert(options.end(), {"-nlt", "MULTILINESTRINGM"});
+        else if (c.headerType == 15)
+            options.insert(options.end(), {"-nlt", "POLYGONZ"});
+        ASSERT_TRUE(ogr2ogr(folder, c.name, c.sourceName, options));
+        const std::string shp = folder / (std::string(c.name) + ".shp");
+        const auto features = ogrFeatures(shp);
+        const auto extent = ogrExtent(shp);
+        ASSERT_TRUE(features && extent);
+
+        const auto file = openFile(shp);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(file->NSHAPETYPE_, c.headerType);
+        std::uint32_t count = 0;
+        std::optional<ShapeBox> box;
+        file->GETSHAPEFILEBOX(count, box);
+        ASSERT_EQ(count, features->size());
+        ASSERT_TRUE(box);
+        EXPECT_NEAR(box->min.x, (*extent)[0], 1e-6);
+        EXPECT_NEAR(box->min.y, (*extent)[1], 1e-6);
+        EXPECT_NEAR(box->max.x, (*extent)[2], 1e-6);
+        EXPECT_NEAR(box->max.y, (*extent)[3], 1e-6);
+
+        for (std::uint32_t p = 1; p <= count; ++p) {
+            SCOPED_TRACE(p);
+            const OgrFeature& expected = (*features)[p - 1];
+            std::int32_t number = -5, type = -5, parts = -5;
+            std::optional<ShapeCoordinates> coords;
+            file->GETSHAPEFIGCOORDREC(p, number, type, coords);
+            EXPECT_EQ(number, static_cast<std::int32_t>(p)); // ogr2ogr numbers from 1
+            EXPECT_EQ(type, typeOfKeyword(expected.keyword, c.headerType == 31));
+            std::optional<ShapeBox> recordBox;
+            file->GETSHAPEFIGBOXREC(p, number, type, recordBox, parts);
+            if (expected.keyword.empty()) {
+                EXPECT_FALSE(coords);
+                EXPECT_FALSE(recordBox);
+                continue;
+            }
+            ASSERT_TRUE(coords && recordBox);
+            EXPECT_EQ(partsOf(*coords), expected.parts);
+            double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+            for (const auto& part : expected.parts)
+                for (const ShapeXY& q : part) {
+                    x0 = std::min(x0, q.x), y0 = std::min(y0, q.y);
+                    x1 = std::max(x1, q.x), y1 = std::max(y1, q.y);
+                }
+            EXPECT_EQ(*recordBox, (ShapeBox{{x0, y0}, {x1, y1}}));
+            const bool hasParts = type == 3 || type == 5 || type == 31;
+            EXPECT_EQ(parts, hasParts ? static_cast<std::int32_t>(expected.parts.size()) : 0);
+        }
+    }
+}
+
+TEST(ShapeFileHeader, BigEndianReader)
+{
+    EXPECT_EQ(GCHBIGENDTOL(std::string("\x00\x00\x27\x0A", 4)), 9994);
+    EXPECT_EQ(GCHBIGENDTOL("\xFF\xFF\xFF\xFE"), -2);
+    EXPECT_EQ(GCHBIGENDTOL("\x01\x02"), 0); // too short: nothing is read
+}
+
+TEST(ShapeFileHeader, RefusedHeaders)
+{
+    const std::string good = mainFile({{1, pointContent(5, 5)}});
+    std::string wrongCode = mainFile({{1, pointContent(5, 5)}}, 0, 0, 100, 100, 1, 9995);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool accepted;
+    } cases[] = {
+        {"good", good, true},
+        {"truncated header", good.substr(0, 99), false},
+        {"wrong file code", wrongCode, false},
+        {"flat box", mainFile({{1, pointContent(5, 5)}}, 0, 5, 100, 5), false},
+        {"box in the wrong order", mainFile({{1, pointContent(5, 5)}}, 100, 0, 0, 100), false},
+        {"NaN box", mainFile({{1, pointContent(5, 5)}}, NAN, 0, 100, 100), false},
+        {"unknown header type", mainFile({{1, pointContent(5, 5)}}, 0, 0, 100, 100, 77), true},
+        {"empty file", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("a.shp", c.bytes);
+        SHAPEFILE f("A", nullptr, nullptr, folder / "a.shp");
+        EXPECT_EQ(f.READFILEHEADER(), c.accepted);
+        // Through the registry a refused file leaves no trace.
+        SHAPEHANDLE registry(std::make_unique<RecordingCanvas>());
+        registry.SETSHAPEFILEOBJECT("A", folder / "a.shp");
+        std::uint32_t count = 99;
+        std::optional<ShapeBox> box;
+        registry.GETSHAPEFILEBOX("A", count, box);
+        EXPECT_EQ(count, c.accepted ? 1u : 0u);
+        EXPECT_EQ(registry.ANAMES_.size(), c.accepted ? 1u : 0u);
+    }
+    SHAPEFILE missing("A", nullptr, nullptr, "/nonexistent/a.shp");
+    EXPECT_FALSE(missing.READFILEHEADER());
+    EXPECT_FALSE(missing.RUNSHAPEFIRST(false));
+}
+
+TEST(ShapeFileWalk, EntriesOfEveryKindOfRecord)
+{
+    TempFolder folder;
+    std::string twoBytes = "\x01\x00";
+    folder.write("a.shp", mainFile({
+                              {7, pointContent(5, 7)},
+                              {8, pointContent(6, 8, 21)},     // point M
+                              {8, std::string("\0\0\0\0", 4)}, // null shape
+                              {9, ""},                         // content length 0
+                              {10, pointContent(1, 1, 9)},     // unknown type 9
+                              {11, twoBytes},                  // 2 bytes: null, stepped over
+                              {12, pointContent(9, 9)},
+                          }));
+    const auto f = openFile(folder / "a.shp");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->RUNSHAPEFIRST(false));
+    ASSERT_EQ(f->NRECORDS_, 7u);
+    const ShapeRecordIndex& ix = f->index();
+    EXPECT_EQ(ix[0].recordNumber, 7);
+    EXPECT_EQ(ix[0].type, 1);
+    EXPECT_EQ(ix[0].offset, 100u + 8 + 4);
+    EXPECT_EQ(ix[0].length, 16u);
+    EXPECT_EQ(ix[0].colour, -1);
+    EXPECT_EQ(ix[0].xmin, 5);
+    EXPECT_EQ(ix[0].ymax, 7);
+    EXPECT_EQ(ix[1].type, 1);
+    EXPECT_EQ(ix[2].recordNumber, 8);
+    EXPECT_EQ(ix[2].type, 0);
+    EXPECT_EQ(ix[2].colour, -1);
+    const ShapeIndexEntry zero{};
+    EXPECT_EQ(std::memcmp(&ix[3], &zero, sizeof zero), 0);
+    EXPECT_EQ(ix[4].type, 0);
+    EXPECT_EQ(ix[4].recordNumber, 10);
+    EXPECT_EQ(ix[5].type, 0);
+    EXPECT_EQ(ix[5].recordNumber, 11);
+    // After the 2-byte record the walk goes on at the next record header.
+    EXPECT_EQ(ix[6].recordNumber, 12);
+    EXPECT_EQ(ix[6].type, 1);
+    EXPECT_EQ(ix[6].xmin, 9);
+}
+
+TEST(ShapeFileWalk, BrokenRecordsAreNullAndReadNothingBeyondThemselves)
+{
+    const std::vector<ShapeXY> five = {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}};
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"point shorter than X and Y", pointContent(1, 2).substr(0, 12)},
+        {"polyline shorter than its fixed part", partsContent(3, {0}, five).substr(0, 20)},
+        {"polyline without its counts", partsContent(3, {0}, five).substr(0, 40)},
+        {"NumParts past the record", partsContent(3, {0}, five, {}, 0x7FFFFFFF)},
+        {"negative NumParts", partsContent(3, {0}, five, {}, -1)},
+        {"NumPoints past the record", partsContent(5, {0}, five, {}, {}, 0x10000000)},
+        {"NumPoints one too many", partsContent(5, {0}, five, {}, {}, 6)},
+        {"part table decreasing", partsContent(5, {0, 4, 2}, five)},
+        {"part table past NumPoints", partsContent(5, {0, 9}, five)},
+        {"part table not starting at 0", partsContent(3, {1, 3}, five)},
+        {"negative part start", partsContent(3, {0, -2}, five)},
+        {"multipoint count past the record", multipointContent(five, 0x40000000)},
+        {"multipatch without part types", partsContent(31, {0, 2}, five)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        // The broken record is last, so that a read beyond it would run past
+        // the end of the buffer (the sanitizer build catches that).
+        folder.write("a.shp", mainFile({{1, pointContent(5, 5)}, {2, c.content}}));
+        RecordingCanvas canvas;
+        const auto f = openFile(folder / "a.shp", &canvas);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->PAINTSHAPEFIGURES());
+        ASSERT_EQ(f->NRECORDS_, 2u);
+        EXPECT_EQ(f->index()[1].type, 0);
+        EXPECT_EQ(f->index()[1].recordNumber, 2);
+        ASSERT_EQ(canvas.calls.size(), 1u); // only the good point
+        std::int32_t number = 0, type = 9;
+        std::optional<ShapeCoordinates> coords;
+        f->GETSHAPEFIGCOORDREC(2, number, type, coords);
+        EXPECT_EQ(type, 0);
+        EXPECT_FALSE(coords);
+    }
+}
+
+TEST(ShapeFileWalk, CoordinateReadersRefuseCountsBeyondTheirBytes)
+{
+    std::string part;
+    le32(part, 3);  // NumParts
+    le32(part, 99); // NumPoints
+    le32(part, 0), le32(part, 1), le32(part, 2);
+    f64(part, 1), f64(part, 2);
+    std::optional<ShapeCoordinates> coords;
+    EXPECT_FALSE(SHAPEFILE::COORDPOLYGON(ByteView(part), coords));
+    EXPECT_FALSE(SHAPEFILE::COORDMULTIPATCH(ByteView(part), coords));
+    EXPECT_FALSE(SHAPEFILE::COORDPOINT(ByteView(part.substr(0, 15)), coords));
+    EXPECT_FALSE(coords);
+}
+
+TEST(ShapeFileWalk, FailuresAreReportedAndLeaveTheFileNotIndexed)
+{
+    const std::string good = mainFile({{1, pointContent(5, 5)}, {2, pointContent(6, 6)}});
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        // The header's length claims four more bytes, which hold half a record header.
+        {"record header cut short",
+         mainFile({{1, pointContent(5, 5)}}, 0, 0, 100, 100, 1, 9994, (100 + 28 + 8) / 2) +
+             std::string(4, '\0')},
+        {"content runs past the file length",
+         mainFile({{1, pointContent(5, 5)}, {2, pointContent(6, 6), 500}})},
+        {"content cut short on disk", good.substr(0, good.size() - 6)},
+        {"huge content length on a small file",
+         mainFile({{1, pointContent(5, 5)}}, 0, 0, 100, 100, 1, 9994, 0x7FFFFFFF)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::string bytes = c.bytes;
+        if (std::string(c.name) == "huge content length on a small file") {
+            // Record 1 claims almost the whole (claimed) file.
+            bytes[104] = '\x7F', bytes[105] = '\x00', bytes[106] = '\x00', bytes[107] = '\x00';
+        }
+        folder.write("a.shp", bytes);
+        RecordingCanvas canvas;
+        const auto f = openFile(folder / "a.shp", &canvas);
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->RUNSHAPEFIRST(true));
+        EXPECT_EQ(f->NRECORDS_, 0u);
+        EXPECT_TRUE(f->index().empty());
+        EXPECT_NE(f->lastError().find("not indexed"), std::string::npos) << f->lastError();
+        std::uint32_t count = 9;
+        std::optional<ShapeBox> box;
+        f->GETSHAPEFILEBOX(count, box);
+        EXPECT_EQ(count, 0u);
+        EXPECT_FALSE(box);
+    }
+}
+
+TEST(ShapeFileWalk, ManyRecordsAreAllIndexed)
+{
+    // More records than the smallest fixed index block would hold.
+    std::vector<HandRecord> records;
+    for (int i = 0; i < 25000; ++i)
+        records.push_back({i + 1, pointContent(i % 100, i / 250)});
+    TempFolder folder;
+    folder.write("a.shp", mainFile(records));
+    const auto f = openFile(folder / "a.shp");
+    ASSERT_TRUE(f);
+    std::uint32_t count = 0;
+    std::optional<ShapeBox> box;
+    f->GETSHAPEFILEBOX(count, box);
+    EXPECT_EQ(count, 25000u);
+    std::int32_t number = 0, type = 0, parts = 0;
+    f->GETSHAPEFIGBOXREC(25000, number, type, box, parts);
+    EXPECT_EQ(number, 25000);
+    EXPECT_EQ(*box, (ShapeBox{{99, 99}, {99, 99}}));
+}
+
+TEST(ShapeFileIndexFile, PathOfTheIndexFile)
+{
+    TempFolder folder;
+    folder.write("Roads.SHP", "");
+    folder.write("Roads.SHX", "");
+    folder.write("lower.shp", "");
+    folder.write("lower.shx", "");
+    folder.write("Mixed.Shp", "");
+    folder.write("Mixed.shx", "");
+    folder.write("alone.shp", "");
+    folder.write("roads.dat", "");
+    EXPECT_EQ(indexFilePath(folder / "Roads.SHP"), folder / "Roads.SHX");
+    EXPECT_EQ(indexFilePath(folder / "lower.shp"), folder / "lower.shx");
+    EXPECT_EQ(indexFilePath(folder / "Mixed.Shp"), folder / "Mixed.shx");
+    EXPECT_EQ(indexFilePath(folder / "alone.shp"), "");
+    // Without the .shp extension there is no index file: never the main file itself.
+    EXPECT_EQ(indexFilePath(folder / "roads.dat"), "");
+    EXPECT_EQ(indexFilePath(folder / "x.shp.dat"), "");
+}
+
+TEST(ShapeFileIndexFile, MainFileWithoutShpExtensionIsNotItsOwnIndex)
+{
+    TempFolder folder;
+    folder.write(
+        "roads.dat",
+        mainFile({{1, pointContent(5, 5)}, {2, pointContent(6, 6)}, {3, pointContent(7, 7)}}));
+    const auto f = openFile(folder / "roads.dat");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->RUNSHAPEFIRST(false));
+    ASSERT_EQ(f->NRECORDS_, 3u);
+    EXPECT_EQ(f->index()[2].xmin, 7);
+}
+
+TEST(ShapeFileIndexFile, IndexFileDecidesRecordsAndLengths)
+{
+    // Records at words 50 (4 + 10 words), 64 and 78.
+    const std::string shp =
+        mainFile({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}, {3, pointContent(3, 3)}});
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::int32_t, std::int32_t>> entries;
+        std::uint32_t records;
+        std::uint32_t firstLength; // variable-part bytes of record 1
+    } cases[] = {
+        {"all three", {{50, 10}, {64, 10}, {78, 10}}, 3, 16},
+        {"fewer records than the main file", {{50, 10}, {64, 10}}, 2, 16},
+        {"second record only", {{64, 10}}, 1, 16},
+        {"index length that fits wins", {{50, 12}}, 1, 20},
+        {"index length past the end loses", {{50, 900}}, 1, 16},
+        {"incomplete last entry ends the walk", {{50, 10}}, 1, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("a.shp", shp);
+        std::string shx = indexFile(c.entries);
+        if (std::string(c.name) == "incomplete last entry ends the walk")
+            shx += std::string("\0\0\0\x40", 4);
+        folder.write("a.shx", shx);
+        const auto f = openFile(folder / "a.shp");
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->RUNSHAPEFIRST(false));
+        ASSERT_EQ(f->NRECORDS_, c.records);
+        EXPECT_EQ(f->index()[0].length, c.firstLength);
+    }
+}

@@ -1,0 +1,134 @@
+#include "ui/calcwindow/kml.h"
+
+#include "lib/numbers.h"
+#include "ui/calcwindow/settingspairs.h"
+
+namespace {
+
+constexpr const char* kNamespace = "http://www.opengis.net/kml/2.2";
+
+std::string deg6(double value)
+{
+    return FORMNUM(value, 15, 6);
+}
+
+} // namespace
+
+std::string kmlCdata(std::string_view text)
+{
+    std::string out = "<![CDATA[";
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("]]>", from)) != std::string_view::npos; from = at + 2)
+        out.append(text.substr(from, at + 2 - from)).append("]]><![CDATA[");
+    out.append(text.substr(from));
+    return out + "]]>";
+}
+
+std::string kmlDescription(bool german, std::string_view sourceText, std::string_view gridName)
+{
+    std::string d;
+    if (!isBlank(sourceText))
+        d += (german ? "Quellbezugssystem: " : "Source Reference System: ") + trimmed(sourceText);
+    if (!isBlank(gridName)) {
+        if (!d.empty())
+            d += "<br>";
+        d += (german ? "NTv2-Gitter: " : "NTv2 grid: ") + trimmed(gridName);
+    }
+    if (d.empty())
+        d = german ? "NTv2-Gitter" : "NTv2 grid";
+    return d;
+}
+
+std::string kmlGridText(const KmlGrid& g)
+{
+    const std::string W = deg6(g.west), S = deg6(g.south), E = deg6(g.east), N = deg6(g.north);
+    const std::string unit = g.german ? "Grad" : "degree";
+    std::string t;
+    const auto line = [&t](const std::string& s) { t += s + "\r\n"; };
+    line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line(std::string("<kml xmlns=\"") + kNamespace + "\">");
+    line(" <Folder>");
+    line(std::string("  <name>") +
+         (g.german ? "Mit Varnholtsoft Lattisculpt erzeugte KML-Datei"
+                   : "With Varnholtsoft Lattisculpt generated KML file") +
+         "</name>");
+    line("  <Style id=\"VS_PolyStyle\">");
+    line("   <LineStyle>");
+    line("    <width>3</width>");
+    line("    <color>ff7f7f7f</color>");
+    line("   </LineStyle>");
+    line("   <PolyStyle>");
+    line("    <color>40ff0000</color>");
+    line("   </PolyStyle>");
+    line("  </Style>");
+    line("  <Style id=\"VS_BalloonStyle\">");
+    line("   <BalloonStyle>");
+    line("    <text>");
+    line("     <![CDATA[<b>$[name]</b><br><br>$[description]]]>");
+    line("    </text>");
+    line("   </BalloonStyle>");
+    line("  </Style>");
+    line("  <Placemark>");
+    line("   <name>Lattisculpt</name>");
+    line("   <description>");
+    line("    " + kmlCdata(g.description));
+    line("   </description>");
+    line("   <styleUrl>#VS_PolyStyle</styleUrl>");
+    line("   <Polygon>");
+    line("    <outerBoundaryIs>");
+    line("     <LinearRing>");
+    line("      <coordinates>");
+    for (const auto& [lon, lat] : {std::pair{W, S}, {W, N}, {E, N}, {E, S}, {W, S}})
+        line("       " + lon + "," + lat);
+    line("      </coordinates>");
+    line("     </LinearRing>");
+    line("    </outerBoundaryIs>");
+    line("   </Polygon>");
+    line("  </Placemark>");
+    struct Corner {
+        const char* name;
+        const std::string& lonText;
+        const std::string& latText;
+        const std::string& lon;
+        const std::string& lat;
+    };
+    const Corner corners[] = {{"W_LON / S_LAT", g.westText, g.southText, W, S},
+                              {"W_LON / N_LAT", g.westText, g.northText, W, N},
+                              {"E_LON / N_LAT", g.eastText, g.northText, E, N},
+                              {"E_LON / S_LAT", g.eastText, g.southText, E, S}};
+    for (const Corner& c : corners) {
+        line("  <Placemark>");
+        line("   <description>");
+        line("    " + kmlCdata(trimmed(c.lonText) + " " + unit + "<br>" + trimmed(c.latText) + " " +
+                               unit + "<br>" + trimmed(g.ellipsoidName)));
+        line("   </description>");
+        line(std::string("   <name>") + c.name + "</name>");
+        line("   <styleUrl>#VS_BalloonStyle</styleUrl>");
+        line("   <Point>");
+        line("    <coordinates>" + c.lon + "," + c.lat + ",0.0</coordinates>");
+        line("   </Point>");
+        line("  </Placemark>");
+    }
+    line(" </Folder>");
+    line("</kml>");
+    return t;
+}
+
+std::string kmlTestText(double lon, double lat)
+{
+    std::string t;
+    const auto line = [&t](const std::string& s) { t += s + "\r\n"; };
+    line("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    line(std::string("<kml xmlns=\"") + kNamespace + "\">");
+    line(" <Folder>");
+    line("  <name>Lattisculpt.kml</name>");
+    line("  <Placemark>");
+    line("   <name>Varnholtsoft</name>");
+    line("   <Point>    <coordinates>" + FORMNUM(lon, 20, 8) + "," + FORMNUM(lat, 20, 8) +
+         ",0.0</coordinates>");
+    line("   </Point>");
+    line("  </Placemark>");
+    line(" </Folder>");
+    line("</kml>");
+    return t;
+}

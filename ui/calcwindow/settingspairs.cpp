@@ -1,0 +1,136 @@
+#include "ui/calcwindow/settingspairs.h"
+
+#include <charconv>
+#include <cmath>
+
+std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_view key)
+{
+    for (const auto& [k, v] : pairs)
+        if (k == key) {
+            if (isBlank(v))
+                return std::nullopt;
+            return v;
+        }
+    return std::nullopt;
+}
+
+namespace {
+bool blankChar(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+} // namespace
+
+bool isBlank(std::string_view text)
+{
+    for (const char c : text)
+        if (!blankChar(c))
+            return false;
+    return true;
+}
+
+std::string trimmed(std::string_view text)
+{
+    std::size_t a = 0, e = text.size();
+    while (a < e && blankChar(text[a]))
+        ++a;
+    while (e > a && blankChar(text[e - 1]))
+        --e;
+    return std::string(text.substr(a, e - a));
+}
+
+double leadingNumber(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const std::size_t start = i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    bool any = i > digits;
+    if (i < text.size() && text[i] == '.') {
+        const std::size_t d = ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i;
+        any = any || i > d;
+    }
+    if (!any)
+        return 0.0;
+    std::string number(text.substr(start, i - start));
+    if (number[0] == '+')
+        number.erase(0, 1);
+    if (!number.empty() && number.back() == '.')
+        number.pop_back();
+    double value = 0.0;
+    const char* first = number.data();
+    if (number.size() > 1 && number[0] == '-' && number[1] == '.')
+        number.insert(1, "0"), first = number.data();
+    else if (!number.empty() && number[0] == '.')
+        number.insert(0, "0"), first = number.data();
+    std::from_chars(first, number.data() + number.size(), value);
+    return value;
+}
+
+std::string fixedNumber(double value, int width, int decimals, char pad)
+{
+    if (value == 0.0)
+        value = 0.0; // no "-0.0000000"
+    char buffer[64];
+    const auto r =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, r.ptr);
+    if (static_cast<int>(text.size()) < width) {
+        const std::size_t fill = static_cast<std::size_t>(width) - text.size();
+        if (pad == '0' && !text.empty() && text[0] == '-')
+            text.insert(1, fill, '0');
+        else
+            text.insert(0, fill, pad);
+    }
+    return text;
+}
+
+std::string axesValue(double a, double b)
+{
+    return fixedNumber(a, 15, 7, '0') + fixedNumber(b, 15, 7, '0');
+}
+
+std::string vlxText(const SettingsPairs& pairs)
+{
+    std::string out = std::string(kVlxHeader) + "\r\n";
+    for (const auto& [k, v] : pairs) {
+        std::string key = k;
+        if (key.size() < 20)
+            key.append(20 - key.size(), ' ');
+        out += key + v + "\r\n";
+    }
+    return out;
+}
+
+std::optional<SettingsPairs> parseVlx(std::string_view bytes)
+{
+    if (bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    std::vector<std::string_view> lines;
+    while (!bytes.empty()) {
+        const std::size_t e = bytes.find('\n');
+        std::string_view line = bytes.substr(0, e);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        lines.push_back(line);
+        if (e == std::string_view::npos)
+            break;
+        bytes.remove_prefix(e + 1);
+    }
+    if (lines.empty() || lines[0] != kVlxHeader)
+        return std::nullopt;
+    SettingsPairs pairs;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        std::string key(lines[i].substr(0, 20));
+        key.erase(key.find_last_not_of(' ') + 1);
+        pairs.emplace_back(key, lines[i].size() > 20 ? std::string(lines[i].substr(20)) : "");
+    }
+    return pairs;
+}

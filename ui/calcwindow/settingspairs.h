@@ -1,0 +1,76 @@
+// The main data window's settings as a list of {key, value} text pairs, and
+// the configuration file (.vlx) that holds such a list. No Qt.
+//
+// A configuration file: the header line "Lattisculpt VLX", then one pair a
+// line, the key left-aligned in characters 1 to 20 (padded with blanks),
+// the value from character 21 on exactly as held; every line ends in CR LF.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+using SettingsPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The 33 keys in the order the window writes them.
+inline constexpr std::array<const char*, 33> kSettingsKeys = {
+    "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
+    "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
+    "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
+    "ParaE_LON",    "ParaLON_INC",    "ParaAusreis",  "ParaAusOhne", "ParaModel",
+    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",
+    "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",
+    "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
+
+// The order in which the INI section is read.
+inline constexpr std::array<const char*, 33> kSettingsReadOrder = {
+    "ParaCombo",      "ParaLesPfadQ", "ParaLesNamQ", "ParaLesPfadZ", "ParaLesNamZ",
+    "ParaSchrPfadN",  "ParaSchrNamN", "ParaEllQ",    "ParaEllZ",     "ParaBezQ",
+    "ParaBezZ",       "ParaAusreis",  "ParaAusOhne", "ParaModel",    "ParaQuality",
+    "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",  "ParaKomma",
+    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",  "ParaBinary",
+    "ParaNtv2Qual",   "ParaKom",      "ParaS_LAT",   "ParaN_LAT",    "ParaLAT_INC",
+    "ParaW_LON",      "ParaE_LON",    "ParaLON_INC"};
+
+inline constexpr const char* kVlxHeader = "Lattisculpt VLX";
+inline constexpr const char* kDefaultCombination = "0005100000051000";
+
+// The value of the first pair with exactly this key; nothing when there is
+// none or its value is blank (a blank value counts as missing).
+std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_view key);
+
+// True when the text holds only blanks, tabs and line ends (or nothing).
+bool isBlank(std::string_view text);
+// The text without surrounding blanks, tabs and line ends.
+std::string trimmed(std::string_view text);
+
+// A flag value: true only when the first character is "T".
+inline bool flagValue(std::string_view value)
+{
+    return !value.empty() && value[0] == 'T';
+}
+
+// The number a text begins with: leading blanks skipped, an optional sign,
+// digits, an optional "." and digits. 0 when the text does not begin with
+// a number.
+double leadingNumber(std::string_view text);
+
+// A number with exactly `decimals` decimals and "." as the decimal point,
+// right-aligned in `width` characters, padded on the left with zeros or
+// blanks (never cut).
+std::string fixedNumber(double value, int width, int decimals, char pad);
+
+// The two axes in the 30-character form of the settings (15 characters
+// each, 7 decimals, zero-padded).
+std::string axesValue(double a, double b);
+
+// The configuration file's bytes for this list.
+std::string vlxText(const SettingsPairs& pairs);
+// The list a configuration file holds; nothing when its first line is not
+// the header. Lines may end in CR LF or LF; a UTF-8 byte-order mark is
+// skipped. Every line after the header becomes one pair: key = its first 20
+// characters without trailing blanks, value = the rest, untrimmed.
+std::optional<SettingsPairs> parseVlx(std::string_view bytes);

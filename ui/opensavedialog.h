@@ -1,0 +1,42 @@
+// OPENSAVEDIALOG: the program's one file dialog, for opening and saving.
+//
+// Construction sets the flags OFN_ENABLESIZING | OFN_EXPLORER |
+// OFN_PATHMUSTEXIST and, for opening, OFN_FILEMUSTEXIST, for saving
+// OFN_HIDEREADONLY. SHOW adds OFN_ENABLEHOOK (kept so the flags read back
+// as callers expect) and runs the dialog modally:
+//  - OFN_FILEMUSTEXIST: only an existing file is accepted;
+//  - OFN_OVERWRITEPROMPT: choosing an existing file to save asks first;
+//  - OFN_ALLOWMULTISELECT: several files (FILENAMES; FILENAME is the
+//    first, or the only one).
+// The chosen path is returned exactly as chosen (letter case kept). A name
+// longer than 4095 bytes does not fit the name buffer and counts as a
+// failure. A cancelled or failed dialog gives false and FILENAME "".
+// The filter the user last selected is FILTERINDEX afterwards.
+#pragma once
+
+#include "platform/fw/fw_dialogs.h"
+
+#include <optional>
+
+class OPENSAVEDIALOG : public fw::StandardFileDialog {
+public:
+    static constexpr std::uint32_t OFN_OVERWRITEPROMPT = 0x2;
+    static constexpr std::uint32_t OFN_HIDEREADONLY = 0x4;
+    static constexpr std::uint32_t OFN_SHOWHELP = 0x10;
+    static constexpr std::uint32_t OFN_ENABLEHOOK = 0x20;
+    static constexpr std::uint32_t OFN_ALLOWMULTISELECT = 0x200;
+    static constexpr std::uint32_t OFN_PATHMUSTEXIST = 0x800;
+    static constexpr std::uint32_t OFN_FILEMUSTEXIST = 0x1000;
+    static constexpr std::uint32_t OFN_EXPLORER = 0x80000;
+    static constexpr std::uint32_t OFN_ENABLESIZING = 0x800000;
+    static constexpr std::size_t kNameBuffer = 4096; // bytes, with the closing zero
+
+    // open: nullopt or true opens, false saves.
+    OPENSAVEDIALOG(QWidget* owner, const std::string& fileSpec, std::optional<bool> open = {});
+
+    bool SHOW();
+    bool isOpenDialog() const { return open_; }
+
+private:
+    bool open_;
+};
