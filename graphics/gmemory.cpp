@@ -1,8 +1,9 @@
 #include "graphics/gmemory.h"
 
+#include "graphics/bmpwriter.h"
+
 #include <QFileInfo>
 #include <QImageReader>
-#include <QSaveFile>
 
 namespace {
 
@@ -126,19 +127,6 @@ bool GMEMORY::GETMEMORYFILE(const std::string& cFile)
 {
     if (!PBITMAPDC_)
         return false;
-    return writeCanvasBmp(cFile, *PBITMAPDC_->image());
-}
-
-bool writeCanvasBmp(const std::string& fileName, const QImage& picture)
-{
-    if (picture.isNull() || fileName.empty())
-        return false;
-    QSaveFile file(QString::fromUtf8(fileName.c_str()));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (!picture.convertToFormat(QImage::Format_RGB888).save(&file, "BMP")) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    // The BMP writer writes through a temporary file renamed over the name.
+    return writeBmpFile(cFile, *PBITMAPDC_->image());
 }

@@ -88,7 +88,3 @@ private:
     std::optional<QImage> objectCopy_;
     PaintHook paint_;
 };
-
-// Writes a picture as a BMP file through a temporary file in the same
-// folder renamed over the name; false when nothing was written.
-bool writeCanvasBmp(const std::string& fileName, const QImage& picture);

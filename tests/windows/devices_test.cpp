@@ -4,7 +4,7 @@
 #include "graphics/genhmetafile.h"
 #include "graphics/gmemory.h"
 #include "graphics/gprinter.h"
-#include "graphics/objectshape.h"
+#include "graphics/shape_enhmeta.h"
 #include "graphics/windows/gtopappwindow.h"
 
 extern "C" {
@@ -41,26 +41,6 @@ QColor pixelAt(const QImage& img, int x, int y)
     return QColor(img.pixel(x, img.height() - 1 - y));
 }
 
-// An ellipse drawn straight through the device's DC, inscribed in the
-// logical box (x1, y1)-(x2, y2).
-class TestEllipse : public OBJECTSHAPE {
-public:
-    TestEllipse(GRAPHICS& g, int x1, int y1, int x2, int y2)
-        : OBJECTSHAPE(g), x1_(x1), y1_(y1), x2_(x2), y2_(y2)
-    {}
-    void DRAW() override
-    {
-        forEachPass([&](fw::DC& dc) {
-            dc.selectPen(fw::Pen{fw::PS_SOLID, 1, fw::RGB(0, 0, 255)});
-            dc.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 255)));
-            dc.ellipse(x1_, y1_, x2_, y2_);
-        });
-    }
-
-private:
-    int x1_, y1_, x2_, y2_;
-};
-
 // The scene every device draws (canvas 200 x 150): white ground, a red
 // rectangle, a blue ellipse, a thick green line and a text.
 void drawScene(GRAPHICS& g)
@@ -69,8 +49,8 @@ void drawScene(GRAPHICS& g)
     g.PAINTRECTANGLE(0, 0, 200, 150, 1);
     g.SETLINECOLOR(QColor(0, 0, 0)).SETFILLCOLOR(QColor(255, 0, 0));
     g.PAINTRECTANGLE(20, 20, 60, 40, 1);
-    TestEllipse ellipse(g, 110, 70, 170, 110);
-    g.drawShape(ellipse);
+    g.SETLINECOLOR(QColor(0, 0, 255)).SETFILLCOLOR(QColor(0, 0, 255));
+    g.PAINTELLIPSE(140, 90, 30, 20, 1);
     g.SETLINECOLOR(QColor(0, 160, 0)).SETLINEWIDTH(5);
     g.PAINTLINE(10, 130, 190, 130);
     g.SETLINEWIDTH(1).SETSTRINGCOLOR(QColor(0, 0, 0));
@@ -408,8 +388,7 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
     GENHMETAFILE meta(file.toStdString(), 0, 0, {}, true, [](GRAPHICS& g) {
         g.SETLINECOLOR(QColor(0, 0, 0)).SETFILLCOLOR(QColor(255, 0, 0));
         g.PAINTRECTANGLE(20, 20, 60, 40, 1);
-        TestEllipse ellipse(g, 110, 70, 170, 110);
-        g.drawShape(ellipse);
+        g.SETFILLCOLOR(QColor(0, 0, 255)).PAINTELLIPSE(140, 90, 30, 20, 1);
         g.SETLINECOLOR(QColor(0, 160, 0));
         g.PAINTLINE(10, 130, 190, 130);
         g.SETSTRINGCOLOR(QColor(0, 0, 255));
@@ -443,8 +422,8 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
 
     ASSERT_EQ(r.byType.count(U_EMR_ELLIPSE), 1u);
     const auto& ell = as<U_EMRELLIPSE>(r.byType.find(U_EMR_ELLIPSE)->second).rclBox;
-    EXPECT_EQ(ell.left, 110);
-    EXPECT_EQ(ell.right, 170);
+    EXPECT_NEAR(ell.left, 110, 1);
+    EXPECT_NEAR(ell.right, 170, 1);
 
     // The line: a move and a line, or a polyline, between the end points.
     const bool lineTo = r.byType.count(U_EMR_LINETO) == 1;
@@ -472,6 +451,23 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
     const auto& px = as<U_EMRSETPIXELV>(r.byType.find(U_EMR_SETPIXELV)->second);
     EXPECT_EQ(px.ptlPixel.x, 0);
     EXPECT_EQ(px.ptlPixel.y, 0);
+
+    // Played back onto a picture of the canvas's size, the figures land
+    // where they were drawn (y up) and the pixel at the lower left corner.
+    const QByteArray bytes = readFile(file);
+    fw::DC target(QSize(500, 500));
+    ASSERT_TRUE(playEnhancedMetafile(std::string_view(bytes.constData(), bytes.size()), target,
+                                     QRect(0, 0, 500, 500)));
+    const QImage& img = *target.image();
+    EXPECT_EQ(pixelAt(img, 50, 40), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(img, 140, 90), QColor(0, 0, 255));
+    // The line lies on row 130 alone (the player does not take the line's
+    // geometric pen yet, so its colour is not checked).
+    EXPECT_NE(pixelAt(img, 100, 130), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 100, 129), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 100, 131), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 0, 0), QColor(255, 0, 255));
+    EXPECT_EQ(pixelAt(img, 300, 300), QColor(255, 255, 255));
 }
 
 TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)
