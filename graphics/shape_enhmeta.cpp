@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -41,6 +42,43 @@ bool readRecord(std::string_view rec, T& out)
 COLORREF colourOf(const U_COLORREF& c)
 {
     return fw::RGB(c.Red, c.Green, c.Blue);
+}
+
+// The record types the player draws or keeps state from.
+bool played(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_SETWINDOWORGEX:
+    case U_EMR_SETVIEWPORTORGEX:
+    case U_EMR_SETWINDOWEXTEX:
+    case U_EMR_SETVIEWPORTEXTEX:
+    case U_EMR_MOVETOEX:
+    case U_EMR_LINETO:
+    case U_EMR_RECTANGLE:
+    case U_EMR_ELLIPSE:
+    case U_EMR_ROUNDRECT:
+    case U_EMR_ARC:
+    case U_EMR_CHORD:
+    case U_EMR_PIE:
+    case U_EMR_POLYGON:
+    case U_EMR_POLYLINE:
+    case U_EMR_POLYGON16:
+    case U_EMR_POLYLINE16:
+    case U_EMR_POLYPOLYGON:
+    case U_EMR_POLYPOLYLINE:
+    case U_EMR_POLYPOLYGON16:
+    case U_EMR_POLYPOLYLINE16:
+    case U_EMR_SETPIXELV:
+    case U_EMR_CREATEPEN:
+    case U_EMR_CREATEBRUSHINDIRECT:
+    case U_EMR_SELECTOBJECT:
+    case U_EMR_DELETEOBJECT:
+    case U_EMR_SETBKMODE:
+    case U_EMR_SETROP2:
+    case U_EMR_SETBKCOLOR:
+    case U_EMR_STRETCHDIBITS: return true;
+    default: return false;
+    }
 }
 
 class Player {
@@ -82,9 +120,11 @@ private:
     {
         const double rx = (x - winOrg_.x()) * vpExt_.width() / winExt_.width() + vpOrg_.x();
         const double ry = (y - winOrg_.y()) * vpExt_.height() / winExt_.height() + vpOrg_.y();
-        const int col = target_.left() + whole((rx - frameLeft_) * scaleX_);
-        const int row = target_.top() + whole((ry - frameTop_) * scaleY_);
-        return {col, dc_.yBase() - row};
+        // Held within +-2^29 pixels, so that the DC's sums cannot overflow.
+        auto held = [](double v) { return std::clamp(v, -double(1 << 29), double(1 << 29)); };
+        const double col = held(target_.left() + held((rx - frameLeft_) * scaleX_));
+        const double row = held(target_.top() + held((ry - frameTop_) * scaleY_));
+        return {whole(col), whole(dc_.yBase() - row)};
     }
     int mapWidth(int w) const
     {
@@ -110,6 +150,7 @@ private:
     bool poly(std::string_view rec, bool closed);
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
+    bool stretchDIBits(std::string_view rec);
 
     fw::DC& dc_;
     QRect target_;
@@ -203,6 +244,61 @@ bool Player::polyPoly(std::string_view rec, bool closed)
     return true;
 }
 
+// A device-independent bitmap of 24 or 32 bits per pixel, uncompressed,
+// copied (SRCCOPY) into the destination rectangle; other kinds are passed
+// over.
+bool Player::stretchDIBits(std::string_view rec)
+{
+    U_EMRSTRETCHDIBITS r;
+    if (!readRecord(rec, r))
+        return false;
+    if (r.dwRop != U_SRCCOPY)
+        return true;
+    U_BITMAPINFOHEADER bih;
+    if (r.offBmiSrc > rec.size() || rec.size() - r.offBmiSrc < sizeof(bih))
+        return false;
+    std::memcpy(&bih, rec.data() + r.offBmiSrc, sizeof(bih));
+    if (bih.biCompression != U_BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) ||
+        bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 65535 || bih.biHeight > 65535 ||
+        bih.biHeight < -65535)
+        return true;
+    const std::int64_t w = bih.biWidth,
+                       h = bih.biHeight < 0 ? -std::int64_t{bih.biHeight} : bih.biHeight;
+    const std::int64_t stride = ((w * bih.biBitCount + 31) / 32) * 4;
+    if (r.offBitsSrc > rec.size() || std::int64_t(rec.size() - r.offBitsSrc) < stride * h ||
+        std::int64_t(r.cbBitsSrc) < stride * h)
+        return false;
+    QImage dib(int(w), int(h), QImage::Format_RGB32);
+    const int bytesPerPixel = bih.biBitCount / 8;
+    for (std::int64_t row = 0; row < h; ++row) {
+        // Bottom-up rows unless the height is negative.
+        const std::int64_t fileRow = bih.biHeight > 0 ? h - 1 - row : row;
+        const auto* src =
+            reinterpret_cast<const unsigned char*>(rec.data() + r.offBitsSrc + fileRow * stride);
+        auto* dst = reinterpret_cast<QRgb*>(dib.scanLine(int(row)));
+        for (std::int64_t x = 0; x < w; ++x) {
+            const unsigned char* px = src + x * bytesPerPixel;
+            dst[x] = qRgb(px[2], px[1], px[0]);
+        }
+    }
+    // The source rectangle; its y counts from the bottom of a bottom-up
+    // bitmap.
+    const QRect whole(0, 0, int(w), int(h));
+    const int srcTop = bih.biHeight > 0 ? int(h - r.Src.y - r.cSrc.y) : r.Src.y;
+    const QRect from = QRect(r.Src.x, srcTop, r.cSrc.x, r.cSrc.y) & whole;
+    if (from.isEmpty())
+        return true;
+    QImage picture = dib.copy(from);
+    // The source's top-left pixel goes to the logical corner Dest; the
+    // extents may be negative (mirrored).
+    const QPoint a = map(r.Dest.x, r.Dest.y);
+    const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
+    picture = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                     std::max(a.y(), b.y()), picture);
+    return true;
+}
+
 bool Player::play(std::uint32_t type, std::string_view rec)
 {
     QPoint a, b;
@@ -265,14 +361,14 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             return true;
         box(r.rclBox, a, b);
         const QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
-        // The y axis turns over between the metafile and the DC's logical
-        // space, which reverses the direction of travel: swap the ends.
+        // Counter-clockwise as seen from the start radial to the end one:
+        // the mapping keeps what is seen, so the ends stay as they are.
         if (type == U_EMR_ARC)
-            dc_.arc(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else if (type == U_EMR_CHORD)
-            dc_.chord(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else
-            dc_.pie(a.x(), a.y(), b.x(), b.y(), e.x(), e.y(), s.x(), s.y());
+            dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         return true;
     }
     case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, true);
@@ -333,6 +429,7 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         }
         return true;
     }
+    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
         if (readRecord(rec, r))
@@ -370,13 +467,17 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
         std::memcpy(&emr, bytes.data() + at, sizeof(emr));
         if (emr.nSize < 8 || emr.nSize % 4 != 0 || emr.nSize > bytes.size() - at)
             break;
-        // libUEMF checks the record's own counts and offsets against its
-        // size; it reads the record in place, so give it an aligned copy.
-        std::vector<std::uint32_t> aligned(emr.nSize / 4);
-        std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
-        if (emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX ||
-            !U_emf_record_safe(reinterpret_cast<const char*>(aligned.data())))
+        if (emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX)
             break;
+        if (played(emr.iType)) {
+            // libUEMF checks the record's own counts and offsets against
+            // its size; it reads the record in place, so it gets an
+            // aligned copy.
+            std::vector<std::uint32_t> aligned(emr.nSize / 4);
+            std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
+            if (!U_emf_record_safe(reinterpret_cast<const char*>(aligned.data())))
+                break;
+        }
         if (!player.play(emr.iType, bytes.substr(at, emr.nSize)))
             break;
         at += emr.nSize;

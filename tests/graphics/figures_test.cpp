@@ -71,6 +71,13 @@ TEST_F(Figures, SectorsCoverTheirBearings)
         EXPECT_EQ(probe::at(m.img(), 75, 75) == kRed, c.ll);
         EXPECT_EQ(probe::at(m.img(), 125, 75) == kRed, c.lr);
     }
+    // Radii beyond the radial points' 1000 units still give the right part.
+    Memory big(QSize(600, 600));
+    big.g.SETFILLCOLOR(12).PAINTELLIPSESECTOR(300, 300, 1500, 1500, 0, 90, 1);
+    EXPECT_EQ(probe::at(big.img(), 400, 400), kRed);
+    EXPECT_EQ(probe::at(big.img(), 200, 400), kWhite);
+    EXPECT_EQ(probe::at(big.img(), 400, 200), kWhite);
+
     // A full disc reaches its rim on every side.
     Memory m;
     m.g.SETLINECOLOR(12).SETFILLCOLOR(12).PAINTELLIPSESECTOR(100, 100, 50, 50, 0, 360, 1);
@@ -140,6 +147,18 @@ TEST_F(Figures, DevicePolygonsAndLines)
         EXPECT_EQ(probe::at(m.img(), 30 + 60 * part, 30), kRed) << part; // 0xA0 fills solid
     EXPECT_EQ(probe::at(m.img(), 55, 30), kWhite);                       // no edge joins the parts
     EXPECT_EQ(pts.size(), 15u); // the caller's buffer is untouched
+
+    // The parts are filled together by alternate filling: a square inside
+    // a square leaves a hole.
+    const std::vector<QPoint> nested{{10, 10}, {90, 10}, {90, 90}, {10, 90},
+                                     {30, 30}, {70, 30}, {70, 70}, {30, 70}};
+    const std::vector<std::int32_t> fours{4, 4};
+    Memory ring;
+    ring.g.SETFILLCOLOR(12);
+    OBJECTPOLYGONGROUPDEV holed(ring.g, nested, fours, 1);
+    ring.g.drawShape(holed);
+    EXPECT_EQ(probe::at(ring.img(), 20, 50), kRed);
+    EXPECT_EQ(probe::at(ring.img(), 50, 50), kWhite);
 
     // Counts beyond the buffer draw nothing.
     Memory bad;
@@ -222,6 +241,12 @@ TEST_F(Figures, MarkerGroups)
     EXPECT_EQ(probe::at(col.img(), 25, 15), kRed);
     EXPECT_EQ(probe::at(col.img(), 35, 15), kRed);
     EXPECT_EQ(probe::at(col.img(), 45, 15), RGB(0, 255, 0));
+
+    // A tiny size keeps half sizes of one pixel: the plus covers 3 x 3 less
+    // its end pixels.
+    Memory tiny;
+    tiny.g.SETMARKERSURFACE(2).SETMARKERSIZE(0.1).PAINTMARKER(50, 50);
+    EXPECT_EQ(probe::changedBox(tiny.img(), kWhite), QRect(49, 49, 2, 2));
 
     // Arrows exist only for single markers.
     Memory arrows;

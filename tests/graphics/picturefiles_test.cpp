@@ -3,12 +3,14 @@
 // readers (Qt's and ImageMagick's) back to the same colours.
 #include "graphics/bmpwriter.h"
 #include "graphics/gifwriter.h"
+#include "graphics/windowpicture.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,40 @@ TEST(GifWriter, RefusesWhatItCannotWriteAndKeepsTheEarlierFile)
     EXPECT_FALSE(SAVEIMAGEGIF(path, QImage()));
     EXPECT_EQ(readFile(QString::fromStdString(path)), "earlier");
     EXPECT_FALSE(SAVEIMAGEGIF(dir.filePath("no/such/p.gif").toStdString(), noise(4, 4, 1)));
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowPicture, ClientAreaAndWholeWindowAsBmpAndGif)
+{
+    QWidget top;
+    top.resize(120, 90);
+    top.setAutoFillBackground(true);
+    QPalette pal = top.palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 255));
+    top.setPalette(pal);
+    QWidget child(&top);
+    child.setGeometry(20, 10, 40, 30);
+    child.setAutoFillBackground(true);
+    pal.setColor(QPalette::Window, QColor(255, 0, 0));
+    child.setPalette(pal);
+
+    QTemporaryDir dir;
+    const std::string bmp = dir.filePath("c.bmp").toStdString();
+    const std::string gif = dir.filePath("w.gif").toStdString();
+    ASSERT_TRUE(SAVEWIN2BMP(child, bmp));
+    const QImage client(QString::fromStdString(bmp));
+    EXPECT_EQ(client.size(), QSize(40, 30));
+    EXPECT_EQ(client.pixel(5, 5), qRgb(255, 0, 0));
+
+    ASSERT_TRUE(SAVEWIN2GIF(child, gif, true)); // the whole top-level window
+    const QImage whole = QImage(QString::fromStdString(gif)).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(whole.size(), QSize(120, 90));
+    EXPECT_EQ(whole.pixel(2, 2), qRgb(0, 0, 255));
+    EXPECT_EQ(whole.pixel(30, 20), qRgb(255, 0, 0)); // the child, drawn by its own rendering
+    EXPECT_FALSE(SAVEWIN2BMP(child, ""));
 }
 
 } // namespace
