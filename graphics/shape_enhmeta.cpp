@@ -6,6 +6,7 @@
 #include <uemf_safe.h>
 
 #include <QFileInfo>
+#include <QString>
 
 #include <algorithm>
 #include <cmath>
@@ -76,7 +77,11 @@ bool played(std::uint32_t type)
     case U_EMR_SETBKMODE:
     case U_EMR_SETROP2:
     case U_EMR_SETBKCOLOR:
-    case U_EMR_STRETCHDIBITS: return true;
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_EXTCREATEFONTINDIRECTW:
+    case U_EMR_EXTTEXTOUTW:
+    case U_EMR_SETTEXTCOLOR:
+    case U_EMR_SETTEXTALIGN: return true;
     default: return false;
     }
 }
@@ -151,13 +156,15 @@ private:
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
     bool stretchDIBits(std::string_view rec);
+    bool createFont(std::string_view rec);
+    bool textOut(std::string_view rec);
 
     fw::DC& dc_;
     QRect target_;
     double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
     QPoint winOrg_, vpOrg_;
     QSize winExt_{1, 1}, vpExt_{1, 1};
-    std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush>> objects_;
+    std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush, fw::LogFont>> objects_;
 };
 
 void Player::select(std::uint32_t index)
@@ -182,8 +189,10 @@ void Player::select(std::uint32_t index)
         return;
     if (const auto* pen = std::get_if<fw::Pen>(&it->second))
         dc_.selectPen(*pen);
+    else if (const auto* brush = std::get_if<fw::Brush>(&it->second))
+        dc_.selectBrush(*brush);
     else
-        dc_.selectBrush(std::get<fw::Brush>(it->second));
+        dc_.selectFont(std::get<fw::LogFont>(it->second));
 }
 
 // Polygons and polylines: a header with the bounds and the count, then the
@@ -296,6 +305,65 @@ bool Player::stretchDIBits(std::string_view rec)
     picture = picture.mirrored(a.x() > b.x(), a.y() < b.y());
     dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                      std::max(a.y(), b.y()), picture);
+    return true;
+}
+
+// A logical font: sizes scaled like the picture; the escapement turns
+// counter-clockwise as seen when the metafile's y axis runs down the page
+// (as on the reference device) and clockwise when its mapping turns y up.
+bool Player::createFont(std::string_view rec)
+{
+    constexpr std::size_t at = sizeof(U_EMR) + sizeof(std::uint32_t);
+    std::uint32_t ih = 0;
+    U_LOGFONT lf;
+    if (rec.size() < at + sizeof(lf))
+        return false;
+    std::memcpy(&ih, rec.data() + sizeof(U_EMR), sizeof(ih));
+    std::memcpy(&lf, rec.data() + at, sizeof(lf));
+    if (ih & U_STOCK_OBJECT)
+        return true;
+    const double ry = double(vpExt_.height()) / winExt_.height();
+    const double rx = double(vpExt_.width()) / winExt_.width();
+    const bool yUp = ry < 0.0;
+    fw::LogFont f;
+    f.height = whole(lf.lfHeight * std::abs(ry * scaleY_));
+    f.width = whole(lf.lfWidth * std::abs(rx * scaleX_));
+    f.escapement = yUp ? lf.lfEscapement : -lf.lfEscapement;
+    f.orientation = yUp ? lf.lfOrientation : -lf.lfOrientation;
+    f.weight = lf.lfWeight;
+    f.italic = lf.lfItalic != 0;
+    f.underline = lf.lfUnderline != 0;
+    f.strikeOut = lf.lfStrikeOut != 0;
+    f.charSet = lf.lfCharSet;
+    f.outPrecision = lf.lfOutPrecision;
+    f.clipPrecision = lf.lfClipPrecision;
+    f.quality = lf.lfQuality;
+    f.pitchAndFamily = lf.lfPitchAndFamily;
+    std::u16string face;
+    for (std::uint16_t c : lf.lfFaceName) {
+        if (c == 0)
+            break;
+        face.push_back(static_cast<char16_t>(c));
+    }
+    f.faceName = QString::fromStdU16String(face).toStdString();
+    objects_[ih] = f;
+    return true;
+}
+
+// Text in UTF-16 at its reference point, with the selected font, text
+// colour, alignment and background.
+bool Player::textOut(std::string_view rec)
+{
+    U_EMREXTTEXTOUTW r;
+    if (!readRecord(rec, r))
+        return false;
+    const std::uint64_t bytes = std::uint64_t{r.emrtext.nChars} * 2;
+    if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
+        return false;
+    std::u16string text(r.emrtext.nChars, u'\0');
+    std::memcpy(text.data(), rec.data() + r.emrtext.offString, bytes);
+    const QPoint p = map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
+    dc_.textOut(p.x(), p.y(), QString::fromStdU16String(text).toStdString());
     return true;
 }
 
@@ -430,6 +498,20 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         return true;
     }
     case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
+    case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_EXTTEXTOUTW: return textOut(rec);
+    case U_EMR_SETTEXTCOLOR: {
+        U_EMRSETTEXTCOLOR r;
+        if (readRecord(rec, r))
+            dc_.setTextColor(colourOf(r.crColor));
+        return true;
+    }
+    case U_EMR_SETTEXTALIGN: {
+        U_EMRSETTEXTALIGN r;
+        if (readRecord(rec, r))
+            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1E));
+        return true;
+    }
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
         if (readRecord(rec, r))
