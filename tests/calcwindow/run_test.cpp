@@ -57,7 +57,9 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     std::vector<std::string> enabledDuringRun;
     QTimer probe;
     probe.setSingleShot(true);
+    bool closeRefused = false;
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        closeRefused = !window->close() && window->isVisible();
         for (QWidget* w : window->controls())
             if (w->isEnabled())
                 enabledDuringRun.push_back(w->objectName().toStdString());
@@ -69,6 +71,8 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(enabledDuringRun,
               (std::vector<std::string>{"ICONAPPANAL", "BUTBERECHNEN", "ICONAPPCALC", "BUTSCULPT",
                                         "BUTHONE", "BUTNTV2HILFE", "BUTONLINEINFO", "BUTINFO"}));
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(window->canClose());
     EXPECT_EQ(window->enabled("HALBACHSGQ"), axisFieldBefore);
     EXPECT_TRUE(window->enabled("BUTANALYSIEREN"));
     EXPECT_EQ(window->caption("BUTBERECHNEN"), msg(80));
