@@ -104,6 +104,15 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(readFile(gsb), before);
     EXPECT_FALSE(window->engine().lBeschaeftigt);
     EXPECT_TRUE(window->enabled("BUTDATEIOEFFNENQ"));
+    EXPECT_EQ(services.of("menu"), (std::vector<std::string>{"off", "on"}));
+
+    // The next press in the idle window starts a new run again, which
+    // writes the same grid.
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_FALSE(services.of("success").empty());
+    EXPECT_EQ(readFile(gsb), before);
 }
 
 } // namespace

@@ -329,6 +329,12 @@ TEST_F(WindowBehaviourTest, TimersBlinkAndTick)
     EXPECT_TRUE(window->engine().lStatusTakt);
 }
 
+TEST_F(WindowBehaviourTest, WindowFillsTheShellsCanvas)
+{
+    window->GROESSENEU(QSize(1200, 700));
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 1200, 700));
+}
+
 TEST_F(WindowBehaviourTest, EndButtonAsksTheShell)
 {
     window->invokeCommand("BUTBEENDEN");
