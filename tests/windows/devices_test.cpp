@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -184,6 +185,26 @@ TEST(Printer, WithoutPrinterOrFileItIsReportedNotSilent)
     GPRINTER other("job", &named);
     EXPECT_FALSE(other.isValid());
     EXPECT_TRUE(other.error().contains(QStringLiteral("no-such-printer")));
+}
+
+TEST(Printer, MixModesDrawAsCopyOnAPrintEngine)
+{
+    // A filled rectangle in XOR mode: mixed on an ordinary painter, a plain
+    // copy on a context whose painter is a print engine's.
+    for (const bool asCopy : {false, true}) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            fw::DC dc(&painter, img.size());
+            dc.setMixModesAsCopy(asCopy);
+            dc.selectPen(fw::Pen{fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(fw::RGB(255, 0, 0)));
+            dc.setROP2(fw::R2_XORPEN);
+            dc.rectangle(2, 2, 18, 18);
+        }
+        EXPECT_EQ(img.pixelColor(10, 10), asCopy ? QColor(255, 0, 0) : QColor(0, 255, 255));
+    }
 }
 
 TEST(Printer, SmallAreaPaintsNothing)
