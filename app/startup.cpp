@@ -1,9 +1,9 @@
 #include "app/startup.h"
 
 #include "lib/eventloop.h"
-#include "app/eventpump.h"
+#include "appkit/eventpump.h"
 #include "lib/filedir.h"
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "lib/ini.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"

@@ -17,6 +17,7 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
+#include "lib/text.h"
 #include "lib/numbers.h"
 
 namespace {
@@ -43,9 +44,7 @@ std::string padLeft(const std::string& s, std::size_t width)
 // leading blanks.
 std::string columnText(double value, int decimals)
 {
-    std::string s = lsx::fixedWidthText(value, 16, decimals);
-    s.erase(0, s.find_first_not_of(' '));
-    return s;
+    return std::string(lsx::trimmedLeft(lsx::fixedWidthText(value, 16, decimals), " "));
 }
 
 std::string two(int v)

@@ -4,6 +4,7 @@
 
 #include "engine/calchost.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 #include <algorithm>
 #include <string>
@@ -28,23 +29,19 @@ inline std::string datumZeit(const CalcTime& t)
 // A text of blanks (and tabs) only counts as empty.
 inline bool leer(std::string_view s)
 {
-    return s.find_first_not_of(" \t") == std::string_view::npos;
+    return lsx::trimmed(s).empty();
 }
 
 // The text without its leading blanks.
 inline std::string links(std::string_view s)
 {
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string_view::npos ? std::string() : std::string(s.substr(a));
+    return std::string(lsx::trimmedLeft(s, " "));
 }
 
 // The text trimmed of blanks on both sides.
 inline std::string trim(std::string_view s)
 {
-    const std::size_t a = s.find_first_not_of(' ');
-    if (a == std::string_view::npos)
-        return {};
-    return std::string(s.substr(a, s.find_last_not_of(' ') - a + 1));
+    return std::string(lsx::trimmed(s, " "));
 }
 
 // A limit [deg] or an increment [arc seconds] as the grid fields and the

@@ -56,6 +56,19 @@ Grenzen grenzen(const Ntv2Kopf& k)
             zahl(k.LAT_INC * 3600.0, 15, 6),        zahl(k.LON_INC * 3600.0, 15, 6)};
 }
 
+// One record of the file: the key (8 characters) and its value directly
+// behind it.
+void record(std::string& s, const char* key, std::string_view value)
+{
+    s.append(key, terrakit::ntv2::kKeySize).append(value).append(kNtv2Zeilenende);
+}
+
+// Its copy in the protocol: the key, one blank, the value.
+void protoRecord(std::string& s, const char* key, std::string_view value)
+{
+    s.append(key, terrakit::ntv2::kKeySize).append(" ").append(value).append(kNtv2Zeilenende);
+}
+
 } // namespace
 
 std::string ntv2Name(std::string_view name)
@@ -73,77 +86,77 @@ std::string ntv2Name(std::string_view name)
 
 std::string ntv2Uebersicht(const Ntv2Kopf& k)
 {
+    using namespace terrakit::ntv2;
     std::string s;
-    const std::string_view e = kNtv2Zeilenende;
-    s.append("NUM_OREC 11").append(e);
-    s.append("NUM_SREC 11").append(e);
-    s.append("NUM_FILE  1").append(e);
-    s.append("GS_TYPE SECONDS ").append(e);
-    s.append("VERSION NTv2.0  ").append(e);
-    s.append("SYSTEM_F").append(auf8(k.systemF)).append(e);
-    s.append("SYSTEM_T").append(auf8(k.systemT)).append(e);
-    s.append("MAJOR_F ").append(zahl(k.quelle[0], 12, 3)).append(e);
-    s.append("MINOR_F ").append(zahl(k.quelle[1], 12, 3)).append(e);
-    s.append("MAJOR_T ").append(zahl(k.ziel[0], 12, 3)).append(e);
-    s.append("MINOR_T ").append(zahl(k.ziel[1], 12, 3)).append(e);
+    record(s, kOverviewKeys[NumOrec], " 11");
+    record(s, kOverviewKeys[NumSrec], " 11");
+    record(s, kOverviewKeys[NumFile], "  1");
+    record(s, kOverviewKeys[GsType], "SECONDS ");
+    record(s, kOverviewKeys[Version], "NTv2.0  ");
+    record(s, kOverviewKeys[SystemF], auf8(k.systemF));
+    record(s, kOverviewKeys[SystemT], auf8(k.systemT));
+    record(s, kOverviewKeys[MajorF], zahl(k.quelle[0], 12, 3));
+    record(s, kOverviewKeys[MinorF], zahl(k.quelle[1], 12, 3));
+    record(s, kOverviewKeys[MajorT], zahl(k.ziel[0], 12, 3));
+    record(s, kOverviewKeys[MinorT], zahl(k.ziel[1], 12, 3));
     return s;
 }
 
 std::string ntv2Teilgitter(const Ntv2Kopf& k)
 {
+    using namespace terrakit::ntv2;
     const Grenzen g = grenzen(k);
     const std::string d = datum(k.datum);
     std::string s;
-    const std::string_view e = kNtv2Zeilenende;
-    s.append("SUB_NAME").append(auf8(k.gitter)).append(e);
-    s.append("PARENT  NONE    ").append(e);
-    s.append("CREATED ").append(d).append(e);
-    s.append("UPDATED ").append(d).append(e);
-    s.append("S_LAT   ").append(g.s).append(e);
-    s.append("N_LAT   ").append(g.n).append(e);
-    s.append("E_LONG  ").append(g.e).append(e);
-    s.append("W_LONG  ").append(g.w).append(e);
-    s.append("LAT_INC ").append(g.dlat).append(e);
-    s.append("LONG_INC").append(g.dlon).append(e);
-    s.append("GS_COUNT").append(gsCount(k.GS_COUNT)).append(e);
+    record(s, kSubgridKeys[SubName], auf8(k.gitter));
+    record(s, kSubgridKeys[Parent], "NONE    ");
+    record(s, kSubgridKeys[Created], d);
+    record(s, kSubgridKeys[Updated], d);
+    record(s, kSubgridKeys[SLat], g.s);
+    record(s, kSubgridKeys[NLat], g.n);
+    record(s, kSubgridKeys[ELong], g.e);
+    record(s, kSubgridKeys[WLong], g.w);
+    record(s, kSubgridKeys[LatInc], g.dlat);
+    record(s, kSubgridKeys[LongInc], g.dlon);
+    record(s, kSubgridKeys[GsCount], gsCount(k.GS_COUNT));
     return s;
 }
 
 std::string ntv2UebersichtProto(const Ntv2Kopf& k)
 {
+    using namespace terrakit::ntv2;
     std::string s;
-    const std::string_view e = kNtv2Zeilenende;
-    s.append("NUM_OREC 11").append(e);
-    s.append("NUM_SREC 11").append(e);
-    s.append("NUM_FILE 1").append(e);
-    s.append("GS_TYPE  SECONDS").append(e);
-    s.append("VERSION  NTv2.0").append(e);
-    s.append("SYSTEM_F ").append(k.systemF).append(e);
-    s.append("SYSTEM_T ").append(k.systemT).append(e);
-    s.append("MAJOR_F  ").append(links(zahl(k.quelle[0], 12, 3))).append(e);
-    s.append("MINOR_F  ").append(links(zahl(k.quelle[1], 12, 3))).append(e);
-    s.append("MAJOR_T  ").append(links(zahl(k.ziel[0], 12, 3))).append(e);
-    s.append("MINOR_T  ").append(links(zahl(k.ziel[1], 12, 3))).append(e);
+    protoRecord(s, kOverviewKeys[NumOrec], "11");
+    protoRecord(s, kOverviewKeys[NumSrec], "11");
+    protoRecord(s, kOverviewKeys[NumFile], "1");
+    protoRecord(s, kOverviewKeys[GsType], "SECONDS");
+    protoRecord(s, kOverviewKeys[Version], "NTv2.0");
+    protoRecord(s, kOverviewKeys[SystemF], k.systemF);
+    protoRecord(s, kOverviewKeys[SystemT], k.systemT);
+    protoRecord(s, kOverviewKeys[MajorF], links(zahl(k.quelle[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorF], links(zahl(k.quelle[1], 12, 3)));
+    protoRecord(s, kOverviewKeys[MajorT], links(zahl(k.ziel[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorT], links(zahl(k.ziel[1], 12, 3)));
     return s;
 }
 
 std::string ntv2TeilgitterProto(const Ntv2Kopf& k)
 {
+    using namespace terrakit::ntv2;
     const Grenzen g = grenzen(k);
     const std::string d = datum(k.datum);
     std::string s;
-    const std::string_view e = kNtv2Zeilenende;
-    s.append("SUB_NAME ").append(k.gitter).append(e);
-    s.append("PARENT   NONE").append(e);
-    s.append("CREATED  ").append(d).append(e);
-    s.append("UPDATED  ").append(d).append(e);
-    s.append("S_LAT    ").append(links(g.s)).append(e);
-    s.append("N_LAT    ").append(links(g.n)).append(e);
-    s.append("E_LONG   ").append(links(g.e)).append(e);
-    s.append("W_LONG   ").append(links(g.w)).append(e);
-    s.append("LAT_INC  ").append(links(g.dlat)).append(e);
-    s.append("LONG_INC ").append(links(g.dlon)).append(e);
-    s.append("GS_COUNT ").append(links(gsCount(k.GS_COUNT))).append(e);
+    protoRecord(s, kSubgridKeys[SubName], k.gitter);
+    protoRecord(s, kSubgridKeys[Parent], "NONE");
+    protoRecord(s, kSubgridKeys[Created], d);
+    protoRecord(s, kSubgridKeys[Updated], d);
+    protoRecord(s, kSubgridKeys[SLat], links(g.s));
+    protoRecord(s, kSubgridKeys[NLat], links(g.n));
+    protoRecord(s, kSubgridKeys[ELong], links(g.e));
+    protoRecord(s, kSubgridKeys[WLong], links(g.w));
+    protoRecord(s, kSubgridKeys[LatInc], links(g.dlat));
+    protoRecord(s, kSubgridKeys[LongInc], links(g.dlon));
+    protoRecord(s, kSubgridKeys[GsCount], links(gsCount(k.GS_COUNT)));
     return s;
 }
 

@@ -1,25 +1,16 @@
 // The NTv2 grid-shift file in its ASCII form (".gsa"), as this program
-// writes it, and the copy of its headers in the protocol.
-//
-// Layout (every record ends with CR LF):
-//   11 overview records: NUM_OREC, NUM_SREC, NUM_FILE, GS_TYPE, VERSION,
-//      SYSTEM_F, SYSTEM_T, MAJOR_F, MINOR_F, MAJOR_T, MINOR_T;
-//   11 sub-grid records: SUB_NAME, PARENT, CREATED, UPDATED, S_LAT, N_LAT,
-//      E_LONG, W_LONG, LAT_INC, LONG_INC, GS_COUNT;
-//   GS_COUNT node records of 40 characters (dphi, dlam, accuracy, accuracy,
-//      each right-aligned in 10 characters with 6 decimals, no separator:
-//      a value of -10 or less touches the field before it);
-//   the closing record "END" padded to 16 characters.
-// The record name fills the first 8 characters and the value follows
-// directly ("SYSTEM_FSOURCE  ", "GS_COUNT999999"), so readers must take the
-// fields by column. Limits and increments are in arc seconds; longitudes
-// count positive towards the WEST (E_LONG is written before W_LONG and is
-// the smaller number). Node records run from the south-eastern corner
-// westwards along each row, rows from south to north.
+// writes it, and the copy of its headers in the protocol. The records, their
+// keys and order are those of platform/terrakit/ntv2_format.h; this writer
+// adds its number forms: every record ends with CR LF; axes with 3 decimals
+// in 12 characters, limits and increments with 6 decimals in 15, GS_COUNT
+// in 6 (7 above 999999); node values right-aligned in their 10-character
+// columns with 6 decimals (a value of -10 or less touches the field before
+// it); the closing record "END" padded to 16 characters.
 #pragma once
 
 #include "engine/calchost.h"
 #include "engine/geofunc.h"
+#include "platform/terrakit/ntv2_format.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +32,7 @@ struct Ntv2Kopf {
 
 inline constexpr std::string_view kNtv2Zeilenende = "\r\n";
 inline constexpr std::string_view kNtv2Ende = "END             ";
+static_assert(kNtv2Ende.substr(0, terrakit::ntv2::kKeySize) == terrakit::ntv2::kEndKey);
 
 // A name trimmed of blanks on both sides and cut to its first 8 bytes
 // (never inside a UTF-8 character).

@@ -41,8 +41,13 @@
 #pragma once
 
 #include "graphics/graphics_state.h"
+#include "graphics/shapefile/shapefile.h"
+
+#include <QImage>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -50,6 +55,17 @@
 
 class QWidget;
 class OBJECTSHAPE;
+class SHAPEHANDLE;
+
+// A picture source of the bitmap painters: a picture file (UTF-8 name), or
+// a picture the caller holds (never changed).
+struct PictureSource {
+    PictureSource(const char* file) : fileName(file) {}
+    PictureSource(std::string file) : fileName(std::move(file)) {}
+    PictureSource(QImage picture) : image(std::move(picture)) {}
+    std::string fileName;
+    QImage image;
+};
 
 class GRAPHICS {
 public:
@@ -227,12 +243,76 @@ public:
     // The same for a child widget of the owner window.
     GRAPHICS& PAINTCONTROL(const QWidget& oControl, int nForm, int nFill);
 
-    // ---- Curved figures (their shapes live with the ellipse shapes) ---------
+    // ---- Curved figures (graphics_figures.cpp; shapes in shape_ellipse.h,
+    // shape_curves.h, shape_marker.h) ----------------------------------------
+    // An ellipse of half-axes rX, rY; anchor 10 centres it on (x, y), 0 puts
+    // its box's lower-left corner there. nFill 1 fills it.
     GRAPHICS& PAINTELLIPSE(double x, double y, double rX, double rY, int nFill = 0,
                            int nAnchor = 10);
+    // Parts of that ellipse from bearing fAngle1 clockwise to fAngle2
+    // (degrees, 0 up, 90 right): the arc, the chord (segment) and the pie
+    // (sector); equal directions give the whole ellipse.
+    GRAPHICS& PAINTELLIPSECURVE(double x, double y, double rX, double rY, double fAngle1,
+                                double fAngle2, int nAnchor = 10);
+    GRAPHICS& PAINTELLIPSESEGMENT(double x, double y, double rX, double rY, double fAngle1,
+                                  double fAngle2, int nFill = 0, int nAnchor = 10);
+    GRAPHICS& PAINTELLIPSESECTOR(double x, double y, double rX, double rY, double fAngle1,
+                                 double fAngle2, int nFill = 0, int nAnchor = 10);
+    // A rectangle whose corners are rounded by an ellipse of nCornerX x
+    // nCornerY; anchored in world units.
     GRAPHICS& PAINTRECTANGLEROUNDED(double x, double y, double nWidth, double nHeight,
                                     double nCornerX, double nCornerY, int nFill = 0,
                                     int nAnchor = 0);
+    // The smoothing spline through rows {x, y [, sigma]} running left to
+    // right (fSmooth: 0 interpolates; larger values smooth; -1 is 10000;
+    // other negative values draw straight segments).
+    GRAPHICS& PAINTSPLINE(const POINTARRAY& aPoints, double fSmooth = 0.0);
+    // Bezier segments through rows {x, y} (3m + 1 of them); lSmooth makes
+    // the joints smooth; nFillMode 1 closes and fills the figure.
+    GRAPHICS& PAINTBEZIER(const POINTARRAY& aPoints, bool lSmooth = false, int nFillMode = 0);
+    // Markers of the context's type, size and line width.
+    GRAPHICS& PAINTMARKER(double x, double y);
+    GRAPHICS& PAINTMARKERGROUP(const POINTARRAY& aPoints, double nOffsetX = 0.0,
+                               double nOffsetY = 0.0);
+
+    // ---- Pictures (graphics_pictures.cpp; shapes in shape_picture.h and
+    // shape_enhmeta.h) ----------------------------------------------------------
+    // The canvas, or an area of it (the whole canvas when a side is 0), as a
+    // BMP or GIF file; nothing on printers. SETIMG* write the BMP format too.
+    GRAPHICS& SETBMPCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETBMPAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    GRAPHICS& SETGIFCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETGIFAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    GRAPHICS& SETIMGCANVASTOFILE(const std::string& cFile);
+    GRAPHICS& SETIMGAREATOFILE(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
+    // Bitmaps from a picture file or a picture the caller holds: at natural
+    // size at a world point, stretched to a world rectangle, at the world
+    // origin (RESTORE), tiled over (REPEAT) or stretched over (CANVAS) the
+    // canvas; lTrans leaves out nTransColour (an RGB value; 9999: the top left
+    // pixel's colour); nTurn turns, mirrors or inverts (shape_picture.h).
+    GRAPHICS& PAINTBMPORIGINAL(double x, double y, const PictureSource& source, int nAnchor = 0,
+                               bool lTrans = false, std::uint32_t nTransColour = 9999,
+                               int nTurn = 0);
+    GRAPHICS& PAINTBMPSTRETCHED(double x, double y, double nWidth, double nHeight,
+                                const PictureSource& source, int nAnchor = 0, bool lTrans = false,
+                                std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPRESTORE(const PictureSource& source, bool lTrans = false,
+                              std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPREPEAT(const PictureSource& source, bool lTrans = false,
+                             std::uint32_t nTransColour = 9999, int nTurn = 0);
+    GRAPHICS& PAINTBMPCANVAS(const PictureSource& source, bool lTrans = false,
+                             std::uint32_t nTransColour = 9999, int nTurn = 0);
+    // A picture file at its natural size, or stretched to a world rectangle.
+    GRAPHICS& PAINTBMPDIRECT(double x, double y, double nWidth, double nHeight,
+                             const std::string& cFile, int nAnchor = 0);
+    // An enhanced metafile played over the whole canvas or into a world
+    // rectangle, its frame stretched to it.
+    GRAPHICS& PAINTENHMETACANVAS(const std::string& cFile);
+    GRAPHICS& PAINTENHMETAAREA(double x, double y, double nWidth, double nHeight,
+                               const std::string& cFile, int nAnchor = 0);
 
     // ===========================================================================
     // Pixels, flood fill, erase and frame; spot canvas and gradient area; text
@@ -260,6 +340,58 @@ public:
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
 
+    // ---- Shape files (graphics_shapefile.cpp) ---------------------------------
+    // The context's registry of open shape files (shapefile/shapehandle.h),
+    // reached by name: the first registered name that begins with the given
+    // one, letter case kept. The creating methods make the registry on first
+    // use; the guarded ones do nothing while there is none. Out arguments are
+    // written as the shape file's queries write them; an unregistered name
+    // gives type -1 or record count 0 and leaves the other outputs alone.
+    // Nothing is reported otherwise; the registry lives until DESTROY.
+    GRAPHICS& SETSHAPEUNSELECTAREA(const std::string& cName);
+    GRAPHICS& SETSHAPEUNSELECTBOX(const std::string& cName);
+    GRAPHICS& PAINTSHAPEFIGURES(const std::string& cName);
+    GRAPHICS& SETSHAPEFILECLOSE(const std::string& cName);
+    GRAPHICS& SETSHAPEUNEXTRACTREC(const std::string& cName);
+    GRAPHICS& SETSHAPEEXTRACTREC(const std::string& cName, const std::vector<double>& aPositions,
+                                 bool lInvert = false);
+    GRAPHICS& GETSHAPEFILEBOX(const std::string& cName, std::uint32_t& nRecords,
+                              std::optional<ShapeBox>& aBox);
+    GRAPHICS& GETSHAPEFIGCOORDID(const std::string& cName, double recordNumber, double& nPosition,
+                                 std::int32_t& nType, std::optional<ShapeCoordinates>& aCoords);
+    GRAPHICS& GETSHAPEFIGBOXID(const std::string& cName, double recordNumber, double& nPosition,
+                               std::int32_t& nType, std::optional<ShapeBox>& aBox,
+                               std::int32_t& nParts);
+    GRAPHICS& GETSHAPEFIGBOXREC(const std::string& cName, double position,
+                                std::int32_t& nRecordNumber, std::int32_t& nType,
+                                std::optional<ShapeBox>& aBox, std::int32_t& nParts);
+    GRAPHICS& GETSHAPEFIGCOORDREC(const std::string& cName, double position,
+                                  std::int32_t& nRecordNumber, std::int32_t& nType,
+                                  std::optional<ShapeCoordinates>& aCoords);
+    // Opens cFileName under cName unless cName is registered already.
+    GRAPHICS& SETSHAPEFILEOBJECT(const std::string& cName, const std::string& cFileName);
+    // The box of world units mapped onto the draw area; records outside it
+    // are left out once it cuts into the file's box.
+    GRAPHICS& SETSHAPESELECTBOX(const std::string& cName, double xmin, double ymin, double xmax,
+                                double ymax);
+    // The draw area in device pixels (default: the whole area).
+    GRAPHICS& SETSHAPESELECTAREA(const std::string& cName, double x, double y, double nWidth,
+                                 double nHeight);
+    GRAPHICS& SETSHAPECOLORTRANS(const std::string& cName);
+    GRAPHICS& SETSHAPECOLORRANDOM(const std::string& cName);
+    GRAPHICS& SETSHAPECOLORNORMAL(const std::string& cName);
+    // Colour values (red in the low byte, not colour numbers) by record
+    // position; no value keeps the previous array.
+    GRAPHICS& SETSHAPECOLORARRAY(const std::string& cName,
+                                 const std::optional<std::vector<COLORREF>>& aColors);
+    // Opens the file under its own path, colours it (random or outlines)
+    // and paints it with points as pixels (marker 1) or crosses (any other).
+    GRAPHICS& PAINTSHAPECANVAS(const std::string& cFileName, bool lRandom = false, int nMarker = 1);
+    // Why the last indexing of the file a name finds failed ("" if it did not).
+    std::string shapeFileError(const std::string& cName) const;
+    // The registry, nullptr until a creating method made it.
+    const SHAPEHANDLE* shapeHandle() const { return OSHAPEHANDLE_.get(); }
+
     // ---- The state ------------------------------------------------------------
     using State = GraphicsState;
     // The drawing state, read-only: the one view shapes, windows and tests
@@ -278,7 +410,13 @@ public:
     GRAPHICS& drawShape(OBJECTSHAPE& shape);
 
 private:
+    friend class GraphicsShapeCanvas;
     void construct(fw::Device* owner);
+    // The registry of the creating shape-file methods, made on first use.
+    SHAPEHANDLE& shapeHandleMade();
+    // One paint of a shape file: the world mapping of the frame, walk(),
+    // and every changed setting put back.
+    bool paintShapeFrame(const ShapePaintFrame& frame, const std::function<bool()>& walk);
     COLORREF storedColour(const ColourArg& colour, COLORREF current) const;
     // Removes the clip from the device's DC and the refresh image.
     void clearClip();
@@ -289,6 +427,7 @@ private:
     GRAPHICS& drawRamp(OBJECTSHAPE& shape, double& intensity);
 
     State state_;
+    std::unique_ptr<SHAPEHANDLE> OSHAPEHANDLE_;
 };
 
 // ---- Library version and start-up ----------------------------------------------

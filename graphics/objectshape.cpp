@@ -76,9 +76,10 @@ fw::Brush OBJECTSHAPE::fillBrush(const Fill& fill) const
 void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
 {
     const fw::Brush brush = fillBrush(fill);
-    // A code that names no brush leaves the DC's own brush selected.
-    if (brush.kind != fw::Brush::Kind::Hatch || (brush.hatch >= 0 && brush.hatch <= 5))
-        dc.selectBrush(brush);
+    // A code that names no brush gives a hatch brush of no style, which
+    // paints nothing: the figure is drawn without a brush, never with one
+    // left selected from earlier drawing.
+    dc.selectBrush(brush);
     dc.selectPen({state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_});
     if (fill.filled && !fill.transparent) {
         dc.setBkColor(state().NFILLCOLOR_);

@@ -22,8 +22,7 @@
 // colour; FILL_BITMAP the 8 x 8 cell AFILLPATTERN_; 0 .. 5 hatch lines in the
 // hatch colour with the gaps in the fill colour; + FILL_TRANSPARENT: gaps
 // left untouched; FILL_NONE: outline only. A code outside these (6 .. 0x1F,
-// 0x21 .. 0x3F, ...) names no brush: the figure keeps the DC's own brush
-// (white on a fresh DC).
+// 0x21 .. 0x3F, ...) names no brush: the figure is drawn without one.
 #pragma once
 
 #include "graphics/graphics_state.h"

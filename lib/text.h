@@ -19,6 +19,13 @@ constexpr std::string_view trimmed(std::string_view s, std::string_view blanks =
     return s.substr(a, s.find_last_not_of(blanks) - a + 1);
 }
 
+// The text without the given characters at its start.
+constexpr std::string_view trimmedLeft(std::string_view s, std::string_view blanks = " \t")
+{
+    const std::size_t a = s.find_first_not_of(blanks);
+    return a == std::string_view::npos ? std::string_view() : s.substr(a);
+}
+
 // 'A'..'Z' to 'a'..'z'; every other byte as it is.
 constexpr char asciiLower(char c)
 {

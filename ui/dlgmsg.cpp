@@ -1,7 +1,7 @@
 #include "ui/dlgmsg.h"
 
-#include "app/beep.h"
-#include "app/globals.h"
+#include "appkit/beep.h"
+#include "settings/globals.h"
 #include "ui/msgpictures.h"
 #include "ui/waitbox.h"
 

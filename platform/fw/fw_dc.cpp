@@ -439,6 +439,89 @@ struct DC::Impl {
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
+    // The area a figure can change: the surface, cut to the clip.
+    static QRect visibleArea(const DC& dc)
+    {
+        QRect visible(QPoint(0, 0), dc.size_);
+        if (dc.clip_)
+            visible &= *dc.clip_;
+        return visible;
+    }
+
+    // The part from .. to of the segment a-b that is walked pixel by pixel:
+    // the segment cut to the visible area and a margin around it. A cut end
+    // lies in the margin, outside the visible area, so leaving out the end
+    // pixel there changes nothing visible. False when nothing is left.
+    static bool walkedPart(const DC& dc, QPoint a, QPoint b, QPoint& from, QPoint& to)
+    {
+        from = a;
+        to = b;
+        const QRect keep =
+            visibleArea(dc).adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
+        if (keep.contains(a) && keep.contains(b))
+            return true;
+        double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+        if (!clipSegment(x0, y0, x1, y1, keep))
+            return false;
+        if (!keep.contains(a))
+            from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
+        if (!keep.contains(b))
+            to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        return true;
+    }
+
+    // Whether a one-pixel line can be written straight into the context's
+    // own image: a solid pen in copy mode sets exactly the pixels the line
+    // walks, so no painter is needed (the fast road for long polylines).
+    static bool writesPixelsDirectly(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !isNull(dc.pen_) &&
+               isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty() &&
+               (dc.image_->format() == QImage::Format_RGB32 ||
+                dc.image_->format() == QImage::Format_ARGB32);
+    }
+
+    // The pixels of the polyline through pts (device coordinates), each
+    // segment without its end pixel, set to the pen's colour inside the
+    // visible area; the same pixels thinLine() paints.
+    static void writeThinPolyline(DC& dc, const std::vector<QPoint>& pts, bool closed)
+    {
+        if (pts.size() < 2)
+            return;
+        const QRect visible = visibleArea(dc) & dc.image_->rect();
+        if (visible.isEmpty())
+            return;
+        const QRgb colour = toQColor(dc.pen_.colour).rgb();
+        uchar* bits = dc.image_->bits();
+        const qsizetype stride = dc.image_->bytesPerLine();
+        const auto segment = [&](QPoint a, QPoint b) {
+            QPoint from, to;
+            if (!walkedPart(dc, a, b, from, to))
+                return;
+            int x = from.x(), y = from.y();
+            const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+            const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+            int err = dx + dy;
+            while (!(x == to.x() && y == to.y())) {
+                if (visible.contains(x, y))
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+        };
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            segment(pts[i - 1], pts[i]);
+        if (closed && pts.front() != pts.back())
+            segment(pts.back(), pts.front());
+    }
+
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
     {
         const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
@@ -451,22 +534,9 @@ struct DC::Impl {
                 dash = static_cast<int>((dash + pixels % period) % period);
         };
         QPoint from = a, to = b;
-        QRect visible(QPoint(0, 0), dc.size_);
-        if (dc.clip_)
-            visible &= *dc.clip_;
-        const QRect keep = visible.adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
-        if (!keep.contains(a) || !keep.contains(b)) {
-            double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-            if (!clipSegment(x0, y0, x1, y1, keep)) {
-                advance(lineLength(a, b));
-                return;
-            }
-            // A cut end lies in the margin, outside the visible area, so
-            // leaving out the end pixel there changes nothing visible.
-            if (!keep.contains(a))
-                from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
-            if (!keep.contains(b))
-                to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        if (!walkedPart(dc, a, b, from, to)) {
+            advance(lineLength(a, b));
+            return;
         }
         advance(lineLength(a, from));
         const auto pixels = linePixels(from, to);
@@ -615,6 +685,10 @@ void DC::polyline(std::span<const QPoint> points)
     for (const QPoint& pt : points) {
         dev.push_back(toDevice(pt.x(), pt.y()));
         bounds |= QRect(dev.back(), QSize(1, 1));
+    }
+    if (Impl::writesPixelsDirectly(*this)) {
+        Impl::writeThinPolyline(*this, dev, false);
+        return;
     }
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true,
@@ -810,6 +884,109 @@ void DC::polygon(std::span<const QPoint> points)
         }
         std::vector<QPoint> pts(dev.begin(), dev.end());
         Impl::strokePolyline(*this, p, pts, true);
+    });
+}
+
+void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts)
+{
+    std::size_t total = 0;
+    for (int c : counts) {
+        if (c < 0)
+            return;
+        total += static_cast<std::size_t>(c);
+    }
+    if (total == 0 || total > points.size())
+        return;
+    std::vector<std::vector<QPoint>> parts;
+    QRect bounds;
+    std::size_t at = 0;
+    for (int c : counts) {
+        std::vector<QPoint> part;
+        for (int i = 0; i < c; ++i, ++at) {
+            part.push_back(toDevice(points[at].x(), points[at].y()));
+            bounds |= QRect(part.back(), QSize(1, 1));
+        }
+        parts.push_back(std::move(part));
+    }
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        if (brush_.kind != Brush::Kind::Null) {
+            QPainterPath fillPath;
+            fillPath.setFillRule(Qt::OddEvenFill);
+            for (const auto& part : parts)
+                if (part.size() >= 3) {
+                    QPolygonF poly;
+                    for (const QPoint& pt : part)
+                        poly << QPointF(pt) + QPointF(0.5, 0.5);
+                    fillPath.addPolygon(poly);
+                    fillPath.closeSubpath();
+                }
+            p.setPen(Qt::NoPen);
+            p.setBrush(Impl::qbrush(brush_));
+            p.drawPath(fillPath);
+        }
+        for (const auto& part : parts)
+            Impl::strokePolyline(*this, p, part, true);
+    });
+}
+
+void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
+{
+    if (points.size() < 4)
+        return;
+    const std::size_t n = points.size() - (points.size() - 1) % 3;
+    QPainterPath path;
+    QRect bounds;
+    auto dev = [&](std::size_t i) {
+        const QPoint d = toDevice(points[i].x(), points[i].y());
+        bounds |= QRect(d, QSize(1, 1));
+        return QPointF(d) + QPointF(0.5, 0.5);
+    };
+    path.moveTo(dev(0));
+    for (std::size_t i = 1; i + 2 < n; i += 3) {
+        const QPointF c1 = dev(i), c2 = dev(i + 1), end = dev(i + 2);
+        path.cubicTo(c1, c2, end);
+    }
+    if (closeAndFill)
+        path.closeSubpath();
+    strokeAndFill(path, closeAndFill, bounds);
+}
+
+void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
+                      std::optional<COLORREF> transparent)
+{
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || picture.isNull())
+        return;
+    // Only the part on the surface is scaled, so that a huge target costs
+    // no more than the surface.
+    QRect visible = r & QRect(QPoint(0, 0), size_);
+    if (clip_)
+        visible &= *clip_;
+    if (visible.isEmpty())
+        return;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb key =
+        transparent
+            ? (qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
+               0x00FFFFFFu)
+            : 0u;
+    QImage part(visible.size(), QImage::Format_ARGB32);
+    const long long sw = source.width(), sh = source.height();
+    for (int y = 0; y < visible.height(); ++y) {
+        const long long dy = visible.top() + y - r.top();
+        const auto* src = reinterpret_cast<const QRgb*>(
+            source.constScanLine(static_cast<int>(dy * sh / r.height())));
+        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x) {
+            const long long dx = visible.left() + x - r.left();
+            const QRgb c = src[dx * sw / r.width()] & 0x00FFFFFFu;
+            dst[x] = transparent && c == key ? 0u : (c | 0xFF000000u);
+        }
+    }
+    paintOn(visible, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(visible.topLeft(), part);
     });
 }
 

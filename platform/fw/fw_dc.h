@@ -308,6 +308,23 @@ public:
     void pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
     // Alternate (even-odd) filling.
     void polygon(std::span<const QPoint> points);
+    // Several polygons in one figure: part k is the next counts[k] points;
+    // the interiors of all parts are filled together by alternate filling,
+    // each part is outlined as a closed figure. The counts must not ask for
+    // more points than given (the call draws nothing then).
+    void polyPolygon(std::span<const QPoint> points, std::span<const int> counts);
+    // Cubic Bezier segments through points 0, 3, 6, ... with the two points
+    // between as control points (3m + 1 points; extra points are ignored).
+    // closeAndFill: the figure is closed back to the first point, filled
+    // with the brush and outlined; otherwise only the curve is drawn.
+    void polyBezier(std::span<const QPoint> points, bool closeAndFill);
+    // Draws a picture stretched (nearest pixel, no smoothing) into the
+    // rectangle between two logical corners (deviceRect()); the picture's
+    // top row lands on the rectangle's top row. Pixels of the transparent
+    // colour, when one is given, leave the destination as it was. The mix
+    // mode does not apply.
+    void stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
+                      std::optional<COLORREF> transparent = std::nullopt);
     void fillRect(int x1, int y1, int x2, int y2, const Brush& brush);
     void setPixelV(int x, int y, COLORREF c);
     COLORREF getPixel(int x, int y) const;

@@ -48,7 +48,7 @@ std::string_view trim(std::string_view s)
 std::optional<double> parseDouble(std::string_view s)
 {
     s = trim(s);
-    if (!s.empty() && s.front() == '+')
+    if (s.starts_with('+') && !s.starts_with("+-"))
         s.remove_prefix(1);
     if (s.empty())
         return std::nullopt;
@@ -62,7 +62,7 @@ std::optional<double> parseDouble(std::string_view s)
 std::optional<long long> parseInteger(std::string_view s)
 {
     s = trim(s);
-    if (!s.empty() && s.front() == '+')
+    if (s.starts_with('+') && !s.starts_with("+-"))
         s.remove_prefix(1);
     long long v = 0;
     const auto res = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -307,6 +307,8 @@ bool readOverview(AsciiReader& reader, Header& h)
         return false;
     if (trim(h.gsType) != "SECONDS")
         return reader.defect(Msg::DetailGsType);
+    // Written as binary readers expect it, whatever blanks stood around it.
+    h.gsType = "SECONDS ";
     if (!reader.text8(kOverviewKeys[Version], h.version) ||
         !reader.text8(kOverviewKeys[SystemF], h.systemF) ||
         !reader.text8(kOverviewKeys[SystemT], h.systemT) ||

@@ -1,29 +1,43 @@
-// The NTv2 grid-shift layout shared by the ASCII converter and the binary
-// reader.
+// The NTv2 grid-shift layout: the one description of its records, shared
+// by the geodesy layer's ASCII converter and binary reader and by the
+// engine's ASCII writer (engine/ntv2ascii.h).
 //
-// Binary form: a sequence of 16-byte records, each an 8-character key
-// followed by an 8-byte value: a 32-bit integer and 4 padding bytes, an
-// 8-character text padded with blanks, or an IEEE double. Our files are
-// little-endian; readers recognise the byte order from NUM_OREC (11).
+// Records, in file order:
 //   overview header: NUM_OREC NUM_SREC NUM_FILE GS_TYPE VERSION SYSTEM_F
 //                    SYSTEM_T MAJOR_F MINOR_F MAJOR_T MINOR_T
 //   per sub-grid:    SUB_NAME PARENT CREATED UPDATED S_LAT N_LAT E_LONG
 //                    W_LONG LAT_INC LONG_INC GS_COUNT, then GS_COUNT node
-//                    records of four 32-bit floats: latitude shift, longitude
+//                    records of four values: latitude shift, longitude
 //                    shift (arc seconds, west-positive), latitude accuracy,
 //                    longitude accuracy
-//   closing record:  "END     " and 8 padding bytes.
-// Limits and increments are in arc seconds with longitudes positive towards
-// the west, so E_LONG < W_LONG. Nodes run in rows from south to north, each
-// row from east to west: node (row i, column j) is record i * cols + j at
-// latitude S_LAT + i * LAT_INC and west longitude E_LONG + j * LONG_INC.
+//   closing record:  END
+// Each header record is an 8-character key (kOverviewKeys, kSubgridKeys,
+// padded with blanks) and its value: an integer, an 8-character text padded
+// with blanks, or a number. Limits and increments are in arc seconds with
+// longitudes positive towards the west, so E_LONG < W_LONG. Nodes run in
+// rows from south to north, each row from east to west: node (row i,
+// column j) is record i * cols + j at latitude S_LAT + i * LAT_INC and west
+// longitude E_LONG + j * LONG_INC.
+//
+// ASCII form (".gsa"): one record per line. The value follows the key
+// directly in column 9 ("SYSTEM_FSOURCE  ", "GS_COUNT999999"), texts in
+// columns 9-16, numbers in the rest of the line; a node record holds its
+// four values in columns of kAsciiField characters with no separator
+// required ("-10.000000-99.000000"), so readers take fields by column. The
+// closing record's line starts with "END".
+//
+// Binary form (".gsb"): records of kRecordSize bytes, the key followed by an
+// 8-byte value: a 32-bit integer and 4 padding bytes, the 8-character text,
+// or an IEEE double; a node record is four 32-bit floats; the closing record
+// is kEndKey and 8 padding bytes. Our files are little-endian; readers
+// recognise the byte order from NUM_OREC (11).
 #pragma once
 
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
 
-namespace terrakit::detail::ntv2 {
+namespace terrakit::ntv2 {
 
 constexpr std::size_t kRecordSize = 16;
 constexpr std::size_t kKeySize = 8;
@@ -110,4 +124,4 @@ inline Shape gridShape(double sLat, double nLat, double eLong, double wLong, dou
     return s;
 }
 
-} // namespace terrakit::detail::ntv2
+} // namespace terrakit::ntv2

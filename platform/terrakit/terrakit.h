@@ -65,7 +65,7 @@
 //   14 WGS 72, 15 WGS 84, 16 Sphere (6370997 m).
 //   1000 is the user-defined ellipsoid, one per side, initially equal to 10.
 //
-// NTv2 binary grids: standard NTv2 layout, little-endian, 16-byte records;
+// NTv2 binary grids: the standard layout (platform/terrakit/ntv2_format.h);
 // converted from the ASCII form by convntvascii2bin() (fields read by
 // column), written to a temporary file in the same folder and renamed, so a
 // failed conversion leaves an earlier binary file untouched. Look-ups

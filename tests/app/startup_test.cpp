@@ -1,7 +1,7 @@
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "app/startup.h"
 
-#include "tests/app/test_application.h"
+#include "tests/common/test_application.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 // geodesy layer.
 #pragma once
 
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 

@@ -74,15 +74,17 @@ TEST_F(Shapes, FillCodes)
     const Case cases[] = {
         {0x20, {kGreen}},         // solid fill colour
         {0x04, {kBlack, kGreen}}, // hatch, gaps in the fill colour
-        {0x84, {kBlack, kWhite}}, // hatch, gaps untouched
-        {0xA0, {kWhite}},         // no fill
+        {0x84, {kBlack}},         // hatch, gaps untouched (black below)
+        {0xA0, {kBlack}},         // no fill
         {0x40, {kRed}},           // pattern
         {0xC0, {kRed}},           // pattern ignores transparency
-        {0x10, {kWhite}},         // names no brush: the surface's own (white)
+        {0x10, {kBlack}},         // names no brush: what lay below shows
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         Memory m(QSize(40, 40));
+        // A black field below the figure (no brush must leave it black).
+        m.g.SETLINECOLOR(16).SETFILLCOLOR(16).PAINTRECTANGLE(4, 4, 30, 30, 1);
         m.g.SETFILLCOLOR(10).SETFILLHATCHCOLOR(16).SETLINECOLOR(9);
         m.g.SETFILLPATTERN(std::vector<std::vector<ColourArg>>(8, std::vector<ColourArg>(8, 12)));
         m.g.SETFILLHATCH(c.code).PAINTRECTANGLE(4, 4, 30, 30, 1);

@@ -338,6 +338,7 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary)
          "line 22: GS_COUNT 21 does not match the 5 x 4 nodes"},
         {"node field not a number", edit(good, "  0.500000", "  0.5OOOOO"),
          "line 24: a node record"},
+        {"two signs", edit(good, " -0.500000", "+-0.500000"), "line 23: a node record"},
         {"short node record", edit(good, "-99.000000\r\n", "-99.00000\r\n"),
          "line 32: a node record"},
         {"misspelt key", edit(good, "NUM_SREC", "NUM_SRCE"),
@@ -442,6 +443,16 @@ TEST_F(Ntv2, ReplacingAGridKeepsItsLinkAndPermissions)
     fs::create_directory(folder);
     EXPECT_FALSE(terrakit::convntvascii2bin(ascii, folder));
     EXPECT_TRUE(fs::is_directory(folder));
+}
+
+// GS_TYPE with blanks around its value is accepted and written as binary
+// readers expect it ("SECONDS " in the value's 8 bytes).
+TEST_F(Ntv2, GsTypeIsWrittenInItsStandardForm)
+{
+    writeFile(ascii, edit(asciiGrid(), "GS_TYPE SECONDS ", "GS_TYPE \tSECONDS"));
+    ASSERT_TRUE(terrakit::convntvascii2bin(ascii, binary)) << lastError();
+    EXPECT_EQ(readFile(binary).substr(16 * 3, 16), "GS_TYPE SECONDS ");
+    EXPECT_TRUE(terrakit::setntvbinaryfile(binary)) << lastError();
 }
 
 TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused)

@@ -5,8 +5,8 @@
 // pump (a nested message, the end of the service).
 #pragma once
 
-#include "app/beep.h"
-#include "app/globals.h"
+#include "appkit/beep.h"
+#include "settings/globals.h"
 #include "ui/dlgmsg.h"
 #include "ui/uiservices.h"
 #include "ui/waitbox.h"
@@ -45,6 +45,7 @@ public:
             hook();
         }
     }
+    void waitForEvents(int) override { runPendingEvents(); }
     void beep() override { ++beeps; }
     bool liveTimers() override { return false; }
 

@@ -1,7 +1,7 @@
 #include "ui/calcwindow/calcservices.h"
 
-#include "app/beep.h"
-#include "app/globals.h"
+#include "appkit/beep.h"
+#include "settings/globals.h"
 #include "ui/dlgmsg.h"
 #include "ui/textboxmb.h"
 

@@ -1,6 +1,6 @@
 #include "ui/calcwindow/dtacalcpar.h"
 
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"

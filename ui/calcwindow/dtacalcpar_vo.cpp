@@ -1,6 +1,6 @@
 #include "ui/calcwindow/dtacalcpar_vo.h"
 
-#include "app/resources.h"
+#include "appkit/resources.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
 #include "platform/fw/fw_dc.h"

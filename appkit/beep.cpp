@@ -1,4 +1,4 @@
-#include "app/beep.h"
+#include "appkit/beep.h"
 
 #include <canberra.h>
 

@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "settings/globals.h"
 #include "lib/language.h"
 
 #include <gtest/gtest.h>

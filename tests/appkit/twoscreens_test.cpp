@@ -1,6 +1,6 @@
 // Window placement on a desktop of two screens side by side: a primary one
 // of 1920 x 1080 and a second one of 1280 x 1024 to its right.
-#include "app/winfunc.h"
+#include "appkit/winfunc.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -20,7 +20,7 @@ protected:
         ::setenv("QT_QPA_PLATFORM",
                  "offscreen:configfile=" LSX_TEST_DATA_DIR "/app/two-screens.json", 1);
         static int argc = 1;
-        static char name[] = "app_twoscreens_tests";
+        static char name[] = "appkit_twoscreens_tests";
         static char* argv[] = {name, nullptr};
         new QApplication(argc, argv);
     }

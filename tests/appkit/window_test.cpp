@@ -1,10 +1,10 @@
-#include "app/beep.h"
+#include "appkit/beep.h"
 #include "lib/eventloop.h"
-#include "app/eventpump.h"
-#include "app/resources.h"
-#include "app/winfunc.h"
+#include "appkit/eventpump.h"
+#include "appkit/resources.h"
+#include "appkit/winfunc.h"
 
-#include "tests/app/test_application.h"
+#include "tests/common/test_application.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -24,7 +24,7 @@ constexpr int kScreenHeight = 1080;
 
 class AppWindowFunctions : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureTestApplication("app_window_tests"); }
+    static void SetUpTestSuite() { ensureTestApplication("appkit_window_tests"); }
 };
 
 TEST_F(AppWindowFunctions, ScreenSizes)

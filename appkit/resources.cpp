@@ -1,4 +1,4 @@
-#include "app/resources.h"
+#include "appkit/resources.h"
 
 #include <QDirIterator>
 #include <QFileInfo>

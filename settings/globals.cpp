@@ -1,4 +1,4 @@
-#include "app/globals.h"
+#include "settings/globals.h"
 
 WINSHELL* goShell = nullptr;
 DTACALCPAR* goCalcPar = nullptr;

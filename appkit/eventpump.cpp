@@ -1,4 +1,4 @@
-#include "app/eventpump.h"
+#include "appkit/eventpump.h"
 
 #include "lib/eventloop.h"
 

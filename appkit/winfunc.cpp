@@ -1,4 +1,4 @@
-#include "app/winfunc.h"
+#include "appkit/winfunc.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,0 +1,407 @@
+// Pictures through the drawing context: the canvas written as BMP and GIF,
+// bitmaps and picture files drawn back, and enhanced metafiles played.
+// Metafile fixtures are written with libUEMF's record writers.
+#include "graphics/bmpwriter.h"
+#include "graphics/graphics.h"
+#include "graphics/shape_enhmeta.h"
+#include "tests/graphics/fake_device.h"
+#include "tests/graphics/probe.h"
+
+#include <uemf.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+namespace {
+
+using fw::RGB;
+constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
+constexpr fw::COLORREF kRed = RGB(255, 0, 0);
+constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
+constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
+
+struct Memory {
+    explicit Memory(QSize size = QSize(200, 200), int type = DEVICE_MEMORY)
+        : dev(type, size), g(&dev)
+    {}
+    const QImage& img() const { return dev.image(); }
+    FakeDevice dev;
+    GRAPHICS g;
+};
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override { SETCOLORARRAY(); }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    QTemporaryDir dir;
+};
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A w x h picture of distinct colours: red = column * 20, green = row * 40.
+QImage distinct(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x * 20, y * 40, 200));
+    return img;
+}
+
+TEST_F(Pictures, CanvasAsBmpFile)
+{
+    Memory m(QSize(10, 5));
+    m.g.SETLINECOLOR(12).PAINTPOINT(0, 4); // top-left pixel
+    m.g.SETBMPCANVASTOFILE(path("c.bmp"));
+    const std::string b = readFile(path("c.bmp"));
+    ASSERT_EQ(b.size(), 214u);
+    EXPECT_EQ(b.substr(214 - 32, 3), std::string("\x00\x00\xFF", 3)); // top row last, BGR
+
+    // An area beyond the canvas is cut at its edges; one at a negative
+    // position starts at 0; the smallest is 1 x 1 (also for world sizes
+    // that round to 0); a side of 0 means the whole canvas.
+    struct Case {
+        double x, y, w, h;
+        int width, height;
+    };
+    const Case cases[] = {{5, 2, 20, 20, 5, 3},
+                          {-4, -4, 3, 2, 3, 2},
+                          {9, 4, 0.2, 0.3, 1, 1},
+                          {20, 20, 5, 5, 1, 1},
+                          {3, 1, 0, 2, 10, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        m.g.SETBMPAREATOFILE(c.x, c.y, c.w, c.h, path("a.bmp"));
+        QImage back(QString::fromStdString(path("a.bmp")));
+        EXPECT_EQ(back.size(), QSize(c.width, c.height));
+    }
+    // Nothing on a printer.
+    Memory printer(QSize(10, 5), DEVICE_PRINTER);
+    printer.g.SETBMPCANVASTOFILE(path("p.bmp")).SETGIFCANVASTOFILE(path("p.gif"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("p.bmp")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("p.gif")));
+}
+
+TEST_F(Pictures, WindowCanvasComesFromTheRefreshImage)
+{
+    FakeDevice dev(DEVICE_WINDOW, QSize(40, 30));
+    GRAPHICS g(&dev);
+    g.SETFILLCOLOR(12).PAINTRECTANGLE(5, 5, 10, 10, 1);
+    g.SETBMPCANVASTOFILE(path("w.bmp")).SETGIFCANVASTOFILE(path("w.gif"));
+    const QImage refresh = g.refreshImage()->convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QImage(dir.filePath("w.bmp")).convertToFormat(QImage::Format_RGB32), refresh);
+    EXPECT_EQ(QImage(dir.filePath("w.gif")).convertToFormat(QImage::Format_RGB32), refresh);
+}
+
+TEST_F(Pictures, BitmapDirectCoversExactlyThePicturesPixels)
+{
+    ASSERT_TRUE(writeBmpFile(path("p.bmp"), distinct(7, 5)));
+    Memory m;
+    m.g.PAINTBMPDIRECT(10, 20, 0, 0, path("p.bmp"));
+    EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect(10, 20, 7, 5));
+    EXPECT_EQ(probe::at(m.img(), 10, 24), RGB(0, 0, 200));     // top-left
+    EXPECT_EQ(probe::at(m.img(), 16, 20), RGB(120, 160, 200)); // bottom-right
+
+    // Stretched: the corners land at the corners of the world rectangle.
+    Memory s;
+    s.g.PAINTBMPDIRECT(10, 20, 21, 15, path("p.bmp"));
+    EXPECT_EQ(probe::changedBox(s.img(), kWhite), QRect(10, 20, 21, 15));
+    EXPECT_EQ(probe::at(s.img(), 10, 34), RGB(0, 0, 200));
+    EXPECT_EQ(probe::at(s.img(), 30, 34), RGB(120, 0, 200));
+    EXPECT_EQ(probe::at(s.img(), 10, 20), RGB(0, 160, 200));
+    EXPECT_EQ(probe::at(s.img(), 30, 20), RGB(120, 160, 200));
+
+    // Anchor 10 centres it.
+    Memory c;
+    c.g.PAINTBMPDIRECT(100, 100, 20, 10, path("p.bmp"), 10);
+    EXPECT_EQ(probe::changedBox(c.img(), kWhite), QRect(90, 95, 20, 10));
+}
+
+TEST_F(Pictures, CanvasWrittenAndRestoredIsTheSame)
+{
+    Memory a;
+    a.g.SETFILLCOLOR(12).PAINTELLIPSE(80, 90, 50, 30, 1).SETLINECOLOR(10).PAINTLINE(0, 0, 199, 150);
+    a.g.SETBMPCANVASTOFILE(path("a.bmp"));
+    Memory b;
+    b.g.SETWORLDORIGIN(0, 0).PAINTBMPRESTORE(path("a.bmp"));
+    EXPECT_TRUE(a.img() == b.img());
+    // The same through a picture held by the caller.
+    Memory c;
+    c.g.PAINTBMPRESTORE(a.img());
+    EXPECT_TRUE(a.img() == c.img());
+}
+
+TEST_F(Pictures, TilesTurnsAndTransparency)
+{
+    // A 100 x 100 tile with a red top-left pixel over a 250 x 120 canvas:
+    // 3 x 2 tiles from the top left corner.
+    QImage tile(100, 100, QImage::Format_RGB32);
+    tile.fill(Qt::white);
+    tile.setPixel(0, 0, qRgb(255, 0, 0));
+    Memory t(QSize(250, 120));
+    t.g.PAINTBMPREPEAT(tile);
+    EXPECT_EQ(probe::count(t.img(), kRed), 6);
+    for (QPoint p : {QPoint(0, 119), QPoint(100, 119), QPoint(200, 119), QPoint(0, 19)})
+        EXPECT_EQ(probe::at(t.img(), p.x(), p.y()), kRed) << p.x() << "," << p.y();
+
+    // Turns of a 2 x 1 picture [red green] drawn with its lower-left at (5, 5).
+    QImage two(2, 1, QImage::Format_RGB32);
+    two.setPixel(0, 0, qRgb(255, 0, 0));
+    two.setPixel(1, 0, qRgb(0, 255, 0));
+    struct Case {
+        int turn;
+        fw::COLORREF at55, at56, at65;
+    };
+    const Case cases[] = {
+        {0, kRed, kWhite, kGreen},                        // as given
+        {1, kGreen, kRed, kWhite},                        // clockwise: red on top
+        {3, kRed, kGreen, kWhite},                        // counter-clockwise: green on top
+        {2, kGreen, kWhite, kRed},                        // half turn
+        {5, kGreen, kWhite, kRed},                        // mirrored left to right
+        {7, kRed, kWhite, kGreen},                        // unchanged
+        {10, RGB(0, 255, 255), kWhite, RGB(255, 0, 255)}, // inverted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.turn);
+        Memory m(QSize(20, 20));
+        m.g.PAINTBMPORIGINAL(5, 5, two, 0, false, 9999, c.turn);
+        EXPECT_EQ(probe::at(m.img(), 5, 5), c.at55);
+        EXPECT_EQ(probe::at(m.img(), 5, 6), c.at56);
+        EXPECT_EQ(probe::at(m.img(), 6, 5), c.at65);
+    }
+    // Transparent: the top-left colour (9999) or a given RGB value is left out.
+    Memory tr(QSize(20, 20)), given(QSize(20, 20));
+    tr.g.PAINTBMPORIGINAL(5, 5, two, 0, true);
+    given.g.PAINTBMPORIGINAL(5, 5, two, 0, true, 0x0000FF00u);
+    EXPECT_EQ(probe::at(tr.img(), 5, 5), kWhite);
+    EXPECT_EQ(probe::at(tr.img(), 6, 5), kGreen);
+    EXPECT_EQ(probe::at(given.img(), 5, 5), kRed);
+    EXPECT_EQ(probe::at(given.img(), 6, 5), kWhite);
+    // Stretched over the canvas.
+    Memory over(QSize(20, 10));
+    over.g.PAINTBMPCANVAS(two);
+    EXPECT_EQ(probe::count(over.img(), kRed), 100);
+    EXPECT_EQ(probe::count(over.img(), kGreen), 100);
+}
+
+TEST_F(Pictures, BadPictureFilesDrawNothing)
+{
+    // Missing, not a picture, and a header that asks for 40000 x 40000
+    // pixels (beyond the allocation limit).
+    writeFile(path("junk.bmp"), "not a picture at all");
+    std::string huge = bmpFileBytes(distinct(2, 2));
+    for (int at : {18, 22}) { // width and height fields
+        huge[at] = 0x40;
+        huge[at + 1] = char(0x9C);
+        huge[at + 2] = 0;
+        huge[at + 3] = 0;
+    }
+    writeFile(path("huge.bmp"), huge);
+    for (const char* name : {"missing.bmp", "junk.bmp", "huge.bmp"}) {
+        SCOPED_TRACE(name);
+        Memory m;
+        m.g.PAINTBMPDIRECT(0, 0, 0, 0, path(name)).PAINTBMPORIGINAL(0, 0, path(name));
+        m.g.PAINTBMPCANVAS(path(name));
+        EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect());
+    }
+}
+
+// ---- Metafiles ---------------------------------------------------------------
+
+// Writes a metafile of a 100 x 100 pixel picture (frame 0 .. 100 px at
+// 0.254 mm per pixel, no pen) whose figures body() appends; returns its bytes.
+template <class Body>
+std::string writeMetafile(const std::string& file, Body body)
+{
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    if (emf_start(file.c_str(), 4096, 4096, &et) || htable_create(16, 16, &eht))
+        return {};
+    auto append = [&](char* rec) {
+        emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+    };
+    const U_RECTL bounds = rectl_set(pointl_set(0, 0), pointl_set(99, 99));
+    const U_RECTL frame = rectl_set(pointl_set(0, 0), pointl_set(2540, 2540));
+    append(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000),
+                           sizel_set(254, 254), 0));
+    append(selectobject_set(U_NULL_PEN, eht));
+    auto solid = [&](int r, int g, int b) {
+        uint32_t ih = 0;
+        append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
+        append(selectobject_set(ih, eht));
+    };
+    body(append, solid);
+    append(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    htable_free(&eht);
+    return readFile(file);
+}
+
+U_RECTL box(int l, int t, int r, int b)
+{
+    return rectl_set(pointl_set(l, t), pointl_set(r, b));
+}
+
+// A red rectangle over the left half, a blue one at the top right, a green
+// ellipse at the bottom right (metafile y grows downwards).
+std::string metafileFixture(const std::string& file)
+{
+    return writeMetafile(file, [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(0, 0, 50, 100)));
+        solid(0, 0, 255);
+        append(U_EMRRECTANGLE_set(box(60, 0, 100, 40)));
+        solid(0, 255, 0);
+        append(U_EMRELLIPSE_set(box(60, 60, 100, 100)));
+    });
+}
+
+TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
+{
+    const std::string bytes = metafileFixture(path("f.emf"));
+    ASSERT_GT(bytes.size(), 100u);
+    Memory m;
+    m.g.PAINTENHMETACANVAS(path("f.emf"));
+    EXPECT_EQ(probe::at(m.img(), 50, 100), kRed);    // left half
+    EXPECT_EQ(probe::at(m.img(), 160, 180), kBlue);  // top right
+    EXPECT_EQ(probe::at(m.img(), 160, 40), kGreen);  // bottom right
+    EXPECT_EQ(probe::at(m.img(), 110, 100), kWhite); // the gap between
+    // Into a world rectangle (area with a side 0 = the whole canvas).
+    Memory a;
+    a.g.PAINTENHMETAAREA(100, 0, 100, 100, path("f.emf"));
+    EXPECT_EQ(probe::at(a.img(), 125, 50), kRed);
+    EXPECT_EQ(probe::at(a.img(), 50, 50), kWhite);
+    EXPECT_EQ(probe::at(a.img(), 180, 90), kBlue);
+    Memory z;
+    z.g.PAINTENHMETAAREA(100, 0, 0, 100, path("f.emf"));
+    EXPECT_TRUE(z.img() == m.img());
+    // Later shapes draw where they did before.
+    Memory after, plain;
+    after.g.PAINTENHMETAAREA(0, 0, 20, 20, path("f.emf")).SETLINECOLOR(12).PAINTPOINT(150, 150);
+    plain.g.SETLINECOLOR(12).PAINTPOINT(150, 150);
+    EXPECT_EQ(probe::at(after.img(), 150, 150), kRed);
+
+    // A bitmap of 2 x 2 pixels (bottom-up rows: blue white, red green)
+    // stretched to 20 x 20 metafile units at (10, 10) from the top left.
+    writeMetafile(path("dib.emf"), [](auto append, auto) {
+        const std::uint8_t px[16] = {255, 0, 0,   0, 255, 255, 255, 0,  // bottom: blue, white
+                                     0,   0, 255, 0, 0,   255, 0,   0}; // top: red, green
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 2, 1, 32, U_BI_RGB, 16, 0, 0, 0, 0), nullptr);
+        append(U_EMRSTRETCHDIBITS_set(box(10, 10, 30, 30), pointl_set(10, 10), pointl_set(20, 20),
+                                      pointl_set(0, 0), pointl_set(2, 2), U_DIB_RGB_COLORS,
+                                      U_SRCCOPY, bmi, 16,
+                                      reinterpret_cast<char*>(const_cast<std::uint8_t*>(px))));
+        std::free(bmi);
+    });
+    Memory dib;
+    dib.g.PAINTENHMETACANVAS(path("dib.emf"));
+    // Canvas scale 2: the picture covers columns 20 .. 59 and rows from the
+    // top 20 .. 59 (y-up 179 .. 140).
+    EXPECT_EQ(probe::at(dib.img(), 25, 175), kRed);
+    EXPECT_EQ(probe::at(dib.img(), 55, 175), kGreen);
+    EXPECT_EQ(probe::at(dib.img(), 25, 145), kBlue);
+    EXPECT_EQ(probe::at(dib.img(), 55, 145), kWhite);
+    EXPECT_EQ(probe::changedBox(dib.img(), kWhite), QRect(20, 140, 40, 40));
+
+    // Text with its font (character height 20 units), colour and alignment
+    // (top left at (10, 10)).
+    writeMetafile(path("text.emf"), [&](auto append, auto) {
+        std::uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+        const U_LOGFONT lf = logfont_set(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        // Index 9 of the handle table is free in this fixture.
+        char* font =
+            U_EMREXTCREATEFONTINDIRECTW_set(9, reinterpret_cast<const char*>(&lf), nullptr);
+        append(font);
+        append(U_EMRSELECTOBJECT_set(9));
+        append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+        append(U_EMRSETTEXTALIGN_set(0));
+        append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        std::uint16_t text[] = {'H', 0};
+        std::uint32_t dx[] = {15};
+        char* emrtext =
+            emrtext_set(pointl_set(10, 10), 1, 2, text, U_ETO_NONE, box(0, 0, -1, -1), dx);
+        append(U_EMREXTTEXTOUTW_set(box(10, 10, 30, 35), U_GM_COMPATIBLE, 1.0f, 1.0f,
+                                    reinterpret_cast<PU_EMRTEXT>(emrtext)));
+        std::free(emrtext);
+    });
+    Memory text;
+    text.g.PAINTENHMETACANVAS(path("text.emf"));
+    const QRect h = probe::changedBox(text.img(), kWhite);
+    ASSERT_NE(h, QRect());
+    EXPECT_EQ(probe::colours(text.img(), h).count(kRed), 1u);
+    EXPECT_GE(h.left(), 20);
+    EXPECT_LE(h.left(), 26);
+    EXPECT_LE(h.top() + h.height() - 1, 179); // below the top of the cell
+    EXPECT_GE(h.height(), 25);                // a character about 40 pixels high
+
+    // A pie from the rightward to the upward radial, counter-clockwise as
+    // seen: the upper-right quarter.
+    writeMetafile(path("pie.emf"), [](auto append, auto solid) {
+        solid(255, 0, 0);
+        append(U_EMRPIE_set(box(0, 0, 100, 100), pointl_set(100, 50), pointl_set(50, 0)));
+    });
+    Memory pie;
+    pie.g.PAINTENHMETACANVAS(path("pie.emf"));
+    EXPECT_EQ(probe::at(pie.img(), 150, 150), kRed);
+    EXPECT_EQ(probe::at(pie.img(), 50, 150), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 50, 50), kWhite);
+    EXPECT_EQ(probe::at(pie.img(), 150, 50), kWhite);
+}
+
+TEST_F(Pictures, BrokenMetafilesAreRefusedOrDrawnInPart)
+{
+    const std::string bytes = metafileFixture(path("f.emf"));
+    ASSERT_GT(bytes.size(), 100u);
+    const QRect target(0, 0, 100, 100);
+    // Every truncation: no crash; a cut header is refused.
+    for (std::size_t n = 0; n < bytes.size(); n += 4) {
+        fw::DC dc(QSize(100, 100));
+        const bool played = playEnhancedMetafile(std::string_view(bytes).substr(0, n), dc, target);
+        if (n < 88) {
+            EXPECT_FALSE(played) << n;
+        }
+    }
+    // Corrupted bytes after the header: drawn best-effort, never a crash.
+    std::mt19937 rng(5);
+    for (int round = 0; round < 300; ++round) {
+        std::string bad = bytes;
+        for (int k = 0; k < 4; ++k)
+            bad[108 + rng() % (bad.size() - 108)] = static_cast<char>(rng());
+        fw::DC dc(QSize(100, 100));
+        playEnhancedMetafile(bad, dc, target);
+    }
+    // A foreign file: refused, nothing drawn.
+    std::string foreign(4096, '\0');
+    for (char& c : foreign)
+        c = static_cast<char>(rng());
+    writeFile(path("foreign.emf"), foreign);
+    Memory m;
+    m.g.PAINTENHMETACANVAS(path("foreign.emf")).PAINTENHMETACANVAS(path("missing.emf"));
+    EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect());
+    // A file above the size cap is refused before it is read.
+    std::filesystem::copy_file(path("f.emf"), path("big.emf"));
+    std::filesystem::resize_file(path("big.emf"), kMaxMetafileBytes + 4);
+    m.g.PAINTENHMETACANVAS(path("big.emf"));
+    EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect());
+}
+
+} // namespace
