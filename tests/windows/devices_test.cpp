@@ -482,9 +482,8 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
     const QImage& img = *target.image();
     EXPECT_EQ(pixelAt(img, 50, 40), QColor(255, 0, 0));
     EXPECT_EQ(pixelAt(img, 140, 90), QColor(0, 0, 255));
-    // The line lies on row 130 alone (the player does not take the line's
-    // geometric pen yet, so its colour is not checked).
-    EXPECT_NE(pixelAt(img, 100, 130), QColor(255, 255, 255));
+    // The line (a geometric pen) lies on row 130 alone.
+    EXPECT_EQ(pixelAt(img, 100, 130), QColor(0, 160, 0));
     EXPECT_EQ(pixelAt(img, 100, 129), QColor(255, 255, 255));
     EXPECT_EQ(pixelAt(img, 100, 131), QColor(255, 255, 255));
     EXPECT_EQ(pixelAt(img, 0, 0), QColor(255, 0, 255));
