@@ -3,6 +3,7 @@
 // draw area, colour modes; the context's settings after a paint; the
 // context's shape-file methods and its registry.
 #include "graphics/graphics.h"
+#include "graphics/windows/gtopappwindow.h"
 #include "graphics/shapefile/shapehandle.h"
 #include "tests/graphics/fake_device.h"
 #include "tests/graphics/probe.h"
@@ -318,4 +319,38 @@ TEST_F(ShapeDraw, ThinPolylinesWrittenDirectlyMatchThePainterRoad)
         EXPECT_EQ(*direct.image(), painted);
         EXPECT_GT(probe::count(painted, kRed), 50);
     }
+}
+
+namespace {
+
+// A memory device that notes the busy pointer around the drawing.
+struct PointerDevice : FakeDevice {
+    PointerDevice() : FakeDevice(DEVICE_MEMORY, QSize(50, 50)) {}
+    void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
+    void Draw(fw::DrawObject& object) override
+    {
+        calls.push_back("draw");
+        FakeDevice::Draw(object);
+    }
+    std::vector<std::string> calls;
+};
+
+} // namespace
+
+TEST_F(ShapeDraw, BusyPointerWhilePainting)
+{
+    folder.write("p.shp", mainFile({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}}, 0, 0, 5, 5));
+    PointerDevice dev;
+    GRAPHICS g(&dev);
+    dev.calls.clear();
+    g.PAINTSHAPECANVAS(folder / "p.shp");
+    EXPECT_EQ(dev.calls, (std::vector<std::string>{"busy", "draw", "draw", "normal"}));
+
+    // A window shows the wait pointer and then its own again.
+    GTOPAPPWINDOW window;
+    window.canvasWidget()->setCursor(Qt::CrossCursor);
+    window.setBusyPointer(true);
+    EXPECT_EQ(window.canvasWidget()->cursor().shape(), Qt::WaitCursor);
+    window.setBusyPointer(false);
+    EXPECT_EQ(window.canvasWidget()->cursor().shape(), Qt::CrossCursor);
 }
