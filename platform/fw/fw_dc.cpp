@@ -439,6 +439,89 @@ struct DC::Impl {
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
+    // The area a figure can change: the surface, cut to the clip.
+    static QRect visibleArea(const DC& dc)
+    {
+        QRect visible(QPoint(0, 0), dc.size_);
+        if (dc.clip_)
+            visible &= *dc.clip_;
+        return visible;
+    }
+
+    // The part from .. to of the segment a-b that is walked pixel by pixel:
+    // the segment cut to the visible area and a margin around it. A cut end
+    // lies in the margin, outside the visible area, so leaving out the end
+    // pixel there changes nothing visible. False when nothing is left.
+    static bool walkedPart(const DC& dc, QPoint a, QPoint b, QPoint& from, QPoint& to)
+    {
+        from = a;
+        to = b;
+        const QRect keep =
+            visibleArea(dc).adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
+        if (keep.contains(a) && keep.contains(b))
+            return true;
+        double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+        if (!clipSegment(x0, y0, x1, y1, keep))
+            return false;
+        if (!keep.contains(a))
+            from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
+        if (!keep.contains(b))
+            to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        return true;
+    }
+
+    // Whether a one-pixel line can be written straight into the context's
+    // own image: a solid pen in copy mode sets exactly the pixels the line
+    // walks, so no painter is needed (the fast road for long polylines).
+    static bool writesPixelsDirectly(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !isNull(dc.pen_) &&
+               isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty() &&
+               (dc.image_->format() == QImage::Format_RGB32 ||
+                dc.image_->format() == QImage::Format_ARGB32);
+    }
+
+    // The pixels of the polyline through pts (device coordinates), each
+    // segment without its end pixel, set to the pen's colour inside the
+    // visible area; the same pixels thinLine() paints.
+    static void writeThinPolyline(DC& dc, const std::vector<QPoint>& pts, bool closed)
+    {
+        if (pts.size() < 2)
+            return;
+        const QRect visible = visibleArea(dc) & dc.image_->rect();
+        if (visible.isEmpty())
+            return;
+        const QRgb colour = toQColor(dc.pen_.colour).rgb();
+        uchar* bits = dc.image_->bits();
+        const qsizetype stride = dc.image_->bytesPerLine();
+        const auto segment = [&](QPoint a, QPoint b) {
+            QPoint from, to;
+            if (!walkedPart(dc, a, b, from, to))
+                return;
+            int x = from.x(), y = from.y();
+            const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+            const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+            int err = dx + dy;
+            while (!(x == to.x() && y == to.y())) {
+                if (visible.contains(x, y))
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+        };
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            segment(pts[i - 1], pts[i]);
+        if (closed && pts.front() != pts.back())
+            segment(pts.back(), pts.front());
+    }
+
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
     {
         const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
@@ -451,22 +534,9 @@ struct DC::Impl {
                 dash = static_cast<int>((dash + pixels % period) % period);
         };
         QPoint from = a, to = b;
-        QRect visible(QPoint(0, 0), dc.size_);
-        if (dc.clip_)
-            visible &= *dc.clip_;
-        const QRect keep = visible.adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
-        if (!keep.contains(a) || !keep.contains(b)) {
-            double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-            if (!clipSegment(x0, y0, x1, y1, keep)) {
-                advance(lineLength(a, b));
-                return;
-            }
-            // A cut end lies in the margin, outside the visible area, so
-            // leaving out the end pixel there changes nothing visible.
-            if (!keep.contains(a))
-                from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
-            if (!keep.contains(b))
-                to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        if (!walkedPart(dc, a, b, from, to)) {
+            advance(lineLength(a, b));
+            return;
         }
         advance(lineLength(a, from));
         const auto pixels = linePixels(from, to);
@@ -615,6 +685,10 @@ void DC::polyline(std::span<const QPoint> points)
     for (const QPoint& pt : points) {
         dev.push_back(toDevice(pt.x(), pt.y()));
         bounds |= QRect(dev.back(), QSize(1, 1));
+    }
+    if (Impl::writesPixelsDirectly(*this)) {
+        Impl::writeThinPolyline(*this, dev, false);
+        return;
     }
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true,
