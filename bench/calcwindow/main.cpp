@@ -3,10 +3,11 @@
 // grid-run benchmark (10 000 points, 500 x 500 nodes, the grid-wide model
 // with quality values).
 //
-// It prints the best of two wall times of each, their ratio, the longest
-// time the window went without running its pending events during the run
-// (a 10 ms timer that only ticks when events run) and how long a cancel
-// took: the compute button pressed again 0.3 s into a run, until the run
+// For all cores and for one thread it prints the best of five wall times
+// of each (the two take turns), their ratio and the longest time the
+// window went without running its pending events during a run (a 10 ms
+// timer that only ticks when events run); then how long a cancel took: the
+// compute button pressed again 0.1 s into a one-thread run, until the run
 // returned.
 //
 // Usage: bench_calcwindow [output folder]
@@ -26,6 +27,8 @@
 #include <filesystem>
 
 namespace {
+
+constexpr int kRunden = 5;
 
 class EngineHost : public QuietHost {
 public:
@@ -107,7 +110,7 @@ int main(int argc, char** argv)
     const auto alleinLauf = [&](unsigned threads) {
         engine.nRechenThreads = threads;
         double best = 1e9;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 1; ++i) {
             std::filesystem::remove(datei);
             const auto t0 = std::chrono::steady_clock::now();
             engine.NTV2BERECHNEN();
@@ -141,7 +144,7 @@ int main(int argc, char** argv)
     const auto fensterLauf = [&](unsigned threads) {
         window.engine().nRechenThreads = threads;
         double best = 1e9;
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 1; ++i) {
             std::filesystem::remove(datei);
             uhr.start();
             letzter = 0;
@@ -156,9 +159,14 @@ int main(int argc, char** argv)
 
     std::printf("grid run, 10000 points, 500 x 500 nodes\n");
     for (const unsigned threads : {0u, 1u}) {
-        const double allein = alleinLauf(threads);
+        // The two kinds take turns, each keeping its best time, so that a
+        // moment in which others load the machine does not decide alone.
+        double allein = 1e9, fenster = 1e9;
         groessteLuecke = 0;
-        const double fenster = fensterLauf(threads);
+        for (int runde = 0; runde < kRunden; ++runde) {
+            allein = std::min(allein, alleinLauf(threads));
+            fenster = std::min(fenster, fensterLauf(threads));
+        }
         std::printf("%s: engine alone %.3f s, through the window %.3f s, ratio %.2f (at most "
                     "1.30); longest time without pending events run %.3f s (at most 0.100)\n",
                     threads == 0 ? "all cores" : "one thread", allein, fenster, fenster / allein,

@@ -163,6 +163,41 @@ TEST_F(WindowBehaviourTest, GridFieldsRecomputeOnlyWhenChanged)
     EXPECT_EQ(window->text("N_LAT"), north);
 }
 
+TEST_F(WindowBehaviourTest, EveryGridFieldRecomputesItsAxis)
+{
+    // Latitudes from 50 with 700" meshes (6 meshes after the first fit),
+    // longitudes 6..7 with 900" meshes (4 meshes).
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* count; // the axis' mesh count afterwards
+        const char* countField;
+    };
+    const Case cases[] = {
+        {"S_LAT", "50.5", "4", "MASHLAT"},   {"N_LAT", "52", "11", "MASHLAT"},
+        {"LAT_INC", "360", "12", "MASHLAT"}, {"W_LON", "6.5", "2", "MASHLON"},
+        {"E_LON", "8", "8", "MASHLON"},      {"LON_INC", "1800", "2", "MASHLON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        window->GRUNDEINSTELLUNG();
+        for (const auto& [f, v] : {std::pair{"S_LAT", "50"},
+                                   {"N_LAT", "51"},
+                                   {"LAT_INC", "700"},
+                                   {"W_LON", "6"},
+                                   {"E_LON", "7"},
+                                   {"LON_INC", "900"}})
+            window->setText(f, v);
+        window->engine().NTV2LATCALC("S_LAT");
+        window->engine().NTV2LONCALC("W_LON");
+        services.calls.clear();
+        typeInto(c.field, c.typed);
+        EXPECT_TRUE(services.errors().empty());
+        EXPECT_EQ(window->text(c.countField), c.count);
+        EXPECT_EQ(leadingNumber(window->text(c.field)), leadingNumber(c.typed));
+    }
+}
+
 TEST_F(WindowBehaviourTest, LeavingAFieldByTheKeyboardChecksIt)
 {
     window->GRUNDEINSTELLUNG();
@@ -292,6 +327,12 @@ TEST_F(WindowBehaviourTest, TimersBlinkAndTick)
     EXPECT_TRUE(window->timer2Active());
     window->timer2Tick();
     EXPECT_TRUE(window->engine().lStatusTakt);
+}
+
+TEST_F(WindowBehaviourTest, WindowFillsTheShellsCanvas)
+{
+    window->GROESSENEU(QSize(1200, 700));
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 1200, 700));
 }
 
 TEST_F(WindowBehaviourTest, EndButtonAsksTheShell)

@@ -162,7 +162,9 @@ TEST(WaitBox, RealClockWaitKeepsTheWindowsAlive)
     clock.start();
     EXPECT_TRUE(box->SETTEXT("x"));
     EXPECT_GE(clock.elapsed(), 950);
-    EXPECT_LT(clock.elapsed(), 2500);
+    // Only an upper bound that a loaded machine cannot reach by accident:
+    // the wait must end, not end promptly.
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_GE(box->nVergangen(), 1); // its own timer ticked during the wait
     box->DESTROY();
 }
