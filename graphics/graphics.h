@@ -40,6 +40,7 @@
 // historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
 #pragma once
 
+#include "graphics/charts/chart_values.h"
 #include "graphics/graphics_state.h"
 #include "graphics/shapefile/shapefile.h"
 
@@ -340,6 +341,72 @@ public:
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
 
+    // ---- Charts (graphics_charts.cpp; the painters in charts/charts.h) --------
+    // A chart is painted in stages with one parameter array: SETAUTOSCALE
+    // (optional), PAINTCHARTEMPTY (validates and completes the array), then
+    // one series painter per series with the same origin and array.
+    GRAPHICS& PAINTCHARTEMPTY(double X0, double Y0, ChartParamArray& aPar);
+    GRAPHICS& PAINTCHARTEMPTY(double X0, double Y0);
+    // X0 and Y0 (when given) are moved when an axis is re-divided.
+    GRAPHICS& SETAUTOSCALE(ChartParamArray& aPar, const ChartDataArray& aData,
+                           const ChartValue& nIntervalsX, const ChartValue& nIntervalsY,
+                           const ChartValue& nDataMode, double* X0 = nullptr, double* Y0 = nullptr);
+    ChartDataArray SETLOGARITHMIC(const ChartDataArray& aData,
+                                  const std::function<double(double)>& xFunction,
+                                  const std::function<double(double)>& yFunction,
+                                  const ChartValue& nDataMode);
+    ChartDataArray SETMATHGRAPHARRAY(const std::function<double(double)>& function, double fBound1,
+                                     double fBound2, long nCount);
+    GRAPHICS& PAINTCHARTBAR(double X0, double Y0, const ChartParamArray& aPar,
+                            const ChartDataArray& aData, const ChartValue& fillColour = {});
+    GRAPHICS& PAINTCHARTLINE(double X0, double Y0, const ChartParamArray& aPar,
+                             const ChartDataArray& aData, const ChartValue& nMarkers = {},
+                             const ChartValue& lineColour = {});
+    GRAPHICS& PAINTCHARTSPLINE(double X0, double Y0, const ChartParamArray& aPar,
+                               const ChartDataArray& aData, double fParameter = 0.0,
+                               const ChartValue& nMarkers = {}, const ChartValue& lineColour = {});
+    GRAPHICS& PAINTCHARTSCATTER(double X0, double Y0, const ChartParamArray& aPar,
+                                const ChartDataArray& aData);
+    GRAPHICS& PAINTCHARTPIE(double x, double y, double fRadius, ChartDataArray& aData,
+                            const ChartValue& nOutline = {}, const ChartValue& labelColour = {});
+    GRAPHICS& PAINTCHARTPILLAR(double X0, double Y0, const ChartParamArray& aPar,
+                               const ChartDataArray& aData, ChartColourArray* aColours = nullptr);
+    GRAPHICS& PAINTCHARTMULTIBAR(double X0, double Y0, const ChartParamArray& aPar,
+                                 const ChartDataArray& aData, ChartColourArray* aColours = nullptr,
+                                 const ChartValue& fOverlap = {});
+    // The random colours of missing entries come from a generator seeded
+    // with the seconds since midnight, or with nSeed when given.
+    GRAPHICS& PAINTCHARTINTEGRAL(double X0, double Y0, const ChartParamArray& aPar,
+                                 ChartDataArray& aData, ChartColourArray* aColours = nullptr,
+                                 const ChartValue& nLines = {}, const ChartValue& nMarkers = {},
+                                 std::optional<std::uint32_t> nSeed = {});
+    GRAPHICS& PAINTCHARTLEGEND(double x, double y, LegendParamArray* aOptions,
+                               const ChartDataArray& aEntries, int nAnchor = 0);
+
+    // ---- Fractals (graphics_charts.cpp; the shape in fractal.h) ---------------
+    // An escape-time fractal into the area of width x height at (x, y)
+    // (anchored by nAnchor), with the parameters of aParam (completed in
+    // place; nullptr: all defaults). lYield on a window device lets the
+    // window's events run after every painted point (through the program's
+    // event pump), and a newer yielding drawing into the same window stops
+    // this one. nSeed seeds the random walk (default: the seconds since
+    // midnight).
+    GRAPHICS& PAINTFRACTAL(double x, double y, double nWidth, double nHeight, int nAnchor = 0,
+                           FractalParamArray* aParam = nullptr, bool lYield = false,
+                           std::optional<std::uint32_t> nSeed = {});
+    // The fractal views the context remembers: the next zoom view (R4TOP_
+    // .. R4RIGHT_) or the last drawn one (R4TOPV_ .. R4RIGHTV_).
+    GRAPHICS& setFractalView(bool zoom, float top, float bottom, float left, float right);
+    // Expires when the context is destroyed: code that lets events run
+    // while it draws checks it before touching the context again.
+    std::weak_ptr<const void> liveness() const { return alive_; }
+
+    // Set-aside state put back as it was (charts): the font (the context
+    // holds none after takeFont), and colour values without conversion.
+    std::optional<fw::LogFont> takeFont();
+    GRAPHICS& putFont(std::optional<fw::LogFont> font);
+    GRAPHICS& putColourValues(COLORREF text, COLORREF line, COLORREF fill);
+
     // ---- Shape files (graphics_shapefile.cpp) ---------------------------------
     // The context's registry of open shape files (shapefile/shapehandle.h),
     // reached by name: the first registered name that begins with the given
@@ -431,6 +498,7 @@ private:
 
     State state_;
     std::unique_ptr<SHAPEHANDLE> OSHAPEHANDLE_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 // ---- Library version and start-up ----------------------------------------------
