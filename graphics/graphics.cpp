@@ -129,6 +129,13 @@ GRAPHICS& GRAPHICS::setScrollOffset(int x, int y)
     return *this;
 }
 
+GRAPHICS& GRAPHICS::setAreaSize(int width, int height)
+{
+    state_.NWIDTH_ = std::max(0, width);
+    state_.NHEIGHT_ = std::max(0, height);
+    return *this;
+}
+
 GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
 {
     if (state_.ODEVICE_)

@@ -404,6 +404,9 @@ public:
     // The source offsets of refresh copies (INTERNREFRESH), set by a window
     // that scrolls its canvas over a larger refresh image.
     GRAPHICS& setScrollOffset(int x, int y);
+    // A new size of the area (a scroll window's canvas); the next
+    // INTERNSETDEVPAR takes it up and makes a refresh image of that size.
+    GRAPHICS& setAreaSize(int width, int height);
 
     // Runs one paint operation: the owner draws the shape (nothing without
     // an owner).

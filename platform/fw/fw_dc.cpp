@@ -138,6 +138,10 @@ DC::DC(DirtySink sink, QSize size, int dpiX, int dpiY)
     : sink_(std::move(sink)), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
 {}
 
+DC::DC(DCRecorder* recorder, QSize size, int dpiX, int dpiY)
+    : recorder_(recorder), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
+{}
+
 DC::~DC() = default;
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
@@ -193,6 +197,8 @@ DC::State DC::state() const
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
     clip_ = deviceRect;
+    if (recorder_)
+        recorder_->clip(*this, deviceRect);
 }
 
 // ---------------------------------------------------------------------------
@@ -654,7 +660,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);
-    p->setCompositionMode(usesRop ? compositionOf(rop2_) : QPainter::CompositionMode_SourceOver);
+    // A print engine carries out no mix modes (setMixModesAsCopy): there they
+    // all draw as a copy of the pen and brush.
+    p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                 : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
     draw(*p);
     if (external_)
@@ -666,6 +675,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
 
 void DC::lineTo(int x, int y)
 {
+    if (recorder_) {
+        recorder_->lineTo(*this, std::exchange(position_, QPoint(x, y)), {x, y});
+        return;
+    }
     const QPoint a = toDevice(position_.x(), position_.y());
     const QPoint b = toDevice(x, y);
     position_ = {x, y};
@@ -678,6 +691,10 @@ void DC::lineTo(int x, int y)
 
 void DC::polyline(std::span<const QPoint> points)
 {
+    if (recorder_) {
+        recorder_->polyline(*this, points);
+        return;
+    }
     if (points.empty())
         return;
     std::vector<QPoint> dev;
@@ -697,6 +714,10 @@ void DC::polyline(std::span<const QPoint> points)
 
 void DC::rectangle(int x1, int y1, int x2, int y2)
 {
+    if (recorder_) {
+        recorder_->rectangle(*this, x1, y1, x2, y2);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -787,6 +808,10 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 
 void DC::ellipse(int x1, int y1, int x2, int y2)
 {
+    if (recorder_) {
+        recorder_->ellipse(*this, x1, y1, x2, y2);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -797,6 +822,10 @@ void DC::ellipse(int x1, int y1, int x2, int y2)
 
 void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
 {
+    if (recorder_) {
+        recorder_->roundRect(*this, x1, y1, x2, y2, cornerW, cornerH);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -832,6 +861,10 @@ QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind)
 
 void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Arc, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -843,6 +876,10 @@ void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Chord, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -854,6 +891,10 @@ void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Pie, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -865,6 +906,10 @@ void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::polygon(std::span<const QPoint> points)
 {
+    if (recorder_) {
+        recorder_->polygon(*this, points);
+        return;
+    }
     if (points.empty())
         return;
     QPolygon dev;
@@ -992,6 +1037,10 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
 
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 {
+    if (recorder_) {
+        recorder_->fillRect(*this, x1, y1, x2, y2, brush);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty() || brush.kind == Brush::Kind::Null)
         return;
@@ -1000,6 +1049,10 @@ void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 
 void DC::setPixelV(int x, int y, COLORREF c)
 {
+    if (recorder_) {
+        recorder_->setPixel(*this, x, y, c);
+        return;
+    }
     const QPoint d = toDevice(x, y);
     if (clip_ && !clip_->contains(d))
         return;
@@ -1028,6 +1081,10 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
         return;
     const QRect dst = deviceRect(x, y, x + w, y + h);
     const QRect from = src.deviceRect(sx, sy, sx + w, sy + h);
+    if (recorder_) {
+        recorder_->bitBlt(*this, x, y, w, h, src.image()->copy(from));
+        return;
+    }
     paintOn(dst, false, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(dst.topLeft(), *src.image(), from);
@@ -1045,6 +1102,10 @@ QSize DC::textExtent(const std::string& text) const
 
 void DC::textOut(int x, int y, const std::string& text)
 {
+    if (recorder_) {
+        recorder_->textOut(*this, x, y, text);
+        return;
+    }
     if (text.empty())
         return;
     const QFont font = toQFont(font_);
