@@ -29,8 +29,7 @@ void QtAppServices::runPendingEvents()
 
 QtAppServices::QtAppServices()
     : shellServices_(new QtShellServices()), calcServices_(new ShellCalcServices())
-{
-}
+{}
 
 QtAppServices::~QtAppServices()
 {

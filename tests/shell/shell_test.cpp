@@ -1,6 +1,7 @@
 #include "tests/shell/shellhelpers.h"
 
 #include "lib/ini.h"
+#include "ui/dlgmsg.h"
 #include "ui/menuextra.h"
 #include "ui/statusbar2.h"
 
@@ -77,8 +78,8 @@ protected:
     void closeAll()
     {
         if (shell && !shell->closed()) {
-            glEndeNachfrage = false;
-            glProtoSichern = false;
+            services.answers.clear(); // Yes to every question
+            services.files.clear();   // no protocol copy
             shell->close();
         }
         shell.reset();
@@ -177,7 +178,7 @@ TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
         EXPECT_EQ(gnGradient, 4);
         EXPECT_EQ(gnGradDir, 2);
         EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
-        EXPECT_EQ(actionOf("PROSPRACHE")->text().toStdString().find("Sprache"), 0u);
+        EXPECT_EQ(actionOf("PROSPRACHE")->text().remove('&').toStdString().find("Sprache"), 0u);
         closeAll();
     }
 }
@@ -190,7 +191,9 @@ TEST_F(ShellTest, BrokenSettingsFallBackToDefaults)
     WRITEINISTRING("Config", "DateiPfadP", "/no/such/folder/", ini());
     WRITEINISTRING("Config", "TextEditor", "/no/such/editor", ini());
     makeShell(false);
-    EXPECT_EQ(shell->size(), QSize(100, 100));
+    // Width and height 0 become 100 (the menu bar may need a little more).
+    EXPECT_EQ(shell->height(), 100);
+    EXPECT_LT(shell->width(), 200);
     EXPECT_FALSE(glTooltip);
     EXPECT_EQ(gcSprache, "eng");
     EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
@@ -229,8 +232,9 @@ TEST_F(ShellTest, ProtocolCopyKeepsTheNameAndAFailedCopyIsOfferedAgain)
     const std::string good = (root / "Proto" / "Copy_A.LOG").string();
     services.files = {bad, good};
     services.answers = {true, true, true}; // exit, copy, try again
+    const std::string failed = "error:" + bad + ": " + shell->msg(18);
     EXPECT_TRUE(shell->close());
-    EXPECT_TRUE(services.has("error:" + bad + ": " + shell->msg(18)));
+    EXPECT_TRUE(services.has(failed));
     EXPECT_EQ(readFile(good), "run 1\r\n");
     EXPECT_EQ(services.questions.size(), 3u);
 }
@@ -284,8 +288,8 @@ TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
     actionOf("PRODATEIBEARBPROTO")->trigger();
     EXPECT_FALSE(calc.calls.empty());
     // The toggles switch flag and check mark; twice restores both.
-    for (const char* method : {"PROTOOLTIPEINSTELLEN", "PROBEGRUESSUNG", "PROENDENACHFRAGE",
-                               "PROPROTOSICHERN"}) {
+    for (const char* method :
+         {"PROTOOLTIPEINSTELLEN", "PROBEGRUESSUNG", "PROENDENACHFRAGE", "PROPROTOSICHERN"}) {
         QAction* action = actionOf(method);
         ASSERT_TRUE(action->isChecked()) << method;
         action->trigger();
@@ -506,6 +510,15 @@ TEST_F(ShellTest, PrintToPdfShowsTheDataWindow)
             green += c.green() > c.red() + 20 && c.green() > c.blue() + 20;
         }
     EXPECT_GT(green, page.width() * page.height() / 16 / 5);
+}
+
+TEST_F(ShellTest, StatusBarShowsDateAndTime)
+{
+    makeShell(false);
+    EXPECT_EQ(shell->statusBar(), shell->statusBar2());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"),
+              QDate::currentDate().toString("dd.MM.yyyy").toStdString());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME").size(), 5u);
 }
 
 TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)

@@ -28,7 +28,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ShellServices* shellServices() { return goShell ? &goShell->services() : nullptr; }
+ShellServices* shellServices()
+{
+    return goShell ? &goShell->services() : nullptr;
+}
 
 QFont arial(int points, bool bold, bool underline = false)
 {
@@ -38,7 +41,10 @@ QFont arial(int points, bool bold, bool underline = false)
     return font;
 }
 
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 std::string trimmed(const std::string& s)
 {
@@ -331,8 +337,14 @@ void DLGEDITOR::browseFolder(const char* fieldName, int title)
     field->setText(q(full));
 }
 
-void DLGEDITOR::BUTSUCHPROTOPATH() { browseFolder("EDITPROTO", 3); }
-void DLGEDITOR::BUTSUCHEXTERNPATH() { browseFolder("EDITEXTERN", 8); }
+void DLGEDITOR::BUTSUCHPROTOPATH()
+{
+    browseFolder("EDITPROTO", 3);
+}
+void DLGEDITOR::BUTSUCHEXTERNPATH()
+{
+    browseFolder("EDITEXTERN", 8);
+}
 
 // ---- colours -------------------------------------------------------------------------------
 
@@ -365,8 +377,7 @@ DLGFARBEN::DLGFARBEN(QWidget* owner) : ShellDialog(owner, "DLGFARBEN", 233, 209)
     registerCommand("FARBHILFE", [this] { FARBHILFE(); });
     registerCommand("FARBSTANDARD", [this] { FARBSTANDARD(); });
     registerCommand("FARBRICHTUNG", [this] { FARBRICHTUNG(); });
-    connect(slider_, &QSlider::sliderReleased, this,
-            [this] { HORIZONTALSLIDE(slider_->value()); });
+    connect(slider_, &QSlider::sliderReleased, this, [this] { HORIZONTALSLIDE(slider_->value()); });
     connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove)
             QMetaObject::invokeMethod(
@@ -432,9 +443,9 @@ void DLGFARBEN::chooseColour(int i)
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
         return;
     lGeaendert = true;
-    aFarbenNeu[k] = LsxFarbe{static_cast<std::uint8_t>(chosen.red()),
-                             static_cast<std::uint8_t>(chosen.green()),
-                             static_cast<std::uint8_t>(chosen.blue())};
+    aFarbenNeu[k] =
+        LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
+                 static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
     auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
     QPalette palette = field->palette();
@@ -622,7 +633,10 @@ std::string DLGURHEBER::homePage(const std::string& language)
            (language == "ger" ? "home.de.htm" : "home.en.htm");
 }
 
-std::string DLGURHEBER::mailAddress() { return "lattisculpt@example.org"; }
+std::string DLGURHEBER::mailAddress()
+{
+    return "lattisculpt@example.org";
+}
 
 void DLGURHEBER::URHEBERINTERNET()
 {

@@ -19,7 +19,10 @@
 #include <thread>
 
 namespace {
-QString q(const std::string& s) { return QString::fromStdString(s); }
+QString q(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 } // namespace
 
 bool QtShellServices::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
@@ -65,9 +68,15 @@ bool QtShellServices::openUrl(const std::string& url)
     return QDesktopServices::openUrl(QUrl(q(url)));
 }
 
-void QtShellServices::showHelp(const std::string& topic) { calc_.showHelp(topic); }
+void QtShellServices::showHelp(const std::string& topic)
+{
+    calc_.showHelp(topic);
+}
 
-int QtShellServices::runDialog(QDialog& dialog) { return dialog.exec(); }
+int QtShellServices::runDialog(QDialog& dialog)
+{
+    return dialog.exec();
+}
 
 bool QtShellServices::printerUsable(const PrintingDevice& device)
 {
@@ -112,14 +121,20 @@ void QtShellServices::hint(const std::string& text)
         goMsg->MELDUNGHINWEIS(text);
 }
 
-void QtShellServices::runPendingEvents() { QApplication::processEvents(); }
+void QtShellServices::runPendingEvents()
+{
+    QApplication::processEvents();
+}
 
 void QtShellServices::pause(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void QtShellServices::quit() { QApplication::quit(); }
+void QtShellServices::quit()
+{
+    QApplication::quit();
+}
 
 // ---- the data window's calls into the shell ---------------------------------------------
 

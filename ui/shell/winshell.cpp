@@ -19,6 +19,8 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
+#include <QTime>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -32,7 +34,10 @@ constexpr const char* kConfig = "Config";
 constexpr const char* kMakerLine = "Lattisculpt developers";
 constexpr const char* kHome = "https://www.example.org/lattisculpt/";
 
-std::string iniFile() { return gcPfadDaten + "lattisculpt.ini"; }
+std::string iniFile()
+{
+    return gcPfadDaten + "lattisculpt.ini";
+}
 
 std::string digits(long long value, int width)
 {
@@ -51,15 +56,20 @@ int sliceNumber(const std::string& text, std::size_t from, std::size_t length)
     std::string s = text.substr(from, length);
     s.erase(0, s.find_first_not_of(' '));
     s.erase(s.find_last_not_of(' ') + 1);
-    if (s.empty() || s.size() > 9 || !std::all_of(s.begin(), s.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (s.empty() || s.size() > 9 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return 0;
     return std::stoi(s);
 }
 
-std::string flag(bool on) { return on ? "T" : "F"; }
-bool readFlag(const std::string& value) { return value.empty() || value == "T"; }
+std::string flag(bool on)
+{
+    return on ? "T" : "F";
+}
+bool readFlag(const std::string& value)
+{
+    return value.empty() || value == "T";
+}
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with)
 {
@@ -86,10 +96,20 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
     setWindowIcon(ICOAPP_VO());
 
     statusBar_ = new STATUSBAR2(this);
+    setStatusBar(statusBar_);
     statusBar_->SETTEXT(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
                         "SB_DATE");
     statusBar_->ERRORMESSAGEBEEP = false;
     statusBar_->TIMEOUT = 7;
+    // The clock.
+    const auto tick = [this] {
+        statusBar_->SETTEXT(QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString(),
+                            "SB_TIME");
+    };
+    tick();
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, tick);
+    clock->start(1000);
 
     // No maximise box.
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -152,7 +172,10 @@ WINSHELL::~WINSHELL()
 
 // ---- window ------------------------------------------------------------------
 
-int WINSHELL::greetingWait() const { return glBegruessung ? 4000 : 500; }
+int WINSHELL::greetingWait() const
+{
+    return glBegruessung ? 4000 : 500;
+}
 
 void WINSHELL::SHOW()
 {
@@ -223,7 +246,10 @@ bool WINSHELL::event(QEvent* event)
     return result;
 }
 
-std::string WINSHELL::protocolFile() { return gcPfadProto + "protocol_lsx.log"; }
+std::string WINSHELL::protocolFile()
+{
+    return gcPfadProto + "protocol_lsx.log";
+}
 
 std::string WINSHELL::protocolCopyName()
 {
@@ -316,7 +342,10 @@ void WINSHELL::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void WINSHELL::PROBEENDEN() { close(); }
+void WINSHELL::PROBEENDEN()
+{
+    close();
+}
 
 std::string WINSHELL::msg(int n) const
 {
@@ -466,9 +495,18 @@ void WINSHELL::PROTOOLTIPEINSTELLEN()
     if (goCalcPar)
         goCalcPar->TOOLTIPNEU();
 }
-void WINSHELL::PROBEGRUESSUNG() { toggle(menu_, glBegruessung, "MENUE1_1_6"); }
-void WINSHELL::PROENDENACHFRAGE() { toggle(menu_, glEndeNachfrage, "MENUE1_1_7"); }
-void WINSHELL::PROPROTOSICHERN() { toggle(menu_, glProtoSichern, "MENUE1_1_10"); }
+void WINSHELL::PROBEGRUESSUNG()
+{
+    toggle(menu_, glBegruessung, "MENUE1_1_6");
+}
+void WINSHELL::PROENDENACHFRAGE()
+{
+    toggle(menu_, glEndeNachfrage, "MENUE1_1_7");
+}
+void WINSHELL::PROPROTOSICHERN()
+{
+    toggle(menu_, glProtoSichern, "MENUE1_1_10");
+}
 
 // ---- menu table and commands --------------------------------------------------------
 
@@ -515,17 +553,50 @@ void WINSHELL::SETMENUEITEMS()
     };
 }
 
-void WINSHELL::help(const std::string& topic) { services_.showHelp(topic); }
-void WINSHELL::HILSCHLUESSEL(const std::string& keyword) { help(keyword); }
-void WINSHELL::HILHANDBUCHINDEX() { help("contents"); }
-void WINSHELL::HILSCHLAGWORT() { help("index"); }
-void WINSHELL::HILNTV2CREATE() { help("a_ntv2erzeugen"); }
-void WINSHELL::HILMODELLE() { help("a_modelle"); }
-void WINSHELL::HILMAPSERVICEHILFE() { help("a_kartendienst"); }
-void WINSHELL::HILFORMATE() { help("a_formate"); }
-void WINSHELL::HILBEGRENZUNG() { help("a_begrenzungen"); }
-void WINSHELL::HILQUALITAET() { help("a_qualitaet"); }
-void WINSHELL::HILPROTOKOLL() { help("a_protokoll"); }
+void WINSHELL::help(const std::string& topic)
+{
+    services_.showHelp(topic);
+}
+void WINSHELL::HILSCHLUESSEL(const std::string& keyword)
+{
+    help(keyword);
+}
+void WINSHELL::HILHANDBUCHINDEX()
+{
+    help("contents");
+}
+void WINSHELL::HILSCHLAGWORT()
+{
+    help("index");
+}
+void WINSHELL::HILNTV2CREATE()
+{
+    help("a_ntv2erzeugen");
+}
+void WINSHELL::HILMODELLE()
+{
+    help("a_modelle");
+}
+void WINSHELL::HILMAPSERVICEHILFE()
+{
+    help("a_kartendienst");
+}
+void WINSHELL::HILFORMATE()
+{
+    help("a_formate");
+}
+void WINSHELL::HILBEGRENZUNG()
+{
+    help("a_begrenzungen");
+}
+void WINSHELL::HILQUALITAET()
+{
+    help("a_qualitaet");
+}
+void WINSHELL::HILPROTOKOLL()
+{
+    help("a_protokoll");
+}
 
 void WINSHELL::HILURHEBERHINWEIS()
 {
@@ -575,12 +646,30 @@ void WINSHELL::webPage(const char* german, const char* english)
     OPENURL(std::string(kHome) + (gcSprache == "ger" ? german : english));
 }
 
-void WINSHELL::WWWONLINEINFO() { webPage("lattisculpt_d.html", "lattisculpt_e.html"); }
-void WINSHELL::WWWFAQ() { webPage("faq_d.html#lattisculpt", "faq_e.html#lattisculpt"); }
-void WINSHELL::WWWREFERENZ1() { webPage("referenz1_d.html", "referenz1_e.html"); }
-void WINSHELL::WWWREFERENZ2() { OPENURL("https://www.example.com/papers/local-helmert-grids.pdf"); }
-void WINSHELL::WWWREFERENZ3() { webPage("referenz3_d.html", "referenz3_e.html"); }
-void WINSHELL::WWWHISTORIE() { webPage("history_d.pdf", "history_e.pdf"); }
+void WINSHELL::WWWONLINEINFO()
+{
+    webPage("lattisculpt_d.html", "lattisculpt_e.html");
+}
+void WINSHELL::WWWFAQ()
+{
+    webPage("faq_d.html#lattisculpt", "faq_e.html#lattisculpt");
+}
+void WINSHELL::WWWREFERENZ1()
+{
+    webPage("referenz1_d.html", "referenz1_e.html");
+}
+void WINSHELL::WWWREFERENZ2()
+{
+    OPENURL("https://www.example.com/papers/local-helmert-grids.pdf");
+}
+void WINSHELL::WWWREFERENZ3()
+{
+    webPage("referenz3_d.html", "referenz3_e.html");
+}
+void WINSHELL::WWWHISTORIE()
+{
+    webPage("history_d.pdf", "history_e.pdf");
+}
 
 // ---- languages -------------------------------------------------------------------------
 
@@ -596,7 +685,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
             names.push_back(name);
     }
     std::sort(names.begin(), names.end());
-    const unsigned acp = ansiCodePage();
+    const unsigned acp = lsx::ansiCodePage();
     for (const std::string& name : names) {
         SprachZeile row;
         row.pfad = gcPfadProgData + name;
@@ -611,10 +700,12 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
         if (row.name.empty())
             continue;
         row.codepage = 0;
-        const int file = sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.pfad), 0, 9);
-        if (file > 0 && isValidCodePage(file) && static_cast<unsigned>(file) != acp)
+        const int file =
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.pfad), 0, 9);
+        if (file > 0 && lsx::isValidCodePage(file) && static_cast<unsigned>(file) != acp)
             row.codepage = static_cast<unsigned>(file);
-        const int comp = sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.pfad), 0, 9);
+        const int comp =
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.pfad), 0, 9);
         row.warnung = !(comp > 0 && static_cast<unsigned>(comp) == acp);
         gaSprachen.push_back(row);
     }
@@ -626,7 +717,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
 
 std::string WINSHELL::SPRACHEZUWEISEN() const
 {
-    const unsigned primary = userDefaultLangId() & 0x3FFu;
+    const unsigned primary = lsx::userDefaultLangId() & 0x3FFu;
     std::string code = primary == 7 ? "ger" : primary == 0x1A ? "bos" : "eng";
     if (!ISSPRACHE(code)) {
         code = "eng";
@@ -731,8 +822,7 @@ bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
 std::string WINSHELL::GETFOLDER()
 {
     const std::string start = fs::path(gcPfadProto).parent_path().string();
-    const std::string folder =
-        services_.chooseFolder(this, gcProgramm + " -- " + msg(15), start);
+    const std::string folder = services_.chooseFolder(this, gcProgramm + " -- " + msg(15), start);
     if (folder.empty())
         return {};
     std::error_code ec;
@@ -768,5 +858,11 @@ bool WINSHELL::savePicture(const char* extension)
     return written;
 }
 
-void WINSHELL::PROSPEICHERNBMP() { savePicture(".bmp"); }
-void WINSHELL::PROSPEICHERNGIF() { savePicture(".gif"); }
+void WINSHELL::PROSPEICHERNBMP()
+{
+    savePicture(".bmp");
+}
+void WINSHELL::PROSPEICHERNGIF()
+{
+    savePicture(".gif");
+}
