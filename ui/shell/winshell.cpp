@@ -12,6 +12,7 @@
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
@@ -226,7 +227,10 @@ void WINSHELL::RESIZE()
 
 void WINSHELL::ACTIVATE()
 {
-    if (goCalcPar)
+    // Qt gives the focus back to the control that had it; only a window
+    // without a focused control gets it (no field is left on activation).
+    QWidget* focus = QApplication::focusWidget();
+    if (goCalcPar && (!focus || !goCalcPar->isAncestorOf(focus)))
         goCalcPar->setFocus();
 }
 
