@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <filesystem>
@@ -568,6 +569,37 @@ TEST_F(ShellTest, GreetingIsPaintedOnce)
     const QImage canvas = shell->canvasWidget()->grab().toImage();
     // Not a plain canvas: the spot shading and the lettering.
     EXPECT_NE(canvas.pixelColor(5, 5), canvas.pixelColor(canvas.width() / 2, canvas.height() / 4));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the shell and its dialogs in build/bin/ to look at; each must
+// show more than a plain background.
+TEST_F(ShellTest, PicturesOfTheDialogsAreDrawn)
+{
+    makeShell();
+    const auto save = [](QWidget& w, const std::string& name) {
+        w.show();
+        QApplication::processEvents();
+        const QImage picture = w.grab().toImage();
+        picture.save(QString::fromStdString(std::string(LSX_BIN_DIR) + "/shell_" + name + ".png"));
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_GT(colours.size(), 8) << name;
+    };
+    save(*shell, "window");
+    DLGSPRACHE language(shell.get());
+    save(language, "language");
+    DLGEDITOR editor(shell.get());
+    save(editor, "editor");
+    DLGFARBEN colours(shell.get());
+    save(colours, "colours");
+    DLGURHEBER about(shell.get());
+    save(about, "about");
 }
 
 } // namespace
