@@ -411,7 +411,9 @@ struct DC::Impl {
 
     static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
     static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
-    static int widthOf(const Pen& pen) { return std::max(1, pen.width); }
+    // Pen widths are held to 2^16 pixels, far beyond any surface, so that
+    // the areas formed around a figure cannot overflow.
+    static int widthOf(const Pen& pen) { return std::clamp(pen.width, 1, 1 << 16); }
     // One-pixel pens are drawn pixel by pixel, with the dash pattern counted
     // in pixels; a cosmetic pen wider than one pixel draws solid.
     static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1; }
@@ -576,6 +578,27 @@ struct DC::Impl {
     {
         if (isNull(dc.pen_) || pts.size() < 2)
             return;
+        if (isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty()) {
+            // A solid line: the pixels of all segments, in the same order,
+            // in one call.
+            QPolygon pixels;
+            const auto segment = [&](QPoint a, QPoint b) {
+                QPoint from, to;
+                if (walkedPart(dc, a, b, from, to))
+                    for (const QPoint& px : linePixels(from, to))
+                        pixels << px;
+            };
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                segment(pts[i - 1], pts[i]);
+            if (closed && pts.front() != pts.back())
+                segment(pts.back(), pts.front());
+            if (!pixels.isEmpty()) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+                p.drawPoints(pixels);
+            }
+            return;
+        }
         if (isOnePixel(dc.pen_)) {
             int dash = 0;
             for (std::size_t i = 1; i < pts.size(); ++i)
