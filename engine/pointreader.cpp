@@ -253,8 +253,9 @@ public:
     }
 
     // One point line's numbers (found of them, 2 or 3) as the next point;
-    // false with the error for a line that is refused.
-    bool add(std::string name, const double values[3], int found, const FormatInfo& info,
+    // false with the error for a line that is refused. The name (empty:
+    // the point's number) is moved into the point's row.
+    bool add(std::string& name, const double values[3], int found, const FormatInfo& info,
              uint32_t lineNo, std::string& error)
     {
         ++points_;
@@ -390,7 +391,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         const int found = scanNumbers(rest, values);
         if (found < 2)
             continue;
-        ok = store.add(std::move(name), values, found, info, lineNo, error);
+        ok = store.add(name, values, found, info, lineNo, error);
         if (lStatusTakt) {
             host_.MELDUNGHINWEIS(
                 MSG(source ? kMsgSourceReadSoFar : kMsgTargetReadSoFar, {NUM(store.points())}), "");

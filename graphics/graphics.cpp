@@ -3,6 +3,10 @@
 #include "graphics/graphics.h"
 
 #include "graphics/shape_device.h"
+#include "graphics/shapefile/shapehandle.h"
+
+#include <algorithm>
+#include <limits>
 
 ColourArg PointRow::colour() const
 {
@@ -61,6 +65,8 @@ GRAPHICS& GRAPHICS::DESTROY()
     if (state_.PSAVEMEMDC_)
         INTERNFREESAVEDBMP();
     state_.PFONT_.reset();
+    // Closes every shape file opened through the context.
+    OSHAPEHANDLE_.reset();
     state_.ODEVICE_ = nullptr;
     state_.ODIM_ = QSize(0, 0);
     state_.OORIGIN_ = QPoint(0, 0);
@@ -123,6 +129,13 @@ GRAPHICS& GRAPHICS::setScrollOffset(int x, int y)
     return *this;
 }
 
+GRAPHICS& GRAPHICS::setAreaSize(int width, int height)
+{
+    state_.NWIDTH_ = std::max(0, width);
+    state_.NHEIGHT_ = std::max(0, height);
+    return *this;
+}
+
 GRAPHICS& GRAPHICS::drawShape(OBJECTSHAPE& shape)
 {
     if (state_.ODEVICE_)
@@ -172,8 +185,14 @@ GRAPHICS& GRAPHICS::SETWORLDORIGIN(double nX, double nY)
 {
     state_.NORIGINX_ = whole(nX);
     state_.NORIGINY_ = whole(nY);
-    state_.NOFFSETX_ = state_.OORIGIN_.x() + state_.NORIGINX_;
-    state_.NOFFSETY_ = state_.OORIGIN_.y() + state_.NORIGINY_;
+    // Held within the 32-bit range: a huge origin must not overflow the sum.
+    auto sum = [](int a, std::int32_t b) {
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(std::int64_t{a} + b, std::numeric_limits<std::int32_t>::min(),
+                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    state_.NOFFSETX_ = sum(state_.OORIGIN_.x(), state_.NORIGINX_);
+    state_.NOFFSETY_ = sum(state_.OORIGIN_.y(), state_.NORIGINY_);
     return *this;
 }
 

@@ -41,10 +41,13 @@
 #pragma once
 
 #include "graphics/graphics_state.h"
+#include "graphics/shapefile/shapefile.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -52,6 +55,7 @@
 
 class QWidget;
 class OBJECTSHAPE;
+class SHAPEHANDLE;
 
 // A picture source of the bitmap painters: a picture file (UTF-8 name), or
 // a picture the caller holds (never changed).
@@ -336,6 +340,58 @@ public:
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
 
+    // ---- Shape files (graphics_shapefile.cpp) ---------------------------------
+    // The context's registry of open shape files (shapefile/shapehandle.h),
+    // reached by name: the first registered name that begins with the given
+    // one, letter case kept. The creating methods make the registry on first
+    // use; the guarded ones do nothing while there is none. Out arguments are
+    // written as the shape file's queries write them; an unregistered name
+    // gives type -1 or record count 0 and leaves the other outputs alone.
+    // Nothing is reported otherwise; the registry lives until DESTROY.
+    GRAPHICS& SETSHAPEUNSELECTAREA(const std::string& cName);
+    GRAPHICS& SETSHAPEUNSELECTBOX(const std::string& cName);
+    GRAPHICS& PAINTSHAPEFIGURES(const std::string& cName);
+    GRAPHICS& SETSHAPEFILECLOSE(const std::string& cName);
+    GRAPHICS& SETSHAPEUNEXTRACTREC(const std::string& cName);
+    GRAPHICS& SETSHAPEEXTRACTREC(const std::string& cName, const std::vector<double>& aPositions,
+                                 bool lInvert = false);
+    GRAPHICS& GETSHAPEFILEBOX(const std::string& cName, std::uint32_t& nRecords,
+                              std::optional<ShapeBox>& aBox);
+    GRAPHICS& GETSHAPEFIGCOORDID(const std::string& cName, double recordNumber, double& nPosition,
+                                 std::int32_t& nType, std::optional<ShapeCoordinates>& aCoords);
+    GRAPHICS& GETSHAPEFIGBOXID(const std::string& cName, double recordNumber, double& nPosition,
+                               std::int32_t& nType, std::optional<ShapeBox>& aBox,
+                               std::int32_t& nParts);
+    GRAPHICS& GETSHAPEFIGBOXREC(const std::string& cName, double position,
+                                std::int32_t& nRecordNumber, std::int32_t& nType,
+                                std::optional<ShapeBox>& aBox, std::int32_t& nParts);
+    GRAPHICS& GETSHAPEFIGCOORDREC(const std::string& cName, double position,
+                                  std::int32_t& nRecordNumber, std::int32_t& nType,
+                                  std::optional<ShapeCoordinates>& aCoords);
+    // Opens cFileName under cName unless cName is registered already.
+    GRAPHICS& SETSHAPEFILEOBJECT(const std::string& cName, const std::string& cFileName);
+    // The box of world units mapped onto the draw area; records outside it
+    // are left out once it cuts into the file's box.
+    GRAPHICS& SETSHAPESELECTBOX(const std::string& cName, double xmin, double ymin, double xmax,
+                                double ymax);
+    // The draw area in device pixels (default: the whole area).
+    GRAPHICS& SETSHAPESELECTAREA(const std::string& cName, double x, double y, double nWidth,
+                                 double nHeight);
+    GRAPHICS& SETSHAPECOLORTRANS(const std::string& cName);
+    GRAPHICS& SETSHAPECOLORRANDOM(const std::string& cName);
+    GRAPHICS& SETSHAPECOLORNORMAL(const std::string& cName);
+    // Colour values (red in the low byte, not colour numbers) by record
+    // position; no value keeps the previous array.
+    GRAPHICS& SETSHAPECOLORARRAY(const std::string& cName,
+                                 const std::optional<std::vector<COLORREF>>& aColors);
+    // Opens the file under its own path, colours it (random or outlines)
+    // and paints it with points as pixels (marker 1) or crosses (any other).
+    GRAPHICS& PAINTSHAPECANVAS(const std::string& cFileName, bool lRandom = false, int nMarker = 1);
+    // Why the last indexing of the file a name finds failed ("" if it did not).
+    std::string shapeFileError(const std::string& cName) const;
+    // The registry, nullptr until a creating method made it.
+    const SHAPEHANDLE* shapeHandle() const { return OSHAPEHANDLE_.get(); }
+
     // ---- The state ------------------------------------------------------------
     using State = GraphicsState;
     // The drawing state, read-only: the one view shapes, windows and tests
@@ -348,13 +404,22 @@ public:
     // The source offsets of refresh copies (INTERNREFRESH), set by a window
     // that scrolls its canvas over a larger refresh image.
     GRAPHICS& setScrollOffset(int x, int y);
+    // A new size of the area (a scroll window's canvas); the next
+    // INTERNSETDEVPAR takes it up and makes a refresh image of that size.
+    GRAPHICS& setAreaSize(int width, int height);
 
     // Runs one paint operation: the owner draws the shape (nothing without
     // an owner).
     GRAPHICS& drawShape(OBJECTSHAPE& shape);
 
 private:
+    friend class GraphicsShapeCanvas;
     void construct(fw::Device* owner);
+    // The registry of the creating shape-file methods, made on first use.
+    SHAPEHANDLE& shapeHandleMade();
+    // One paint of a shape file: the world mapping of the frame, walk(),
+    // and every changed setting put back.
+    bool paintShapeFrame(const ShapePaintFrame& frame, const std::function<bool()>& walk);
     COLORREF storedColour(const ColourArg& colour, COLORREF current) const;
     // Removes the clip from the device's DC and the refresh image.
     void clearClip();
@@ -365,6 +430,7 @@ private:
     GRAPHICS& drawRamp(OBJECTSHAPE& shape, double& intensity);
 
     State state_;
+    std::unique_ptr<SHAPEHANDLE> OSHAPEHANDLE_;
 };
 
 // ---- Library version and start-up ----------------------------------------------

@@ -42,10 +42,12 @@ void OBJECTCLIPREGION::DRAW()
         W = g.deviceW(FWIDTH_);
         H = g.deviceH(FHEIGHT_);
     } else {
-        X = whole(FX_);
-        Y = whole(FY_);
-        W = whole(FWIDTH_);
-        H = whole(FHEIGHT_);
+        // Held within the device range like every converted value, so that
+        // the region's sums below cannot overflow.
+        X = GraphicsState::onDevice(whole(FX_));
+        Y = GraphicsState::onDevice(whole(FY_));
+        W = GraphicsState::onDevice(whole(FWIDTH_));
+        H = GraphicsState::onDevice(whole(FHEIGHT_));
     }
     if (NANCHOR_ > 0)
         g.GETORIGINPOINT(X, Y, W, H, static_cast<int>(NANCHOR_));

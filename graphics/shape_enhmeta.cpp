@@ -6,7 +6,9 @@
 #include <uemf_safe.h>
 
 #include <QFileInfo>
+#include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -74,7 +76,12 @@ bool played(std::uint32_t type)
     case U_EMR_DELETEOBJECT:
     case U_EMR_SETBKMODE:
     case U_EMR_SETROP2:
-    case U_EMR_SETBKCOLOR: return true;
+    case U_EMR_SETBKCOLOR:
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_EXTCREATEFONTINDIRECTW:
+    case U_EMR_EXTTEXTOUTW:
+    case U_EMR_SETTEXTCOLOR:
+    case U_EMR_SETTEXTALIGN: return true;
     default: return false;
     }
 }
@@ -118,9 +125,11 @@ private:
     {
         const double rx = (x - winOrg_.x()) * vpExt_.width() / winExt_.width() + vpOrg_.x();
         const double ry = (y - winOrg_.y()) * vpExt_.height() / winExt_.height() + vpOrg_.y();
-        const int col = target_.left() + whole((rx - frameLeft_) * scaleX_);
-        const int row = target_.top() + whole((ry - frameTop_) * scaleY_);
-        return {col, dc_.yBase() - row};
+        // Held within +-2^29 pixels, so that the DC's sums cannot overflow.
+        auto held = [](double v) { return std::clamp(v, -double(1 << 29), double(1 << 29)); };
+        const double col = held(target_.left() + held((rx - frameLeft_) * scaleX_));
+        const double row = held(target_.top() + held((ry - frameTop_) * scaleY_));
+        return {whole(col), whole(dc_.yBase() - row)};
     }
     int mapWidth(int w) const
     {
@@ -146,13 +155,16 @@ private:
     bool poly(std::string_view rec, bool closed);
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
+    bool stretchDIBits(std::string_view rec);
+    bool createFont(std::string_view rec);
+    bool textOut(std::string_view rec);
 
     fw::DC& dc_;
     QRect target_;
     double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
     QPoint winOrg_, vpOrg_;
     QSize winExt_{1, 1}, vpExt_{1, 1};
-    std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush>> objects_;
+    std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush, fw::LogFont>> objects_;
 };
 
 void Player::select(std::uint32_t index)
@@ -177,8 +189,10 @@ void Player::select(std::uint32_t index)
         return;
     if (const auto* pen = std::get_if<fw::Pen>(&it->second))
         dc_.selectPen(*pen);
+    else if (const auto* brush = std::get_if<fw::Brush>(&it->second))
+        dc_.selectBrush(*brush);
     else
-        dc_.selectBrush(std::get<fw::Brush>(it->second));
+        dc_.selectFont(std::get<fw::LogFont>(it->second));
 }
 
 // Polygons and polylines: a header with the bounds and the count, then the
@@ -236,6 +250,120 @@ bool Player::polyPoly(std::string_view rec, bool closed)
             at += c;
         }
     }
+    return true;
+}
+
+// A device-independent bitmap of 24 or 32 bits per pixel, uncompressed,
+// copied (SRCCOPY) into the destination rectangle; other kinds are passed
+// over.
+bool Player::stretchDIBits(std::string_view rec)
+{
+    U_EMRSTRETCHDIBITS r;
+    if (!readRecord(rec, r))
+        return false;
+    if (r.dwRop != U_SRCCOPY)
+        return true;
+    U_BITMAPINFOHEADER bih;
+    if (r.offBmiSrc > rec.size() || rec.size() - r.offBmiSrc < sizeof(bih))
+        return false;
+    std::memcpy(&bih, rec.data() + r.offBmiSrc, sizeof(bih));
+    if (bih.biCompression != U_BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) ||
+        bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 65535 || bih.biHeight > 65535 ||
+        bih.biHeight < -65535)
+        return true;
+    const std::int64_t w = bih.biWidth,
+                       h = bih.biHeight < 0 ? -std::int64_t{bih.biHeight} : bih.biHeight;
+    const std::int64_t stride = ((w * bih.biBitCount + 31) / 32) * 4;
+    if (r.offBitsSrc > rec.size() || std::int64_t(rec.size() - r.offBitsSrc) < stride * h ||
+        std::int64_t(r.cbBitsSrc) < stride * h)
+        return false;
+    QImage dib(int(w), int(h), QImage::Format_RGB32);
+    const int bytesPerPixel = bih.biBitCount / 8;
+    for (std::int64_t row = 0; row < h; ++row) {
+        // Bottom-up rows unless the height is negative.
+        const std::int64_t fileRow = bih.biHeight > 0 ? h - 1 - row : row;
+        const auto* src =
+            reinterpret_cast<const unsigned char*>(rec.data() + r.offBitsSrc + fileRow * stride);
+        auto* dst = reinterpret_cast<QRgb*>(dib.scanLine(int(row)));
+        for (std::int64_t x = 0; x < w; ++x) {
+            const unsigned char* px = src + x * bytesPerPixel;
+            dst[x] = qRgb(px[2], px[1], px[0]);
+        }
+    }
+    // The source rectangle; its y counts from the bottom of a bottom-up
+    // bitmap.
+    const QRect whole(0, 0, int(w), int(h));
+    const int srcTop = bih.biHeight > 0 ? int(h - r.Src.y - r.cSrc.y) : r.Src.y;
+    const QRect from = QRect(r.Src.x, srcTop, r.cSrc.x, r.cSrc.y) & whole;
+    if (from.isEmpty())
+        return true;
+    QImage picture = dib.copy(from);
+    // The source's top-left pixel goes to the logical corner Dest; the
+    // extents may be negative (mirrored).
+    const QPoint a = map(r.Dest.x, r.Dest.y);
+    const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
+    picture = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                     std::max(a.y(), b.y()), picture);
+    return true;
+}
+
+// A logical font: sizes scaled like the picture; the escapement turns
+// counter-clockwise as seen when the metafile's y axis runs down the page
+// (as on the reference device) and clockwise when its mapping turns y up.
+bool Player::createFont(std::string_view rec)
+{
+    constexpr std::size_t at = sizeof(U_EMR) + sizeof(std::uint32_t);
+    std::uint32_t ih = 0;
+    U_LOGFONT lf;
+    if (rec.size() < at + sizeof(lf))
+        return false;
+    std::memcpy(&ih, rec.data() + sizeof(U_EMR), sizeof(ih));
+    std::memcpy(&lf, rec.data() + at, sizeof(lf));
+    if (ih & U_STOCK_OBJECT)
+        return true;
+    const double ry = double(vpExt_.height()) / winExt_.height();
+    const double rx = double(vpExt_.width()) / winExt_.width();
+    const bool yUp = ry < 0.0;
+    fw::LogFont f;
+    f.height = whole(lf.lfHeight * std::abs(ry * scaleY_));
+    f.width = whole(lf.lfWidth * std::abs(rx * scaleX_));
+    f.escapement = yUp ? lf.lfEscapement : -lf.lfEscapement;
+    f.orientation = yUp ? lf.lfOrientation : -lf.lfOrientation;
+    f.weight = lf.lfWeight;
+    f.italic = lf.lfItalic != 0;
+    f.underline = lf.lfUnderline != 0;
+    f.strikeOut = lf.lfStrikeOut != 0;
+    f.charSet = lf.lfCharSet;
+    f.outPrecision = lf.lfOutPrecision;
+    f.clipPrecision = lf.lfClipPrecision;
+    f.quality = lf.lfQuality;
+    f.pitchAndFamily = lf.lfPitchAndFamily;
+    std::u16string face;
+    for (std::uint16_t c : lf.lfFaceName) {
+        if (c == 0)
+            break;
+        face.push_back(static_cast<char16_t>(c));
+    }
+    f.faceName = QString::fromStdU16String(face).toStdString();
+    objects_[ih] = f;
+    return true;
+}
+
+// Text in UTF-16 at its reference point, with the selected font, text
+// colour, alignment and background.
+bool Player::textOut(std::string_view rec)
+{
+    U_EMREXTTEXTOUTW r;
+    if (!readRecord(rec, r))
+        return false;
+    const std::uint64_t bytes = std::uint64_t{r.emrtext.nChars} * 2;
+    if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
+        return false;
+    std::u16string text(r.emrtext.nChars, u'\0');
+    std::memcpy(text.data(), rec.data() + r.emrtext.offString, bytes);
+    const QPoint p = map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
+    dc_.textOut(p.x(), p.y(), QString::fromStdU16String(text).toStdString());
     return true;
 }
 
@@ -367,6 +495,21 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             else if (r.iMode >= 1 && r.iMode <= 16)
                 dc_.setROP2(static_cast<int>(r.iMode));
         }
+        return true;
+    }
+    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
+    case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_EXTTEXTOUTW: return textOut(rec);
+    case U_EMR_SETTEXTCOLOR: {
+        U_EMRSETTEXTCOLOR r;
+        if (readRecord(rec, r))
+            dc_.setTextColor(colourOf(r.crColor));
+        return true;
+    }
+    case U_EMR_SETTEXTALIGN: {
+        U_EMRSETTEXTALIGN r;
+        if (readRecord(rec, r))
+            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1E));
         return true;
     }
     case U_EMR_SETBKCOLOR: {

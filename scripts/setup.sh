@@ -11,7 +11,7 @@ PACKAGES=(
   libproj-dev proj-data proj-bin libeigen3-dev
   libcurl4-openssl-dev libcanberra-dev libuemf-dev imagemagick
   fonts-liberation2 fonts-dejavu-core
-  gdal-bin libxml2-utils python3
+  gdal-bin libxml2-utils poppler-utils python3
 )
 
 missing=()

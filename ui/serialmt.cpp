@@ -322,6 +322,7 @@ bool SERIALMT::CLOSE()
         fail(6, "PurgeComm");
         ok = false;
     }
+    ::ioctl(fd_, TIOCNXCL); // the terminal's exclusive mode ends with the port
     if (::close(fd_) != 0 && ok) {
         fail(6, "CloseHandle");
         ok = false;

@@ -15,6 +15,8 @@ bool blank(const std::string& s)
 
 STATUSBAR2::STATUSBAR2(QMainWindow* owner) : fw::StatusBar(owner)
 {
+    expiry_.setSingleShot(true);
+    QObject::connect(&expiry_, &QTimer::timeout, this, [this] { expire(); });
     if (QStatusBar* old = fw::currentStatusBar(owner); old && old != this)
         delete old;
 }
@@ -45,6 +47,20 @@ void STATUSBAR2::SETMESSAGE(const std::optional<std::string>& text, std::optiona
         else
             showText(std::string(), 0); // an empty higher-priority text clears the area
     }
-    if (m != 1 && TIMEOUT >= 1)
+    if (m != 1 && TIMEOUT >= 1) {
         timeoutFlag_ = true;
+        if (uiServices().liveTimers())
+            expiry_.start(TIMEOUT * 1000);
+    }
+}
+
+void STATUSBAR2::expire()
+{
+    if (!timeoutFlag_)
+        return;
+    timeoutFlag_ = false;
+    if (shownMode_ > 1) {
+        const std::optional<std::string>& plain = messages_[0];
+        showText(plain.value_or(std::string()), plain ? 1 : 0);
+    }
 }

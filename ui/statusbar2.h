@@ -9,9 +9,15 @@
 // area; a lower one is only recorded. An empty text of modes 2 to 4, at
 // least as high as the one shown, clears the area (the bar then shows
 // nothing of these modes until the next text).
+//
+// Expiry: with TIMEOUT of 1 or more seconds, a text of modes 2 to 4 expires
+// TIMEOUT seconds after it was reported; the area then shows the last plain
+// (mode 1) text again, or nothing.
 #pragma once
 
 #include "platform/fw/fw_statusbar.h"
+
+#include <QTimer>
 
 #include <array>
 #include <optional>
@@ -30,6 +36,8 @@ public:
     const std::string& lastText(int mode) const { return lastTexts_.at(mode - 1); }
     int elapsedCount() const { return elapsed_; }
     bool timeoutFlag() const { return timeoutFlag_; }
+    // What the expiry timer does when it fires.
+    void expire();
 
 private:
     void showText(const std::string& text, int mode);
@@ -39,4 +47,5 @@ private:
     int shownMode_ = 0;
     int elapsed_ = 0;
     bool timeoutFlag_ = false;
+    QTimer expiry_;
 };

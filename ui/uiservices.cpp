@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -11,6 +15,12 @@ public:
     QtUiServices() { clock_.start(); }
     std::int64_t nowMs() override { return clock_.elapsed(); }
     void runPendingEvents() override { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); }
+    void waitForEvents(int maxMs) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(std::max(maxMs, 0), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
     void beep() override { QApplication::beep(); }
 
 private:

@@ -19,6 +19,10 @@ public:
     virtual std::int64_t nowMs() = 0;
     // Lets the window events that are pending run once, then returns.
     virtual void runPendingEvents() = 0;
+    // Runs window events as they come, for at most maxMs milliseconds,
+    // without using the processor while nothing happens (a wait that must
+    // keep the windows alive).
+    virtual void waitForEvents(int maxMs) = 0;
     // Sounds the default beep of the windowing system.
     virtual void beep() = 0;
     // Whether windows run their own one-second timers. Tests answer false

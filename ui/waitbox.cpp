@@ -126,8 +126,9 @@ bool WAITBOX::SETTEXT(const std::string& text)
         UiServices& services = uiServices();
         const std::int64_t start = services.nowMs();
         ++waits_;
-        while (!destroyPending_ && services.nowMs() - start < waitMs)
-            services.runPendingEvents();
+        std::int64_t left = waitMs;
+        while (!destroyPending_ && (left = waitMs - (services.nowMs() - start)) > 0)
+            services.waitForEvents(static_cast<int>(std::min<std::int64_t>(left, 100)));
         --waits_;
         if (destroyPending_) {
             if (waits_ == 0)

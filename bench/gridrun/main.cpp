@@ -30,6 +30,7 @@
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling)
 #include "bench/common/quiethost.h"
+#include "bench/common/syntheticjob.h"
 #include "engine/calcengine.h"
 #include "platform/terrakit/terrakit.h"
 
@@ -74,9 +75,7 @@ public:
     CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
 };
 
-constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
-constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
-constexpr int kMaschen = 499;  // 500 x 500 nodes
+using benchjob::kMaschen;
 constexpr long kPlainA = 1000; // nodes of the two timed plain runs
 constexpr long kPlainB = 5000;
 constexpr int kWiederholungen = 3; // every time is the best of so many runs
@@ -91,45 +90,6 @@ std::string lies(const std::string& name)
         std::fclose(f);
     }
     return s;
-}
-
-void fuelle(CalcEngine& e)
-{
-    const uint32_t n = 10000;
-    std::mt19937_64 zufall(20261212);
-    std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
-    e.pKoordQuelle = KOORDBLOCK(n);
-    e.pKoordZiel = KOORDBLOCK(n);
-    const double p[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
-    for (uint32_t i = 1; i <= n; ++i) {
-        const double l = lon(zufall), b = lat(zufall);
-        e.pKoordQuelle.first(i) = l;
-        e.pKoordQuelle.second(i) = b;
-        double lt = 0.0, bt = 0.0;
-        terrakit::helmerttrans(l, b, kBessel.data(), p, kGrs80.data(), &lt, &bt);
-        // A smooth distortion of a few centimetres.
-        e.pKoordZiel.first(i) = lt + 5e-7 * std::sin(l * 3.0);
-        e.pKoordZiel.second(i) = bt + 4e-7 * std::cos(b * 2.0);
-        e.aPunkteQuelle.push_back({"P" + std::to_string(i), i});
-        e.aPunkteZiel.push_back({"P" + std::to_string(i), i});
-    }
-    e.nPunkte = n;
-    e.aEllAchsenQuelle = kBessel;
-    e.aEllAchsenZiel = kGrs80;
-    std::string fehler;
-    e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
-                     fehler);
-    e.nAnalyseModell = 1;
-    e.lAnalyseGueltig = true;
-    e.S_LAT = 48.0;
-    e.W_LON = 8.0;
-    e.LAT_INC = 5.0 / kMaschen;
-    e.LON_INC = 5.0 / kMaschen;
-    e.N_LAT = e.S_LAT + kMaschen * e.LAT_INC;
-    e.E_LON = e.W_LON + kMaschen * e.LON_INC;
-    e.MashLat = e.MashLon = kMaschen;
-    e.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
-    e.lBreiteGueltig = e.lLaengeGueltig = true;
 }
 
 // Runs the grid and returns {seconds, nodes written}.
@@ -181,7 +141,7 @@ int main(int argc, char** argv)
     engine.aTexte.assign(201, "");
     host.files.protocolFolder =
         (ordner / "lsx_bench_").string(); // protocol goes to a throw-away name
-    fuelle(engine);
+    benchjob::fill(engine);
     host.datei = (ordner / "lsx_bench_gridrun.gsa").string();
     host.files.ntv2 = host.datei;
     const unsigned kerne = std::max(1u, std::thread::hardware_concurrency());

@@ -310,7 +310,9 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
             if (type != SHAPE_NULL) {
                 if (LRECORDCOLOR_) {
                     e.colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
-                    if (OOWNER_)
+                    // Only a paint hands the colour on: a walk for a query
+                    // leaves the drawing context's colours alone.
+                    if (OOWNER_ && lPaint)
                         OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(e.colour));
                 }
                 if (type == SHAPE_POINT) {

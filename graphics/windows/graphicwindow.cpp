@@ -183,6 +183,19 @@ void GraphicWindow::canvasNeedsRepaint()
         canvas_->update();
 }
 
+void GraphicWindow::setBusyPointer(bool on)
+{
+    if (!canvas_)
+        return;
+    if (on && !normalPointer_) {
+        normalPointer_ = canvas_->cursor();
+        canvas_->setCursor(Qt::WaitCursor);
+    } else if (!on && normalPointer_) {
+        canvas_->setCursor(*normalPointer_);
+        normalPointer_.reset();
+    }
+}
+
 void GraphicWindow::SETTIMER(std::int64_t milliseconds)
 {
     // Zero or less stops the timer; a negative value must not turn into a

@@ -38,6 +38,7 @@
 #include "platform/fw/fw_device.h"
 #include "graphics/graphics.h"
 
+#include <QCursor>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -45,6 +46,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QPaintEvent;
 
@@ -71,6 +73,8 @@ public:
 
     // The canvas widget the context draws on.
     QWidget* canvasWidget() const { return canvas_; }
+    // The wait pointer over the canvas, and the canvas's own pointer back.
+    void setBusyPointer(bool on) override;
     // Whether a border drag is in progress (see Resizing above).
     bool isSizing() const { return LSIZING_; }
     std::uint32_t timerInterval() const { return NTIMERINTERVAL_; }
@@ -123,6 +127,8 @@ private:
     void settle();
 
     QPointer<QWidget> canvas_;
+    // The canvas's pointer while the busy pointer is shown.
+    std::optional<QCursor> normalPointer_;
     int NLASTWIDTH_ = -1;
     int NLASTHEIGHT_ = -1;
     std::uint32_t NTIMERINTERVAL_ = 0;

@@ -138,6 +138,10 @@ DC::DC(DirtySink sink, QSize size, int dpiX, int dpiY)
     : sink_(std::move(sink)), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
 {}
 
+DC::DC(DCRecorder* recorder, QSize size, int dpiX, int dpiY)
+    : recorder_(recorder), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
+{}
+
 DC::~DC() = default;
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
@@ -200,6 +204,8 @@ DC::State DC::state() const
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
     clip_ = deviceRect;
+    if (recorder_)
+        recorder_->clip(*this, deviceRect);
 }
 
 // ---------------------------------------------------------------------------
@@ -446,6 +452,89 @@ struct DC::Impl {
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
+    // The area a figure can change: the surface, cut to the clip.
+    static QRect visibleArea(const DC& dc)
+    {
+        QRect visible(QPoint(0, 0), dc.size_);
+        if (dc.clip_)
+            visible &= *dc.clip_;
+        return visible;
+    }
+
+    // The part from .. to of the segment a-b that is walked pixel by pixel:
+    // the segment cut to the visible area and a margin around it. A cut end
+    // lies in the margin, outside the visible area, so leaving out the end
+    // pixel there changes nothing visible. False when nothing is left.
+    static bool walkedPart(const DC& dc, QPoint a, QPoint b, QPoint& from, QPoint& to)
+    {
+        from = a;
+        to = b;
+        const QRect keep =
+            visibleArea(dc).adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
+        if (keep.contains(a) && keep.contains(b))
+            return true;
+        double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
+        if (!clipSegment(x0, y0, x1, y1, keep))
+            return false;
+        if (!keep.contains(a))
+            from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
+        if (!keep.contains(b))
+            to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        return true;
+    }
+
+    // Whether a one-pixel line can be written straight into the context's
+    // own image: a solid pen in copy mode sets exactly the pixels the line
+    // walks, so no painter is needed (the fast road for long polylines).
+    static bool writesPixelsDirectly(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !isNull(dc.pen_) &&
+               isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty() &&
+               (dc.image_->format() == QImage::Format_RGB32 ||
+                dc.image_->format() == QImage::Format_ARGB32);
+    }
+
+    // The pixels of the polyline through pts (device coordinates), each
+    // segment without its end pixel, set to the pen's colour inside the
+    // visible area; the same pixels thinLine() paints.
+    static void writeThinPolyline(DC& dc, const std::vector<QPoint>& pts, bool closed)
+    {
+        if (pts.size() < 2)
+            return;
+        const QRect visible = visibleArea(dc) & dc.image_->rect();
+        if (visible.isEmpty())
+            return;
+        const QRgb colour = toQColor(dc.pen_.colour).rgb();
+        uchar* bits = dc.image_->bits();
+        const qsizetype stride = dc.image_->bytesPerLine();
+        const auto segment = [&](QPoint a, QPoint b) {
+            QPoint from, to;
+            if (!walkedPart(dc, a, b, from, to))
+                return;
+            int x = from.x(), y = from.y();
+            const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+            const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+            int err = dx + dy;
+            while (!(x == to.x() && y == to.y())) {
+                if (visible.contains(x, y))
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                const int e2 = 2 * err;
+                if (e2 >= dy) {
+                    err += dy;
+                    x += sx;
+                }
+                if (e2 <= dx) {
+                    err += dx;
+                    y += sy;
+                }
+            }
+        };
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            segment(pts[i - 1], pts[i]);
+        if (closed && pts.front() != pts.back())
+            segment(pts.back(), pts.front());
+    }
+
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
     {
         const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
@@ -458,22 +547,9 @@ struct DC::Impl {
                 dash = static_cast<int>((dash + pixels % period) % period);
         };
         QPoint from = a, to = b;
-        QRect visible(QPoint(0, 0), dc.size_);
-        if (dc.clip_)
-            visible &= *dc.clip_;
-        const QRect keep = visible.adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
-        if (!keep.contains(a) || !keep.contains(b)) {
-            double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-            if (!clipSegment(x0, y0, x1, y1, keep)) {
-                advance(lineLength(a, b));
-                return;
-            }
-            // A cut end lies in the margin, outside the visible area, so
-            // leaving out the end pixel there changes nothing visible.
-            if (!keep.contains(a))
-                from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
-            if (!keep.contains(b))
-                to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
+        if (!walkedPart(dc, a, b, from, to)) {
+            advance(lineLength(a, b));
+            return;
         }
         advance(lineLength(a, from));
         const auto pixels = linePixels(from, to);
@@ -591,7 +667,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);
-    p->setCompositionMode(usesRop ? compositionOf(rop2_) : QPainter::CompositionMode_SourceOver);
+    // A print engine carries out no mix modes (setMixModesAsCopy): there they
+    // all draw as a copy of the pen and brush.
+    p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                 : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
     draw(*p);
     if (external_)
@@ -603,6 +682,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
 
 void DC::lineTo(int x, int y)
 {
+    if (recorder_) {
+        recorder_->lineTo(*this, std::exchange(position_, QPoint(x, y)), {x, y});
+        return;
+    }
     const QPoint a = toDevice(position_.x(), position_.y());
     const QPoint b = toDevice(x, y);
     position_ = {x, y};
@@ -615,6 +698,10 @@ void DC::lineTo(int x, int y)
 
 void DC::polyline(std::span<const QPoint> points)
 {
+    if (recorder_) {
+        recorder_->polyline(*this, points);
+        return;
+    }
     if (points.empty())
         return;
     std::vector<QPoint> dev;
@@ -623,6 +710,10 @@ void DC::polyline(std::span<const QPoint> points)
         dev.push_back(toDevice(pt.x(), pt.y()));
         bounds |= QRect(dev.back(), QSize(1, 1));
     }
+    if (Impl::writesPixelsDirectly(*this)) {
+        Impl::writeThinPolyline(*this, dev, false);
+        return;
+    }
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true,
             [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
@@ -630,6 +721,10 @@ void DC::polyline(std::span<const QPoint> points)
 
 void DC::rectangle(int x1, int y1, int x2, int y2)
 {
+    if (recorder_) {
+        recorder_->rectangle(*this, x1, y1, x2, y2);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -720,6 +815,10 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 
 void DC::ellipse(int x1, int y1, int x2, int y2)
 {
+    if (recorder_) {
+        recorder_->ellipse(*this, x1, y1, x2, y2);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -730,6 +829,10 @@ void DC::ellipse(int x1, int y1, int x2, int y2)
 
 void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
 {
+    if (recorder_) {
+        recorder_->roundRect(*this, x1, y1, x2, y2, cornerW, cornerH);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -765,6 +868,10 @@ QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind)
 
 void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Arc, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -776,6 +883,10 @@ void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Chord, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -787,6 +898,10 @@ void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
+    if (recorder_) {
+        recorder_->arc(*this, DCRecorder::ArcKind::Pie, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -798,6 +913,10 @@ void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 
 void DC::polygon(std::span<const QPoint> points)
 {
+    if (recorder_) {
+        recorder_->polygon(*this, points);
+        return;
+    }
     if (points.empty())
         return;
     QPolygon dev;
@@ -925,6 +1044,10 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
 
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 {
+    if (recorder_) {
+        recorder_->fillRect(*this, x1, y1, x2, y2, brush);
+        return;
+    }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty() || brush.kind == Brush::Kind::Null)
         return;
@@ -933,6 +1056,10 @@ void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 
 void DC::setPixelV(int x, int y, COLORREF c)
 {
+    if (recorder_) {
+        recorder_->setPixel(*this, x, y, c);
+        return;
+    }
     const QPoint d = toDevice(x, y);
     if (clip_ && !clip_->contains(d))
         return;
@@ -961,6 +1088,10 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
         return;
     const QRect dst = deviceRect(x, y, x + w, y + h);
     const QRect from = src.deviceRect(sx, sy, sx + w, sy + h);
+    if (recorder_) {
+        recorder_->bitBlt(*this, x, y, w, h, src.image()->copy(from));
+        return;
+    }
     paintOn(dst, false, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(dst.topLeft(), *src.image(), from);
@@ -978,6 +1109,10 @@ QSize DC::textExtent(const std::string& text) const
 
 void DC::textOut(int x, int y, const std::string& text)
 {
+    if (recorder_) {
+        recorder_->textOut(*this, x, y, text);
+        return;
+    }
     if (text.empty())
         return;
     const QFont font = toQFont(font_);

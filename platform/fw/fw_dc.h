@@ -218,6 +218,34 @@ QString mapFontFamily(const std::string& faceName, int pitchAndFamily);
 // text is drawn).
 QFont toQFont(const LogFont& lf);
 
+class DC;
+
+// Receives every figure of a recording DC (a metafile being recorded) in
+// logical coordinates, as the DC's methods were called; the DC's selected
+// objects and settings are read from it. A recording DC draws nothing.
+class DCRecorder {
+public:
+    virtual ~DCRecorder() = default;
+    enum class ArcKind { Arc, Chord, Pie };
+    virtual void lineTo(const DC& dc, QPoint from, QPoint to) = 0;
+    virtual void polyline(const DC& dc, std::span<const QPoint> points) = 0;
+    virtual void polygon(const DC& dc, std::span<const QPoint> points) = 0;
+    virtual void rectangle(const DC& dc, int x1, int y1, int x2, int y2) = 0;
+    virtual void ellipse(const DC& dc, int x1, int y1, int x2, int y2) = 0;
+    virtual void roundRect(const DC& dc, int x1, int y1, int x2, int y2, int cornerW,
+                           int cornerH) = 0;
+    virtual void arc(const DC& dc, ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy,
+                     int ex, int ey) = 0;
+    virtual void fillRect(const DC& dc, int x1, int y1, int x2, int y2, const Brush& brush) = 0;
+    virtual void setPixel(const DC& dc, int x, int y, COLORREF c) = 0;
+    // picture: the copied pixels, top row first; (x, y) the logical corner
+    // that deviceRect() makes the top-left one.
+    virtual void bitBlt(const DC& dc, int x, int y, int w, int h, const QImage& picture) = 0;
+    virtual void textOut(const DC& dc, int x, int y, const std::string& text) = 0;
+    // The clip rectangle in device pixels; nullopt: no clip.
+    virtual void clip(const DC& dc, std::optional<QRect> deviceRect) = 0;
+};
+
 class DC {
 public:
     using DirtySink = std::function<void(const QRect& deviceRect)>;
@@ -232,6 +260,9 @@ public:
     DC(QPainter* painter, QSize size, int dpiX = 96, int dpiY = 96);
     // A window context outside its paint event: draws nothing, reports areas.
     DC(DirtySink sink, QSize size, int dpiX = 96, int dpiY = 96);
+    // A recording context: hands every figure to the recorder, which must
+    // outlive the context.
+    DC(DCRecorder* recorder, QSize size, int dpiX = 96, int dpiY = 96);
     ~DC();
     DC(const DC&) = delete;
     DC& operator=(const DC&) = delete;
@@ -247,6 +278,11 @@ public:
         dpiX_ = x;
         dpiY_ = y;
     }
+
+    // Print engines know no mix modes: on a printer's context every mix mode
+    // other than R2_NOP draws as R2_COPYPEN (R2_NOP still draws nothing).
+    void setMixModesAsCopy(bool on) { mixAsCopy_ = on; }
+    bool mixModesAsCopy() const { return mixAsCopy_; }
 
     // Mapping: logical (x, y) is device (x, yBase - y).
     void setYBase(int yBase) { yBase_ = yBase; }
@@ -346,6 +382,8 @@ private:
     std::optional<QImage> image_;
     QPainter* external_ = nullptr;
     DirtySink sink_;
+    DCRecorder* recorder_ = nullptr;
+    bool mixAsCopy_ = false;
     QSize size_;
     int dpiX_ = 96, dpiY_ = 96;
     int yBase_ = 0;

@@ -69,6 +69,11 @@ public:
     // Draw: lends the object the DC of drawDC() and calls its DRAW().
     virtual void Draw(DrawObject& object);
 
+    // POINTER during a long paint: on shows the busy pointer over the
+    // canvas, off puts back the pointer shown before. Devices without a
+    // pointer (printers, bitmaps, metafiles) ignore it.
+    virtual void setBusyPointer(bool on) { (void)on; }
+
 protected:
     // The DC a window or printer lends a drawn object during Draw().
     virtual DC* drawDC() { return nullptr; }

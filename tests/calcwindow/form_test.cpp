@@ -205,6 +205,17 @@ TEST_F(FormTest, CaptionsComeFromTheLanguageFiles)
     }
 }
 
+TEST_F(FormTest, WithoutLanguageFilesTheGermanCaptionsStay)
+{
+    window.reset();
+    gaSprachen.clear();
+    makeWindow();
+    EXPECT_EQ(shown(*window, "BUTBERECHNEN"), "NTv2-Datei erzeugen");
+    EXPECT_EQ(shown(*window, "GRUPPE5"), "Einstellungen");
+    EXPECT_EQ(msg(56), "-");
+    EXPECT_TRUE(window->control("BUTBERECHNEN")->toolTip().isEmpty());
+}
+
 TEST_F(FormTest, TooltipsFollowTheSetting)
 {
     glTooltip = false;

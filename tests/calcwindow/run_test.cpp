@@ -57,7 +57,9 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     std::vector<std::string> enabledDuringRun;
     QTimer probe;
     probe.setSingleShot(true);
+    bool closeRefused = false;
     QObject::connect(&probe, &QTimer::timeout, [&] {
+        closeRefused = !window->close() && window->isVisible();
         for (QWidget* w : window->controls())
             if (w->isEnabled())
                 enabledDuringRun.push_back(w->objectName().toStdString());
@@ -69,6 +71,8 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(enabledDuringRun,
               (std::vector<std::string>{"ICONAPPANAL", "BUTBERECHNEN", "ICONAPPCALC", "BUTSCULPT",
                                         "BUTHONE", "BUTNTV2HILFE", "BUTONLINEINFO", "BUTINFO"}));
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(window->canClose());
     EXPECT_EQ(window->enabled("HALBACHSGQ"), axisFieldBefore);
     EXPECT_TRUE(window->enabled("BUTANALYSIEREN"));
     EXPECT_EQ(window->caption("BUTBERECHNEN"), msg(80));
@@ -100,6 +104,15 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(readFile(gsb), before);
     EXPECT_FALSE(window->engine().lBeschaeftigt);
     EXPECT_TRUE(window->enabled("BUTDATEIOEFFNENQ"));
+    EXPECT_EQ(services.of("menu"), (std::vector<std::string>{"off", "on"}));
+
+    // The next press in the idle window starts a new run again, which
+    // writes the same grid.
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_FALSE(services.of("success").empty());
+    EXPECT_EQ(readFile(gsb), before);
 }
 
 } // namespace

@@ -259,6 +259,19 @@ TEST_F(SettingsTest, UserEllipsoidOfTheSettingsIsTheOneTheRunUses)
     EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], 6377397.155);
 }
 
+TEST_F(SettingsTest, RefusedAxesAreNotSaved)
+{
+    window->GRUNDEINSTELLUNG("0005000400051000");
+    window->engine().lEllUserQuelle = false; // a refused axis on the source side
+    window->setText("HALBACHSGQ", "1");
+    const auto pairs = window->PROFILPRG2ARRAY();
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_EQ(pairValue(pairs, "ParaEllQ"), axesValue(a, b));
+    EXPECT_EQ(pairValue(pairs, "ParaCombo"), "0005100000051000");
+    EXPECT_EQ(window->comboValue("COMELLQ"), 1000);
+}
+
 TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
 {
     window->BUTKONFLADEN(userData("test1.vlx"));

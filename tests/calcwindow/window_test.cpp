@@ -11,7 +11,10 @@
 #include "ui/calcwindow/kml.h"
 #include "ui/calcwindow/launcher.h"
 
+#include "graphics/windows/gformpushbutton.h"
+
 #include <QLabel>
+#include <QTextBrowser>
 
 #include <cstdlib>
 #include <thread>
@@ -160,6 +163,58 @@ TEST_F(WindowBehaviourTest, GridFieldsRecomputeOnlyWhenChanged)
     EXPECT_EQ(window->text("N_LAT"), north);
 }
 
+TEST_F(WindowBehaviourTest, EveryGridFieldRecomputesItsAxis)
+{
+    // Latitudes from 50 with 700" meshes (6 meshes after the first fit),
+    // longitudes 6..7 with 900" meshes (4 meshes).
+    struct Case {
+        const char* field;
+        const char* typed;
+        const char* count; // the axis' mesh count afterwards
+        const char* countField;
+    };
+    const Case cases[] = {
+        {"S_LAT", "50.5", "4", "MASHLAT"},   {"N_LAT", "52", "11", "MASHLAT"},
+        {"LAT_INC", "360", "12", "MASHLAT"}, {"W_LON", "6.5", "2", "MASHLON"},
+        {"E_LON", "8", "8", "MASHLON"},      {"LON_INC", "1800", "2", "MASHLON"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        window->GRUNDEINSTELLUNG();
+        for (const auto& [f, v] : {std::pair{"S_LAT", "50"},
+                                   {"N_LAT", "51"},
+                                   {"LAT_INC", "700"},
+                                   {"W_LON", "6"},
+                                   {"E_LON", "7"},
+                                   {"LON_INC", "900"}})
+            window->setText(f, v);
+        window->engine().NTV2LATCALC("S_LAT");
+        window->engine().NTV2LONCALC("W_LON");
+        services.calls.clear();
+        typeInto(c.field, c.typed);
+        EXPECT_TRUE(services.errors().empty());
+        EXPECT_EQ(window->text(c.countField), c.count);
+        EXPECT_EQ(leadingNumber(window->text(c.field)), leadingNumber(c.typed));
+    }
+}
+
+TEST_F(WindowBehaviourTest, LeavingAFieldByTheKeyboardChecksIt)
+{
+    window->GRUNDEINSTELLUNG();
+    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
+    QLineEdit* f = window->edit("FLATTENINGQ");
+    f->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(f->hasFocus());
+    f->setText("-5");
+    QTest::keyClick(f, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_FALSE(f->hasFocus());
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(53)});
+    EXPECT_FALSE(window->engine().lEllUserQuelle);
+}
+
 TEST_F(WindowBehaviourTest, FocusEventsOfAHiddenWindowChangeNothing)
 {
     window->hide();
@@ -272,6 +327,12 @@ TEST_F(WindowBehaviourTest, TimersBlinkAndTick)
     EXPECT_TRUE(window->timer2Active());
     window->timer2Tick();
     EXPECT_TRUE(window->engine().lStatusTakt);
+}
+
+TEST_F(WindowBehaviourTest, WindowFillsTheShellsCanvas)
+{
+    window->GROESSENEU(QSize(1200, 700));
+    EXPECT_EQ(window->geometry(), QRect(0, 0, 1200, 700));
 }
 
 TEST_F(WindowBehaviourTest, EndButtonAsksTheShell)
@@ -410,7 +471,8 @@ TEST(KmlTest, CdataCannotBeEndedByAFieldText)
 // A folder of fake desktop entries: a viewer for KML files whose program
 // records its arguments, one a line.
 struct FakeDesktop {
-    explicit FakeDesktop(const std::filesystem::path& root, const std::string& id)
+    FakeDesktop(const std::filesystem::path& root, const std::string& id,
+                const std::string& mime = "application/vnd.google-earth.kml+xml")
         : data(root / "xdgdata"), config(root / "xdgconfig"), log(root / "viewer.log")
     {
         std::filesystem::create_directories(data / "applications");
@@ -423,7 +485,10 @@ struct FakeDesktop {
                   "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" + program.string() +
                       " --open %f\n");
         writeFile((config / "mimeapps.list").string(),
-                  "[Default Applications]\napplication/vnd.google-earth.kml+xml=" + id + "\n");
+                  "[Default Applications]\n" + mime + "=" + id + "\n");
+        // The MIME database is loaded from the system's data folders before
+        // they are hidden.
+        (void)mimeTypeOfFile("x.txt");
         saved[0] = std::getenv("XDG_DATA_HOME") ? std::getenv("XDG_DATA_HOME") : "";
         saved[1] = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
         saved[2] = std::getenv("XDG_DATA_DIRS") ? std::getenv("XDG_DATA_DIRS") : "";
@@ -499,6 +564,16 @@ TEST_F(MapServiceTest, ViewerProgramReallyReceivesTheFile)
     for (int i = 0; i < 100 && readFile(desktop.log.string()).empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(readFile(desktop.log.string()), "--open\n" + file + "\n");
+}
+
+TEST_F(MapServiceTest, WithoutAnEditorAPointFileOpensInItsDefaultApplication)
+{
+    FakeDesktop desktop(root, "lsx-test-text.desktop", "text/plain");
+    gcDateiQuelle = userData("test1_source.txt");
+    window->BUTDATEIEDITQ();
+    ASSERT_EQ(services.of("start").size(), 1u);
+    EXPECT_EQ(services.calls.back().text, (root / "viewer.sh").string());
+    EXPECT_EQ(services.calls.back().args, (std::vector<std::string>{"--open", gcDateiQuelle}));
 }
 
 TEST_F(MapServiceTest, LimitsAreCheckedBeforeAnythingIsWritten)
@@ -616,6 +691,49 @@ TEST_F(WindowBehaviourTest, HelpAndWebButtons)
     EXPECT_NE(DTACALCPAR::termsPage("bos"), DTACALCPAR::termsPage("eng"));
     window->invokeCommand("BUTINFO");
     EXPECT_EQ(services.of("about").size(), 1u);
+}
+
+TEST_F(WindowBehaviourTest, HelpOpensAtTheTopicsAnchor)
+{
+    QtCalcServices real;
+    for (const auto& [lang, file] :
+         {std::pair{"eng", "lattisculpt_e.html"}, {"ger", "lattisculpt_d.html"}}) {
+        gcSprache = lang;
+        real.showHelp("a_formate");
+        QTextBrowser* help = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+                help = b;
+        ASSERT_TRUE(help);
+        EXPECT_EQ(help->source().fragment(), "a_formate");
+        EXPECT_TRUE(help->source().path().endsWith(file));
+        EXPECT_FALSE(help->toPlainText().isEmpty());
+        help->close();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(WindowBehaviourTest, ColoursGoToTheirGroups)
+{
+    gaFarbPinsel[0] = LsxFarbe{250, 240, 230};
+    gaFarbPinsel[1] = LsxFarbe{200, 255, 200};
+    gaFarbPinsel[2] = LsxFarbe{220, 220, 255};
+    gaFarbPinsel[3] = LsxFarbe{180, 190, 200};
+    window->FARBENNEU();
+    for (const char* e : {"KOM", "S_LAT", "GITTERNAME", "HALBACHSGQ"})
+        EXPECT_EQ(window->control(e)->palette().color(QPalette::Base), QColor(250, 240, 230)) << e;
+    for (const char* e : {"DATEINAMEQ", "POINTCOUNT", "MASHLON"})
+        EXPECT_EQ(window->control(e)->palette().color(QPalette::Base), QColor(200, 255, 200)) << e;
+    EXPECT_EQ(window->control("COMELLZ")->palette().color(QPalette::Base), QColor(220, 220, 255));
+    EXPECT_EQ(window->palette().color(QPalette::Window), QColor(180, 190, 200));
+    EXPECT_EQ(static_cast<GFORMPUSHBUTTON*>(window->control("BUTFORMATHIL"))->BACKGROUND().color(),
+              QColor(180, 190, 200));
+    EXPECT_EQ(static_cast<GFORMPUSHBUTTON*>(window->control("BUTBERECHNEN"))->BACKGROUND().color(),
+              QColor(180, 190, 200));
+    EXPECT_EQ(window->control("ICONAPPCALC")->palette().color(QPalette::Window),
+              QColor(180, 190, 200));
+    for (auto& c : gaFarbPinsel)
+        c.reset();
 }
 
 TEST_F(WindowBehaviourTest, LanguageChangeReplacesOnlyThePlaceholder)

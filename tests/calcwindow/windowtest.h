@@ -147,6 +147,7 @@ protected:
             std::filesystem::copy_file(std::string(LSX_SOURCE_DIR) + "/data/UserData/" + f,
                                        root / "UserData" / f);
         gcPfadDaten = root.string() + "/";
+        gcPfadProgData = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
         gcPfadProto = (root / "proto").string() + "/";
         gcPfadExtern = gcPfadProto;
         gcPfadKonfig = gcPfadDaten;

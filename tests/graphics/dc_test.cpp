@@ -12,6 +12,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -236,6 +237,66 @@ TEST(DeviceContext, ClipAndCopy)
     EXPECT_EQ(
         probe::changedBox(*target.image(), kWhite),
         probe::changedBox(*dc.image(), kWhite).translated(20, 0).intersected(QRect(0, 0, 40, 40)));
+}
+
+TEST(DeviceContext, StretchedPictureFollowsTheRectangleRule)
+{
+    // A 2 x 1 picture [red green] into corners (3, 2) .. (7, 4): columns
+    // 3 .. 6, rows 3 .. 4; each source pixel doubled in width.
+    QImage pic(2, 1, QImage::Format_RGB32);
+    pic.setPixel(0, 0, qRgb(255, 0, 0));
+    pic.setPixel(1, 0, qRgb(0, 255, 0));
+    fw::DC dc(QSize(12, 12));
+    dc.stretchImage(3, 2, 7, 4, pic);
+    const QImage& img = *dc.image();
+    EXPECT_EQ(probe::changedBox(img, kWhite), QRect(3, 3, 4, 2));
+    EXPECT_EQ(probe::count(img, kRed), 4);
+    EXPECT_EQ(probe::at(img, 4, 4), kRed);
+    EXPECT_EQ(probe::at(img, 5, 3), kGreen);
+
+    // The transparent colour leaves the destination; the clip holds; a
+    // target far larger than the surface costs only the surface.
+    fw::DC t(QSize(12, 12));
+    t.fillRect(0, -1, 12, 11, fw::Brush::solid(kBlack));
+    t.selectClipRect(QRect(0, 0, 12, 6)); // device rows 0 .. 5: logical 6 .. 11
+    t.stretchImage(-1000000, -1000000, 1000012, 1000000, pic, kRed); // halves meet at x 6
+    EXPECT_EQ(probe::at(*t.image(), 2, 10), kBlack);                 // red half: left as it was
+    EXPECT_EQ(probe::at(*t.image(), 9, 10), kGreen);                 // green half
+    EXPECT_EQ(probe::at(*t.image(), 9, 2), kBlack);                  // outside the clip
+}
+
+TEST(DeviceContext, PolyPolygonAndBezier)
+{
+    // Two overlapping squares filled together by alternate filling: the
+    // overlap stays unfilled.
+    const std::vector<QPoint> pts{{2, 2}, {12, 2}, {12, 12}, {2, 12},
+                                  {7, 7}, {17, 7}, {17, 17}, {7, 17}};
+    fw::DC dc(QSize(20, 20));
+    dc.selectPen({fw::PS_NULL, 1, 0});
+    dc.selectBrush(fw::Brush::solid(kRed));
+    dc.polyPolygon(pts, std::vector<int>{4, 4});
+    EXPECT_EQ(probe::at(*dc.image(), 4, 4), kRed);
+    EXPECT_EQ(probe::at(*dc.image(), 15, 15), kRed);
+    EXPECT_EQ(probe::at(*dc.image(), 9, 9), kWhite);
+    // Counts that ask for more points than given, or a negative one: nothing.
+    fw::DC bad(QSize(20, 20));
+    bad.polyPolygon(pts, std::vector<int>{4, 5});
+    bad.polyPolygon(pts, std::vector<int>{-1, 4});
+    EXPECT_EQ(probe::changedBox(*bad.image(), kWhite), QRect());
+
+    // A Bezier segment whose control points lie on its chord is that chord.
+    fw::DC line(QSize(20, 20));
+    const std::vector<QPoint> straight{{2, 5}, {6, 5}, {10, 5}, {14, 5}, {99, 99}};
+    line.polyBezier(straight, false);
+    EXPECT_EQ(probe::changedBox(*line.image(), kWhite), QRect(2, 5, 13, 1));
+    // Closed and filled.
+    fw::DC lens(QSize(40, 40));
+    lens.selectBrush(fw::Brush::solid(kRed));
+    const std::vector<QPoint> closed{{5, 20}, {10, 38}, {30, 38}, {35, 20},
+                                     {30, 2}, {10, 2},  {5, 20}};
+    lens.polyBezier(closed, true);
+    EXPECT_EQ(probe::at(*lens.image(), 20, 20), kRed);
+    EXPECT_EQ(probe::at(*lens.image(), 2, 2), kWhite);
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)

@@ -148,6 +148,18 @@ TEST_F(Figures, DevicePolygonsAndLines)
     EXPECT_EQ(probe::at(m.img(), 55, 30), kWhite);                       // no edge joins the parts
     EXPECT_EQ(pts.size(), 15u); // the caller's buffer is untouched
 
+    // The parts are filled together by alternate filling: a square inside
+    // a square leaves a hole.
+    const std::vector<QPoint> nested{{10, 10}, {90, 10}, {90, 90}, {10, 90},
+                                     {30, 30}, {70, 30}, {70, 70}, {30, 70}};
+    const std::vector<std::int32_t> fours{4, 4};
+    Memory ring;
+    ring.g.SETFILLCOLOR(12);
+    OBJECTPOLYGONGROUPDEV holed(ring.g, nested, fours, 1);
+    ring.g.drawShape(holed);
+    EXPECT_EQ(probe::at(ring.img(), 20, 50), kRed);
+    EXPECT_EQ(probe::at(ring.img(), 50, 50), kWhite);
+
     // Counts beyond the buffer draw nothing.
     Memory bad;
     const std::vector<std::int32_t> tooMany{4, 5, 7};

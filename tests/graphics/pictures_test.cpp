@@ -299,6 +299,60 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     plain.g.SETLINECOLOR(12).PAINTPOINT(150, 150);
     EXPECT_EQ(probe::at(after.img(), 150, 150), kRed);
 
+    // A bitmap of 2 x 2 pixels (bottom-up rows: blue white, red green)
+    // stretched to 20 x 20 metafile units at (10, 10) from the top left.
+    writeMetafile(path("dib.emf"), [](auto append, auto) {
+        const std::uint8_t px[16] = {255, 0, 0,   0, 255, 255, 255, 0,  // bottom: blue, white
+                                     0,   0, 255, 0, 0,   255, 0,   0}; // top: red, green
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 2, 1, 32, U_BI_RGB, 16, 0, 0, 0, 0), nullptr);
+        append(U_EMRSTRETCHDIBITS_set(box(10, 10, 30, 30), pointl_set(10, 10), pointl_set(20, 20),
+                                      pointl_set(0, 0), pointl_set(2, 2), U_DIB_RGB_COLORS,
+                                      U_SRCCOPY, bmi, 16,
+                                      reinterpret_cast<char*>(const_cast<std::uint8_t*>(px))));
+        std::free(bmi);
+    });
+    Memory dib;
+    dib.g.PAINTENHMETACANVAS(path("dib.emf"));
+    // Canvas scale 2: the picture covers columns 20 .. 59 and rows from the
+    // top 20 .. 59 (y-up 179 .. 140).
+    EXPECT_EQ(probe::at(dib.img(), 25, 175), kRed);
+    EXPECT_EQ(probe::at(dib.img(), 55, 175), kGreen);
+    EXPECT_EQ(probe::at(dib.img(), 25, 145), kBlue);
+    EXPECT_EQ(probe::at(dib.img(), 55, 145), kWhite);
+    EXPECT_EQ(probe::changedBox(dib.img(), kWhite), QRect(20, 140, 40, 40));
+
+    // Text with its font (character height 20 units), colour and alignment
+    // (top left at (10, 10)).
+    writeMetafile(path("text.emf"), [&](auto append, auto) {
+        std::uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+        const U_LOGFONT lf = logfont_set(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face);
+        // Index 9 of the handle table is free in this fixture.
+        char* font =
+            U_EMREXTCREATEFONTINDIRECTW_set(9, reinterpret_cast<const char*>(&lf), nullptr);
+        append(font);
+        append(U_EMRSELECTOBJECT_set(9));
+        append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+        append(U_EMRSETTEXTALIGN_set(0));
+        append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        std::uint16_t text[] = {'H', 0};
+        std::uint32_t dx[] = {15};
+        char* emrtext =
+            emrtext_set(pointl_set(10, 10), 1, 2, text, U_ETO_NONE, box(0, 0, -1, -1), dx);
+        append(U_EMREXTTEXTOUTW_set(box(10, 10, 30, 35), U_GM_COMPATIBLE, 1.0f, 1.0f,
+                                    reinterpret_cast<PU_EMRTEXT>(emrtext)));
+        std::free(emrtext);
+    });
+    Memory text;
+    text.g.PAINTENHMETACANVAS(path("text.emf"));
+    const QRect h = probe::changedBox(text.img(), kWhite);
+    ASSERT_NE(h, QRect());
+    EXPECT_EQ(probe::colours(text.img(), h).count(kRed), 1u);
+    EXPECT_GE(h.left(), 20);
+    EXPECT_LE(h.left(), 26);
+    EXPECT_LE(h.top() + h.height() - 1, 179); // below the top of the cell
+    EXPECT_GE(h.height(), 25);                // a character about 40 pixels high
+
     // A pie from the rightward to the upward radial, counter-clockwise as
     // seen: the upper-right quarter.
     writeMetafile(path("pie.emf"), [](auto append, auto solid) {

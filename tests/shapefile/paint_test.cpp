@@ -217,6 +217,23 @@ TEST(ShapeColours, ColourArrayByPositionAndBlackBeyondIt)
     EXPECT_EQ(f.file->GETSHAPECOLOR(1.5), 0u);
 }
 
+TEST(ShapeColours, AQueryWalkStoresColoursButLeavesTheContextsColoursAlone)
+{
+    Fixture f(fiveSquares());
+    f.canvas.fillColour = 0x123456;
+    f.file->SETSHAPECOLORARRAY(std::vector<std::uint32_t>{0x0000FF, 0x00FF00});
+    std::uint32_t count = 0;
+    std::optional<ShapeBox> box;
+    f.file->GETSHAPEFILEBOX(count, box);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(f.canvas.fillColour, 0x123456u);
+    EXPECT_EQ(f.file->index()[1].colour, 0x00FF00);
+    // The stored colours are the ones the next paint uses.
+    f.file->SETSHAPECOLORARRAY(std::vector<std::uint32_t>{0xFF0000});
+    f.file->PAINTSHAPEFIGURES();
+    EXPECT_EQ(f.fillColours(), (std::vector<std::uint32_t>{0x0000FF, 0x00FF00, 0, 0, 0}));
+}
+
 TEST(ShapeColours, RandomColoursStayUntilNormalClearsThem)
 {
     resetShapeRandomColours();

@@ -45,6 +45,7 @@ public:
             hook();
         }
     }
+    void waitForEvents(int) override { runPendingEvents(); }
     void beep() override { ++beeps; }
     bool liveTimers() override { return false; }
 

@@ -277,6 +277,26 @@ TEST(StatusBar2, ModesByPriority)
     EXPECT_EQ(ui.beeps, 0);
 }
 
+TEST(StatusBar2, HigherModesExpire)
+{
+    FakeUi ui;
+    fw::TopAppWindow shell;
+    auto* bar = new STATUSBAR2(&shell);
+    shell.setStatusBar(bar);
+    bar->ERRORMESSAGEBEEP = false;
+    bar->SETMESSAGE("menu", 2);
+    bar->expire(); // no time-out set: stays
+    EXPECT_EQ(bar->itemText(), "menu");
+    bar->TIMEOUT = 7;
+    bar->SETMESSAGE("plain", 1);
+    bar->SETMESSAGE("error", 4);
+    EXPECT_TRUE(bar->timeoutFlag());
+    bar->expire();
+    EXPECT_EQ(bar->itemText(), "plain");
+    EXPECT_EQ(bar->shownMode(), 1);
+    EXPECT_FALSE(bar->timeoutFlag());
+}
+
 TEST(StatusBar2, ErrorBeepAndReplacedBar)
 {
     FakeUi ui;

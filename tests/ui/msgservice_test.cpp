@@ -3,6 +3,7 @@
 #include "ui/textlayout.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -149,6 +150,22 @@ TEST(WaitBox, MinimumTimeMustBeShorterThanTheCountdown)
     auto* box =
         new WAITBOX(nullptr, std::string("T"), std::nullopt, 4, 300, {}, false, false, true, 4);
     EXPECT_EQ(box->nMindestzeit(), 0);
+    box->DESTROY();
+}
+
+TEST(WaitBox, RealClockWaitKeepsTheWindowsAlive)
+{
+    // The program's own clock and event loop: one second of minimum time.
+    auto* box =
+        new WAITBOX(nullptr, std::string("T"), std::nullopt, 3, 300, {}, false, false, true, 1);
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(box->SETTEXT("x"));
+    EXPECT_GE(clock.elapsed(), 950);
+    // Only an upper bound that a loaded machine cannot reach by accident:
+    // the wait must end, not end promptly.
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_GE(box->nVergangen(), 1); // its own timer ticked during the wait
     box->DESTROY();
 }
 

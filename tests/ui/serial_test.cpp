@@ -217,6 +217,9 @@ TEST(SerialPort, ExclusiveOpen)
     EXPECT_TRUE(first.ISOPEN());
     EXPECT_EQ(first.FINDALLPORTS(), std::vector<std::string>{"COM5"});
     EXPECT_TRUE(first.ISOPEN()); // its own port stays open
+    // Released with CLOSE: another port object may open it now.
+    EXPECT_TRUE(first.CLOSE());
+    EXPECT_TRUE(second.OPEN("COM2")) << second.ERRORDESC();
 }
 
 TEST(SerialPort, ClosedFarEnd)

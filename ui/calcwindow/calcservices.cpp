@@ -5,8 +5,11 @@
 #include "ui/dlgmsg.h"
 #include "ui/textboxmb.h"
 
+#include "ui/opensavedialog.h"
+
 #include <QDesktopServices>
-#include <QFileDialog>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -98,18 +101,19 @@ int QtCalcServices::choose(QWidget* owner, const std::string& title, const std::
 
 std::string QtCalcServices::chooseFile(QWidget* owner, const FileDialog& d)
 {
-    QStringList filters;
-    for (const auto& [pattern, description] : d.filters)
-        filters << q(description + " (" + pattern + ")");
-    const QString filter = filters.join(QStringLiteral(";;"));
-    QFileDialog::Options options;
-    if (!d.overwritePrompt)
-        options |= QFileDialog::DontConfirmOverwrite;
-    const QString name = d.save ? QFileDialog::getSaveFileName(owner, q(d.caption), q(d.folder),
-                                                               filter, nullptr, options)
-                                : QFileDialog::getOpenFileName(owner, q(d.caption), q(d.folder),
-                                                               filter, nullptr, options);
-    return name.toStdString();
+    const std::string pattern = d.filters.empty() ? "*.*" : d.filters.front().first;
+    OPENSAVEDIALOG dialog(owner, d.folder + pattern, !d.save);
+    dialog.SETSTYLE(OPENSAVEDIALOG::OFN_HIDEREADONLY, true);
+    if (d.save)
+        dialog.SETSTYLE(OPENSAVEDIALOG::OFN_OVERWRITEPROMPT, d.overwritePrompt);
+    dialog.CAPTION(d.caption);
+    std::vector<std::string> patterns, names;
+    for (const auto& [p, n] : d.filters)
+        patterns.push_back(p), names.push_back(n);
+    dialog.SETFILTER(patterns, names, 1);
+    dialog.INITIALDIRECTORY(d.folder);
+    dialog.SHOW();
+    return dialog.FILENAME();
 }
 
 bool QtCalcServices::startProgram(const std::string& program,
@@ -126,7 +130,25 @@ bool QtCalcServices::openUrl(const std::string& url)
     return QDesktopServices::openUrl(QUrl(q(url)));
 }
 
-void QtCalcServices::showHelp(const std::string&) {}
+void QtCalcServices::showHelp(const std::string& topic)
+{
+    // One HTML file per help language; each keyword is an anchor in it.
+    const std::string file =
+        gcPfadProgData + (gcSprache == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
+    static QPointer<QTextBrowser> help;
+    if (!help) {
+        help = new QTextBrowser;
+        help->setAttribute(Qt::WA_DeleteOnClose);
+        help->setOpenExternalLinks(true);
+        help->resize(760, 640);
+    }
+    help->setWindowTitle(QString::fromStdString(gcProgramm));
+    QUrl url = QUrl::fromLocalFile(q(file));
+    url.setFragment(q(topic));
+    help->setSource(url);
+    help->show();
+    help->raise();
+}
 void QtCalcServices::aboutBox() {}
 void QtCalcServices::endProgram() {}
 void QtCalcServices::setMenuEnabled(bool) {}

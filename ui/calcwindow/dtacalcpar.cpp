@@ -186,9 +186,9 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
                              [this, name] { BUTTONCLICK(name); });
         else if (auto* c = qobject_cast<QComboBox*>(w))
             QObject::connect(c, &QComboBox::activated, c, [this, name] { LISTBOXSELECT(name); });
-        else if (qobject_cast<QLineEdit*>(w))
-            w->installEventFilter(this);
-        w->installEventFilter(this); // status-bar descriptions
+        // Focus changes of the edits (checks) and the mouse entering any
+        // control (its description in the status bar).
+        w->installEventFilter(this);
     }
 
     FARBENNEU();

@@ -1,0 +1,194 @@
+// The grid run started through the real main data window (offscreen)
+// against the same run of the engine alone, on the synthetic job of the
+// grid-run benchmark (10 000 points, 500 x 500 nodes, the grid-wide model
+// with quality values).
+//
+// For all cores and for one thread it prints the best of five wall times
+// of each (the two take turns), their ratio and the longest time the
+// window went without running its pending events during a run (a 10 ms
+// timer that only ticks when events run); then how long a cancel took: the
+// compute button pressed again 0.1 s into a one-thread run, until the run
+// returned.
+//
+// Usage: bench_calcwindow [output folder]
+#include "settings/globals.h"
+#include "bench/common/quiethost.h"
+#include "bench/common/syntheticjob.h"
+#include "ui/calcwindow/dtacalcpar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+constexpr int kRunden = 5;
+
+class EngineHost : public QuietHost {
+public:
+    std::string datei;
+    std::string text(std::string_view c) const override
+    {
+        if (c == "DATEINAMEN")
+            return datei;
+        if (c == "MASHLAT" || c == "MASHLON")
+            return "499";
+        return {};
+    }
+    bool checked(std::string_view c) const override
+    {
+        return c == "RADIOHELM" || c == "CHECKQUALITAET";
+    }
+};
+
+// Services that show nothing and answer Yes.
+class SilentServices : public CalcServices {
+public:
+    void error(const std::string& t) override { std::fprintf(stderr, "error: %s\n", t.c_str()); }
+    void hint(const std::string&, const std::string&) override {}
+    void success(const std::string&, const std::string&) override {}
+    void hideError() override {}
+    void hideSuccess() override {}
+    void hideHint() override {}
+    void sound(const std::string&) override {}
+    bool askYesNo(QWidget*, const std::string&, const std::string&) override { return true; }
+    int choose(QWidget*, const std::string&, const std::string&,
+               const std::vector<Button>&) override
+    {
+        return 0;
+    }
+    std::string chooseFile(QWidget*, const FileDialog&) override { return {}; }
+    bool startProgram(const std::string&, const std::vector<std::string>&) override
+    {
+        return false;
+    }
+    bool openUrl(const std::string&) override { return false; }
+    void showHelp(const std::string&) override {}
+    void aboutBox() override {}
+    void endProgram() override {}
+    void setMenuEnabled(bool) override {}
+    void statusText(const std::string&) override {}
+};
+
+double seconds(const std::chrono::steady_clock::time_point& t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setlocale(LC_NUMERIC, "C");
+    const std::filesystem::path ordner =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    if (!std::filesystem::is_directory(ordner)) {
+        std::fprintf(stderr, "bench_calcwindow: the output folder %s does not exist\n",
+                     ordner.c_str());
+        return 2;
+    }
+    terrakit::setdllinit();
+    const std::string datei = (ordner / "lsx_bench_calcwindow.gsa").string();
+    gcPfadProto = gcPfadDaten = gcPfadExtern = (ordner / "lsx_bench_").string();
+
+    // The engine alone.
+    EngineHost host;
+    CalcEngine engine(host);
+    engine.aTexte.assign(201, "");
+    host.files.protocolFolder = gcPfadProto;
+    host.files.ntv2 = host.datei = datei;
+    benchjob::fill(engine);
+    const auto alleinLauf = [&](unsigned threads) {
+        engine.nRechenThreads = threads;
+        double best = 1e9;
+        for (int i = 0; i < 1; ++i) {
+            std::filesystem::remove(datei);
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.NTV2BERECHNEN();
+            best = std::min(best, seconds(t0));
+        }
+        return best;
+    };
+
+    // The same run through the window's compute button.
+    SilentServices services;
+    DTACALCPAR window(nullptr, services);
+    window.show();
+    QApplication::processEvents();
+    gcDateiNtv2 = datei;
+    window.setText("DATEINAMEN", datei);
+    window.setText("MASHLAT", "499");
+    window.setText("MASHLON", "499");
+    window.setChecked("RADIOHELM", true);
+    window.setChecked("CHECKQUALITAET", true);
+    window.setChecked("CHECKERZEUGEGSB", false);
+    benchjob::fill(window.engine());
+
+    QElapsedTimer uhr;
+    qint64 letzter = 0, groessteLuecke = 0;
+    QTimer takt;
+    QObject::connect(&takt, &QTimer::timeout, [&] {
+        const qint64 t = uhr.elapsed();
+        groessteLuecke = std::max(groessteLuecke, t - letzter);
+        letzter = t;
+    });
+    const auto fensterLauf = [&](unsigned threads) {
+        window.engine().nRechenThreads = threads;
+        double best = 1e9;
+        for (int i = 0; i < 1; ++i) {
+            std::filesystem::remove(datei);
+            uhr.start();
+            letzter = 0;
+            takt.start(10);
+            const auto t0 = std::chrono::steady_clock::now();
+            window.invokeCommand("BUTBERECHNEN");
+            best = std::min(best, seconds(t0));
+            takt.stop();
+        }
+        return best;
+    };
+
+    std::printf("grid run, 10000 points, 500 x 500 nodes\n");
+    for (const unsigned threads : {0u, 1u}) {
+        // The two kinds take turns, each keeping its best time, so that a
+        // moment in which others load the machine does not decide alone.
+        double allein = 1e9, fenster = 1e9;
+        groessteLuecke = 0;
+        for (int runde = 0; runde < kRunden; ++runde) {
+            allein = std::min(allein, alleinLauf(threads));
+            fenster = std::min(fenster, fensterLauf(threads));
+        }
+        std::printf("%s: engine alone %.3f s, through the window %.3f s, ratio %.2f (at most "
+                    "1.30); longest time without pending events run %.3f s (at most 0.100)\n",
+                    threads == 0 ? "all cores" : "one thread", allein, fenster, fenster / allein,
+                    groessteLuecke / 1000.0);
+    }
+
+    // A cancel 0.1 s into a run on one thread.
+    std::filesystem::remove(datei);
+    window.engine().nRechenThreads = 1;
+    std::chrono::steady_clock::time_point gedrueckt;
+    bool cancelled = false;
+    QTimer::singleShot(100, [&] {
+        gedrueckt = std::chrono::steady_clock::now();
+        cancelled = true;
+        window.invokeCommand("BUTBERECHNEN");
+    });
+    window.invokeCommand("BUTBERECHNEN");
+    if (cancelled)
+        std::printf("cancel took %.3f s (at most 0.200)\n", seconds(gedrueckt));
+    else
+        std::printf("the run ended before the cancel\n");
+    std::filesystem::remove(datei);
+    window.DESTROY();
+    return 0;
+}

@@ -1,0 +1,60 @@
+// The synthetic job of the grid-run benchmarks: 10 000 identical points
+// scattered over a 5 x 5 degree area (source on Bessel 1841, target on
+// GRS 80 through a seven-parameter Helmert transformation plus a smooth
+// distortion of a few centimetres), put into an engine's analysis cache
+// with a 500 x 500 node grid, as an analysis leaves them.
+#pragma once
+
+#include "engine/calcengine.h"
+#include "platform/terrakit/terrakit.h"
+
+#include <cmath>
+#include <random>
+#include <string>
+
+namespace benchjob {
+
+constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
+constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+constexpr int kMaschen = 499; // 500 x 500 nodes
+
+inline void fill(CalcEngine& e)
+{
+    const uint32_t n = 10000;
+    std::mt19937_64 zufall(20261212);
+    std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
+    e.pKoordQuelle = KOORDBLOCK(n);
+    e.pKoordZiel = KOORDBLOCK(n);
+    const double p[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
+    for (uint32_t i = 1; i <= n; ++i) {
+        const double l = lon(zufall), b = lat(zufall);
+        e.pKoordQuelle.first(i) = l;
+        e.pKoordQuelle.second(i) = b;
+        double lt = 0.0, bt = 0.0;
+        terrakit::helmerttrans(l, b, kBessel.data(), p, kGrs80.data(), &lt, &bt);
+        // A smooth distortion of a few centimetres.
+        e.pKoordZiel.first(i) = lt + 5e-7 * std::sin(l * 3.0);
+        e.pKoordZiel.second(i) = bt + 4e-7 * std::cos(b * 2.0);
+        e.aPunkteQuelle.push_back({"P" + std::to_string(i), i});
+        e.aPunkteZiel.push_back({"P" + std::to_string(i), i});
+    }
+    e.nPunkte = n;
+    e.aEllAchsenQuelle = kBessel;
+    e.aEllAchsenZiel = kGrs80;
+    std::string fehler;
+    e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
+                     fehler);
+    e.nAnalyseModell = 1;
+    e.lAnalyseGueltig = true;
+    e.S_LAT = 48.0;
+    e.W_LON = 8.0;
+    e.LAT_INC = 5.0 / kMaschen;
+    e.LON_INC = 5.0 / kMaschen;
+    e.N_LAT = e.S_LAT + kMaschen * e.LAT_INC;
+    e.E_LON = e.W_LON + kMaschen * e.LON_INC;
+    e.MashLat = e.MashLon = kMaschen;
+    e.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
+    e.lBreiteGueltig = e.lLaengeGueltig = true;
+}
+
+} // namespace benchjob

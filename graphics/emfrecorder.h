@@ -1,0 +1,75 @@
+// Recording drawing into an enhanced metafile file (".emf").
+//
+// EmfRecorder is the recording surface behind a metafile device's DC: every
+// figure the DC is asked to draw becomes the matching metafile record
+// (move/line, polyline, polygon, rectangle, ellipse, rounded rectangle,
+// arc, chord, pie, pixel, text, picture), preceded by the records that bring
+// the recorded pen, brush, font, mix mode, background and text settings in
+// line with the DC's. Coordinates are recorded as the DC received them
+// (logical, y up); the mapping records written at the start (anisotropic,
+// viewport extent (w, h), window extent (w, -h), viewport origin (0, h - 1))
+// make a player turn them into picture pixels with the origin at the lower
+// left corner.
+//
+// The file is built in memory and written only by finish(): into a
+// temporary file in the target's folder that is then renamed over the
+// target, so an earlier file of that name survives a failed recording and
+// no half-written metafile is ever seen under the name.
+#pragma once
+
+#include "platform/fw/fw_dc.h"
+
+#include <QSize>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+struct EmfScreen {
+    QSize pixels;      // HORZRES x VERTRES
+    QSize millimetres; // HORZSIZE x VERTSIZE
+};
+
+class EmfRecorder : public fw::DCRecorder {
+public:
+    // canvas: the picture's size in pixels; frame: the picture frame in
+    // 0.01 mm (nullopt: the canvas at the screen's resolution);
+    // description: UTF-16 code units including its NULs.
+    EmfRecorder(std::string fileName, QSize canvas, std::optional<QSize> frame,
+                std::u16string description, EmfScreen screen);
+    ~EmfRecorder() override;
+    EmfRecorder(const EmfRecorder&) = delete;
+    EmfRecorder& operator=(const EmfRecorder&) = delete;
+
+    // Whether recording could start (libUEMF's buffer exists).
+    bool ok() const;
+    // Ends the recording and writes the file (temporary file + rename).
+    // False, with the reason in error(), when nothing was written; the
+    // recording is over either way. A second call returns false.
+    bool finish();
+    const std::string& error() const { return error_; }
+    const std::string& fileName() const { return fileName_; }
+
+    // fw::DCRecorder
+    void lineTo(const fw::DC& dc, QPoint from, QPoint to) override;
+    void polyline(const fw::DC& dc, std::span<const QPoint> points) override;
+    void polygon(const fw::DC& dc, std::span<const QPoint> points) override;
+    void rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
+    void ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
+    void roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, int cornerW,
+                   int cornerH) override;
+    void arc(const fw::DC& dc, ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy, int ex,
+             int ey) override;
+    void fillRect(const fw::DC& dc, int x1, int y1, int x2, int y2,
+                  const fw::Brush& brush) override;
+    void setPixel(const fw::DC& dc, int x, int y, fw::COLORREF c) override;
+    void bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QImage& picture) override;
+    void textOut(const fw::DC& dc, int x, int y, const std::string& text) override;
+    void clip(const fw::DC& dc, std::optional<QRect> deviceRect) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    std::string fileName_;
+    std::string error_;
+};

@@ -1,0 +1,560 @@
+// The output devices: printer (into PDF files, rendered with pdftoppm),
+// memory bitmap and metafile recorder (read back with libUEMF), and the same
+// drawing on a memory bitmap, a window and a printer page.
+#include "graphics/genhmetafile.h"
+#include "graphics/gmemory.h"
+#include "graphics/gprinter.h"
+#include "graphics/shape_enhmeta.h"
+#include "graphics/windows/gtopappwindow.h"
+
+extern "C" {
+#include <uemf.h>
+#include <uemf_safe.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QPrinterInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+namespace {
+
+// A UTF-16 string of a literal with embedded NULs (without the literal's
+// own terminator).
+template <std::size_t N>
+std::u16string u16(const char16_t (&s)[N])
+{
+    return std::u16string(s, N - 1);
+}
+
+QColor pixelAt(const QImage& img, int x, int y)
+{
+    // Logical (x, y): y counted upwards from the bottom row.
+    return QColor(img.pixel(x, img.height() - 1 - y));
+}
+
+// The scene every device draws (canvas 200 x 150): white ground, a red
+// rectangle, a blue ellipse, a thick green line and a text.
+void drawScene(GRAPHICS& g)
+{
+    g.SETLINECOLOR(QColor(255, 255, 255)).SETFILLCOLOR(QColor(255, 255, 255));
+    g.PAINTRECTANGLE(0, 0, 200, 150, 1);
+    g.SETLINECOLOR(QColor(0, 0, 0)).SETFILLCOLOR(QColor(255, 0, 0));
+    g.PAINTRECTANGLE(20, 20, 60, 40, 1);
+    g.SETLINECOLOR(QColor(0, 0, 255)).SETFILLCOLOR(QColor(0, 0, 255));
+    g.PAINTELLIPSE(140, 90, 30, 20, 1);
+    g.SETLINECOLOR(QColor(0, 160, 0)).SETLINEWIDTH(5);
+    g.PAINTLINE(10, 130, 190, 130);
+    g.SETLINEWIDTH(1).SETSTRINGCOLOR(QColor(0, 0, 0));
+    g.PAINTSTRING(100, 20, "Lattice", 0);
+}
+
+// Probes of the scene: logical point and colour.
+const std::vector<std::pair<QPoint, QColor>> kProbes = {
+    {{50, 40}, QColor(255, 0, 0)},   // inside the rectangle
+    {{140, 90}, QColor(0, 0, 255)},  // inside the ellipse
+    {{100, 130}, QColor(0, 160, 0)}, // on the line
+    {{5, 5}, QColor(255, 255, 255)}, // ground
+    {{100, 100}, QColor(255, 255, 255)},
+};
+
+class SceneWindow : public GCHILDAPPWINDOW {
+public:
+    void PAINT() override { drawScene(*OGRAPHICS_); }
+};
+
+// Renders page 1 of a PDF file at the given resolution; a null image when
+// pdftoppm is missing or fails.
+QImage renderPdf(const QString& pdf, int dpi, const QString& dir)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    const QString stem = dir + QStringLiteral("/page");
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-png"),
+                   QStringLiteral("-singlefile"), QStringLiteral("-f"), QStringLiteral("1"),
+                   QStringLiteral("-l"), QStringLiteral("1"), pdf, stem});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The records of a metafile by libUEMF's layouts, each checked by its
+// safety check: type -> the records of that type.
+struct Records {
+    bool valid = false;
+    std::multimap<uint32_t, QByteArray> byType;
+    std::vector<uint32_t> order;
+};
+
+Records parseEmf(const QByteArray& bytes)
+{
+    Records r;
+    std::size_t off = 0;
+    const std::size_t n = static_cast<std::size_t>(bytes.size());
+    while (off + 8 <= n) {
+        const auto* emr = reinterpret_cast<const U_EMR*>(bytes.constData() + off);
+        if (emr->nSize < 8 || off + emr->nSize > n || emr->nSize % 4 != 0)
+            return r;
+        if (!U_emf_record_safe(bytes.constData() + off))
+            return r;
+        r.byType.emplace(emr->iType, bytes.mid(static_cast<qsizetype>(off), emr->nSize));
+        r.order.push_back(emr->iType);
+        off += emr->nSize;
+        if (emr->iType == U_EMR_EOF) {
+            r.valid = off == n && !r.order.empty() && r.order.front() == U_EMR_HEADER;
+            return r;
+        }
+    }
+    return r;
+}
+
+template <class T>
+const T& as(const QByteArray& rec)
+{
+    return *reinterpret_cast<const T*>(rec.constData());
+}
+
+std::u16string headerDescription(const QByteArray& header)
+{
+    const auto& h = as<U_EMRHEADER>(header);
+    std::u16string s(h.nDescription, u'\0');
+    std::memcpy(s.data(), header.constData() + h.offDescription, h.nDescription * 2);
+    return s;
+}
+
+} // namespace
+
+// ---- Printer ----------------------------------------------------------------
+
+TEST(PrinterArea, PercentagesBecomePixels)
+{
+    struct Case {
+        std::optional<double> x, y, w, h;
+        QRect expected;
+    };
+    const QSize canvas(4000, 6000);
+    const std::vector<Case> cases = {
+        {{}, {}, {}, {}, QRect(0, 0, 4000, 6000)},
+        {10, -1, {}, {}, QRect(400, 400, 4000, 6000)},
+        {-1, 5, {}, {}, QRect(300, 300, 4000, 6000)},
+        {{}, {}, 50, -1, QRect(0, 0, 2000, 2000)},
+        {{}, {}, -1, 25, QRect(0, 0, 1500, 1500)},
+        {{}, {}, 0, {}, QRect(0, 0, 4000, 6000)},
+        {90, {}, 50, {}, QRect(3600, 0, 2000, 6000)}, // past the edge: not clipped
+        {-1, -1, -1, -1, QRect(0, 0, 4000, 6000)},
+        {12.5, 0.5, {}, {}, QRect(500, 30, 4000, 6000)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printerArea(canvas, c.x, c.y, c.w, c.h), c.expected)
+            << c.x.value_or(-99) << " " << c.y.value_or(-99) << " " << c.w.value_or(-99) << " "
+            << c.h.value_or(-99);
+}
+
+TEST(Printer, WithoutPrinterOrFileItIsReportedNotSilent)
+{
+    if (!QPrinterInfo::availablePrinters().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
+    int paints = 0;
+    GPRINTER printer("job", nullptr, {}, {}, {}, {}, [&](GRAPHICS&) { ++paints; });
+    EXPECT_FALSE(printer.isValid());
+    EXPECT_FALSE(printer.error().isEmpty());
+    EXPECT_FALSE(printer.PAINTNEW());
+    EXPECT_EQ(paints, 0);
+    EXPECT_FALSE(printer.NewPage());
+    EXPECT_FALSE(printer.DESTROY());
+
+    PrintingDevice named;
+    named.printerName = QStringLiteral("no-such-printer");
+    GPRINTER other("job", &named);
+    EXPECT_FALSE(other.isValid());
+    EXPECT_TRUE(other.error().contains(QStringLiteral("no-such-printer")));
+}
+
+TEST(Printer, SmallAreaPaintsNothing)
+{
+    QTemporaryDir dir;
+    PrintingDevice pdf;
+    pdf.pdfFile = dir.filePath(QStringLiteral("small.pdf"));
+    pdf.resolution = 72;
+    int paints = 0;
+    // 0.5 percent of an A4 width at 72 dpi is about 3 pixels.
+    GPRINTER printer("job", &pdf, 0, 0, 0.5, 50, [&](GRAPHICS&) { ++paints; });
+    ASSERT_TRUE(printer.isValid());
+    EXPECT_LE(printer.area().width(), 10);
+    EXPECT_FALSE(printer.PAINTNEW());
+    EXPECT_EQ(paints, 0);
+    EXPECT_TRUE(printer.DESTROY());
+}
+
+// ---- Memory bitmap ------------------------------------------------------------
+
+TEST(Memory, SizesOfNewAndLoadedPictures)
+{
+    struct Case {
+        GMEMORY::Source source;
+        int w, h;
+        QSize expected;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("picture.Bmp"));
+    QImage picture(640, 480, QImage::Format_RGB32);
+    picture.fill(QColor(10, 20, 30));
+    ASSERT_TRUE(picture.save(file, "BMP"));
+    const std::vector<Case> cases = {
+        {2, 0, 0, QSize(500, 500)},
+        {2, 800, 0, QSize(800, 500)},
+        {2, 0, 120, QSize(500, 120)},
+        {file.toStdString(), 0, 0, QSize(640, 480)},
+        {file.toStdString(), 320, 0, QSize(320, 480)},
+        {picture, 0, 0, QSize(640, 480)},
+        {picture, 64, 48, QSize(64, 48)},
+        {3, 0, 0, QSize(0, 0)},
+        {std::monostate{}, 0, 0, QSize(0, 0)},
+        {std::string("no-such-picture-anywhere"), 0, 0, QSize(0, 0)},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        GMEMORY m(cases[i].source, cases[i].w, cases[i].h);
+        EXPECT_EQ(m.CANVASAREA().size(), cases[i].expected) << "case " << i;
+        EXPECT_EQ(m.GETMEMORYDC() != nullptr, !cases[i].expected.isEmpty()) << "case " << i;
+    }
+}
+
+TEST(Memory, DrawsUprightAndWritesItsBmpFile)
+{
+    QTemporaryDir dir;
+    GMEMORY m(2, 40, 30, true, [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(255, 0, 0)).PAINTPOINT(0, 0);
+        g.SETLINECOLOR(QColor(0, 0, 255)).PAINTPOINT(39, 29);
+    });
+    const QImage* handle = m.GETMEMORYHANDLE();
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->pixelColor(0, 29), QColor(255, 0, 0)); // lower left
+    EXPECT_EQ(handle->pixelColor(39, 0), QColor(0, 0, 255)); // upper right
+    EXPECT_EQ(handle->pixelColor(20, 15), QColor(0, 0, 0));  // a new picture starts black
+
+    const QString file = dir.filePath(QStringLiteral("out.bmp"));
+    ASSERT_TRUE(m.GETMEMORYFILE(file.toStdString()));
+    const QImage back(file);
+    ASSERT_EQ(back.size(), QSize(40, 30));
+    EXPECT_EQ(back.pixelColor(0, 29), QColor(255, 0, 0));
+    EXPECT_EQ(back.pixelColor(39, 0), QColor(0, 0, 255));
+
+    // Snapshots are made once: later drawing does not reach them.
+    const QImage object = m.GETMEMORYOBJECT();
+    m.graphics()->SETLINECOLOR(QColor(0, 255, 0)).PAINTPOINT(0, 0);
+    EXPECT_EQ(m.GETMEMORYHANDLE(), handle);
+    EXPECT_EQ(m.GETMEMORYHANDLE()->pixelColor(0, 29), QColor(255, 0, 0));
+    EXPECT_EQ(m.GETMEMORYOBJECT().pixelColor(0, 29), QColor(255, 0, 0));
+    EXPECT_EQ(object.pixelColor(0, 29), QColor(255, 0, 0));
+    EXPECT_EQ(m.GETMEMORYDC()->image()->pixelColor(0, 29), QColor(0, 255, 0));
+}
+
+TEST(Memory, CallersPictureIsCopiedAndHooksFollowTheRules)
+{
+    QImage mine(50, 40, QImage::Format_RGB32);
+    mine.fill(Qt::white);
+    int paints = 0;
+    {
+        GMEMORY m(mine, 0, 0, true, [&](GRAPHICS& g) {
+            ++paints;
+            g.SETLINECOLOR(QColor(255, 0, 0)).PAINTPOINT(0, 0);
+        });
+        EXPECT_EQ(paints, 1);
+        EXPECT_EQ(m.GETMEMORYDC()->image()->pixelColor(0, 39), QColor(255, 0, 0));
+    }
+    EXPECT_EQ(mine.pixelColor(0, 39), QColor(255, 255, 255));
+
+    GMEMORY noPaint(2, 50, 40, false, [&](GRAPHICS&) { ++paints; });
+    EXPECT_EQ(paints, 1);
+    GMEMORY tiny(2, 10, 10, true, [&](GRAPHICS&) { ++paints; });
+    EXPECT_EQ(paints, 1);
+
+    GMEMORY none(5);
+    EXPECT_EQ(none.GETMEMORYHANDLE(), nullptr);
+    EXPECT_TRUE(none.GETMEMORYOBJECT().isNull());
+    EXPECT_FALSE(none.GETMEMORYFILE("/tmp/never-written.bmp"));
+    none.PAINTNEW();
+    none.DESTROY();
+    none.DESTROY();
+}
+
+TEST(Memory, UnwritableBmpFileIsReportedAndTheEarlierFileSurvives)
+{
+    QTemporaryDir dir;
+    GMEMORY m(2, 20, 20);
+    EXPECT_FALSE(
+        m.GETMEMORYFILE(dir.filePath(QStringLiteral("no/such/folder/x.bmp")).toStdString()));
+    // A name that is taken by a folder cannot be written; the folder and
+    // its content stay.
+    const QString taken = dir.filePath(QStringLiteral("taken.bmp"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    QFile keep(taken + QStringLiteral("/keep.txt"));
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("x");
+    keep.close();
+    EXPECT_FALSE(m.GETMEMORYFILE(taken.toStdString()));
+    EXPECT_TRUE(QFile::exists(taken + QStringLiteral("/keep.txt")));
+    // A good write replaces an earlier file whole.
+    const QString file = dir.filePath(QStringLiteral("good.bmp"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old content");
+    old.close();
+    ASSERT_TRUE(m.GETMEMORYFILE(file.toStdString()));
+    EXPECT_EQ(QImage(file).size(), QSize(20, 20));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1); // no temporary file left
+}
+
+// ---- Metafile -------------------------------------------------------------------
+
+TEST(Metafile, DefaultsNameSizeAndDescription)
+{
+    const std::string name = GENHMETAFILE::defaultFileName();
+    EXPECT_TRUE(QString::fromStdString(name).endsWith(QStringLiteral("/plotweave.emf")));
+    EXPECT_EQ(QFileInfo(QString::fromStdString(name)).absolutePath(),
+              QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    QFile::remove(QString::fromStdString(name));
+    {
+        GENHMETAFILE meta;
+        EXPECT_EQ(meta.CANVASAREA(), QRect(0, 0, 500, 500));
+        EXPECT_FALSE(meta.frame());
+        EXPECT_EQ(meta.description(), u16(u"Plotweave\0Enhanced Meta File\0\0"));
+        // Incomplete until DESTROY: nothing under the name yet.
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(name)));
+        EXPECT_TRUE(meta.DESTROY());
+        EXPECT_FALSE(meta.DESTROY());
+    }
+    const QByteArray bytes = readFile(QString::fromStdString(name));
+    QFile::remove(QString::fromStdString(name));
+    const Records r = parseEmf(bytes);
+    ASSERT_TRUE(r.valid);
+    const QByteArray header = r.byType.find(U_EMR_HEADER)->second;
+    EXPECT_EQ(headerDescription(header), u16(u"Plotweave\0Enhanced Meta File\0\0"));
+    const auto& h = as<U_EMRHEADER>(header);
+    EXPECT_EQ(h.rclBounds.right, 499);
+    EXPECT_EQ(h.rclBounds.bottom, 499);
+}
+
+TEST(Metafile, SizeInMillimetresGivesCanvasAndFrame)
+{
+    const EmfScreen screen{QSize(1024, 768), QSize(320, 240)};
+    EXPECT_EQ(GENHMETAFILE::canvasOf(100, 50, screen), QSize(320, 160));
+    EXPECT_EQ(GENHMETAFILE::canvasOf(100, 0, screen), QSize(500, 500));
+    EXPECT_EQ(GENHMETAFILE::canvasOf(-5, 50, screen), QSize(500, 500));
+    EXPECT_EQ(GENHMETAFILE::descriptionOf("X;Y;Z"), u16(u"Plotweave / X\0Y;Z\0\0"));
+    EXPECT_EQ(GENHMETAFILE::descriptionOf("Map"), u16(u"Plotweave\0Map\0\0"));
+
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("sized.emf"));
+    {
+        GENHMETAFILE meta(file.toStdString(), 100, 50, std::string("Grid;Shifts"), true, {},
+                          screen);
+        EXPECT_EQ(meta.CANVASAREA(), QRect(0, 0, 320, 160));
+        ASSERT_TRUE(meta.DESTROY());
+    }
+    const Records r = parseEmf(readFile(file));
+    ASSERT_TRUE(r.valid);
+    const QByteArray header = r.byType.find(U_EMR_HEADER)->second;
+    const auto& h = as<U_EMRHEADER>(header);
+    EXPECT_EQ(h.rclFrame.left, 0);
+    EXPECT_EQ(h.rclFrame.top, 0);
+    EXPECT_EQ(h.rclFrame.right, 10000);
+    EXPECT_EQ(h.rclFrame.bottom, 5000);
+    EXPECT_EQ(h.szlDevice.cx, 1024);
+    EXPECT_EQ(h.szlMillimeters.cx, 320);
+    EXPECT_EQ(headerDescription(header), u16(u"Plotweave / Grid\0Shifts\0\0"));
+}
+
+TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("scene.emf"));
+    GENHMETAFILE meta(file.toStdString(), 0, 0, {}, true, [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(0, 0, 0)).SETFILLCOLOR(QColor(255, 0, 0));
+        g.PAINTRECTANGLE(20, 20, 60, 40, 1);
+        g.SETFILLCOLOR(QColor(0, 0, 255)).PAINTELLIPSE(140, 90, 30, 20, 1);
+        g.SETLINECOLOR(QColor(0, 160, 0));
+        g.PAINTLINE(10, 130, 190, 130);
+        g.SETSTRINGCOLOR(QColor(0, 0, 255));
+        g.PAINTSTRING(100, 20, "Lattice", 0);
+        g.SETLINECOLOR(QColor(255, 0, 255)).PAINTPOINT(0, 0);
+    });
+    EXPECT_FALSE(QFile::exists(file));
+    ASSERT_TRUE(meta.DESTROY()) << meta.error();
+    const Records r = parseEmf(readFile(file));
+    ASSERT_TRUE(r.valid);
+
+    // The y-up mapping: anisotropic, window extent (w, -h), origin at the
+    // bottom row.
+    ASSERT_EQ(r.byType.count(U_EMR_SETMAPMODE), 1u);
+    EXPECT_EQ(as<U_EMRSETMAPMODE>(r.byType.find(U_EMR_SETMAPMODE)->second).iMode,
+              static_cast<uint32_t>(U_MM_ANISOTROPIC));
+    const auto& win = as<U_EMRSETWINDOWEXTEX>(r.byType.find(U_EMR_SETWINDOWEXTEX)->second);
+    EXPECT_EQ(win.szlExtent.cx, 500);
+    EXPECT_EQ(win.szlExtent.cy, -500);
+    const auto& org = as<U_EMRSETVIEWPORTORGEX>(r.byType.find(U_EMR_SETVIEWPORTORGEX)->second);
+    EXPECT_EQ(org.ptlOrigin.y, 499);
+
+    ASSERT_EQ(r.byType.count(U_EMR_RECTANGLE), 1u);
+    const auto& box = as<U_EMRRECTANGLE>(r.byType.find(U_EMR_RECTANGLE)->second).rclBox;
+    // The rectangle's corners as the shape hands them to the DC (the outline
+    // rule may move a corner by one pixel).
+    EXPECT_NEAR(std::min(box.left, box.right), 20, 1);
+    EXPECT_NEAR(std::max(box.left, box.right), 80, 1);
+    EXPECT_NEAR(std::min(box.top, box.bottom), 20, 1);
+    EXPECT_NEAR(std::max(box.top, box.bottom), 60, 1);
+
+    ASSERT_EQ(r.byType.count(U_EMR_ELLIPSE), 1u);
+    const auto& ell = as<U_EMRELLIPSE>(r.byType.find(U_EMR_ELLIPSE)->second).rclBox;
+    EXPECT_NEAR(ell.left, 110, 1);
+    EXPECT_NEAR(ell.right, 170, 1);
+
+    // The line: a move and a line, or a polyline, between the end points.
+    const bool lineTo = r.byType.count(U_EMR_LINETO) == 1;
+    const bool poly = r.byType.count(U_EMR_POLYLINE) == 1;
+    ASSERT_TRUE(lineTo || poly);
+    if (lineTo) {
+        const auto& to = as<U_EMRLINETO>(r.byType.find(U_EMR_LINETO)->second).ptl;
+        EXPECT_EQ(to.x, 190);
+        EXPECT_EQ(to.y, 130);
+    }
+
+    ASSERT_EQ(r.byType.count(U_EMR_EXTTEXTOUTW), 1u);
+    const QByteArray textRec = r.byType.find(U_EMR_EXTTEXTOUTW)->second;
+    const auto& text = as<U_EMREXTTEXTOUTW>(textRec);
+    ASSERT_EQ(text.emrtext.nChars, 7u);
+    std::u16string chars(7, u'\0');
+    std::memcpy(chars.data(), textRec.constData() + text.emrtext.offString, 14);
+    EXPECT_EQ(chars, u"Lattice");
+    // The text colour and a font were recorded before it.
+    ASSERT_GE(r.byType.count(U_EMR_SETTEXTCOLOR), 1u);
+    EXPECT_GE(r.byType.count(U_EMR_EXTCREATEFONTINDIRECTW), 1u);
+
+    // A pixel at logical (0, 0): the lower left corner of the picture.
+    ASSERT_EQ(r.byType.count(U_EMR_SETPIXELV), 1u);
+    const auto& px = as<U_EMRSETPIXELV>(r.byType.find(U_EMR_SETPIXELV)->second);
+    EXPECT_EQ(px.ptlPixel.x, 0);
+    EXPECT_EQ(px.ptlPixel.y, 0);
+
+    // Played back onto a picture of the canvas's size, the figures land
+    // where they were drawn (y up) and the pixel at the lower left corner.
+    const QByteArray bytes = readFile(file);
+    fw::DC target(QSize(500, 500));
+    ASSERT_TRUE(playEnhancedMetafile(std::string_view(bytes.constData(), bytes.size()), target,
+                                     QRect(0, 0, 500, 500)));
+    const QImage& img = *target.image();
+    EXPECT_EQ(pixelAt(img, 50, 40), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(img, 140, 90), QColor(0, 0, 255));
+    // The line lies on row 130 alone (the player does not take the line's
+    // geometric pen yet, so its colour is not checked).
+    EXPECT_NE(pixelAt(img, 100, 130), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 100, 129), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 100, 131), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 0, 0), QColor(255, 0, 255));
+    EXPECT_EQ(pixelAt(img, 300, 300), QColor(255, 255, 255));
+}
+
+TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)
+{
+    QTemporaryDir dir;
+    {
+        GENHMETAFILE meta(dir.filePath(QStringLiteral("no/such/folder/x.emf")).toStdString());
+        EXPECT_EQ(meta.PMETAFILEDC_, nullptr);
+        EXPECT_FALSE(meta.error().empty());
+        EXPECT_FALSE(meta.DESTROY());
+    }
+    // The name is taken by a folder: the recording cannot be renamed over
+    // it, the folder and its content stay, no temporary file is left.
+    const QString taken = dir.filePath(QStringLiteral("taken.emf"));
+    ASSERT_TRUE(QDir().mkpath(taken + QStringLiteral("/inner")));
+    {
+        GENHMETAFILE meta(taken.toStdString(), 0, 0, {}, true,
+                          [](GRAPHICS& g) { g.PAINTRECTANGLE(1, 1, 5, 5, 1); });
+        EXPECT_FALSE(meta.DESTROY());
+        EXPECT_FALSE(meta.error().empty());
+    }
+    EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inner")).isDir());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    // An earlier metafile stays as it was while a new recording runs.
+    const QString file = dir.filePath(QStringLiteral("kept.emf"));
+    {
+        GENHMETAFILE first(file.toStdString());
+        ASSERT_TRUE(first.DESTROY());
+    }
+    const QByteArray before = readFile(file);
+    {
+        GENHMETAFILE second(file.toStdString(), 0, 0, {}, true,
+                            [](GRAPHICS& g) { g.PAINTRECTANGLE(1, 1, 5, 5, 1); });
+        EXPECT_EQ(readFile(file), before);
+    }
+    EXPECT_NE(readFile(file), before); // the destructor completed the new one
+    EXPECT_TRUE(parseEmf(readFile(file)).valid);
+}
+
+// ---- One drawing on three devices -----------------------------------------------
+
+TEST(Devices, SameDrawingGivesSameProbesOnMemoryWindowAndPrinter)
+{
+    const QSize size(200, 150);
+    GMEMORY memory(2, size.width(), size.height(), true, drawScene);
+    const QImage mem = *memory.GETMEMORYHANDLE();
+
+    SceneWindow window;
+    window.resize(size);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QImage win = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(win.size(), size);
+
+    QTemporaryDir dir;
+    PrintingDevice pdf;
+    pdf.pdfFile = dir.filePath(QStringLiteral("scene.pdf"));
+    pdf.resolution = 96;
+    // The drawing area: 200 x 150 pixels at the lower left of the printable area.
+    GPRINTER printer("scene", &pdf, 0, 0, {}, {}, drawScene);
+    ASSERT_TRUE(printer.isValid()) << printer.error().toStdString();
+    const QSize canvas = printer.canvasSize();
+    const QRect page = printer.pagePaintRect();
+    ASSERT_TRUE(printer.PAINTNEW());
+    ASSERT_TRUE(printer.DESTROY());
+    ASSERT_TRUE(readFile(pdf.pdfFile).startsWith("%PDF"));
+    const QImage rendered = renderPdf(pdf.pdfFile, 96, dir.path());
+    if (rendered.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    // LSX_DEVICES_OUT=folder keeps the pictures for a look.
+    if (const QString out = qEnvironmentVariable("LSX_DEVICES_OUT"); !out.isEmpty()) {
+        rendered.save(out + QStringLiteral("/printer-page.png"));
+        win.save(out + QStringLiteral("/window.png"));
+        mem.save(out + QStringLiteral("/memory.png"));
+    }
+
+    for (const auto& [p, colour] : kProbes) {
+        EXPECT_EQ(pixelAt(mem, p.x(), p.y()), colour) << "memory " << p.x() << "," << p.y();
+        EXPECT_EQ(pixelAt(win, p.x(), p.y()), colour) << "window " << p.x() << "," << p.y();
+        // Canvas logical (x, y) on the page: column page.left + x, row
+        // page.top + canvas height - 1 - y.
+        const QColor onPage(
+            rendered.pixel(page.left() + p.x(), page.top() + canvas.height() - 1 - p.y()));
+        EXPECT_LE(std::abs(onPage.red() - colour.red()) +
+                      std::abs(onPage.green() - colour.green()) +
+                      std::abs(onPage.blue() - colour.blue()),
+                  12)
+            << "printer " << p.x() << "," << p.y() << " " << onPage.name().toStdString();
+    }
+}
