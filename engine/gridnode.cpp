@@ -60,8 +60,8 @@ inline double abstand(double phi, double lam, double phi0, double lam0)
 // The shift [arc seconds; latitude north-, longitude west-positive] that the
 // Helmert parameters p give at a position on the source ellipsoid (height
 // 0). False when the transformation fails.
-bool verschiebungVon(const GitterJob& job, double lam, double phi, const double* p, double& dphi,
-                     double& dlam)
+bool shiftAt(const GitterJob& job, double lam, double phi, const double* p, double& dphi,
+             double& dlam)
 {
     double lam1 = 0.0;
     double phi1 = 0.0;
@@ -196,12 +196,11 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
             e.gefangen = gefangen_;
             e.naechsterDphi = (latVon(job_.ziel, p) - latVon(job_.quelle, p)) * 3600.0;
             e.naechsterDlam = (lonVon(job_.ziel, p) - lonVon(job_.quelle, p)) * 3600.0 * (-1.0);
-            traegeNaechsten(phi0, lam0, p, e);
+            carryNearest(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
         if (!e.lokal && !e.naechster && job_.modell != GitterModell::Gueltigkeit)
-            e.allePunkteOk =
-                verschiebungVon(job_, lam0, phi0, job_.helmert.data(), e.alleDphi, e.alleDlam);
+            e.allePunkteOk = shiftAt(job_, lam0, phi0, job_.helmert.data(), e.alleDphi, e.alleDlam);
 
         if (e.naechster) {
             e.dphi = e.naechsterDphi;
@@ -236,16 +235,16 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
 // (The node's local estimate, where it has one, would carry it as well; it
 // is made from the few points within half a mesh and carries no better.)
 // When either transformation fails the point's shift stays as observed.
-void KnotenRechner::traegeNaechsten(double phi0, double lam0, uint32_t p, KnotenErgebnis& e)
+void KnotenRechner::carryNearest(double phi0, double lam0, uint32_t p, KnotenErgebnis& e)
 {
-    const double* par = job_.helmert.data();
-    double knotenPhi = 0.0, knotenLam = 0.0, punktPhi = 0.0, punktLam = 0.0;
-    if (!verschiebungVon(job_, lam0, phi0, par, knotenPhi, knotenLam) ||
-        !verschiebungVon(job_, lonVon(job_.quelle, p), latVon(job_.quelle, p), par, punktPhi,
-                         punktLam))
+    const double* parameters = job_.helmert.data();
+    double nodeDphi = 0.0, nodeDlam = 0.0, pointDphi = 0.0, pointDlam = 0.0;
+    if (!shiftAt(job_, lam0, phi0, parameters, nodeDphi, nodeDlam) ||
+        !shiftAt(job_, lonVon(job_.quelle, p), latVon(job_.quelle, p), parameters, pointDphi,
+                 pointDlam))
         return;
-    e.naechsterDphi += knotenPhi - punktPhi;
-    e.naechsterDlam += knotenLam - punktLam;
+    e.naechsterDphi += nodeDphi - pointDphi;
+    e.naechsterDlam += nodeDlam - pointDlam;
 }
 
 // The window search through the band of the node's row: every point of the

@@ -122,7 +122,7 @@ private:
     void fenster(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void streifen(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void schaetze(double phi0, double lam0, KnotenErgebnis& e);
-    void traegeNaechsten(double phi0, double lam0, uint32_t p, KnotenErgebnis& e);
+    void carryNearest(double phi0, double lam0, uint32_t p, KnotenErgebnis& e);
     bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
 
     const GitterJob& job_;

@@ -346,6 +346,41 @@ void EmfRecorder::polygon(const fw::DC& dc, std::span<const QPoint> points)
                                 static_cast<uint32_t>(v.size()), v.data()));
 }
 
+void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
+                              std::span<const int> counts)
+{
+    if (!ok() || points.empty())
+        return;
+    d_->syncFigure(dc, true);
+    const auto v = points32(points);
+    std::vector<uint32_t> n(counts.begin(), counts.end());
+    d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
+                                    static_cast<uint32_t>(n.size()), n.data(),
+                                    static_cast<uint32_t>(v.size()), v.data()));
+}
+
+void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill)
+{
+    if (!ok() || points.size() < 4)
+        return;
+    d_->syncFigure(dc, closeAndFill);
+    const auto v = points32(points);
+    const U_RECTL bounds = d_->bounds(dc, points, dc.pen().width);
+    if (!closeAndFill) {
+        d_->append(U_EMRPOLYBEZIER_set(bounds, static_cast<uint32_t>(v.size()), v.data()));
+        return;
+    }
+    // A closed, filled curve is a path: the curve, closed, then outlined
+    // and filled.
+    d_->append(U_EMRBEGINPATH_set());
+    d_->append(U_EMRMOVETOEX_set(v.front()));
+    d_->append(U_EMRPOLYBEZIERTO_set(bounds, static_cast<uint32_t>(v.size() - 1), v.data() + 1));
+    d_->append(U_EMRCLOSEFIGURE_set());
+    d_->append(U_EMRENDPATH_set());
+    d_->append(U_EMRSTROKEANDFILLPATH_set(bounds));
+    d_->position.reset();
+}
+
 void EmfRecorder::rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2)
 {
     if (!ok())
@@ -435,6 +470,42 @@ void EmfRecorder::bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QIm
     char* rec = U_EMRSTRETCHDIBITS_set(rect(r.left(), r.top(), r.right(), r.bottom()), pt(x, y + h),
                                        pt(w, -h), pt(0, 0), pt(pw, ph), U_DIB_RGB_COLORS, U_SRCCOPY,
                                        bmi, static_cast<uint32_t>(px.size()), px.data());
+    std::free(bmi);
+    d_->append(rec);
+}
+
+void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
+                               const QImage& picture, std::optional<fw::COLORREF> transparent)
+{
+    if (!ok() || picture.isNull())
+        return;
+    const QRect r = dc.deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    const int pw = img.width(), ph = img.height();
+    std::vector<char> px(static_cast<std::size_t>(pw) * ph * 4);
+    for (int row = 0; row < ph; ++row)
+        std::memcpy(px.data() + static_cast<std::size_t>(ph - 1 - row) * pw * 4,
+                    img.constScanLine(row), static_cast<std::size_t>(pw) * 4);
+    PU_BITMAPINFO bmi = bitmapinfo_set(
+        bitmapinfoheader_set(pw, ph, 1, 32, U_BI_RGB, static_cast<uint32_t>(px.size()), 0, 0, 0, 0),
+        nullptr);
+    // The picture's top row on the rectangle's top row: from the logical
+    // corner of the top device row, downwards (a negative logical height).
+    const U_RECTL bounds =
+        rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1);
+    const U_POINTL dest = pt(r.left(), dc.yBase() - r.top());
+    const U_POINTL extent = pt(r.width(), -r.height());
+    char* rec = nullptr;
+    if (transparent) {
+        rec = U_EMRTRANSPARENTBLT_set(
+            bounds, dest, extent, pt(0, 0), pt(pw, ph), xform_set(1, 0, 0, 1, 0, 0), cref(0),
+            U_DIB_RGB_COLORS, *transparent, bmi, static_cast<uint32_t>(px.size()), px.data());
+    } else {
+        rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(pw, ph), U_DIB_RGB_COLORS,
+                                     U_SRCCOPY, bmi, static_cast<uint32_t>(px.size()), px.data());
+    }
     std::free(bmi);
     d_->append(rec);
 }

@@ -2,8 +2,10 @@
 //
 // EmfRecorder is the recording surface behind a metafile device's DC: every
 // figure the DC is asked to draw becomes the matching metafile record
-// (move/line, polyline, polygon, rectangle, ellipse, rounded rectangle,
-// arc, chord, pie, pixel, text, picture), preceded by the records that bring
+// (move/line, polyline, polygon, poly-polygon, Bezier curve (a closed one
+// as a path), rectangle, ellipse, rounded rectangle, arc, chord, pie,
+// pixel, text, picture; a picture with a transparent colour as a
+// transparent copy), preceded by the records that bring
 // the recorded pen, brush, font, mix mode, background and text settings in
 // line with the DC's. Coordinates are recorded as the DC received them
 // (logical, y up); the mapping records written at the start (anisotropic,
@@ -54,6 +56,11 @@ public:
     void lineTo(const fw::DC& dc, QPoint from, QPoint to) override;
     void polyline(const fw::DC& dc, std::span<const QPoint> points) override;
     void polygon(const fw::DC& dc, std::span<const QPoint> points) override;
+    void polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
+                     std::span<const int> counts) override;
+    void polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill) override;
+    void stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                      std::optional<fw::COLORREF> transparent) override;
     void rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
     void ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
     void roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, int cornerW,

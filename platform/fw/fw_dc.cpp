@@ -949,6 +949,10 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
     }
     if (total == 0 || total > points.size())
         return;
+    if (recorder_) {
+        recorder_->polyPolygon(*this, points.first(total), counts);
+        return;
+    }
     std::vector<std::vector<QPoint>> parts;
     QRect bounds;
     std::size_t at = 0;
@@ -987,6 +991,10 @@ void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
     if (points.size() < 4)
         return;
     const std::size_t n = points.size() - (points.size() - 1) % 3;
+    if (recorder_) {
+        recorder_->polyBezier(*this, points.first(n), closeAndFill);
+        return;
+    }
     QPainterPath path;
     QRect bounds;
     auto dev = [&](std::size_t i) {
@@ -1010,6 +1018,10 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty() || picture.isNull())
         return;
+    if (recorder_) {
+        recorder_->stretchImage(*this, x1, y1, x2, y2, picture, transparent);
+        return;
+    }
     // Only the part on the surface is scaled, so that a huge target costs
     // no more than the surface.
     QRect visible = r & QRect(QPoint(0, 0), size_);

@@ -230,6 +230,12 @@ public:
     virtual void lineTo(const DC& dc, QPoint from, QPoint to) = 0;
     virtual void polyline(const DC& dc, std::span<const QPoint> points) = 0;
     virtual void polygon(const DC& dc, std::span<const QPoint> points) = 0;
+    virtual void polyPolygon(const DC& dc, std::span<const QPoint> points,
+                             std::span<const int> counts) = 0;
+    // points: 3m + 1 points (extra points already left out).
+    virtual void polyBezier(const DC& dc, std::span<const QPoint> points, bool closeAndFill) = 0;
+    virtual void stretchImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                              std::optional<COLORREF> transparent) = 0;
     virtual void rectangle(const DC& dc, int x1, int y1, int x2, int y2) = 0;
     virtual void ellipse(const DC& dc, int x1, int y1, int x2, int y2) = 0;
     virtual void roundRect(const DC& dc, int x1, int y1, int x2, int y2, int cornerW,

@@ -21,7 +21,7 @@ constexpr double kInc = 0.125;
 
 struct Lauf {
     std::vector<std::string> saetze; // records in file order
-    std::vector<KnotenErgebnis> ergebnisse;
+    std::vector<KnotenErgebnis> results;
     uint32_t ohneLokal = 0;
 };
 
@@ -44,8 +44,8 @@ protected:
         job.quelle = q.data();
         job.ziel = z.data();
         job.n = static_cast<uint32_t>(quelle.size());
-        job.achsenQuelle = achsenQ;
-        job.achsenZiel = achsenZ;
+        job.achsenQuelle = sourceAxes;
+        job.achsenZiel = targetAxes;
         job.helmert = helmert;
         job.S_LAT = 50.0;
         job.N_LAT = 51.0;
@@ -73,7 +73,7 @@ protected:
                 folge.aufloesen(j, e, lauf.ohneLokal);
                 EXPECT_TRUE(e.passt);
                 lauf.saetze.push_back(e.satz);
-                lauf.ergebnisse.push_back(e);
+                lauf.results.push_back(e);
             }
         return lauf;
     }
@@ -89,7 +89,7 @@ protected:
 
     std::vector<Punkt> quelle, ziel;
     std::array<double, 7> helmert{};
-    ELLACHSEN achsenQ = gridtest::kGrs80, achsenZ = gridtest::kGrs80;
+    ELLACHSEN sourceAxes = gridtest::kGrs80, targetAxes = gridtest::kGrs80;
 };
 
 TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
@@ -210,41 +210,41 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
         quelle.push_back({8.5 + dl, 50.5 + db, 0.0});
     quelle.push_back({8.5 + 0.01, 50.5 - 0.015, 0.0});
-    const auto proj = enginetest::cct(gridtest::kBesselNachGrs80, quelle);
+    const auto proj = enginetest::cct(gridtest::kBesselToGrs80, quelle);
     ASSERT_EQ(proj.size(), quelle.size()) << "cct is needed";
     for (const auto& z : proj)
         ziel.push_back({z[0], z[1], z[2]});
-    achsenQ = gridtest::kBessel;
-    achsenZ = gridtest::kGrs80;
-    helmert = gridtest::kBesselNachGrs80Parameter;
+    sourceAxes = gridtest::kBessel;
+    targetAxes = gridtest::kGrs80;
+    helmert = gridtest::kBesselToGrs80Parameters;
 
-    std::vector<Punkt> knoten;
+    std::vector<Punkt> nodes;
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
-            knoten.push_back({9.0 - j * kInc, 50.0 + i * kInc, 0.0});
-    const auto amKnoten = enginetest::cct(gridtest::kBesselNachGrs80, knoten);
-    ASSERT_EQ(amKnoten.size(), knoten.size());
+            nodes.push_back({9.0 - j * kInc, 50.0 + i * kInc, 0.0});
+    const auto atNodes = enginetest::cct(gridtest::kBesselToGrs80, nodes);
+    ASSERT_EQ(atNodes.size(), nodes.size());
 
     for (GitterModell m :
          {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
         SCOPED_TRACE(static_cast<int>(m));
         const Lauf lauf = rechne(m);
-        int gefangen = 0, naechster = 0, verworfen = 0, lokal = 0, allePunkte = 0;
-        for (std::size_t k = 0; k < knoten.size(); ++k) {
-            const KnotenErgebnis& e = lauf.ergebnisse[k];
+        int snapped = 0, unsnapped = 0, discarded = 0, local = 0, allPoints = 0;
+        for (std::size_t k = 0; k < nodes.size(); ++k) {
+            const KnotenErgebnis& e = lauf.results[k];
             const std::string& s = lauf.saetze[k];
             if (m == GitterModell::Gueltigkeit && !e.lokal && !e.naechster) {
                 EXPECT_EQ(s, "  0.000000  0.000000-99.000000-99.000000");
                 continue;
             }
-            gefangen += e.naechster && e.gefangen;
-            naechster += e.naechster && !e.gefangen;
-            verworfen += e.naechster && e.lokal;
-            lokal += e.lokal && !e.naechster;
-            allePunkte += !e.lokal && !e.naechster;
+            snapped += e.naechster && e.gefangen;
+            unsnapped += e.naechster && !e.gefangen;
+            discarded += e.naechster && e.lokal;
+            local += e.lokal && !e.naechster;
+            allPoints += !e.lokal && !e.naechster;
             // 1e-6" is 0.03 mm; the records hold 6 decimals.
-            const double dphi = (amKnoten[k][1] - knoten[k][1]) * 3600.0;
-            const double dlam = (knoten[k][0] - amKnoten[k][0]) * 3600.0;
+            const double dphi = (atNodes[k][1] - nodes[k][1]) * 3600.0;
+            const double dlam = (nodes[k][0] - atNodes[k][0]) * 3600.0;
             EXPECT_NEAR(std::stod(s.substr(0, 10)), dphi, 2e-6) << "node " << k << ": " << s;
             EXPECT_NEAR(std::stod(s.substr(10, 10)), dlam, 2e-6) << "node " << k << ": " << s;
             // The accuracy values stay those of the rule.
@@ -253,12 +253,12 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
                                          : 0.0;
             EXPECT_EQ(s.substr(20), satz(0.0, 0.0, q).substr(20)) << "node " << k;
         }
-        EXPECT_GT(gefangen, 0);
-        EXPECT_GT(naechster, 0);
-        EXPECT_GT(verworfen, 0);
-        EXPECT_GT(lokal, 0);
+        EXPECT_GT(snapped, 0);
+        EXPECT_GT(unsnapped, 0);
+        EXPECT_GT(discarded, 0);
+        EXPECT_GT(local, 0);
         if (m == GitterModell::Gitterweit) {
-            EXPECT_GT(allePunkte, 0);
+            EXPECT_GT(allPoints, 0);
         }
         EXPECT_EQ(lauf.saetze, rechne(m, true, false).saetze) << "index and plain scan differ";
     }

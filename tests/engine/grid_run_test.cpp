@@ -172,14 +172,14 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     for (int i = 0; i <= 12; ++i)
         for (int j = 0; j <= 12; ++j)
             knoten.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
-    const auto proj = enginetest::cct(kBesselNachGrs80, knoten);
+    const auto proj = enginetest::cct(kBesselToGrs80, knoten);
     ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
     const auto qp = lesePunkte(quelle), zp = lesePunkte(ziel);
-    std::vector<Punkt> amPunkt; // the pipeline at every point, height 0
+    std::vector<Punkt> atPoints; // the pipeline at every point, height 0
     for (const Punkt& p : qp)
-        amPunkt.push_back({p[0], p[1], 0.0});
-    const auto projPunkt = enginetest::cct(kBesselNachGrs80, amPunkt);
-    ASSERT_EQ(projPunkt.size(), qp.size());
+        atPoints.push_back({p[0], p[1], 0.0});
+    const auto projAtPoints = enginetest::cct(kBesselToGrs80, atPoints);
+    ASSERT_EQ(projAtPoints.size(), qp.size());
     int lokal = 0, ausserhalb = 0;
     for (std::size_t k = 0; k < saetze.size(); ++k) {
         SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + saetze[k]);
@@ -198,10 +198,10 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
         for (std::size_t p = 0; p < qp.size() && !passt; ++p) {
             const bool nah = std::fabs(qp[p][1] - knoten[k][1]) <= 300.0 / 7200.0 &&
                              std::fabs(qp[p][0] - knoten[k][0]) <= 300.0 / 7200.0;
-            const double tragPhi = pdphi - (projPunkt[p][1] - qp[p][1]) * 3600.0;
-            const double tragLam = pdlam - (qp[p][0] - projPunkt[p][0]) * 3600.0;
-            passt = nah && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + tragPhi)) <= 2e-6 &&
-                    std::fabs(dlam - ((qp[p][0] - zp[p][0]) * 3600.0 + tragLam)) <= 2e-6;
+            const double carryDphi = pdphi - (projAtPoints[p][1] - qp[p][1]) * 3600.0;
+            const double carryDlam = pdlam - (qp[p][0] - projAtPoints[p][0]) * 3600.0;
+            passt = nah && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + carryDphi)) <= 2e-6 &&
+                    std::fabs(dlam - ((qp[p][0] - zp[p][0]) * 3600.0 + carryDlam)) <= 2e-6;
         }
         EXPECT_TRUE(passt) << "PROJ " << pdphi << " " << pdlam;
         if (!v.qualitaet) {
@@ -611,59 +611,60 @@ protected:
     // Eight points on Bessel 1841 (height 0) and their targets on GRS 80
     // by the fixtures' Helmert transformation, scaled about the geocentre
     // by ppm on top; the cache as a validity-area analysis leaves it.
-    void cacheMit(double ppm)
+    void fillCache(double ppm)
     {
-        std::vector<Punkt> q;
+        std::vector<Punkt> source;
         for (int k = 0; k < 8; ++k)
-            q.push_back({8.02 + 0.23 * (k % 4) + 0.01 * k, 50.03 + 0.31 * (k / 4) + 0.02 * k, 0.0});
-        const auto z = enginetest::cct(kBesselNachGrs80, q);
-        ASSERT_EQ(z.size(), q.size()) << "cct is needed";
-        KOORDBLOCK ziel = block({z.begin(), z.end()});
-        uint32_t fehlend = 0;
-        ASSERT_TRUE(BLH2KAT(ziel.data(), ziel.data(), kGrs80, 8, fehlend));
+            source.push_back(
+                {8.02 + 0.23 * (k % 4) + 0.01 * k, 50.03 + 0.31 * (k / 4) + 0.02 * k, 0.0});
+        const auto target = enginetest::cct(kBesselToGrs80, source);
+        ASSERT_EQ(target.size(), source.size()) << "cct is needed";
+        KOORDBLOCK scaled = block({target.begin(), target.end()});
+        uint32_t failing = 0;
+        ASSERT_TRUE(BLH2KAT(scaled.data(), scaled.data(), kGrs80, 8, failing));
         for (std::size_t k = 1; k <= 24; ++k)
-            ziel.at(k) *= 1.0 + ppm * 1e-6;
-        ASSERT_TRUE(KAT2BLH(ziel.data(), ziel.data(), kGrs80, 8, fehlend));
+            scaled.at(k) *= 1.0 + ppm * 1e-6;
+        ASSERT_TRUE(KAT2BLH(scaled.data(), scaled.data(), kGrs80, 8, failing));
         modell("RADIOPOLY");
-        punkte(q, {z.begin(), z.end()}, kBessel, kGrs80);
-        engine.pKoordZiel = ziel;
+        punkte(source, {target.begin(), target.end()}, kBessel, kGrs80);
+        engine.pKoordZiel = scaled;
         engine.aHelmert = {};
         host.messages.clear();
         gitter(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
-        knoten.clear();
+        nodes.clear();
         for (int i = 0; i <= 4; ++i)
             for (int j = 0; j <= 4; ++j)
-                knoten.push_back({9.0 - j * 0.25, 50.0 + i * 0.25, 0.0});
+                nodes.push_back({9.0 - j * 0.25, 50.0 + i * 0.25, 0.0});
     }
-    std::vector<Punkt> knoten;
+    std::vector<Punkt> nodes;
 };
 
 TEST_F(ValidityAreaParametersTest, RunEstimatesThemAndCarriesNearestPointsExactly)
 {
-    ASSERT_NO_FATAL_FAILURE(cacheMit(0.0));
+    ASSERT_NO_FATAL_FAILURE(fillCache(0.0));
     host.checks["CHECKQUALITAET"] = true;
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
     EXPECT_NEAR(engine.aHelmert[0], 598.1, 1e-3);
-    const auto saetze = knotenSaetze(datei());
-    ASSERT_EQ(saetze.size(), 25u);
-    const auto proj = enginetest::cct(kBesselNachGrs80, knoten);
-    ASSERT_EQ(proj.size(), knoten.size());
-    int naechste = 0;
-    for (std::size_t k = 0; k < saetze.size(); ++k) {
-        if (feld(saetze[k], 2) == -99.0)
+    const auto records = knotenSaetze(datei());
+    ASSERT_EQ(records.size(), 25u);
+    const auto proj = enginetest::cct(kBesselToGrs80, nodes);
+    ASSERT_EQ(proj.size(), nodes.size());
+    int withinHalfMesh = 0; // nodes from points within half a mesh
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        if (feld(records[k], 2) == -99.0)
             continue;
-        naechste += feld(saetze[k], 2) == 0.75 || feld(saetze[k], 2) == 1.0;
-        EXPECT_NEAR(feld(saetze[k], 0), (proj[k][1] - knoten[k][1]) * 3600.0, 2e-6) << k;
-        EXPECT_NEAR(feld(saetze[k], 1), (knoten[k][0] - proj[k][0]) * 3600.0, 2e-6) << k;
+        withinHalfMesh += feld(records[k], 2) == 0.75 || feld(records[k], 2) == 1.0;
+        EXPECT_NEAR(feld(records[k], 0), (proj[k][1] - nodes[k][1]) * 3600.0, 2e-6) << k;
+        EXPECT_NEAR(feld(records[k], 1), (nodes[k][0] - proj[k][0]) * 3600.0, 2e-6) << k;
     }
-    EXPECT_GT(naechste, 3);
+    EXPECT_GT(withinHalfMesh, 3);
 }
 
 TEST_F(ValidityAreaParametersTest, FailedEstimateStopsTheRun)
 {
     // A scale of 1000.5 ppm is beyond what the estimate accepts.
-    ASSERT_NO_FATAL_FAILURE(cacheMit(1000.5));
+    ASSERT_NO_FATAL_FAILURE(fillCache(1000.5));
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M87 #"});
     EXPECT_NE(protocol().find("M29 #"), std::string::npos);

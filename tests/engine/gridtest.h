@@ -22,7 +22,7 @@ inline constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
 // The seven-parameter Helmert transformation (position vector) from Bessel
 // 1841 to GRS 80 that the grid fixtures were made with, as a cct pipeline
 // between geographic coordinates.
-inline const std::vector<std::string> kBesselNachGrs80 = {
+inline const std::vector<std::string> kBesselToGrs80 = {
     "+proj=pipeline", "+step",
     "+proj=cart",     "+ellps=bessel",
     "+step",          "+proj=helmert",
@@ -33,8 +33,8 @@ inline const std::vector<std::string> kBesselNachGrs80 = {
     "+step",          "+inv",
     "+proj=cart",     "+ellps=GRS80"};
 // The same parameters in the order of the geodesy layer.
-inline constexpr std::array<double, 7> kBesselNachGrs80Parameter{598.1, 73.7,   418.2, 0.202,
-                                                                 0.045, -2.455, 6.7};
+inline constexpr std::array<double, 7> kBesselToGrs80Parameters{598.1, 73.7,   418.2, 0.202,
+                                                                0.045, -2.455, 6.7};
 
 inline KOORDBLOCK block(const std::vector<Punkt>& punkte)
 {

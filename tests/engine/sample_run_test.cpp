@@ -161,7 +161,7 @@ double abstandMeter(double lon1, double lat1, double lon2, double lat2)
 // alike. A nearest point's shift left uncarried misses by decimetres (0.57 m
 // on the 450" mesh, 1.04 m on the proposed one, 3.3 cm on the 30" mesh), and
 // one carried the wrong way by about twice that.
-constexpr double kToleranz = 0.03; // m
+constexpr double kTolerance = 0.03; // m
 
 struct Fall {
     const char* name;
@@ -384,7 +384,7 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     for (std::size_t i = 0; i < quelle.size(); ++i) {
         ASSERT_EQ(quelle[i].name, ziel[i].name);
         const double d = abstandMeter(ziel[i].lon, ziel[i].lat, proj[i][0], proj[i][1]);
-        EXPECT_LE(d, kToleranz) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
+        EXPECT_LE(d, kTolerance) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
         groesste = std::max(groesste, d);
     }
 

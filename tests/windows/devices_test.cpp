@@ -13,6 +13,7 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QPrinterInfo>
 #include <QProcess>
@@ -184,6 +185,26 @@ TEST(Printer, WithoutPrinterOrFileItIsReportedNotSilent)
     GPRINTER other("job", &named);
     EXPECT_FALSE(other.isValid());
     EXPECT_TRUE(other.error().contains(QStringLiteral("no-such-printer")));
+}
+
+TEST(Printer, MixModesDrawAsCopyOnAPrintEngine)
+{
+    // A filled rectangle in XOR mode: mixed on an ordinary painter, a plain
+    // copy on a context whose painter is a print engine's.
+    for (const bool asCopy : {false, true}) {
+        QImage img(20, 20, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        {
+            QPainter painter(&img);
+            fw::DC dc(&painter, img.size());
+            dc.setMixModesAsCopy(asCopy);
+            dc.selectPen(fw::Pen{fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(fw::RGB(255, 0, 0)));
+            dc.setROP2(fw::R2_XORPEN);
+            dc.rectangle(2, 2, 18, 18);
+        }
+        EXPECT_EQ(img.pixelColor(10, 10), asCopy ? QColor(255, 0, 0) : QColor(0, 255, 255));
+    }
 }
 
 TEST(Printer, SmallAreaPaintsNothing)
@@ -468,6 +489,59 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
     EXPECT_EQ(pixelAt(img, 100, 131), QColor(255, 255, 255));
     EXPECT_EQ(pixelAt(img, 0, 0), QColor(255, 0, 255));
     EXPECT_EQ(pixelAt(img, 300, 300), QColor(255, 255, 255));
+}
+
+TEST(Metafile, PolyPolygonsCurvesAndPicturesAreRecorded)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("figures.emf"));
+    const QSize size(100, 100);
+    EmfRecorder recorder(file.toStdString(), size, std::nullopt, u16(u"T\0P\0\0"),
+                         EmfScreen{QSize(1024, 768), QSize(320, 240)});
+    {
+        fw::DC dc(&recorder, size);
+        dc.selectPen(fw::Pen{fw::PS_SOLID, 1, fw::RGB(0, 0, 255)});
+        dc.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 255)));
+        // A square 50..90 with a hole 60..80.
+        const std::vector<QPoint> squares = {{50, 50}, {90, 50}, {90, 90}, {50, 90},
+                                             {60, 60}, {80, 60}, {80, 80}, {60, 80}};
+        const std::vector<int> counts = {4, 4};
+        dc.polyPolygon(squares, counts);
+        const std::vector<QPoint> curve = {{5, 95}, {20, 99}, {30, 99}, {45, 95}, {0, 0}};
+        dc.polyBezier(curve, false);
+        dc.polyBezier(curve, true);
+        QImage red(3, 3, QImage::Format_RGB32);
+        red.fill(QColor(255, 0, 0));
+        dc.stretchImage(10, 10, 40, 40, red);
+        red.setPixelColor(1, 1, QColor(0, 255, 0));
+        dc.stretchImage(10, 50, 40, 80, red, fw::RGB(0, 255, 0));
+    }
+    ASSERT_TRUE(recorder.finish()) << recorder.error();
+    const QByteArray bytes = readFile(file);
+    const Records r = parseEmf(bytes);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(r.byType.count(U_EMR_POLYPOLYGON), 1u);
+    ASSERT_EQ(r.byType.count(U_EMR_POLYBEZIER), 1u);
+    EXPECT_EQ(as<U_EMRPOLYBEZIER>(r.byType.find(U_EMR_POLYBEZIER)->second).cptl, 4u);
+    EXPECT_EQ(r.byType.count(U_EMR_BEGINPATH), 1u);
+    EXPECT_EQ(r.byType.count(U_EMR_STROKEANDFILLPATH), 1u);
+    ASSERT_EQ(r.byType.count(U_EMR_STRETCHDIBITS), 1u);
+    ASSERT_EQ(r.byType.count(U_EMR_TRANSPARENTBLT), 1u);
+    EXPECT_EQ(as<U_EMRTRANSPARENTBLT>(r.byType.find(U_EMR_TRANSPARENTBLT)->second).TColor,
+              fw::RGB(0, 255, 0));
+
+    // Played back: the hole stays empty, the picture lands upright in its
+    // rectangle (logical columns 10..39, rows 11..40).
+    fw::DC target(size);
+    ASSERT_TRUE(playEnhancedMetafile(std::string_view(bytes.constData(), bytes.size()), target,
+                                     QRect(QPoint(0, 0), size)));
+    const QImage& img = *target.image();
+    EXPECT_EQ(pixelAt(img, 55, 55), QColor(0, 0, 255));
+    EXPECT_EQ(pixelAt(img, 70, 70), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 10, 11), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(img, 39, 40), QColor(255, 0, 0));
+    EXPECT_EQ(pixelAt(img, 25, 41), QColor(255, 255, 255));
+    EXPECT_EQ(pixelAt(img, 25, 10), QColor(255, 255, 255));
 }
 
 TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)

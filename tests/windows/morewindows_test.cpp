@@ -139,6 +139,17 @@ TEST_F(Windows, ScrollRangesPositionsAndExposedStrips)
     settleEvents();
     EXPECT_EQ(w.offX(), 0);
 
+    // A thumb moved by an exposure counts as the last position: going back
+    // to the position the bar had before still moves the view.
+    w.OHSCROLLBAR_->setValue(50);
+    settleEvents();
+    ASSERT_EQ(w.offX(), 250);
+    w.setVisible(700, 300); // 300 scrollable: the exposure puts the thumb at 83
+    ASSERT_EQ(w.OHSCROLLBAR_->value(), 83);
+    w.OHSCROLLBAR_->setValue(50);
+    settleEvents();
+    EXPECT_EQ(w.offX(), 150);
+
     // Wider than the canvas: no horizontal bar, offset 0, the rest erased.
     w.resize(1100, w.height());
     settleEvents();
