@@ -71,6 +71,7 @@ bool played(std::uint32_t type)
     case U_EMR_POLYPOLYLINE16:
     case U_EMR_SETPIXELV:
     case U_EMR_CREATEPEN:
+    case U_EMR_EXTCREATEPEN:
     case U_EMR_CREATEBRUSHINDIRECT:
     case U_EMR_SELECTOBJECT:
     case U_EMR_DELETEOBJECT:
@@ -460,6 +461,24 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         if (readRecord(rec, r) && !(r.ihPen & U_STOCK_OBJECT))
             objects_[r.ihPen] = fw::Pen{static_cast<int>(r.lopn.lopnStyle & 0xF),
                                         mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
+        return true;
+    }
+    case U_EMR_EXTCREATEPEN: {
+        // The pen's fixed part (style with its cap and join bits, width,
+        // brush style, colour); style entries and pattern bitmaps are
+        // passed over.
+        struct {
+            U_EMR emr;
+            std::uint32_t ihPen, offBmi, cbBmi, offBits, cbBits;
+            std::uint32_t style, width, brushStyle;
+            U_COLORREF colour;
+        } r;
+        if (!readRecord(rec, r) || (r.ihPen & U_STOCK_OBJECT))
+            return true;
+        const int style = r.brushStyle == U_BS_NULL ? fw::PS_NULL : static_cast<int>(r.style);
+        objects_[r.ihPen] =
+            fw::Pen{style, mapWidth(static_cast<int>(std::min<std::uint32_t>(r.width, 1u << 16))),
+                    colourOf(r.colour)};
         return true;
     }
     case U_EMR_CREATEBRUSHINDIRECT: {

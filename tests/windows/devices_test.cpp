@@ -207,6 +207,48 @@ TEST(Printer, MixModesDrawAsCopyOnAPrintEngine)
     }
 }
 
+TEST(Printer, DrawingAreaOffsetByPercentagesOnThePage)
+{
+    QTemporaryDir dir;
+    PrintingDevice pdf;
+    pdf.pdfFile = dir.filePath(QStringLiteral("offset.pdf"));
+    pdf.resolution = 72;
+    // The area starts 10 percent from the left and 10 percent of the
+    // width from the bottom (a negative y copies x); everything drawn past
+    // its 20 x 20 percent is clipped.
+    GPRINTER printer("offset", &pdf, 10, -1, 20, -1, [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(255, 0, 0)).SETFILLCOLOR(QColor(255, 0, 0));
+        g.PAINTRECTANGLE(-50, -50, 5000, 5000, 1);
+    });
+    ASSERT_TRUE(printer.isValid());
+    const QRect a = printer.area();
+    EXPECT_EQ(a.x(), a.y());
+    EXPECT_EQ(a.width(), a.height());
+    ASSERT_TRUE(printer.PAINTNEW());
+    const QRect page = printer.pagePaintRect();
+    const int H = printer.canvasSize().height();
+    ASSERT_TRUE(printer.DESTROY());
+    const QImage img = renderPdf(pdf.pdfFile, 72, dir.path());
+    if (img.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    // Canvas (x, y), y up, is page pixel (page.left + x, page.top + H - 1 - y).
+    const auto onPage = [&](int x, int y) {
+        return QColor(img.pixel(page.left() + x, page.top() + H - 1 - y));
+    };
+    const auto near = [](const QColor& c, const QColor& want) {
+        return std::abs(c.red() - want.red()) + std::abs(c.green() - want.green()) +
+                   std::abs(c.blue() - want.blue()) <=
+               12;
+    };
+    const QColor red(255, 0, 0), white(255, 255, 255);
+    EXPECT_TRUE(near(onPage(a.x() + 2, a.y() + 2), red));
+    EXPECT_TRUE(near(onPage(a.right() - 2, a.y() + a.height() - 3), red));
+    EXPECT_TRUE(near(onPage(a.x() - 3, a.y() + 5), white));
+    EXPECT_TRUE(near(onPage(a.x() + 5, a.y() - 3), white));
+    EXPECT_TRUE(near(onPage(a.x() + a.width() + 2, a.y() + 5), white));
+    EXPECT_TRUE(near(onPage(a.x() + 5, a.y() + a.height() + 2), white));
+}
+
 TEST(Printer, SmallAreaPaintsNothing)
 {
     QTemporaryDir dir;
@@ -482,9 +524,8 @@ TEST(Metafile, RecordsRectangleEllipseLineAndTextWithTheMapping)
     const QImage& img = *target.image();
     EXPECT_EQ(pixelAt(img, 50, 40), QColor(255, 0, 0));
     EXPECT_EQ(pixelAt(img, 140, 90), QColor(0, 0, 255));
-    // The line lies on row 130 alone (the player does not take the line's
-    // geometric pen yet, so its colour is not checked).
-    EXPECT_NE(pixelAt(img, 100, 130), QColor(255, 255, 255));
+    // The line (a geometric pen) lies on row 130 alone.
+    EXPECT_EQ(pixelAt(img, 100, 130), QColor(0, 160, 0));
     EXPECT_EQ(pixelAt(img, 100, 129), QColor(255, 255, 255));
     EXPECT_EQ(pixelAt(img, 100, 131), QColor(255, 255, 255));
     EXPECT_EQ(pixelAt(img, 0, 0), QColor(255, 0, 255));

@@ -449,6 +449,13 @@ TEST_F(Windows, TransparentButtonShowsTheCanvasAndClicksOnce)
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(60, 20));
     settleEvents();
     EXPECT_EQ(owner.calls, 1);
+
+    // On a plain window the button is no graphic window's: it clears through
+    // its owner.
+    fw::DataWindow plain;
+    GTRANSPUSHBUTTON other(&plain, QRect(10, 10, 80, 30), QStringLiteral("Plain"));
+    EXPECT_FALSE(other.ownerGraphic());
+    other.PAINTCLEAR();
 }
 
 TEST_F(Windows, TransparentButtonShadowAndFont)
