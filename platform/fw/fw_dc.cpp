@@ -583,6 +583,27 @@ struct DC::Impl {
     {
         if (isNull(dc.pen_) || pts.size() < 2)
             return;
+        if (isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty()) {
+            // A solid line: the pixels of all segments, in the same order,
+            // in one call.
+            QPolygon pixels;
+            const auto segment = [&](QPoint a, QPoint b) {
+                QPoint from, to;
+                if (walkedPart(dc, a, b, from, to))
+                    for (const QPoint& px : linePixels(from, to))
+                        pixels << px;
+            };
+            for (std::size_t i = 1; i < pts.size(); ++i)
+                segment(pts[i - 1], pts[i]);
+            if (closed && pts.front() != pts.back())
+                segment(pts.back(), pts.front());
+            if (!pixels.isEmpty()) {
+                p.setBrush(Qt::NoBrush);
+                p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+                p.drawPoints(pixels);
+            }
+            return;
+        }
         if (isOnePixel(dc.pen_)) {
             int dash = 0;
             for (std::size_t i = 1; i < pts.size(); ++i)

@@ -319,6 +319,23 @@ TEST_F(ShapeDraw, ThinPolylinesWrittenDirectlyMatchThePainterRoad)
         EXPECT_EQ(*direct.image(), painted);
         EXPECT_GT(probe::count(painted, kRed), 50);
     }
+    // In a mix mode every pixel of every segment is mixed on its own: a line
+    // that runs back over itself in XOR mode keeps only its two turning
+    // pixels (each segment leaves out its end pixel).
+    QImage painted(20, 5, QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    {
+        QPainter painter(&painted);
+        fw::DC dc(&painter, QSize(20, 5));
+        dc.setYBase(4);
+        dc.selectPen({fw::PS_SOLID, 1, kWhite});
+        dc.setROP2(fw::R2_XORPEN);
+        const std::vector<QPoint> back = {{2, 2}, {12, 2}, {2, 2}};
+        dc.polyline(back);
+    }
+    EXPECT_EQ(probe::count(painted, kWhite), 100 - 2);
+    EXPECT_EQ(probe::at(painted, 12, 2), kBlack);
+    EXPECT_EQ(probe::at(painted, 2, 2), kBlack);
 }
 
 namespace {
