@@ -79,6 +79,96 @@ struct Eintrag {
 
 constexpr double kKleinsteGrenze = 100000000.0; // 100 km: never among the smallest
 
+// What the check gathers point by point: the counters, the classes and the
+// two lists of extreme deviations.
+struct Messung {
+    explicit Messung(uint32_t count)
+        : groesste(std::min<uint32_t>(count, 20), Eintrag{-1.0, 0, false}),
+          kleinste(std::min<uint32_t>(count, 20), Eintrag{kKleinsteGrenze, 0, false})
+    {}
+
+    std::vector<Eintrag> groesste;
+    std::vector<Eintrag> kleinste;
+    uint32_t klassen[25] = {};
+    uint32_t gemessen = 0, fehlgeschlagen = 0;
+    double summe = 0.0, maximum = 0.0;
+
+    // Point i (from 1) deviates by d [mm].
+    void nimm(double d, uint32_t i)
+    {
+        ++gemessen;
+        maximum = std::max(maximum, d);
+        summe += d;
+        ++klassen[klasseVon(d)];
+
+        Eintrag* ziel = nullptr;
+        for (Eintrag& e : groesste)
+            if (e.mm < d && (!ziel || e.mm < ziel->mm))
+                ziel = &e;
+        if (ziel)
+            *ziel = {d, i, true};
+        ziel = nullptr;
+        if (d < kKleinsteGrenze) {
+            for (Eintrag& e : kleinste)
+                if (e.mm > d && (!ziel || e.mm > ziel->mm))
+                    ziel = &e;
+            if (ziel)
+                *ziel = {d, i, true};
+        }
+    }
+};
+
+// The statistics entry: counts, the class lines, the mean over all count
+// points.
+std::string statistikText(const CalcEngine& eng, const std::string& binaryName, uint32_t count,
+                          const Messung& m)
+{
+    const auto NUM = CalcEngine::NUM;
+    std::string s = binaryName + CRLF;
+    s += eng.MSG(kMsgQualityPointsGiven, {NUM(count)}) + CRLF +
+         eng.MSG(kMsgQualityPointsChecked, {NUM(m.gemessen)}) + CRLF +
+         eng.MSG(kMsgQualityPointsUnchecked, {NUM(m.fehlgeschlagen)}) + CRLF + CRLF +
+         eng.MSG(kMsgQualityDistribution) + CRLF;
+    int hoechste = -1;
+    for (int c = 0; c < 25; ++c)
+        if (m.klassen[c] > 0)
+            hoechste = c;
+    for (int c = 0; c < 25; ++c) {
+        if (m.klassen[c] == 0)
+            continue;
+        const std::string oben = c == hoechste ? DELTRAILZEROS(abweichung(m.maximum))
+                                               : std::string(kKlassen[c].obenText);
+        const double prozent = m.klassen[c] * 100.0 / m.gemessen;
+        s += NUM(m.klassen[c]) + " " + eng.MSG(kMsgQualityPointsWithDeviation) + " " +
+             (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kKlassen[c - 1].obenText) +
+             " <= " + oben + " " + eng.MSG(kMsgMillimetres) + " = " +
+             links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
+    }
+    const double mittel = count > 0 ? m.summe / count : 0.0;
+    s += eng.MSG(kMsgMeanDeviation) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " +
+         eng.MSG(kMsgMillimetres) + CRLF;
+    return s;
+}
+
+// One list entry: heading, then the filled entries in the given order.
+template <class Order>
+std::string listeText(const CalcEngine& eng, const std::string& kopf, std::vector<Eintrag> liste,
+                      const PUNKTLISTE& sourceRows, Order order)
+{
+    std::stable_sort(liste.begin(), liste.end(), order);
+    std::string t = kopf + CRLF;
+    for (const Eintrag& e : liste) {
+        if (!e.gefuellt)
+            continue;
+        const PUNKTZEILE* z = e.punkt <= sourceRows.size() ? &sourceRows[e.punkt - 1] : nullptr;
+        t += eng.MSG(kMsgDeviationLine,
+                     {z ? z->name : CalcEngine::NUM(e.punkt),
+                      z ? CalcEngine::NUM(z->line) : std::string(), abweichung(e.mm)}) +
+             CRLF;
+    }
+    return t;
+}
+
 } // namespace
 
 CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
@@ -97,94 +187,27 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
         host_.MELDUNGHINWEIS(MSG(kMsgQualityChecking, {binaryName}));
         // Never more points than the blocks hold.
         const uint32_t n = std::min({count, source.points(), target.points()});
-        const std::size_t t = std::min<uint32_t>(count, 20);
-        std::vector<Eintrag> groesste(t, Eintrag{-1.0, 0, false});
-        std::vector<Eintrag> kleinste(t, Eintrag{kKleinsteGrenze, 0, false});
-        uint32_t klassen[25] = {};
-        uint32_t gemessen = 0, fehlgeschlagen = count - n;
-        double summe = 0.0, maximum = 0.0;
+        Messung m(count);
+        m.fehlgeschlagen = count - n;
         terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
-
         for (uint32_t i = 1; i <= n; ++i) {
             double lon = 0.0, lat = 0.0, d = 0.0;
-            if (!terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6,
-                                       209, 0) ||
-                !terrakit::distancegeo(target.first(i), target.second(i), lon, lat, &d, 1000)) {
-                ++fehlgeschlagen;
-                VOEVENTLOOP();
-                continue;
-            }
-            ++gemessen;
-            d *= 1000.0;
-            maximum = std::max(maximum, d);
-            summe += d;
-            ++klassen[klasseVon(d)];
-
-            Eintrag* ziel = nullptr;
-            for (Eintrag& e : groesste)
-                if (e.mm < d && (!ziel || e.mm < ziel->mm))
-                    ziel = &e;
-            if (ziel)
-                *ziel = {d, i, true};
-            ziel = nullptr;
-            if (d < kKleinsteGrenze) {
-                for (Eintrag& e : kleinste)
-                    if (e.mm > d && (!ziel || e.mm > ziel->mm))
-                        ziel = &e;
-                if (ziel)
-                    *ziel = {d, i, true};
-            }
+            if (terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6, 209,
+                                      0) &&
+                terrakit::distancegeo(target.first(i), target.second(i), lon, lat, &d, 1000))
+                m.nimm(d * 1000.0, i);
+            else
+                ++m.fehlgeschlagen;
             VOEVENTLOOP();
         }
         terrakit::closentvbinaryfile();
 
-        // Statistics.
-        std::string s = binaryName + CRLF;
-        s += MSG(kMsgQualityPointsGiven, {NUM(count)}) + CRLF +
-             MSG(kMsgQualityPointsChecked, {NUM(gemessen)}) + CRLF +
-             MSG(kMsgQualityPointsUnchecked, {NUM(fehlgeschlagen)}) + CRLF + CRLF +
-             MSG(kMsgQualityDistribution) + CRLF;
-        int hoechste = -1;
-        for (int c = 0; c < 25; ++c)
-            if (klassen[c] > 0)
-                hoechste = c;
-        for (int c = 0; c < 25; ++c) {
-            if (klassen[c] == 0)
-                continue;
-            const std::string oben = c == hoechste ? DELTRAILZEROS(abweichung(maximum))
-                                                   : std::string(kKlassen[c].obenText);
-            const double prozent = klassen[c] * 100.0 / gemessen;
-            s += NUM(klassen[c]) + " " + MSG(kMsgQualityPointsWithDeviation) + " " +
-                 (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kKlassen[c - 1].obenText) +
-                 " <= " + oben + " " + MSG(kMsgMillimetres) + " = " +
-                 links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
-        }
-        const double mittel = count > 0 ? summe / count : 0.0;
-        s += MSG(kMsgMeanDeviation) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " +
-             MSG(kMsgMillimetres) + CRLF;
-        SCHREIBEPROTO(s);
-
+        SCHREIBEPROTO(statistikText(*this, binaryName, count, m));
         // The largest and the smallest deviations.
-        auto zeile = [&](const Eintrag& e) {
-            const PUNKTZEILE* z = e.punkt <= sourceRows.size() ? &sourceRows[e.punkt - 1] : nullptr;
-            return MSG(kMsgDeviationLine, {z ? z->name : NUM(e.punkt),
-                                           z ? NUM(z->line) : std::string(), abweichung(e.mm)}) +
-                   CRLF;
-        };
-        std::stable_sort(groesste.begin(), groesste.end(),
-                         [](const Eintrag& a, const Eintrag& b) { return a.mm > b.mm; });
-        std::stable_sort(kleinste.begin(), kleinste.end(),
-                         [](const Eintrag& a, const Eintrag& b) { return a.mm < b.mm; });
-        std::string g = MSG(kMsgLargestDeviations) + CRLF;
-        for (const Eintrag& e : groesste)
-            if (e.gefuellt)
-                g += zeile(e);
-        SCHREIBEPROTO(g);
-        std::string k = MSG(kMsgSmallestDeviations) + CRLF;
-        for (const Eintrag& e : kleinste)
-            if (e.gefuellt)
-                k += zeile(e);
-        SCHREIBEPROTO(k);
+        SCHREIBEPROTO(listeText(*this, MSG(kMsgLargestDeviations), m.groesste, sourceRows,
+                                [](const Eintrag& a, const Eintrag& b) { return a.mm > b.mm; }));
+        SCHREIBEPROTO(listeText(*this, MSG(kMsgSmallestDeviations), m.kleinste, sourceRows,
+                                [](const Eintrag& a, const Eintrag& b) { return a.mm < b.mm; }));
     }
 
     SCHREIBEPROTO(MSG(ok ? kMsgQualityDone : kMsgQualityFailed) + CRLF);

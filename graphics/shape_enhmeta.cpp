@@ -100,13 +100,13 @@ public:
                                     : 96.0 / 25.4;
         frameLeft_ = header.rclFrame.left / 100.0 * pxPerMmX;
         frameTop_ = header.rclFrame.top / 100.0 * pxPerMmY;
-        double fw = (header.rclFrame.right - header.rclFrame.left) / 100.0 * pxPerMmX;
-        double fh = (header.rclFrame.bottom - header.rclFrame.top) / 100.0 * pxPerMmY;
+        double fw = (double(header.rclFrame.right) - header.rclFrame.left) / 100.0 * pxPerMmX;
+        double fh = (double(header.rclFrame.bottom) - header.rclFrame.top) / 100.0 * pxPerMmY;
         if (!(fw > 0.0) || !(fh > 0.0)) {
             frameLeft_ = header.rclBounds.left;
             frameTop_ = header.rclBounds.top;
-            fw = header.rclBounds.right - header.rclBounds.left;
-            fh = header.rclBounds.bottom - header.rclBounds.top;
+            fw = double(header.rclBounds.right) - header.rclBounds.left;
+            fh = double(header.rclBounds.bottom) - header.rclBounds.top;
         }
         scaleX_ = fw > 0.0 ? target.width() / fw : 1.0;
         scaleY_ = fh > 0.0 ? target.height() / fh : 1.0;
@@ -208,6 +208,8 @@ bool Player::poly(std::string_view rec, bool closed)
     const std::size_t at = offsetof(Rec, rclBounds) + sizeof(U_RECTL) + sizeof(std::uint32_t);
     if (n > (rec.size() - at) / sizeof(P))
         return false;
+    if (n == 0)
+        return true;
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + at, n * sizeof(P));
     const auto mapped = points(pts.data(), n);
@@ -227,6 +229,8 @@ bool Player::polyPoly(std::string_view rec, bool closed)
     const std::size_t countsAt = offsetof(Rec, aPolyCounts);
     if (r.nPolys > (rec.size() - countsAt) / 4)
         return false;
+    if (r.nPolys == 0)
+        return true;
     std::vector<std::uint32_t> counts(r.nPolys);
     std::memcpy(counts.data(), rec.data() + countsAt, r.nPolys * 4);
     const std::uint32_t n = pointCount(r);
@@ -238,6 +242,8 @@ bool Player::polyPoly(std::string_view rec, bool closed)
         total += c;
     if (total != n)
         return false;
+    if (n == 0)
+        return true;
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + pointsAt, n * sizeof(P));
     const auto mapped = points(pts.data(), n);
@@ -293,11 +299,17 @@ bool Player::stretchDIBits(std::string_view rec)
     }
     // The source rectangle; its y counts from the bottom of a bottom-up
     // bitmap.
-    const QRect whole(0, 0, int(w), int(h));
-    const int srcTop = bih.biHeight > 0 ? int(h - r.Src.y - r.cSrc.y) : r.Src.y;
-    const QRect from = QRect(r.Src.x, srcTop, r.cSrc.x, r.cSrc.y) & whole;
-    if (from.isEmpty())
+    auto within = [](std::int64_t v, std::int64_t hi) {
+        return std::clamp<std::int64_t>(v, 0, hi);
+    };
+    const std::int64_t top =
+        bih.biHeight > 0 ? std::int64_t{h} - r.Src.y - r.cSrc.y : std::int64_t{r.Src.y};
+    const std::int64_t left = within(r.Src.x, w),
+                       right = within(std::int64_t{r.Src.x} + r.cSrc.x, w);
+    const std::int64_t upper = within(top, h), lower = within(top + r.cSrc.y, h);
+    if (right <= left || lower <= upper)
         return true;
+    const QRect from(int(left), int(upper), int(right - left), int(lower - upper));
     QImage picture = dib.copy(from);
     // The source's top-left pixel goes to the logical corner Dest; the
     // extents may be negative (mirrored).
@@ -327,8 +339,10 @@ bool Player::createFont(std::string_view rec)
     const double rx = double(vpExt_.width()) / winExt_.width();
     const bool yUp = ry < 0.0;
     fw::LogFont f;
-    f.height = whole(lf.lfHeight * std::abs(ry * scaleY_));
-    f.width = whole(lf.lfWidth * std::abs(rx * scaleX_));
+    // Held to sizes a surface can show.
+    auto held = [](double v) { return whole(std::clamp(v, -4096.0, 4096.0)); };
+    f.height = held(lf.lfHeight * std::abs(ry * scaleY_));
+    f.width = held(lf.lfWidth * std::abs(rx * scaleX_));
     f.escapement = yUp ? lf.lfEscapement : -lf.lfEscapement;
     f.orientation = yUp ? lf.lfOrientation : -lf.lfOrientation;
     f.weight = lf.lfWeight;

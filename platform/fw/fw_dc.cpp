@@ -418,7 +418,9 @@ struct DC::Impl {
 
     static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
     static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
-    static int widthOf(const Pen& pen) { return std::max(1, pen.width); }
+    // Pen widths are held to 2^16 pixels, far beyond any surface, so that
+    // the areas formed around a figure cannot overflow.
+    static int widthOf(const Pen& pen) { return std::clamp(pen.width, 1, 1 << 16); }
     // One-pixel pens are drawn pixel by pixel, with the dash pattern counted
     // in pixels; a cosmetic pen wider than one pixel draws solid.
     static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1; }

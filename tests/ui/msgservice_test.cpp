@@ -155,13 +155,15 @@ TEST(WaitBox, MinimumTimeMustBeShorterThanTheCountdown)
 
 TEST(WaitBox, RealClockWaitKeepsTheWindowsAlive)
 {
-    // The program's own clock and event loop: one second of minimum time.
+    // The program's own clock and event loop: two seconds of minimum time,
+    // so the box's one-second timer ticks well inside the wait even on a
+    // loaded machine (with one second it raced the end of the wait).
     auto* box =
-        new WAITBOX(nullptr, std::string("T"), std::nullopt, 3, 300, {}, false, false, true, 1);
+        new WAITBOX(nullptr, std::string("T"), std::nullopt, 3, 300, {}, false, false, true, 2);
     QElapsedTimer clock;
     clock.start();
     EXPECT_TRUE(box->SETTEXT("x"));
-    EXPECT_GE(clock.elapsed(), 950);
+    EXPECT_GE(clock.elapsed(), 1950);
     // Only an upper bound that a loaded machine cannot reach by accident:
     // the wait must end, not end promptly.
     EXPECT_LT(clock.elapsed(), 20000);

@@ -336,6 +336,29 @@ TEST_F(Windows, TabPagesFillTheDisplayAreaAndFollowASettledResize)
     EXPECT_EQ(graphic->paints, 2);
 }
 
+TEST_F(Windows, TabWindowMaximisedFitsItsDataPageOnce)
+{
+    GTABWINDOW w;
+    auto* data = new Counting<GDATAWINDOW>();
+    w.OTABCONTROL_->addTab(data, QStringLiteral("Data"));
+    w.resize(400, 300);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    settleEvents();
+    ASSERT_EQ(data->paints, 1);
+    w.showMaximized();
+    settleEvents();
+    if (!w.isMaximized())
+        GTEST_SKIP() << "the platform does not maximise";
+    EXPECT_EQ(w.OTABCONTROL_->geometry(), w.rect());
+    EXPECT_EQ(data->size(), displayArea(w).size());
+    EXPECT_EQ(data->paints, 2);
+    w.showNormal();
+    settleEvents();
+    EXPECT_EQ(data->size(), displayArea(w).size());
+    EXPECT_EQ(data->paints, 3);
+}
+
 // ---- Split window ----------------------------------------------------------------
 
 TEST_F(Windows, SplitBarDragAndBorderResizeRepaintEachClientOnce)
