@@ -79,6 +79,18 @@ bool played(std::uint32_t type)
     case U_EMR_SETROP2:
     case U_EMR_SETBKCOLOR:
     case U_EMR_STRETCHDIBITS:
+    case U_EMR_TRANSPARENTBLT:
+    case U_EMR_POLYBEZIER:
+    case U_EMR_POLYBEZIER16:
+    case U_EMR_POLYBEZIERTO:
+    case U_EMR_POLYBEZIERTO16:
+    case U_EMR_BEGINPATH:
+    case U_EMR_ENDPATH:
+    case U_EMR_CLOSEFIGURE:
+    case U_EMR_ABORTPATH:
+    case U_EMR_FILLPATH:
+    case U_EMR_STROKEPATH:
+    case U_EMR_STROKEANDFILLPATH:
     case U_EMR_EXTCREATEFONTINDIRECTW:
     case U_EMR_EXTTEXTOUTW:
     case U_EMR_SETTEXTCOLOR:
@@ -152,11 +164,21 @@ private:
         b = map(r.right, r.bottom);
     }
     void select(std::uint32_t index);
+    enum class PolyKind { Polygon, Polyline, Bezier, BezierTo };
     template <class Rec, class P>
-    bool poly(std::string_view rec, bool closed);
+    bool poly(std::string_view rec, PolyKind kind);
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
+    // The source rectangle of a device-independent bitmap in a record, or
+    // a null picture for kinds the player does not read.
+    QImage dibPicture(std::string_view rec, std::uint32_t offBmi, std::uint32_t offBits,
+                      std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                      bool& broken) const;
+    void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                     std::optional<COLORREF> transparent);
     bool stretchDIBits(std::string_view rec);
+    bool transparentBlt(std::string_view rec);
+    bool pathRecord(std::uint32_t type);
     bool createFont(std::string_view rec);
     bool textOut(std::string_view rec);
 
@@ -166,6 +188,11 @@ private:
     QPoint winOrg_, vpOrg_;
     QSize winExt_{1, 1}, vpExt_{1, 1};
     std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush, fw::LogFont>> objects_;
+    // A path bracket in progress (or ended, not yet drawn): the points of
+    // one figure made of Bezier runs; other contents make it unusable.
+    std::optional<std::vector<QPoint>> path_;
+    bool pathOpen_ = false;
+    bool pathUsable_ = false;
 };
 
 void Player::select(std::uint32_t index)
@@ -199,7 +226,7 @@ void Player::select(std::uint32_t index)
 // Polygons and polylines: a header with the bounds and the count, then the
 // points (16- or 32-bit).
 template <class Rec, class P>
-bool Player::poly(std::string_view rec, bool closed)
+bool Player::poly(std::string_view rec, PolyKind kind)
 {
     Rec r;
     if (!readRecord(rec, r))
@@ -212,11 +239,29 @@ bool Player::poly(std::string_view rec, bool closed)
         return true;
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + at, n * sizeof(P));
-    const auto mapped = points(pts.data(), n);
-    if (closed)
-        dc_.polygon(mapped);
-    else
-        dc_.polyline(mapped);
+    std::vector<QPoint> mapped = points(pts.data(), n);
+    if (kind == PolyKind::BezierTo) {
+        // From the current position (the start of the figure in a path).
+        if (pathOpen_) {
+            if (path_->empty())
+                pathUsable_ = false;
+            path_->insert(path_->end(), mapped.begin(), mapped.end());
+            return true;
+        }
+        mapped.insert(mapped.begin(), dc_.position());
+        dc_.polyBezier(mapped, false);
+        dc_.moveTo(mapped.back().x(), mapped.back().y());
+        return true;
+    }
+    if (pathOpen_) {
+        pathUsable_ = false; // figures other than Bezier runs in a path
+        return true;
+    }
+    switch (kind) {
+    case PolyKind::Polygon: dc_.polygon(mapped); break;
+    case PolyKind::Polyline: dc_.polyline(mapped); break;
+    default: dc_.polyBezier(mapped, false); break;
+    }
     return true;
 }
 
@@ -260,40 +305,42 @@ bool Player::polyPoly(std::string_view rec, bool closed)
     return true;
 }
 
-// A device-independent bitmap of 24 or 32 bits per pixel, uncompressed,
-// copied (SRCCOPY) into the destination rectangle; other kinds are passed
-// over.
-bool Player::stretchDIBits(std::string_view rec)
+// The source rectangle of a device-independent bitmap of 24 or 32 bits
+// per pixel, uncompressed, either row order; other kinds give a null
+// picture. broken: the record's offsets or sizes do not hold the bitmap.
+QImage Player::dibPicture(std::string_view rec, std::uint32_t offBmi, std::uint32_t offBits,
+                          std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                          bool& broken) const
 {
-    U_EMRSTRETCHDIBITS r;
-    if (!readRecord(rec, r))
-        return false;
-    if (r.dwRop != U_SRCCOPY)
-        return true;
+    broken = false;
     U_BITMAPINFOHEADER bih;
-    if (r.offBmiSrc > rec.size() || rec.size() - r.offBmiSrc < sizeof(bih))
-        return false;
-    std::memcpy(&bih, rec.data() + r.offBmiSrc, sizeof(bih));
+    if (offBmi > rec.size() || rec.size() - offBmi < sizeof(bih)) {
+        broken = true;
+        return {};
+    }
+    std::memcpy(&bih, rec.data() + offBmi, sizeof(bih));
     if (bih.biCompression != U_BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) ||
         bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 65535 || bih.biHeight > 65535 ||
         bih.biHeight < -65535)
-        return true;
+        return {};
     const std::int64_t w = bih.biWidth,
                        h = bih.biHeight < 0 ? -std::int64_t{bih.biHeight} : bih.biHeight;
     const std::int64_t stride = ((w * bih.biBitCount + 31) / 32) * 4;
-    if (r.offBitsSrc > rec.size() || std::int64_t(rec.size() - r.offBitsSrc) < stride * h ||
-        std::int64_t(r.cbBitsSrc) < stride * h)
-        return false;
+    if (offBits > rec.size() || std::int64_t(rec.size() - offBits) < stride * h ||
+        std::int64_t(cbBits) < stride * h) {
+        broken = true;
+        return {};
+    }
     QImage dib(int(w), int(h), QImage::Format_RGB32);
     const int bytesPerPixel = bih.biBitCount / 8;
     for (std::int64_t row = 0; row < h; ++row) {
         // Bottom-up rows unless the height is negative.
         const std::int64_t fileRow = bih.biHeight > 0 ? h - 1 - row : row;
-        const auto* src =
-            reinterpret_cast<const unsigned char*>(rec.data() + r.offBitsSrc + fileRow * stride);
+        const auto* from =
+            reinterpret_cast<const unsigned char*>(rec.data() + offBits + fileRow * stride);
         auto* dst = reinterpret_cast<QRgb*>(dib.scanLine(int(row)));
         for (std::int64_t x = 0; x < w; ++x) {
-            const unsigned char* px = src + x * bytesPerPixel;
+            const unsigned char* px = from + x * bytesPerPixel;
             dst[x] = qRgb(px[2], px[1], px[0]);
         }
     }
@@ -303,21 +350,93 @@ bool Player::stretchDIBits(std::string_view rec)
         return std::clamp<std::int64_t>(v, 0, hi);
     };
     const std::int64_t top =
-        bih.biHeight > 0 ? std::int64_t{h} - r.Src.y - r.cSrc.y : std::int64_t{r.Src.y};
-    const std::int64_t left = within(r.Src.x, w),
-                       right = within(std::int64_t{r.Src.x} + r.cSrc.x, w);
-    const std::int64_t upper = within(top, h), lower = within(top + r.cSrc.y, h);
+        bih.biHeight > 0 ? std::int64_t{h} - src.y - cSrc.y : std::int64_t{src.y};
+    const std::int64_t left = within(src.x, w), right = within(std::int64_t{src.x} + cSrc.x, w);
+    const std::int64_t upper = within(top, h), lower = within(top + cSrc.y, h);
     if (right <= left || lower <= upper)
-        return true;
-    const QRect from(int(left), int(upper), int(right - left), int(lower - upper));
-    QImage picture = dib.copy(from);
-    // The source's top-left pixel goes to the logical corner Dest; the
-    // extents may be negative (mirrored).
-    const QPoint a = map(r.Dest.x, r.Dest.y);
-    const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
-    picture = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+        return {};
+    return dib.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
+}
+
+// The picture's top-left pixel goes to the logical corner dest; the
+// extents may be negative (mirrored).
+void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                         std::optional<COLORREF> transparent)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    const QPoint a = map(dest.x, dest.y);
+    const QPoint b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
     dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
-                     std::max(a.y(), b.y()), picture);
+                     std::max(a.y(), b.y()), picture.mirrored(a.x() > b.x(), a.y() < b.y()),
+                     transparent);
+}
+
+// A bitmap copied in (SRCCOPY only).
+bool Player::stretchDIBits(std::string_view rec)
+{
+    U_EMRSTRETCHDIBITS r;
+    if (!readRecord(rec, r))
+        return false;
+    if (r.dwRop != U_SRCCOPY)
+        return true;
+    bool broken = false;
+    const QImage picture =
+        dibPicture(rec, r.offBmiSrc, r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, broken);
+    drawPicture(picture, r.Dest, r.cDest, std::nullopt);
+    return !broken;
+}
+
+// A bitmap copied in with one colour left out (its transform is not used).
+bool Player::transparentBlt(std::string_view rec)
+{
+    U_EMRTRANSPARENTBLT r;
+    if (!readRecord(rec, r))
+        return false;
+    bool broken = false;
+    const QImage picture =
+        dibPicture(rec, r.offBmiSrc, r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, broken);
+    drawPicture(picture, r.Dest, r.cDest, static_cast<COLORREF>(r.TColor & 0x00FFFFFFu));
+    return !broken;
+}
+
+// The path bracket: one figure of Bezier runs from a move, closed or not,
+// is stroked, filled or both; other paths are passed over.
+bool Player::pathRecord(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_BEGINPATH:
+        path_.emplace();
+        pathOpen_ = true;
+        pathUsable_ = true;
+        return true;
+    case U_EMR_ENDPATH: pathOpen_ = false; return true;
+    case U_EMR_CLOSEFIGURE: return true;
+    case U_EMR_ABORTPATH:
+        path_.reset();
+        pathOpen_ = false;
+        return true;
+    default: break;
+    }
+    // Stroke, fill, or both.
+    if (!path_ || pathOpen_) {
+        path_.reset();
+        pathOpen_ = false;
+        return true;
+    }
+    std::vector<QPoint> figure = std::move(*path_);
+    path_.reset();
+    if (!pathUsable_ || figure.size() < 4)
+        return true;
+    if (type == U_EMR_STROKEPATH) {
+        dc_.polyBezier(figure, false);
+    } else if (type == U_EMR_FILLPATH) {
+        const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+        dc_.polyBezier(figure, true);
+        dc_.selectPen(pen);
+    } else {
+        dc_.polyBezier(figure, true);
+    }
     return true;
 }
 
@@ -384,6 +503,25 @@ bool Player::textOut(std::string_view rec)
 
 bool Player::play(std::uint32_t type, std::string_view rec)
 {
+    // Inside a path bracket figures define the path and draw nothing; the
+    // player keeps only figures of Bezier runs.
+    if (pathOpen_) {
+        switch (type) {
+        case U_EMR_RECTANGLE:
+        case U_EMR_ELLIPSE:
+        case U_EMR_ROUNDRECT:
+        case U_EMR_ARC:
+        case U_EMR_CHORD:
+        case U_EMR_PIE:
+        case U_EMR_POLYPOLYGON:
+        case U_EMR_POLYPOLYLINE:
+        case U_EMR_POLYPOLYGON16:
+        case U_EMR_POLYPOLYLINE16:
+        case U_EMR_SETPIXELV:
+        case U_EMR_EXTTEXTOUTW: pathUsable_ = false; return true;
+        default: break;
+        }
+    }
     QPoint a, b;
     switch (type) {
     case U_EMR_EOF: return false;
@@ -409,10 +547,18 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         if (!readRecord(rec, r))
             return true;
         const QPoint p = map(r.ptl.x, r.ptl.y);
-        if (type == U_EMR_MOVETOEX)
+        if (pathOpen_) {
+            // A path takes one figure that starts with a move.
+            if (type == U_EMR_MOVETOEX && path_->empty())
+                path_->push_back(p);
+            else
+                pathUsable_ = false;
             dc_.moveTo(p.x(), p.y());
-        else
+        } else if (type == U_EMR_MOVETOEX) {
+            dc_.moveTo(p.x(), p.y());
+        } else {
             dc_.lineTo(p.x(), p.y());
+        }
         return true;
     }
     case U_EMR_RECTANGLE:
@@ -454,10 +600,22 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         return true;
     }
-    case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, true);
-    case U_EMR_POLYLINE: return poly<U_EMRPOLYLINE, U_POINTL>(rec, false);
-    case U_EMR_POLYGON16: return poly<U_EMRPOLYGON16, U_POINT16>(rec, true);
-    case U_EMR_POLYLINE16: return poly<U_EMRPOLYLINE16, U_POINT16>(rec, false);
+    case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, PolyKind::Polygon);
+    case U_EMR_POLYLINE: return poly<U_EMRPOLYLINE, U_POINTL>(rec, PolyKind::Polyline);
+    case U_EMR_POLYGON16: return poly<U_EMRPOLYGON16, U_POINT16>(rec, PolyKind::Polygon);
+    case U_EMR_POLYLINE16: return poly<U_EMRPOLYLINE16, U_POINT16>(rec, PolyKind::Polyline);
+    case U_EMR_POLYBEZIER: return poly<U_EMRPOLYBEZIER, U_POINTL>(rec, PolyKind::Bezier);
+    case U_EMR_POLYBEZIER16: return poly<U_EMRPOLYBEZIER16, U_POINT16>(rec, PolyKind::Bezier);
+    case U_EMR_POLYBEZIERTO: return poly<U_EMRPOLYBEZIERTO, U_POINTL>(rec, PolyKind::BezierTo);
+    case U_EMR_POLYBEZIERTO16: return poly<U_EMRPOLYBEZIERTO16, U_POINT16>(rec, PolyKind::BezierTo);
+    case U_EMR_BEGINPATH:
+    case U_EMR_ENDPATH:
+    case U_EMR_CLOSEFIGURE:
+    case U_EMR_ABORTPATH:
+    case U_EMR_FILLPATH:
+    case U_EMR_STROKEPATH:
+    case U_EMR_STROKEANDFILLPATH: return pathRecord(type);
+    case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
     case U_EMR_POLYPOLYGON: return polyPoly<U_EMRPOLYPOLYGON, U_POINTL>(rec, true);
     case U_EMR_POLYPOLYLINE: return polyPoly<U_EMRPOLYPOLYLINE, U_POINTL>(rec, false);
     case U_EMR_POLYPOLYGON16: return polyPoly<U_EMRPOLYPOLYGON16, U_POINT16>(rec, true);

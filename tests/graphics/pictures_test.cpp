@@ -353,6 +353,37 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     EXPECT_LE(h.top() + h.height() - 1, 179); // below the top of the cell
     EXPECT_GE(h.height(), 25);                // a character about 40 pixels high
 
+    // Bezier curves: an open one, and a closed one as a path, stroked and
+    // filled; a bitmap with a transparent colour.
+    writeMetafile(path("bezier.emf"), [](auto append, auto solid) {
+        append(U_EMRSELECTOBJECT_set(U_BLACK_PEN));
+        const U_POINTL open[] = {{10, 10}, {20, 10}, {30, 10}, {40, 10}};
+        append(U_EMRPOLYBEZIER_set(box(10, 10, 40, 10), 4, open));
+        solid(255, 0, 0);
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRMOVETOEX_set(pointl_set(5, 50)));
+        const U_POINTL lens[] = {{10, 20}, {90, 20}, {95, 50}, {90, 80}, {10, 80}, {5, 50}};
+        append(U_EMRPOLYBEZIERTO_set(box(5, 20, 95, 80), 6, lens));
+        append(U_EMRCLOSEFIGURE_set());
+        append(U_EMRENDPATH_set());
+        append(U_EMRSTROKEANDFILLPATH_set(box(5, 20, 95, 80)));
+        const std::uint8_t px[8] = {0, 0, 255, 0, 0, 255, 0, 0}; // red, green
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 1, 1, 32, U_BI_RGB, 8, 0, 0, 0, 0), nullptr);
+        append(U_EMRTRANSPARENTBLT_set(
+            box(60, 85, 80, 95), pointl_set(60, 85), pointl_set(20, 10), pointl_set(0, 0),
+            pointl_set(2, 1), xform_set(1, 0, 0, 1, 0, 0), U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+            0x0000FF00u, bmi, 8, reinterpret_cast<char*>(const_cast<std::uint8_t*>(px))));
+        std::free(bmi);
+    });
+    Memory bez;
+    bez.g.PAINTENHMETACANVAS(path("bezier.emf"));
+    EXPECT_EQ(probe::at(bez.img(), 50, 179), fw::RGB(0, 0, 0)); // the open curve
+    EXPECT_EQ(probe::at(bez.img(), 100, 100), kRed);            // inside the closed one
+    EXPECT_EQ(probe::at(bez.img(), 100, 150), kWhite);          // above it
+    EXPECT_EQ(probe::at(bez.img(), 130, 25), kRed);             // the bitmap's red half
+    EXPECT_EQ(probe::at(bez.img(), 150, 25), kWhite);           // its green half left out
+
     // A pie from the rightward to the upward radial, counter-clockwise as
     // seen: the upper-right quarter.
     writeMetafile(path("pie.emf"), [](auto append, auto solid) {
