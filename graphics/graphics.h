@@ -40,6 +40,7 @@
 // historical _NPOSX is NPOSX_, _OCONTEXT is OCONTEXT_.
 #pragma once
 
+#include "graphics/charts/chart_values.h"
 #include "graphics/graphics_state.h"
 #include "graphics/shapefile/shapefile.h"
 
@@ -339,6 +340,54 @@ public:
     // and height in world units ({0, 0} without a drawing surface).
     std::pair<double, double> measureString(const std::string& cText);
     // ===========================================================================
+
+    // ---- Charts (graphics_charts.cpp; the painters in charts/charts.h) --------
+    // A chart is painted in stages with one parameter array: SETAUTOSCALE
+    // (optional), PAINTCHARTEMPTY (validates and completes the array), then
+    // one series painter per series with the same origin and array.
+    GRAPHICS& PAINTCHARTEMPTY(double X0, double Y0, ChartParamArray& aPar);
+    GRAPHICS& PAINTCHARTEMPTY(double X0, double Y0);
+    // X0 and Y0 (when given) are moved when an axis is re-divided.
+    GRAPHICS& SETAUTOSCALE(ChartParamArray& aPar, const ChartDataArray& aData,
+                           const ChartValue& nIntervalsX, const ChartValue& nIntervalsY,
+                           const ChartValue& nDataMode, double* X0 = nullptr, double* Y0 = nullptr);
+    ChartDataArray SETLOGARITHMIC(const ChartDataArray& aData,
+                                  const std::function<double(double)>& xFunction,
+                                  const std::function<double(double)>& yFunction,
+                                  const ChartValue& nDataMode);
+    ChartDataArray SETMATHGRAPHARRAY(const std::function<double(double)>& function, double fBound1,
+                                     double fBound2, long nCount);
+    GRAPHICS& PAINTCHARTBAR(double X0, double Y0, const ChartParamArray& aPar,
+                            const ChartDataArray& aData, const ChartValue& fillColour = {});
+    GRAPHICS& PAINTCHARTLINE(double X0, double Y0, const ChartParamArray& aPar,
+                             const ChartDataArray& aData, const ChartValue& nMarkers = {},
+                             const ChartValue& lineColour = {});
+    GRAPHICS& PAINTCHARTSPLINE(double X0, double Y0, const ChartParamArray& aPar,
+                               const ChartDataArray& aData, double fParameter = 0.0,
+                               const ChartValue& nMarkers = {}, const ChartValue& lineColour = {});
+    GRAPHICS& PAINTCHARTSCATTER(double X0, double Y0, const ChartParamArray& aPar,
+                                const ChartDataArray& aData);
+    GRAPHICS& PAINTCHARTPIE(double x, double y, double fRadius, ChartDataArray& aData,
+                            const ChartValue& nOutline = {}, const ChartValue& labelColour = {});
+    GRAPHICS& PAINTCHARTPILLAR(double X0, double Y0, const ChartParamArray& aPar,
+                               const ChartDataArray& aData, ChartColourArray* aColours = nullptr);
+    GRAPHICS& PAINTCHARTMULTIBAR(double X0, double Y0, const ChartParamArray& aPar,
+                                 const ChartDataArray& aData, ChartColourArray* aColours = nullptr,
+                                 const ChartValue& fOverlap = {});
+    // The random colours of missing entries come from a generator seeded
+    // with the seconds since midnight, or with nSeed when given.
+    GRAPHICS& PAINTCHARTINTEGRAL(double X0, double Y0, const ChartParamArray& aPar,
+                                 ChartDataArray& aData, ChartColourArray* aColours = nullptr,
+                                 const ChartValue& nLines = {}, const ChartValue& nMarkers = {},
+                                 std::optional<std::uint32_t> nSeed = {});
+    GRAPHICS& PAINTCHARTLEGEND(double x, double y, LegendParamArray* aOptions,
+                               const ChartDataArray& aEntries, int nAnchor = 0);
+
+    // Set-aside state put back as it was (charts): the font (the context
+    // holds none after takeFont), and colour values without conversion.
+    std::optional<fw::LogFont> takeFont();
+    GRAPHICS& putFont(std::optional<fw::LogFont> font);
+    GRAPHICS& putColourValues(COLORREF text, COLORREF line, COLORREF fill);
 
     // ---- Shape files (graphics_shapefile.cpp) ---------------------------------
     // The context's registry of open shape files (shapefile/shapehandle.h),

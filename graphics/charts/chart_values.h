@@ -1,0 +1,87 @@
+// The values the chart operations of the drawing context take: the chart
+// parameter array (ChartParamArray), the data rows of a series
+// (ChartDataArray), the pie rows, the legend options and entries.
+//
+// The arrays are dynamic, as a script caller would fill them: every slot
+// holds one ChartValue, which may be nothing, a number, a logical value, a
+// text, a colour object, a size, a label formatter or an array of numbers.
+// A chart operation takes its array by reference and completes it in place:
+// a slot that is missing or fails its test receives its default, which the
+// caller then finds in the array.
+#pragma once
+
+#include <QColor>
+
+#include <functional>
+#include <string>
+#include <variant>
+#include <vector>
+
+// A font cell size, width by height (the DIMENSION a chart writes into a
+// size slot that failed its test).
+struct ChartDimension {
+    double width = 0.0;
+    double height = 0.0;
+    bool operator==(const ChartDimension&) const = default;
+};
+
+// Turns a data value into the text of a scale label.
+using ChartFormatter = std::function<std::string(double)>;
+
+// One slot of a chart array.
+struct ChartValue {
+    using Numbers = std::vector<double>;
+    using NumberRows = std::vector<std::vector<double>>;
+    using Storage = std::variant<std::monostate, double, bool, std::string, QColor, ChartDimension,
+                                 ChartFormatter, Numbers, NumberRows>;
+
+    ChartValue() = default;
+    ChartValue(int v) : v(static_cast<double>(v)) {}
+    ChartValue(double v) : v(v) {}
+    ChartValue(bool b) : v(b) {}
+    ChartValue(const char* s) : v(std::string(s)) {}
+    ChartValue(std::string s) : v(std::move(s)) {}
+    ChartValue(const QColor& c) : v(c) {}
+    ChartValue(Qt::GlobalColor c) : v(QColor(c)) {}
+    ChartValue(ChartDimension d) : v(d) {}
+    ChartValue(ChartFormatter f) : v(std::move(f)) {}
+    ChartValue(Numbers n) : v(std::move(n)) {}
+    ChartValue(NumberRows r) : v(std::move(r)) {}
+
+    bool isNil() const { return std::holds_alternative<std::monostate>(v); }
+    bool isNumber() const { return std::holds_alternative<double>(v); }
+    bool isLogical() const { return std::holds_alternative<bool>(v); }
+    bool isText() const { return std::holds_alternative<std::string>(v); }
+    bool isColour() const { return std::holds_alternative<QColor>(v); }
+    bool isDimension() const { return std::holds_alternative<ChartDimension>(v); }
+    bool isFormatter() const { return std::holds_alternative<ChartFormatter>(v); }
+    bool isNumbers() const { return std::holds_alternative<Numbers>(v); }
+    bool isNumberRows() const { return std::holds_alternative<NumberRows>(v); }
+    // An object in the script sense: a colour, a size or a formatter.
+    bool isObject() const { return isColour() || isDimension(); }
+
+    double number() const { return std::get<double>(v); }
+    bool logical() const { return std::get<bool>(v); }
+    const std::string& text() const { return std::get<std::string>(v); }
+    const QColor& colour() const { return std::get<QColor>(v); }
+    const ChartDimension& dimension() const { return std::get<ChartDimension>(v); }
+    const ChartFormatter& formatter() const { return std::get<ChartFormatter>(v); }
+    const Numbers& numbers() const { return std::get<Numbers>(v); }
+    Numbers& numbers() { return std::get<Numbers>(v); }
+    const NumberRows& numberRows() const { return std::get<NumberRows>(v); }
+
+    Storage v;
+};
+
+// The 59 slots of a chart (slot n is element n - 1).
+using ChartParamArray = std::vector<ChartValue>;
+// One row of a series: {x, y or {y1, y2, ...}, [width or colour]}.
+using ChartRow = std::vector<ChartValue>;
+using ChartDataArray = std::vector<ChartRow>;
+// The colours of the stacked series: colour numbers or colour objects.
+using ChartColourArray = std::vector<ChartValue>;
+// The 7 slots of a legend (slot n is element n - 1).
+using LegendParamArray = std::vector<ChartValue>;
+
+constexpr std::size_t kChartSlots = 59;
+constexpr std::size_t kLegendSlots = 7;

@@ -1,0 +1,735 @@
+// The chart painters against a recording canvas with fixed text metrics
+// (6 units per character, 10 high, world factor 1).
+#include "graphics/charts/charts.h"
+#include "tests/graphics/recording_canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using V = ChartValue;
+using Nums = ChartValue::Numbers;
+
+class Charts : public ::testing::Test {
+protected:
+    void SetUp() override { SETCOLORARRAY(); }
+};
+
+ChartParamArray params(std::initializer_list<std::pair<int, ChartValue>> set)
+{
+    ChartParamArray a(kChartSlots);
+    for (const auto& [n, v] : set)
+        a[static_cast<std::size_t>(n - 1)] = v;
+    return a;
+}
+
+std::vector<double> ticksOf(const ChartParamArray& a, std::size_t axis)
+{
+    return a[54].numberRows().at(axis);
+}
+
+TEST_F(Charts, EmptyArrayGetsEveryDefault)
+{
+    RecordingCanvas c;
+    ChartParamArray a;
+    charts::paintChartEmpty(c, 0, 0, a);
+    ASSERT_EQ(a.size(), kChartSlots);
+    EXPECT_EQ(a[0].number(), -100.0);
+    EXPECT_EQ(a[1].number(), 100.0);
+    EXPECT_EQ(a[2].number(), -100.0);
+    EXPECT_EQ(a[3].number(), 100.0);
+    EXPECT_EQ(a[4].number(), 20.0);
+    EXPECT_EQ(a[5].number(), 2.0);
+    EXPECT_EQ(a[29].number(), 1.0);
+    EXPECT_EQ(a[6].number(), 10.0);
+    EXPECT_EQ(a[12].dimension(), (ChartDimension{6, 9}));
+    EXPECT_EQ(a[18].dimension(), (ChartDimension{8, 12}));
+    EXPECT_EQ(a[15].number(), 0.0);
+    EXPECT_EQ(a[16].number(), 0.0);
+    EXPECT_EQ(a[20].number(), 0.0);
+    EXPECT_EQ(a[44].number(), 0.0);
+    EXPECT_TRUE(a[54].isNumberRows());
+    EXPECT_TRUE(a[54].numberRows().empty());
+    EXPECT_EQ(a[57].number(), 4.0);
+    EXPECT_EQ(a[58].number(), 4.0);
+    EXPECT_TRUE(a[10].isFormatter());
+    EXPECT_TRUE(a[11].isColour());
+    EXPECT_EQ(a[23].number(), 2.0);
+}
+
+TEST_F(Charts, SlotValidationTable)
+{
+    struct Case {
+        int slot;
+        ChartValue given;
+        std::function<bool(const ChartValue&)> after;
+        const char* what;
+    };
+    auto num = [](double v) {
+        return [v](const ChartValue& x) { return x.isNumber() && x.number() == v; };
+    };
+    auto dim69 = [](const ChartValue& x) {
+        return x.isDimension() && x.dimension() == ChartDimension{6, 9};
+    };
+    const Case cases[] = {
+        {5, 0.0005, num(0.1), "below a thousandth of the range"},
+        {5, -0.5, num(0.1), "negative step"},
+        {5, 0.5, num(0.5), "a valid step stays"},
+        {13, 12, num(12), "a number size stays"},
+        {13, 1, dim69, "size 1"},
+        {13, 51, dim69, "size 51"},
+        {13, "12", dim69, "a string of digits"},
+        {16, 3, num(0), "title side 3 without a title"},
+        {58, 3, num(4), "size mode 3"},
+        {58, 6, num(4), "size mode 6"},
+        {12, 123456789.0, num(123456789.0), "any number passes as a colour"},
+        {1, "5", num(-100), "a string in a number slot"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        RecordingCanvas c;
+        ChartParamArray a = params({{3, 0}, {4, 1}, {k.slot, k.given}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_TRUE(k.after(a[static_cast<std::size_t>(k.slot - 1)]));
+    }
+}
+
+TEST_F(Charts, DependentDefaults)
+{
+    RecordingCanvas c;
+    ChartParamArray a = params({{1, 50}, {2, -50}});
+    charts::paintChartEmpty(c, 0, 0, a);
+    EXPECT_EQ(a[0].number(), 50);
+    EXPECT_EQ(a[1].number(), -50);
+    EXPECT_EQ(a[20].number(), 1);
+    EXPECT_EQ(a[2].number(), -50);
+    EXPECT_EQ(a[3].number(), 50);
+
+    ChartParamArray b = params({{1, 0}});
+    charts::paintChartEmpty(c, 0, 0, b);
+    EXPECT_EQ(b[1].number(), 200.0);
+
+    ChartParamArray e = params({{3, 7}, {4, 7}});
+    charts::paintChartEmpty(c, 0, 0, e);
+    EXPECT_EQ(e[4].number(), 0.0);
+
+    // A title: both automatic title slots become 4. No title and side 1:
+    // the position defaults to 0, and then both are 0.
+    ChartParamArray t = params({{15, "Time"}});
+    charts::paintChartEmpty(c, 0, 0, t);
+    EXPECT_EQ(t[15].number(), 4);
+    EXPECT_EQ(t[16].number(), 4);
+    ChartParamArray u = params({{16, 1}});
+    charts::paintChartEmpty(c, 0, 0, u);
+    EXPECT_EQ(u[15].number(), 0);
+    EXPECT_EQ(u[16].number(), 0);
+    // Reused for a second chart with a title: the zeros stay, no title.
+    u[14] = "Later";
+    RecordingCanvas second;
+    charts::paintChartEmpty(second, 0, 0, u);
+    for (const auto& s : second.of("PAINTSTRING"))
+        EXPECT_NE(s.text, "Later");
+
+    // The caller's tick array in slot 55 is replaced.
+    ChartParamArray o = params({{55, ChartValue::NumberRows{{1, 2}}}});
+    charts::paintChartEmpty(c, 0, 0, o);
+    EXPECT_TRUE(o[54].numberRows().empty());
+}
+
+TEST_F(Charts, DefaultAxesTicksAndLabels)
+{
+    RecordingCanvas c;
+    ChartParamArray a = params({{56, 1}});
+    charts::paintChartEmpty(c, 300, 200, a);
+    const std::vector<double> expected = {-100, -80, -60, -40, -20, 0, 20, 40, 60, 80, 100};
+    ASSERT_EQ(a[54].numberRows().size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        const auto t = ticksOf(a, k);
+        ASSERT_EQ(t.size(), 11u);
+        for (std::size_t i = 0; i < 11; ++i)
+            EXPECT_NEAR(t[i], expected[i], 1e-9);
+    }
+    const auto lines = c.of("PAINTLINE");
+    // x axis line, 11 x tick marks, y axis line, 11 y tick marks.
+    ASSERT_EQ(lines.size(), 24u);
+    EXPECT_EQ(lines[0].n, (std::vector<double>{200, 200, 400, 200}));
+    EXPECT_EQ(lines[1].n, (std::vector<double>{200, 200, 200, 190}));
+    EXPECT_EQ(lines[12].n, (std::vector<double>{300, 100, 300, 300}));
+    EXPECT_EQ(lines[13].n, (std::vector<double>{290, 100, 300, 100}));
+
+    const auto labels = c.of("PAINTSTRING");
+    ASSERT_EQ(labels.size(), 22u);
+    EXPECT_EQ(labels[0].text, "-100");
+    EXPECT_EQ(labels[0].n[0], 200);
+    EXPECT_EQ(labels[0].n[1], 190);
+    EXPECT_EQ(labels[0].n[2], 3); // anchor
+    EXPECT_EQ(labels[11].n[0], 290);
+    EXPECT_EQ(labels[11].n[2], 7);
+    const auto fonts = c.of("SETSTRINGFONT");
+    ASSERT_EQ(fonts.size(), 2u);
+    EXPECT_EQ(fonts[0].n, (std::vector<double>{32, 6, 9, 0, 4, 0}));
+    EXPECT_EQ(fonts[1].n, (std::vector<double>{32, 6, 9, 0, 4, 270}));
+    // The caller's font and colours are back.
+    EXPECT_TRUE(c.font.has_value());
+    EXPECT_EQ(c.line, 0u);
+    EXPECT_EQ(c.fill, 0xFFFFFFu);
+}
+
+TEST_F(Charts, TickPlacement)
+{
+    struct Case {
+        double s1, s2, s3, s4, s5;
+        int placement;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {-95, 95, -95, 95, 20, 0, {-80, -60, -40, -20, 0, 20, 40, 60, 80}},
+        {-95, 95, -95, 95, 20, 2, {-95, -75, -55, -35, -15, 5, 25, 45, 65, 85}},
+        {-100, 100, 0, 1, 0.25, 0, {0, 0.25, 0.5, 0.75, 1}},
+        // -lo/step is 2.9999999999999996 in floating point: the tick at the
+        // low end must stay.
+        {-0.3, 0.3, -0.3, 0.3, 0.1, 0, {-0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3}},
+        {-75,
+         75,
+         -0.7,
+         0.7,
+         0.1,
+         0,
+         {-0.7, -0.6, -0.5, -0.4, -0.3, -0.2, -0.1, 0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.s5);
+        RecordingCanvas c;
+        ChartParamArray a = params(
+            {{1, k.s1}, {2, k.s2}, {3, k.s3}, {4, k.s4}, {5, k.s5}, {8, k.placement}, {56, 2}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        const auto t = ticksOf(a, 0);
+        ASSERT_EQ(t.size(), k.values.size());
+        for (std::size_t i = 0; i < t.size(); ++i)
+            EXPECT_NEAR(t[i], k.values[i], 1e-9);
+    }
+}
+
+TEST_F(Charts, ReversedAxisHiddenAxisAndArrow)
+{
+    RecordingCanvas c;
+    ChartParamArray a = params({{1, 100}, {2, -100}, {23, 1}, {44, 1}, {56, 1}});
+    charts::paintChartEmpty(c, 300, 0, a);
+    ASSERT_EQ(a[54].numberRows().size(), 1u); // the y axis is hidden
+    EXPECT_EQ(ticksOf(a, 0).front(), 100.0);  // X0 + 100 first, value -100
+    const auto lines = c.of("PAINTLINE");
+    EXPECT_EQ(lines[0].n, (std::vector<double>{400, 0, 200, 0}));
+    const auto arrow = c.of("PAINTPOLYGON");
+    ASSERT_EQ(arrow.size(), 1u);
+    EXPECT_EQ(arrow[0].points[2].v, (std::vector<double>{200 - 15, 0}));
+}
+
+TEST_F(Charts, GridSkipsTheAxesAndFrameKeepsLineWidth)
+{
+    RecordingCanvas c;
+    c.width = 3;
+    ChartParamArray a = params({{52, 3}, {51, 1}, {49, 5}, {6, 0}, {30, 0}, {9, 0}, {33, 0}});
+    charts::paintChartEmpty(c, 0, 0, a);
+    // 10 grid lines per axis (the one on the other axis left out), 2 axis lines.
+    EXPECT_EQ(c.of("PAINTLINE").size(), 22u);
+    const auto frame = c.of("PAINTRECTANGLEALIGNED");
+    ASSERT_EQ(frame.size(), 1u);
+    EXPECT_EQ(frame[0].n, (std::vector<double>{-100, -100, 100, 100, 0}));
+    EXPECT_EQ(c.width, 3);
+}
+
+TEST_F(Charts, LabelsClearanceAndSides)
+{
+    {
+        RecordingCanvas c;
+        ChartParamArray a = params({{14, 5}, {38, 5}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        for (const auto& s : c.of("PAINTSTRING"))
+            EXPECT_NE(s.text, "0");
+        EXPECT_EQ(c.of("PAINTLINE").size(), 24u); // tick marks at the origin stay
+    }
+    {
+        RecordingCanvas c; // marks on side 2: labels follow
+        ChartParamArray a = params({{6, 2}, {9, 1}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_EQ(c.of("PAINTSTRING")[0].n[1], -10);
+    }
+    {
+        RecordingCanvas c; // marks on both sides, labels asked on side 1
+        ChartParamArray a = params({{6, 3}, {9, 1}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_EQ(c.of("PAINTSTRING")[0].n[1], 10);
+        EXPECT_EQ(c.of("PAINTSTRING")[0].n[2], 7);
+    }
+    EXPECT_EQ(charts::defaultLabel(12.6), "13");
+    EXPECT_EQ(charts::defaultLabel(-12.6), "-13");
+    EXPECT_EQ(charts::defaultLabel(0.4), "0");
+    EXPECT_EQ(charts::defaultLabel(2.5), "3");
+}
+
+TEST_F(Charts, TitlePlacement)
+{
+    auto titleOf = [](RecordingCanvas& c, const std::string& t) {
+        for (const auto& s : c.of("PAINTSTRING"))
+            if (s.text == t)
+                return s;
+        ADD_FAILURE() << "no title";
+        return RecordingCanvas::Call{};
+    };
+    {
+        // Default labels: side 2, max end, anchor 4, below labels.
+        RecordingCanvas c;
+        ChartParamArray a = params({{15, "T"}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        const auto t = titleOf(c, "T");
+        EXPECT_EQ(t.n[0], 100);
+        EXPECT_DOUBLE_EQ(t.n[1], -(10 + 10 + 2.5));
+        EXPECT_EQ(t.n[2], 4);
+    }
+    {
+        // Title forced to side 1, labels on side 2, marks on both sides.
+        RecordingCanvas c;
+        ChartParamArray a = params({{15, "T"}, {16, 1}, {6, 3}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_DOUBLE_EQ(titleOf(c, "T").n[1], 10 + 2.5);
+        RecordingCanvas d;
+        ChartParamArray b = params({{15, "T"}, {16, 1}, {6, 2}});
+        charts::paintChartEmpty(d, 0, 0, b);
+        EXPECT_DOUBLE_EQ(titleOf(d, "T").n[1], 2.5);
+    }
+    {
+        // Perpendicular labels: the longest painted label counts ("-100").
+        RecordingCanvas c;
+        ChartParamArray a = params({{15, "T"}, {10, 1}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_DOUBLE_EQ(titleOf(c, "T").n[1], -(10 + 24 + 2.5));
+    }
+    {
+        // No labels, marks on side 1: the title goes to side 2 at L + a quarter.
+        RecordingCanvas c;
+        ChartParamArray a = params({{15, "T"}, {9, 0}, {6, 1}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_DOUBLE_EQ(titleOf(c, "T").n[1], -(10 + 2.5));
+    }
+    {
+        // A reversed y axis: the title at the min end, anchor 0 or 2.
+        RecordingCanvas c;
+        ChartParamArray a = params({{25, 100}, {26, -100}, {39, "Y"}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        const auto t = titleOf(c, "Y");
+        EXPECT_EQ(t.n[1], -100);
+        EXPECT_TRUE(t.n[2] == 0 || t.n[2] == 2);
+    }
+}
+
+// ---- Scaling ----------------------------------------------------------------
+
+ChartDataArray xRows(std::initializer_list<double> xs)
+{
+    ChartDataArray d;
+    for (double x : xs)
+        d.push_back({x, 0.0});
+    return d;
+}
+
+TEST_F(Charts, AutoScaleExamples)
+{
+    struct Case {
+        ChartDataArray data;
+        int n;
+        double s1, s2, s3, s4, s5;
+    };
+    const Case cases[] = {
+        {xRows({3, 850}), 5, -100, 200, 0, 860, 200}, {xRows({7, 7}), 4, -100, 200, 3, 15, 4},
+        {xRows({0, 0}), 5, -100, 200, 0, 0.1, 0.1},   {xRows({12, 19}), 5, -100, 200, 10, 20, 3},
+        {xRows({0.3, 0.9}), 5, -100, 200, 0, 1, 1},   {xRows({0, 100}), 5, -100, 200, 0, 110, 30},
+        {xRows({0.1, 0.4}), 2, -100, 200, 0, 0.5, 1}, {xRows({-5, -5}), 4, -300, 0, -11, -2, 3},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.s4);
+        ChartParamArray a = params({{1, -100}, {2, 200}});
+        charts::setAutoScale(a, k.data, k.n, 0, 0);
+        const double want[] = {k.s1, k.s2, k.s3, k.s4, k.s5};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(a[i].number(), want[i], 1e-9 * std::max(1.0, std::abs(want[i])));
+        EXPECT_TRUE(a[26].isNil());
+    }
+    ChartParamArray a = params({{1, -100}, {2, 200}});
+    double X0 = 0;
+    charts::setAutoScale(a, xRows({-37, 120}), 4, {}, 0, &X0);
+    EXPECT_NEAR(a[2].number(), -38, 1e-9);
+    EXPECT_NEAR(a[3].number(), 130, 1e-9);
+    EXPECT_NEAR(a[4].number(), 50, 1e-9);
+    EXPECT_NEAR(a[0].number(), -67.857142857142857, 1e-9);
+    EXPECT_NEAR(a[1].number(), 232.14285714285714, 1e-9);
+    EXPECT_NEAR(X0, -32.142857142857143, 1e-9);
+
+    const ChartDataArray rows = {{1, Nums{3, 4}}, {2, Nums{5, 6}}};
+    ChartParamArray m1 = params({});
+    charts::setAutoScale(m1, rows, 0, 5, 1);
+    EXPECT_NEAR(m1[26].number(), 0, 1e-12);
+    EXPECT_NEAR(m1[27].number(), 12, 1e-9);
+    EXPECT_NEAR(m1[28].number(), 3, 1e-9);
+    ChartParamArray m2 = params({});
+    charts::setAutoScale(m2, rows, 0, 5, 2);
+    EXPECT_NEAR(m2[27].number(), 6.1, 1e-9);
+    EXPECT_NEAR(m2[28].number(), 2, 1e-9);
+
+    ChartParamArray untouched = params({{1, -100}});
+    double origin = 7;
+    charts::setAutoScale(untouched, {}, 5, 5, 0, &origin);
+    EXPECT_TRUE(untouched[2].isNil());
+    EXPECT_EQ(origin, 7);
+}
+
+TEST_F(Charts, LogarithmicAndSampling)
+{
+    const ChartDataArray data = {{1, Nums{10, 100}}};
+    const ChartDataArray out = charts::setLogarithmic(
+        data, {}, [](double v) { return std::log10(v); }, 2);
+    EXPECT_EQ(out[0][1].numbers(), (Nums{1, 2}));
+    EXPECT_EQ(data[0][1].numbers(), (Nums{10, 100}));
+    const ChartDataArray same = charts::setLogarithmic(data, {}, {}, 0);
+    EXPECT_EQ(same[0][1].numbers(), data[0][1].numbers());
+
+    const ChartDataArray s = charts::setMathGraphArray([](double x) { return x * x; }, 2, 0, 5);
+    ASSERT_EQ(s.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(s[i][0].number(), 0.5 * i);
+        EXPECT_DOUBLE_EQ(s[i][1].number(), 0.25 * i * i);
+    }
+    int calls = 0;
+    EXPECT_TRUE(charts::setMathGraphArray([&](double) { return ++calls; }, 0, 1, 0).empty());
+    EXPECT_EQ(calls, 0);
+}
+
+// ---- Series -------------------------------------------------------------------
+
+ChartParamArray completed(std::initializer_list<std::pair<int, ChartValue>> set)
+{
+    RecordingCanvas c;
+    ChartParamArray a = params(set);
+    charts::paintChartEmpty(c, 0, 0, a);
+    return a;
+}
+
+TEST_F(Charts, SeriesMapping)
+{
+    const ChartParamArray a = completed({{1, -100}, {2, 200}, {3, 0}, {4, 300}});
+    EXPECT_DOUBLE_EQ(charts::chartWorld(a, 0, 50, 0), -50);
+    EXPECT_DOUBLE_EQ(charts::chartWorld(a, 0, 50, 300), 250);
+    EXPECT_DOUBLE_EQ(charts::chartWorld(a, 0, 50, 400), 350);
+    const ChartParamArray r = completed({{1, 200}, {2, -100}, {3, 0}, {4, 300}});
+    EXPECT_DOUBLE_EQ(charts::chartWorld(r, 0, 50, 0), 150);
+    EXPECT_DOUBLE_EQ(charts::chartWorld(r, 0, 50, 300), -150);
+}
+
+TEST_F(Charts, BarWidthsAndColours)
+{
+    const ChartParamArray a = completed({{1, 0}, {2, 300}, {3, 0}, {4, 300}, {12, 4}});
+    RecordingCanvas c;
+    c.line = 0x123456;
+    c.fill = 0x654321;
+    const ChartDataArray d = {{10, 5}, {20, -5, -1.0}, {30, 5, "x"}, {40, 5, 10}};
+    charts::paintChartBar(c, 0, 0, a, d, {});
+    const auto bars = c.of("PAINTRECTANGLEALIGNED");
+    ASSERT_EQ(bars.size(), 4u);
+    EXPECT_DOUBLE_EQ(bars[0].n[2] - bars[0].n[0], 45);
+    EXPECT_DOUBLE_EQ(bars[1].n[2] - bars[1].n[0], 45);
+    EXPECT_DOUBLE_EQ(bars[1].n[3], -5); // below the axis
+    EXPECT_DOUBLE_EQ(bars[2].n[2] - bars[2].n[0], 45);
+    EXPECT_DOUBLE_EQ(bars[3].n[2] - bars[3].n[0], 10);
+    EXPECT_EQ(c.line, 0x123456u);
+    EXPECT_EQ(c.fill, 0x654321u);
+
+    RecordingCanvas empty;
+    for (auto painter : {0, 1, 2, 3}) {
+        const ChartDataArray none;
+        ChartDataArray noneRows;
+        if (painter == 0)
+            charts::paintChartBar(empty, 0, 0, a, none, {});
+        if (painter == 1)
+            charts::paintChartLine(empty, 0, 0, a, none, 1, {});
+        if (painter == 2)
+            charts::paintChartSpline(empty, 0, 0, a, none, 0.0, 1, {});
+        if (painter == 3)
+            charts::paintChartPillar(empty, 0, 0, a, none, nullptr);
+    }
+    EXPECT_TRUE(empty.calls.empty());
+}
+
+TEST_F(Charts, LineMarkersAndSplineOrder)
+{
+    const ChartParamArray plain = completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}});
+    RecordingCanvas c;
+    charts::paintChartLine(c, 0, 0, plain, {{0, 0}, {50, 50}}, 1, {});
+    EXPECT_EQ(c.of("PAINTMARKERGROUP").size(), 1u);
+    EXPECT_EQ(c.of("SETFILLCOLOR").back().n[0], double(CHANGENUM2RGB(15)));
+    RecordingCanvas two;
+    charts::paintChartLine(two, 0, 0, plain, {{0, 0}, {50, 50}}, 2, {});
+    charts::paintChartLine(two, 0, 0, plain, {{0, 0}, {50, 50}}, true, {});
+    EXPECT_TRUE(two.of("PAINTMARKERGROUP").empty());
+    const ChartParamArray filled =
+        completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}, {53, 4}, {54, 1}});
+    RecordingCanvas f;
+    charts::paintChartLine(f, 0, 0, filled, {{0, 0}}, 1, {});
+    EXPECT_EQ(f.of("SETFILLCOLOR").back().n[0], double(CHANGENUM2RGB(4)));
+
+    auto splineXs = [](RecordingCanvas& r) {
+        std::vector<double> xs;
+        const auto splines = r.of("PAINTSPLINE");
+        for (const auto& p : splines.at(0).points)
+            xs.push_back(p.v[0]);
+        return xs;
+    };
+    RecordingCanvas falling;
+    charts::paintChartSpline(falling, 0, 0, plain, {{80, 1}, {40, 2}, {0, 3}}, 0.0, {}, {});
+    EXPECT_EQ(splineXs(falling), (std::vector<double>{0, 40, 80}));
+    const ChartParamArray reversed = completed({{1, 100}, {2, 0}, {3, 0}, {4, 100}});
+    RecordingCanvas rev;
+    charts::paintChartSpline(rev, 0, 0, reversed, {{0, 1}, {40, 2}, {80, 3}}, 0.0, {}, {});
+    EXPECT_EQ(splineXs(rev), (std::vector<double>{-80, -40, 0}));
+    // A negative world factor: the curve still runs towards growing device x.
+    RecordingCanvas negative;
+    negative.fx = -1.0;
+    charts::paintChartSpline(negative, 0, 0, plain, {{0, 1}, {40, 2}, {80, 3}}, 0.0, {}, {});
+    EXPECT_EQ(splineXs(negative), (std::vector<double>{80, 40, 0}));
+}
+
+TEST_F(Charts, ScatterColours)
+{
+    const ChartParamArray plain = completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}});
+    RecordingCanvas c;
+    c.marker = 1;
+    charts::paintChartScatter(c, 0, 0, plain, {{1, 2, 4}, {3, 4}});
+    const auto g = c.of("PAINTPOINTGROUP");
+    ASSERT_EQ(g.size(), 1u);
+    EXPECT_EQ(g[0].points[0].v, (std::vector<double>{1, 2, 4}));
+    EXPECT_EQ(g[0].points[1].v, (std::vector<double>{3, 4}));
+    EXPECT_EQ(c.of("SETLINECOLOR").size(), 0u);
+    RecordingCanvas m;
+    charts::paintChartScatter(m, 0, 0, plain, {{1, 2}});
+    EXPECT_EQ(m.of("PAINTMARKERGROUP").size(), 1u);
+}
+
+// ---- Pie --------------------------------------------------------------------------
+
+TEST_F(Charts, PieAnglesPercentagesAndRows)
+{
+    auto sectors = [](RecordingCanvas& c) {
+        std::vector<std::pair<double, double>> s;
+        for (const auto& k : c.of("PAINTELLIPSESECTOR"))
+            s.emplace_back(k.n[4], k.n[5]);
+        return s;
+    };
+    {
+        RecordingCanvas c;
+        ChartDataArray d = {{1, "%"}, {1, "%"}, {1, "%"}};
+        charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+        EXPECT_EQ(sectors(c),
+                  (std::vector<std::pair<double, double>>{{0, 120}, {120, 240}, {240, 360}}));
+        const auto labels = c.of("PAINTSTRING");
+        ASSERT_EQ(labels.size(), 3u);
+        EXPECT_EQ(labels[0].text, "33%");
+        EXPECT_EQ(labels[2].text, "34%");
+        EXPECT_EQ(labels[0].n[2], 10);
+    }
+    {
+        RecordingCanvas c;
+        ChartDataArray d(7, ChartRow{1, "%"});
+        charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+        const auto s = sectors(c);
+        ASSERT_EQ(s.size(), 7u);
+        EXPECT_EQ(s[0].second, 51);
+        EXPECT_EQ(s[5].second, 306);
+        EXPECT_EQ(s[6].second, 360);
+        EXPECT_EQ(c.of("PAINTSTRING")[6].text, "16%");
+    }
+    {
+        RecordingCanvas c;
+        ChartDataArray d = {{5}};
+        charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+        EXPECT_EQ(sectors(c), (std::vector<std::pair<double, double>>{{0, 360}}));
+        ASSERT_EQ(d[0].size(), 4u);
+        EXPECT_EQ(d[0][1].text(), "");
+        EXPECT_TRUE(d[0][2].isColour());
+        EXPECT_FALSE(d[0][3].logical());
+    }
+    {
+        RecordingCanvas c; // a zero row paints nothing; the next starts there
+        ChartDataArray d = {{2}, {0}, {2}};
+        charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+        EXPECT_EQ(sectors(c), (std::vector<std::pair<double, double>>{{0, 180}, {180, 360}}));
+    }
+    {
+        RecordingCanvas c; // nothing to share out
+        ChartDataArray none, zero = {{0}, {0}};
+        charts::paintChartPie(c, 0, 0, 100, none, {}, {});
+        charts::paintChartPie(c, 0, 0, 100, zero, {}, {});
+        EXPECT_TRUE(c.calls.empty());
+    }
+    {
+        RecordingCanvas c;
+        ChartDataArray d = {{12, "# kg"}, {12, "% #"}};
+        charts::paintChartPie(c, 0, 0, 100, d, {}, 3);
+        const auto labels = c.of("PAINTSTRING");
+        EXPECT_EQ(labels[0].text, "12 kg");
+        EXPECT_EQ(labels[1].text, "50% #");
+        EXPECT_EQ(labels[0].n[3], double(CHANGENUM2RGB(3)));
+        RecordingCanvas h;
+        ChartDataArray e = {{12, "# kg"}};
+        charts::paintChartPie(h, 0, 0, 100, e, {}, {});
+        EXPECT_EQ(h.of("PAINTSTRING")[0].text, "12 kg");
+    }
+    {
+        // An exploded sector on a square area moves by r/5 along its middle.
+        RecordingCanvas c;
+        ChartDataArray d = {{1, "", 2, true}, {3}};
+        charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+        const auto s = c.of("PAINTELLIPSESECTOR")[0];
+        EXPECT_NEAR(s.n[0], 20 * std::sin(45 * M_PI / 180), 1e-9);
+        EXPECT_NEAR(s.n[1], 20 * std::cos(45 * M_PI / 180), 1e-9);
+    }
+}
+
+// ---- Stacked series -----------------------------------------------------------------
+
+TEST_F(Charts, PillarAndMultiBar)
+{
+    const ChartParamArray a =
+        completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}, {25, 0}, {26, 100}, {27, 0}, {28, 100}});
+    RecordingCanvas c;
+    ChartColourArray colours = {4};
+    charts::paintChartPillar(c, 0, 0, a, {{50, Nums{20, 30}}}, &colours);
+    auto rects = c.of("PAINTRECTANGLEALIGNED");
+    ASSERT_EQ(rects.size(), 2u);
+    EXPECT_EQ(rects[0].n, (std::vector<double>{20, 0, 80, 20, 1}));
+    EXPECT_EQ(rects[1].n, (std::vector<double>{20, 20, 80, 50, 1}));
+    ASSERT_EQ(colours.size(), 2u);
+    EXPECT_TRUE(colours[1].isColour());
+
+    // Stacking from the origin: with slot 27 = 10 each segment spans value - 10.
+    const ChartParamArray shifted =
+        completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}, {25, 0}, {26, 100}, {27, 10}, {28, 110}});
+    RecordingCanvas s;
+    charts::paintChartPillar(s, 0, 0, shifted, {{50, Nums{20, 30}}}, nullptr);
+    EXPECT_DOUBLE_EQ(s.of("PAINTRECTANGLEALIGNED")[1].n[3], 30);
+
+    struct Case {
+        ChartValue overlap;
+        double w, spacing;
+    };
+    const Case cases[] = {{0, 100 / 4.33333333, 1},   {-1, 100 / 6.33333333, 2},
+                          {1, 100 / 2.33333333, 0},   {{}, 100 / 2.33333333, 0},
+                          {1.5, 100 / 2.33333333, 0}, {"x", 100 / 2.33333333, 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.w);
+        RecordingCanvas m;
+        charts::paintChartMultiBar(m, 0, 0, a, {{50, Nums{1, 2, 3}}}, nullptr, k.overlap);
+        const auto bars = m.of("PAINTRECTANGLEALIGNED");
+        ASSERT_EQ(bars.size(), 3u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(bars[i].n[2] - bars[i].n[0], k.w, 1e-9);
+            EXPECT_NEAR((bars[i].n[0] + bars[i].n[2]) / 2, 50 + (i - 1) * k.w * k.spacing, 1e-9);
+        }
+    }
+}
+
+TEST_F(Charts, IntegralPolygons)
+{
+    const ChartParamArray a =
+        completed({{1, 0}, {2, 100}, {3, 0}, {4, 100}, {25, 0}, {26, 100}, {27, 0}, {28, 100}});
+    RecordingCanvas c;
+    c.width = 4;
+    ChartDataArray d = {{0, Nums{1, 2}}, {10, Nums{3, 4}}};
+    ChartColourArray colours = {1, 2};
+    charts::paintChartIntegral(c, 0, 0, a, d, &colours, 1, {}, 7);
+    const auto polys = c.of("PAINTPOLYGON");
+    ASSERT_EQ(polys.size(), 2u);
+    auto xy = [](const POINTARRAY& p) {
+        std::vector<std::vector<double>> out;
+        for (const auto& r : p)
+            out.push_back(r.v);
+        return out;
+    };
+    EXPECT_EQ(xy(polys[0].points),
+              (std::vector<std::vector<double>>{{0, 3}, {10, 7}, {10, 0}, {0, 0}, {0, 3}}));
+    EXPECT_EQ(xy(polys[1].points),
+              (std::vector<std::vector<double>>{{0, 1}, {10, 3}, {10, 0}, {0, 0}, {0, 1}}));
+    EXPECT_EQ(c.width, 4);
+
+    RecordingCanvas o;
+    ChartDataArray unordered = {{10, Nums{1}}, {0, Nums{1}}, {5, Nums{2}}};
+    charts::paintChartIntegral(o, 0, 0, a, unordered, nullptr, {}, {}, 7);
+    const auto polygons = o.of("PAINTPOLYGON");
+    const auto& p = polygons.at(0).points;
+    EXPECT_EQ(p[0].v[0], 0);
+    EXPECT_EQ(p[1].v[0], 5);
+    EXPECT_EQ(p[2].v[0], 10);
+    EXPECT_EQ(unordered[0][0].number(), 10);
+
+    ChartDataArray padded = {{0, Nums{1, 2}}, {5, Nums{2}}};
+    ChartColourArray random;
+    RecordingCanvas r;
+    charts::paintChartIntegral(r, 0, 0, a, padded, &random, {}, {}, 99);
+    EXPECT_EQ(padded[1][1].numbers(), (Nums{2, 0}));
+    ASSERT_EQ(random.size(), 2u);
+    for (const ChartValue& v : random) {
+        EXPECT_GE(v.number(), 1);
+        EXPECT_LE(v.number(), 410);
+    }
+    ChartColourArray again;
+    ChartDataArray padded2 = padded;
+    charts::paintChartIntegral(r, 0, 0, a, padded2, &again, {}, {}, 99);
+    EXPECT_EQ(again[0].number(), random[0].number());
+}
+
+// ---- Legend ---------------------------------------------------------------------------
+
+TEST_F(Charts, LegendBoxAndEntries)
+{
+    RecordingCanvas c; // height of "A" 12: L = 9, H = 4.5
+    c.textHeight = 12;
+    LegendParamArray o = {{}, {}, {}, {}, 1};
+    const ChartDataArray e = {{"abcde", 1, 2}, {"ab", 2}, {"abc", 3, 4}};
+    charts::paintChartLegend(c, 0, 0, o, e, 0);
+    const auto box = c.of("PAINTRECTANGLE");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_DOUBLE_EQ(box[0].n[2], 11 * 4.5 + 30);
+    EXPECT_DOUBLE_EQ(box[0].n[3], 45);
+    EXPECT_EQ(box[0].n[4], 0);
+    const auto lines = c.of("PAINTLINE");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].n, (std::vector<double>{4.5, 9, 4.5 + 36, 9}));
+    const auto texts = c.of("PAINTSTRING");
+    EXPECT_EQ(texts[0].text, "abc"); // the last entry first, at the bottom
+    EXPECT_EQ(texts[2].text, "abcde");
+    EXPECT_DOUBLE_EQ(texts[2].n[1], 9 + 27);
+    // The middle entry keeps the pattern of the entry painted before it.
+    const auto patterns = c.of("SETLINEPATTERN");
+    EXPECT_EQ(patterns[0].n[0], 4);
+    EXPECT_EQ(patterns[1].n[0], 2);
+    EXPECT_EQ(c.pattern, 0);
+    EXPECT_EQ(o[1].dimension(), (ChartDimension{6, 9}));
+
+    RecordingCanvas n;
+    n.textHeight = 12;
+    LegendParamArray f = {{}, 60, {}, {}, 1};
+    charts::paintChartLegend(n, 0, 0, f, {}, 0);
+    EXPECT_DOUBLE_EQ(n.of("PAINTRECTANGLE")[0].n[2], 49.5);
+    EXPECT_DOUBLE_EQ(n.of("PAINTRECTANGLE")[0].n[3], 4.5);
+    EXPECT_EQ(f[1].dimension(), (ChartDimension{6, 9}));
+    LegendParamArray twelve = {{}, 12};
+    charts::paintChartLegend(n, 0, 0, twelve, {}, 0);
+    EXPECT_EQ(twelve[1].number(), 12);
+
+    RecordingCanvas thin; // 1 tenth of an 8-pixel line: raised to 1 pixel
+    thin.textHeight = 8 / 0.75;
+    LegendParamArray t = {1};
+    charts::paintChartLegend(thin, 0, 0, t, {{"a", 1}}, 0);
+    EXPECT_EQ(thin.of("SETLINEWIDTH").at(0).n[0], 1);
+}
+
+} // namespace
