@@ -383,6 +383,24 @@ public:
     GRAPHICS& PAINTCHARTLEGEND(double x, double y, LegendParamArray* aOptions,
                                const ChartDataArray& aEntries, int nAnchor = 0);
 
+    // ---- Fractals (graphics_charts.cpp; the shape in fractal.h) ---------------
+    // An escape-time fractal into the area of width x height at (x, y)
+    // (anchored by nAnchor), with the parameters of aParam (completed in
+    // place; nullptr: all defaults). lYield on a window device lets the
+    // window's events run after every painted point (through the program's
+    // event pump), and a newer yielding drawing into the same window stops
+    // this one. nSeed seeds the random walk (default: the seconds since
+    // midnight).
+    GRAPHICS& PAINTFRACTAL(double x, double y, double nWidth, double nHeight, int nAnchor = 0,
+                           FractalParamArray* aParam = nullptr, bool lYield = false,
+                           std::optional<std::uint32_t> nSeed = {});
+    // The fractal views the context remembers: the next zoom view (R4TOP_
+    // .. R4RIGHT_) or the last drawn one (R4TOPV_ .. R4RIGHTV_).
+    GRAPHICS& setFractalView(bool zoom, float top, float bottom, float left, float right);
+    // Expires when the context is destroyed: code that lets events run
+    // while it draws checks it before touching the context again.
+    std::weak_ptr<const void> liveness() const { return alive_; }
+
     // Set-aside state put back as it was (charts): the font (the context
     // holds none after takeFont), and colour values without conversion.
     std::optional<fw::LogFont> takeFont();
@@ -480,6 +498,7 @@ private:
 
     State state_;
     std::unique_ptr<SHAPEHANDLE> OSHAPEHANDLE_;
+    std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 
 // ---- Library version and start-up ----------------------------------------------

@@ -3,6 +3,7 @@
 #include "graphics/graphics.h"
 
 #include "graphics/charts/charts.h"
+#include "graphics/fractal.h"
 
 namespace {
 
@@ -220,5 +221,33 @@ GRAPHICS& GRAPHICS::PAINTCHARTLEGEND(double x, double y, LegendParamArray* aOpti
     ContextCanvas canvas(*this);
     LegendParamArray own;
     charts::paintChartLegend(canvas, x, y, aOptions ? *aOptions : own, aEntries, nAnchor);
+    return *this;
+}
+
+GRAPHICS& GRAPHICS::PAINTFRACTAL(double x, double y, double nWidth, double nHeight, int nAnchor,
+                                 FractalParamArray* aParam, bool lYield,
+                                 std::optional<std::uint32_t> nSeed)
+{
+    OBJECTFRACTAL shape(*this, x, y, nWidth, nHeight, nAnchor, aParam, lYield, nSeed);
+    // The drawing may end with this context destroyed (its window closed
+    // while the drawing let events run): nothing of it is touched after.
+    if (state_.ODEVICE_)
+        state_.ODEVICE_->Draw(shape);
+    return *this;
+}
+
+GRAPHICS& GRAPHICS::setFractalView(bool zoom, float top, float bottom, float left, float right)
+{
+    if (zoom) {
+        state_.R4TOP_ = top;
+        state_.R4BOTTOM_ = bottom;
+        state_.R4LEFT_ = left;
+        state_.R4RIGHT_ = right;
+    } else {
+        state_.R4TOPV_ = top;
+        state_.R4BOTTOMV_ = bottom;
+        state_.R4LEFTV_ = left;
+        state_.R4RIGHTV_ = right;
+    }
     return *this;
 }

@@ -85,3 +85,5 @@ using LegendParamArray = std::vector<ChartValue>;
 
 constexpr std::size_t kChartSlots = 59;
 constexpr std::size_t kLegendSlots = 7;
+// The 22 slots of a fractal drawing (slot n is element n - 1).
+using FractalParamArray = std::vector<ChartValue>;

@@ -1,0 +1,144 @@
+// Yielding fractal drawings in a graphic window, offscreen: the newer
+// drawing wins, closing the window mid-drawing is clean, nesting is bounded
+// and the run table keeps no reference to a finished drawing.
+#include "graphics/fractal.h"
+#include "graphics/windows/gtopappwindow.h"
+#include "lib/eventloop.h"
+#include "tests/graphics/fake_device.h"
+#include "tests/graphics/probe.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace {
+
+constexpr fw::COLORREF kWhite = fw::RGB(255, 255, 255);
+
+class Plain : public GTOPAPPWINDOW {
+public:
+    void PAINT() override
+    {
+        OGRAPHICS_->SETBACKGROUNDCOLOR(QColor(255, 255, 255)).PAINTERASECANVAS();
+    }
+};
+
+class FractalWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SETCOLORARRAY();
+        saved_ = setEventPumpHook([] { QCoreApplication::processEvents(); });
+    }
+    void TearDown() override { setEventPumpHook(saved_); }
+
+    static void expectTableFree()
+    {
+        for (const FractalRun& r : FRACTALRUNARRAY()) {
+            EXPECT_EQ(r.window, nullptr);
+            EXPECT_EQ(r.drawing, nullptr);
+        }
+        EXPECT_EQ(fractalYieldDepth(), 0);
+    }
+
+private:
+    std::function<void()> saved_;
+};
+
+std::unique_ptr<Plain> shownWindow()
+{
+    auto w = std::make_unique<Plain>();
+    w->resize(120, 90);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QCoreApplication::processEvents();
+    w->PAINTNEW();
+    return w;
+}
+
+TEST_F(FractalWindow, NewerDrawingWins)
+{
+    auto w = shownWindow();
+    GRAPHICS& g = *w->OGRAPHICS_;
+    FractalParamArray newer(kFractalSlots);
+    newer[10] = 6; // palette colouring: a different picture
+    int started = 0;
+    QTimer::singleShot(0, [&] {
+        ++started;
+        g.PAINTFRACTAL(0, 0, 60, 40, 0, &newer, true);
+    });
+    g.PAINTFRACTAL(0, 0, 60, 40, 0, nullptr, true);
+    EXPECT_EQ(started, 1);
+    expectTableFree();
+
+    FakeDevice dev(DEVICE_MEMORY, w->canvasSize());
+    GRAPHICS reference(&dev);
+    reference.SETBACKGROUNDCOLOR(QColor(255, 255, 255));
+    reference.PAINTERASECANVAS();
+    FractalParamArray again(kFractalSlots);
+    again[10] = 6;
+    reference.PAINTFRACTAL(0, 0, 60, 40, 0, &again);
+    const QImage* refresh = g.refreshImage();
+    ASSERT_NE(refresh, nullptr);
+    int differing = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x)
+            differing += probe::at(*refresh, x, y) != probe::at(dev.image(), x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+TEST_F(FractalWindow, ClosingTheWindowEndsTheDrawing)
+{
+    Plain* w = shownWindow().release();
+    GRAPHICS* g = w->OGRAPHICS_.get();
+    int painted = 0;
+    QTimer::singleShot(0, [&] {
+        painted = probe::count(*g->refreshImage(), kWhite);
+        delete w;
+        w = nullptr;
+    });
+    g->PAINTFRACTAL(0, 0, 60, 40, 0, nullptr, true);
+    EXPECT_EQ(w, nullptr);
+    EXPECT_GT(painted, 0);
+    expectTableFree();
+}
+
+TEST_F(FractalWindow, NestingIsBounded)
+{
+    auto w = shownWindow();
+    GRAPHICS& g = *w->OGRAPHICS_;
+    int starts = 0, deepest = 0;
+    // Each drawing arms the start of the next one, which then runs inside
+    // its pump: the drawings nest as deep as they are allowed to.
+    std::function<void()> startNext = [&] {
+        if (++starts >= 30)
+            return;
+        deepest = std::max(deepest, fractalYieldDepth());
+        QTimer::singleShot(0, startNext);
+        g.PAINTFRACTAL(0, 0, 30, 20, 0, nullptr, true);
+    };
+    QTimer::singleShot(0, startNext);
+    g.PAINTFRACTAL(0, 0, 30, 20, 0, nullptr, true);
+    QCoreApplication::processEvents();
+    EXPECT_GT(starts, kMaxFractalYieldDepth);
+    EXPECT_EQ(deepest, kMaxFractalYieldDepth);
+    expectTableFree();
+}
+
+TEST_F(FractalWindow, MemoryDevicesDoNotYield)
+{
+    int pumps = 0;
+    setEventPumpHook([&] { ++pumps; });
+    FakeDevice dev(DEVICE_MEMORY, QSize(20, 20));
+    GRAPHICS g(&dev);
+    g.PAINTFRACTAL(0, 0, 20, 20, 0, nullptr, true);
+    EXPECT_EQ(pumps, 0);
+    expectTableFree();
+}
+
+} // namespace
