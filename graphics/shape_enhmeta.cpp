@@ -18,8 +18,6 @@
 
 namespace {
 
-// A record copied out of the byte stream (records need not be aligned in
-// memory for the struct layouts).
 // The point count of a point record (16-bit records name it cpts, 32-bit
 // ones cptl).
 template <class Rec>
@@ -31,6 +29,8 @@ std::uint32_t pointCount(const Rec& r)
         return r.cptl;
 }
 
+// A record copied out of the byte stream (records need not be aligned in
+// memory for the struct layouts).
 template <class T>
 bool readRecord(std::string_view rec, T& out)
 {
@@ -80,6 +80,7 @@ bool played(std::uint32_t type)
     case U_EMR_SETBKCOLOR:
     case U_EMR_STRETCHDIBITS:
     case U_EMR_TRANSPARENTBLT:
+    case U_EMR_EXTSELECTCLIPRGN:
     case U_EMR_POLYBEZIER:
     case U_EMR_POLYBEZIER16:
     case U_EMR_POLYBEZIERTO:
@@ -127,6 +128,7 @@ public:
         dc_.setBkMode(fw::BKMODE_OPAQUE);
         dc_.setBkColor(fw::RGB(255, 255, 255));
         dc_.setROP2(fw::R2_COPYPEN);
+        outerClip_ = dc_.clipRect();
     }
 
     // Plays one record; false ends the playing (EOF).
@@ -179,6 +181,14 @@ private:
     bool stretchDIBits(std::string_view rec);
     bool transparentBlt(std::string_view rec);
     bool pathRecord(std::uint32_t type);
+    bool selectClip(std::string_view rec);
+
+public:
+    // Puts back the clip the surface had before the playing.
+    void restoreClip() { dc_.selectClipRect(outerClip_); }
+
+private:
+    std::optional<QRect> outerClip_;
     bool createFont(std::string_view rec);
     bool textOut(std::string_view rec);
 
@@ -400,6 +410,45 @@ bool Player::transparentBlt(std::string_view rec)
     return !broken;
 }
 
+// A clip region (in the reference device's pixels) replaces or narrows the
+// clip, as the bounding box of its rectangles; it never reaches beyond the
+// clip the surface had before the playing. No region: that clip again.
+bool Player::selectClip(std::string_view rec)
+{
+    U_EMREXTSELECTCLIPRGN r;
+    if (rec.size() < offsetof(U_EMREXTSELECTCLIPRGN, RgnData))
+        return false;
+    std::memcpy(&r, rec.data(), offsetof(U_EMREXTSELECTCLIPRGN, RgnData));
+    if (r.iMode != U_RGN_COPY && r.iMode != U_RGN_AND)
+        return true;
+    if (r.cbRgnData == 0) {
+        if (r.iMode == U_RGN_COPY)
+            dc_.selectClipRect(outerClip_);
+        return true;
+    }
+    U_RGNDATAHEADER rdh;
+    const std::size_t at = offsetof(U_EMREXTSELECTCLIPRGN, RgnData);
+    if (rec.size() - at < sizeof(rdh))
+        return false;
+    std::memcpy(&rdh, rec.data() + at, sizeof(rdh));
+    auto column = [&](double x) {
+        return whole(std::clamp(target_.left() + (x - frameLeft_) * scaleX_, -1e9, 1e9));
+    };
+    auto row = [&](double y) {
+        return whole(std::clamp(target_.top() + (y - frameTop_) * scaleY_, -1e9, 1e9));
+    };
+    const int l = column(rdh.rclBounds.left), r2 = column(rdh.rclBounds.right);
+    const int t = row(rdh.rclBounds.top), b = row(rdh.rclBounds.bottom);
+    QRect clip(QPoint(std::min(l, r2), std::min(t, b)), QPoint(std::max(l, r2), std::max(t, b)));
+    clip.setSize(clip.size() - QSize(1, 1)); // right and bottom edges stay outside
+    if (r.iMode == U_RGN_AND && dc_.clipRect())
+        clip &= *dc_.clipRect();
+    if (outerClip_)
+        clip &= *outerClip_;
+    dc_.selectClipRect(clip);
+    return true;
+}
+
 // The path bracket: one figure of Bezier runs from a move, closed or not,
 // is stroked, filled or both; other paths are passed over.
 bool Player::pathRecord(std::uint32_t type)
@@ -616,6 +665,7 @@ bool Player::play(std::uint32_t type, std::string_view rec)
     case U_EMR_STROKEPATH:
     case U_EMR_STROKEANDFILLPATH: return pathRecord(type);
     case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
+    case U_EMR_EXTSELECTCLIPRGN: return selectClip(rec);
     case U_EMR_POLYPOLYGON: return polyPoly<U_EMRPOLYPOLYGON, U_POINTL>(rec, true);
     case U_EMR_POLYPOLYLINE: return polyPoly<U_EMRPOLYPOLYLINE, U_POINTL>(rec, false);
     case U_EMR_POLYPOLYGON16: return polyPoly<U_EMRPOLYPOLYGON16, U_POINT16>(rec, true);
@@ -755,6 +805,7 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
             break;
         at += emr.nSize;
     }
+    player.restoreClip();
     return true;
 }
 

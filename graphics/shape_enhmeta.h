@@ -1,12 +1,17 @@
 // Enhanced metafiles (".emf") played onto a drawing surface.
 //
 // The player reads the file's records with libUEMF's record layouts and
-// draws the figure records through the device context's pixel rules:
-// pens, brushes (solid, hatched, null, the stock objects), background and
-// mix modes, the window and viewport mapping, move/line, rectangles,
+// draws them through the device context's pixel rules: pens (plain and
+// geometric), brushes (solid, hatched, null, the stock objects), background
+// and mix modes, the window and viewport mapping, move/line, rectangles,
 // rounded rectangles, ellipses, arcs, chords, pies, polygons, polylines and
-// poly-polygons (16- and 32-bit points) and single pixels. Other records
-// (text, bitmaps, paths, clipping) are passed over.
+// poly-polygons (16- and 32-bit points), single pixels, Bezier curves and
+// paths of one Bezier figure, bitmaps copied in (24 and 32 bits,
+// uncompressed, also with a transparent colour), text (UTF-16, with its
+// font, colour and alignment) and clip regions (as their bounding box,
+// never beyond the surface's own clip, which is put back at the end).
+// Other records (other bitmaps and paths, palettes, world transforms) are
+// passed over.
 //
 // The metafile's frame (its header's picture frame, in 0.01 mm, converted
 // to the reference device's pixels) is stretched onto the target rectangle.

@@ -324,6 +324,67 @@ TEST_F(Charts, TitlePlacement)
     }
 }
 
+TEST_F(Charts, MarksAtTheOriginAndZeroTickLength)
+{
+    {
+        // Placement 1: no mark within one unit of the origin, its label stays.
+        RecordingCanvas c;
+        ChartParamArray a = params({{8, 1}, {30, 0}, {33, 0}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_EQ(c.of("PAINTLINE").size(), 1u + 10u + 1u); // x axis, 10 marks, y axis
+        bool zeroLabel = false;
+        for (const auto& s : c.of("PAINTSTRING"))
+            zeroLabel |= s.text == "0";
+        EXPECT_TRUE(zeroLabel);
+    }
+    {
+        // Tick length 0: marks and arrow have no size, labels sit on the axis.
+        RecordingCanvas c;
+        ChartParamArray a = params({{7, 0}, {23, 2}, {30, 0}, {33, 0}});
+        charts::paintChartEmpty(c, 0, 0, a);
+        EXPECT_EQ(c.of("PAINTSTRING")[0].n[1], 0);
+        const auto arrow = c.of("PAINTPOLYGON").at(0).points;
+        EXPECT_EQ(arrow[0].v, arrow[2].v);
+    }
+}
+
+TEST_F(Charts, PieLabelAnglesAndAnchors)
+{
+    // Values 1 and 1: mid angles 90 and 270, text angles 0 and 180.
+    RecordingCanvas c;
+    ChartDataArray d = {{1, "left"}, {1, "right"}, {0, "none"}};
+    charts::paintChartPie(c, 0, 0, 100, d, {}, {});
+    const auto labels = c.of("PAINTSTRING");
+    const auto fonts = c.of("SETSTRINGFONT");
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[0].n[2], 5); // a = 0
+    EXPECT_EQ(fonts[0].n[5], -0.0);
+    EXPECT_EQ(labels[1].n[2], 1); // a = 180 turned to 0, anchor 1
+    EXPECT_NEAR(labels[0].n[0], 100 / 1.05, 1e-9);
+    EXPECT_NEAR(labels[1].n[0], -100 / 1.05, 1e-9);
+    EXPECT_EQ(fonts[0].n[1], 5);
+    EXPECT_EQ(fonts[0].n[2], 7.5);
+    EXPECT_EQ(fonts[0].n[4], 1);
+    // Labels in the inverse of their sector's colour (the white fill).
+    EXPECT_EQ(labels[0].n[3], double(CHANGERGB2INVERT(0xFFFFFF)));
+}
+
+TEST_F(Charts, LegendBackgroundOnly)
+{
+    RecordingCanvas c;
+    c.width = 3;
+    LegendParamArray o = {{}, {}, 7, 12, 0, 4, 1};
+    charts::paintChartLegend(c, 0, 0, o, {{"a", 1}}, 0);
+    const auto box = c.of("PAINTRECTANGLE");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_EQ(box[0].n[4], 1);
+    // Outlined in the background colour with the context's own line width.
+    const auto lineColours = c.of("SETLINECOLOR");
+    EXPECT_EQ(lineColours.at(0).n[0], double(CHANGENUM2RGB(4)));
+    EXPECT_TRUE(c.of("SETLINEWIDTH").empty() || c.of("SETLINEWIDTH")[0].n[0] != 7);
+    EXPECT_EQ(c.width, 3);
+}
+
 // ---- Scaling ----------------------------------------------------------------
 
 ChartDataArray xRows(std::initializer_list<double> xs)

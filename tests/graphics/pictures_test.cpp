@@ -384,6 +384,24 @@ TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
     EXPECT_EQ(probe::at(bez.img(), 130, 25), kRed);             // the bitmap's red half
     EXPECT_EQ(probe::at(bez.img(), 150, 25), kWhite);           // its green half left out
 
+    // A clip region narrows what follows; the surface's clip comes back.
+    writeMetafile(path("clip.emf"), [](auto append, auto solid) {
+        U_RECTL quarter = box(0, 0, 50, 50);
+        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, quarter), &quarter);
+        append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+        std::free(rd);
+        solid(255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(0, 0, 100, 100)));
+    });
+    Memory clip;
+    clip.g.PAINTENHMETACANVAS(path("clip.emf"));
+    EXPECT_EQ(probe::at(clip.img(), 50, 150), kRed);
+    EXPECT_EQ(probe::at(clip.img(), 150, 150), kWhite);
+    EXPECT_EQ(probe::at(clip.img(), 50, 50), kWhite);
+    EXPECT_EQ(probe::changedBox(clip.img(), kWhite), QRect(0, 100, 100, 100));
+    clip.g.SETFILLCOLOR(10).PAINTRECTANGLE(0, 0, 199, 199, 1);
+    EXPECT_EQ(probe::at(clip.img(), 150, 50), kGreen);
+
     // A pie from the rightward to the upward radial, counter-clockwise as
     // seen: the upper-right quarter.
     writeMetafile(path("pie.emf"), [](auto append, auto solid) {
