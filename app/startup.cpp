@@ -117,21 +117,6 @@ bool defaultInitGeodesy(std::string& error)
     return true;
 }
 
-// ---------------------------------------------------------------------------
-// The program's windows.
-//
-// This is the one place where the start-up opens its windows: the shell
-// window (WINSHELL, owner the application, then SHOW) and the main data
-// window (DTACALCPAR, owner goShell, then SHOW). Until those classes exist,
-// the program says so and ends. Returns true when windows are open and the
-// event loop is to run.
-// ---------------------------------------------------------------------------
-bool openWindows(AppServices& services)
-{
-    services.informationBox(gcProgramm, kWindowsNotBuilt);
-    return false;
-}
-
 } // namespace
 
 StartEnvironment StartEnvironment::fromProcess()
@@ -359,8 +344,11 @@ int START(AppServices& services, const StartEnvironment& environment)
     }
     terrakit::seteventloophook(VOEVENTLOOP);
 
-    // 5-7. The windows and the event loop.
-    if (!openWindows(services))
+    // 5-7. The windows (the shell with its greeting, then the main data
+    // window inside it) and the event loop, which the shell's close ends.
+    if (!services.openWindows())
         return 0;
-    return QApplication::exec();
+    const int code = QApplication::exec();
+    services.closeWindows();
+    return code;
 }

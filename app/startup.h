@@ -49,7 +49,6 @@ inline constexpr const char* kErrCreateDataDirectory =
     "Error on create the programs data directory";
 inline constexpr const char* kErrCopyFiles = "Error on copy files to";
 inline constexpr const char* kErrCreateIni = "Error on create INI-file";
-inline constexpr const char* kWindowsNotBuilt = "The windows of Lattisculpt are not built yet.";
 // Caption of the error box that shows the geodesy layer's own error text
 // (that box is not titled with the product name).
 inline constexpr const char* kGeodesyErrorTitle = "Error";

@@ -35,8 +35,3 @@ double GATAN2(double y, double x);
 // Arc sine in radians, -pi/2 .. pi/2; arguments beyond -1 .. 1 are taken as
 // -1 or 1 (NaN stays NaN).
 double GASIN(double x);
-
-// Width and height in pixels of the desktop: the virtual screen spanning all
-// monitors when there are several, else the primary screen (0 without a GUI).
-int GETMONITORWIDTH();
-int GETMONITORHEIGHT();

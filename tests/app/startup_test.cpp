@@ -32,9 +32,17 @@ public:
         boxes.push_back("error|" + title + "|" + text);
     }
     void runPendingEvents() override { ++pendingRuns; }
+    bool openWindows() override
+    {
+        ++windowOpenings;
+        return false;
+    }
+    void closeWindows() override { ++windowClosings; }
 
     std::vector<std::string> boxes;
     int pendingRuns = 0;
+    int windowOpenings = 0;
+    int windowClosings = 0;
 };
 
 std::string contents(const fs::path& file)
@@ -389,14 +397,13 @@ TEST_F(StartSequence, FailedGeodesyLayerShowsItsTextAndEnds)
     EXPECT_TRUE(fs::exists(iniFile()));
 }
 
-TEST_F(StartSequence, RunsUpToTheWindowsAndSaysTheyAreNotBuilt)
+TEST_F(StartSequence, RunsUpToTheWindows)
 {
     std::setlocale(LC_NUMERIC, "C.UTF-8");
     EXPECT_EQ(START(services_, environment_), 0);
     EXPECT_EQ(geodesyInits_, 1);
-    EXPECT_EQ(services_.boxes,
-              std::vector<std::string>(
-                  {"info|Lattisculpt|The windows of Lattisculpt are not built yet."}));
+    EXPECT_EQ(services_.windowOpenings, 1);
+    EXPECT_TRUE(services_.boxes.empty());
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 

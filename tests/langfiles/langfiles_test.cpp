@@ -264,7 +264,7 @@ std::vector<Message> messagesInUse()
             const auto it = filled.find(n);
             m.push_back({"DTACALCPAR_STRING", n, it == filled.end() ? 0 : it->second});
         }
-    for (int n : {1, 6, 7, 8, 11, 15, 16, 17})
+    for (int n : {1, 6, 7, 8, 11, 15, 16, 17, 18, 19})
         m.push_back({"WINSHELL_STRING", n, 0});
     m.push_back({"WINSHELL_STRING", 10, 1});
     m.push_back({"WINSHELL_STRING", 14, 1});

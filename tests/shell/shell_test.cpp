@@ -1,0 +1,605 @@
+#include "tests/shell/shellhelpers.h"
+
+#include "lib/ini.h"
+#include "ui/dlgmsg.h"
+#include "ui/menuextra.h"
+#include "ui/statusbar2.h"
+
+#include <QAction>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using calctest::readFile;
+using calctest::writeFile;
+
+namespace {
+
+class ShellTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root = fs::temp_directory_path() /
+               ("lsx_shell_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "UserData");
+        for (const char* f : {"test1.vlx", "test1_source.txt", "test1_target.txt"})
+            fs::copy_file(std::string(LSX_SOURCE_DIR) + "/data/UserData/" + f,
+                          root / "UserData" / f);
+        gcPfadDaten = root.string() + "/";
+        gcPfadProgData = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
+        resetGlobals();
+        GraphicWindow::setResizeSettleMs(0);
+    }
+
+    void TearDown() override
+    {
+        closeAll();
+        fs::remove_all(root);
+    }
+
+    static void resetGlobals()
+    {
+        glTooltip = glBegruessung = glEndeNachfrage = glProtoSichern = true;
+        gcSprache = "eng";
+        gaFarben = gaFarbenStd = gaFarbPinsel = {};
+        gaSprachen.clear();
+        gcFarben.clear();
+        gcTextEditor.clear();
+        glProtoGeschrieben = false;
+        glIniNeu = false;
+    }
+
+    void makeShell(bool withData = true)
+    {
+        shell = std::make_unique<WINSHELL>(nullptr, services);
+        shell->SHOW();
+        if (withData) {
+            terrakit::setdllinit();
+            data = new DTACALCPAR(shell->canvasWidget(), calc);
+            data->setPumpInterval(0);
+            data->show();
+            shell->RESIZE();
+        }
+        QApplication::processEvents();
+    }
+
+    // Ends the shell as its close box does, answering the questions Yes.
+    void closeAll()
+    {
+        if (shell && !shell->closed()) {
+            services.answers.clear(); // Yes to every question
+            services.files.clear();   // no protocol copy
+            shell->close();
+        }
+        shell.reset();
+        data = nullptr;
+        QApplication::processEvents();
+        if (goMsg)
+            goMsg->DESTROY();
+    }
+
+    std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
+
+    QAction* actionOf(const std::string& method) const
+    {
+        const MenuTable& table = shell->menu()->table();
+        for (std::size_t i = 0; i < table.size(); ++i)
+            if (table[i].size() > 1 && table[i][1].text == method)
+                return shell->menu()->action(shell->menu()->ids()[i]);
+        return nullptr;
+    }
+
+    fs::path root;
+    shelltest::RecordingShellServices services;
+    calctest::RecordingServices calc;
+    std::unique_ptr<WINSHELL> shell;
+    DTACALCPAR* data = nullptr;
+};
+
+std::vector<std::string> configKeys(const std::string& file)
+{
+    std::vector<std::string> keys;
+    std::istringstream in(readFile(file));
+    std::string line;
+    bool inConfig = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inConfig = line == "[Config]";
+        else if (inConfig && line.find('=') != std::string::npos)
+            keys.push_back(line.substr(0, line.find('=')));
+    }
+    return keys;
+}
+
+// ---- start, settings, exit ---------------------------------------------------------------
+
+TEST_F(ShellTest, FreshStartWritesTheThirteenKeysInOrderAtExit)
+{
+    makeShell();
+    EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
+    EXPECT_EQ(shell->size(), QSize(1107, 574));
+    EXPECT_EQ(shell->pos(), QPoint(50, 50));
+    EXPECT_TRUE(shell->isEnabled());
+    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gnGradient, 15);
+    EXPECT_EQ(gnGradDir, 7);
+    // The data window fills the canvas.
+    EXPECT_EQ(data->geometry(), shell->canvasWidget()->rect());
+    shell->close();
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(services.quits, 1);
+    EXPECT_EQ(configKeys(ini()),
+              std::vector<std::string>({"Farben", "Gradient", "GradDir", "Ansicht", "Sprache",
+                                        "Tooltip", "Begruessung", "EndeNachfrage", "ProtoSichern",
+                                        "DateiPfadP", "DateiPfadX", "DateiPfadK", "TextEditor"}));
+    EXPECT_EQ(GETINISTRING("Config", "Ansicht", ini()), "00050000500110700574");
+}
+
+TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
+{
+    makeShell();
+    shell->move(120, 80);
+    shell->resize(900, 500);
+    shell->invokeCommand("PROBEGRUESSUNG");
+    shell->invokeCommand("PROTOOLTIPEINSTELLEN");
+    gcSprache = "ger";
+    gcFarben = "001002003004005006007008009010011012013014015";
+    gnGradient = 4;
+    gnGradDir = 2;
+    const QPoint pos = shell->pos();
+    const QSize size = shell->size();
+    closeAll();
+    for (int run = 0; run < 2; ++run) {
+        resetGlobals();
+        makeShell(false);
+        EXPECT_EQ(shell->pos(), pos);
+        EXPECT_EQ(shell->size(), size) << "the window never grows from run to run";
+        EXPECT_EQ(gcSprache, "ger");
+        EXPECT_FALSE(glBegruessung);
+        EXPECT_FALSE(glTooltip);
+        EXPECT_TRUE(glEndeNachfrage);
+        EXPECT_FALSE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_6")));
+        EXPECT_TRUE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_7")));
+        EXPECT_EQ(gaFarben[0], (LsxFarbe{1, 2, 3}));
+        EXPECT_EQ(gaFarben[4], (LsxFarbe{13, 14, 15}));
+        EXPECT_EQ(gnGradient, 4);
+        EXPECT_EQ(gnGradDir, 2);
+        EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
+        EXPECT_EQ(actionOf("PROSPRACHE")->text().remove('&').toStdString().find("Sprache"), 0u);
+        closeAll();
+    }
+}
+
+TEST_F(ShellTest, BrokenSettingsFallBackToDefaults)
+{
+    WRITEINISTRING("Config", "Ansicht", "0005", ini());
+    WRITEINISTRING("Config", "Tooltip", "t", ini());
+    WRITEINISTRING("Config", "Sprache", "xyz", ini());
+    WRITEINISTRING("Config", "DateiPfadP", "/no/such/folder/", ini());
+    WRITEINISTRING("Config", "TextEditor", "/no/such/editor", ini());
+    makeShell(false);
+    // Width and height 0 become 100 (the menu bar may need a little more).
+    EXPECT_EQ(shell->height(), 100);
+    EXPECT_LT(shell->width(), 200);
+    EXPECT_FALSE(glTooltip);
+    EXPECT_EQ(gcSprache, "eng");
+    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gcTextEditor, "");
+}
+
+TEST_F(ShellTest, ExitQuestionNoKeepsTheProgramRunning)
+{
+    makeShell();
+    services.answers = {false};
+    EXPECT_FALSE(shell->close());
+    EXPECT_FALSE(shell->closed());
+    EXPECT_EQ(services.quits, 0);
+    EXPECT_FALSE(fs::exists(ini()) && !configKeys(ini()).empty());
+    ASSERT_EQ(services.questions.size(), 1u);
+    EXPECT_EQ(services.questions[0], shell->msg(11));
+}
+
+TEST_F(ShellTest, CloseIsRefusedWhileTheDataWindowIsBusy)
+{
+    makeShell();
+    data->engine().lBeschaeftigt = true;
+    EXPECT_FALSE(shell->close());
+    EXPECT_TRUE(services.questions.empty());
+    data->engine().lBeschaeftigt = false;
+}
+
+TEST_F(ShellTest, ProtocolCopyKeepsTheNameAndAFailedCopyIsOfferedAgain)
+{
+    makeShell();
+    fs::create_directories(root / "Proto");
+    gcPfadProto = (root / "Proto").string() + "/";
+    writeFile(gcPfadProto + "protocol_lsx.log", "run 1\r\n");
+    glProtoGeschrieben = true;
+    const std::string bad = (root / "Missing" / "Copy.log").string();
+    const std::string good = (root / "Proto" / "Copy_A.LOG").string();
+    services.files = {bad, good};
+    services.answers = {true, true, true}; // exit, copy, try again
+    const std::string failed = "error:" + bad + ": " + shell->msg(18);
+    EXPECT_TRUE(shell->close());
+    EXPECT_TRUE(services.has(failed));
+    EXPECT_EQ(readFile(good), "run 1\r\n");
+    EXPECT_EQ(services.questions.size(), 3u);
+}
+
+TEST_F(ShellTest, ProtocolQuestionOnlyWhenSomethingWasWritten)
+{
+    makeShell();
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    glProtoGeschrieben = false;
+    EXPECT_TRUE(shell->close());
+    EXPECT_EQ(services.questions.size(), 1u);
+}
+
+// ---- menu --------------------------------------------------------------------------------
+
+TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
+{
+    makeShell();
+    glEndeNachfrage = true;
+    const std::vector<std::pair<std::string, std::string>> table = {
+        {"PROSPRACHE", "dialog:DLGSPRACHE"},
+        {"PROFARBENEINSTELLEN", "dialog:DLGFARBEN"},
+        {"PROEDITOREINSTELLEN", "dialog:DLGEDITOR"},
+        {"PRODRUCKEREINSTELLEN", "error:" + shell->msg(1)},
+        {"PRODRUCKENF", "question"},
+        {"PROSPEICHERNGIF", "question"},
+        {"PROSPEICHERNBMP", "question"},
+        {"HILNTV2CREATE", "help:a_ntv2erzeugen"},
+        {"HILMODELLE", "help:a_modelle"},
+        {"HILMAPSERVICEHILFE", "help:a_kartendienst"},
+        {"HILHANDBUCHINDEX", "help:contents"},
+        {"HILSCHLAGWORT", "help:index"},
+        {"HILURHEBERHINWEIS", "dialog:DLGURHEBER"},
+        {"WWWONLINEINFO", "url:https://www.example.org/lattisculpt/lattisculpt_e.html"},
+        {"WWWFAQ", "url:https://www.example.org/lattisculpt/faq_e.html#lattisculpt"},
+        {"WWWREFERENZ1", "url:https://www.example.org/lattisculpt/referenz1_e.html"},
+        {"WWWREFERENZ2", "url:https://www.example.com/papers/local-helmert-grids.pdf"},
+        {"WWWREFERENZ3", "url:https://www.example.org/lattisculpt/referenz3_e.html"},
+        {"WWWHISTORIE", "url:https://www.example.org/lattisculpt/history_e.pdf"},
+    };
+    for (const auto& [method, expected] : table) {
+        services.calls.clear();
+        services.answers = {false};
+        QAction* action = actionOf(method);
+        ASSERT_NE(action, nullptr) << method;
+        action->trigger();
+        EXPECT_TRUE(services.has(expected)) << method;
+    }
+    // The forwarded commands reach the data window.
+    calc.calls.clear();
+    actionOf("PRODATEIBEARBPROTO")->trigger();
+    EXPECT_FALSE(calc.calls.empty());
+    // The toggles switch flag and check mark; twice restores both.
+    for (const char* method :
+         {"PROTOOLTIPEINSTELLEN", "PROBEGRUESSUNG", "PROENDENACHFRAGE", "PROPROTOSICHERN"}) {
+        QAction* action = actionOf(method);
+        ASSERT_TRUE(action->isChecked()) << method;
+        action->trigger();
+        EXPECT_FALSE(action->isChecked()) << method;
+        action->trigger();
+        EXPECT_TRUE(action->isChecked()) << method;
+    }
+    // Exit: the close request with its question.
+    services.calls.clear();
+    services.answers = {false};
+    actionOf("PROBEENDEN")->trigger();
+    EXPECT_TRUE(services.has("question"));
+    EXPECT_FALSE(shell->closed());
+    // The menu shows four popups with their accelerators.
+    EXPECT_EQ(shell->menu()->accelerators().size(), 3u);
+    EXPECT_EQ(actionOf("PROBEENDEN")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+}
+
+TEST_F(ShellTest, MenuIsDisabledWhileTheDataWindowIsBusy)
+{
+    makeShell();
+    data->CONTROLSAUSSCHALTEN();
+    shell->setMenuEnabled(false);
+    EXPECT_FALSE(actionOf("PROSPRACHE")->isEnabled());
+    EXPECT_FALSE(actionOf("PROBEENDEN")->isEnabled());
+    shell->setMenuEnabled(true);
+    EXPECT_TRUE(actionOf("PROSPRACHE")->isEnabled());
+}
+
+TEST_F(ShellTest, DataWindowCallsReachTheShell)
+{
+    makeShell();
+    ShellCalcServices calls;
+    calls.statusText("a description");
+    EXPECT_EQ(shell->statusBar2()->itemText(), "a description");
+    calls.aboutBox();
+    EXPECT_TRUE(services.has("dialog:DLGURHEBER"));
+    calls.showHelp("a_formate");
+    EXPECT_TRUE(services.has("help:a_formate"));
+}
+
+// ---- languages -----------------------------------------------------------------------------
+
+TEST_F(ShellTest, LanguageTableFromTheInstalledFiles)
+{
+    makeShell(false);
+    ASSERT_EQ(gaSprachen.size(), 2u);
+    EXPECT_EQ(gaSprachen[0].code, "eng");
+    EXPECT_EQ(gaSprachen[1].code, "ger");
+    EXPECT_EQ(gaSprachen[1].hilfe, 1);
+    gcPfadProgData = (root / "none").string() + "/";
+    shell->SPRACHENLADEN();
+    ASSERT_EQ(gaSprachen.size(), 1u);
+    EXPECT_EQ(gaSprachen[0].name, "No language files found");
+}
+
+TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
+{
+    makeShell();
+    const QString englishMenu = actionOf("PROSPRACHE")->text();
+    const std::string englishData = data->caption("BUTBERECHNEN");
+    std::string englishEditor;
+    {
+        DLGEDITOR dialog(shell.get());
+        englishEditor = static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString();
+    }
+    services.onDialog = [](QDialog& dialog) {
+        auto& choose = static_cast<DLGSPRACHE&>(dialog);
+        choose.list()->setCurrentRow(1);
+        choose.CHOOSEWEITER();
+        return dialog.result();
+    };
+    actionOf("PROSPRACHE")->trigger();
+    EXPECT_EQ(gcSprache, "ger");
+    EXPECT_NE(actionOf("PROSPRACHE")->text(), englishMenu);
+    EXPECT_NE(data->caption("BUTBERECHNEN"), englishData);
+    EXPECT_EQ(shell->msg(11), GETSPRACHFILETEXT("WINSHELL")[10]);
+    DLGEDITOR dialog(shell.get());
+    EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
+    // Help follows the language.
+    services.calls.clear();
+    shell->WWWONLINEINFO();
+    EXPECT_TRUE(services.has("url:https://www.example.org/lattisculpt/lattisculpt_d.html"));
+}
+
+TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCodePage)
+{
+    makeShell(false);
+    {
+        DLGSPRACHE dialog(shell.get());
+        EXPECT_EQ(dialog.nSpracheAlt(), 1);
+        dialog.CHOOSEWEITER();
+        EXPECT_EQ(dialog.result(), 0);
+    }
+    gaSprachen[1].warnung = true;
+    DLGSPRACHE dialog(shell.get());
+    dialog.list()->setCurrentRow(1);
+    services.answers = {false};
+    dialog.CHOOSEWEITER();
+    EXPECT_EQ(dialog.result(), 0);
+    ASSERT_EQ(services.questions.size(), 1u);
+    EXPECT_EQ(services.questions[0], dialog.text(2));
+}
+
+// ---- dialogs -----------------------------------------------------------------------------
+
+TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
+{
+    makeShell(false);
+    fs::create_directories(root / "Mixed Case");
+    const std::string folder = (root / "Mixed Case").string();
+    DLGEDITOR dialog(shell.get());
+    static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("/no/such/Editor");
+    static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText(QString::fromStdString(folder));
+    static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->setText("");
+    dialog.setResult(-1);
+    dialog.EDITWEITER();
+    EXPECT_EQ(dialog.result(), -1) << "the dialog stays open";
+    EXPECT_TRUE(services.has("error:" + dialog.text(6)));
+    EXPECT_EQ(gcPfadProto, folder + "/");
+    EXPECT_EQ(gcPfadExtern, gcPfadDaten + "UserData/") << "empty field: the default folder";
+    // Browsing keeps the case and appends the separator.
+    services.folders = {folder};
+    dialog.BUTSUCHEXTERNPATH();
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->text().toStdString(),
+              folder + "/");
+    static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("/bin/sh");
+    static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText("/no/such/folder");
+    services.calls.clear();
+    dialog.EDITWEITER();
+    EXPECT_TRUE(services.has("error:" + dialog.text(7)));
+    EXPECT_EQ(gcTextEditor, "/bin/sh");
+    EXPECT_EQ(gcPfadExtern, folder + "/");
+    static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText(QString::fromStdString(folder));
+    dialog.EDITWEITER();
+    EXPECT_EQ(dialog.result(), 1);
+}
+
+TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
+{
+    makeShell();
+    const std::string before = gcFarben;
+    {
+        DLGFARBEN dialog(shell.get());
+        dialog.show();
+        services.colours = {QColor(10, 20, 30)};
+        dialog.chooseColour(4);
+        EXPECT_TRUE(dialog.lGeaendert);
+        dialog.FARBABBRECHEN();
+    }
+    EXPECT_EQ(gcFarben, before);
+    EXPECT_EQ(gaFarben[3], (LsxFarbe{153, 204, 153}));
+    {
+        DLGFARBEN dialog(shell.get());
+        const int start = dialog.nGradDirNeu;
+        for (int i = 0; i < 8; ++i)
+            dialog.FARBRICHTUNG();
+        EXPECT_EQ(dialog.nGradDirNeu, start);
+        dialog.FARBRICHTUNG();
+        EXPECT_EQ(dialog.nGradDirNeu, 0);
+        services.colours = {QColor(10, 20, 30)};
+        dialog.chooseColour(1);
+        dialog.HORIZONTALSLIDE(3);
+        dialog.FARBWEITER();
+    }
+    EXPECT_EQ(gcFarben, "010020030255225225240225255153204153222240222");
+    EXPECT_EQ(gnGradient, 3);
+    EXPECT_EQ(gnGradDir, 0);
+    {
+        DLGFARBEN dialog(shell.get());
+        dialog.FARBSTANDARD();
+        dialog.FARBWEITER();
+    }
+    EXPECT_EQ(gcFarben, "220250235255225225240225255153204153222240222");
+    EXPECT_EQ(gnGradient, 15);
+    EXPECT_EQ(gnGradDir, 7);
+}
+
+TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
+{
+    makeShell(false);
+    DLGURHEBER dialog(shell.get());
+    EXPECT_EQ(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), gcProgramm);
+    EXPECT_EQ(static_cast<QLabel*>(dialog.control("TEXT2"))->text().toStdString(),
+              dialog.text(2) + " " + gcVersion);
+    const std::string info = dialog.information();
+    EXPECT_NE(info.find(dialog.text(15) + ":\r\n\t" + gcPfadDaten + "\r\n"), std::string::npos);
+    EXPECT_NE(info.find(" KB\r\n"), std::string::npos);
+    dialog.URHEBERINTERNET();
+    EXPECT_TRUE(services.has("url:" + DLGURHEBER::homePage("eng")));
+    EXPECT_NE(DLGURHEBER::homePage("ger"), DLGURHEBER::homePage("eng"));
+    dialog.URHEBEREMAIL();
+    EXPECT_TRUE(services.has("url:mailto:" + DLGURHEBER::mailAddress()));
+}
+
+// ---- printing and pictures ------------------------------------------------------------------
+
+TEST_F(ShellTest, PrintToPdfShowsTheDataWindow)
+{
+    makeShell();
+    const std::string pdf = (root / "Print.pdf").string();
+    shell->printingDevice().pdfFile = QString::fromStdString(pdf);
+    shell->PRODRUCKENF();
+    ASSERT_TRUE(fs::exists(pdf));
+    QProcess pdftoppm;
+    pdftoppm.start("pdftoppm",
+                   {"-png", "-r", "40", "-f", "1", "-l", "1", "-singlefile",
+                    QString::fromStdString(pdf), QString::fromStdString((root / "page").string())});
+    if (!pdftoppm.waitForFinished(60000) || pdftoppm.exitCode() != 0)
+        GTEST_SKIP() << "pdftoppm is not available";
+    const QImage page(QString::fromStdString((root / "page.png").string()));
+    ASSERT_FALSE(page.isNull());
+    // The data window's green background covers a good part of the page.
+    int green = 0;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4) {
+            const QColor c = page.pixelColor(x, y);
+            green += c.green() > c.red() + 20 && c.green() > c.blue() + 20;
+        }
+    EXPECT_GT(green, page.width() * page.height() / 16 / 5);
+}
+
+TEST_F(ShellTest, StatusBarShowsDateAndTime)
+{
+    makeShell(false);
+    EXPECT_EQ(shell->statusBar(), shell->statusBar2());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"),
+              QDate::currentDate().toString("dd.MM.yyyy").toStdString());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME").size(), 5u);
+}
+
+TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)
+{
+    makeShell();
+    EXPECT_FALSE(shell->PRODRUCKEREINSTELLEN());
+    EXPECT_TRUE(services.has("error:" + shell->msg(1)));
+    services.printerExists = true;
+    shell->printingDevice().printerName = "Office";
+    EXPECT_FALSE(shell->PRODRUCKEREINSTELLEN(true));
+    EXPECT_EQ(shell->printingDevice().printerName, "Office");
+    EXPECT_TRUE(services.has("hint:" + shell->msg(16)));
+}
+
+TEST_F(ShellTest, WindowPictureIsWrittenAndReadsBack)
+{
+    makeShell();
+    fs::create_directories(root / "Pictures");
+    services.folders = {(root / "Pictures").string()};
+    shell->PROSPEICHERNBMP();
+    const std::string file = (root / "Pictures" / "Lattisculpt_514.bmp").string();
+    EXPECT_EQ(WINSHELL::pictureName((root / "Pictures").string() + "/", ".bmp"), file);
+    const QImage picture(QString::fromStdString(file));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), shell->size());
+    services.folders = {(root / "Pictures").string()};
+    shell->PROSPEICHERNGIF();
+    EXPECT_TRUE(fs::exists(root / "Pictures" / "Lattisculpt_514.gif"));
+    // The folder dialog starts in the protocol folder.
+    EXPECT_TRUE(services.has("folder:" + gcProgramm + " -- " + shell->msg(15) + "|" +
+                             fs::path(gcPfadProto).parent_path().string()));
+}
+
+TEST_F(ShellTest, PictureThatCannotBeWrittenIsReported)
+{
+    makeShell();
+    services.folders = {(root / "No" / "Such").string()};
+    shell->PROSPEICHERNBMP();
+    EXPECT_TRUE(services.has("error:" + (root / "No" / "Such" / "Lattisculpt_514.bmp").string() +
+                             ": " + shell->msg(19)));
+}
+
+TEST_F(ShellTest, GreetingIsPaintedOnce)
+{
+    makeShell(false);
+    EXPECT_TRUE(shell->greetingPainted());
+    const QImage canvas = shell->canvasWidget()->grab().toImage();
+    // Not a plain canvas: the spot shading and the lettering.
+    EXPECT_NE(canvas.pixelColor(5, 5), canvas.pixelColor(canvas.width() / 2, canvas.height() / 4));
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the shell and its dialogs in build/bin/ to look at; each must
+// show more than a plain background.
+TEST_F(ShellTest, PicturesOfTheDialogsAreDrawn)
+{
+    makeShell();
+    const auto save = [](QWidget& w, const std::string& name) {
+        w.show();
+        QApplication::processEvents();
+        const QImage picture = w.grab().toImage();
+        picture.save(QString::fromStdString(std::string(LSX_BIN_DIR) + "/shell_" + name + ".png"));
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); y += 3)
+            for (int x = 0; x < picture.width(); x += 3)
+                colours.insert(picture.pixel(x, y));
+        EXPECT_GT(colours.size(), 8) << name;
+    };
+    save(*shell, "window");
+    DLGSPRACHE language(shell.get());
+    save(language, "language");
+    DLGEDITOR editor(shell.get());
+    save(editor, "editor");
+    DLGFARBEN colours(shell.get());
+    save(colours, "colours");
+    DLGURHEBER about(shell.get());
+    save(about, "about");
+}
+
+} // namespace

@@ -1,0 +1,872 @@
+#include "ui/shell/winshell.h"
+
+#include "appkit/resources.h"
+#include "appkit/winfunc.h"
+#include "graphics/windowpicture.h"
+#include "lib/codepage.h"
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "settings/globals.h"
+#include "ui/calcwindow/dtacalcpar.h"
+#include "ui/dlgmsg.h"
+#include "ui/shell/dialogs.h"
+#include "ui/statusbar2.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPrinter>
+#include <QScreen>
+#include <QTime>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kConfig = "Config";
+constexpr const char* kMakerLine = "Lattisculpt developers";
+constexpr const char* kHome = "https://www.example.org/lattisculpt/";
+
+std::string iniFile()
+{
+    return gcPfadDaten + "lattisculpt.ini";
+}
+
+std::string digits(long long value, int width)
+{
+    std::string s = std::to_string(std::max(0LL, value));
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
+// A fixed-width slice of digits as its number; blanks around it are
+// ignored, anything else reads as 0.
+int sliceNumber(const std::string& text, std::size_t from, std::size_t length)
+{
+    if (from >= text.size())
+        return 0;
+    std::string s = text.substr(from, length);
+    s.erase(0, s.find_first_not_of(' '));
+    s.erase(s.find_last_not_of(' ') + 1);
+    if (s.empty() || s.size() > 9 ||
+        !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(s);
+}
+
+std::string flag(bool on)
+{
+    return on ? "T" : "F";
+}
+bool readFlag(const std::string& value)
+{
+    return value.empty() || value == "T";
+}
+
+std::string replaceAll(std::string text, const std::string& what, const std::string& with)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+std::string folderWithSlash(std::string folder)
+{
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+} // namespace
+
+WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
+    : GTOPAPPWINDOW(owner), services_(services)
+{
+    setObjectName(QStringLiteral("WINSHELL"));
+    goShell = this;
+    setWindowIcon(ICOAPP_VO());
+
+    statusBar_ = new STATUSBAR2(this);
+    setStatusBar(statusBar_);
+    statusBar_->SETTEXT(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
+                        "SB_DATE");
+    statusBar_->ERRORMESSAGEBEEP = false;
+    statusBar_->TIMEOUT = 7;
+    // The clock.
+    const auto tick = [this] {
+        statusBar_->SETTEXT(QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString(),
+                            "SB_TIME");
+    };
+    tick();
+    auto* clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, tick);
+    clock->start(1000);
+
+    // No maximise box.
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+
+    nBreiteStd = 1107;
+    nHoeheStd = 574;
+    SPRACHENLADEN();
+    PROFILLADEN();
+    if (!goMsg)
+        goMsg = new DLGMSG();
+    SETMENUEITEMS();
+    menu_ = new MENUEXTRA(this, MenueTable, 0, {}, {}, {}, 2);
+
+    // Every command of the menu table reaches the method of its name.
+    const std::pair<const char*, void (WINSHELL::*)()> commands[] = {
+        {"PROSPRACHE", &WINSHELL::PROSPRACHE},
+        {"PROFARBENEINSTELLEN", &WINSHELL::PROFARBENEINSTELLEN},
+        {"PROEDITOREINSTELLEN", &WINSHELL::PROEDITOREINSTELLEN},
+        {"PROTOOLTIPEINSTELLEN", &WINSHELL::PROTOOLTIPEINSTELLEN},
+        {"PROBEGRUESSUNG", &WINSHELL::PROBEGRUESSUNG},
+        {"PROENDENACHFRAGE", &WINSHELL::PROENDENACHFRAGE},
+        {"PROPROTOSICHERN", &WINSHELL::PROPROTOSICHERN},
+        {"PROBEENDEN", &WINSHELL::PROBEENDEN},
+        {"PRODRUCKENF", &WINSHELL::PRODRUCKENF},
+        {"PROSPEICHERNGIF", &WINSHELL::PROSPEICHERNGIF},
+        {"PROSPEICHERNBMP", &WINSHELL::PROSPEICHERNBMP},
+        {"PROMAPSERVICEGE", &WINSHELL::PROMAPSERVICEGE},
+        {"PRODATEIBEARBPROTO", &WINSHELL::PRODATEIBEARBPROTO},
+        {"PROMAPSERVICEINFO", &WINSHELL::PROMAPSERVICEINFO},
+        {"HILNTV2CREATE", &WINSHELL::HILNTV2CREATE},
+        {"HILMODELLE", &WINSHELL::HILMODELLE},
+        {"HILMAPSERVICEHILFE", &WINSHELL::HILMAPSERVICEHILFE},
+        {"HILHANDBUCHINDEX", &WINSHELL::HILHANDBUCHINDEX},
+        {"HILSCHLAGWORT", &WINSHELL::HILSCHLAGWORT},
+        {"HILURHEBERHINWEIS", &WINSHELL::HILURHEBERHINWEIS},
+        {"HILFORMATE", &WINSHELL::HILFORMATE},
+        {"HILBEGRENZUNG", &WINSHELL::HILBEGRENZUNG},
+        {"HILQUALITAET", &WINSHELL::HILQUALITAET},
+        {"HILPROTOKOLL", &WINSHELL::HILPROTOKOLL},
+        {"WWWONLINEINFO", &WINSHELL::WWWONLINEINFO},
+        {"WWWFAQ", &WINSHELL::WWWFAQ},
+        {"WWWREFERENZ1", &WINSHELL::WWWREFERENZ1},
+        {"WWWREFERENZ2", &WINSHELL::WWWREFERENZ2},
+        {"WWWREFERENZ3", &WINSHELL::WWWREFERENZ3},
+        {"WWWHISTORIE", &WINSHELL::WWWHISTORIE},
+    };
+    for (const auto& [name, method] : commands)
+        registerCommand(name, [this, m = method] { (this->*m)(); });
+    registerCommand("PRODRUCKEREINSTELLEN", [this] { PRODRUCKEREINSTELLEN(); });
+
+    MENUESHELL();
+    SPRACHE();
+}
+
+WINSHELL::~WINSHELL()
+{
+    if (goShell == this)
+        goShell = nullptr;
+}
+
+// ---- window ------------------------------------------------------------------
+
+int WINSHELL::greetingWait() const
+{
+    return glBegruessung ? 4000 : 500;
+}
+
+void WINSHELL::SHOW()
+{
+    show();
+    setEnabled(false);
+    for (int elapsed = 1; elapsed <= greetingWait(); elapsed += 100) {
+        services_.runPendingEvents();
+        services_.pause(100);
+    }
+    setEnabled(true);
+}
+
+void WINSHELL::PAINT()
+{
+    if (isMinimized() || !isVisible() || !OGRAPHICS_ || greetingPainted_)
+        return;
+    greetingPainted_ = true;
+    GRAPHICS& g = *OGRAPHICS_;
+    const auto& background = gaFarbenStd[3];
+    g.SETBACKGROUNDCOLOR(background ? QColor(background->rot, background->gruen, background->blau)
+                                    : QColor(153, 204, 153));
+    g.SETGRADIENTCOLOR(16);
+    g.PAINTSPOTCANVAS(10.0, 7);
+    const double w = static_cast<std::uint16_t>(g.GETDEVICEWIDTH());
+    const double h = static_cast<std::uint16_t>(g.GETDEVICEHEIGHT());
+    g.SETWORLDORIGIN(static_cast<int>(w) / 2, static_cast<int>(h) / 2);
+    g.SETSTRINGFONT("Arial", 30.0, 90.0, 2, 0, 0.0);
+    g.SETSTRINGCOLOR(15);
+    g.SETSTRINGSHADOW(6, 16, 7);
+    g.PAINTSTRINGSHADOW(0, 0.3 * h, "Lattisculpt", 10);
+    g.SETSTRINGFONT("Arial", 15.0, 45.0, 0, 0, 0.0);
+    g.SETSTRINGSHADOW(4, 16, 7);
+    g.PAINTSTRINGSHADOW(0, 0.1 * h, msg(6), 10);
+    g.PAINTSTRINGSHADOW(0, 0.0 * h, msg(7), 10);
+    g.PAINTSTRINGSHADOW(0, -0.1 * h, msg(8), 10);
+    g.SETWORLDORIGIN(0.95 * w, 0.1 * h);
+    g.SETSTRINGCOLOR(15);
+    g.SETSTRINGSHADOW(3, 16, 7);
+    g.SETSTRINGFONT("Arial", 10.0, 30.0, 0, 0, 0.0);
+    g.PAINTSTRINGSHADOW(0, 0, kMakerLine, 6);
+}
+
+void WINSHELL::RESIZE()
+{
+    if (goCalcPar)
+        goCalcPar->GROESSENEU(canvasWidget()->size());
+}
+
+void WINSHELL::ACTIVATE()
+{
+    // Qt gives the focus back to the control that had it; only a window
+    // without a focused control gets it (no field is left on activation).
+    QWidget* focus = QApplication::focusWidget();
+    if (goCalcPar && (!focus || !goCalcPar->isAncestorOf(focus)))
+        goCalcPar->setFocus();
+}
+
+void WINSHELL::resizeEvent(QResizeEvent* event)
+{
+    GTOPAPPWINDOW::resizeEvent(event);
+    RESIZE();
+}
+
+bool WINSHELL::event(QEvent* event)
+{
+    const bool result = GTOPAPPWINDOW::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        ACTIVATE();
+    else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        RESIZE();
+    return result;
+}
+
+std::string WINSHELL::protocolFile()
+{
+    return gcPfadProto + "protocol_lsx.log";
+}
+
+std::string WINSHELL::protocolCopyName()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return gcPfadProto + "protocol_lsx_" +
+           now.toString(QStringLiteral("yyyyMMddHHmm")).toStdString() + ".log";
+}
+
+void WINSHELL::copyProtocol()
+{
+    // The copy keeps the chosen name exactly; a failed copy is reported and
+    // offered again, so the protocol is not lost at the next start.
+    std::string proposal = protocolCopyName();
+    for (;;) {
+        CalcServices::FileDialog dialog;
+        dialog.save = true;
+        dialog.overwritePrompt = true;
+        dialog.caption = gcProgramm;
+        dialog.folder = gcPfadProto;
+        dialog.filters = {{"*.log", "Log files"}, {"*.txt", "Text files"}, {"*", "All files"}};
+        const std::string chosen = services_.chooseFile(this, dialog, proposal);
+        if (chosen.empty())
+            return;
+        std::error_code ec;
+        fs::copy_file(protocolFile(), chosen, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            return;
+        services_.error(chosen + ": " + msg(18));
+        if (!services_.askYesNo(this, gcProgramm, msg(17)))
+            return;
+        proposal = chosen;
+    }
+}
+
+bool WINSHELL::QUERYCLOSE()
+{
+    bool result = true;
+    if (glEndeNachfrage && !services_.askYesNo(this, gcProgramm, msg(11)))
+        result = false;
+    if (result && glProtoSichern && glProtoGeschrieben && FFILE(protocolFile()) &&
+        services_.askYesNo(this, gcProgramm, msg(17)))
+        copyProtocol();
+    return result;
+}
+
+void WINSHELL::CLOSE()
+{
+    if (closed_)
+        return;
+    closed_ = true;
+    PROFILSICHERN();
+    if (goCalcPar) {
+        DTACALCPAR* data = goCalcPar;
+        data->DESTROY();
+        data->hide();
+        data->deleteLater();
+        goCalcPar = nullptr;
+    }
+    if (goMsg)
+        goMsg->DESTROY();
+    goMsg = nullptr;
+    gaFarbPinsel = {};
+    gaFarben = {};
+    gaFarbenStd = {};
+    MenueTable.clear();
+    aTexte.clear();
+    services_.quit();
+}
+
+void WINSHELL::closeEvent(QCloseEvent* event)
+{
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    // A running task keeps the program open; a second close request while
+    // the first one's questions are shown is ignored.
+    if (closing_ || (goCalcPar && !goCalcPar->canClose())) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    const bool yes = QUERYCLOSE();
+    closing_ = false;
+    if (!yes) {
+        event->ignore();
+        return;
+    }
+    CLOSE();
+    event->accept();
+}
+
+void WINSHELL::PROBEENDEN()
+{
+    close();
+}
+
+std::string WINSHELL::msg(int n) const
+{
+    if (n < 1 || static_cast<std::size_t>(n) > aTexte.size())
+        return {};
+    return aTexte[static_cast<std::size_t>(n - 1)];
+}
+
+void WINSHELL::setMenuEnabled(bool on)
+{
+    if (!menu_)
+        return;
+    if (on)
+        menu_->ENABLEALLITEMS();
+    else
+        menu_->DISABLEALLITEMS();
+}
+
+void WINSHELL::statusText(const std::string& text)
+{
+    if (statusBar_)
+        statusBar_->SETMESSAGE(text, 1);
+}
+
+// ---- settings ------------------------------------------------------------------
+
+WINSHELL& WINSHELL::PROFILLADEN()
+{
+    const std::string ini = iniFile();
+    // 1. Placement: origin and client size, kept on the screen.
+    const std::string ansicht = GETINISTRING(kConfig, "Ansicht", ini);
+    int x = 50, y = 50, width = static_cast<int>(nBreiteStd), height = static_cast<int>(nHoeheStd);
+    if (!ansicht.empty()) {
+        x = sliceNumber(ansicht, 0, 5);
+        y = sliceNumber(ansicht, 5, 5);
+        width = sliceNumber(ansicht, 10, 5);
+        height = sliceNumber(ansicht, 15, 5);
+    }
+    QRect screen(0, 0, 1920, 1080);
+    if (const QScreen* primary = QGuiApplication::primaryScreen())
+        screen = primary->availableGeometry();
+    width = std::clamp(width, 100, std::max(100, screen.width()));
+    height = std::clamp(height, 100, std::max(100, screen.height()));
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - width));
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - height));
+    resize(width, height);
+    move(x, y);
+
+    // 2. Language.
+    const std::string sprache = GETINISTRING(kConfig, "Sprache", ini);
+    gcSprache = (!sprache.empty() && ISSPRACHE(sprache)) ? sprache : SPRACHEZUWEISEN();
+
+    // 3-6. Colours.
+    gaFarbenStd = {LsxFarbe{220, 250, 235}, LsxFarbe{255, 225, 225}, LsxFarbe{240, 225, 255},
+                   LsxFarbe{153, 204, 153}, LsxFarbe{222, 240, 222}};
+    const std::string farben = GETINISTRING(kConfig, "Farben", ini);
+    for (std::size_t k = 0; k < 5; ++k) {
+        if (farben.size() > 44) {
+            const std::size_t at = 9 * k;
+            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(farben, at, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 3, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 6, 3))};
+        } else {
+            gaFarben[k] = gaFarbenStd[k];
+        }
+    }
+    gaFarbPinsel = gaFarben;
+    gcFarben = farben;
+
+    // 7. Gradient.
+    const std::string gradient = GETINISTRING(kConfig, "Gradient", ini);
+    gnGradient = gradient.empty() ? 15 : sliceNumber(gradient, 0, gradient.size());
+    const std::string gradDir = GETINISTRING(kConfig, "GradDir", ini);
+    gnGradDir = gradDir.empty() ? 7 : sliceNumber(gradDir, 0, gradDir.size());
+
+    // 8. Options.
+    glTooltip = readFlag(GETINISTRING(kConfig, "Tooltip", ini));
+    glBegruessung = readFlag(GETINISTRING(kConfig, "Begruessung", ini));
+    glEndeNachfrage = readFlag(GETINISTRING(kConfig, "EndeNachfrage", ini));
+    glProtoSichern = readFlag(GETINISTRING(kConfig, "ProtoSichern", ini));
+
+    // 9. Folders.
+    const auto folder = [&](const char* key) {
+        const std::string value = GETINISTRING(kConfig, key, ini);
+        return (!value.empty() && ISDIR(value)) ? value : gcPfadDaten + "UserData/";
+    };
+    gcPfadProto = folder("DateiPfadP");
+    gcPfadExtern = folder("DateiPfadX");
+    gcPfadKonfig = folder("DateiPfadK");
+
+    // 10. Text editor.
+    const std::string editor = GETINISTRING(kConfig, "TextEditor", ini);
+    gcTextEditor = (!editor.empty() && ISDIR(editor)) ? editor : std::string();
+    return *this;
+}
+
+void WINSHELL::PROFILSICHERN()
+{
+    const std::string ini = iniFile();
+    WRITEINISTRING(kConfig, "Farben", gcFarben, ini);
+    WRITEINISTRING(kConfig, "Gradient", digits(gnGradient, 3), ini);
+    WRITEINISTRING(kConfig, "GradDir", digits(gnGradDir, 3), ini);
+    if (!isMinimized()) {
+        const QPoint origin = pos();
+        const QSize client = size();
+        WRITEINISTRING(kConfig, "Ansicht",
+                       digits(origin.x(), 5) + digits(origin.y(), 5) + digits(client.width(), 5) +
+                           digits(client.height(), 5),
+                       ini);
+    }
+    WRITEINISTRING(kConfig, "Sprache", gcSprache, ini);
+    WRITEINISTRING(kConfig, "Tooltip", flag(glTooltip), ini);
+    WRITEINISTRING(kConfig, "Begruessung", flag(glBegruessung), ini);
+    WRITEINISTRING(kConfig, "EndeNachfrage", flag(glEndeNachfrage), ini);
+    WRITEINISTRING(kConfig, "ProtoSichern", flag(glProtoSichern), ini);
+    WRITEINISTRING(kConfig, "DateiPfadP", gcPfadProto, ini);
+    WRITEINISTRING(kConfig, "DateiPfadX", gcPfadExtern, ini);
+    WRITEINISTRING(kConfig, "DateiPfadK", gcPfadKonfig, ini);
+    WRITEINISTRING(kConfig, "TextEditor", gcTextEditor, ini);
+}
+
+void WINSHELL::MENUESHELL()
+{
+    const std::pair<bool, const char*> items[] = {{glTooltip, "MENUE1_1_5"},
+                                                  {glBegruessung, "MENUE1_1_6"},
+                                                  {glEndeNachfrage, "MENUE1_1_7"},
+                                                  {glProtoSichern, "MENUE1_1_10"}};
+    for (const auto& [on, key] : items)
+        if (on)
+            menu_->CHECKITEM(MenuCell::symbol(key));
+}
+
+namespace {
+void toggle(MENUEXTRA* menu, bool& option, const char* key)
+{
+    if (option)
+        menu->UNCHECKITEM(MenuCell::symbol(key));
+    else
+        menu->CHECKITEM(MenuCell::symbol(key));
+    option = !option;
+}
+} // namespace
+
+void WINSHELL::PROTOOLTIPEINSTELLEN()
+{
+    toggle(menu_, glTooltip, "MENUE1_1_5");
+    if (goCalcPar)
+        goCalcPar->TOOLTIPNEU();
+}
+void WINSHELL::PROBEGRUESSUNG()
+{
+    toggle(menu_, glBegruessung, "MENUE1_1_6");
+}
+void WINSHELL::PROENDENACHFRAGE()
+{
+    toggle(menu_, glEndeNachfrage, "MENUE1_1_7");
+}
+void WINSHELL::PROPROTOSICHERN()
+{
+    toggle(menu_, glProtoSichern, "MENUE1_1_10");
+}
+
+// ---- menu table and commands --------------------------------------------------------
+
+void WINSHELL::SETMENUEITEMS()
+{
+    constexpr int kCtrl = 8;
+    MenueTable = {
+        menuPopup("MENUE1_1", "PROGRAMM", 0),
+        menuCommand("MENUE1_1_1", "PROSPRACHE"),
+        menuSeparator(),
+        menuCommand("MENUE1_1_3", "PROFARBENEINSTELLEN"),
+        menuCommand("MENUE1_1_4", "PROEDITOREINSTELLEN"),
+        menuCommand("MENUE1_1_2", "PRODRUCKEREINSTELLEN"),
+        menuCommand("MENUE1_1_5", "PROTOOLTIPEINSTELLEN"),
+        menuSeparator(),
+        menuCommand("MENUE1_1_6", "PROBEGRUESSUNG"),
+        menuCommand("MENUE1_1_7", "PROENDENACHFRAGE"),
+        menuSeparator(),
+        menuCommand("MENUE1_1_10", "PROPROTOSICHERN"),
+        menuCommand("MENUE1_1_9", "PROBEENDEN", false, false, 0x42, kCtrl, "Ctrl+B"),
+        menuPopup("MENUE1_2", "AKTIONEN", 1),
+        menuCommand("MENUE1_2_2", "PRODRUCKENF"),
+        menuCommand("MENUE1_2_3", "PROSPEICHERNGIF"),
+        menuCommand("MENUE1_2_4", "PROSPEICHERNBMP"),
+        menuCommand("MENUE1_2_5", "PROMAPSERVICEGE"),
+        menuCommand("MENUE1_2_6", "PRODATEIBEARBPROTO"),
+        menuPopup("MENUE1_3", "HILFE", 2),
+        menuCommand("MENUE1_3_1", "HILNTV2CREATE"),
+        menuCommand("MENUE1_3_6", "HILMODELLE"),
+        menuCommand("MENUE1_3_2", "HILMAPSERVICEHILFE"),
+        menuSeparator(),
+        menuCommand("MENUE1_3_3", "HILHANDBUCHINDEX", false, false, 0x70, 0, "F1"),
+        menuCommand("MENUE1_3_4", "HILSCHLAGWORT", false, false, 0x70, kCtrl, "Ctrl+F1"),
+        menuSeparator(),
+        menuCommand("MENUE1_3_5", "HILURHEBERHINWEIS"),
+        menuPopup("MENUE1_4", "WWW", 3),
+        menuCommand("MENUE1_4_1", "WWWONLINEINFO"),
+        menuCommand("MENUE1_4_2", "WWWFAQ"),
+        menuCommand("MENUE1_4_3", "WWWREFERENZ1"),
+        menuCommand("MENUE1_4_4", "WWWREFERENZ2"),
+        menuCommand("MENUE1_4_7", "WWWREFERENZ3"),
+        menuSeparator(),
+        menuCommand("MENUE1_4_5", "WWWHISTORIE"),
+    };
+}
+
+void WINSHELL::help(const std::string& topic)
+{
+    services_.showHelp(topic);
+}
+void WINSHELL::HILSCHLUESSEL(const std::string& keyword)
+{
+    help(keyword);
+}
+void WINSHELL::HILHANDBUCHINDEX()
+{
+    help("contents");
+}
+void WINSHELL::HILSCHLAGWORT()
+{
+    help("index");
+}
+void WINSHELL::HILNTV2CREATE()
+{
+    help("a_ntv2erzeugen");
+}
+void WINSHELL::HILMODELLE()
+{
+    help("a_modelle");
+}
+void WINSHELL::HILMAPSERVICEHILFE()
+{
+    help("a_kartendienst");
+}
+void WINSHELL::HILFORMATE()
+{
+    help("a_formate");
+}
+void WINSHELL::HILBEGRENZUNG()
+{
+    help("a_begrenzungen");
+}
+void WINSHELL::HILQUALITAET()
+{
+    help("a_qualitaet");
+}
+void WINSHELL::HILPROTOKOLL()
+{
+    help("a_protokoll");
+}
+
+void WINSHELL::HILURHEBERHINWEIS()
+{
+    DLGURHEBER dialog(this);
+    services_.runDialog(dialog);
+}
+
+void WINSHELL::PROFARBENEINSTELLEN()
+{
+    DLGFARBEN dialog(this);
+    services_.runDialog(dialog);
+}
+
+void WINSHELL::PROEDITOREINSTELLEN()
+{
+    DLGEDITOR dialog(this);
+    services_.runDialog(dialog);
+}
+
+void WINSHELL::PROMAPSERVICEGE()
+{
+    if (goCalcPar)
+        goCalcPar->PROMAPSERVICEGE();
+}
+
+void WINSHELL::PRODATEIBEARBPROTO()
+{
+    if (goCalcPar)
+        goCalcPar->BUTEDITPROTODATEI();
+}
+
+void WINSHELL::PROMAPSERVICEINFO()
+{
+    if (goCalcPar)
+        goCalcPar->BUTMAPSERVICEINFO();
+}
+
+void WINSHELL::OPENURL(const std::string& url)
+{
+    services_.openUrl(!url.empty() ? url
+                                   : std::string(kHome) +
+                                         (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+}
+
+void WINSHELL::webPage(const char* german, const char* english)
+{
+    OPENURL(std::string(kHome) + (gcSprache == "ger" ? german : english));
+}
+
+void WINSHELL::WWWONLINEINFO()
+{
+    webPage("lattisculpt_d.html", "lattisculpt_e.html");
+}
+void WINSHELL::WWWFAQ()
+{
+    webPage("faq_d.html#lattisculpt", "faq_e.html#lattisculpt");
+}
+void WINSHELL::WWWREFERENZ1()
+{
+    webPage("referenz1_d.html", "referenz1_e.html");
+}
+void WINSHELL::WWWREFERENZ2()
+{
+    OPENURL("https://www.example.com/papers/local-helmert-grids.pdf");
+}
+void WINSHELL::WWWREFERENZ3()
+{
+    webPage("referenz3_d.html", "referenz3_e.html");
+}
+void WINSHELL::WWWHISTORIE()
+{
+    webPage("history_d.pdf", "history_e.pdf");
+}
+
+// ---- languages -------------------------------------------------------------------------
+
+WINSHELL& WINSHELL::SPRACHENLADEN()
+{
+    gaSprachen.clear();
+    static const std::regex pattern("lsx_...\\.lng");
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(gcPfadProgData, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (std::regex_match(name, pattern) && entry.is_regular_file(ec))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    const unsigned acp = lsx::ansiCodePage();
+    for (const std::string& name : names) {
+        SprachZeile row;
+        row.pfad = gcPfadProgData + name;
+        std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.pfad);
+        if (code.empty())
+            code = name.substr(4, 3);
+        std::transform(code.begin(), code.end(), code.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        row.code = code;
+        row.hilfe = code == "ger" ? 1 : 2;
+        row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.pfad);
+        if (row.name.empty())
+            continue;
+        row.codepage = 0;
+        const int file =
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.pfad), 0, 9);
+        if (file > 0 && lsx::isValidCodePage(file) && static_cast<unsigned>(file) != acp)
+            row.codepage = static_cast<unsigned>(file);
+        const int comp =
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.pfad), 0, 9);
+        row.warnung = !(comp > 0 && static_cast<unsigned>(comp) == acp);
+        gaSprachen.push_back(row);
+    }
+    if (gaSprachen.empty())
+        gaSprachen.push_back(
+            {"???", 2, gcPfadProgData + "lsx_???.lng", "No language files found", 0, false});
+    return *this;
+}
+
+std::string WINSHELL::SPRACHEZUWEISEN() const
+{
+    const unsigned primary = lsx::userDefaultLangId() & 0x3FFu;
+    std::string code = primary == 7 ? "ger" : primary == 0x1A ? "bos" : "eng";
+    if (!ISSPRACHE(code)) {
+        code = "eng";
+        if (!ISSPRACHE(code))
+            code = gaSprachen.empty() ? std::string("eng") : gaSprachen.front().code;
+    }
+    return code;
+}
+
+WINSHELL& WINSHELL::SPRACHE()
+{
+    aTexte = GETSPRACHFILETEXT("WINSHELL");
+    setWindowTitle(QString::fromStdString(gcProgramm + " " + gcVersion));
+    std::vector<std::string> rows;
+    for (const MenuRow& row : MenueTable)
+        rows.push_back(row.size() > 1 && !row[0].isNumber() ? row[1].text : std::string());
+    if (menu_) {
+        MenuTexts texts;
+        for (auto& entry : GETSPRACHFILEMENUE("WINSHELL", rows))
+            texts.push_back(entry);
+        menu_->SPRACHEARRAY(texts);
+    }
+    return *this;
+}
+
+void WINSHELL::PROSPRACHE()
+{
+    DLGSPRACHE dialog(this);
+    services_.runDialog(dialog);
+    if (dialog.result() != 0 && dialog.CSPRACHE() != gcSprache) {
+        gcSprache = dialog.CSPRACHE();
+        SPRACHE();
+        if (goMsg)
+            goMsg->SPRACHE();
+        if (goCalcPar)
+            goCalcPar->SPRACHE();
+    }
+}
+
+// ---- printing and pictures ----------------------------------------------------------------
+
+bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
+{
+    if (!goCalcPar) {
+        error = "no data window";
+        return false;
+    }
+    if (!services_.printerUsable(device)) {
+        error = msg(1);
+        return false;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!device.pdfFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(device.pdfFile);
+    } else if (!device.printerName.isEmpty()) {
+        printer.setPrinterName(device.printerName);
+    }
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setDocName(QString::fromStdString(gcProgramm + " " + gcVersion));
+    const QImage picture = goCalcPar->grab().toImage();
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        error = msg(1);
+        return false;
+    }
+    const QRect page = painter.viewport();
+    QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
+    return painter.end();
+}
+
+void WINSHELL::PRODRUCKENF()
+{
+    if (!goCalcPar)
+        return;
+    const std::string question = replaceAll(msg(10), "#", gcProgramm + " " + gcVersion);
+    if (!services_.askYesNo(this, gcProgramm, question))
+        return;
+    goCalcPar->raise();
+    services_.runPendingEvents();
+    std::string error;
+    if (!printDataWindow(printer_, error))
+        services_.error(error);
+}
+
+bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
+{
+    if (!services_.printerUsable(printer_)) {
+        services_.error(msg(1));
+        return false;
+    }
+    const PrintingDevice before = printer_;
+    if (services_.printerSetup(this, printer_))
+        return true;
+    printer_ = before;
+    if (hint)
+        services_.hint(msg(16));
+    return false;
+}
+
+std::string WINSHELL::GETFOLDER()
+{
+    const std::string start = fs::path(gcPfadProto).parent_path().string();
+    const std::string folder = services_.chooseFolder(this, gcProgramm + " -- " + msg(15), start);
+    if (folder.empty())
+        return {};
+    std::error_code ec;
+    const fs::path full = fs::absolute(folder, ec);
+    return folderWithSlash(ec ? folder : full.string());
+}
+
+std::string WINSHELL::pictureName(const std::string& folder, const std::string& extension)
+{
+    std::string version = gcVersion;
+    version.erase(std::remove(version.begin(), version.end(), '.'), version.end());
+    return folder + gcProgramm + "_" + version + extension;
+}
+
+bool WINSHELL::savePicture(const char* extension)
+{
+    if (!goCalcPar)
+        return false;
+    const std::string question =
+        replaceAll(msg(14), "#", "\"" + gcProgramm + " " + gcVersion + "\"");
+    if (!services_.askYesNo(this, gcProgramm, question))
+        return false;
+    const std::string folder = GETFOLDER();
+    if (folder.empty())
+        return false;
+    goCalcPar->raise();
+    services_.runPendingEvents();
+    const std::string file = pictureName(folder, extension);
+    const bool written = std::string(extension) == ".gif" ? SAVEWIN2GIF(*this, file, true)
+                                                          : SAVEWIN2BMP(*this, file, true);
+    if (!written)
+        services_.error(file + ": " + msg(19));
+    return written;
+}
+
+void WINSHELL::PROSPEICHERNBMP()
+{
+    savePicture(".bmp");
+}
+void WINSHELL::PROSPEICHERNGIF()
+{
+    savePicture(".gif");
+}

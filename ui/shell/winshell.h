@@ -1,0 +1,150 @@
+// WINSHELL: the program's top-level window.
+//
+// It carries the menu bar and the status bar, keeps the program-wide user
+// settings (INI section "Config"), finds the installed language files and
+// switches the language, shows help and web pages, prints the main data
+// window, saves pictures of itself, greets the user at the start and runs
+// the exit sequence with the offer of a dated copy of the protocol. The
+// main data window (goCalcPar) fills its central area once it exists.
+//
+// Placement: "Ansicht" holds the window's origin (top-left corner of its
+// frame) and its client size, the same quantities the start restores, so
+// the window keeps its size from run to run.
+//
+// Closing: the close box, the menu's exit and the data window's end button
+// run QUERYCLOSE (exit question, protocol copy) and then CLOSE; while the
+// data window is busy the close is refused.
+#pragma once
+
+#include "graphics/gprinter.h"
+#include "graphics/windows/gtopappwindow.h"
+#include "ui/menuextra.h"
+#include "ui/shell/shellservices.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QHelpEvent;
+class STATUSBAR2;
+
+class WINSHELL : public GTOPAPPWINDOW {
+public:
+    // INIT: creates the shell with the application (nullptr) as owner.
+    WINSHELL(QWidget* owner, ShellServices& services);
+    ~WINSHELL() override;
+
+    // ---- window (shell) ---------------------------------------------------
+    // Shows the shell and holds the greeting (4000 ms, or 500 ms with the
+    // greeting option off) with the window disabled.
+    void SHOW();
+    void PAINT() override;
+    bool QUERYCLOSE();
+    // Tears down and quits; run after a close request answered yes.
+    void CLOSE();
+    void PROBEENDEN();
+    // Fits the data window to the canvas.
+    void RESIZE();
+    void ACTIVATE();
+
+    // ---- settings -----------------------------------------------------------
+    WINSHELL& PROFILLADEN();
+    void PROFILSICHERN();
+    void MENUESHELL();
+    void PROTOOLTIPEINSTELLEN();
+    void PROBEGRUESSUNG();
+    void PROENDENACHFRAGE();
+    void PROPROTOSICHERN();
+
+    // ---- menu and commands --------------------------------------------------
+    void SETMENUEITEMS();
+    void HILHANDBUCHINDEX();
+    void HILSCHLAGWORT();
+    void HILNTV2CREATE();
+    void HILMODELLE();
+    void HILMAPSERVICEHILFE();
+    void HILFORMATE();
+    void HILBEGRENZUNG();
+    void HILQUALITAET();
+    void HILPROTOKOLL();
+    // Shows a help topic by its A-keyword (the dialogs' help buttons).
+    void HILSCHLUESSEL(const std::string& keyword);
+    void HILURHEBERHINWEIS();
+    void PROFARBENEINSTELLEN();
+    void PROEDITOREINSTELLEN();
+    void PROMAPSERVICEGE();
+    void PRODATEIBEARBPROTO();
+    void PROMAPSERVICEINFO();
+    void WWWONLINEINFO();
+    void WWWFAQ();
+    void WWWREFERENZ1();
+    void WWWREFERENZ2();
+    void WWWREFERENZ3();
+    void WWWHISTORIE();
+    // Opens the address; without one the maker's home page of the language.
+    void OPENURL(const std::string& url = {});
+
+    // ---- languages ------------------------------------------------------------
+    WINSHELL& SPRACHENLADEN();
+    std::string SPRACHEZUWEISEN() const;
+    WINSHELL& SPRACHE();
+    void PROSPRACHE();
+
+    // ---- printing and pictures ------------------------------------------------
+    void PRODRUCKENF();
+    bool PRODRUCKEREINSTELLEN(bool hint = false);
+    void PROSPEICHERNBMP();
+    void PROSPEICHERNGIF();
+    // The chosen folder (letter case kept) with a trailing "/"; "" when
+    // cancelled.
+    std::string GETFOLDER();
+    // The picture's file name in a folder: gcProgramm_<version without dots>.ext
+    static std::string pictureName(const std::string& folder, const std::string& extension);
+    // Prints the data window on the device; false (with the reason) when
+    // nothing was printed.
+    bool printDataWindow(const PrintingDevice& device, std::string& error);
+
+    // ---- state for the other windows and tests ----------------------------------
+    MenuTable MenueTable;
+    std::vector<std::string> aTexte;
+    unsigned nBreiteStd = 1107;
+    unsigned nHoeheStd = 574;
+    MENUEXTRA* menu() const { return menu_; }
+    STATUSBAR2* statusBar2() const { return statusBar_; }
+    ShellServices& services() { return services_; }
+    PrintingDevice& printingDevice() { return printer_; }
+    // Message n of the shell's table ("" when there is none).
+    std::string msg(int n) const;
+    // Enables or disables every menu item (the data window while busy).
+    void setMenuEnabled(bool on);
+    // Status-bar message text.
+    void statusText(const std::string& text);
+    bool greetingPainted() const { return greetingPainted_; }
+    bool closed() const { return closed_; }
+    // Greeting wait in ms (4000 or 500); the benchmark switches it off with
+    // the greeting option.
+    int greetingWait() const;
+
+    // The protocol file and the name proposed for its copy at this moment.
+    static std::string protocolFile();
+    static std::string protocolCopyName();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void help(const std::string& topic);
+    void webPage(const char* german, const char* english);
+    bool savePicture(const char* extension);
+    void copyProtocol();
+
+    ShellServices& services_;
+    MENUEXTRA* menu_ = nullptr;
+    STATUSBAR2* statusBar_ = nullptr;
+    PrintingDevice printer_;
+    bool greetingPainted_ = false;
+    bool closed_ = false;
+    bool closing_ = false;
+};
