@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test through CTest. With LSX_ASAN=1 it then
-# builds the project again with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ and runs the whole suite there, where any report fails its
-# test.
+# Sets up, builds and runs every test through CTest. It then builds the
+# project again with AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-asan/ and runs the whole suite there, where any report fails its test
+# (LSX_ASAN=0 leaves this second stage out, e.g. for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "$@"
 
-if [[ "${LSX_ASAN:-0}" != 0 ]]; then
+if [[ "${LSX_ASAN:-1}" != 0 ]]; then
   # Test discovery runs the programs while building, so the options hold
   # for the build too.
   export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
