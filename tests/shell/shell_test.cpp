@@ -25,6 +25,16 @@ using calctest::writeFile;
 
 namespace {
 
+// The data window's recorder, with the menu switching routed to the shell as
+// in the program.
+struct DataServices : calctest::RecordingServices {
+    void setMenuEnabled(bool on) override
+    {
+        RecordingServices::setMenuEnabled(on);
+        ShellCalcServices().setMenuEnabled(on);
+    }
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +113,7 @@ protected:
 
     fs::path root;
     shelltest::RecordingShellServices services;
-    calctest::RecordingServices calc;
+    DataServices calc;
     std::unique_ptr<WINSHELL> shell;
     DTACALCPAR* data = nullptr;
 };
@@ -313,10 +323,9 @@ TEST_F(ShellTest, MenuIsDisabledWhileTheDataWindowIsBusy)
 {
     makeShell();
     data->CONTROLSAUSSCHALTEN();
-    shell->setMenuEnabled(false);
     EXPECT_FALSE(actionOf("PROSPRACHE")->isEnabled());
     EXPECT_FALSE(actionOf("PROBEENDEN")->isEnabled());
-    shell->setMenuEnabled(true);
+    data->CONTROLSEINSCHALTEN();
     EXPECT_TRUE(actionOf("PROSPRACHE")->isEnabled());
 }
 
