@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -209,6 +210,19 @@ TEST_F(ShellTest, BrokenSettingsFallBackToDefaults)
     EXPECT_EQ(gcSprache, "eng");
     EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
     EXPECT_EQ(gcTextEditor, "");
+}
+
+TEST_F(ShellTest, CloseEndsTheDataWindowAndFreesIt)
+{
+    makeShell();
+    QPointer<DTACALCPAR> window(data);
+    EXPECT_TRUE(shell->close());
+    EXPECT_EQ(goCalcPar, nullptr);
+    EXPECT_EQ(goMsg, nullptr);
+    // The data window goes with the next turn of the event loop (it may be
+    // the caller: its end button closes the shell).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(ShellTest, ExitQuestionNoKeepsTheProgramRunning)
