@@ -24,15 +24,21 @@ double aufTausendstel(double grad)
 // counts as that number.
 constexpr double kToleranzSek = 1e-6;
 
+// An extent [arc seconds] in increments (inc > 0): the quotient, or the
+// whole number it stands for within the tolerance. The one rule for the
+// mesh count and for the two meshes an axis needs at least.
+double inInkrementen(double ausdehnung, double inc)
+{
+    const double q = ausdehnung / inc;
+    const double ganz = std::round(q);
+    return std::fabs(ausdehnung - ganz * inc) <= kToleranzSek ? ganz : q;
+}
+
 // The number of meshes between two limits [arc seconds]: the smallest whole
 // number of increments that covers the extent (within the tolerance).
 long long maschen(double ausdehnung, double inc)
 {
-    const double q = ausdehnung / inc;
-    const double ganz = std::round(q);
-    if (std::fabs(ausdehnung - ganz * inc) <= kToleranzSek)
-        return static_cast<long long>(ganz);
-    return static_cast<long long>(std::ceil(q));
+    return static_cast<long long>(std::ceil(inInkrementen(ausdehnung, inc)));
 }
 
 } // namespace
@@ -319,7 +325,7 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
         a.gueltig = false;
         return;
     }
-    if (inc <= 0.0 || 2.0 * inc > n - s + kToleranzSek) {
+    if (inc <= 0.0 || inInkrementen(n - s, inc) < 2.0) {
         host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthInvalid));
         a.gueltig = false;
         return;

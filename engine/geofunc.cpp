@@ -78,6 +78,15 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, con
     });
 }
 
+// Two conversions between geodetic and geocentric coordinates exist: the
+// geodesy layer's (its closed-form forward one and Bowring's inverse) is
+// the authoritative one and carries every transformation, the grid nodes
+// included. The engine keeps KAT2BLH and BLH2KAT for its blocks (range
+// check, failing point, event pump), which the layer does not offer as a
+// call: BLH2KAT computes the same products in the same order as the layer,
+// while KAT2BLH iterates the latitude and also gives the height, which the
+// layer's inverse does not; the point lists and protocols written from it
+// depend on its exact bits.
 bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
@@ -119,11 +128,9 @@ bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
     });
 }
 
-// The geodesy layer converts geodetic to geocentric inside its own
-// transformations as well, but offers that only through its public calls;
-// this block conversion (range check, failing point, event pump) is the
-// engine's, and every geocentric block of the engine comes from it, so the
-// analysis and the grid run estimate from the same numbers.
+// The engine's geocentric blocks come from here, so the analysis and the
+// grid run estimate from the same numbers (see KAT2BLH for why the engine
+// converts on its own).
 bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {

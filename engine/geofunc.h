@@ -35,6 +35,12 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 // iteration would divide by the distance from the axis) gives latitude +90
 // (Z >= 0) or -90 (Z < 0), height |Z| - b and the longitude of X, Y (0 on
 // the axis itself).
+// This is the conversion of the point files and of the residual
+// correction, which rely on its iteration, its pass limit and its failure
+// (reported with the point's number). The geodesy layer keeps its own
+// method (Bowring's, at most six steps) for the results of its
+// transformations, which report no such failure; near the surface both
+// reach 1e-12 rad.
 bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 

@@ -1,4 +1,5 @@
 #include "engine/gridnode.h"
+#include "engine/messages.h"
 
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
@@ -223,7 +224,7 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
         if (e.fertig)
             e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
     } catch (const std::bad_alloc&) {
-        e.fehler = 14;
+        e.fehler = kMsgNoMemory;
     }
 }
 
@@ -549,7 +550,7 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
         for (uint8_t bit : {uint8_t{1}, uint8_t{2}})
             for (uint32_t c = 0; c < k; ++c)
                 if (!(job_.kartOk[auswahl_[c]] & bit)) {
-                    e.fehler = 25;
+                    e.fehler = kMsgGeocentricFailed;
                     e.fehlerPos = c + 1;
                     return;
                 }
@@ -567,7 +568,7 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
         uint32_t fehlend = 0;
         if (!BLH2KAT(kartQ_.data(), kartQ_.data(), job_.achsenQuelle, k, fehlend) ||
             !BLH2KAT(kartZ_.data(), kartZ_.data(), job_.achsenZiel, k, fehlend)) {
-            e.fehler = 25;
+            e.fehler = kMsgGeocentricFailed;
             e.fehlerPos = fehlend;
             return;
         }

@@ -84,8 +84,9 @@ struct KnotenErgebnis {
     // The estimate passed the library's checks, i.e. the single-threaded
     // reading would have set it as user reference system (setuserrefsys).
     bool parameterGesetzt = false;
-    // 0, or the message number that ends the node loop: 14 (memory) or 25
-    // (geocentric conversion of the fehlerPos-th selected point).
+    // 0, or the message that ends the node loop: kMsgNoMemory or
+    // kMsgGeocentricFailed (the fehlerPos-th selected point) of
+    // engine/messages.h.
     uint8_t fehler = 0;
     uint32_t fehlerPos = 0;
 

@@ -23,6 +23,7 @@
 
 #include "engine/calcengine.h"
 #include "engine/messages.h"
+#include "lib/linereader.h"
 #include "lib/numbers.h"
 
 namespace {
@@ -61,66 +62,7 @@ FormatInfo formatInfo(uint16_t format)
     return f;
 }
 
-// Whole lines of a file, however long, through a buffer of its own. CR LF,
-// CR alone and LF alone each end one line; a file ending with a line end
-// gives no extra empty line.
-class LineReader {
-public:
-    explicit LineReader(std::FILE* file) : file_(file), buffer_(1 << 16) {}
-
-    // The next line into line; false at the end of the file or after a read
-    // error (error() then holds the system's error number).
-    bool next(std::string& line)
-    {
-        line.clear();
-        for (;;) {
-            if (pos_ == end_ && !fill())
-                return !line.empty();
-            const char* begin = buffer_.data() + pos_;
-            const char* stop = buffer_.data() + end_;
-            const char* p = begin;
-            while (p != stop && *p != '\n' && *p != '\r')
-                ++p;
-            line.append(begin, p);
-            if (p == stop) {
-                pos_ = end_;
-                continue;
-            }
-            pos_ = static_cast<std::size_t>(p - buffer_.data()) + 1;
-            if (*p == '\r') {
-                if (pos_ == end_)
-                    fill();
-                if (pos_ < end_ && buffer_[pos_] == '\n')
-                    ++pos_;
-            }
-            return true;
-        }
-    }
-
-    int error() const { return error_; }
-
-private:
-    bool fill()
-    {
-        if (error_ != 0)
-            return false;
-        const std::size_t n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-        if (n == 0) {
-            if (std::ferror(file_))
-                error_ = errno != 0 ? errno : EIO;
-            return false;
-        }
-        pos_ = 0;
-        end_ = n;
-        return true;
-    }
-
-    std::FILE* file_;
-    std::vector<char> buffer_;
-    std::size_t pos_ = 0;
-    std::size_t end_ = 0;
-    int error_ = 0;
-};
+using lsx::LineReader;
 
 // Letters and digits of point numbers: ASCII letters and digits, and every
 // byte of a multi-byte UTF-8 character.

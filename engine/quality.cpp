@@ -58,17 +58,20 @@ int klasseVon(double d)
     return 24;
 }
 
-// A deviation [mm] as the lists show it: a plain decimal number reduced to
-// two decimals counted from its first non-zero decimal (12.3456 -> 12.35,
-// 0.000123456 -> 0.00012). Below 1 mm the plain number carries eight
-// decimals, which keep two significant digits down to 0.000001 mm; from
-// 1 mm up it carries two, since the digits behind them are noise of the
-// computed distance (a 10 mm deviation computes as 10.00000036 mm) that
-// would otherwise count as the first non-zero decimals. An exact 10 mm thus
-// shows as 10.0000 (the reduction keeps two decimals after the zeros).
+// A deviation [mm] as the lists show it: two significant decimals
+// (12.3456 -> 12.35, 10 -> 10.00, 0.3 -> 0.30, 0.000123456 -> 0.00012). From
+// 1 mm up that is the number with two decimals; the digits behind them are
+// noise of the computed distance (a 10 mm deviation computes as
+// 10.00000036 mm), and zeros after the point of such a number are not
+// leading zeros, so they do not widen it. Below 1 mm the plain number
+// carries eight decimals, which keep two significant digits down to
+// 0.000001 mm, and ROUNDTRAILDECI reduces it to two decimals counted from
+// its first non-zero decimal.
 std::string abweichung(double mm)
 {
-    return ROUNDTRAILDECI(lsx::fixedText(mm, mm >= 1.0 ? 2 : 8), 2);
+    if (mm >= 1.0)
+        return lsx::fixedText(mm, 2);
+    return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2);
 }
 
 struct Eintrag {

@@ -511,8 +511,10 @@ bool Player::createFont(std::string_view rec)
     auto held = [](double v) { return whole(std::clamp(v, -4096.0, 4096.0)); };
     f.height = held(lf.lfHeight * std::abs(ry * scaleY_));
     f.width = held(lf.lfWidth * std::abs(rx * scaleX_));
-    f.escapement = yUp ? lf.lfEscapement : -lf.lfEscapement;
-    f.orientation = yUp ? lf.lfOrientation : -lf.lfOrientation;
+    // Angles in tenths of a degree, taken within one turn.
+    const int escapement = lf.lfEscapement % 3600, orientation = lf.lfOrientation % 3600;
+    f.escapement = yUp ? escapement : -escapement;
+    f.orientation = yUp ? orientation : -orientation;
     f.weight = lf.lfWeight;
     f.italic = lf.lfItalic != 0;
     f.underline = lf.lfUnderline != 0;

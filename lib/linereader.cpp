@@ -53,45 +53,42 @@ std::string FREADLINELARGE(int fd, std::size_t chunkSize)
     // whole whatever its length); very large chunks would read far past short
     // lines and move back again.
     chunkSize = chunkSize == 0 ? 256 : std::min<std::size_t>(chunkSize, kMaxChunk);
-    thread_local std::vector<char> scratch; // reused storage only: no state between calls
-    scratch.resize(chunkSize);
-    std::vector<char>& buf = scratch;
+    lsx::LineReader reader(fd, chunkSize);
     std::string line;
-    bool readAny = false;
-    for (;;) {
-        const ssize_t got = readSome(fd, buf.data(), buf.size());
-        if (got < 0) {
-            tFError = errno;
-            return {};
-        }
-        if (got == 0) {
-            // The end of the file: a last line without a line end, or nothing.
-            tFError = readAny ? kFErrorNone : kFErrorEof;
-            return line;
-        }
-        readAny = true;
-        const auto n = static_cast<std::size_t>(got);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (buf[i] != '\r' && buf[i] != '\n')
-                continue;
-            line.append(buf.data(), i);
-            std::size_t used = i + 1;
-            if (buf[i] == '\r') {
-                if (i + 1 < n) {
-                    if (buf[i + 1] == '\n')
-                        ++used;
-                } else {
-                    // A CR at the end of the chunk: an LF right after it belongs to
-                    // this line end, not to an empty line of its own.
-                    char next;
-                    if (readSome(fd, &next, 1) == 1 && next != '\n')
-                        stepBack(fd, 1);
-                }
-            }
-            stepBack(fd, n - used);
-            tFError = kFErrorNone;
-            return line;
-        }
-        line.append(buf.data(), n); // no line end yet: the line goes on
+    const bool got = reader.next(line);
+    if (reader.error() != 0) {
+        tFError = reader.error();
+        return {};
     }
+    // What the reader read beyond the line goes back to the descriptor.
+    stepBack(fd, reader.unread());
+    tFError = got ? kFErrorNone : kFErrorEof;
+    return line;
 }
+
+namespace lsx {
+
+bool LineReader::fill()
+{
+    if (error_ != 0)
+        return false;
+    std::size_t n = 0;
+    if (file_) {
+        n = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+        if (n == 0 && std::ferror(file_))
+            error_ = errno != 0 ? errno : EIO;
+    } else {
+        const ssize_t got = readSome(fd_, buffer_.data(), buffer_.size());
+        if (got < 0)
+            error_ = errno;
+        else
+            n = static_cast<std::size_t>(got);
+    }
+    if (n == 0)
+        return false;
+    pos_ = 0;
+    end_ = n;
+    return true;
+}
+
+} // namespace lsx

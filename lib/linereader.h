@@ -1,13 +1,77 @@
-// Line reading on large files through a raw file descriptor.
+// Line reading: the one rule for where a line ends (CR LF, CR alone and LF
+// alone each end one line; a file ending with a line end gives no extra
+// empty line), in a buffered reader for whole files (lsx::LineReader, used
+// by the point reader) and in the stateless descriptor calls below, which
+// read through the same reader.
 //
-// Both functions work at the descriptor's current offset (64-bit, so any
-// offset of a file larger than 2 GB) and move it only relative to that
+// The descriptor calls work at the descriptor's current offset (64-bit, so
+// any offset of a file larger than 2 GB) and move it only relative to that
 // offset. They keep no state between calls. The descriptor is opened and
 // closed by the caller.
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
+#include <vector>
+
+namespace lsx {
+
+// Whole lines of a stdio stream or a descriptor, however long, through a
+// buffer of its own (it reads ahead: what it has not handed out yet is
+// unread()).
+class LineReader {
+public:
+    explicit LineReader(std::FILE* file, std::size_t bufferSize = std::size_t{1} << 16)
+        : file_(file), buffer_(bufferSize)
+    {}
+    LineReader(int fd, std::size_t bufferSize) : fd_(fd), buffer_(bufferSize) {}
+
+    // The next line into line; false at the end of the file or after a read
+    // error (error() then holds the system's error number).
+    bool next(std::string& line)
+    {
+        line.clear();
+        for (;;) {
+            if (pos_ == end_ && !fill())
+                return !line.empty();
+            const char* begin = buffer_.data() + pos_;
+            const char* stop = buffer_.data() + end_;
+            const char* p = begin;
+            while (p != stop && *p != '\n' && *p != '\r')
+                ++p;
+            line.append(begin, p);
+            if (p == stop) {
+                pos_ = end_;
+                continue;
+            }
+            pos_ = static_cast<std::size_t>(p - buffer_.data()) + 1;
+            if (*p == '\r') {
+                if (pos_ == end_)
+                    fill();
+                if (pos_ < end_ && buffer_[pos_] == '\n')
+                    ++pos_;
+            }
+            return true;
+        }
+    }
+
+    int error() const { return error_; }
+    // Bytes read from the file but not handed out in a line.
+    std::size_t unread() const { return end_ - pos_; }
+
+private:
+    bool fill();
+
+    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::vector<char> buffer_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    int error_ = 0;
+};
+
+} // namespace lsx
 
 // File-error codes left by FREADLINELARGE (see FERROR).
 inline constexpr int kFErrorNone = 0;  // a line was read

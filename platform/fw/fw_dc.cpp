@@ -146,8 +146,15 @@ DC::~DC() = default;
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
 {
-    const int c1 = x1, c2 = x2;
-    const int r1 = yBase_ - y1, r2 = yBase_ - y2;
+    // In 64 bits and clamped to half the int range: a damaged picture file
+    // may give corners whose distance does not fit an int.
+    const auto clamped = [](long long v) {
+        constexpr long long kLimit = 1LL << 30;
+        return static_cast<int>(std::clamp(v, -kLimit, kLimit));
+    };
+    const int c1 = clamped(x1), c2 = clamped(x2);
+    const int r1 = clamped(static_cast<long long>(yBase_) - y1);
+    const int r2 = clamped(static_cast<long long>(yBase_) - y2);
     const int left = std::min(c1, c2), right = std::max(c1, c2);
     const int top = std::min(r1, r2), bottom = std::max(r1, r2);
     return QRect(QPoint(left, top), QSize(right - left, bottom - top));

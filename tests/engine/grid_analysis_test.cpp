@@ -3,6 +3,7 @@
 #include "tests/engine/gridtest.h"
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 using namespace gridtest;
@@ -260,6 +261,47 @@ TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)
     engine.NTV2LATCALC("S_LAT");
     EXPECT_EQ(engine.MashLon, 1);
     EXPECT_EQ(host.texts["POINTCOUNT"], "14");
+}
+
+// A configuration saved after an edit holds the limits with 10 decimals of
+// a degree; loading it refits the axis from the southern limit. Whichever
+// field was edited, the reloaded axis keeps its mesh count and its southern
+// limit, and its northern limit moves by no more than the last decimal.
+TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
+{
+    const char* const sueden[] = {"50", "-33.1234567", "47.9592591667"};
+    const double incs[] = {700.0, 591.111, 0.35, 990.444};
+    const char* const felder[] = {"S_LAT", "N_LAT", "LAT_INC"};
+    std::string abweichend;
+    for (const char* s : sueden)
+        for (const double inc : incs)
+            for (const char* feld : felder)
+                for (int m = 2; m <= 60; ++m) {
+                    // A northern limit half a mesh short of m meshes (two
+                    // meshes exactly, since fewer than two are refused).
+                    char n[40], i[40];
+                    const double teil = m == 2 ? 2.0 : m - 0.5;
+                    std::snprintf(n, sizeof n, "%.10f", std::stod(s) + teil * inc / 3600.0);
+                    std::snprintf(i, sizeof i, "%.10f", inc);
+                    achse(s, n, i);
+                    engine.NTV2LATCALC(feld);
+                    const std::string gespeichert[] = {host.texts["S_LAT"], host.texts["N_LAT"],
+                                                       host.texts["LAT_INC"]};
+                    const std::string maschen = host.texts["MASHLAT"];
+                    achse(gespeichert[0].c_str(), gespeichert[1].c_str(), gespeichert[2].c_str());
+                    engine.NTV2LATCALC("S_LAT");
+                    const double nVorher = std::stod(gespeichert[1]);
+                    const double nNachher = std::stod(host.texts["N_LAT"]);
+                    if (maschen != std::to_string(m) || host.texts["MASHLAT"] != maschen ||
+                        host.texts["S_LAT"] != gespeichert[0] ||
+                        std::fabs(nNachher - nVorher) > 1.5e-10)
+                        abweichend += std::string(s) + " " + i + " " + feld + " m " +
+                                      std::to_string(m) + ": " + maschen + " -> " +
+                                      host.texts["MASHLAT"] + " N " + gespeichert[1] + " -> " +
+                                      host.texts["N_LAT"] + "\n";
+                }
+    EXPECT_EQ(abweichend, "");
+    EXPECT_TRUE(host.errors().empty());
 }
 
 // Limits stored with 10 decimals of a degree are not exact multiples of

@@ -101,22 +101,23 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
     EXPECT_EQ(host.hints(), std::vector<std::string>{"M86 " + gsb});
 }
 
-// The lists show each deviation with two decimals counted from its first
-// non-zero decimal, and none of the noise of a computed distance: 10 mm
-// computes as 10.00000036 mm here.
+// The lists show each deviation with two significant decimals (below 1 mm
+// counted from the first non-zero decimal), and none of the noise of a
+// computed distance: 10 mm computes as 10.00000036 mm here.
 TEST_F(GridQualityTest, ListsShowTwoSignificantDecimalsWithoutNoise)
 {
     punkt(8.5, 50.5, 10.0);
     punkt(8.4, 50.4, 12.3456);
     punkt(8.6, 50.3, 0.3);
     punkt(8.3, 50.2, 0.0012);
+    punkt(8.7, 50.1, 1.04);
     pruefe();
     const std::string p = protocol();
     const std::size_t a = p.find("M112 #\r\n");
     ASSERT_NE(a, std::string::npos) << p;
     EXPECT_EQ(p.substr(a, p.find("\r\n\r\n", a) + 2 - a),
-              "M112 #\r\nM114 P2 12 12.35\r\nM114 P1 11 10.0000\r\nM114 P3 13 0.30\r\n"
-              "M114 P4 14 0.0012\r\n");
+              "M112 #\r\nM114 P2 12 12.35\r\nM114 P1 11 10.00\r\nM114 P5 15 1.04\r\n"
+              "M114 P3 13 0.30\r\nM114 P4 14 0.0012\r\n");
     // The highest class's bound is the largest deviation without its zeros.
     EXPECT_NE(p.find("1 M106 # > 10.0 <= 12.35 M107 #"), std::string::npos) << p;
 }
