@@ -120,13 +120,7 @@ void Analysis::begin()
     eng.aPunkteZiel.clear();
     eng.nAnalyseModell = 0;
     eng.lAnalyseLaeuft = true;
-    std::string t = eng.MSG(kMsgSourceSystem) + CRLF + host.text("DATEINAMEQ") + CRLF +
-                    host.text("EDITBEZQ") + CRLF + host.selectedText("COMFORMQ") + CRLF +
-                    host.selectedText("COMELLQ") + CRLF;
-    t += std::string(CRLF) + eng.MSG(kMsgTargetSystem) + CRLF + host.text("DATEINAMEZ") + CRLF +
-         host.text("EDITBEZZ") + CRLF + host.selectedText("COMFORMZ") + CRLF +
-         host.selectedText("COMELLZ") + CRLF;
-    eng.SCHREIBEPROTO(t);
+    eng.SCHREIBEPROTO(systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem)));
     // The model decides whether the normalisation estimates the all-points
     // parameters; the cache remembers it.
     modell = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);

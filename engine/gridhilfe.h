@@ -51,6 +51,22 @@ inline std::string zehnDezimalen(double v)
     return links(lsx::fixedWidthText(v, 15, 10));
 }
 
+// The block of the two coordinate systems in the protocol (analysis and
+// grid run): for the source and then the target system its heading, file
+// name, designation, format and ellipsoid as the window shows them, with a
+// blank line between the two. Lines end with CR LF.
+inline std::string systemsBlock(const CalcHost& host, const std::string& sourceHeading,
+                                const std::string& targetHeading)
+{
+    const auto system = [&](const std::string& heading, const char* file, const char* name,
+                            const char* format, const char* ellipsoid) {
+        return heading + CRLF + host.text(file) + CRLF + host.text(name) + CRLF +
+               host.selectedText(format) + CRLF + host.selectedText(ellipsoid) + CRLF;
+    };
+    return system(sourceHeading, "DATEINAMEQ", "EDITBEZQ", "COMFORMQ", "COMELLQ") + CRLF +
+           system(targetHeading, "DATEINAMEZ", "EDITBEZZ", "COMFORMZ", "COMELLZ");
+}
+
 // The grid limits block of the protocol (analysis and grid run): the
 // heading, then the four limits in degrees and the two increments [deg] in
 // arc seconds, each behind its label and its unit; the units "[" + grad +

@@ -198,14 +198,7 @@ void GridRun::logInputs()
 {
     if (!ok)
         return;
-    std::string t = eng.MSG(kMsgSourceSystem) + CRLF;
-    for (const char* c : {"DATEINAMEQ", "EDITBEZQ"})
-        t += host.text(c) + CRLF;
-    t += host.selectedText("COMFORMQ") + CRLF + host.selectedText("COMELLQ") + CRLF;
-    t += std::string(CRLF) + eng.MSG(kMsgTargetSystem) + CRLF;
-    for (const char* c : {"DATEINAMEZ", "EDITBEZZ"})
-        t += host.text(c) + CRLF;
-    t += host.selectedText("COMFORMZ") + CRLF + host.selectedText("COMELLZ") + CRLF;
+    std::string t = systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem));
     t += std::string(CRLF) + eng.MSG(kMsgNtv2AndModel) + CRLF + host.text("DATEINAMEN") + CRLF;
     t += host.caption(poly ? "RADIOPOLY" : (zwang ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
     if (klaffungen)

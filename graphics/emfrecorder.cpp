@@ -324,6 +324,33 @@ std::vector<U_POINTL> points32(std::span<const QPoint> points)
     return v;
 }
 
+// A picture as a bottom-up 32-bit DIB: its pixel rows and the header that
+// describes them (freed with the object).
+struct Dib {
+    explicit Dib(const QImage& picture)
+    {
+        const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+        width = img.width();
+        height = img.height();
+        pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4,
+                        img.constScanLine(row), static_cast<std::size_t>(width) * 4);
+        info = bitmapinfo_set(
+            bitmapinfoheader_set(width, height, 1, 32, U_BI_RGB, size(), 0, 0, 0, 0), nullptr);
+    }
+    ~Dib() { std::free(info); }
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+
+    uint32_t size() const { return static_cast<uint32_t>(pixels.size()); }
+
+    int width = 0;
+    int height = 0;
+    std::vector<char> pixels;
+    PU_BITMAPINFO info = nullptr;
+};
+
 } // namespace
 
 void EmfRecorder::polyline(const fw::DC& dc, std::span<const QPoint> points)
@@ -454,24 +481,14 @@ void EmfRecorder::bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QIm
 {
     if (!ok() || picture.isNull())
         return;
-    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-    const int pw = img.width(), ph = img.height();
-    // Bottom-up 32-bit rows.
-    std::vector<char> px(static_cast<std::size_t>(pw) * ph * 4);
-    for (int row = 0; row < ph; ++row)
-        std::memcpy(px.data() + static_cast<std::size_t>(ph - 1 - row) * pw * 4,
-                    img.constScanLine(row), static_cast<std::size_t>(pw) * 4);
-    PU_BITMAPINFO bmi = bitmapinfo_set(
-        bitmapinfoheader_set(pw, ph, 1, 32, U_BI_RGB, static_cast<uint32_t>(px.size()), 0, 0, 0, 0),
-        nullptr);
+    Dib dib(picture);
     const QRect r = dc.deviceRect(x, y, x + w, y + h);
     // The picture's top-left corner is the logical corner (x, y + h); the
     // negative height runs down the logical y axis, so it stands upright.
-    char* rec = U_EMRSTRETCHDIBITS_set(rect(r.left(), r.top(), r.right(), r.bottom()), pt(x, y + h),
-                                       pt(w, -h), pt(0, 0), pt(pw, ph), U_DIB_RGB_COLORS, U_SRCCOPY,
-                                       bmi, static_cast<uint32_t>(px.size()), px.data());
-    std::free(bmi);
-    d_->append(rec);
+    d_->append(U_EMRSTRETCHDIBITS_set(rect(r.left(), r.top(), r.right(), r.bottom()), pt(x, y + h),
+                                      pt(w, -h), pt(0, 0), pt(dib.width, dib.height),
+                                      U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
+                                      dib.pixels.data()));
 }
 
 void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
@@ -482,15 +499,7 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
     const QRect r = dc.deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
-    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
-    const int pw = img.width(), ph = img.height();
-    std::vector<char> px(static_cast<std::size_t>(pw) * ph * 4);
-    for (int row = 0; row < ph; ++row)
-        std::memcpy(px.data() + static_cast<std::size_t>(ph - 1 - row) * pw * 4,
-                    img.constScanLine(row), static_cast<std::size_t>(pw) * 4);
-    PU_BITMAPINFO bmi = bitmapinfo_set(
-        bitmapinfoheader_set(pw, ph, 1, 32, U_BI_RGB, static_cast<uint32_t>(px.size()), 0, 0, 0, 0),
-        nullptr);
+    Dib dib(picture);
     // The picture's top row on the rectangle's top row: from the logical
     // corner of the top device row, downwards (a negative logical height).
     const U_RECTL bounds =
@@ -499,14 +508,14 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
     const U_POINTL extent = pt(r.width(), -r.height());
     char* rec = nullptr;
     if (transparent) {
-        rec = U_EMRTRANSPARENTBLT_set(
-            bounds, dest, extent, pt(0, 0), pt(pw, ph), xform_set(1, 0, 0, 1, 0, 0), cref(0),
-            U_DIB_RGB_COLORS, *transparent, bmi, static_cast<uint32_t>(px.size()), px.data());
+        rec = U_EMRTRANSPARENTBLT_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                      xform_set(1, 0, 0, 1, 0, 0), cref(0), U_DIB_RGB_COLORS,
+                                      *transparent, dib.info, dib.size(), dib.pixels.data());
     } else {
-        rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(pw, ph), U_DIB_RGB_COLORS,
-                                     U_SRCCOPY, bmi, static_cast<uint32_t>(px.size()), px.data());
+        rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                     U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
+                                     dib.pixels.data());
     }
-    std::free(bmi);
     d_->append(rec);
 }
 

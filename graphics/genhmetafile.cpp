@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kMinCanvas = 10;
-
 EmfScreen primaryScreen()
 {
     EmfScreen s;
@@ -98,14 +96,8 @@ void GENHMETAFILE::PAINT()
 
 GENHMETAFILE& GENHMETAFILE::PAINTNEW()
 {
-    if (!context_)
-        return *this;
-    context_->INTERNSETDEVPAR();
-    const QSize dim = context_->state().ODIM_;
-    if (dim.width() <= kMinCanvas || dim.height() <= kMinCanvas)
-        return *this;
-    context_->SETCLIPREGION(0, 0, dim.width(), dim.height(), 0);
-    PAINT();
+    if (context_ && context_->prepareRepaint())
+        PAINT();
     return *this;
 }
 

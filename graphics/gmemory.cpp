@@ -7,8 +7,6 @@
 
 namespace {
 
-// A canvas narrower or lower than this is not painted.
-constexpr int kMinCanvas = 10;
 // Picture files are outside input: no picture above this many pixels is
 // decoded.
 constexpr int kMaxPictureMegabytes = 256;
@@ -83,14 +81,8 @@ void GMEMORY::PAINT()
 
 GMEMORY& GMEMORY::PAINTNEW()
 {
-    if (!context_)
-        return *this;
-    context_->INTERNSETDEVPAR();
-    const QSize dim = context_->state().ODIM_;
-    if (dim.width() <= kMinCanvas || dim.height() <= kMinCanvas)
-        return *this;
-    context_->SETCLIPREGION(0, 0, dim.width(), dim.height(), 0);
-    PAINT();
+    if (context_ && context_->prepareRepaint())
+        PAINT();
     return *this;
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// A drawing area narrower or lower than this is not painted.
-constexpr int kMinArea = 10;
-
 int percentOf(int length, double percent)
 {
     return whole(length * percent / 100.0);
@@ -113,12 +110,8 @@ bool GPRINTER::PAINTNEW()
 {
     if (!context_ || !painter_)
         return false;
-    context_->INTERNSETDEVPAR();
-    const QSize dim = context_->state().ODIM_;
-    if (dim.width() <= kMinArea || dim.height() <= kMinArea)
+    if (!context_->prepareRepaint())
         return false;
-    const QPoint origin = context_->state().OORIGIN_;
-    context_->SETCLIPREGION(origin.x(), origin.y(), dim.width(), dim.height(), 0);
     PAINT();
     return true;
 }

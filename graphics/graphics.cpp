@@ -73,6 +73,16 @@ GRAPHICS& GRAPHICS::DESTROY()
     return *this;
 }
 
+bool GRAPHICS::prepareRepaint()
+{
+    INTERNSETDEVPAR();
+    const QSize area = state_.ODIM_;
+    if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
+        return false;
+    SETCLIPREGION(state_.OORIGIN_.x(), state_.OORIGIN_.y(), area.width(), area.height(), 0);
+    return true;
+}
+
 GRAPHICS& GRAPHICS::INTERNSETDEVPAR()
 {
     state_.NTOPSPACE_ = 0;

@@ -86,6 +86,12 @@ public:
     // Re-reads the owner's canvas: tool-bar space, area, offsets, a new
     // refresh image when the size changed, the background, the resolution.
     GRAPHICS& INTERNSETDEVPAR();
+    // An area narrower or lower than this many pixels is not painted.
+    static constexpr int kMinCanvas = 10;
+    // Readies a whole repaint: re-reads the device parameters and clips to
+    // the whole area (from its origin). False (and no clip set) when the area is kMinCanvas
+    // pixels or less across or high.
+    bool prepareRepaint();
     // Reads the device's pixels per inch (OBJECTDEVICEVALUES).
     GRAPHICS& INTERNGETDEVVALUES();
 

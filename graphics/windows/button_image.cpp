@@ -82,6 +82,30 @@ ImageMargins captionMargins(OutlineKind kind, int corner, QSize button)
     return curvedMargins(kind, corner, button, 1.0);
 }
 
+CaptionPlacement placeCaption(const QFontMetrics& metrics, const QString& caption, OutlineKind kind,
+                              int corner, QSize button, bool multiLine, bool pressed)
+{
+    ImageMargins m{2, 2};
+    if (multiLine)
+        m = captionMargins(kind, corner, button);
+    int flags = Qt::AlignHCenter | Qt::AlignVCenter;
+    if (multiLine)
+        flags |= Qt::TextWordWrap;
+    const int w = button.width(), h = button.height();
+    const int textWidth = std::max(0, w - 2 * m.mx);
+    int textHeight = metrics.height();
+    if (multiLine)
+        textHeight = metrics
+                         .boundingRect(QRect(0, 0, textWidth, std::max(1, h - 2 * m.my)),
+                                       Qt::AlignHCenter | Qt::TextWordWrap, caption)
+                         .height();
+    const int top = wholePixels(h / 2.0 - std::floor(textHeight / 2.0));
+    QRect rect(m.mx, top, textWidth, textHeight);
+    if (pressed)
+        rect.translate(1, 1);
+    return {rect, flags};
+}
+
 QImage transparentByCorner(const QImage& bitmap)
 {
     if (bitmap.isNull())

@@ -11,6 +11,7 @@
 
 #include "graphics/windows/outline.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -41,6 +42,18 @@ ImagePlacement placeImage(OutlineKind kind, int corner, QSize button, QSize pict
 // inside the ellipse, or the corner inset of the rounded rectangle, plus one
 // pixel; 2 and 2 for a rectangle.
 ImageMargins captionMargins(OutlineKind kind, int corner, QSize button);
+
+struct CaptionPlacement {
+    QRect rect;    // in the button's pixels
+    int flags = 0; // Qt alignment and wrapping flags for QPainter::drawText
+};
+
+// Where a push button's caption is drawn: centred across the button between
+// margins of 2 and 2, or, on a multi-line button, between the caption
+// margins and word-wrapped; centred in height on the height of the text; one
+// pixel right and down while the button is pressed.
+CaptionPlacement placeCaption(const QFontMetrics& metrics, const QString& caption, OutlineKind kind,
+                              int corner, QSize button, bool multiLine, bool pressed);
 
 // A copy of the bitmap in which every pixel of the colour of its top-left
 // pixel is transparent. A null image stays null.

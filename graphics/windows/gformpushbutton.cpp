@@ -315,8 +315,6 @@ void GFORMPUSHBUTTON::render(QPainter& painter)
 {
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    const int w = width();
-    const int h = height();
     const bool flat = style_ & BS_FLAT;
     const bool multiLine = style_ & BS_MULTILINE;
     const bool bitmapStyle = style_ & BS_BITMAP;
@@ -371,23 +369,8 @@ void GFORMPUSHBUTTON::render(QPainter& painter)
     painter.setFont(font());
     painter.setPen((isEnabled() && textColorSet_) ? textColor_ : fw::sysColor(fw::COLOR_GRAYTEXT));
     painter.setBrush(Qt::NoBrush);
-    gwin::ImageMargins m{2, 2};
-    if (multiLine)
-        m = gwin::captionMargins(form_, corner_, size());
-    int flags = Qt::AlignHCenter | Qt::AlignVCenter;
-    if (multiLine)
-        flags |= Qt::TextWordWrap;
-    const QFontMetrics fm(font());
-    const int textWidth = std::max(0, w - 2 * m.mx);
-    int textHeight = fm.height();
-    if (multiLine)
-        textHeight = fm.boundingRect(QRect(0, 0, textWidth, std::max(1, h - 2 * m.my)),
-                                     Qt::AlignHCenter | Qt::TextWordWrap, caption)
-                         .height();
-    const int top = gwin::wholePixels(h / 2.0 - std::floor(textHeight / 2.0));
-    QRect textRect(m.mx, top, textWidth, textHeight);
-    if (pressed_)
-        textRect.translate(1, 1);
-    painter.drawText(textRect, flags, caption);
+    const gwin::CaptionPlacement place = gwin::placeCaption(QFontMetrics(font()), caption, form_,
+                                                            corner_, size(), multiLine, pressed_);
+    painter.drawText(place.rect, place.flags, caption);
     painter.setClipping(false);
 }

@@ -10,9 +10,6 @@ namespace {
 
 int gResizeSettleMs = 150;
 
-// A canvas narrower or lower than this is not rebuilt.
-constexpr int kMinCanvas = 10;
-
 } // namespace
 
 void GraphicWindow::setResizeSettleMs(int ms)
@@ -96,13 +93,11 @@ void GraphicWindow::PAINTNEW()
     // Checked before the device parameters are re-read, so that a window
     // shrunk to a sliver keeps its last picture instead of an empty one.
     const QSize canvas = canvasSize();
-    if (canvas.width() <= kMinCanvas || canvas.height() - ownToolBarHeight() <= kMinCanvas)
+    if (canvas.width() <= GRAPHICS::kMinCanvas ||
+        canvas.height() - ownToolBarHeight() <= GRAPHICS::kMinCanvas)
         return;
-    OGRAPHICS_->INTERNSETDEVPAR();
-    const QSize area = OGRAPHICS_->state().ODIM_;
-    if (area.width() <= kMinCanvas || area.height() <= kMinCanvas)
+    if (!OGRAPHICS_->prepareRepaint())
         return;
-    OGRAPHICS_->SETCLIPREGION(0, 0, area.width(), area.height(), 0);
     if (!canvas_->window()->isMinimized() && canvas_->isVisible())
         PAINT();
     if (!inExpose_)
@@ -196,20 +191,24 @@ void GraphicWindow::setBusyPointer(bool on)
     }
 }
 
-void GraphicWindow::SETTIMER(std::int64_t milliseconds)
+std::uint32_t GraphicWindow::restartTimer(QTimer* timer, std::int64_t milliseconds)
 {
     // Zero or less stops the timer; a negative value must not turn into a
     // huge unsigned interval.
     if (milliseconds <= 0) {
-        NTIMERINTERVAL_ = 0;
-        if (timer_)
-            timer_->stop();
-        return;
+        if (timer)
+            timer->stop();
+        return 0;
     }
     const std::int64_t ms = std::min<std::int64_t>(milliseconds, INT_MAX);
-    NTIMERINTERVAL_ = static_cast<std::uint32_t>(ms);
-    if (timer_)
-        timer_->start(static_cast<int>(ms));
+    if (timer)
+        timer->start(static_cast<int>(ms));
+    return static_cast<std::uint32_t>(ms);
+}
+
+void GraphicWindow::SETTIMER(std::int64_t milliseconds)
+{
+    NTIMERINTERVAL_ = restartTimer(timer_, milliseconds);
 }
 
 void GraphicWindow::DESTROY()

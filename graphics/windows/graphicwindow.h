@@ -84,6 +84,11 @@ public:
     static void setResizeSettleMs(int ms);
     static int resizeSettleMs();
 
+    // Starts (or restarts) `timer` at the interval and returns the interval
+    // it runs at (at most INT_MAX); zero or less stops it and returns 0. A
+    // null timer is left alone. Shared with the scroll window.
+    static std::uint32_t restartTimer(QTimer* timer, std::int64_t milliseconds);
+
     // fw::Device
     int deviceType() const override { return NDEVICETYP_; }
     QSize canvasSize() const override;

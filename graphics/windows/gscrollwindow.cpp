@@ -9,7 +9,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <climits>
 
 namespace {
 
@@ -303,16 +302,7 @@ void GSCROLLWINDOW::PAINTNEW(std::optional<int> nCanvasWidth, std::optional<int>
 
 void GSCROLLWINDOW::SETTIMER(std::int64_t milliseconds)
 {
-    if (milliseconds <= 0) {
-        NTIMERINTERVAL_ = 0;
-        if (timer_)
-            timer_->stop();
-        return;
-    }
-    const std::int64_t ms = std::min<std::int64_t>(milliseconds, INT_MAX);
-    NTIMERINTERVAL_ = static_cast<std::uint32_t>(ms);
-    if (timer_)
-        timer_->start(static_cast<int>(ms));
+    NTIMERINTERVAL_ = GraphicWindow::restartTimer(timer_, milliseconds);
 }
 
 void GSCROLLWINDOW::DESTROY()

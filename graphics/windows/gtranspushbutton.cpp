@@ -125,24 +125,10 @@ void GTRANSPUSHBUTTON::paintEvent(QPaintEvent*)
     painter.setClipRegion(region(3, 6, 0));
     painter.setFont(PTEXTFONT_);
     const bool multiLine = style & BS_MULTILINE;
-    gwin::ImageMargins m{2, 2};
-    if (multiLine)
-        m = gwin::captionMargins(static_cast<OutlineKind>(form()), corner(), size());
-    int flags = Qt::AlignHCenter | Qt::AlignVCenter;
-    if (multiLine)
-        flags |= Qt::TextWordWrap;
-    const QFontMetrics fm(PTEXTFONT_);
-    const int w = width(), h = height();
-    const int textWidth = std::max(0, w - 2 * m.mx);
-    int textHeight = fm.height();
-    if (multiLine)
-        textHeight = fm.boundingRect(QRect(0, 0, textWidth, std::max(1, h - 2 * m.my)),
-                                     Qt::AlignHCenter | Qt::TextWordWrap, caption)
-                         .height();
-    const int top = gwin::wholePixels(h / 2.0 - std::floor(textHeight / 2.0));
-    QRect textRect(m.mx, top, textWidth, textHeight);
-    if (pressed)
-        textRect.translate(1, 1);
+    const auto [rect, flags] =
+        gwin::placeCaption(QFontMetrics(PTEXTFONT_), caption, static_cast<OutlineKind>(form()),
+                           corner(), size(), multiLine, pressed);
+    QRect textRect = rect;
     const QColor colour = textColor();
     if (isEnabled() && colour.isValid()) {
         if (LSHADOW_) {
