@@ -3,23 +3,15 @@
 #include "graphics/windows/graphicwindow.h"
 
 #include <QSplitter>
-#include <QTimer>
 
 GSPLITWINDOW::GSPLITWINDOW(QWidget* owner, bool lHorizontalDrag, bool lVerticalDrag, int nAlignment)
-    : fw::ChildAppWindow(owner), horizontalDrag_(lHorizontalDrag), verticalDrag_(lVerticalDrag),
+    : SettlingChildWindow(owner), horizontalDrag_(lHorizontalDrag), verticalDrag_(lVerticalDrag),
       alignment_(nAlignment)
 {
-    settleTimer_ = new QTimer(this);
-    settleTimer_->setSingleShot(true);
-    QObject::connect(settleTimer_, &QTimer::timeout, this, [this] { settle(); });
     setPaneLayout(QSize(1, 1));
 }
 
-GSPLITWINDOW::~GSPLITWINDOW()
-{
-    delete settleTimer_;
-    settleTimer_ = nullptr;
-}
+GSPLITWINDOW::~GSPLITWINDOW() = default;
 
 void GSPLITWINDOW::setPaneLayout(QSize columnsByRows)
 {
@@ -93,25 +85,8 @@ void GSPLITWINDOW::RESIZE()
     rows_->setGeometry(rect());
 }
 
-void GSPLITWINDOW::resizeEvent(QResizeEvent* event)
+void GSPLITWINDOW::settled()
 {
-    fw::ChildAppWindow::resizeEvent(event);
-    if (!isVisible()) {
-        RESIZE();
-        return;
-    }
-    // A resize of the shown window is a border drag until it settles: the
-    // panes are not laid out meanwhile.
-    LSIZING_ = true;
-    settleTimer_->start(GraphicWindow::resizeSettleMs());
-}
-
-void GSPLITWINDOW::settle()
-{
-    if (!LSIZING_)
-        return;
-    LSIZING_ = false;
-    RESIZE();
     repaintClients(false);
 }
 

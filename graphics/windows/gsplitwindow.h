@@ -12,7 +12,7 @@
 // with the window.
 #pragma once
 
-#include "platform/fw/fw_windows.h"
+#include "graphics/windows/settlingwindow.h"
 
 #include <QSize>
 
@@ -20,9 +20,8 @@
 #include <vector>
 
 class QSplitter;
-class QTimer;
 
-class GSPLITWINDOW : public fw::ChildAppWindow {
+class GSPLITWINDOW : public SettlingChildWindow {
 public:
     // lHorizontalDrag, lVerticalDrag: whether the bars between columns and
     // between rows can be dragged. nAlignment: kept for the caller (2).
@@ -40,26 +39,23 @@ public:
     // Shows the window and counts the panes.
     void SHOW();
     // The window's size is final: lays the panes out.
-    void RESIZE();
+    void RESIZE() override;
     // A split bar was released: repaints every graphic client.
     void splitBarReleased();
     void DESTROY();
 
     std::uint16_t panes() const { return NPANES_; }
-    bool isSizing() const { return LSIZING_; }
     int alignment() const { return alignment_; }
     // The splitter of the rows, and of the columns in a row (0-based).
     QSplitter* rowSplitter() const { return rows_; }
     QSplitter* columnSplitter(int row) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void settled() override;
 
 private:
-    void settle();
     void repaintClients(bool includeDataWindows);
 
-    bool LSIZING_ = false;
     std::uint16_t NPANES_ = 0;
     QSize layout_{1, 1};
     bool horizontalDrag_ = true;
@@ -67,5 +63,4 @@ private:
     int alignment_ = 2;
     QSplitter* rows_ = nullptr;
     std::vector<QWidget*> clients_;
-    QTimer* settleTimer_ = nullptr;
 };

@@ -4,7 +4,6 @@
 #include "graphics/windows/graphicwindow.h"
 
 #include <QEvent>
-#include <QTimer>
 
 namespace {
 
@@ -20,7 +19,7 @@ bool isGraphicDataWindow(QWidget* w)
 
 } // namespace
 
-GTABWINDOW::GTABWINDOW(QWidget* owner) : fw::ChildAppWindow(owner)
+GTABWINDOW::GTABWINDOW(QWidget* owner) : SettlingChildWindow(owner)
 {
     OTABCONTROL_ = new QTabWidget(this);
     OTABCONTROL_->setObjectName(QStringLiteral("TABCONTROL"));
@@ -30,17 +29,9 @@ GTABWINDOW::GTABWINDOW(QWidget* owner) : fw::ChildAppWindow(owner)
     OTABCONTROL_->show();
     QObject::connect(OTABCONTROL_, &QTabWidget::currentChanged, this,
                      [this](int index) { TABSELECT(index); });
-    settleTimer_ = new QTimer(this);
-    settleTimer_->setSingleShot(true);
-    QObject::connect(settleTimer_, &QTimer::timeout, this, [this] { settle(); });
-    LSIZING_ = false;
 }
 
-GTABWINDOW::~GTABWINDOW()
-{
-    delete settleTimer_;
-    settleTimer_ = nullptr;
-}
+GTABWINDOW::~GTABWINDOW() = default;
 
 QWidget* GTABWINDOW::page() const
 {
@@ -80,24 +71,8 @@ void GTABWINDOW::RESIZE()
     OTABCONTROL_->setGeometry(rect());
 }
 
-void GTABWINDOW::resizeEvent(QResizeEvent* event)
+void GTABWINDOW::settled()
 {
-    fw::ChildAppWindow::resizeEvent(event);
-    if (!isVisible()) {
-        RESIZE();
-        return;
-    }
-    // A resize of the shown window is a border drag until it settles.
-    LSIZING_ = true;
-    settleTimer_->start(GraphicWindow::resizeSettleMs());
-}
-
-void GTABWINDOW::settle()
-{
-    if (!LSIZING_)
-        return;
-    LSIZING_ = false;
-    RESIZE();
     if (isGraphicDataWindow(page()))
         GDATAWINTAB();
     else
@@ -106,7 +81,7 @@ void GTABWINDOW::settle()
 
 void GTABWINDOW::changeEvent(QEvent* event)
 {
-    fw::ChildAppWindow::changeEvent(event);
+    SettlingChildWindow::changeEvent(event);
     if (!graphicOf(page()))
         return;
     if (event->type() == QEvent::WindowStateChange && !isMinimized()) {

@@ -11,13 +11,11 @@
 // control (OTABCONTROL_, object name "TABCONTROL").
 #pragma once
 
-#include "platform/fw/fw_windows.h"
+#include "graphics/windows/settlingwindow.h"
 
 #include <QTabWidget>
 
-class QTimer;
-
-class GTABWINDOW : public fw::ChildAppWindow {
+class GTABWINDOW : public SettlingChildWindow {
 public:
     explicit GTABWINDOW(QWidget* owner = nullptr);
     ~GTABWINDOW() override;
@@ -27,22 +25,17 @@ public:
     // The tab control's selection changed (runs on the tab control's signal).
     void TABSELECT(int index);
     // The window's size is final: lays out the tab control and the page.
-    void RESIZE();
+    void RESIZE() override;
     void DESTROY();
 
     QTabWidget* OTABCONTROL_ = nullptr;
-    bool isSizing() const { return LSIZING_; }
     // The page of the selected tab (nullptr without tabs).
     QWidget* page() const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    void settled() override;
     void changeEvent(QEvent* event) override;
 
 private:
-    void settle();
     void repaintPage();
-
-    bool LSIZING_ = false;
-    QTimer* settleTimer_ = nullptr;
 };
