@@ -108,6 +108,9 @@ xdotool windowfocus --sync "$question" 2>/dev/null || xdotool windowfocus "$ques
 xdotool key Return
 for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then fail "the program did not end after Yes"; fi
+wait "$app"
+code=$?
 app=""
+[[ $code -eq 0 ]] || fail "the program ended with code $code: $(tail -5 "$out/program.log")"
 grep -q '^\[Config\]' "$home/.local/share/lattisculpt/lattisculpt.ini" || fail "no [Config] written at exit"
 echo "PASS: greeting, menu bar, data window and exit question on screen ($out)"
