@@ -214,6 +214,20 @@ bool SERIALMT::checkProtocol(int baud, int bytes, int parity, int stop, const ch
     return false;
 }
 
+bool SERIALMT::setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code)
+{
+    termios probe{};
+    if (::tcgetattr(fd_, &probe) != 0) {
+        fail(code, (std::string(prefix) + " GetCommState").c_str());
+        return false;
+    }
+    if (!applyProtocol(baud, bytes, parity, stop)) {
+        fail(code, (std::string(prefix) + " SetCommState").c_str());
+        return false;
+    }
+    return true;
+}
+
 bool SERIALMT::applyProtocol(int baud, int bytes, int parity, int stop)
 {
     termios tio{};
@@ -297,16 +311,7 @@ bool SERIALMT::OPEN(const std::string& port, int baudRate, int byteSize, int par
     readConstant_ = static_cast<std::uint32_t>(readConstant);
     writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
     writeConstant_ = static_cast<std::uint32_t>(writeConstant);
-    termios probe{};
-    if (::tcgetattr(fd_, &probe) != 0) {
-        fail(2, "Open GetCommState");
-        return false;
-    }
-    if (!applyProtocol(baudRate, byteSize, parity, stopBits)) {
-        fail(2, "Open SetCommState");
-        return false;
-    }
-    return true;
+    return setCommState(baudRate, byteSize, parity, stopBits, "Open", 2);
 }
 
 bool SERIALMT::CLOSE()
@@ -514,16 +519,7 @@ bool SERIALMT::SETPROTOKOL(int baudRate, int byteSize, int parity, int stopBits)
         fail(9, "SetProtokol Port not open");
         return false;
     }
-    termios probe{};
-    if (::tcgetattr(fd_, &probe) != 0) {
-        fail(9, "SetProtokol GetCommState");
-        return false;
-    }
-    if (!applyProtocol(baudRate, byteSize, parity, stopBits)) {
-        fail(9, "SetProtokol SetCommState");
-        return false;
-    }
-    return true;
+    return setCommState(baudRate, byteSize, parity, stopBits, "SetProtokol", 9);
 }
 
 bool SERIALMT::SETBUFFERSIZE(int inputSize, int outputSize)

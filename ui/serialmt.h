@@ -119,6 +119,9 @@ private:
     void clearError();
     bool checkProtocol(int baud, int bytes, int parity, int stop, const char* prefix, int code);
     bool applyProtocol(int baud, int bytes, int parity, int stop);
+    // Reads the port's state and applies the protocol; a failure sets code
+    // and "<prefix> GetCommState" or "<prefix> SetCommState".
+    bool setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code);
 
     QObject* window_;
     int fd_ = -1;
