@@ -214,6 +214,17 @@ bool SERIALMT::checkProtocol(int baud, int bytes, int parity, int stop, const ch
     return false;
 }
 
+void SERIALMT::keepTimeouts(std::int64_t readInterval, std::int64_t readMultiplier,
+                            std::int64_t readConstant, std::int64_t writeMultiplier,
+                            std::int64_t writeConstant)
+{
+    readInterval_ = static_cast<std::uint32_t>(readInterval);
+    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
+    readConstant_ = static_cast<std::uint32_t>(readConstant);
+    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
+    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+}
+
 bool SERIALMT::setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code)
 {
     termios probe{};
@@ -306,11 +317,7 @@ bool SERIALMT::OPEN(const std::string& port, int baudRate, int byteSize, int par
         fail(2, "Open PurgeComm");
         return false;
     }
-    readInterval_ = static_cast<std::uint32_t>(readInterval);
-    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
-    readConstant_ = static_cast<std::uint32_t>(readConstant);
-    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
-    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+    keepTimeouts(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
     return setCommState(baudRate, byteSize, parity, stopBits, "Open", 2);
 }
 
@@ -502,11 +509,7 @@ bool SERIALMT::SETTIMEOUT(std::int64_t readInterval, std::int64_t readMultiplier
         fail(10, "SetTimeOut Port not open");
         return false;
     }
-    readInterval_ = static_cast<std::uint32_t>(readInterval);
-    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
-    readConstant_ = static_cast<std::uint32_t>(readConstant);
-    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
-    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+    keepTimeouts(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
     return true;
 }
 
