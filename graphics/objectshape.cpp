@@ -90,6 +90,13 @@ void OBJECTSHAPE::selectFigureTools(fw::DC& dc, const Fill& fill) const
     dc.setROP2(state().NRASTERMODE_);
 }
 
+void OBJECTSHAPE::selectLineTools(fw::DC& dc, const fw::Pen& pen) const
+{
+    dc.selectPen(pen);
+    dc.setBkMode(fw::BKMODE_TRANSPARENT);
+    dc.setROP2(state().NRASTERMODE_);
+}
+
 fw::Pen OBJECTSHAPE::linePen() const
 {
     return {state().NLINECAP_ | state().NLINEPATTERN_, state().NLINEWIDTH_, state().NLINECOLOR_};

@@ -78,6 +78,9 @@ protected:
     // Selects brush, pen (CreatePen of the line pattern, width and colour),
     // background and mix mode of a filled figure, as every filled figure does.
     void selectFigureTools(fw::DC& dc, const Fill& fill) const;
+    // Selects the pen, a transparent background and the mix mode of a line,
+    // as every line does.
+    void selectLineTools(fw::DC& dc, const fw::Pen& pen) const;
     // The brush of a fill code.
     fw::Brush fillBrush(const Fill& fill) const;
     // The geometric pen of lines: NLINECAP_ | NLINEPATTERN_, width, colour.

@@ -43,9 +43,7 @@ void OBJECTSPLINE::DRAW()
     const int first = whole(k.front().x), last = whole(k.back().x);
     const fw::Pen pen{g.NLINEPATTERN_, g.NLINEWIDTH_, g.NLINECOLOR_};
     forEachPass([&](fw::DC& dc) {
-        dc.selectPen(pen);
-        dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(g.NRASTERMODE_);
+        selectLineTools(dc, pen);
         dc.moveTo(first, spline.GETCOORDINATE(k.front().x));
         for (int x = first + 1; x <= last - 1; ++x)
             dc.lineTo(x, spline.GETCOORDINATE(x));

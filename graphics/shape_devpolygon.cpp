@@ -56,11 +56,8 @@ OBJECTLINEDEV::OBJECTLINEDEV(GRAPHICS& context, std::span<const QPoint> points, 
 void OBJECTLINEDEV::DRAW()
 {
     const fw::Pen pen = linePen();
-    const int rop = state().NRASTERMODE_;
     forEachPass([&](fw::DC& dc) {
-        dc.selectPen(pen);
-        dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(rop);
+        selectLineTools(dc, pen);
         dc.polyline(PPOINTS_);
     });
 }
@@ -76,11 +73,8 @@ void OBJECTLINEGROUPDEV::DRAW()
     if (!countsFit(PPOINTS_, PCOUNTS_))
         return;
     const fw::Pen pen = linePen();
-    const int rop = state().NRASTERMODE_;
     forEachPass([&](fw::DC& dc) {
-        dc.selectPen(pen);
-        dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(rop);
+        selectLineTools(dc, pen);
         std::size_t at = 0;
         for (std::int32_t c : PCOUNTS_) {
             dc.polyline(PPOINTS_.subspan(at, static_cast<std::size_t>(c)));

@@ -45,9 +45,7 @@ void OBJECTLINE::DRAW()
     const int X2 = g.deviceX(FX2_), Y2 = g.deviceY(FY2_);
     const fw::Pen pen = linePen();
     forEachPass([&](fw::DC& dc) {
-        dc.selectPen(pen);
-        dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(g.NRASTERMODE_);
+        selectLineTools(dc, pen);
         dc.moveTo(X1, Y1);
         dc.lineTo(X2, Y2);
     });
@@ -80,9 +78,7 @@ void OBJECTLINIENGROUP::DRAW()
     }
     const fw::Pen pen = linePen();
     forEachPass([&](fw::DC& dc) {
-        dc.selectPen(pen);
-        dc.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc.setROP2(g.NRASTERMODE_);
+        selectLineTools(dc, pen);
         for (std::size_t i = 0; i < device.size(); ++i) {
             const DeviceRow& r = device[i];
             if (r.segment) {

@@ -524,30 +524,37 @@ bool writeAll(int fd, std::string_view bytes)
 
 bool replaceFileContents(const std::string& path, std::string_view bytes)
 {
+    return replaceFileContentsError(path, bytes) == 0;
+}
+
+int replaceFileContentsError(const std::string& path, std::string_view bytes)
+{
     if (path.empty())
-        return false;
+        return ENOENT;
     const std::string target = replacementTarget(path);
     struct stat old {};
     const bool existed = ::stat(target.c_str(), &old) == 0;
     if (existed && !S_ISREG(old.st_mode))
-        return false;
+        return EISDIR;
 
     std::string temp;
     const int fd = openTempBeside(target, temp);
     if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, bytes);
-    if (ok && existed)
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
-    if (ok)
-        ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok)
-        ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok)
+        return errno != 0 ? errno : EEXIST;
+    int err = 0;
+    if (!writeAll(fd, bytes))
+        err = errno != 0 ? errno : EIO;
+    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
+        err = errno;
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0)
         ::unlink(temp.c_str());
-    return ok;
+    return err;
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes)

@@ -134,6 +134,10 @@ bool writeAll(int fd, std::string_view bytes);
 // is complete. Keeps the old file's permission bits. False (and the old file
 // unchanged) on any failure.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
+// The same, telling why it failed: 0 when the file was replaced, else the
+// errno of the first failure (EISDIR when the path names something other
+// than a file, ENOENT for an empty path).
+int replaceFileContentsError(const std::string& path, std::string_view bytes);
 
 // Reads the whole file into `bytes`. False (and `bytes` unchanged) when it
 // cannot be opened or read.

@@ -214,6 +214,31 @@ bool SERIALMT::checkProtocol(int baud, int bytes, int parity, int stop, const ch
     return false;
 }
 
+void SERIALMT::keepTimeouts(std::int64_t readInterval, std::int64_t readMultiplier,
+                            std::int64_t readConstant, std::int64_t writeMultiplier,
+                            std::int64_t writeConstant)
+{
+    readInterval_ = static_cast<std::uint32_t>(readInterval);
+    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
+    readConstant_ = static_cast<std::uint32_t>(readConstant);
+    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
+    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+}
+
+bool SERIALMT::setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code)
+{
+    termios probe{};
+    if (::tcgetattr(fd_, &probe) != 0) {
+        fail(code, (std::string(prefix) + " GetCommState").c_str());
+        return false;
+    }
+    if (!applyProtocol(baud, bytes, parity, stop)) {
+        fail(code, (std::string(prefix) + " SetCommState").c_str());
+        return false;
+    }
+    return true;
+}
+
 bool SERIALMT::applyProtocol(int baud, int bytes, int parity, int stop)
 {
     termios tio{};
@@ -292,21 +317,8 @@ bool SERIALMT::OPEN(const std::string& port, int baudRate, int byteSize, int par
         fail(2, "Open PurgeComm");
         return false;
     }
-    readInterval_ = static_cast<std::uint32_t>(readInterval);
-    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
-    readConstant_ = static_cast<std::uint32_t>(readConstant);
-    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
-    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
-    termios probe{};
-    if (::tcgetattr(fd_, &probe) != 0) {
-        fail(2, "Open GetCommState");
-        return false;
-    }
-    if (!applyProtocol(baudRate, byteSize, parity, stopBits)) {
-        fail(2, "Open SetCommState");
-        return false;
-    }
-    return true;
+    keepTimeouts(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
+    return setCommState(baudRate, byteSize, parity, stopBits, "Open", 2);
 }
 
 bool SERIALMT::CLOSE()
@@ -497,11 +509,7 @@ bool SERIALMT::SETTIMEOUT(std::int64_t readInterval, std::int64_t readMultiplier
         fail(10, "SetTimeOut Port not open");
         return false;
     }
-    readInterval_ = static_cast<std::uint32_t>(readInterval);
-    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
-    readConstant_ = static_cast<std::uint32_t>(readConstant);
-    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
-    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+    keepTimeouts(readInterval, readMultiplier, readConstant, writeMultiplier, writeConstant);
     return true;
 }
 
@@ -514,16 +522,7 @@ bool SERIALMT::SETPROTOKOL(int baudRate, int byteSize, int parity, int stopBits)
         fail(9, "SetProtokol Port not open");
         return false;
     }
-    termios probe{};
-    if (::tcgetattr(fd_, &probe) != 0) {
-        fail(9, "SetProtokol GetCommState");
-        return false;
-    }
-    if (!applyProtocol(baudRate, byteSize, parity, stopBits)) {
-        fail(9, "SetProtokol SetCommState");
-        return false;
-    }
-    return true;
+    return setCommState(baudRate, byteSize, parity, stopBits, "SetProtokol", 9);
 }
 
 bool SERIALMT::SETBUFFERSIZE(int inputSize, int outputSize)

@@ -119,6 +119,13 @@ private:
     void clearError();
     bool checkProtocol(int baud, int bytes, int parity, int stop, const char* prefix, int code);
     bool applyProtocol(int baud, int bytes, int parity, int stop);
+    // Keeps the timeouts (milliseconds, taken as 32-bit values).
+    void keepTimeouts(std::int64_t readInterval, std::int64_t readMultiplier,
+                      std::int64_t readConstant, std::int64_t writeMultiplier,
+                      std::int64_t writeConstant);
+    // Reads the port's state and applies the protocol; a failure sets code
+    // and "<prefix> GetCommState" or "<prefix> SetCommState".
+    bool setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code);
 
     QObject* window_;
     int fd_ = -1;

@@ -43,14 +43,7 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
     setAutoFillBackground(true);
 
     // Picture and the box's own icon.
-    QIcon icon;
-    QImage bitmap;
-    if (const int* number = std::get_if<int>(&picture); number && *number > 0)
-        icon = fw::libraryIcon(*number);
-    else if (const QIcon* i = std::get_if<QIcon>(&picture); i && !i->isNull())
-        icon = *i;
-    else if (const QImage* b = std::get_if<QImage>(&picture); b && !b->isNull())
-        bitmap = *b;
+    const auto [icon, bitmap] = shownPicture(picture);
     setWindowIcon(!icon.isNull() ? icon : fw::libraryIcon(4));
     int pictureWidth = 0;
     int pictureHeight = 0;

@@ -26,6 +26,18 @@ bool blankOnly(const std::string& s)
 
 } // namespace
 
+ShownPicture shownPicture(const WaitPicture& picture)
+{
+    ShownPicture shown;
+    if (const int* number = std::get_if<int>(&picture); number && *number > 0)
+        shown.icon = fw::libraryIcon(*number);
+    else if (const QIcon* i = std::get_if<QIcon>(&picture); i && !i->isNull())
+        shown.icon = *i;
+    else if (const QImage* b = std::get_if<QImage>(&picture); b && !b->isNull())
+        shown.bitmap = *b;
+    return shown;
+}
+
 WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
                  std::optional<std::string> text, int countdown, int textWidth, WaitPicture picture,
                  bool fixedWidth, bool pictureRight, bool popup, int minimumTime)
@@ -50,14 +62,7 @@ WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
     font.setPointSize(10);
     setFont(font);
 
-    QIcon icon;
-    QImage bitmap;
-    if (const int* number = std::get_if<int>(&picture); number && *number > 0)
-        icon = fw::libraryIcon(*number);
-    else if (const QIcon* i = std::get_if<QIcon>(&picture); i && !i->isNull())
-        icon = *i;
-    else if (const QImage* b = std::get_if<QImage>(&picture); b && !b->isNull())
-        bitmap = *b;
+    const auto [icon, bitmap] = shownPicture(picture);
     lMitIcon_ = !icon.isNull();
     lMitBitmap_ = !lMitIcon_ && !bitmap.isNull();
     setWindowIcon(lMitIcon_ ? icon : fw::libraryIcon(4));

@@ -39,6 +39,14 @@
 // is none), an icon, or a bitmap.
 using WaitPicture = std::variant<std::monostate, int, QIcon, QImage>;
 
+// What a picture argument shows: an icon (a framework icon number or an
+// icon), else a bitmap; both null for none.
+struct ShownPicture {
+    QIcon icon;
+    QImage bitmap;
+};
+ShownPicture shownPicture(const WaitPicture& picture);
+
 class WAITBOX : public fw::ChildAppWindow {
 public:
     static constexpr int kTextId = 1230;

@@ -35,11 +35,13 @@ for run in $(seq 0 "$runs"); do
     "$program" >/dev/null 2>&1 &
   app=$!
   painted=""
-  while [[ -z "$painted" ]]; do
+  deadline=$((start + 20000000000))
+  while [[ -z "$painted" && $(date +%s%N) -lt $deadline ]]; do
     window="$(xdotool search --onlyvisible --name '^Lattisculpt 5.14$' 2>/dev/null | head -1)"
     if [[ -n "$window" ]]; then
       # Painted: the window's picture is no longer one plain colour.
-      n=$(import -window "$window" -colors 16 -unique-colors -format '%w' info: 2>/dev/null || echo 0)
+      n=$(import -window "$window" png:- 2>/dev/null |
+        convert - -colors 16 -unique-colors -format '%w' info: 2>/dev/null || echo 0)
       [[ "${n:-0}" -gt 4 ]] && painted=$(date +%s%N)
     fi
     kill -0 "$app" 2>/dev/null || break

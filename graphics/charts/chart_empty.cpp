@@ -32,14 +32,7 @@ double numberSlot(ChartParamArray& a, int n, double lo, double hi, double def)
 // A whole-number slot: the value made whole before its test.
 int wholeSlot(ChartParamArray& a, int n, int lo, int hi, int def)
 {
-    ChartValue& v = slot(a, n);
-    if (v.isNumber()) {
-        const int w = whole(v.number());
-        if (w >= lo && w <= hi)
-            return w;
-    }
-    v = def;
-    return def;
+    return wholeOption(slot(a, n), lo, hi, def);
 }
 
 // A colour slot: any number or colour object passes.
@@ -432,6 +425,26 @@ void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray&
     canvas.SETLINEWIDTH(savedWidth);
     canvas.putColours(savedText, savedLine, savedFill);
     canvas.putFont(savedFont);
+}
+
+ColourArg colourOf(const ChartValue& v)
+{
+    if (v.isNumber())
+        return ColourArg(v.number());
+    if (v.isColour())
+        return ColourArg(v.colour());
+    return {};
+}
+
+int wholeOption(ChartValue& v, int lo, int hi, int def)
+{
+    if (v.isNumber()) {
+        const int w = whole(v.number());
+        if (w >= lo && w <= hi)
+            return w;
+    }
+    v = def;
+    return def;
 }
 
 } // namespace charts

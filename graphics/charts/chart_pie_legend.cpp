@@ -15,15 +15,6 @@ namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
 
-ColourArg colourOf(const ChartValue& v)
-{
-    if (v.isNumber())
-        return ColourArg(v.number());
-    if (v.isColour())
-        return ColourArg(v.colour());
-    return {};
-}
-
 std::string replaceAll(std::string s, char what, const std::string& with)
 {
     std::string out;
@@ -43,18 +34,6 @@ std::string numberText(double v)
     char buf[64];
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
-}
-
-int wholeOption(LegendParamArray& a, std::size_t i, int lo, int hi, int def)
-{
-    ChartValue& v = a[i];
-    if (v.isNumber()) {
-        const int w = whole(v.number());
-        if (w >= lo && w <= hi)
-            return w;
-    }
-    v = def;
-    return def;
 }
 
 } // namespace
@@ -173,7 +152,7 @@ void paintChartLegend(ChartCanvas& canvas, double x, double y, LegendParamArray&
                    savedFill = canvas.fillColour();
     const int savedWidth = canvas.lineWidth(), savedPattern = canvas.linePattern();
 
-    const int thickness = wholeOption(a, 0, 1, 10, 5);
+    const int thickness = wholeOption(a[0], 1, 10, 5);
     ChartDimension cell{6, 9};
     {
         ChartValue& v = a[1];
@@ -187,15 +166,15 @@ void paintChartLegend(ChartCanvas& canvas, double x, double y, LegendParamArray&
         else
             v = cell;
     }
-    const int frameWidth = wholeOption(a, 2, 0, 50, 1);
+    const int frameWidth = wholeOption(a[2], 0, 50, 1);
     if (!a[3].isNumber() && !a[3].isColour())
         a[3] = CHANGERGB2COLOR(savedLine);
     const ColourArg frameColour = colourOf(a[3]);
-    const bool frame = wholeOption(a, 4, 0, 1, 0) == 1;
+    const bool frame = wholeOption(a[4], 0, 1, 0) == 1;
     if (!a[5].isNumber() && !a[5].isColour())
         a[5] = CHANGERGB2COLOR(savedFill);
     const ColourArg background = colourOf(a[5]);
-    const bool backgroundOn = wholeOption(a, 6, 0, 1, 0) == 1;
+    const bool backgroundOn = wholeOption(a[6], 0, 1, 0) == 1;
 
     const std::optional<fw::LogFont> savedFont = canvas.takeFont();
     canvas.SETSTRINGFONT(32, cell.width, cell.height, 0, 4, 0.0);

@@ -23,20 +23,7 @@ double slotNumber(const ChartParamArray& a, int n)
 ColourArg slotColour(const ChartParamArray& a, int n)
 {
     const std::size_t i = static_cast<std::size_t>(n - 1);
-    if (i < a.size() && a[i].isNumber())
-        return ColourArg(a[i].number());
-    if (i < a.size() && a[i].isColour())
-        return ColourArg(a[i].colour());
-    return {};
-}
-
-ColourArg colourOf(const ChartValue& v)
-{
-    if (v.isNumber())
-        return ColourArg(v.number());
-    if (v.isColour())
-        return ColourArg(v.colour());
-    return {};
+    return i < a.size() ? colourOf(a[i]) : ColourArg();
 }
 
 // The mapping of one axis of a completed array.

@@ -128,4 +128,12 @@ void paintChartLegend(ChartCanvas& canvas, double x, double y, LegendParamArray&
 // Seconds since midnight: the seed of the colour generators by default.
 std::uint32_t secondsSinceMidnight();
 
+// ---- Slot helpers of the painters -------------------------------------------
+// A slot's colour: a number (a colour value) or a colour object; none
+// otherwise.
+ColourArg colourOf(const ChartValue& v);
+// A whole-number option: the value made whole when that lies in lo .. hi;
+// otherwise the slot receives def, which is returned.
+int wholeOption(ChartValue& v, int lo, int hi, int def);
+
 } // namespace charts

@@ -20,8 +20,10 @@
 // move of a top-level form window (unlike the windows of gtopappwindow.h).
 #pragma once
 
-#include "platform/fw/fw_windows.h"
 #include "graphics/windows/graphicwindow.h"
+#include "platform/fw/fw_windows.h"
+
+#include <QEvent>
 
 #include <optional>
 
@@ -68,6 +70,10 @@ protected:
 
     bool event(QEvent* event) override
     {
+        // A deferred delete ends the form inside Base::event: nothing of it
+        // may be touched afterwards.
+        if (event->type() == QEvent::DeferredDelete)
+            return Base::event(event);
         const bool result = Base::event(event);
         formEvent(event);
         return result;

@@ -310,16 +310,17 @@ QList<qreal> qtDashPattern(int style, bool geometric)
     return pattern;
 }
 
-// The pixels of a one-pixel line from a to b, the end pixel left out.
-std::vector<QPoint> linePixels(QPoint a, QPoint b)
+// Calls visit(x, y) for each pixel of a one-pixel line from a to b, in
+// order, the end pixel left out.
+template <typename Visit>
+void forEachLinePixel(QPoint a, QPoint b, Visit&& visit)
 {
-    std::vector<QPoint> pts;
     int x = a.x(), y = a.y();
     const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
     const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
     int err = dx + dy;
     while (!(x == b.x() && y == b.y())) {
-        pts.emplace_back(x, y);
+        visit(x, y);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -330,6 +331,13 @@ std::vector<QPoint> linePixels(QPoint a, QPoint b)
             y += sy;
         }
     }
+}
+
+// The pixels of a one-pixel line from a to b, the end pixel left out.
+std::vector<QPoint> linePixels(QPoint a, QPoint b)
+{
+    std::vector<QPoint> pts;
+    forEachLinePixel(a, b, [&](int x, int y) { pts.emplace_back(x, y); });
     return pts;
 }
 
@@ -513,23 +521,10 @@ struct DC::Impl {
             QPoint from, to;
             if (!walkedPart(dc, a, b, from, to))
                 return;
-            int x = from.x(), y = from.y();
-            const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
-            const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
-            int err = dx + dy;
-            while (!(x == to.x() && y == to.y())) {
+            forEachLinePixel(from, to, [&](int x, int y) {
                 if (visible.contains(x, y))
                     reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-                const int e2 = 2 * err;
-                if (e2 >= dy) {
-                    err += dy;
-                    x += sx;
-                }
-                if (e2 <= dx) {
-                    err += dx;
-                    y += sy;
-                }
-            }
+            });
         };
         for (std::size_t i = 1; i < pts.size(); ++i)
             segment(pts[i - 1], pts[i]);

@@ -6,16 +6,12 @@
 // of 10 characters (1-10, 11-20, 21-30, 31-40). Fields are taken by column,
 // so adjacent numbers without a blank between them ("-99.000000-99.000000")
 // are read correctly. Only single sub-grid files in seconds are accepted.
+#include "lib/filedir.h"
 #include "platform/terrakit/ntv2_format.h"
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <bit>
 #include <cfloat>
@@ -212,69 +208,16 @@ private:
     int readError_ = 0;
 };
 
-// The file a replacement must write: the final target of a symbolic link
-// (followed even when it does not exist yet), so that replacing a linked
-// grid keeps the link and changes the file it points to. The same rule as
-// the utility library's file replacement, which this layer does not link.
-std::string replacementTarget(const std::string& path)
-{
-    fs::path target = path;
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target.string();
-}
-
-// Writes bytes to a new file beside target and renames it over target, so
-// that target is either the complete new file or left as it was. A file that
-// existed keeps its permissions; something other than a file is not
-// replaced.
+// Writes bytes to a new file beside the target (a linked grid: the file
+// the link names) and renames it over the target, so that it is either the
+// complete new file or left as it was. A file that existed keeps its
+// permissions; something other than a file is not replaced.
 int replaceFile(const std::string& name, const std::vector<char>& bytes)
 {
-    const std::string target = replacementTarget(name);
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return fail(Msg::FileWrite, {name, std::generic_category().message(EISDIR)});
-    static std::atomic<unsigned> counter{0};
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = target + ".tmp" + num(static_cast<long long>(getpid())) + "_" +
-               num(static_cast<long long>(counter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(Msg::FileWrite, {name, std::generic_category().message(errno)});
-    std::size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            err = w < 0 ? errno : EIO;
-        else
-            done += static_cast<std::size_t>(w);
-    }
-    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
-        err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
+    const int err =
+        lsx::replaceFileContentsError(name, std::string_view(bytes.data(), bytes.size()));
+    if (err != 0)
         return fail(Msg::FileWrite, {name, std::generic_category().message(err)});
-    }
     return succeed();
 }
 

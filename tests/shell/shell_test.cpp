@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSlider>
@@ -24,6 +25,16 @@ using calctest::readFile;
 using calctest::writeFile;
 
 namespace {
+
+// The data window's recorder, with the menu switching routed to the shell as
+// in the program.
+struct DataServices : calctest::RecordingServices {
+    void setMenuEnabled(bool on) override
+    {
+        RecordingServices::setMenuEnabled(on);
+        ShellCalcServices().setMenuEnabled(on);
+    }
+};
 
 class ShellTest : public ::testing::Test {
 protected:
@@ -103,7 +114,7 @@ protected:
 
     fs::path root;
     shelltest::RecordingShellServices services;
-    calctest::RecordingServices calc;
+    DataServices calc;
     std::unique_ptr<WINSHELL> shell;
     DTACALCPAR* data = nullptr;
 };
@@ -199,6 +210,19 @@ TEST_F(ShellTest, BrokenSettingsFallBackToDefaults)
     EXPECT_EQ(gcSprache, "eng");
     EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
     EXPECT_EQ(gcTextEditor, "");
+}
+
+TEST_F(ShellTest, CloseEndsTheDataWindowAndFreesIt)
+{
+    makeShell();
+    QPointer<DTACALCPAR> window(data);
+    EXPECT_TRUE(shell->close());
+    EXPECT_EQ(goCalcPar, nullptr);
+    EXPECT_EQ(goMsg, nullptr);
+    // The data window goes with the next turn of the event loop (it may be
+    // the caller: its end button closes the shell).
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(ShellTest, ExitQuestionNoKeepsTheProgramRunning)
@@ -313,10 +337,9 @@ TEST_F(ShellTest, MenuIsDisabledWhileTheDataWindowIsBusy)
 {
     makeShell();
     data->CONTROLSAUSSCHALTEN();
-    shell->setMenuEnabled(false);
     EXPECT_FALSE(actionOf("PROSPRACHE")->isEnabled());
     EXPECT_FALSE(actionOf("PROBEENDEN")->isEnabled());
-    shell->setMenuEnabled(true);
+    data->CONTROLSEINSCHALTEN();
     EXPECT_TRUE(actionOf("PROSPRACHE")->isEnabled());
 }
 

@@ -45,8 +45,10 @@ export DISPLAY="$display"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# A fresh environment; the sanitizers' options of a sanitizer run pass through.
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-  QT_QPA_PLATFORM=xcb "$program" >"$out/program.log" 2>&1 &
+  QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
+  UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$program" >"$out/program.log" 2>&1 &
 app=$!
 
 title="Lattisculpt 5.14"
@@ -104,10 +106,13 @@ import -window root "$out/question.png" 2>/dev/null
 [[ -n "$question" ]] || fail "no exit question after the close request"
 kill -0 "$app" 2>/dev/null || fail "the program ended without asking"
 # Answer Yes: the program ends and writes its settings.
-xdotool windowfocus --sync "$question" 2>/dev/null || xdotool windowfocus "$question"
+xdotool windowfocus --sync "$question" 2>/dev/null || xdotool windowfocus "$question" 2>/dev/null
 xdotool key Return
 for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
 if kill -0 "$app" 2>/dev/null; then fail "the program did not end after Yes"; fi
+wait "$app"
+code=$?
 app=""
+[[ $code -eq 0 ]] || fail "the program ended with code $code: $(tail -5 "$out/program.log")"
 grep -q '^\[Config\]' "$home/.local/share/lattisculpt/lattisculpt.ini" || fail "no [Config] written at exit"
 echo "PASS: greeting, menu bar, data window and exit question on screen ($out)"

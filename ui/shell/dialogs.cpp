@@ -3,6 +3,7 @@
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
 #include "graphics/graphics.h"
+#include "graphics/windows/gtransgroupbox.h"
 #include "lib/faststring.h"
 #include "lib/filedir.h"
 #include "platform/terrakit/terrakit.h"
@@ -350,10 +351,21 @@ void DLGEDITOR::BUTSUCHEXTERNPATH()
 
 DLGFARBEN::DLGFARBEN(QWidget* owner) : ShellDialog(owner, "DLGFARBEN", 233, 209)
 {
+    // The frames: outer, inner, around the hint line, around the background
+    // section; under the controls.
+    const std::pair<const char*, QRect> frames[] = {{"GRUPPENFELD4", units(2, 0, 229, 207)},
+                                                    {"GRUPPENFELD3", units(6, 4, 221, 178)},
+                                                    {"GRUPPENFELD1", units(10, 6, 213, 20)},
+                                                    {"GRUPPENFELD2", units(10, 98, 213, 82)}};
+    for (const auto& [name, rect] : frames) {
+        auto* frame = new GTRANSGROUPBOX(this, rect);
+        frame->setObjectName(QString::fromLatin1(name));
+        frame->lower();
+    }
     label("FESTERTEXT1", "Bitte in den gewünschten Bereich klicken", units(12, 12, 209, 12));
     for (int i = 1; i <= 3; ++i)
         colourField(i);
-    label("FESTERTEXT2", "Hintergrundfarbe und Farbverlauf", units(12, 96, 209, 12));
+    label("FESTERTEXT2", "Hintergrundfarbe und Farbverlauf", units(14, 93, 180, 10));
     colourField(4);
     colourField(5);
     slider_ = new QSlider(Qt::Horizontal, this);
