@@ -30,7 +30,7 @@ bool OPENSAVEDIALOG::SHOW()
         if (index >= 1 && index <= qtFilters().size())
             selectNameFilter(qtFilters().at(index - 1));
     }
-    // The initial specification: a folder part moves the dialog there.
+    // The initial name or pattern: a folder part moves the dialog there.
     const QString spec = QString::fromStdString(FILENAME());
     if (!spec.isEmpty()) {
         const QFileInfo info(spec);

@@ -32,7 +32,7 @@ public:
     void INITIALDIRECTORY(const std::string& folder);
     void DEFEXT(const std::string& extension);
 
-    // The file name: the initial specification before the dialog, the
+    // The file name: the initial name or pattern before the dialog, the
     // choice after it ("" after a cancel).
     const std::string& FILENAME() const { return fileName_; }
     void setFileName(std::string name) { fileName_ = std::move(name); }
