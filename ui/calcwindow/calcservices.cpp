@@ -102,7 +102,13 @@ int QtCalcServices::choose(QWidget* owner, const std::string& title, const std::
 std::string QtCalcServices::chooseFile(QWidget* owner, const FileDialog& d)
 {
     const std::string pattern = d.filters.empty() ? "*.*" : d.filters.front().first;
-    OPENSAVEDIALOG dialog(owner, d.folder + pattern, !d.save);
+    return runFileDialog(owner, d, d.folder + pattern);
+}
+
+std::string runFileDialog(QWidget* owner, const CalcServices::FileDialog& d,
+                          const std::string& initialName)
+{
+    OPENSAVEDIALOG dialog(owner, initialName, !d.save);
     dialog.SETSTYLE(OPENSAVEDIALOG::OFN_HIDEREADONLY, true);
     if (d.save)
         dialog.SETSTYLE(OPENSAVEDIALOG::OFN_OVERWRITEPROMPT, d.overwritePrompt);

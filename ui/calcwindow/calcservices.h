@@ -63,6 +63,12 @@ public:
     virtual void statusText(const std::string& text) = 0; // status-bar control text
 };
 
+// Runs the program's file dialog for a request, starting at initialName (a
+// folder and a pattern, or a proposed file); the chosen file's full name, ""
+// when the user cancelled.
+std::string runFileDialog(QWidget* owner, const CalcServices::FileDialog& dialog,
+                          const std::string& initialName);
+
 // The program's services on Qt.
 class QtCalcServices : public CalcServices {
 public:

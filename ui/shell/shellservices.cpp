@@ -34,18 +34,7 @@ bool QtShellServices::askYesNo(QWidget* owner, const std::string& title, const s
 std::string QtShellServices::chooseFile(QWidget* owner, const CalcServices::FileDialog& d,
                                         const std::string& proposal)
 {
-    OPENSAVEDIALOG dialog(owner, proposal, !d.save);
-    dialog.SETSTYLE(OPENSAVEDIALOG::OFN_HIDEREADONLY, true);
-    if (d.save)
-        dialog.SETSTYLE(OPENSAVEDIALOG::OFN_OVERWRITEPROMPT, d.overwritePrompt);
-    dialog.CAPTION(d.caption);
-    std::vector<std::string> patterns, names;
-    for (const auto& [p, n] : d.filters)
-        patterns.push_back(p), names.push_back(n);
-    dialog.SETFILTER(patterns, names, 1);
-    dialog.INITIALDIRECTORY(d.folder);
-    dialog.SHOW();
-    return dialog.FILENAME();
+    return runFileDialog(owner, d, proposal);
 }
 
 std::string QtShellServices::chooseFolder(QWidget* owner, const std::string& title,
