@@ -131,3 +131,52 @@ void PointIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     if (sorted && out.size() > 1 && (contributing > 1 || c1 > c0))
         std::sort(out.begin(), out.end());
 }
+
+uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonHi,
+                           uint32_t cap) const
+{
+    if (rows_ == 0 || cap == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
+        return 0;
+    // As in query(): cellOf() is monotone, so a point in a row strictly
+    // between r0 and r1 meets both latitude bounds, and one in a column
+    // strictly between c0 and c1 both longitude bounds.
+    const long r0 = cellOf(latLo, latMin_, cellLat_, rows_);
+    const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
+    const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
+    const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
+    std::size_t sum = 0;
+    // Inner rows, inner columns: whole cells.
+    if (c1 - c0 > 1)
+        for (long r = r0 + 1; r < r1; ++r)
+            sum += start_[static_cast<std::size_t>(r * cols_ + c1)] -
+                   start_[static_cast<std::size_t>(r * cols_ + c0 + 1)];
+    if (sum >= cap)
+        return cap;
+    // Inner rows, border columns: longitude comparisons only.
+    for (long r = r0 + 1; r < r1; ++r) {
+        for (long c : {c0, c1}) {
+            const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c)];
+            const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c) + 1];
+            for (std::size_t e = a; e < b; ++e)
+                sum += entries_[e].lon >= lonLo && entries_[e].lon <= lonHi;
+            if (c1 == c0)
+                break;
+        }
+        if (sum >= cap)
+            return cap;
+    }
+    // Border rows: every comparison.
+    for (long r : {r0, r1}) {
+        const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
+        const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
+        for (std::size_t e = a; e < b; ++e) {
+            const Entry& p = entries_[e];
+            sum += p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi;
+        }
+        if (sum >= cap)
+            return cap;
+        if (r1 == r0)
+            break;
+    }
+    return static_cast<uint32_t>(sum);
+}

@@ -29,6 +29,12 @@ public:
     void query(double latLo, double latHi, double lonLo, double lonHi, std::vector<uint32_t>& out,
                bool sorted = true) const;
 
+    // The number of points in the window (the same points query() returns),
+    // or cap when there are at least cap of them. Cells wholly inside the
+    // window are counted from the index's offsets; only the points of the
+    // border cells are compared.
+    uint32_t count(double latLo, double latHi, double lonLo, double lonHi, uint32_t cap) const;
+
     uint32_t points() const { return n_; }
 
 private:

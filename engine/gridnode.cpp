@@ -312,6 +312,10 @@ void NodeComputer::selectGridWide(double phi0, double lam0)
 // Forced-values model: growing zones until 6 points are found, then rings.
 void NodeComputer::selectForced(double phi0, double lam0)
 {
+    if (job_.index) {
+        selectForcedIndexed(phi0, lam0);
+        return;
+    }
     const double ephi = (job_.N_LAT - job_.S_LAT) / 2.0;
     const double elam = (job_.E_LON - job_.W_LON) / 2.0;
     double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
@@ -366,6 +370,126 @@ void NodeComputer::selectForced(double phi0, double lam0)
         searchSteps(phi0, lam0, l);
     else
         searchStepsDirect(phi0, lam0, l);
+}
+
+// selectForced() through the index: the same zones, rings and steps with
+// the same comparisons, but a zone or ring only has its points counted, and
+// the candidates of the final window are never gathered: a search step
+// takes the points in both the candidates' window and its own, which is one
+// window again (a point meets two lower bounds exactly when it meets the
+// larger one). The step counts grow with the step, so the first step with
+// 6 points is found by doubling and halving.
+void NodeComputer::selectForcedIndexed(double phi0, double lam0)
+{
+    const PointIndex& index = *job_.index;
+    constexpr uint32_t kSix = nodetuning::kMinWindowPoints;
+    const auto holds = [&](double latLo, double latHi, double lonLo, double lonHi) {
+        return index.count(latLo, latHi, lonLo, lonHi, kSix) >= kSix;
+    };
+    const double ephi = (job_.N_LAT - job_.S_LAT) / 2.0;
+    const double elam = (job_.E_LON - job_.W_LON) / 2.0;
+    double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
+    double prevLam = elam / (nodetuning::kZoneDivisor + 1);
+    double foundPhi = 0.0, foundLam = 0.0;
+    bool found = false;
+    for (int d = nodetuning::kZoneDivisor; d >= 2; --d) {
+        const double wphi = ephi / d;
+        const double wlam = elam / d;
+        if (holds(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam)) {
+            foundPhi = wphi;
+            foundLam = wlam;
+            found = true;
+            break;
+        }
+        prevPhi = wphi;
+        prevLam = wlam;
+    }
+    if (!found) {
+        // The zone is every point.
+        if (job_.n < kSix)
+            return;
+        prevPhi = ephi / 2;
+        prevLam = elam / 2;
+        foundPhi = ephi;
+        foundLam = elam;
+    }
+
+    // The candidates' window: the first ring with 6 points, else the zone.
+    const double unbounded = std::numeric_limits<double>::infinity();
+    double latLo = -unbounded, latHi = unbounded, lonLo = -unbounded, lonHi = unbounded;
+    if (found) {
+        latLo = phi0 - foundPhi;
+        latHi = phi0 + foundPhi;
+        lonLo = lam0 - foundLam;
+        lonHi = lam0 + foundLam;
+    }
+    const double deltaPhi = foundPhi - prevPhi;
+    const double deltaLam = foundLam - prevLam;
+    for (int s = 1; s < nodetuning::kRingSteps; ++s) {
+        const double wphi = prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
+        const double wlam = prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
+        if (holds(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam)) {
+            latLo = phi0 - wphi;
+            latHi = phi0 + wphi;
+            lonLo = lam0 - wlam;
+            lonHi = lam0 + wlam;
+            break;
+        }
+    }
+
+    const long limitSteps = 4L * std::max(job_.MashLat, job_.MashLon) + 1;
+    const int limit = static_cast<int>(std::min<long>(limitSteps, 0x7ffffffe));
+    // Step m's window within the candidates' window.
+    struct Bounds {
+        double latLo, latHi, lonLo, lonHi;
+    };
+    const auto stepWindow = [&](int m) {
+        const double wphi = m * hphi_;
+        const double wlam = m * hlam_;
+        return Bounds{std::max(latLo, phi0 - wphi), std::min(latHi, phi0 + wphi),
+                      std::max(lonLo, lam0 - wlam), std::min(lonHi, lam0 + wlam)};
+    };
+    const auto select = [&](int m) {
+        const Bounds b = stepWindow(m);
+        index.query(b.latLo, b.latHi, b.lonLo, b.lonHi, selection_);
+        if (selection_.size() > nodetuning::kWindowPointCap)
+            selection_.resize(nodetuning::kWindowPointCap);
+        step_ = m;
+    };
+    const auto stepHolds = [&](int m) {
+        const Bounds b = stepWindow(m);
+        return holds(b.latLo, b.latHi, b.lonLo, b.lonHi);
+    };
+
+    // Step 1, with its nearest-point search.
+    select(1);
+    findNearest(phi0, lam0);
+    if (selection_.size() >= kSix || nearest_ >= 0 || limit <= 1)
+        return;
+    // The first later step with 6 points: doubling from step 2 until one
+    // holds them, then halving the interval since the last that did not.
+    int failed = 1;
+    int m = 2;
+    while (!stepHolds(m)) {
+        failed = m;
+        if (m >= limit) {
+            // The search ends at the last step with fewer than 6 points
+            // and no nearest point: compute() empties such a selection.
+            step_ = limit;
+            selection_.clear();
+            return;
+        }
+        m = static_cast<int>(std::min<long>(2L * m, limit));
+    }
+    int lo = failed + 1;
+    while (lo < m) {
+        const int mid = lo + (m - lo) / 2;
+        if (stepHolds(mid))
+            m = mid;
+        else
+            lo = mid + 1;
+    }
+    select(m);
 }
 
 // The nearest point of step 1's selection: the nearest one within the
@@ -538,10 +662,13 @@ void NodeComputer::searchSteps(double phi0, double lam0, int limit)
     select(std::max(2, sixthStep));
 }
 
-// Local Helmert estimate from the selection, applied to the node.
-void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
+// The geocentric positions and the Helmert parameters of the selection
+// (estimateAccepted_, estimated_). False, with the error in e, when a point
+// cannot be made geocentric.
+bool NodeComputer::parametersOfSelection(NodeResult& e)
 {
     const uint32_t k = static_cast<uint32_t>(selection_.size());
+    estimateAccepted_ = false;
     cartSource_.resize(3 * std::size_t{k});
     cartTarget_.resize(3 * std::size_t{k});
     if (job_.cartSource) {
@@ -553,7 +680,7 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
                 if (!(job_.cartOk[selection_[c]] & bit)) {
                     e.error = kMsgGeocentricFailed;
                     e.errorPos = c + 1;
-                    return;
+                    return false;
                 }
         for (uint32_t c = 0; c < k; ++c) {
             const std::size_t p = 3 * std::size_t{selection_[c]};
@@ -571,26 +698,45 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
             !BLH2KAT(cartTarget_.data(), cartTarget_.data(), job_.targetAxes, k, failedAt)) {
             e.error = kMsgGeocentricFailed;
             e.errorPos = failedAt;
-            return;
+            return false;
         }
     }
     // The library refuses an estimate from fewer than three points (seven
     // unknowns); asking it would only build its error text.
     if (k < 3)
-        return;
+        return true;
 
     int16_t iterations = 0;
     double p[7] = {0, 0, 0, 0, 0, 0, 0};
     if (!terrakit::gettranshelmert(cartSource_.data(), cartTarget_.data(), k, 1,
                                    nodetuning::kIterationLimit, &iterations, p, nullptr))
-        return;
+        return true;
     if (iterations == nodetuning::kIterationLimit || std::fabs(p[6]) > nodetuning::kScaleLimit)
-        return;
+        return true;
     for (double v : p)
         if (!std::isfinite(v))
+            return true;
+    estimateAccepted_ = true;
+    std::copy(p, p + 7, estimated_.begin());
+    return true;
+}
+
+// Local Helmert estimate from the selection, applied to the node.
+void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
+{
+    const uint32_t k = static_cast<uint32_t>(selection_.size());
+    if (!estimateKnown_ || selection_ != estimatedSelection_) {
+        estimateKnown_ = false;
+        if (!parametersOfSelection(e))
             return;
+        estimatedSelection_ = selection_;
+        estimateKnown_ = true;
+    }
+    if (!estimateAccepted_)
+        return;
+    const double* p = estimated_.data();
     e.parametersSet = true;
-    std::copy(p, p + 7, e.parameters.begin());
+    e.parameters = estimated_;
 
     double lam1 = 0.0;
     double phi1 = 0.0;

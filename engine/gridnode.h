@@ -117,12 +117,14 @@ public:
 private:
     void selectGridWide(double phi0, double lam0);
     void selectForced(double phi0, double lam0);
+    void selectForcedIndexed(double phi0, double lam0);
     void searchSteps(double phi0, double lam0, int limit);
     void searchStepsDirect(double phi0, double lam0, int limit);
     void findNearest(double phi0, double lam0);
     void window(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void band(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void estimate(double phi0, double lam0, NodeResult& e);
+    bool parametersOfSelection(NodeResult& e);
     void carryNearest(double phi0, double lam0, uint32_t p, NodeResult& e);
     bool correct(double& lam1, double& phi1, uint32_t k, const double* p);
 
@@ -142,6 +144,13 @@ private:
     double bandPhi_ = 0.0, bandHalfHeight_ = -1.0;
     std::size_t bandA_ = 0, bandB_ = 0; // the last node's run
     std::vector<double> cartSource_, cartTarget_, residuals_;
+    // The last estimate: its selection (cartSource_ and cartTarget_ still
+    // hold its points), whether it was accepted, and its parameters. A node
+    // with the same selection has the same parameters.
+    std::vector<uint32_t> estimatedSelection_;
+    bool estimateKnown_ = false;
+    bool estimateAccepted_ = false;
+    std::array<double, 7> estimated_{};
     int step_ = 0;
     long nearest_ = -1;
     bool snapped_ = false;

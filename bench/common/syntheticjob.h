@@ -18,9 +18,9 @@ constexpr EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
 constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
 constexpr int kMaschen = 499; // 500 x 500 nodes
 
-inline void fill(CalcEngine& e)
+// n: the number of identical points (10 000 in the grid-run benchmark).
+inline void fill(CalcEngine& e, uint32_t n = 10000)
 {
-    const uint32_t n = 10000;
     std::mt19937_64 zufall(20261212);
     std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
     e.pKoordQuelle = KOORDBLOCK(n);

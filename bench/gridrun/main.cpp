@@ -182,9 +182,10 @@ int main(int argc, char** argv)
         const double rAlle = alle.second / alle.first;
         const double rPlain = engine.GS_COUNT / (fest + engine.GS_COUNT * proKnoten);
         std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
-                    "plain scan %10.0f nodes/s (%.1f s per run) | all cores / plain %6.1fx | %s\n",
+                    "plain scan %10.0f nodes/s (%.1f s per run) | 1 thread / plain %6.1fx | "
+                    "all cores / plain %6.1fx | %s\n",
                     m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain,
-                    engine.GS_COUNT / rPlain, rAlle / rPlain,
+                    engine.GS_COUNT / rPlain, rEins / rPlain, rAlle / rPlain,
                     gleich ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.datei);

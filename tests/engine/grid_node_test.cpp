@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -277,6 +278,71 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
     }
 }
 
+// The forced-values search through the index (zones and rings only
+// counted, the steps' windows taken within the candidates') against the
+// plain scan, on layouts that reach each of its ends: a dense cluster with
+// a few far points, points on the zone, ring and step bounds, a handful of
+// points in a corner, fewer than six points, and none in the grid.
+TEST_F(GridNodeTest, ForcedValuesThroughTheIndexSelectAsThePlainScan)
+{
+    struct Layout {
+        const char* name;
+        std::vector<std::array<double, 2>> points; // lon, lat
+    };
+    std::vector<Layout> layouts;
+    {
+        Layout a{"cluster and far points", {}};
+        std::mt19937_64 zufall(11);
+        std::uniform_real_distribution<double> nah(-0.03, 0.03);
+        for (int k = 0; k < 400; ++k)
+            a.points.push_back({8.3 + nah(zufall), 50.7 + nah(zufall)});
+        for (int k = 0; k < 9; ++k)
+            a.points.push_back({7.5 + 0.25 * k, 49.6 + 0.2 * (k % 4)});
+        layouts.push_back(a);
+    }
+    {
+        // Multiples of 1/80 degree: on the bounds of zones (tenths of the
+        // half extent), rings and half meshes of the nodes.
+        Layout b{"points on window bounds", {}};
+        for (int k = 0; k < 90; ++k)
+            b.points.push_back({8.0 + ((k * 37) % 81) / 80.0, 50.0 + ((k * 53) % 81) / 80.0});
+        layouts.push_back(b);
+    }
+    layouts.push_back({"corner",
+                       {{8.01, 50.02},
+                        {8.03, 50.01},
+                        {8.02, 50.04},
+                        {8.05, 50.03},
+                        {8.04, 50.05},
+                        {8.06, 50.06},
+                        {8.07, 50.02}}});
+    layouts.push_back(
+        {"five points", {{8.1, 50.1}, {8.9, 50.2}, {8.4, 50.8}, {8.6, 50.5}, {8.2, 50.9}}});
+    layouts.push_back({"all outside",
+                       {{6.0, 48.0},
+                        {6.1, 48.2},
+                        {10.5, 52.0},
+                        {10.7, 52.1},
+                        {6.3, 53.0},
+                        {11.0, 47.0},
+                        {11.2, 47.5}}});
+    for (const Layout& l : layouts) {
+        source.clear();
+        target.clear();
+        int k = 0;
+        for (const auto& p : l.points) {
+            punkt(p[0], p[1], 0.1 * std::sin(k), 0.2 * std::cos(k));
+            ++k;
+        }
+        const Lauf a = compute(GridModel::Forced, true, true);
+        const Lauf b = compute(GridModel::Forced, true, false);
+        EXPECT_EQ(a.saetze, b.saetze) << l.name;
+        EXPECT_EQ(a.withoutLocal, b.withoutLocal) << l.name;
+        for (std::size_t n = 0; n < a.results.size(); ++n)
+            EXPECT_EQ(a.results[n].step, b.results[n].step) << l.name << " node " << n;
+    }
+}
+
 // The index alone: points on a coarse lattice (many of them exactly on
 // cell borders and window bounds) and windows whose bounds are point
 // coordinates, computed the way the node windows compute them.
@@ -308,6 +374,11 @@ TEST(PunktIndexTest, QueriesEqualAPlainScan)
                     soll.push_back(k);
             }
             ASSERT_EQ(ist, soll) << "cell " << zelle << " query " << q;
+            // A count is the size of the query, or the cap when it reaches it.
+            for (uint32_t cap : {1u, 6u, 1000000u})
+                ASSERT_EQ(index.count(phi0 - w, phi0 + w, lam0 - w, lam0 + w, cap),
+                          std::min<std::size_t>(soll.size(), cap))
+                    << "cell " << zelle << " query " << q << " cap " << cap;
         }
     }
 }
