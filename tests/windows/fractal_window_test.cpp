@@ -1,7 +1,7 @@
 // Yielding fractal drawings in a graphic window, offscreen: the newer
 // drawing wins, closing the window mid-drawing is clean, nesting is bounded
 // and the run table keeps no reference to a finished drawing.
-#include "graphics/fractal.h"
+#include "graphics/charts/fractal.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "lib/eventloop.h"
 #include "tests/graphics/fake_device.h"

@@ -5,7 +5,7 @@
 // script, runs dialogs without a modal loop and waits for nothing.
 #pragma once
 
-#include "graphics/gprinter.h"
+#include "graphics/devices/gprinter.h"
 #include "ui/calcwindow/calcservices.h"
 
 #include <QColor>
