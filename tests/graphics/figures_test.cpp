@@ -4,7 +4,7 @@
 #include "graphics/context/graphics.h"
 #include "graphics/shapes/shape_curves.h"
 #include "graphics/shapes/shape_devpolygon.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "graphics/pictures/bmpwriter.h"
 #include "graphics/context/graphics.h"
 #include "graphics/pictures/emfplayer.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <uemf.h>

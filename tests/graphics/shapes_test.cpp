@@ -4,7 +4,7 @@
 #include "graphics/context/graphics.h"
 #include "graphics/shapes/objectshape.h"
 #include "tests/graphics/probe.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <gtest/gtest.h>
 
