@@ -28,9 +28,6 @@ constexpr const char* kDateiFelder[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"
 constexpr const char* kComboFelder[] = {"COMFORMQ", "COMFORMZ", "COMELLQ", "COMELLZ"};
 constexpr const char* kHilfeKnoepfe[] = {"BUTFORMATHIL", "BUTMODELLHIL", "BUTBEGRENZUNGHIL",
                                          "BUTQUALITAETHIL"};
-constexpr const char* kGridFields[] = {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"};
-constexpr const char* kEllipsoidFields[] = {"HALBACHSGQ", "HALBACHSKQ", "FLATTENINGQ",
-                                            "HALBACHSGZ", "HALBACHSKZ", "FLATTENINGZ"};
 
 using lsx::isBlank;
 
@@ -42,7 +39,8 @@ using lsx::isBlank;
 DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
     : DTACALCPAR_VO(owner), services_(services), host_(*this, services, [this] { timer2Tick(); }),
       engine_(host_), settings_(host_, engine_, services, this, aFormate_, aEllipsoide_),
-      files_(host_, engine_, services, this), map_(host_, engine_, services, this)
+      files_(host_, engine_, services, this), map_(host_, engine_, services, this),
+      checks_(host_, engine_)
 {
     goCalcPar = this;
     for (const char* n : kEditFelder)
@@ -356,88 +354,9 @@ DTACALCPAR& DTACALCPAR::LISTBOXSELECT(const std::string& name)
 
 DTACALCPAR& DTACALCPAR::EDITFOCUSCHANGE(const std::string& name, bool gained)
 {
-    if (!isVisible())
-        return *this;
-    const bool grid =
-        std::find(std::begin(kGridFields), std::end(kGridFields), name) != std::end(kGridFields);
-    const bool ellipsoid = std::find(std::begin(kEllipsoidFields), std::end(kEllipsoidFields),
-                                     name) != std::end(kEllipsoidFields);
-    if (gained) {
-        if (grid)
-            gridTextAtFocus_[name] = text(name);
-        return *this;
-    }
-    if (!grid && !ellipsoid)
-        return *this;
-    std::string t = text(name);
-    if (const auto comma = t.find(','); comma != std::string::npos) {
-        t[comma] = '.';
-        setText(name, t);
-    }
-    if (ellipsoid) {
-        ellipsoidFieldLeft(name);
-        return *this;
-    }
-    const auto it = gridTextAtFocus_.find(name);
-    if (it != gridTextAtFocus_.end() && it->second == t)
-        return *this;
-    if (name == "S_LAT" || name == "N_LAT" || name == "LAT_INC")
-        engine_.NTV2LATCALC(name);
-    else
-        engine_.NTV2LONCALC(name);
-    gridTextAtFocus_[name] = text(name);
+    if (isVisible())
+        checks_.focusChanged(name, gained);
     return *this;
-}
-
-bool DTACALCPAR::ellipsoidFieldLeft(const std::string& name)
-{
-    const bool source = name.back() == 'Q';
-    const std::string s = source ? "Q" : "Z";
-    bool& flag = source ? engine_.lEllUserQuelle : engine_.lEllUserZiel;
-    auto& rows = source ? engine_.aEllQuelle : engine_.aEllZiel;
-    const double v = leadingNumber(text(name));
-    const bool major = name.starts_with("HALBACHSG"), minor = name.starts_with("HALBACHSK");
-    bool ok;
-    if (major)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v >= leadingNumber(text("HALBACHSK" + s));
-    else if (minor)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v <= leadingNumber(text("HALBACHSG" + s));
-    else
-        ok = v >= 0.0 && v <= 10000.0;
-    if (!ok) {
-        MELDUNGFEHLER(msg(major || minor ? (source ? 52 : 54) : (source ? 53 : 55)));
-        flag = false;
-        return false;
-    }
-    flag = true;
-    if (comboValue("COMELL" + s) != 1000 || rows.empty())
-        return true;
-    auto& last = rows.back();
-    if (major || minor) {
-        (major ? last[0] : last[1]) = v;
-        setText(name, NORMNUM(v));
-        const std::string other = major ? "HALBACHSK" + s : "HALBACHSG" + s;
-        if (isBlank(text(other)))
-            return true;
-        const double a = major ? v : leadingNumber(text(other));
-        const double b = major ? leadingNumber(text(other)) : v;
-        double f = 0.0;
-        if (engine_.CALCFLATT(a, b, f, true))
-            setText("FLATTENING" + s, NORMNUM(f));
-        setUserEllipsoid(source, a, b);
-    } else {
-        setText(name, NORMNUM(v));
-        if (isBlank(text("HALBACHSG" + s)))
-            return true;
-        const double a = leadingNumber(text("HALBACHSG" + s));
-        double b = 0.0;
-        if (engine_.CALCELLAXIS(a, b, v, true)) {
-            setText("HALBACHSK" + s, NORMNUM(b));
-            last[1] = b;
-        }
-        setUserEllipsoid(source, a, b);
-    }
-    return true;
 }
 
 // =========================================================================

@@ -2,17 +2,18 @@
 //
 // The form (DTACALCPAR_VO) with the window's behaviour. The window itself
 // keeps what needs the widgets: language texts, colours and painting, the
-// combo box lists, the checks of edited fields, the run commands and the
-// task icons' blinking. It hands the rest to plain parts of its own, each
-// with its state, that work on the form through CalcForm and can be used
-// without a window:
+// combo box lists, the run commands and the task icons' blinking. It hands
+// the rest to plain parts of its own, each with its state, that work on the
+// form through CalcForm and can be used without a window:
 // - FormHost: the CalcHost over the form through which the grid modelling
 //   engine (CalcEngine, owned here) reads and writes the form, the busy
 //   state of the controls, the status timer and the event pump;
 // - FormSettings: defaults, settings pairs, the INI section and the
 //   configuration files;
 // - FileChoice: choosing and editing the point, NTv2 and protocol files;
-// - MapService: the grid's outline in the globe viewer and its terms.
+// - MapService: the grid's outline in the globe viewer and its terms;
+// - FieldChecks: the checks of edited grid and ellipsoid fields;
+// - the combo boxes' items (choices.h).
 // The methods below stay the window's entry points for the form's buttons,
 // the shell and the tests.
 //
@@ -24,6 +25,7 @@
 #include "ui/calcwindow/calcservices.h"
 #include "ui/calcwindow/choices.h"
 #include "ui/calcwindow/dtacalcpar_vo.h"
+#include "ui/calcwindow/fieldchecks.h"
 #include "ui/calcwindow/filechoice.h"
 #include "ui/calcwindow/formhost.h"
 #include "ui/calcwindow/formsettings.h"
@@ -179,7 +181,6 @@ private:
     DTACALCPAR& page(std::string (*address)(const std::string& language));
     DTACALCPAR& openPointFile(bool source, const char* button);
     DTACALCPAR& editFile(const std::string& file);
-    bool ellipsoidFieldLeft(const std::string& control);
     void setBlinkColour(const std::string& icon, bool black);
 
     CalcServices& services_;
@@ -190,8 +191,8 @@ private:
     FormSettings settings_;
     FileChoice files_;
     MapService map_;
+    FieldChecks checks_;
     std::vector<QWidget*> aEditFelder_, aDateiFelder_, aComboFelder_, aHilfeKnoepfe_;
-    std::map<std::string, std::string, std::less<>> gridTextAtFocus_;
     bool lBlinkAn_ = false;
     bool destroyed_ = false;
     QTimer timer1_;
