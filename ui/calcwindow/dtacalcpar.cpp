@@ -10,11 +10,9 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -28,8 +26,6 @@ constexpr const char* kFileFields[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN",
 constexpr const char* kComboFields[] = {"COMFORMQ", "COMFORMZ", "COMELLQ", "COMELLZ"};
 constexpr const char* kHelpButtons[] = {"BUTFORMATHIL", "BUTMODELLHIL", "BUTBEGRENZUNGHIL",
                                         "BUTQUALITAETHIL"};
-
-using lsx::isBlank;
 
 } // namespace
 
