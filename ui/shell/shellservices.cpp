@@ -43,7 +43,7 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
 void ShellCalcServices::showHelp(const std::string& topic)
 {
     if (goShell)
-        goShell->HILSCHLUESSEL(topic);
+        goShell->showHelpTopic(topic);
     else
         QtCalcServices::showHelp(topic);
 }

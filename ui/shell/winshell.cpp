@@ -433,13 +433,13 @@ WINSHELL& WINSHELL::PROFILLADEN()
 {
     const std::string ini = iniFile();
     // 1. Placement: origin and client size, kept on the screen.
-    const std::string ansicht = GETINISTRING(kConfig, "Ansicht", ini);
+    const std::string placement = GETINISTRING(kConfig, "Ansicht", ini);
     int x = 50, y = 50, width = static_cast<int>(nBreiteStd), height = static_cast<int>(nHoeheStd);
-    if (!ansicht.empty()) {
-        x = sliceNumber(ansicht, 0, 5);
-        y = sliceNumber(ansicht, 5, 5);
-        width = sliceNumber(ansicht, 10, 5);
-        height = sliceNumber(ansicht, 15, 5);
+    if (!placement.empty()) {
+        x = sliceNumber(placement, 0, 5);
+        y = sliceNumber(placement, 5, 5);
+        width = sliceNumber(placement, 10, 5);
+        height = sliceNumber(placement, 15, 5);
     }
     QRect screen(0, 0, 1920, 1080);
     if (const QScreen* primary = QGuiApplication::primaryScreen())
@@ -452,25 +452,25 @@ WINSHELL& WINSHELL::PROFILLADEN()
     move(x, y);
 
     // 2. Language.
-    const std::string sprache = GETINISTRING(kConfig, "Sprache", ini);
-    gcSprache = (!sprache.empty() && ISSPRACHE(sprache)) ? sprache : SPRACHEZUWEISEN();
+    const std::string language = GETINISTRING(kConfig, "Sprache", ini);
+    gcSprache = (!language.empty() && ISSPRACHE(language)) ? language : SPRACHEZUWEISEN();
 
     // 3-6. Colours.
     gaFarbenStd = {LsxFarbe{220, 250, 235}, LsxFarbe{255, 225, 225}, LsxFarbe{240, 225, 255},
                    LsxFarbe{153, 204, 153}, LsxFarbe{222, 240, 222}};
-    const std::string farben = GETINISTRING(kConfig, "Farben", ini);
+    const std::string colours = GETINISTRING(kConfig, "Farben", ini);
     for (std::size_t k = 0; k < 5; ++k) {
-        if (farben.size() > 44) {
+        if (colours.size() > 44) {
             const std::size_t at = 9 * k;
-            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(farben, at, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 3, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 6, 3))};
+            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
         } else {
             gaFarben[k] = gaFarbenStd[k];
         }
     }
     gaFarbPinsel = gaFarben;
-    gcFarben = farben;
+    gcFarben = colours;
 
     // 7. Gradient.
     const std::string gradient = GETINISTRING(kConfig, "Gradient", ini);
@@ -585,7 +585,7 @@ void WINSHELL::help(const std::string& topic)
 {
     services_.showHelp(topic);
 }
-void WINSHELL::HILSCHLUESSEL(const std::string& keyword)
+void WINSHELL::showHelpTopic(const std::string& keyword)
 {
     help(keyword);
 }
