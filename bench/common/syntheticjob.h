@@ -46,14 +46,14 @@ inline void fill(CalcEngine& e)
                      fehler);
     e.analysisModel = 1;
     e.lAnalyseGueltig = true;
-    e.S_LAT = 48.0;
-    e.W_LON = 8.0;
-    e.LAT_INC = 5.0 / kMaschen;
-    e.LON_INC = 5.0 / kMaschen;
-    e.N_LAT = e.S_LAT + kMaschen * e.LAT_INC;
-    e.E_LON = e.W_LON + kMaschen * e.LON_INC;
-    e.MashLat = e.MashLon = kMaschen;
-    e.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
+    e.grid.S_LAT = 48.0;
+    e.grid.W_LON = 8.0;
+    e.grid.LAT_INC = 5.0 / kMaschen;
+    e.grid.LON_INC = 5.0 / kMaschen;
+    e.grid.N_LAT = e.grid.S_LAT + kMaschen * e.grid.LAT_INC;
+    e.grid.E_LON = e.grid.W_LON + kMaschen * e.grid.LON_INC;
+    e.grid.MashLat = e.grid.MashLon = kMaschen;
+    e.grid.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
     e.lBreiteGueltig = e.lLaengeGueltig = true;
 }
 

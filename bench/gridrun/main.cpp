@@ -106,7 +106,7 @@ std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bo
     const auto t0 = std::chrono::steady_clock::now();
     e.NTV2BERECHNEN();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long nodes = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
+    const long nodes = stopNach >= 0 ? std::min<long>(stopNach, e.grid.GS_COUNT) : e.grid.GS_COUNT;
     return {s, nodes};
 }
 
@@ -180,11 +180,11 @@ int main(int argc, char** argv)
         const double fest = std::max(0.0, plainA.first - kPlainA * proKnoten);
         const double rEins = eins.second / eins.first;
         const double rAlle = alle.second / alle.first;
-        const double rPlain = engine.GS_COUNT / (fest + engine.GS_COUNT * proKnoten);
+        const double rPlain = engine.grid.GS_COUNT / (fest + engine.grid.GS_COUNT * proKnoten);
         std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
                     "plain scan %10.0f nodes/s (%.1f s per run) | all cores / plain %6.1fx | %s\n",
                     m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain,
-                    engine.GS_COUNT / rPlain, rAlle / rPlain,
+                    engine.grid.GS_COUNT / rPlain, rAlle / rPlain,
                     gleich ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.datei);

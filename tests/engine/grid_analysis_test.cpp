@@ -64,8 +64,8 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
     EXPECT_EQ(feld("MASHLAT"), "12");
     EXPECT_EQ(feld("MASHLON"), "12");
     EXPECT_EQ(feld("POINTCOUNT"), "169");
-    EXPECT_EQ(engine.MashLat, 12);
-    EXPECT_EQ(engine.GS_COUNT, 169);
+    EXPECT_EQ(engine.grid.MashLat, 12);
+    EXPECT_EQ(engine.grid.GS_COUNT, 169);
     EXPECT_TRUE(engine.lAnalyseGueltig && engine.lBreiteGueltig && engine.lLaengeGueltig);
     EXPECT_EQ(engine.nPunkte, 100u);
     EXPECT_EQ(engine.pKoordQuelle.points(), 100u);
@@ -120,7 +120,7 @@ TEST_F(GridAnalysisTest, PointsOnOneParallelSpanNoArea)
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M21 #"});
     EXPECT_EQ(feld("S_LAT"), "");
     EXPECT_EQ(feld("MASHLAT"), "");
-    EXPECT_EQ(engine.GS_COUNT, 0);
+    EXPECT_EQ(engine.grid.GS_COUNT, 0);
     EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
     EXPECT_TRUE(engine.pKoordQuelle.isNull());
     EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
@@ -139,7 +139,7 @@ TEST_F(GridAnalysisTest, IncrementThatRoundsToZeroIsRefused)
     engine.BUTANALYSIEREN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M192 #"});
     EXPECT_FALSE(engine.lBreiteGueltig);
-    EXPECT_EQ(engine.LAT_INC, 0.0);
+    EXPECT_EQ(engine.grid.LAT_INC, 0.0);
 }
 
 TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
@@ -201,8 +201,8 @@ TEST_F(GridAxisTest, EditedFieldDecidesWhichLimitMoves)
         EXPECT_EQ(host.texts["LAT_INC"], "700.0000000000");
         EXPECT_EQ(host.texts["MASHLAT"], "6");
         EXPECT_EQ(host.texts["POINTCOUNT"], "28");
-        EXPECT_EQ(engine.MashLat, 6);
-        EXPECT_EQ(engine.MashLon, 3);
+        EXPECT_EQ(engine.grid.MashLat, 6);
+        EXPECT_EQ(engine.grid.MashLon, 3);
         EXPECT_TRUE(engine.lBreiteGueltig);
     }
 }
@@ -232,19 +232,19 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         SCOPED_TRACE(f.inc);
         host.messages.clear();
         engine.lBreiteGueltig = true;
-        engine.MashLat = 77;
+        engine.grid.MashLat = 77;
         host.texts["MASHLAT"] = "77";
         achse(f.s, f.n, f.inc, f.mashlon);
         engine.NTV2LATCALC("S_LAT");
         if (f.fehler) {
             EXPECT_EQ(host.errors(), std::vector<std::string>{f.fehler});
             EXPECT_FALSE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.MashLat, 77);
+            EXPECT_EQ(engine.grid.MashLat, 77);
             EXPECT_EQ(host.texts["MASHLAT"], "77");
         } else {
             EXPECT_TRUE(host.errors().empty());
             EXPECT_TRUE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.MashLat, 2);
+            EXPECT_EQ(engine.grid.MashLat, 2);
         }
     }
 }
@@ -259,7 +259,7 @@ TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)
 
     achse("50", "51", "700", "");
     engine.NTV2LATCALC("S_LAT");
-    EXPECT_EQ(engine.MashLon, 1);
+    EXPECT_EQ(engine.grid.MashLon, 1);
     EXPECT_EQ(host.texts["POINTCOUNT"], "14");
 }
 

@@ -33,13 +33,13 @@ Ntv2Header beispiel()
     k.target = {6377397.155, 6356078.962818189};
     k.date = {2026, 3, 7, 12, 0, 0};
     // 47..55 N, 5..16 E, half a degree: 16 x 22 meshes.
-    k.S_LAT = 47.0;
-    k.N_LAT = 55.0;
-    k.W_LON = 5.0;
-    k.E_LON = 16.0;
-    k.LAT_INC = 0.5;
-    k.LON_INC = 0.5;
-    k.GS_COUNT = 17 * 23;
+    k.grid.S_LAT = 47.0;
+    k.grid.N_LAT = 55.0;
+    k.grid.W_LON = 5.0;
+    k.grid.E_LON = 16.0;
+    k.grid.LAT_INC = 0.5;
+    k.grid.LON_INC = 0.5;
+    k.grid.GS_COUNT = 17 * 23;
     return k;
 }
 
@@ -75,8 +75,13 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 // longer one; increments in arc seconds.
 TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 {
-    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0,
-                                       0.25, 0.125),
+    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden",
+                                       GridDefinition{.S_LAT = 47.5,
+                                                      .N_LAT = 55.0,
+                                                      .W_LON = -8.5,
+                                                      .E_LON = 16.0,
+                                                      .LAT_INC = 0.25,
+                                                      .LON_INC = 0.125}),
               "Grenzen\r\n"
               "S_LAT    [Grad]          47.5000000000\r\n"
               "N_LAT    [Grad]          55.0000000000\r\n"
@@ -98,7 +103,7 @@ TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)
     };
     for (const auto& f : faelle) {
         Ntv2Header k = beispiel();
-        k.GS_COUNT = f.anzahl;
+        k.grid.GS_COUNT = f.anzahl;
         const std::string t = ntv2Subgrid(k);
         EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.record) << f.anzahl;
     }

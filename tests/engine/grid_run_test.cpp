@@ -253,7 +253,7 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
             {l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
     }
     subgrid(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
-    ASSERT_EQ(engine.GS_COUNT, 61 * 61);
+    ASSERT_EQ(engine.grid.GS_COUNT, 61 * 61);
     for (const char* m : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
         for (bool klaff : {false, true}) {
             SCOPED_TRACE(std::string(m) + (klaff ? " with" : " without") + " residual correction");
@@ -358,8 +358,8 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
 
     const auto saetze = knotenSaetze(datei());
     std::vector<Punkt> nodes;
-    for (int i = 0; i <= engine.MashLat; ++i)
-        for (int j = 0; j <= engine.MashLon; ++j)
+    for (int i = 0; i <= engine.grid.MashLat; ++i)
+        for (int j = 0; j <= engine.grid.MashLon; ++j)
             nodes.push_back({6.5 - j * 0.05, 52.0 + i * 0.05, 0.0});
     ASSERT_EQ(saetze.size(), nodes.size());
     const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, nodes);
@@ -401,7 +401,7 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
 TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 {
     subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
-    ASSERT_EQ(engine.GS_COUNT, 25);
+    ASSERT_EQ(engine.grid.GS_COUNT, 25);
     // The node loop starts the status timer and then pumps once per node
     // on one thread (a grid this small is not shared out): its third pump
     // is the third node's.
@@ -542,12 +542,12 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.checks["CHECKERZEUGEGSB"] = true;
         host.files.target = tmp.file("grid.gsb");
     } else if (fall == "increment_zero") {
-        engine.LAT_INC = 1e-11;
+        engine.grid.LAT_INC = 1e-11;
     } else if (fall == "too_many_nodes") {
-        engine.MashLat = engine.MashLon = 5000;
-        engine.GS_COUNT = 5001 * 5001;
+        engine.grid.MashLat = engine.grid.MashLon = 5000;
+        engine.grid.GS_COUNT = 5001 * 5001;
     } else if (fall == "counts_disagree") {
-        engine.GS_COUNT = 10;
+        engine.grid.GS_COUNT = 10;
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});

@@ -342,8 +342,8 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
         ASSERT_EQ(host.errors(), std::vector<std::string>{});
         // 48.25 .. 50.75 N and 8.75 .. 11.25 E: 2.5 degrees each way.
         const int maschen = 9000 / (fall.masche != 0 ? fall.masche : 450);
-        EXPECT_EQ(engine.MashLat, maschen);
-        EXPECT_EQ(engine.MashLon, maschen);
+        EXPECT_EQ(engine.grid.MashLat, maschen);
+        EXPECT_EQ(engine.grid.MashLon, maschen);
         // New limits leave the analysed points in place.
         ASSERT_TRUE(engine.lAnalyseGueltig);
     }
@@ -353,8 +353,8 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     ASSERT_EQ(source.size(), 60u);
     ASSERT_EQ(target.size(), 60u);
     for (const Punkt& p : source) {
-        EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON &&
-                    p.lon < engine.E_LON)
+        EXPECT_TRUE(p.lat > engine.grid.S_LAT && p.lat < engine.grid.N_LAT &&
+                    p.lon > engine.grid.W_LON && p.lon < engine.grid.E_LON)
             << p.name << " lies outside the grid";
     }
 
