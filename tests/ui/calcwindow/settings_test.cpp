@@ -1,6 +1,7 @@
 // Settings pairs, the INI section and configuration files (.vlx).
 #include "tests/ui/calcwindow/windowtest.h"
 
+#include "lib/codepage.h"
 #include "lib/ini.h"
 #include "ui/calcwindow/settingspairs.h"
 
@@ -57,6 +58,44 @@ TEST(SettingsPairsTest, ConfigurationFileLines)
     EXPECT_EQ(pairValue(*p, "ParaKom"), std::nullopt);
     for (const char* bad : {"", "ParaCombo           0005100000051000\r\n", "Lattisculpt\r\n"})
         EXPECT_FALSE(parseVlx(bad)) << bad;
+}
+
+// Configuration files of the Windows program are in its ANSI code page:
+// such a line reads as Windows-1252, a UTF-8 line as it stands, and what the
+// program writes back is UTF-8.
+TEST(SettingsPairsTest, ConfigurationFilesOfBothEncodings)
+{
+    struct Case {
+        const char* name;
+        std::string line; // after the header
+        std::string key, value;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "ParaBezQ            M\xFCnchen \xB0\x80", "ParaBezQ",
+         "M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC"},
+        {"UTF-8", "ParaBezQ            M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC", "ParaBezQ",
+         "M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC"},
+        // 20 bytes of key field in the Windows program's code page.
+        {"Windows-1252 in the key field", "Para\xDC" + std::string(15, ' ') + "x", "Para\xC3\x9C",
+         "x"},
+        {"ASCII", "ParaKom             /data/x ", "ParaKom", "/data/x "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = parseVlx("Lattisculpt VLX\r\n" + c.line + "\r\n");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->size(), 1u);
+        EXPECT_EQ(p->front(), std::make_pair(c.key, c.value));
+        const std::string written = vlxText(*p);
+        EXPECT_TRUE(lsx::isValidUtf8(written));
+        EXPECT_EQ(parseVlx(written), p);
+    }
+    // One file with lines of both encodings: each line on its own.
+    const auto mixed = parseVlx("Lattisculpt VLX\r\nParaBezQ            K\xF6ln\r\n"
+                                "ParaBezZ            K\xC3\xB6ln\r\n");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(pairValue(*mixed, "ParaBezQ"), "K\xC3\xB6ln");
+    EXPECT_EQ(pairValue(*mixed, "ParaBezZ"), "K\xC3\xB6ln");
 }
 
 class SettingsTest : public WindowTest {};
@@ -257,6 +296,51 @@ TEST_F(SettingsTest, UserEllipsoidOfTheSettingsIsTheOneTheRunUses)
     EXPECT_EQ(window->text("FLATTENINGQ"), "");
     EXPECT_FALSE(window->engine().lEllUserQuelle);
     EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], 6377397.155);
+}
+
+TEST_F(SettingsTest, StoredCatalogueEllipsoidResetsTheUserEllipsoid)
+{
+    // The sample configuration selects catalogue ellipsoids on both sides
+    // (4 and 10) and stores user axes beside them. The fields show the
+    // stored axes, but the library's user ellipsoid of each side becomes
+    // its ellipsoid 10, whatever it held before, and so does the row the run
+    // would take for it.
+    ASSERT_NE(terrakit::setuserellsource(1000, 6378388.0, 6356911.9461), 0);
+    ASSERT_NE(terrakit::setuserelltarget(1000, 6378388.0, 6356911.9461), 0);
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->comboValue("COMELLQ"), 4);
+    EXPECT_EQ(window->comboValue("COMELLZ"), 10);
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6377397.1550000");
+    EXPECT_EQ(window->text("HALBACHSKQ"), "6356078.9628182");
+    EXPECT_EQ(window->text("HALBACHSGZ"), "6378137.0000000");
+    EXPECT_EQ(window->text("HALBACHSKZ"), "6356752.3141404");
+    double a10 = 0, b10 = 0;
+    ASSERT_NE(terrakit::getellsource(10, a10, b10), 0);
+    EXPECT_NE(a10, 6378388.0);
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, a10);
+    EXPECT_DOUBLE_EQ(b, b10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], a10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[1], b10);
+    ASSERT_NE(terrakit::getelltarget(10, a10, b10), 0);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, a10);
+    EXPECT_DOUBLE_EQ(b, b10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllZiel.back()[0], a10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllZiel.back()[1], b10);
+
+    // Selecting the user ellipsoid instead hands the stored axes over.
+    window->PROFILARRAY2PRG({{"ParaCombo", "0004100000041000"},
+                             {"ParaEllQ", "6377397.15500006356078.9628182"},
+                             {"ParaEllZ", "6378388.00000006356911.9461000"}});
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6377397.155);
+    EXPECT_DOUBLE_EQ(b, 6356078.9628182);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6378388.0);
+    EXPECT_DOUBLE_EQ(b, 6356911.9461);
 }
 
 TEST_F(SettingsTest, RefusedAxesAreNotSaved)
