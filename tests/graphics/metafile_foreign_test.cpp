@@ -2,7 +2,7 @@
 // libUEMF's writers (not through our recorder): one file per family of
 // records, played onto a 100 x 100 surface at scale 1 and probed at known
 // pixels (device rows from the top, as the metafiles count them).
-#include "graphics/shape_enhmeta.h"
+#include "graphics/pictures/emfplayer.h"
 
 extern "C" {
 #include <uemf.h>

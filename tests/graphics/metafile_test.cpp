@@ -2,10 +2,10 @@
 // figure, fill, pen, text, picture, clip and mix mode the drawing context
 // can record comes back with the pixels it had when drawn directly, and
 // turned text keeps its direction.
-#include "graphics/genhmetafile.h"
-#include "graphics/gmemory.h"
-#include "graphics/graphics.h"
-#include "graphics/shape_enhmeta.h"
+#include "graphics/devices/genhmetafile.h"
+#include "graphics/devices/gmemory.h"
+#include "graphics/context/graphics.h"
+#include "graphics/pictures/emfplayer.h"
 
 #include <QColor>
 #include <QImage>
