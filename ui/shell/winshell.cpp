@@ -742,14 +742,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
 
 std::string WINSHELL::SPRACHEZUWEISEN() const
 {
-    const unsigned primary = lsx::userDefaultLangId() & 0x3FFu;
-    std::string code = primary == 7 ? "ger" : primary == 0x1A ? "bos" : "eng";
-    if (!ISSPRACHE(code)) {
-        code = "eng";
-        if (!ISSPRACHE(code))
-            code = gaSprachen.empty() ? std::string("eng") : gaSprachen.front().code;
-    }
-    return code;
+    return defaultLanguageCode(gaSprachen, lsx::userDefaultLangId(), lsx::systemDefaultLangId());
 }
 
 WINSHELL& WINSHELL::SPRACHE()
