@@ -4,9 +4,7 @@
 // from a script.
 #pragma once
 
-#include "graphics/gprinter.h"
-
-#include <QPagedPaintDevice>
+#include "graphics/devices/gprinter.h"
 #include "ui/calcwindow/calcservices.h"
 #include "ui/uiservices.h"
 

@@ -1,0 +1,96 @@
+// Small text helpers shared by the grid analysis, the grid run and the
+// quality check.
+#pragma once
+
+#include "engine/calchost.h"
+#include "lib/numbers.h"
+#include "lib/text.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace gridhelpers {
+
+inline constexpr const char* CRLF = "\r\n";
+
+// "day.month.year hh:mm:ss" with two-digit day, month, hours, minutes and
+// seconds and a four-digit year.
+inline std::string dateTime(const CalcTime& t)
+{
+    auto twoDigits = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    std::string j = std::to_string(t.year);
+    while (j.size() < 4)
+        j.insert(0, "0");
+    return twoDigits(t.day) + "." + twoDigits(t.month) + "." + j + " " + twoDigits(t.hour) + ":" +
+           twoDigits(t.minute) + ":" + twoDigits(t.second);
+}
+
+// A text of blanks (and tabs) only counts as empty.
+inline bool isBlank(std::string_view s)
+{
+    return lsx::trimmed(s).empty();
+}
+
+// The text without its leading blanks.
+inline std::string trimLeft(std::string_view s)
+{
+    return std::string(lsx::trimmedLeft(s, " "));
+}
+
+// The text trimmed of blanks on both sides.
+inline std::string trim(std::string_view s)
+{
+    return std::string(lsx::trimmed(s, " "));
+}
+
+// A limit [deg] or an increment [arc seconds] as the grid fields and the
+// protocol show it: 10 decimals, no leading blanks.
+inline std::string tenDecimals(double v)
+{
+    return trimLeft(lsx::fixedWidthText(v, 15, 10));
+}
+
+// The block of the two coordinate systems in the protocol (analysis and
+// grid run): for the source and then the target system its heading, file
+// name, designation, format and ellipsoid as the window shows them, with a
+// blank line between the two. Lines end with CR LF.
+inline std::string systemsBlock(const CalcHost& host, const std::string& sourceHeading,
+                                const std::string& targetHeading)
+{
+    const auto system = [&](const std::string& heading, const char* file, const char* name,
+                            const char* format, const char* ellipsoid) {
+        return heading + CRLF + host.text(file) + CRLF + host.text(name) + CRLF +
+               host.selectedText(format) + CRLF + host.selectedText(ellipsoid) + CRLF;
+    };
+    return system(sourceHeading, "DATEINAMEQ", "EDITBEZQ", "COMFORMQ", "COMELLQ") + CRLF +
+           system(targetHeading, "DATEINAMEZ", "EDITBEZZ", "COMFORMZ", "COMELLZ");
+}
+
+// The grid limits block of the protocol (analysis and grid run): the
+// heading, then the four limits in degrees and the two increments [deg] in
+// arc seconds, each behind its label and its unit; the units "[" + degrees +
+// "]" and "[" + seconds + "]" are padded to one width. Lines end with CR LF.
+inline std::string limitsBlock(const std::string& heading, const std::string& degrees,
+                               const std::string& seconds, double s, double n, double w, double e,
+                               double latInc, double lonInc)
+{
+    std::string eg = "[" + degrees + "]";
+    std::string es = "[" + seconds + "]";
+    const std::size_t unitWidth = std::max(eg.size(), es.size());
+    eg.resize(unitWidth, ' ');
+    es.resize(unitWidth, ' ');
+    std::string t = heading + CRLF;
+    t += "S_LAT    " + eg + " " + tenDecimals(s) + CRLF;
+    t += "N_LAT    " + eg + " " + tenDecimals(n) + CRLF;
+    t += "W_LONG   " + eg + " " + tenDecimals(w) + CRLF;
+    t += "E_LONG   " + eg + " " + tenDecimals(e) + CRLF;
+    t += "LAT_INC  " + es + " " + tenDecimals(latInc * 3600.0) + CRLF;
+    t += "LONG_INC " + es + " " + tenDecimals(lonInc * 3600.0) + CRLF;
+    return t;
+}
+
+// The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
+inline constexpr long long kMaxNodes = 9999999;
+
+} // namespace gridhelpers
