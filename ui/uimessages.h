@@ -20,6 +20,7 @@ enum ShellMessage : int {
     kMsgKeepProtocolCopy = 17,   // Do you want to keep a copy of the protocol file of this session?
     kMsgProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
     kMsgPictureNotWritten = 19,  // The picture file could not be written.
+    kMsgPrintoutNotWritten = 20, // The printout could not be written.
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPrinter>
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
@@ -743,14 +742,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
 
 std::string WINSHELL::SPRACHEZUWEISEN() const
 {
-    const unsigned primary = lsx::userDefaultLangId() & 0x3FFu;
-    std::string code = primary == 7 ? "ger" : primary == 0x1A ? "bos" : "eng";
-    if (!ISSPRACHE(code)) {
-        code = "eng";
-        if (!ISSPRACHE(code))
-            code = gaSprachen.empty() ? std::string("eng") : gaSprachen.front().code;
-    }
-    return code;
+    return defaultLanguageCode(gaSprachen, lsx::userDefaultLangId(), lsx::systemDefaultLangId());
 }
 
 WINSHELL& WINSHELL::SPRACHE()
@@ -795,25 +787,40 @@ bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
         error = msg(kMsgPrinterUnusable);
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!device.pdfFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(device.pdfFile);
-    } else if (!device.printerName.isEmpty()) {
-        printer.setPrinterName(device.printerName);
-    }
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QString::fromStdString(gcProgramm + " " + gcVersion));
-    const QImage picture = goCalcPar->grab().toImage();
+    PrintJob job(device, QString::fromStdString(gcProgramm + " " + gcVersion));
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!job.paintDevice() || !painter.begin(job.paintDevice())) {
         error = msg(kMsgPrinterUnusable);
         return false;
     }
-    const QRect page = painter.viewport();
-    QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
-    return painter.end();
+    // The window is drawn at the printer's resolution (its texts and lines
+    // by the printer, its pictures without lossy compression), as large as
+    // the printable area allows with its aspect kept, centred at the top.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QSize window = goCalcPar->size();
+    const QSize area = job.paintRect().size();
+    const QSize fitted = window.scaled(area, Qt::KeepAspectRatio);
+    const double scale = static_cast<double>(fitted.width()) / std::max(window.width(), 1);
+    for (int copy = 0; copy < job.copiesToPaint(); ++copy) {
+        if (copy > 0)
+            job.newPage();
+        painter.save();
+        painter.translate((area.width() - fitted.width()) / 2.0, 0.0);
+        painter.scale(scale, scale);
+        // What lies outside the window (controls past its edge) is not
+        // printed, as it is not seen.
+        painter.setClipRect(QRect(QPoint(0, 0), window));
+        goCalcPar->render(&painter, QPoint(), QRegion(),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.restore();
+    }
+    if (job.finish(painter.end()))
+        return true;
+    error = device.pdfFile.isEmpty()
+                ? job.error().toStdString()
+                : device.pdfFile.toStdString() + ": " + msg(kMsgPrintoutNotWritten) + " (" +
+                      job.reason().toStdString() + ")";
+    return false;
 }
 
 void WINSHELL::PRODRUCKENF()
@@ -824,6 +831,19 @@ void WINSHELL::PRODRUCKENF()
         replaceAll(msg(kMsgPrintQuestion), "#", gcProgramm + " " + gcVersion);
     if (!services_.askYesNo(this, gcProgramm, question))
         return;
+    if (!services_.printerUsable(printer_)) {
+        services_.error(msg(kMsgPrinterUnusable));
+        return;
+    }
+    // Printing into a PDF file asks for the file, as a PDF printer does:
+    // through the print dialog, which keeps its choices for the run.
+    // Cancelled, nothing is printed.
+    if (services_.printsToPdf(printer_)) {
+        PrintingDevice chosen = printer_;
+        if (!services_.printerSetup(this, chosen))
+            return;
+        printer_ = chosen;
+    }
     goCalcPar->raise();
     services_.runPendingEvents();
     std::string error;
