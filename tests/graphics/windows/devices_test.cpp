@@ -7,6 +7,7 @@
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
+#include "testing/filesizelimit.h"
 
 extern "C" {
 #include <uemf.h>
@@ -264,6 +265,55 @@ TEST(Printer, SmallAreaPaintsNothing)
     EXPECT_FALSE(printer.PAINTNEW());
     EXPECT_EQ(paints, 0);
     EXPECT_TRUE(printer.DESTROY());
+}
+
+// A PDF that cannot be written whole (a full disk, a missing folder) is
+// reported with the file's name, and the earlier PDF stays byte for byte;
+// no temporary file is left behind.
+TEST(Printer, PdfThatCannotBeWrittenKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    const QByteArray earlier = "%PDF-1.4\n% the earlier printout\n%%EOF\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    PrintingDevice pdf;
+    pdf.pdfFile = file;
+    pdf.resolution = 72;
+    const auto paint = [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(0, 0, 255)).SETFILLCOLOR(QColor(0, 0, 255));
+        g.PAINTRECTANGLE(10, 10, 200, 100, 1);
+    };
+    {
+        GPRINTER printer("full disk", &pdf, 0, 0, {}, {}, paint);
+        ASSERT_TRUE(printer.PAINTNEW());
+        FileSizeLimit full(256);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(printer.DESTROY());
+        EXPECT_TRUE(printer.error().contains(file)) << printer.error().toStdString();
+    }
+    EXPECT_EQ(readFile(file), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    PrintingDevice nowhere = pdf;
+    nowhere.pdfFile = dir.filePath(QStringLiteral("no/such/folder/page.pdf"));
+    GPRINTER lost("no folder", &nowhere, 0, 0, {}, {}, paint);
+    ASSERT_TRUE(lost.PAINTNEW());
+    EXPECT_FALSE(lost.DESTROY());
+    EXPECT_TRUE(lost.error().contains(nowhere.pdfFile)) << lost.error().toStdString();
+
+    // With room on the disk the same job replaces the earlier file with a
+    // whole document.
+    GPRINTER printer("room", &pdf, 0, 0, {}, {}, paint);
+    ASSERT_TRUE(printer.PAINTNEW());
+    EXPECT_TRUE(printer.DESTROY()) << printer.error().toStdString();
+    const QByteArray written = readFile(file);
+    EXPECT_TRUE(written.startsWith("%PDF-"));
+    EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(written.size(), 256);
 }
 
 // ---- Memory bitmap ------------------------------------------------------------
