@@ -1,6 +1,7 @@
 // The output devices: printer (into PDF files, rendered with pdftoppm),
 // memory bitmap and metafile recorder (read back with libUEMF), and the same
 // drawing on a memory bitmap, a window and a printer page.
+#include "appkit/resources.h"
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gmemory.h"
 #include "graphics/devices/gprinter.h"
@@ -340,12 +341,27 @@ TEST(Memory, SizesOfNewAndLoadedPictures)
         {3, 0, 0, QSize(0, 0)},
         {std::monostate{}, 0, 0, QSize(0, 0)},
         {std::string("no-such-picture-anywhere"), 0, 0, QSize(0, 0)},
+        // A bare name that names no file: the built-in picture, any case.
+        {std::string("BMPSCULPT"), 0, 0, QSize(160, 112)},
+        {std::string("bmpSculpt"), 80, 0, QSize(80, 112)},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         GMEMORY m(cases[i].source, cases[i].w, cases[i].h);
         EXPECT_EQ(m.CANVASAREA().size(), cases[i].expected) << "case " << i;
         EXPECT_EQ(m.GETMEMORYDC() != nullptr, !cases[i].expected.isEmpty()) << "case " << i;
     }
+}
+
+TEST(Memory, BuiltInPicturesByNameAndAnUnknownNameReported)
+{
+    GMEMORY sculpt(std::string("BMPSCULPT"), 0, 0, false);
+    EXPECT_FALSE(sculpt.pictureMissing());
+    EXPECT_EQ(sculpt.GETMEMORYOBJECT(), BMPSCULPT().convertToFormat(QImage::Format_RGB32));
+    GMEMORY unknown(std::string("BMPNOSUCHPICTURE"), 0, 0, false);
+    EXPECT_TRUE(unknown.pictureMissing());
+    EXPECT_EQ(unknown.GETMEMORYDC(), nullptr);
+    GMEMORY none(2, 20, 20, false);
+    EXPECT_FALSE(none.pictureMissing());
 }
 
 TEST(Memory, DrawsUprightAndWritesItsBmpFile)
