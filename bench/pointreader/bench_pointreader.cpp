@@ -1,13 +1,17 @@
 // Throughput of the identical-point reader (NTV2LESEKOORD): 1 000 000
 // synthetic points per file, in several formats, reported as points per
-// second. Built with everything else, never run by the tests.
+// second, next to a minimal from_chars parser of the same file (formats 1
+// and 4). Built with everything else, never run by the tests.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "testing/quiethost.h"
 #include "engine/calcengine.h"
@@ -117,8 +121,80 @@ void readPoints(benchmark::State& state, const Sample& s)
     state.SetLabel(s.what);
 }
 
+// The floor the reader is measured against: a minimal parser of the same
+// file (formats 1 and 4 only) that reads it in blocks, keeps each line's
+// name and parses its three numbers with from_chars into one reserved
+// block. No checks, no messages, no event pump.
+void minimalParser(benchmark::State& state, const Sample& s)
+{
+    const std::string name = sampleFile(s);
+    const bool named = s.format == 4;
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(name.c_str(), "rb");
+        std::vector<double> block;
+        std::vector<std::string> names;
+        block.reserve(3 * std::size_t{kPoints});
+        if (named)
+            names.reserve(kPoints);
+        std::string carry;
+        std::vector<char> buffer(1 << 16);
+        auto parseLine = [&](const char* p, const char* end) {
+            if (named) {
+                const char* semi = std::find(p, end, ';');
+                names.emplace_back(p, semi);
+                p = semi < end ? semi + 1 : end;
+            }
+            for (int k = 0; k < 3; ++k) {
+                while (p < end && (*p == ' ' || *p == ';' || *p == '\t' || *p == '\r'))
+                    ++p;
+                double v = 0.0;
+                p = std::from_chars(p, end, v).ptr;
+                block.push_back(v);
+            }
+        };
+        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+            const char* p = buffer.data();
+            const char* end = p + got;
+            while (p < end) {
+                const char* nl = std::find(p, end, '\n');
+                if (nl == end) {
+                    carry.append(p, end);
+                    break;
+                }
+                if (!carry.empty()) {
+                    carry.append(p, nl);
+                    parseLine(carry.data(), carry.data() + carry.size());
+                    carry.clear();
+                } else {
+                    parseLine(p, nl);
+                }
+                p = nl + 1;
+            }
+        }
+        if (!carry.empty())
+            parseLine(carry.data(), carry.data() + carry.size());
+        std::fclose(f);
+        if (block.size() != 3 * std::size_t{kPoints}) {
+            state.SkipWithError("minimal parser: wrong count");
+            break;
+        }
+        benchmark::DoNotOptimize(block.data());
+        benchmark::DoNotOptimize(names.data());
+    }
+    state.counters["points/s"] =
+        benchmark::Counter(static_cast<double>(kPoints) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+    state.SetLabel(std::string(s.what) + ", minimal from_chars parser");
+}
+
 int registerAll()
 {
+    for (const Sample& s : kSamples)
+        if (s.format == 1 || s.format == 4)
+            benchmark::RegisterBenchmark(
+                ("MinimalParser/format" + std::to_string(s.format)).c_str(), minimalParser, s)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
     for (const Sample& s : kSamples)
         benchmark::RegisterBenchmark(("ReadPoints/format" + std::to_string(s.format)).c_str(),
                                      readPoints, s)
