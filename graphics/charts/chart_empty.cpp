@@ -14,15 +14,9 @@ namespace {
 
 constexpr double kRange = 1000000000.0;
 
-ChartValue& slot(ChartParamArray& a, int n)
-{
-    return a[static_cast<std::size_t>(n - 1)];
-}
-
 // A number slot within [lo, hi]; else the default, written back.
-double numberSlot(ChartParamArray& a, int n, double lo, double hi, double def)
+double numberSlot(ChartValue& v, double lo, double hi, double def)
 {
-    ChartValue& v = slot(a, n);
     if (v.isNumber() && v.number() >= lo && v.number() <= hi)
         return v.number();
     v = def;
@@ -30,15 +24,14 @@ double numberSlot(ChartParamArray& a, int n, double lo, double hi, double def)
 }
 
 // A whole-number slot: the value made whole before its test.
-int wholeSlot(ChartParamArray& a, int n, int lo, int hi, int def)
+int wholeSlot(ChartValue& v, int lo, int hi, int def)
 {
-    return wholeOption(slot(a, n), lo, hi, def);
+    return wholeOption(v, lo, hi, def);
 }
 
 // A colour slot: any number or colour object passes.
-ColourArg colourSlot(ChartParamArray& a, int n, const ChartValue& def)
+ColourArg colourSlot(ChartValue& v, const ChartValue& def)
 {
-    ChartValue& v = slot(a, n);
     if (!v.isNumber() && !v.isColour())
         v = def;
     return v.isNumber() ? ColourArg(v.number()) : ColourArg(v.colour());
@@ -51,9 +44,8 @@ bool cellSize(double w, double h)
 }
 
 // A size slot: a number n (n by n) or a size whose sides are 2 .. 50.
-ChartDimension sizeSlot(ChartParamArray& a, int n, ChartDimension def)
+ChartDimension sizeSlot(ChartValue& v, ChartDimension def)
 {
-    ChartValue& v = slot(a, n);
     if (v.isNumber() && cellSize(v.number(), v.number()))
         return {static_cast<double>(whole(v.number())), static_cast<double>(whole(v.number()))};
     if (v.isDimension() && cellSize(v.dimension().width, v.dimension().height))
@@ -68,7 +60,7 @@ double frac(double v)
     return v - GINTEG(v);
 }
 
-// The validated slots of one axis (slot numbers of the x axis).
+// The validated slots of one axis (s1 .. s5: End1 .. Step).
 struct Axis {
     double s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0;
     double lo = 0, hi = 0;
@@ -119,64 +111,65 @@ Chart validate(COLORREF text, COLORREF line, COLORREF fill, ChartParamArray& a)
     Chart c;
     for (int k = 0; k < 2; ++k) {
         Axis& x = c.axis[k];
-        const int b = 24 * k; // slot n of this axis is b + n
-        x.s1 = numberSlot(a, b + 1, -kRange, kRange, -100.0);
-        x.s2 = numberSlot(a, b + 2, -kRange, kRange, x.s1 + 200.0);
+        x.s1 = numberSlot(chartSlot(a, ChartSlot::End1, k), -kRange, kRange, -100.0);
+        x.s2 = numberSlot(chartSlot(a, ChartSlot::End2, k), -kRange, kRange, x.s1 + 200.0);
         x.lo = std::min(x.s1, x.s2);
         x.hi = std::max(x.s1, x.s2);
         x.reversed = x.s1 > x.s2;
-        x.s3 = numberSlot(a, b + 3, -kRange, kRange, x.lo);
-        x.s4 = numberSlot(a, b + 4, -kRange, kRange, x.hi);
+        x.s3 = numberSlot(chartSlot(a, ChartSlot::ValueLo, k), -kRange, kRange, x.lo);
+        x.s4 = numberSlot(chartSlot(a, ChartSlot::ValueHi, k), -kRange, kRange, x.hi);
         const double r = std::abs(x.s4 - x.s3);
-        x.s5 = numberSlot(a, b + 5, r / 1000.0, r, r / 10.0);
-        x.tickSide = wholeSlot(a, b + 6, 0, 3, k == 0 ? 2 : 1);
-        x.tickLength = numberSlot(a, b + 7, 0.0, 1000.0, 10.0);
-        x.tickPlacement = wholeSlot(a, b + 8, 0, 2, 0);
-        x.labelSide = wholeSlot(a, b + 9, 0, 3, 3);
-        x.labelDirection = wholeSlot(a, b + 10, 0, 1, 0);
-        if (!slot(a, b + 11).isFormatter() || !slot(a, b + 11).formatter())
-            slot(a, b + 11) = ChartFormatter(defaultLabel);
-        x.formatter = slot(a, b + 11).formatter();
-        x.labelColour = colourSlot(a, b + 12, textObject);
-        x.labelSize = sizeSlot(a, b + 13, {6, 9});
-        x.clearance = std::abs(numberSlot(a, b + 14, -kRange, kRange, 0.0));
-        if (!slot(a, b + 15).isText())
-            slot(a, b + 15) = std::string();
-        x.title = slot(a, b + 15).text();
+        x.s5 = numberSlot(chartSlot(a, ChartSlot::Step, k), r / 1000.0, r, r / 10.0);
+        x.tickSide = wholeSlot(chartSlot(a, ChartSlot::TickSide, k), 0, 3, k == 0 ? 2 : 1);
+        x.tickLength = numberSlot(chartSlot(a, ChartSlot::TickLength, k), 0.0, 1000.0, 10.0);
+        x.tickPlacement = wholeSlot(chartSlot(a, ChartSlot::TickPlacement, k), 0, 2, 0);
+        x.labelSide = wholeSlot(chartSlot(a, ChartSlot::LabelSide, k), 0, 3, 3);
+        x.labelDirection = wholeSlot(chartSlot(a, ChartSlot::LabelDirection, k), 0, 1, 0);
+        if (!chartSlot(a, ChartSlot::LabelFormatter, k).isFormatter() ||
+            !chartSlot(a, ChartSlot::LabelFormatter, k).formatter())
+            chartSlot(a, ChartSlot::LabelFormatter, k) = ChartFormatter(defaultLabel);
+        x.formatter = chartSlot(a, ChartSlot::LabelFormatter, k).formatter();
+        x.labelColour = colourSlot(chartSlot(a, ChartSlot::LabelColour, k), textObject);
+        x.labelSize = sizeSlot(chartSlot(a, ChartSlot::LabelSize, k), {6, 9});
+        x.clearance =
+            std::abs(numberSlot(chartSlot(a, ChartSlot::LabelClearance, k), -kRange, kRange, 0.0));
+        if (!chartSlot(a, ChartSlot::Title, k).isText())
+            chartSlot(a, ChartSlot::Title, k) = std::string();
+        x.title = chartSlot(a, ChartSlot::Title, k).text();
         const int automatic = x.title.empty() ? 0 : 4;
         {
-            ChartValue& v = slot(a, b + 16);
+            ChartValue& v = chartSlot(a, ChartSlot::TitleSide, k);
             const int w = v.isNumber() ? whole(v.number()) : -1;
             if (w == 0 || w == 1 || w == 2 || w == 4)
                 x.titleSide = w;
             else
                 v = x.titleSide = automatic;
         }
-        x.titlePosition = wholeSlot(a, b + 17, 0, 4, automatic);
+        x.titlePosition = wholeSlot(chartSlot(a, ChartSlot::TitlePosition, k), 0, 4, automatic);
         if (x.titleSide == 0 || x.titlePosition == 0) {
             x.titleSide = x.titlePosition = 0;
-            slot(a, b + 16) = 0;
-            slot(a, b + 17) = 0;
+            chartSlot(a, ChartSlot::TitleSide, k) = 0;
+            chartSlot(a, ChartSlot::TitlePosition, k) = 0;
         }
-        x.titleColour = colourSlot(a, b + 18, textObject);
-        x.titleSize = sizeSlot(a, b + 19, {8, 12});
-        x.hidden = wholeSlot(a, b + 20, 0, 1, 0) == 1;
-        slot(a, b + 21) = x.reversed ? 1 : 0;
-        x.axisColour = colourSlot(a, b + 22, lineObject);
-        x.arrow = wholeSlot(a, b + 23, 0, 3, 0);
-        x.arrowFill = colourSlot(a, b + 24, 2);
+        x.titleColour = colourSlot(chartSlot(a, ChartSlot::TitleColour, k), textObject);
+        x.titleSize = sizeSlot(chartSlot(a, ChartSlot::TitleSize, k), {8, 12});
+        x.hidden = wholeSlot(chartSlot(a, ChartSlot::Hidden, k), 0, 1, 0) == 1;
+        chartSlot(a, ChartSlot::Direction, k) = x.reversed ? 1 : 0;
+        x.axisColour = colourSlot(chartSlot(a, ChartSlot::AxisColour, k), lineObject);
+        x.arrow = wholeSlot(chartSlot(a, ChartSlot::Arrow, k), 0, 3, 0);
+        x.arrowFill = colourSlot(chartSlot(a, ChartSlot::ArrowFill, k), 2);
     }
-    c.frameWidth = wholeSlot(a, 49, 0, 50, 1);
-    c.frameColour = colourSlot(a, 50, lineObject);
-    c.frame = wholeSlot(a, 51, 0, 1, 0);
-    c.grid = wholeSlot(a, 52, 0, 3, 0);
-    c.background = colourSlot(a, 53, fillObject);
-    c.backgroundOn = wholeSlot(a, 54, 0, 1, 0);
-    slot(a, 55) = ChartValue::NumberRows{};
-    c.tickOutput = wholeSlot(a, 56, 0, 2, 0);
-    c.gridColour = colourSlot(a, 57, lineObject);
-    c.labelSizeMode = wholeSlot(a, 58, 4, 5, 4);
-    c.titleSizeMode = wholeSlot(a, 59, 4, 5, 4);
+    c.frameWidth = wholeSlot(chartSlot(a, ChartSlot::FrameWidth), 0, 50, 1);
+    c.frameColour = colourSlot(chartSlot(a, ChartSlot::FrameColour), lineObject);
+    c.frame = wholeSlot(chartSlot(a, ChartSlot::Frame), 0, 1, 0);
+    c.grid = wholeSlot(chartSlot(a, ChartSlot::Grid), 0, 3, 0);
+    c.background = colourSlot(chartSlot(a, ChartSlot::Background), fillObject);
+    c.backgroundOn = wholeSlot(chartSlot(a, ChartSlot::BackgroundOn), 0, 1, 0);
+    chartSlot(a, ChartSlot::TickArrays) = ChartValue::NumberRows{};
+    c.tickOutput = wholeSlot(chartSlot(a, ChartSlot::TickOutput), 0, 2, 0);
+    c.gridColour = colourSlot(chartSlot(a, ChartSlot::GridColour), lineObject);
+    c.labelSizeMode = wholeSlot(chartSlot(a, ChartSlot::LabelSizeMode), 4, 5, 4);
+    c.titleSizeMode = wholeSlot(chartSlot(a, ChartSlot::TitleSizeMode), 4, 5, 4);
     return c;
 }
 
@@ -415,7 +408,7 @@ void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray&
             canvas.putTextColourValue(savedText);
         }
     }
-    aPar[54] = output;
+    chartSlot(aPar, ChartSlot::TickArrays) = output;
 
     if (c.frame == 1) {
         canvas.SETLINEWIDTH(c.frameWidth);

@@ -152,10 +152,10 @@ void paintChartLegend(ChartCanvas& canvas, double x, double y, LegendParamArray&
                    savedFill = canvas.fillColour();
     const int savedWidth = canvas.lineWidth(), savedPattern = canvas.linePattern();
 
-    const int thickness = wholeOption(a[0], 1, 10, 5);
+    const int thickness = wholeOption(legendSlot(a, LegendSlot::Thickness), 1, 10, 5);
     ChartDimension cell{6, 9};
     {
-        ChartValue& v = a[1];
+        ChartValue& v = legendSlot(a, LegendSlot::LabelSize);
         auto ok = [](double w, double h) {
             return whole(w) >= 2 && whole(w) <= 50 && whole(h) >= 2 && whole(h) <= 50;
         };
@@ -166,15 +166,17 @@ void paintChartLegend(ChartCanvas& canvas, double x, double y, LegendParamArray&
         else
             v = cell;
     }
-    const int frameWidth = wholeOption(a[2], 0, 50, 1);
-    if (!a[3].isNumber() && !a[3].isColour())
-        a[3] = CHANGERGB2COLOR(savedLine);
-    const ColourArg frameColour = colourOf(a[3]);
-    const bool frame = wholeOption(a[4], 0, 1, 0) == 1;
-    if (!a[5].isNumber() && !a[5].isColour())
-        a[5] = CHANGERGB2COLOR(savedFill);
-    const ColourArg background = colourOf(a[5]);
-    const bool backgroundOn = wholeOption(a[6], 0, 1, 0) == 1;
+    const int frameWidth = wholeOption(legendSlot(a, LegendSlot::FrameWidth), 0, 50, 1);
+    if (!legendSlot(a, LegendSlot::FrameColour).isNumber() &&
+        !legendSlot(a, LegendSlot::FrameColour).isColour())
+        legendSlot(a, LegendSlot::FrameColour) = CHANGERGB2COLOR(savedLine);
+    const ColourArg frameColour = colourOf(legendSlot(a, LegendSlot::FrameColour));
+    const bool frame = wholeOption(legendSlot(a, LegendSlot::Frame), 0, 1, 0) == 1;
+    if (!legendSlot(a, LegendSlot::Background).isNumber() &&
+        !legendSlot(a, LegendSlot::Background).isColour())
+        legendSlot(a, LegendSlot::Background) = CHANGERGB2COLOR(savedFill);
+    const ColourArg background = colourOf(legendSlot(a, LegendSlot::Background));
+    const bool backgroundOn = wholeOption(legendSlot(a, LegendSlot::BackgroundOn), 0, 1, 0) == 1;
 
     const std::optional<fw::LogFont> savedFont = canvas.takeFont();
     canvas.SETSTRINGFONT(32, cell.width, cell.height, 0, 4, 0.0);

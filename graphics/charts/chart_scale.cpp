@@ -84,7 +84,8 @@ Extent extentOf(const ChartDataArray& data, int axis, int mode)
 void setAutoScale(ChartParamArray& aPar, const ChartDataArray& data, const ChartValue& xCount,
                   const ChartValue& yCount, const ChartValue& modeArg, double* X0, double* Y0)
 {
-    if (data.empty() || aPar.size() < 29)
+    if (data.empty() ||
+        aPar.size() < static_cast<std::size_t>(chartSlotNumber(ChartSlot::Step, kYAxis)))
         return;
     const int mode = modeArg.isNumber() ? whole(modeArg.number()) : 0;
     const ChartValue* counts[2] = {&xCount, &yCount};
@@ -122,20 +123,19 @@ void setAutoScale(ChartParamArray& aPar, const ChartDataArray& data, const Chart
         const double pS = std::pow(10.0, s > 0 ? exponent(s) : 0.0);
         s = roundTo(s / pS + 0.5, 0) * pS;
 
-        const std::size_t b = static_cast<std::size_t>(24 * axis);
         if (vmin < 0) {
-            const double oldStart = numberOr(aPar[b], 0.0);
-            const double L = numberOr(aPar[b + 1], 0.0) - oldStart;
+            const double oldStart = numberOr(chartSlot(aPar, ChartSlot::End1, axis), 0.0);
+            const double L = numberOr(chartSlot(aPar, ChartSlot::End2, axis), 0.0) - oldStart;
             const double newStart = L / ((std::max(vmax, 0.0) - vmin) / vmin);
             const double newEnd = L - std::abs(newStart);
             if (origins[axis])
                 *origins[axis] += oldStart - newStart;
-            aPar[b] = newStart;
-            aPar[b + 1] = newEnd;
+            chartSlot(aPar, ChartSlot::End1, axis) = newStart;
+            chartSlot(aPar, ChartSlot::End2, axis) = newEnd;
         }
-        aPar[b + 2] = vmin;
-        aPar[b + 3] = vmax;
-        aPar[b + 4] = s;
+        chartSlot(aPar, ChartSlot::ValueLo, axis) = vmin;
+        chartSlot(aPar, ChartSlot::ValueHi, axis) = vmax;
+        chartSlot(aPar, ChartSlot::Step, axis) = s;
     }
 }
 

@@ -14,15 +14,15 @@ namespace charts {
 
 namespace {
 
-double slotNumber(const ChartParamArray& a, int n)
+double slotNumber(const ChartParamArray& a, ChartSlot slot, int axis = kXAxis)
 {
-    const std::size_t i = static_cast<std::size_t>(n - 1);
+    const std::size_t i = static_cast<std::size_t>(chartSlotNumber(slot, axis) - 1);
     return i < a.size() && a[i].isNumber() ? a[i].number() : 0.0;
 }
 
-ColourArg slotColour(const ChartParamArray& a, int n)
+ColourArg slotColour(const ChartParamArray& a, ChartSlot slot)
 {
-    const std::size_t i = static_cast<std::size_t>(n - 1);
+    const std::size_t i = static_cast<std::size_t>(chartSlotNumber(slot) - 1);
     return i < a.size() ? colourOf(a[i]) : ColourArg();
 }
 
@@ -33,14 +33,14 @@ struct AxisMap {
 
     AxisMap(const ChartParamArray& a, int axis)
     {
-        const int b = 24 * axis;
-        const double s1 = slotNumber(a, b + 1), s2 = slotNumber(a, b + 2);
+        const double s1 = slotNumber(a, ChartSlot::End1, axis);
+        const double s2 = slotNumber(a, ChartSlot::End2, axis);
         lo = std::min(s1, s2);
         hi = std::max(s1, s2);
-        v3 = slotNumber(a, b + 3);
-        v4 = slotNumber(a, b + 4);
+        v3 = slotNumber(a, ChartSlot::ValueLo, axis);
+        v4 = slotNumber(a, ChartSlot::ValueHi, axis);
         f = (hi - lo) / (v4 - v3);
-        reversed = whole(slotNumber(a, b + 21)) == 1;
+        reversed = whole(slotNumber(a, ChartSlot::Direction, axis)) == 1;
     }
     // The world offset of a data value from the origin, before the sign.
     double offset(double v) const { return lo + (v - v3) * f; }
@@ -81,8 +81,8 @@ bool isOne(const ChartValue& v)
 
 void markersOver(ChartCanvas& canvas, const ChartParamArray& aPar, const POINTARRAY& points)
 {
-    if (whole(slotNumber(aPar, 54)) == 1)
-        canvas.SETFILLCOLOR(slotColour(aPar, 53));
+    if (whole(slotNumber(aPar, ChartSlot::BackgroundOn)) == 1)
+        canvas.SETFILLCOLOR(slotColour(aPar, ChartSlot::Background));
     else
         canvas.SETFILLCOLOR(15);
     canvas.PAINTMARKERGROUP(points);
@@ -145,7 +145,7 @@ void paintChartBar(ChartCanvas& canvas, double X0, double Y0, const ChartParamAr
     const COLORREF text = canvas.textColour(), line = canvas.lineColour(),
                    fill = canvas.fillColour();
     canvas.SETFILLCOLOR(colourOr(fillColour, fill));
-    canvas.SETLINECOLOR(slotColour(aPar, 12));
+    canvas.SETLINECOLOR(slotColour(aPar, ChartSlot::LabelColour));
     const double w0 = (mx.hi - mx.lo) / static_cast<double>(data.size()) * 0.6;
     for (const ChartRow& row : data) {
         if (!numberAt(row, 0) || !numberAt(row, 1))
@@ -231,7 +231,7 @@ void paintChartPillar(ChartCanvas& canvas, double X0, double Y0, const ChartPara
     ChartColourArray own;
     ChartColourArray& c = colours ? *colours : own;
     prepareColours(c, valueCount(data), fill);
-    canvas.SETLINECOLOR(slotColour(aPar, 12));
+    canvas.SETLINECOLOR(slotColour(aPar, ChartSlot::LabelColour));
     const double w0 = (mx.hi - mx.lo) / static_cast<double>(data.size()) * 0.6;
     for (const ChartRow& row : data) {
         if (!numberAt(row, 0))
@@ -270,7 +270,7 @@ void paintChartMultiBar(ChartCanvas& canvas, double X0, double Y0, const ChartPa
     ChartColourArray own;
     ChartColourArray& c = colours ? *colours : own;
     prepareColours(c, m, fill);
-    canvas.SETLINECOLOR(slotColour(aPar, 12));
+    canvas.SETLINECOLOR(slotColour(aPar, ChartSlot::LabelColour));
     const double g = (mx.hi - mx.lo) / static_cast<double>(data.size());
     const double w = g / ((static_cast<double>(m) - 1.0) * s + 1.0 + 1.33333333);
     for (const ChartRow& row : data) {

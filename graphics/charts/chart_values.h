@@ -85,5 +85,81 @@ using LegendParamArray = std::vector<ChartValue>;
 
 constexpr std::size_t kChartSlots = 59;
 constexpr std::size_t kLegendSlots = 7;
+
+// The slots of a chart array by name. An axis slot is named by its x-axis
+// number; the y axis's slot lies kAxisSlots further (chartSlotNumber).
+enum class ChartSlot : int {
+    // Per axis.
+    End1 = 1,       // world offset of one end from the origin
+    End2,           // world offset of the other end (End1 > End2: reversed)
+    ValueLo,        // data value at the lo end
+    ValueHi,        // data value at the hi end
+    Step,           // scale step in data units
+    TickSide,       // 0 none, 1, 2, 3 both sides
+    TickLength,     // world units
+    TickPlacement,  // 0 from the origin, 1 none at the origin, 2 from lo
+    LabelSide,      // 0 none, 1, 2, 3 automatic
+    LabelDirection, // 0 parallel, 1 perpendicular
+    LabelFormatter, // data value to label text
+    LabelColour,
+    LabelSize,
+    LabelClearance, // no label this close to the origin
+    Title,
+    TitleSide,     // 0 none, 1, 2, 4 automatic
+    TitlePosition, // 0 .. 4
+    TitleColour,
+    TitleSize,
+    Hidden,    // 1 hides the axis
+    Direction, // output: 1 when the axis is reversed
+    AxisColour,
+    Arrow, // 0 none, 1 automatic, 2 greater end, 3 smaller end
+    ArrowFill,
+    // The whole chart.
+    FrameWidth = 49,
+    FrameColour,
+    Frame, // 1 draws the frame
+    Grid,  // 0 none, 1 through x ticks, 2 through y ticks, 3 both
+    Background,
+    BackgroundOn, // 1 fills the plot rectangle
+    TickArrays,   // output: one array per drawn axis, as TickOutput chooses
+    TickOutput,   // 0 nothing, 1 world offsets, 2 data values
+    GridColour,
+    LabelSizeMode, // font size mode 4 or 5
+    TitleSizeMode,
+};
+constexpr int kAxisSlots = 24;
+enum ChartAxis : int { kXAxis = 0, kYAxis = 1 };
+
+// The slot number (1 .. 59) of a named slot, on the given axis for an axis
+// slot.
+constexpr int chartSlotNumber(ChartSlot slot, int axis = kXAxis)
+{
+    const int n = static_cast<int>(slot);
+    return n <= kAxisSlots ? n + kAxisSlots * axis : n;
+}
+// The element of a named slot (the array has its kChartSlots elements).
+inline ChartValue& chartSlot(ChartParamArray& a, ChartSlot slot, int axis = kXAxis)
+{
+    return a[static_cast<std::size_t>(chartSlotNumber(slot, axis) - 1)];
+}
+inline const ChartValue& chartSlot(const ChartParamArray& a, ChartSlot slot, int axis = kXAxis)
+{
+    return a[static_cast<std::size_t>(chartSlotNumber(slot, axis) - 1)];
+}
+
+// The slots of a legend array by name.
+enum class LegendSlot : int {
+    Thickness = 1, // height of the colour bars, 1 .. 10
+    LabelSize,
+    FrameWidth,
+    FrameColour,
+    Frame, // 1 draws the frame
+    Background,
+    BackgroundOn, // 1 fills the box
+};
+inline ChartValue& legendSlot(LegendParamArray& a, LegendSlot slot)
+{
+    return a[static_cast<std::size_t>(static_cast<int>(slot) - 1)];
+}
 // The 22 slots of a fractal drawing (slot n is element n - 1).
 using FractalParamArray = std::vector<ChartValue>;

@@ -865,22 +865,20 @@ void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
 
 namespace {
 
-enum class ArcKind { Arc, Chord, Pie };
-
-QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind)
+QPainterPath arcPath(const QRectF& box, double a1, double a2, DCRecorder::ArcKind kind)
 {
     double sweep = std::fmod(a2 - a1, 360.0);
     if (sweep <= 0.0)
         sweep += 360.0;
     QPainterPath path;
-    if (kind == ArcKind::Pie) {
+    if (kind == DCRecorder::ArcKind::Pie) {
         path.moveTo(box.center());
         path.arcTo(box, a1, sweep);
         path.closeSubpath();
     } else {
         path.arcMoveTo(box, a1);
         path.arcTo(box, a1, sweep);
-        if (kind == ArcKind::Chord)
+        if (kind == DCRecorder::ArcKind::Chord)
             path.closeSubpath();
     }
     return path;
@@ -888,49 +886,35 @@ QPainterPath arcPath(const QRectF& box, double a1, double a2, ArcKind kind)
 
 } // namespace
 
-void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+void DC::arcFigure(DCRecorder::ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy, int ex,
+                   int ey)
 {
     if (recorder_) {
-        recorder_->arc(*this, DCRecorder::ArcKind::Arc, x1, y1, x2, y2, sx, sy, ex, ey);
+        recorder_->arc(*this, kind, x1, y1, x2, y2, sx, sy, ex, ey);
         return;
     }
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
     const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
-                          radialAngle(box, toDevice(ex, ey)), ArcKind::Arc),
-                  false, r);
+    strokeAndFill(
+        arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)), kind),
+        kind != DCRecorder::ArcKind::Arc, r);
+}
+
+void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
+    arcFigure(DCRecorder::ArcKind::Arc, x1, y1, x2, y2, sx, sy, ex, ey);
 }
 
 void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
-    if (recorder_) {
-        recorder_->arc(*this, DCRecorder::ArcKind::Chord, x1, y1, x2, y2, sx, sy, ex, ey);
-        return;
-    }
-    const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty())
-        return;
-    const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
-                          radialAngle(box, toDevice(ex, ey)), ArcKind::Chord),
-                  true, r);
+    arcFigure(DCRecorder::ArcKind::Chord, x1, y1, x2, y2, sx, sy, ex, ey);
 }
 
 void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
 {
-    if (recorder_) {
-        recorder_->arc(*this, DCRecorder::ArcKind::Pie, x1, y1, x2, y2, sx, sy, ex, ey);
-        return;
-    }
-    const QRect r = deviceRect(x1, y1, x2, y2);
-    if (r.isEmpty())
-        return;
-    const QRectF box = ellipseBox(r);
-    strokeAndFill(arcPath(box, radialAngle(box, toDevice(sx, sy)),
-                          radialAngle(box, toDevice(ex, ey)), ArcKind::Pie),
-                  true, r);
+    arcFigure(DCRecorder::ArcKind::Pie, x1, y1, x2, y2, sx, sy, ex, ey);
 }
 
 void DC::polygon(std::span<const QPoint> points)

@@ -391,6 +391,10 @@ private:
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
+    // The one body of arc, chord and pie: the arc is stroked only, the others
+    // closed and filled.
+    void arcFigure(DCRecorder::ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy, int ex,
+                   int ey);
 
     std::optional<QImage> image_;
     QPainter* external_ = nullptr;

@@ -61,15 +61,15 @@ TEST_F(ChartPixels, BarsOfTheirWidths)
 {
     Memory m(QSize(400, 200));
     ChartParamArray a(kChartSlots);
-    a[0] = 0;
-    a[1] = 300;
-    a[2] = 0;
-    a[3] = 300;
-    a[24] = 0;
-    a[25] = 150;
-    a[26] = 0;
-    a[27] = 150;
-    a[11] = 12; // outline
+    chartSlot(a, ChartSlot::End1) = 0;
+    chartSlot(a, ChartSlot::End2) = 300;
+    chartSlot(a, ChartSlot::ValueLo) = 0;
+    chartSlot(a, ChartSlot::ValueHi) = 300;
+    chartSlot(a, ChartSlot::End1, kYAxis) = 0;
+    chartSlot(a, ChartSlot::End2, kYAxis) = 150;
+    chartSlot(a, ChartSlot::ValueLo, kYAxis) = 0;
+    chartSlot(a, ChartSlot::ValueHi, kYAxis) = 150;
+    chartSlot(a, ChartSlot::LabelColour) = 12; // outline
     m.g.PAINTCHARTEMPTY(50, 20, a);
     m.g.PAINTCHARTBAR(50, 20, a, {{50, 100}, {150, 100}, {250, 100, 10}}, 12);
     // Default width 300 / 3 * 0.6 = 60: x 70 .. 130 for the first bar.
@@ -99,17 +99,17 @@ TEST_F(ChartPixels, FullChartForTheEye)
     Memory m(QSize(480, 360));
     ChartParamArray a(kChartSlots);
     ChartDataArray data = m.g.SETMATHGRAPHARRAY([](double x) { return x * x - 3; }, -3, 3, 25);
-    a[0] = -180;
-    a[1] = 240;
-    a[24] = -120;
-    a[25] = 220;
-    a[14] = "x";
-    a[38] = "x*x - 3";
-    a[22] = 1;
-    a[46] = 1;
-    a[51] = 3;
-    a[56] = 145;
-    a[50] = 1;
+    chartSlot(a, ChartSlot::End1) = -180;
+    chartSlot(a, ChartSlot::End2) = 240;
+    chartSlot(a, ChartSlot::End1, kYAxis) = -120;
+    chartSlot(a, ChartSlot::End2, kYAxis) = 220;
+    chartSlot(a, ChartSlot::Title) = "x";
+    chartSlot(a, ChartSlot::Title, kYAxis) = "x*x - 3";
+    chartSlot(a, ChartSlot::Arrow) = 1;
+    chartSlot(a, ChartSlot::Arrow, kYAxis) = 1;
+    chartSlot(a, ChartSlot::Grid) = 3;
+    chartSlot(a, ChartSlot::GridColour) = 145;
+    chartSlot(a, ChartSlot::Frame) = 1;
     double X0 = 220, Y0 = 160;
     m.g.SETAUTOSCALE(a, data, 6, 6, 0, &X0, &Y0);
     m.g.PAINTCHARTEMPTY(X0, Y0, a);
@@ -122,20 +122,32 @@ TEST_F(ChartPixels, FullChartForTheEye)
     keep(p.img(), "pie");
     Memory s(QSize(300, 300));
     ChartParamArray b(kChartSlots);
-    b[0] = 0;
-    b[1] = 250;
-    b[2] = 0;
-    b[3] = 50;
-    b[24] = 0;
-    b[25] = 250;
-    b[26] = 0;
-    b[27] = 20;
+    chartSlot(b, ChartSlot::End1) = 0;
+    chartSlot(b, ChartSlot::End2) = 250;
+    chartSlot(b, ChartSlot::ValueLo) = 0;
+    chartSlot(b, ChartSlot::ValueHi) = 50;
+    chartSlot(b, ChartSlot::End1, kYAxis) = 0;
+    chartSlot(b, ChartSlot::End2, kYAxis) = 250;
+    chartSlot(b, ChartSlot::ValueLo, kYAxis) = 0;
+    chartSlot(b, ChartSlot::ValueHi, kYAxis) = 20;
     s.g.PAINTCHARTEMPTY(30, 30, b);
     ChartDataArray rows = {{0, Nums{2, 3, 1}}, {20, Nums{4, 2, 3}}, {50, Nums{5, 5, 5}}};
     ChartColourArray colours = {12, 4, 10};
     s.g.PAINTCHARTINTEGRAL(30, 30, b, rows, &colours, 1, 1, 1u);
     keep(s.img(), "integral");
+    // Every picture is drawn in its own colours. The chart: the bars (colour
+    // 150) and the spline (colour 12).
     EXPECT_NE(probe::count(m.img(), kWhite), 480 * 360);
+    EXPECT_GT(probe::count(m.img(), fw::COLORREF(CHANGENUM2RGB(150))), 0);
+    EXPECT_GT(probe::count(m.img(), kRed), 0);
+    // The pie: its three sectors in colours 12, 4 and 10; the corner stays
+    // white.
+    for (int colour : {12, 4, 10})
+        EXPECT_GT(probe::count(p.img(), fw::COLORREF(CHANGENUM2RGB(colour))), 0) << colour;
+    EXPECT_EQ(probe::at(p.img(), 2, 2), kWhite);
+    // The integral: its three stacked bands in colours 12, 4 and 10.
+    for (int colour : {12, 4, 10})
+        EXPECT_GT(probe::count(s.img(), fw::COLORREF(CHANGENUM2RGB(colour))), 0) << colour;
 }
 
 } // namespace

@@ -27,7 +27,7 @@ ChartParamArray params(std::initializer_list<std::pair<int, ChartValue>> set)
 
 std::vector<double> ticksOf(const ChartParamArray& a, std::size_t axis)
 {
-    return a[54].numberRows().at(axis);
+    return chartSlot(a, ChartSlot::TickArrays).numberRows().at(axis);
 }
 
 TEST_F(Charts, EmptyArrayGetsEveryDefault)
@@ -36,27 +36,27 @@ TEST_F(Charts, EmptyArrayGetsEveryDefault)
     ChartParamArray a;
     charts::paintChartEmpty(c, 0, 0, a);
     ASSERT_EQ(a.size(), kChartSlots);
-    EXPECT_EQ(a[0].number(), -100.0);
-    EXPECT_EQ(a[1].number(), 100.0);
-    EXPECT_EQ(a[2].number(), -100.0);
-    EXPECT_EQ(a[3].number(), 100.0);
-    EXPECT_EQ(a[4].number(), 20.0);
-    EXPECT_EQ(a[5].number(), 2.0);
-    EXPECT_EQ(a[29].number(), 1.0);
-    EXPECT_EQ(a[6].number(), 10.0);
-    EXPECT_EQ(a[12].dimension(), (ChartDimension{6, 9}));
-    EXPECT_EQ(a[18].dimension(), (ChartDimension{8, 12}));
-    EXPECT_EQ(a[15].number(), 0.0);
-    EXPECT_EQ(a[16].number(), 0.0);
-    EXPECT_EQ(a[20].number(), 0.0);
-    EXPECT_EQ(a[44].number(), 0.0);
-    EXPECT_TRUE(a[54].isNumberRows());
-    EXPECT_TRUE(a[54].numberRows().empty());
-    EXPECT_EQ(a[57].number(), 4.0);
-    EXPECT_EQ(a[58].number(), 4.0);
-    EXPECT_TRUE(a[10].isFormatter());
-    EXPECT_TRUE(a[11].isColour());
-    EXPECT_EQ(a[23].number(), 2.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::End1).number(), -100.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::End2).number(), 100.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::ValueLo).number(), -100.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::ValueHi).number(), 100.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::Step).number(), 20.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::TickSide).number(), 2.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::TickSide, kYAxis).number(), 1.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::TickLength).number(), 10.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::LabelSize).dimension(), (ChartDimension{6, 9}));
+    EXPECT_EQ(chartSlot(a, ChartSlot::TitleSize).dimension(), (ChartDimension{8, 12}));
+    EXPECT_EQ(chartSlot(a, ChartSlot::TitleSide).number(), 0.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::TitlePosition).number(), 0.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::Direction).number(), 0.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::Direction, kYAxis).number(), 0.0);
+    EXPECT_TRUE(chartSlot(a, ChartSlot::TickArrays).isNumberRows());
+    EXPECT_TRUE(chartSlot(a, ChartSlot::TickArrays).numberRows().empty());
+    EXPECT_EQ(chartSlot(a, ChartSlot::LabelSizeMode).number(), 4.0);
+    EXPECT_EQ(chartSlot(a, ChartSlot::TitleSizeMode).number(), 4.0);
+    EXPECT_TRUE(chartSlot(a, ChartSlot::LabelFormatter).isFormatter());
+    EXPECT_TRUE(chartSlot(a, ChartSlot::LabelColour).isColour());
+    EXPECT_EQ(chartSlot(a, ChartSlot::ArrowFill).number(), 2.0);
 }
 
 TEST_F(Charts, SlotValidationTable)
@@ -101,32 +101,32 @@ TEST_F(Charts, DependentDefaults)
     RecordingCanvas c;
     ChartParamArray a = params({{1, 50}, {2, -50}});
     charts::paintChartEmpty(c, 0, 0, a);
-    EXPECT_EQ(a[0].number(), 50);
-    EXPECT_EQ(a[1].number(), -50);
-    EXPECT_EQ(a[20].number(), 1);
-    EXPECT_EQ(a[2].number(), -50);
-    EXPECT_EQ(a[3].number(), 50);
+    EXPECT_EQ(chartSlot(a, ChartSlot::End1).number(), 50);
+    EXPECT_EQ(chartSlot(a, ChartSlot::End2).number(), -50);
+    EXPECT_EQ(chartSlot(a, ChartSlot::Direction).number(), 1);
+    EXPECT_EQ(chartSlot(a, ChartSlot::ValueLo).number(), -50);
+    EXPECT_EQ(chartSlot(a, ChartSlot::ValueHi).number(), 50);
 
     ChartParamArray b = params({{1, 0}});
     charts::paintChartEmpty(c, 0, 0, b);
-    EXPECT_EQ(b[1].number(), 200.0);
+    EXPECT_EQ(chartSlot(b, ChartSlot::End2).number(), 200.0);
 
     ChartParamArray e = params({{3, 7}, {4, 7}});
     charts::paintChartEmpty(c, 0, 0, e);
-    EXPECT_EQ(e[4].number(), 0.0);
+    EXPECT_EQ(chartSlot(e, ChartSlot::Step).number(), 0.0);
 
     // A title: both automatic title slots become 4. No title and side 1:
     // the position defaults to 0, and then both are 0.
     ChartParamArray t = params({{15, "Time"}});
     charts::paintChartEmpty(c, 0, 0, t);
-    EXPECT_EQ(t[15].number(), 4);
-    EXPECT_EQ(t[16].number(), 4);
+    EXPECT_EQ(chartSlot(t, ChartSlot::TitleSide).number(), 4);
+    EXPECT_EQ(chartSlot(t, ChartSlot::TitlePosition).number(), 4);
     ChartParamArray u = params({{16, 1}});
     charts::paintChartEmpty(c, 0, 0, u);
-    EXPECT_EQ(u[15].number(), 0);
-    EXPECT_EQ(u[16].number(), 0);
+    EXPECT_EQ(chartSlot(u, ChartSlot::TitleSide).number(), 0);
+    EXPECT_EQ(chartSlot(u, ChartSlot::TitlePosition).number(), 0);
     // Reused for a second chart with a title: the zeros stay, no title.
-    u[14] = "Later";
+    chartSlot(u, ChartSlot::Title) = "Later";
     RecordingCanvas second;
     charts::paintChartEmpty(second, 0, 0, u);
     for (const auto& s : second.of("PAINTSTRING"))
@@ -135,7 +135,7 @@ TEST_F(Charts, DependentDefaults)
     // The caller's tick array in slot 55 is replaced.
     ChartParamArray o = params({{55, ChartValue::NumberRows{{1, 2}}}});
     charts::paintChartEmpty(c, 0, 0, o);
-    EXPECT_TRUE(o[54].numberRows().empty());
+    EXPECT_TRUE(chartSlot(o, ChartSlot::TickArrays).numberRows().empty());
 }
 
 TEST_F(Charts, DefaultAxesTicksAndLabels)
@@ -144,7 +144,7 @@ TEST_F(Charts, DefaultAxesTicksAndLabels)
     ChartParamArray a = params({{56, 1}});
     charts::paintChartEmpty(c, 300, 200, a);
     const std::vector<double> expected = {-100, -80, -60, -40, -20, 0, 20, 40, 60, 80, 100};
-    ASSERT_EQ(a[54].numberRows().size(), 2u);
+    ASSERT_EQ(chartSlot(a, ChartSlot::TickArrays).numberRows().size(), 2u);
     for (std::size_t k = 0; k < 2; ++k) {
         const auto t = ticksOf(a, k);
         ASSERT_EQ(t.size(), 11u);
@@ -217,8 +217,8 @@ TEST_F(Charts, ReversedAxisHiddenAxisAndArrow)
     RecordingCanvas c;
     ChartParamArray a = params({{1, 100}, {2, -100}, {23, 1}, {44, 1}, {56, 1}});
     charts::paintChartEmpty(c, 300, 0, a);
-    ASSERT_EQ(a[54].numberRows().size(), 1u); // the y axis is hidden
-    EXPECT_EQ(ticksOf(a, 0).front(), 100.0);  // X0 + 100 first, value -100
+    ASSERT_EQ(chartSlot(a, ChartSlot::TickArrays).numberRows().size(), 1u); // the y axis is hidden
+    EXPECT_EQ(ticksOf(a, 0).front(), 100.0); // X0 + 100 first, value -100
     const auto lines = c.of("PAINTLINE");
     EXPECT_EQ(lines[0].n, (std::vector<double>{400, 0, 200, 0}));
     const auto arrow = c.of("PAINTPOLYGON");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <set>
 
@@ -121,6 +122,110 @@ TEST_F(Fractal, IterationAndColours)
               RGB(last[0], last[1], last[2]));
     FractalColouring none = prepareColouring(0, 0, 1, 0, kWhite);
     EXPECT_FALSE(fractalColour(s, none, corner, kWhite).has_value());
+}
+
+// One step from (0.5, 0.25), c following the point: zr = 0.6875, zi = 0.5,
+// so zr2 = 0.47265625 and zi2 = 0.25; with one iteration allowed the point
+// stays non-escaping and keeps that step's measure. The constant c = (-1, 0)
+// from (1, 0) gives zr2 = 0, raised to 0.000001 by measures 13 and 14.
+TEST_F(Fractal, EscapeMeasures)
+{
+    const double zr2 = 0.47265625, zi2 = 0.25;
+    struct Case {
+        int measure;
+        double m;
+    };
+    const Case cases[] = {
+        {0, zr2 + zi2},
+        {1, zr2},
+        {2, zi2},
+        {3, std::sqrt(zr2) + zi2},
+        {4, zr2 + std::sqrt(zi2)},
+        {5, std::sqrt(zr2) + std::sqrt(zi2)},
+        {6, std::sqrt(zr2 + zi2)},
+        {7, zr2 * zr2 + zi2},
+        {8, zr2 + zi2 * zi2},
+        {9, zr2 * zr2 + zi2 * zi2},
+        {10, (zr2 + zi2) * (zr2 + zi2)},
+        {11, std::sqrt(zr2) + zi2 * zi2},
+        {12, zr2 * zr2 + std::sqrt(zi2)},
+        {13, std::abs(std::log10(zr2)) + zi2},
+        {14, std::sqrt(std::abs(std::log10(zr2))) + zi2},
+    };
+    for (const Case& k : cases) {
+        FractalSettings s;
+        s.maxIterations = 1;
+        s.measure = k.measure;
+        const FractalPoint p = iterateFractal(s, 0.5f, 0.25f);
+        EXPECT_FALSE(p.escaping) << k.measure;
+        EXPECT_EQ(p.n, 2) << k.measure;
+        EXPECT_NEAR(p.m, k.m, 1e-6) << k.measure;
+
+        FractalSettings j = s;
+        j.cFollowsPoint = false;
+        j.cr = -1.0f;
+        j.ci = 0.0f;
+        const float raised = iterateFractal(j, 1.0f, 0.0f).m;
+        if (k.measure == 13) {
+            EXPECT_NEAR(raised, 6.0, 1e-5);
+        } else if (k.measure == 14) {
+            EXPECT_NEAR(raised, std::sqrt(6.0), 1e-5);
+        }
+    }
+    // The measure decides the escape: from (0.5, 0.25) with bound 0.4 and
+    // two iterations, zr2 (measure 1) is beyond the bound after the first
+    // step; zi2 (measure 2) stays within it, passes it only at the second
+    // step, beyond the budget, and the point counts as non-escaping.
+    FractalSettings e;
+    e.maxIterations = 2;
+    e.bound = 0.4f;
+    e.measure = 1;
+    const FractalPoint first = iterateFractal(e, 0.5f, 0.25f);
+    EXPECT_TRUE(first.escaping);
+    EXPECT_EQ(first.n, 2);
+    e.measure = 2;
+    EXPECT_FALSE(iterateFractal(e, 0.5f, 0.25f).escaping);
+}
+
+// The rainbow colouring: three bands of width w. Escaping points: v = n,
+// w = slot 5 / 3. Non-escaping points: v = m / slot 7, w fixed by the first
+// such point (and again after a point whose v is 0); v beyond 3w becomes
+// 1 / v. Each row is coloured in order with one colouring per class.
+TEST_F(Fractal, RainbowColouring)
+{
+    FractalSettings s;
+    s.maxIterations = 30; // escaping: w = 10
+    s.bound = 4.0f;
+    struct Row {
+        bool escaping;
+        int n;
+        float m;
+        fw::COLORREF colour;
+    };
+    const Row rows[] = {
+        {true, 4, 0.0f, RGB(0, 102, 255)},    // first band: (0, g, 255)
+        {true, 10, 0.0f, RGB(0, 255, 255)},   // its upper edge
+        {true, 14, 0.0f, RGB(0, 255, 153)},   // second band: (0, 255, 255 - g)
+        {true, 20, 0.0f, RGB(0, 255, 0)},     // its upper edge
+        {true, 26, 0.0f, RGB(153, 102, 0)},   // third band: (g, 255 - g, 0)
+        {true, 30, 0.0f, RGB(255, 0, 0)},     // its upper edge
+        {false, 0, 3.0f, RGB(255, 0, 0)},     // v = 0.75 fixes w = 0.25: the top edge
+        {false, 0, 0.375f, RGB(0, 96, 255)},  // v = 0.09375 (g = 95.6 rounds to 96)
+        {false, 0, 8.0f, RGB(0, 255, 0)},     // v = 2 > 0.75 becomes 0.5: b2
+        {false, 0, 0.0f, RGB(0, 0, 255)},     // v = 0: blue, and w is fixed again
+        {false, 0, 1.5f, RGB(255, 0, 0)},     // v = 0.375 fixes w = 0.125: the top edge
+        {false, 0, 0.375f, RGB(0, 191, 255)}, // v = 0.09375 in the new first band
+        {false, 0, -1.0f, RGB(0, 255, 0)},    // v = -0.25 negated: b2
+    };
+    FractalColouring escaping = prepareColouring(7, 0, 1, 0, kWhite);
+    FractalColouring inside = prepareColouring(7, 0, 1, 0, kWhite);
+    int i = 0;
+    for (const Row& r : rows) {
+        const FractalPoint p{r.escaping ? r.n : s.maxIterations + 1, r.m, r.escaping};
+        EXPECT_EQ(*fractalColour(s, r.escaping ? escaping : inside, p, kWhite), r.colour)
+            << "row " << i;
+        ++i;
+    }
 }
 
 TEST_F(Fractal, WalkOrders)
