@@ -192,6 +192,10 @@ DTACALCPAR& DTACALCPAR::SPRACHE()
     for (const auto& [n, was] : placeholder)
         if (was)
             setText(n, msg(56));
+    // The status bar shows the new language at once, not at the next hover.
+    if (!statusControl_.empty())
+        if (const std::string d = hyperLabel(statusControl_).description; !d.empty())
+            services_.statusText(d);
     return *this;
 }
 
@@ -288,9 +292,12 @@ bool DTACALCPAR::eventFilter(QObject* watched, QEvent* event)
         if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             EDITFOCUSCHANGE(w->objectName().toStdString(), event->type() == QEvent::FocusIn);
     } else if (w && event->type() == QEvent::Enter) {
-        const std::string d = hyperLabel(w->objectName().toStdString()).description;
-        if (!d.empty())
+        const std::string name = w->objectName().toStdString();
+        const std::string d = hyperLabel(name).description;
+        if (!d.empty()) {
             services_.statusText(d);
+            statusControl_ = name;
+        }
     }
     return DTACALCPAR_VO::eventFilter(watched, event);
 }

@@ -207,5 +207,8 @@ private:
     std::vector<QWidget*> aEditFelder_, aDateiFelder_, aComboFelder_, aHilfeKnoepfe_;
     bool lBlinkAn_ = false;
     bool destroyed_ = false;
+    // The control whose description the status bar was last given (the
+    // mouse entered it): after a change of language its new text is sent.
+    std::string statusControl_;
     QTimer timer1_;
 };

@@ -399,8 +399,20 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
         choose.CHOOSEWEITER();
         return dialog.result();
     };
+    // The mouse rests on a button: the status bar shows its description.
+    QWidget* button = data->control("BUTBERECHNEN");
+    ASSERT_NE(button, nullptr);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_FALSE(calc.calls.empty());
+    EXPECT_EQ(calc.calls.back().kind, "status");
+    const std::string englishStatus = calc.calls.back().text;
     actionOf("PROSPRACHE")->trigger();
     EXPECT_EQ(gcSprache, "ger");
+    // ... and its German description right after the switch.
+    EXPECT_EQ(calc.calls.back().kind, "status");
+    EXPECT_EQ(calc.calls.back().text, data->hyperLabel("BUTBERECHNEN").description);
+    EXPECT_NE(calc.calls.back().text, englishStatus);
     EXPECT_NE(actionOf("PROSPRACHE")->text(), englishMenu);
     EXPECT_NE(data->caption("BUTBERECHNEN"), englishData);
     EXPECT_EQ(shell->msg(11), GETSPRACHFILETEXT("WINSHELL")[10]);
