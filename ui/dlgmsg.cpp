@@ -3,6 +3,7 @@
 #include "appkit/beep.h"
 #include "settings/globals.h"
 #include "ui/msgpictures.h"
+#include "ui/uimessages.h"
 #include "ui/waitbox.h"
 
 namespace {
@@ -34,9 +35,9 @@ DLGMSG::DLGMSG()
 {
     SPRACHE();
     cTextSprache = gcSprache;
-    oBoxFehler = makePopup(entry(aTexte, 1), BMPFEHLER());
-    oBoxErfolg = makePopup(entry(aTexte, 2), BMPERFOLG());
-    oBoxHinweis = makePopup(entry(aTexte, 3), BMPHINWEIS());
+    oBoxFehler = makePopup(entry(aTexte, kMsgErrorCaption), BMPFEHLER());
+    oBoxErfolg = makePopup(entry(aTexte, kMsgSuccessCaption), BMPERFOLG());
+    oBoxHinweis = makePopup(entry(aTexte, kMsgHintCaption), BMPHINWEIS());
 }
 
 DLGMSG::~DLGMSG() = default;

@@ -9,6 +9,7 @@
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/shell/winshell.h"
+#include "ui/uimessages.h"
 
 #include <QEvent>
 #include <QFont>
@@ -142,7 +143,7 @@ void ShellDialog::SPRACHE()
         names.push_back(w->objectName().toStdString());
     const std::vector<ControlText> texts = GETSPRACHFILECONTROL(className_, names);
     aTexte = GETSPRACHFILETEXT(className_);
-    setWindowTitle(q(text(1)));
+    setWindowTitle(q(text(kMsgDialogTitle)));
     for (std::size_t i = 0; i < controls_.size() && i < texts.size(); ++i) {
         QWidget* w = controls_[i];
         const QString caption = q(replaceAll(texts[i].caption, "\r\n", "\n"));
@@ -215,11 +216,11 @@ void DLGSPRACHE::CHOOSEWEITER()
         result = 1;
         const SprachZeile& chosen = gaSprachen[static_cast<std::size_t>(row - 1)];
         if (chosen.warnung) {
-            std::string question = text(2);
+            std::string question = text(kMsgCodePageQuestion);
             if (gaSprachen[static_cast<std::size_t>(nSpracheAlt_ - 1)].code != "eng")
-                question += "\n\n" + text(3);
+                question += "\n\n" + text(kMsgCodePageAdvice);
             ShellServices* services = shellServices();
-            if (services && !services->askYesNo(this, text(1), question))
+            if (services && !services->askYesNo(this, text(kMsgDialogTitle), question))
                 result = 0;
         }
     }
@@ -267,7 +268,7 @@ void DLGEDITOR::EDITWEITER()
     // 1. Editor.
     const std::string editor = field("EDITTEXT");
     if (!editor.empty() && !FFILE(editor)) {
-        report(6);
+        report(kMsgNoEditorProgram);
         all = false;
     } else {
         gcTextEditor = editor;
@@ -281,7 +282,7 @@ void DLGEDITOR::EDITWEITER()
         if (value.back() != '/')
             value += '/';
         if (!ISDIR(value)) {
-            report(7);
+            report(kMsgNoSuchFolder);
             all = false;
             return;
         }
@@ -308,9 +309,9 @@ void DLGEDITOR::BUTSUCHTEXTED()
     }
     CalcServices::FileDialog dialog;
     dialog.save = false;
-    dialog.caption = gcProgramm + " -- " + text(2);
+    dialog.caption = gcProgramm + " -- " + text(kMsgChooseEditor);
     dialog.folder = folder;
-    dialog.filters = {{"*", text(4)}, {"*", text(5)}};
+    dialog.filters = {{"*", text(kMsgProgramsFilter)}, {"*", text(kMsgAllFilesFilter)}};
     const std::string chosen = services->chooseFile(this, dialog, folder + name);
     if (!chosen.empty())
         field->setText(q(chosen));
@@ -340,11 +341,11 @@ void DLGEDITOR::browseFolder(const char* fieldName, int title)
 
 void DLGEDITOR::BUTSUCHPROTOPATH()
 {
-    browseFolder("EDITPROTO", 3);
+    browseFolder("EDITPROTO", kMsgChooseProtocolFolder);
 }
 void DLGEDITOR::BUTSUCHEXTERNPATH()
 {
-    browseFolder("EDITEXTERN", 8);
+    browseFolder("EDITEXTERN", kMsgChooseExternalFolder);
 }
 
 // ---- colours -------------------------------------------------------------------------------
@@ -405,7 +406,7 @@ DLGFARBEN::DLGFARBEN(QWidget* owner) : ShellDialog(owner, "DLGFARBEN", 233, 209)
     SPRACHE();
     for (int i = 1; i <= 5; ++i) {
         auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-        field->setText(q(text(i + 1)));
+        field->setText(q(text(kMsgFirstColourName + i - 1)));
         QPalette palette = field->palette();
         palette.setColor(QPalette::Base, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
         field->setPalette(palette);
@@ -589,7 +590,7 @@ DLGURHEBER::DLGURHEBER(QWidget* owner) : ShellDialog(owner, "DLGURHEBER", 202, 2
     FENZENTRIEREN(this);
     SPRACHE();
     static_cast<QLabel*>(control("TEXT1"))->setText(q(gcProgramm));
-    static_cast<QLabel*>(control("TEXT2"))->setText(q(text(2) + " " + gcVersion));
+    static_cast<QLabel*>(control("TEXT2"))->setText(q(text(kMsgVersionLabel) + " " + gcVersion));
     info->setPlainText(q(information()));
     control("URHEBEROK")->setFocus();
 }
@@ -602,24 +603,25 @@ std::string DLGURHEBER::information() const
         out += label + ":" + nl + "\t" + value + nl;
     };
     std::error_code ec;
-    line(text(14), fs::current_path(ec).string());
-    line(text(15), gcPfadDaten);
-    line(text(16), gcPfadDaten + "UserData/");
+    line(text(kMsgWorkingFolder), fs::current_path(ec).string());
+    line(text(kMsgDataFolder), gcPfadDaten);
+    line(text(kMsgUserDataFolder), gcPfadDaten + "UserData/");
     std::string version;
     terrakit::getdllversion(version);
-    line(replaceAll(text(4), "#", "Terrakit"), version);
+    line(replaceAll(text(kMsgLibraryVersion), "#", "Terrakit"), version);
     char graphics[32];
     std::snprintf(graphics, sizeof graphics, "%.2f Qt%02d", GETGRAPHICSVERSION(), GETVOVERSION());
-    line(replaceAll(text(4), "#", "Plotweave"), graphics);
-    line(text(5), QSysInfo::prettyProductName().toStdString() + " (" +
-                      QSysInfo::kernelType().toStdString() + " " +
-                      QSysInfo::kernelVersion().toStdString() + ")");
+    line(replaceAll(text(kMsgLibraryVersion), "#", "Plotweave"), graphics);
+    line(text(kMsgOperatingSystem), QSysInfo::prettyProductName().toStdString() + " (" +
+                                        QSysInfo::kernelType().toStdString() + " " +
+                                        QSysInfo::kernelVersion().toStdString() + ")");
     const auto kb = [](double bytes) {
         return std::to_string(static_cast<long long>(std::llround(bytes / 1024.0))) + " KB";
     };
-    line(text(17), kb(MEMORYEX(0)));
-    line(text(6), kb(MEMORYEX(1)));
-    line(text(13), std::to_string(static_cast<long long>(std::llround(MEMORYEX(100)))) + "%");
+    line(text(kMsgTotalMemory), kb(MEMORYEX(0)));
+    line(text(kMsgAvailableMemory), kb(MEMORYEX(1)));
+    line(text(kMsgMemoryLoad),
+         std::to_string(static_cast<long long>(std::llround(MEMORYEX(100)))) + "%");
     out += nl;
 
     std::string disclaimer;

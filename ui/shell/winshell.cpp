@@ -11,6 +11,7 @@
 #include "ui/dlgmsg.h"
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
+#include "ui/uimessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +88,88 @@ std::string folderWithSlash(std::string folder)
     return folder;
 }
 
+// The shell's menu, row by row: a popup (key, name, position), a separator
+// or a command (key, the name of the method it runs, the method, and its
+// accelerator). The menu table and the command registrations both come from
+// these rows; a command without a menu row is registered only.
+struct ShellMenuEntry {
+    enum Kind { Separator, Popup, Command, Unlisted } kind = Separator;
+    const char* key = nullptr;
+    const char* name = nullptr;
+    void (*run)(WINSHELL&) = nullptr;
+    int position = 0;
+    int virtualKey = -1;
+    int modifiers = -1;
+    const char* keyText = "";
+};
+
+template <void (WINSHELL::*method)()>
+void call(WINSHELL& shell)
+{
+    (shell.*method)();
+}
+
+constexpr int kCtrl = 8;
+constexpr int kKeyB = 0x42;
+constexpr int kKeyF1 = 0x70;
+
+ShellMenuEntry popup(const char* key, const char* name, int position)
+{
+    return {ShellMenuEntry::Popup, key, name, nullptr, position};
+}
+ShellMenuEntry command(const char* key, const char* name, void (*run)(WINSHELL&),
+                       int virtualKey = -1, int modifiers = -1, const char* keyText = "")
+{
+    return {ShellMenuEntry::Command, key, name, run, 0, virtualKey, modifiers, keyText};
+}
+ShellMenuEntry unlisted(const char* name, void (*run)(WINSHELL&))
+{
+    return {ShellMenuEntry::Unlisted, nullptr, name, run};
+}
+constexpr ShellMenuEntry kSeparator{};
+
+const ShellMenuEntry kShellMenu[] = {
+    popup("MENUE1_1", "PROGRAMM", 0),
+    command("MENUE1_1_1", "PROSPRACHE", call<&WINSHELL::PROSPRACHE>),
+    kSeparator,
+    command("MENUE1_1_3", "PROFARBENEINSTELLEN", call<&WINSHELL::PROFARBENEINSTELLEN>),
+    command("MENUE1_1_4", "PROEDITOREINSTELLEN", call<&WINSHELL::PROEDITOREINSTELLEN>),
+    command("MENUE1_1_2", "PRODRUCKEREINSTELLEN",
+            [](WINSHELL& shell) { shell.PRODRUCKEREINSTELLEN(); }),
+    command("MENUE1_1_5", "PROTOOLTIPEINSTELLEN", call<&WINSHELL::PROTOOLTIPEINSTELLEN>),
+    kSeparator,
+    command("MENUE1_1_6", "PROBEGRUESSUNG", call<&WINSHELL::PROBEGRUESSUNG>),
+    command("MENUE1_1_7", "PROENDENACHFRAGE", call<&WINSHELL::PROENDENACHFRAGE>),
+    kSeparator,
+    command("MENUE1_1_10", "PROPROTOSICHERN", call<&WINSHELL::PROPROTOSICHERN>),
+    command("MENUE1_1_9", "PROBEENDEN", call<&WINSHELL::PROBEENDEN>, kKeyB, kCtrl, "Ctrl+B"),
+    popup("MENUE1_2", "AKTIONEN", 1),
+    command("MENUE1_2_2", "PRODRUCKENF", call<&WINSHELL::PRODRUCKENF>),
+    command("MENUE1_2_3", "PROSPEICHERNGIF", call<&WINSHELL::PROSPEICHERNGIF>),
+    command("MENUE1_2_4", "PROSPEICHERNBMP", call<&WINSHELL::PROSPEICHERNBMP>),
+    command("MENUE1_2_5", "PROMAPSERVICEGE", call<&WINSHELL::PROMAPSERVICEGE>),
+    command("MENUE1_2_6", "PRODATEIBEARBPROTO", call<&WINSHELL::PRODATEIBEARBPROTO>),
+    popup("MENUE1_3", "HILFE", 2),
+    command("MENUE1_3_1", "HILNTV2CREATE", call<&WINSHELL::HILNTV2CREATE>),
+    command("MENUE1_3_6", "HILMODELLE", call<&WINSHELL::HILMODELLE>),
+    command("MENUE1_3_2", "HILMAPSERVICEHILFE", call<&WINSHELL::HILMAPSERVICEHILFE>),
+    kSeparator,
+    command("MENUE1_3_3", "HILHANDBUCHINDEX", call<&WINSHELL::HILHANDBUCHINDEX>, kKeyF1, 0, "F1"),
+    command("MENUE1_3_4", "HILSCHLAGWORT", call<&WINSHELL::HILSCHLAGWORT>, kKeyF1, kCtrl,
+            "Ctrl+F1"),
+    kSeparator,
+    command("MENUE1_3_5", "HILURHEBERHINWEIS", call<&WINSHELL::HILURHEBERHINWEIS>),
+    popup("MENUE1_4", "WWW", 3),
+    command("MENUE1_4_1", "WWWONLINEINFO", call<&WINSHELL::WWWONLINEINFO>),
+    command("MENUE1_4_2", "WWWFAQ", call<&WINSHELL::WWWFAQ>),
+    command("MENUE1_4_3", "WWWREFERENZ1", call<&WINSHELL::WWWREFERENZ1>),
+    command("MENUE1_4_4", "WWWREFERENZ2", call<&WINSHELL::WWWREFERENZ2>),
+    command("MENUE1_4_7", "WWWREFERENZ3", call<&WINSHELL::WWWREFERENZ3>),
+    kSeparator,
+    command("MENUE1_4_5", "WWWHISTORIE", call<&WINSHELL::WWWHISTORIE>),
+    unlisted("PROMAPSERVICEINFO", call<&WINSHELL::PROMAPSERVICEINFO>),
+};
+
 } // namespace
 
 WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
@@ -125,41 +208,9 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
     menu_ = new MENUEXTRA(this, MenueTable, 0, {}, {}, {}, 2);
 
     // Every command of the menu table reaches the method of its name.
-    const std::pair<const char*, void (WINSHELL::*)()> commands[] = {
-        {"PROSPRACHE", &WINSHELL::PROSPRACHE},
-        {"PROFARBENEINSTELLEN", &WINSHELL::PROFARBENEINSTELLEN},
-        {"PROEDITOREINSTELLEN", &WINSHELL::PROEDITOREINSTELLEN},
-        {"PROTOOLTIPEINSTELLEN", &WINSHELL::PROTOOLTIPEINSTELLEN},
-        {"PROBEGRUESSUNG", &WINSHELL::PROBEGRUESSUNG},
-        {"PROENDENACHFRAGE", &WINSHELL::PROENDENACHFRAGE},
-        {"PROPROTOSICHERN", &WINSHELL::PROPROTOSICHERN},
-        {"PROBEENDEN", &WINSHELL::PROBEENDEN},
-        {"PRODRUCKENF", &WINSHELL::PRODRUCKENF},
-        {"PROSPEICHERNGIF", &WINSHELL::PROSPEICHERNGIF},
-        {"PROSPEICHERNBMP", &WINSHELL::PROSPEICHERNBMP},
-        {"PROMAPSERVICEGE", &WINSHELL::PROMAPSERVICEGE},
-        {"PRODATEIBEARBPROTO", &WINSHELL::PRODATEIBEARBPROTO},
-        {"PROMAPSERVICEINFO", &WINSHELL::PROMAPSERVICEINFO},
-        {"HILNTV2CREATE", &WINSHELL::HILNTV2CREATE},
-        {"HILMODELLE", &WINSHELL::HILMODELLE},
-        {"HILMAPSERVICEHILFE", &WINSHELL::HILMAPSERVICEHILFE},
-        {"HILHANDBUCHINDEX", &WINSHELL::HILHANDBUCHINDEX},
-        {"HILSCHLAGWORT", &WINSHELL::HILSCHLAGWORT},
-        {"HILURHEBERHINWEIS", &WINSHELL::HILURHEBERHINWEIS},
-        {"HILFORMATE", &WINSHELL::HILFORMATE},
-        {"HILBEGRENZUNG", &WINSHELL::HILBEGRENZUNG},
-        {"HILQUALITAET", &WINSHELL::HILQUALITAET},
-        {"HILPROTOKOLL", &WINSHELL::HILPROTOKOLL},
-        {"WWWONLINEINFO", &WINSHELL::WWWONLINEINFO},
-        {"WWWFAQ", &WINSHELL::WWWFAQ},
-        {"WWWREFERENZ1", &WINSHELL::WWWREFERENZ1},
-        {"WWWREFERENZ2", &WINSHELL::WWWREFERENZ2},
-        {"WWWREFERENZ3", &WINSHELL::WWWREFERENZ3},
-        {"WWWHISTORIE", &WINSHELL::WWWHISTORIE},
-    };
-    for (const auto& [name, method] : commands)
-        registerCommand(name, [this, m = method] { (this->*m)(); });
-    registerCommand("PRODRUCKEREINSTELLEN", [this] { PRODRUCKEREINSTELLEN(); });
+    for (const ShellMenuEntry& entry : kShellMenu)
+        if (entry.run)
+            registerCommand(entry.name, [this, run = entry.run] { run(*this); });
 
     MENUESHELL();
     SPRACHE();
@@ -209,9 +260,9 @@ void WINSHELL::PAINT()
     g.PAINTSTRINGSHADOW(0, 0.3 * h, "Lattisculpt", 10);
     g.SETSTRINGFONT("Arial", 15.0, 45.0, 0, 0, 0.0);
     g.SETSTRINGSHADOW(4, 16, 7);
-    g.PAINTSTRINGSHADOW(0, 0.1 * h, msg(6), 10);
-    g.PAINTSTRINGSHADOW(0, 0.0 * h, msg(7), 10);
-    g.PAINTSTRINGSHADOW(0, -0.1 * h, msg(8), 10);
+    g.PAINTSTRINGSHADOW(0, 0.1 * h, msg(kMsgGreetingLine1), 10);
+    g.PAINTSTRINGSHADOW(0, 0.0 * h, msg(kMsgGreetingLine2), 10);
+    g.PAINTSTRINGSHADOW(0, -0.1 * h, msg(kMsgGreetingLine3), 10);
     g.SETWORLDORIGIN(0.95 * w, 0.1 * h);
     g.SETSTRINGCOLOR(15);
     g.SETSTRINGSHADOW(3, 16, 7);
@@ -281,8 +332,8 @@ void WINSHELL::copyProtocol()
         fs::copy_file(protocolFile(), chosen, fs::copy_options::overwrite_existing, ec);
         if (!ec)
             return;
-        services_.error(chosen + ": " + msg(18));
-        if (!services_.askYesNo(this, gcProgramm, msg(17)))
+        services_.error(chosen + ": " + msg(kMsgProtocolCopyFailed));
+        if (!services_.askYesNo(this, gcProgramm, msg(kMsgKeepProtocolCopy)))
             return;
         proposal = chosen;
     }
@@ -291,10 +342,10 @@ void WINSHELL::copyProtocol()
 bool WINSHELL::QUERYCLOSE()
 {
     bool result = true;
-    if (glEndeNachfrage && !services_.askYesNo(this, gcProgramm, msg(11)))
+    if (glEndeNachfrage && !services_.askYesNo(this, gcProgramm, msg(kMsgExitQuestion)))
         result = false;
     if (result && glProtoSichern && glProtoGeschrieben && FFILE(protocolFile()) &&
-        services_.askYesNo(this, gcProgramm, msg(17)))
+        services_.askYesNo(this, gcProgramm, msg(kMsgKeepProtocolCopy)))
         copyProtocol();
     return result;
 }
@@ -516,45 +567,16 @@ void WINSHELL::PROPROTOSICHERN()
 
 void WINSHELL::SETMENUEITEMS()
 {
-    constexpr int kCtrl = 8;
-    MenueTable = {
-        menuPopup("MENUE1_1", "PROGRAMM", 0),
-        menuCommand("MENUE1_1_1", "PROSPRACHE"),
-        menuSeparator(),
-        menuCommand("MENUE1_1_3", "PROFARBENEINSTELLEN"),
-        menuCommand("MENUE1_1_4", "PROEDITOREINSTELLEN"),
-        menuCommand("MENUE1_1_2", "PRODRUCKEREINSTELLEN"),
-        menuCommand("MENUE1_1_5", "PROTOOLTIPEINSTELLEN"),
-        menuSeparator(),
-        menuCommand("MENUE1_1_6", "PROBEGRUESSUNG"),
-        menuCommand("MENUE1_1_7", "PROENDENACHFRAGE"),
-        menuSeparator(),
-        menuCommand("MENUE1_1_10", "PROPROTOSICHERN"),
-        menuCommand("MENUE1_1_9", "PROBEENDEN", false, false, 0x42, kCtrl, "Ctrl+B"),
-        menuPopup("MENUE1_2", "AKTIONEN", 1),
-        menuCommand("MENUE1_2_2", "PRODRUCKENF"),
-        menuCommand("MENUE1_2_3", "PROSPEICHERNGIF"),
-        menuCommand("MENUE1_2_4", "PROSPEICHERNBMP"),
-        menuCommand("MENUE1_2_5", "PROMAPSERVICEGE"),
-        menuCommand("MENUE1_2_6", "PRODATEIBEARBPROTO"),
-        menuPopup("MENUE1_3", "HILFE", 2),
-        menuCommand("MENUE1_3_1", "HILNTV2CREATE"),
-        menuCommand("MENUE1_3_6", "HILMODELLE"),
-        menuCommand("MENUE1_3_2", "HILMAPSERVICEHILFE"),
-        menuSeparator(),
-        menuCommand("MENUE1_3_3", "HILHANDBUCHINDEX", false, false, 0x70, 0, "F1"),
-        menuCommand("MENUE1_3_4", "HILSCHLAGWORT", false, false, 0x70, kCtrl, "Ctrl+F1"),
-        menuSeparator(),
-        menuCommand("MENUE1_3_5", "HILURHEBERHINWEIS"),
-        menuPopup("MENUE1_4", "WWW", 3),
-        menuCommand("MENUE1_4_1", "WWWONLINEINFO"),
-        menuCommand("MENUE1_4_2", "WWWFAQ"),
-        menuCommand("MENUE1_4_3", "WWWREFERENZ1"),
-        menuCommand("MENUE1_4_4", "WWWREFERENZ2"),
-        menuCommand("MENUE1_4_7", "WWWREFERENZ3"),
-        menuSeparator(),
-        menuCommand("MENUE1_4_5", "WWWHISTORIE"),
-    };
+    MenueTable.clear();
+    for (const ShellMenuEntry& entry : kShellMenu) {
+        if (entry.kind == ShellMenuEntry::Separator)
+            MenueTable.push_back(menuSeparator());
+        else if (entry.kind == ShellMenuEntry::Popup)
+            MenueTable.push_back(menuPopup(entry.key, entry.name, entry.position));
+        else if (entry.kind == ShellMenuEntry::Command)
+            MenueTable.push_back(menuCommand(entry.key, entry.name, false, false, entry.virtualKey,
+                                             entry.modifiers, entry.keyText));
+    }
 }
 
 void WINSHELL::help(const std::string& topic)
@@ -770,7 +792,7 @@ bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
         return false;
     }
     if (!services_.printerUsable(device)) {
-        error = msg(1);
+        error = msg(kMsgPrinterUnusable);
         return false;
     }
     QPrinter printer(QPrinter::HighResolution);
@@ -785,7 +807,7 @@ bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
     const QImage picture = goCalcPar->grab().toImage();
     QPainter painter;
     if (!painter.begin(&printer)) {
-        error = msg(1);
+        error = msg(kMsgPrinterUnusable);
         return false;
     }
     const QRect page = painter.viewport();
@@ -798,7 +820,8 @@ void WINSHELL::PRODRUCKENF()
 {
     if (!goCalcPar)
         return;
-    const std::string question = replaceAll(msg(10), "#", gcProgramm + " " + gcVersion);
+    const std::string question =
+        replaceAll(msg(kMsgPrintQuestion), "#", gcProgramm + " " + gcVersion);
     if (!services_.askYesNo(this, gcProgramm, question))
         return;
     goCalcPar->raise();
@@ -811,7 +834,7 @@ void WINSHELL::PRODRUCKENF()
 bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
 {
     if (!services_.printerUsable(printer_)) {
-        services_.error(msg(1));
+        services_.error(msg(kMsgPrinterUnusable));
         return false;
     }
     const PrintingDevice before = printer_;
@@ -819,14 +842,15 @@ bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
         return true;
     printer_ = before;
     if (hint)
-        services_.hint(msg(16));
+        services_.hint(msg(kMsgPrinterUnchanged));
     return false;
 }
 
 std::string WINSHELL::GETFOLDER()
 {
     const std::string start = fs::path(gcPfadProto).parent_path().string();
-    const std::string folder = services_.chooseFolder(this, gcProgramm + " -- " + msg(15), start);
+    const std::string folder =
+        services_.chooseFolder(this, gcProgramm + " -- " + msg(kMsgPictureFolder), start);
     if (folder.empty())
         return {};
     std::error_code ec;
@@ -846,7 +870,7 @@ bool WINSHELL::savePicture(const char* extension)
     if (!goCalcPar)
         return false;
     const std::string question =
-        replaceAll(msg(14), "#", "\"" + gcProgramm + " " + gcVersion + "\"");
+        replaceAll(msg(kMsgPictureQuestion), "#", "\"" + gcProgramm + " " + gcVersion + "\"");
     if (!services_.askYesNo(this, gcProgramm, question))
         return false;
     const std::string folder = GETFOLDER();
@@ -858,7 +882,7 @@ bool WINSHELL::savePicture(const char* extension)
     const bool written = std::string(extension) == ".gif" ? SAVEWIN2GIF(*this, file, true)
                                                           : SAVEWIN2BMP(*this, file, true);
     if (!written)
-        services_.error(file + ": " + msg(19));
+        services_.error(file + ": " + msg(kMsgPictureNotWritten));
     return written;
 }
 
