@@ -421,6 +421,29 @@ std::string GETAPPPATH(const std::string& programFile, const std::string& folder
 
 namespace lsx {
 
+bool isFile(const std::string& path)
+{
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The canonical form sameFile compares; where the file system cannot be
+// asked (no permission), the absolute name with "." and ".." resolved.
+static fs::path canonicalForm(const std::string& path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(path, ec);
+    if (ec)
+        p = fs::path(path);
+    const fs::path c = fs::weakly_canonical(p, ec);
+    return ec ? p.lexically_normal() : c;
+}
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    return !a.empty() && !b.empty() && canonicalForm(a) == canonicalForm(b);
+}
+
 std::string withSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')

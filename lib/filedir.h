@@ -104,6 +104,18 @@ std::string GETAPPPATH(const std::string& programFile = "", const std::string& f
 
 namespace lsx {
 
+// True when the path names an existing ordinary file (a symbolic link is
+// followed; folders, devices and an empty path are no files). Unlike FFILE,
+// "*" and "?" are plain characters of the name.
+bool isFile(const std::string& path);
+
+// True when two names denote one file. Both are taken to their canonical
+// form: made absolute against the working folder, "." and ".." resolved and
+// the symbolic links of every existing leading part followed (the missing
+// rest is compared as written). Letter case counts; an empty name is no
+// file.
+bool sameFile(const std::string& a, const std::string& b);
+
 // The folder with a "/" at its end (an empty text stays empty).
 std::string withSlash(std::string folder);
 

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-bool isBlank(char c)
+bool isBlankChar(char c)
 {
     return c == ' ' || c == '\t';
 }
@@ -304,7 +304,7 @@ namespace lsx {
 double readNumber(std::string_view text)
 {
     std::size_t i = 0;
-    while (i < text.size() && isBlank(text[i]))
+    while (i < text.size() && isBlankChar(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

@@ -1,6 +1,6 @@
-// Small text helpers the library and the engine share: trimming and
-// comparing names without regard to (ASCII) case. Byte-oriented: bytes
-// above 127 are never changed or folded.
+// Small text helpers the library, the engine and the windows share: trimming,
+// blank tests and comparing names without regard to (ASCII) case.
+// Byte-oriented: bytes above 127 are never changed or folded.
 #pragma once
 
 #include <algorithm>
@@ -8,6 +8,10 @@
 #include <string_view>
 
 namespace lsx {
+
+// Blanks, tabs and line ends: what a text typed into a field or read from a
+// settings line may carry around its value.
+inline constexpr std::string_view kBlanksAndLineEnds = " \t\r\n";
 
 // The text without the given characters (by default blanks and tabs) on
 // either side.
@@ -26,6 +30,13 @@ constexpr std::string_view trimmedLeft(std::string_view s, std::string_view blan
     return a == std::string_view::npos ? std::string_view() : s.substr(a);
 }
 
+// True when the text holds only the given characters (by default blanks,
+// tabs and line ends) or nothing.
+constexpr bool isBlank(std::string_view s, std::string_view blanks = kBlanksAndLineEnds)
+{
+    return s.find_first_not_of(blanks) == std::string_view::npos;
+}
+
 // 'A'..'Z' to 'a'..'z'; every other byte as it is.
 constexpr char asciiLower(char c)
 {
@@ -38,11 +49,30 @@ inline std::string asciiLower(std::string s)
     return s;
 }
 
+// 'a'..'z' to 'A'..'Z'; every other byte as it is.
+constexpr char asciiUpper(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+inline std::string asciiUpper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](char c) { return asciiUpper(c); });
+    return s;
+}
+
 // True when both texts are equal without regard to ASCII case.
 constexpr bool sameIgnoringCase(std::string_view a, std::string_view b)
 {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+// True when the text ends with `tail` without regard to ASCII case (file
+// extensions: "GRID.GSA" ends with ".gsa").
+constexpr bool endsWithIgnoringCase(std::string_view s, std::string_view tail)
+{
+    return s.size() >= tail.size() && sameIgnoringCase(s.substr(s.size() - tail.size()), tail);
 }
 
 } // namespace lsx

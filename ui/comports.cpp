@@ -2,6 +2,7 @@
 
 #include "settings/globals.h"
 #include "lib/ini.h"
+#include "lib/text.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -9,15 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::string trimmed(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
 
 // Devices of /dev whose names are prefix + digits, sorted by the number.
 std::vector<std::string> devicesOf(const std::string& prefix)
@@ -54,10 +46,9 @@ std::map<int, std::string> parseComPortTable(const std::string& text)
         const std::size_t eq = item.find('=');
         if (eq == std::string::npos)
             continue;
-        std::string name = trimmed(item.substr(0, eq));
-        std::transform(name.begin(), name.end(), name.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-        const std::string device = trimmed(item.substr(eq + 1));
+        const std::string_view entry = item;
+        const std::string name = lsx::asciiUpper(std::string(lsx::trimmed(entry.substr(0, eq))));
+        const std::string device(lsx::trimmed(entry.substr(eq + 1)));
         if (name.size() < 4 || name.size() > 6 || name.compare(0, 3, "COM") != 0 || device.empty())
             continue;
         const std::string digits = name.substr(3);

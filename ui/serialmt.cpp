@@ -2,6 +2,8 @@
 
 #include "ui/comports.h"
 
+#include "lib/text.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 #include <QString>
@@ -299,12 +301,7 @@ bool SERIALMT::OPEN(const std::string& port, int baudRate, int byteSize, int par
     clearError();
     // The name: blanks off, upper case, at most 6 characters, "COM" and the
     // number 1..256 without leading zeros.
-    std::string name = port;
-    name.erase(0, name.find_first_not_of(' '));
-    name.erase(name.find_last_not_of(' ') + 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    name = name.substr(0, 6);
+    const std::string name = lsx::asciiUpper(std::string(lsx::trimmed(port, " "))).substr(0, 6);
     const std::string digits = name.size() > 3 ? name.substr(3) : std::string();
     const bool digitsOnly =
         !digits.empty() &&

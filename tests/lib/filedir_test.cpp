@@ -298,3 +298,56 @@ TEST(FileFunctions, CopyKeepsTheSourceTime)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileFacts, IsFileIsTrueOnlyForExistingOrdinaryFiles)
+{
+    TempFolder t;
+    t.write("a*b", "x");
+    fs::create_directory(t / "d");
+    fs::create_symlink(t / "a*b", t / "link");
+    EXPECT_TRUE(lsx::isFile(t / "a*b"));  // "*" is part of the name, no mask
+    EXPECT_TRUE(lsx::isFile(t / "link")); // a link to a file is followed
+    EXPECT_FALSE(lsx::isFile(t / "a*"));  // no file of that name; masks are not expanded
+    EXPECT_FALSE(lsx::isFile(t / "d"));
+    EXPECT_FALSE(lsx::isFile(t / "missing"));
+    EXPECT_FALSE(lsx::isFile(""));
+    EXPECT_FALSE(lsx::isFile("/dev/null")); // a device is no file
+}
+
+TEST(FileFacts, SameFileComparesCanonicalNames)
+{
+    TempFolder t;
+    t.write("a.txt", "x");
+    t.write("b.txt", "x");
+    fs::create_directory(t / "d");
+    fs::create_directory_symlink(t / "d", t / "dl");
+    fs::create_symlink(t / "a.txt", t / "la.txt");
+    struct Row {
+        std::string a, b;
+        bool same;
+    };
+    const Row rows[] = {{t / "a.txt", t / "a.txt", true},
+                        {t / "a.txt", t / "d/../a.txt", true}, // ".." resolved
+                        {t / "a.txt", t / "./a.txt", true},    // "." resolved
+                        {t / "a.txt", t / "la.txt", true},     // a link to the file
+                        {t / "a.txt", t / "b.txt", false},     // equal contents are not one file
+                        {t / "a.txt", t / "A.txt", false},     // letter case counts
+                        {t / "d/new.txt", t / "dl/new.txt", true}, // missing file, linked folder
+                        {t / "d/new.txt", t / "d/other.txt", false},
+                        {t / "a.txt", "", false},
+                        {"", "", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.a + " / " + r.b);
+        EXPECT_EQ(lsx::sameFile(r.a, r.b), r.same);
+        EXPECT_EQ(lsx::sameFile(r.b, r.a), r.same);
+    }
+    // A relative name is taken from the working folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(t.path());
+    EXPECT_TRUE(lsx::sameFile("a.txt", t / "a.txt"));
+    fs::current_path(before);
+}
+
+} // namespace

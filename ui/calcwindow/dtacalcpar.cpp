@@ -5,6 +5,7 @@
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/kml.h"
 #include "ui/calcwindow/launcher.h"
@@ -23,7 +24,6 @@
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
 namespace {
@@ -89,39 +89,7 @@ std::string folderOf(const std::string& file)
     return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString() + "/";
 }
 
-bool fileExists(const std::string& path)
-{
-    return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
-}
-
-// Two names of one file: compared by their canonical paths when both exist,
-// else by their absolute paths; letter case counts.
-bool sameFile(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    const QFileInfo fa(QString::fromStdString(a)), fb(QString::fromStdString(b));
-    if (fa.exists() && fb.exists())
-        return fa.canonicalFilePath() == fb.canonicalFilePath();
-    return fa.absoluteFilePath() == fb.absoluteFilePath();
-}
-
-bool endsWithNoCase(const std::string& s, std::string_view tail)
-{
-    if (s.size() < tail.size())
-        return false;
-    for (std::size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
-            return false;
-    return true;
-}
-
-std::string lowerText(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
+using lsx::isBlank;
 
 // Fallback editors when neither the configured editor nor the file's
 // default application opens a file.
@@ -266,7 +234,7 @@ DTACALCPAR& DTACALCPAR::SPRACHE()
     std::map<std::string, bool> placeholder;
     if (!first)
         for (const char* n : {"EDITBEZQ", "EDITBEZZ", "KOM"})
-            placeholder[n] = trimmed(text(n)) == msg(56);
+            placeholder[n] = lsx::trimmed(text(n), lsx::kBlanksAndLineEnds) == msg(56);
     std::vector<std::string> names;
     for (QWidget* w : controls())
         names.push_back(w->objectName().toStdString());
@@ -425,7 +393,7 @@ DTACALCPAR& DTACALCPAR::DATEN()
         if (std::any_of(aEllipsoide_.begin(), aEllipsoide_.end(),
                         [&](const auto& e) { return e.first == name; }))
             continue;
-        if (lowerText(name).find("ntv2") != std::string::npos)
+        if (lsx::asciiLower(name).find("ntv2") != std::string::npos)
             continue;
         aEllipsoide_.emplace_back(name, n);
     }
@@ -724,7 +692,7 @@ void DTACALCPAR::applyFile(int which, const std::optional<std::string>& value)
     std::string* files[] = {&gcDateiQuelle, &gcDateiZiel, &gcDateiNtv2};
     std::string name;
     if (value) {
-        if (fileExists(*value)) {
+        if (lsx::isFile(*value)) {
             name = *value;
         } else if (which < 2) {
             // A name stored elsewhere (also a Windows path) is looked for
@@ -732,7 +700,7 @@ void DTACALCPAR::applyFile(int which, const std::optional<std::string>& value)
             const std::size_t cut = value->find_last_of("/\\");
             const std::string base = cut == std::string::npos ? *value : value->substr(cut + 1);
             const std::string there = gcPfadDaten + "UserData/" + base;
-            if (!base.empty() && fileExists(there))
+            if (!base.empty() && lsx::isFile(there))
                 name = there;
         }
     }
@@ -1045,11 +1013,11 @@ bool DTACALCPAR::chooseFile(bool source)
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
     int refusal = 0;
-    if (!isBlank(text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && sameFile(n, other))
+    if (!isBlank(text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
         refusal = source ? 34 : 37;
-    else if (endsWithNoCase(n, ".gsa") || endsWithNoCase(n, ".gsb"))
+    else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
         refusal = 35;
-    else if (sameFile(n, gcPfadProto + "protocol_lsx.log"))
+    else if (lsx::sameFile(n, gcPfadProto + "protocol_lsx.log"))
         refusal = 36;
     if (refusal) {
         // A refused name never becomes the run's file.
@@ -1102,7 +1070,7 @@ DTACALCPAR& DTACALCPAR::BUTDATEIOEFFNENN()
         return *this;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
-    if (!endsWithNoCase(n, ".gsa")) {
+    if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
         // The run keeps the file shown.
         MELDUNGFEHLER(msg(40));
         return *this;
@@ -1152,7 +1120,7 @@ static DTACALCPAR& editFile(DTACALCPAR& w, const std::string& file)
         w.MELDUNGFEHLER(w.engine().MSG(41));
         return w;
     }
-    if (!fileExists(file)) {
+    if (!lsx::isFile(file)) {
         w.MELDUNGFEHLER(w.engine().MSG(42));
         return w;
     }
@@ -1244,7 +1212,7 @@ bool DTACALCPAR::BERECHNENMAPSERVICE(double& west, double& south, double& east, 
 bool DTACALCPAR::PROMAPSERVICEGE()
 {
     const auto accepted = [] {
-        return lowerText(GETINISTRING("Copyright", "MapServerAccept", iniFile())) == "yes";
+        return lsx::asciiLower(GETINISTRING("Copyright", "MapServerAccept", iniFile())) == "yes";
     };
     if (!accepted()) {
         BUTMAPSERVICEINFO();
@@ -1294,7 +1262,7 @@ bool DTACALCPAR::startViewer(const std::string& file)
             std::vector<std::string>(c.arguments.begin() + 1, c.arguments.end()));
     };
     if (cmd) {
-        const std::string id = lowerText(cmd->desktopId);
+        const std::string id = lsx::asciiLower(cmd->desktopId);
         if ((id.find("googleearth") != std::string::npos ||
              id.find("google-earth") != std::string::npos) &&
             start(*cmd))

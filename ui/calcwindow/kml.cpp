@@ -1,7 +1,7 @@
 #include "ui/calcwindow/kml.h"
 
 #include "lib/numbers.h"
-#include "ui/calcwindow/settingspairs.h"
+#include "lib/text.h"
 
 namespace {
 
@@ -10,6 +10,12 @@ constexpr const char* kNamespace = "http://www.opengis.net/kml/2.2";
 std::string deg6(double value)
 {
     return FORMNUM(value, 15, 6);
+}
+
+// A field's text without the blanks and line ends around it.
+std::string trimmed(std::string_view text)
+{
+    return std::string(lsx::trimmed(text, lsx::kBlanksAndLineEnds));
 }
 
 } // namespace
@@ -27,9 +33,9 @@ std::string kmlCdata(std::string_view text)
 std::string kmlDescription(bool german, std::string_view sourceText, std::string_view gridName)
 {
     std::string d;
-    if (!isBlank(sourceText))
+    if (!lsx::isBlank(sourceText))
         d += (german ? "Quellbezugssystem: " : "Source Reference System: ") + trimmed(sourceText);
-    if (!isBlank(gridName)) {
+    if (!lsx::isBlank(gridName)) {
         if (!d.empty())
             d += "<br>";
         d += (german ? "NTv2-Gitter: " : "NTv2 grid: ") + trimmed(gridName);

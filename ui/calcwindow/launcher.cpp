@@ -1,8 +1,9 @@
 #include "ui/calcwindow/launcher.h"
 
+#include "lib/filedir.h"
 #include "lib/ini.h"
+#include "lib/text.h"
 
-#include <QFileInfo>
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QUrl>
@@ -56,7 +57,7 @@ std::optional<std::string> execOf(const std::string& desktopId)
 {
     for (const std::string& d : dataDirs()) {
         const std::string file = d + "/applications/" + desktopId;
-        if (!QFileInfo(QString::fromStdString(file)).isFile())
+        if (!lsx::isFile(file))
             continue;
         const std::string exec = GETINISTRING("Desktop Entry", "Exec", file);
         if (exec.empty() || GETINISTRING("Desktop Entry", "Hidden", file) == "true")
@@ -70,7 +71,7 @@ std::optional<std::string> execOf(const std::string& desktopId)
 
 std::string mimeTypeOfFile(const std::string& path)
 {
-    if (QFileInfo(QString::fromStdString(path)).suffix().compare("kml", Qt::CaseInsensitive) == 0)
+    if (lsx::endsWithIgnoringCase(path, ".kml"))
         return "application/vnd.google-earth.kml+xml";
     QMimeDatabase db;
     return db.mimeTypeForFile(QString::fromStdString(path), QMimeDatabase::MatchExtension)

@@ -1,5 +1,7 @@
 #include "ui/calcwindow/settingspairs.h"
 
+#include "lib/text.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -7,36 +9,11 @@ std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_vie
 {
     for (const auto& [k, v] : pairs)
         if (k == key) {
-            if (isBlank(v))
+            if (lsx::isBlank(v))
                 return std::nullopt;
             return v;
         }
     return std::nullopt;
-}
-
-namespace {
-bool blankChar(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-} // namespace
-
-bool isBlank(std::string_view text)
-{
-    for (const char c : text)
-        if (!blankChar(c))
-            return false;
-    return true;
-}
-
-std::string trimmed(std::string_view text)
-{
-    std::size_t a = 0, e = text.size();
-    while (a < e && blankChar(text[a]))
-        ++a;
-    while (e > a && blankChar(text[e - 1]))
-        --e;
-    return std::string(text.substr(a, e - a));
 }
 
 double leadingNumber(std::string_view text)

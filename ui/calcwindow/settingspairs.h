@@ -42,11 +42,6 @@ inline constexpr const char* kDefaultCombination = "0005100000051000";
 // none or its value is blank (a blank value counts as missing).
 std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_view key);
 
-// True when the text holds only blanks, tabs and line ends (or nothing).
-bool isBlank(std::string_view text);
-// The text without surrounding blanks, tabs and line ends.
-std::string trimmed(std::string_view text);
-
 // A flag value: true only when the first character is "T".
 inline bool flagValue(std::string_view value)
 {

@@ -6,6 +6,7 @@
 #include "graphics/windows/gtransgroupbox.h"
 #include "lib/faststring.h"
 #include "lib/filedir.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/shell/winshell.h"
@@ -48,12 +49,10 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// A field's text without the blanks around it.
 std::string trimmed(const std::string& s)
 {
-    const auto first = s.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
+    return std::string(lsx::trimmed(s, " "));
 }
 
 std::string replaceAll(std::string text, const std::string& what, const std::string& with)

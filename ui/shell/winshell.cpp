@@ -6,6 +6,7 @@
 #include "lib/codepage.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
+#include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/dlgmsg.h"
@@ -718,9 +719,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
         std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.pfad);
         if (code.empty())
             code = name.substr(4, 3);
-        std::transform(code.begin(), code.end(), code.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        row.code = code;
+        row.code = lsx::asciiLower(code);
         row.hilfe = code == "ger" ? 1 : 2;
         row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.pfad);
         if (row.name.empty())

@@ -1,0 +1,63 @@
+// Trimming, blank tests and comparing without regard to case.
+#include "lib/text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+TEST(Text, BlankMeansOnlyBlanksTabsAndLineEnds)
+{
+    struct Row {
+        std::string_view text;
+        bool blank;
+    };
+    const Row rows[] = {
+        {"", true},     {" ", true},         {"\t\r\n ", true},
+        {" x ", false}, {"\xC2\xA0", false}, // a no-break space is a character, not a blank
+        {"0", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text));
+        EXPECT_EQ(lsx::isBlank(r.text), r.blank);
+    }
+    EXPECT_FALSE(lsx::isBlank("\r\n", " ")); // line ends count only where asked for
+}
+
+TEST(Text, TrimmingTakesOnlyTheGivenCharacters)
+{
+    EXPECT_EQ(lsx::trimmed("  a b\t"), "a b");
+    EXPECT_EQ(lsx::trimmed(" a\r\n"), "a\r\n");
+    EXPECT_EQ(lsx::trimmed(" a\r\n", lsx::kBlanksAndLineEnds), "a");
+    EXPECT_EQ(lsx::trimmed("\t a \t", " "), "\t a \t");
+    EXPECT_EQ(lsx::trimmed(" \t "), "");
+}
+
+TEST(Text, CaseFoldingIsAsciiOnly)
+{
+    EXPECT_EQ(lsx::asciiUpper("com1 \xC3\xA4x"), "COM1 \xC3\xA4X"); // UTF-8 bytes stay
+    EXPECT_EQ(lsx::asciiLower("GER \xC3\x84"), "ger \xC3\x84");
+    EXPECT_TRUE(lsx::sameIgnoringCase("Lsx_ENG", "lsx_eng"));
+    EXPECT_FALSE(lsx::sameIgnoringCase("\xC3\x84", "\xC3\xA4"));
+}
+
+TEST(Text, EndsWithIgnoringCase)
+{
+    struct Row {
+        std::string_view text, tail;
+        bool ends;
+    };
+    const Row rows[] = {{"/a/GRID.GSA", ".gsa", true},
+                        {"/a/grid.gsa", ".GSA", true},
+                        {"/a/grid.gsb", ".gsa", false},
+                        {"gsa", ".gsa", false},
+                        {".gsa", ".gsa", true},
+                        {"x", "", true},
+                        {"/a/grid.gsa.txt", ".gsa", false}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text) + " / " + std::string(r.tail));
+        EXPECT_EQ(lsx::endsWithIgnoringCase(r.text, r.tail), r.ends);
+    }
+}
+
+} // namespace
