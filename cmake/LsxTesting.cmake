@@ -39,3 +39,18 @@ function(lsx_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300)
 endfunction()
+
+# lsx_add_test_folders()
+#
+# Adds every subfolder of the current source folder that has a CMakeLists.txt,
+# in name order. The test tree mirrors the product tree (tests/ui/shell tests
+# ui/shell), so a folder of tests may hold the tests of its subfolders too.
+function(lsx_add_test_folders)
+  file(GLOB dirs LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT dirs)
+  foreach(dir ${dirs})
+    if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt)
+      add_subdirectory(${dir})
+    endif()
+  endforeach()
+endfunction()

@@ -11,7 +11,7 @@
 
 #include "engine/calcengine.h"
 #include "fuzz/fuzz_support.h"
-#include "tests/engine/fakehost.h"
+#include "testing/fakehost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {

@@ -12,7 +12,7 @@
 //
 // Usage: bench_calcwindow [output folder]
 #include "settings/globals.h"
-#include "bench/common/quiethost.h"
+#include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "ui/calcwindow/dtacalcpar.h"
 

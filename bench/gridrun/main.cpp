@@ -29,7 +29,7 @@
 //     exist or cannot be written is refused (exit code 2)
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling)
-#include "bench/common/quiethost.h"
+#include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "engine/calcengine.h"
 #include "platform/terrakit/terrakit.h"

@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "bench/common/quiethost.h"
+#include "testing/quiethost.h"
 #include "engine/calcengine.h"
 
 namespace {

@@ -15,7 +15,7 @@
 // Usage: bench_shapefile [work folder]   (default: the system's temp folder)
 #include "graphics/graphics.h"
 #include "graphics/shapefile/shapehandle.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <QGuiApplication>
 

@@ -47,7 +47,7 @@ for run in $(seq 0 "$runs"); do
     kill -0 "$app" 2>/dev/null || break
   done
   [[ -n "$painted" && $run -gt 0 ]] && times+=($(((painted - start) / 1000000)))
-  [[ -n "${window:-}" ]] && python3 "$root/tests/shell/wm_close.py" "$window" 2>/dev/null
+  [[ -n "${window:-}" ]] && python3 "$root/testing/wm_close.py" "$window" 2>/dev/null
   for _ in $(seq 1 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill "$app" 2>/dev/null
   wait "$app" 2>/dev/null

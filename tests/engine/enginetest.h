@@ -13,7 +13,7 @@
 #include <string>
 
 #include "engine/calcengine.h"
-#include "tests/engine/fakehost.h"
+#include "testing/fakehost.h"
 
 namespace enginetest {
 

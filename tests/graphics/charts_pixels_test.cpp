@@ -1,7 +1,7 @@
 // Charts drawn through the drawing context on a memory bitmap, probed pixel
 // by pixel (y-up: probe::at(img, x, y)).
 #include "graphics/graphics.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // by hand from the formulas (noted per case).
 #include "graphics/graphics.h"
 #include "tests/graphics/probe.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // drawings on a memory bitmap (y-up: probe::at(img, x, y)).
 #include "graphics/fractal.h"
 #include "graphics/graphics.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "graphics/bmpwriter.h"
 #include "graphics/graphics.h"
 #include "graphics/shape_enhmeta.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <uemf.h>

@@ -4,7 +4,7 @@
 #include "graphics/graphics.h"
 #include "graphics/objectshape.h"
 #include "tests/graphics/probe.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <gtest/gtest.h>
 

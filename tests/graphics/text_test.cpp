@@ -3,7 +3,7 @@
 // hand: d = distance / 2, or |distance| percent of the pixel height, halved.
 #include "graphics/graphics.h"
 #include "tests/graphics/probe.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <gtest/gtest.h>
 

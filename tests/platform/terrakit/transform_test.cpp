@@ -1,6 +1,6 @@
 // Transformations, UTM and geodesic distances against PROJ's cct and geod.
 #include "platform/terrakit/terrakit.h"
-#include "tests/terrakit/tool_runner.h"
+#include "tests/platform/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
 

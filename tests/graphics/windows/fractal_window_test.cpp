@@ -4,7 +4,7 @@
 #include "graphics/fractal.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "lib/eventloop.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
 #include <QCoreApplication>

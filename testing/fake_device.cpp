@@ -1,4 +1,4 @@
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 FakeDevice::FakeDevice(int type, QSize canvas, int dpi) : type_(type), dpi_(dpi)
 {

@@ -1,6 +1,6 @@
 // Ellipsoid catalogue, user-defined ellipsoids, languages and texts.
 #include "platform/terrakit/terrakit.h"
-#include "tests/terrakit/tool_runner.h"
+#include "tests/platform/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
 #include <proj.h>

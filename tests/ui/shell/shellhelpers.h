@@ -4,7 +4,7 @@
 #pragma once
 
 #include "settings/globals.h"
-#include "tests/calcwindow/windowtest.h"
+#include "tests/ui/calcwindow/windowtest.h"
 #include "ui/shell/dialogs.h"
 #include "ui/shell/shellservices.h"
 #include "ui/shell/winshell.h"

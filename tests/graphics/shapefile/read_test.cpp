@@ -2,7 +2,7 @@
 // coordinates, part counts and boxes GDAL's ogrinfo reports; header checks;
 // the record walk over hand-made and broken files.
 #include "graphics/shapefile/shapehandle.h"
-#include "tests/shapefile/shapefixtures.h"
+#include "tests/graphics/shapefile/shapefixtures.h"
 
 #include <gtest/gtest.h>
 

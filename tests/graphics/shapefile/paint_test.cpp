@@ -1,7 +1,7 @@
 // Painting calls, selection, colour modes, extraction, queries and the
 // registry, through a canvas that records what a shape file paints.
 #include "graphics/shapefile/shapehandle.h"
-#include "tests/shapefile/shapefixtures.h"
+#include "tests/graphics/shapefile/shapefixtures.h"
 
 #include <gtest/gtest.h>
 

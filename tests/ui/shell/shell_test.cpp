@@ -1,4 +1,4 @@
-#include "tests/shell/shellhelpers.h"
+#include "tests/ui/shell/shellhelpers.h"
 
 #include "lib/ini.h"
 #include "ui/dlgmsg.h"

@@ -1,5 +1,5 @@
 // Settings pairs, the INI section and configuration files (.vlx).
-#include "tests/calcwindow/windowtest.h"
+#include "tests/ui/calcwindow/windowtest.h"
 
 #include "lib/ini.h"
 #include "ui/calcwindow/settingspairs.h"

@@ -1,6 +1,6 @@
 // Runs the GoogleTest cases of a GUI test program inside one QApplication
-// (offscreen, Fusion style, numbers in the C locale). The drawing and window
-// tests here and in tests/windows share it.
+// (offscreen, Fusion style, numbers in the C locale). Every GUI test
+// program links it (lsx_gui_test_main).
 #include <QApplication>
 #include <QStyleFactory>
 

@@ -1,4 +1,4 @@
-#include "tests/terrakit/tool_runner.h"
+#include "tests/platform/terrakit/tool_runner.h"
 
 #include "tests/common/run_program.h"
 #include "platform/terrakit/terrakit.h"

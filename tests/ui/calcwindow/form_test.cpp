@@ -1,6 +1,6 @@
 // The form of the main data window: its 101 controls, their ids, classes,
 // rectangles, captions in both languages, typing limits and tab order.
-#include "tests/calcwindow/windowtest.h"
+#include "tests/ui/calcwindow/windowtest.h"
 
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"

@@ -1,7 +1,7 @@
 // NTv2 conversion and grid look-ups. The binary files we write must be read
 // by PROJ (hgridshift) and GDAL with the node values of the ASCII file.
 #include "platform/terrakit/terrakit.h"
-#include "tests/terrakit/tool_runner.h"
+#include "tests/platform/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
 

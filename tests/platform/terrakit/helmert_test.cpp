@@ -2,7 +2,7 @@
 // Target points come from PROJ's helmert operation (cct) with known
 // parameters; the estimate must give those parameters back.
 #include "platform/terrakit/terrakit.h"
-#include "tests/terrakit/tool_runner.h"
+#include "tests/platform/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // its button, the analysis and the grid run started by their buttons, the
 // binary grid judged by PROJ's cct; the controls during a run; a cancelled
 // run leaves an earlier binary grid alone.
-#include "tests/calcwindow/windowtest.h"
+#include "tests/ui/calcwindow/windowtest.h"
 #include "tests/engine/proj_tools.h"
 
 #include <QTimer>

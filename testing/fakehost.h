@@ -1,6 +1,7 @@
-// A CalcHost for engine tests: form values in maps, every message, question
-// and pump call recorded, a fixed clock, and a hook that lets a test act at
-// a chosen call of the event pump (for example raise the cancel flag).
+// A CalcHost for engine tests and fuzz targets: form values in maps, every
+// message, question and pump call recorded, a fixed clock, and a hook that
+// lets a test act at a chosen call of the event pump (for example raise the
+// cancel flag).
 #pragma once
 
 #include <functional>

@@ -1,7 +1,7 @@
 // Behaviour of the main data window: lists, checks of edited fields,
 // defaults, option coupling, run control states, file choice, the text
 // editor, the map service and the help and web buttons.
-#include "tests/calcwindow/windowtest.h"
+#include "tests/ui/calcwindow/windowtest.h"
 
 #include "lib/filedir.h"
 #include "lib/ini.h"

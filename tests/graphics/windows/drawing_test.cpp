@@ -5,7 +5,7 @@
 #include "tests/graphics/probe.h"
 #include "platform/fw/fw_device.h"
 #include "graphics/graphics.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 
 #include <QImage>
 

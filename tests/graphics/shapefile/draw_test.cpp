@@ -5,9 +5,9 @@
 #include "graphics/graphics.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "graphics/shapefile/shapehandle.h"
-#include "tests/graphics/fake_device.h"
+#include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
-#include "tests/shapefile/shapefixtures.h"
+#include "tests/graphics/shapefile/shapefixtures.h"
 
 #include <gtest/gtest.h>
 
