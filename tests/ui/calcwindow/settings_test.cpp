@@ -259,6 +259,51 @@ TEST_F(SettingsTest, UserEllipsoidOfTheSettingsIsTheOneTheRunUses)
     EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], 6377397.155);
 }
 
+TEST_F(SettingsTest, StoredCatalogueEllipsoidResetsTheUserEllipsoid)
+{
+    // The sample configuration selects catalogue ellipsoids on both sides
+    // (4 and 10) and stores user axes beside them. The fields show the
+    // stored axes, but the library's user ellipsoid of each side becomes
+    // its ellipsoid 10, whatever it held before, and so does the row the run
+    // would take for it.
+    ASSERT_NE(terrakit::setuserellsource(1000, 6378388.0, 6356911.9461), 0);
+    ASSERT_NE(terrakit::setuserelltarget(1000, 6378388.0, 6356911.9461), 0);
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->comboValue("COMELLQ"), 4);
+    EXPECT_EQ(window->comboValue("COMELLZ"), 10);
+    EXPECT_EQ(window->text("HALBACHSGQ"), "6377397.1550000");
+    EXPECT_EQ(window->text("HALBACHSKQ"), "6356078.9628182");
+    EXPECT_EQ(window->text("HALBACHSGZ"), "6378137.0000000");
+    EXPECT_EQ(window->text("HALBACHSKZ"), "6356752.3141404");
+    double a10 = 0, b10 = 0;
+    ASSERT_NE(terrakit::getellsource(10, a10, b10), 0);
+    EXPECT_NE(a10, 6378388.0);
+    double a = 0, b = 0;
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, a10);
+    EXPECT_DOUBLE_EQ(b, b10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[0], a10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllQuelle.back()[1], b10);
+    ASSERT_NE(terrakit::getelltarget(10, a10, b10), 0);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, a10);
+    EXPECT_DOUBLE_EQ(b, b10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllZiel.back()[0], a10);
+    EXPECT_DOUBLE_EQ(window->engine().aEllZiel.back()[1], b10);
+
+    // Selecting the user ellipsoid instead hands the stored axes over.
+    window->PROFILARRAY2PRG({{"ParaCombo", "0004100000041000"},
+                             {"ParaEllQ", "6377397.15500006356078.9628182"},
+                             {"ParaEllZ", "6378388.00000006356911.9461000"}});
+    terrakit::getellsource(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6377397.155);
+    EXPECT_DOUBLE_EQ(b, 6356078.9628182);
+    terrakit::getelltarget(1000, a, b);
+    EXPECT_DOUBLE_EQ(a, 6378388.0);
+    EXPECT_DOUBLE_EQ(b, 6356911.9461);
+}
+
 TEST_F(SettingsTest, RefusedAxesAreNotSaved)
 {
     window->GRUNDEINSTELLUNG("0005000400051000");
