@@ -1,19 +1,13 @@
-// The start-up's window services: the seam between the start-up and the
-// screen. The program uses QtAppServices; tests pass a recorder, so nothing
-// waits for a click.
+// The start-up's services: the program's services (ui/uiservices.h; the
+// start-up uses the message boxes and the event pump) and the opening and
+// closing of the windows. The program uses QtAppServices; tests pass the
+// recorder of tests/ui/fakeui.h, so nothing waits for a click.
 #pragma once
 
-#include <string>
+#include "ui/uiservices.h"
 
-class AppServices {
+class AppServices : public virtual UiServices {
 public:
-    virtual ~AppServices() = default;
-    // A modal information box without owner.
-    virtual void informationBox(const std::string& title, const std::string& text) = 0;
-    // A modal error box without owner.
-    virtual void errorBox(const std::string& title, const std::string& text) = 0;
-    // Lets the window events that are pending run once, then returns.
-    virtual void runPendingEvents() = 0;
     // Opens the program's windows: the shell (with its greeting), then the
     // main data window inside it. True when the event loop is to run.
     virtual bool openWindows() = 0;
@@ -25,16 +19,13 @@ class WINSHELL;
 class ShellServices;
 class CalcServices;
 
-// Message boxes of Qt and the real windows; needs a QApplication.
-class QtAppServices final : public AppServices {
+// The services of Qt and the real windows; needs a QApplication.
+class QtAppServices final : public AppServices, public QtUiServices {
 public:
     QtAppServices();
     ~QtAppServices() override;
     bool openWindows() override;
     void closeWindows() override;
-    void informationBox(const std::string& title, const std::string& text) override;
-    void errorBox(const std::string& title, const std::string& text) override;
-    void runPendingEvents() override;
 
 private:
     ShellServices* shellServices_ = nullptr;

@@ -8,4 +8,9 @@
 // unless the previous one ran less than minInterval ago (a long loop that
 // runs very fast then spends its time on its work; a click still arrives
 // within that interval).
+//
+// It also watches the application's quit requests: a quit the application
+// accepts (QCoreApplication::quit(), the last window closed) sets
+// programQuitting(), so a computation that pumps events ends at once
+// instead of running to its end before the program can quit.
 void installQtEventPump(std::chrono::milliseconds minInterval = std::chrono::milliseconds(0));

@@ -7,16 +7,19 @@
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
+#include "lib/codepage.h"
 #include "lib/ini.h"
 #include "lib/text.h"
 
 namespace {
 
 // What GETINISTRING must give back for a value written by WRITEINISTRING:
-// line ends become blanks, the blanks around it go, one pair of equal quotes
-// goes, then the blanks inside the quotes go.
+// bytes that are not UTF-8 are read as Windows-1252, line ends become
+// blanks, the blanks around it go, one pair of equal quotes goes, then the
+// blanks inside the quotes go.
 std::string expectedReadBack(std::string value)
 {
+    value = lsx::textFromStoredBytes(value);
     for (char& c : value)
         if (c == '\r' || c == '\n')
             c = ' ';

@@ -547,8 +547,10 @@ void OBJECTFRACTAL::DRAW()
         if (reg.pumping) {
             runPendingEvents();
             // The window may have been closed meanwhile: its context is
-            // gone, and nothing of it may be touched any more.
-            if (alive.expired() || !OCONTEXT_->state().ODEVICE_)
+            // gone, and nothing of it may be touched any more. A program
+            // that quits ends the drawing as well, so that the quit does not
+            // wait for the drawing's end.
+            if (alive.expired() || !OCONTEXT_->state().ODEVICE_ || programQuitting())
                 return;
             // A newer drawing into this window wins: stop before painting.
             // (LSTOP_ is read anew: the pump may have set it.)

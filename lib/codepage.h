@@ -112,4 +112,13 @@ unsigned effectiveCodePage(long long number);
 std::string utf8ToCp1252(std::string_view utf8);
 std::string cp1252ToUtf8(std::string_view bytes);
 
+// Whether the bytes are well-formed UTF-8 (no stray or overlong forms, no
+// surrogates, nothing above U+10FFFF).
+bool isValidUtf8(std::string_view bytes);
+
+// Text of a settings or configuration file, which the Windows program wrote
+// in its ANSI code page: valid UTF-8 is taken as it stands, anything else is
+// read as Windows-1252 and returned as UTF-8.
+std::string textFromStoredBytes(std::string_view bytes);
+
 } // namespace lsx

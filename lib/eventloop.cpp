@@ -8,6 +8,7 @@ namespace {
 constexpr int kCallsBetweenPumps = 25;
 
 int gnEventPumpCounter = 0;
+bool gQuitting = false;
 std::function<void()>& pumpHook()
 {
     static std::function<void()> hook;
@@ -39,6 +40,16 @@ void runPendingEvents()
     // function that is running.
     if (auto hook = pumpHook())
         hook();
+}
+
+bool programQuitting()
+{
+    return gQuitting;
+}
+
+void setProgramQuitting(bool on)
+{
+    gQuitting = on;
 }
 
 int eventPumpCounter()

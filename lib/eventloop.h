@@ -25,6 +25,13 @@ std::function<void()> setEventPumpHook(std::function<void()> hook);
 // counter ("let the pending events run once").
 void runPendingEvents();
 
+// The program is quitting: set by the application's event pump when a quit
+// request was accepted while the pending events ran. A computation that
+// yields to the events (a fractal drawing) ends at once when it sees it,
+// so that the quit does not wait for the computation. Tests set it back.
+bool programQuitting();
+void setProgramQuitting(bool on);
+
 // The counter: 0 at program start, 0..25. For tests and diagnostics.
 int eventPumpCounter();
 // Sets the counter back to 0. Tests only.

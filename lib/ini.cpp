@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lib/codepage.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
 
@@ -205,8 +206,8 @@ std::string oneLine(std::string_view v)
 
 // Section and key names are matched without their surrounding blanks, as
 // the file's names are read, both when reading and when writing.
-std::string GETINISTRING(const std::string& sectionName, const std::string& keyName,
-                         const std::string& file, int bufferSize)
+std::string iniValueBytes(const std::string& sectionName, const std::string& keyName,
+                          const std::string& file, int bufferSize)
 {
     const std::string_view section = trim(sectionName), key = trim(keyName);
     if (bufferSize < 1)
@@ -221,8 +222,18 @@ std::string GETINISTRING(const std::string& sectionName, const std::string& keyN
         return {};
     }
     std::string text = unquote(value);
-    cutUtf8(text, static_cast<std::size_t>(bufferSize - 1));
+    const auto limit = static_cast<std::size_t>(bufferSize - 1);
+    if (lsx::isValidUtf8(text))
+        cutUtf8(text, limit);
+    else if (text.size() > limit)
+        text.resize(limit);
     return std::string(trim(text));
+}
+
+std::string GETINISTRING(const std::string& section, const std::string& key,
+                         const std::string& file, int bufferSize)
+{
+    return lsx::textFromStoredBytes(iniValueBytes(section, key, file, bufferSize));
 }
 
 bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
@@ -245,7 +256,9 @@ bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
         byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
         lines = splitLines(bytes);
     }
-    const std::string val = oneLine(value);
+    // The value is written as UTF-8; bytes that are not (a text of the
+    // Windows program's code page) are taken as GETINISTRING reads them.
+    const std::string val = lsx::textFromStoredBytes(oneLine(value));
 
     std::size_t first = 0, last = 0, index = 0;
     std::string_view old;

@@ -4,10 +4,14 @@
 // section, "key=value" lines inside it hold values, lines end in CR LF.
 // Section and key names match without regard to (ASCII) case and without
 // the blanks and tabs around them (in the file and in the calls alike), and the first
-// matching section and, inside it, the first matching key win. The code is
-// byte-oriented: it never decodes the text (the program's texts are UTF-8;
-// language files hold bytes of their own code page and are converted by the
-// caller).
+// matching section and, inside it, the first matching key win.
+//
+// Encoding: the program's texts are UTF-8. Files written by the Windows
+// program are in its ANSI code page, so a line that is not valid UTF-8 is
+// read as Windows-1252 (GETINISTRING returns UTF-8 either way); values are
+// written as UTF-8, so a value read and saved again comes back unchanged. The texts of language files
+// are read as bytes (iniValueBytes) and converted from the file's own code
+// page by the caller.
 //
 // Reading rules:
 //  - a missing or unreadable file, section or key reads as "";
@@ -46,8 +50,14 @@ inline constexpr int kIniReadBuffer = 4096;
 std::string GETINISTRING(const std::string& section, const std::string& key,
                          const std::string& file, int bufferSize = kIniReadBuffer);
 
+// The same value as stored, bytes undecoded (the cut at bufferSize - 1
+// bytes keeps whole UTF-8 characters only when the value is UTF-8).
+std::string iniValueBytes(const std::string& section, const std::string& key,
+                          const std::string& file, int bufferSize = kIniReadBuffer);
+
 // Writes key=value into `section` of `file`. The value is written verbatim
-// (a line end inside it is replaced by a blank, so it cannot forge lines).
+// as UTF-8 (a line end inside it is replaced by a blank, so it cannot forge
+// lines; bytes that are not UTF-8 are taken as Windows-1252).
 // True when the file was written.
 bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file);

@@ -50,7 +50,8 @@ private:
     {
         if (file.empty())
             return {};
-        return GETINISTRING(section_, key, file, kSprachPuffer);
+        // Bytes as stored: read() converts them from the file's code page.
+        return iniValueBytes(section_, key, file, kSprachPuffer);
     }
 
     std::string current_;

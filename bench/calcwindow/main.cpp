@@ -48,7 +48,7 @@ public:
 };
 
 // Services that show nothing and answer Yes.
-class SilentServices : public CalcServices {
+class SilentServices : public QtCalcServices {
 public:
     void error(const std::string& t) override { std::fprintf(stderr, "error: %s\n", t.c_str()); }
     void hint(const std::string&, const std::string&) override {}

@@ -2,6 +2,7 @@
 #include "app/startup.h"
 
 #include "tests/common/test_application.h"
+#include "tests/ui/fakeui.h"
 
 #include <QApplication>
 
@@ -22,18 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records the boxes instead of showing them.
-class RecordingServices : public AppServices {
+// The start-up's services: the recorder of every GUI test (boxes recorded,
+// not shown), with the windows counted instead of opened.
+class RecordingServices : public AppServices, public RecordingUi {
 public:
-    void informationBox(const std::string& title, const std::string& text) override
-    {
-        boxes.push_back("info|" + title + "|" + text);
-    }
-    void errorBox(const std::string& title, const std::string& text) override
-    {
-        boxes.push_back("error|" + title + "|" + text);
-    }
-    void runPendingEvents() override { ++pendingRuns; }
     bool openWindows() override
     {
         ++windowOpenings;
@@ -43,8 +36,6 @@ public:
     }
     void closeWindows() override { ++windowClosings; }
 
-    std::vector<std::string> boxes;
-    int pendingRuns = 0;
     int windowOpenings = 0;
     int windowClosings = 0;
     std::function<void()> onOpen; // what the windows do when they open
@@ -388,7 +379,7 @@ TEST_F(StartSequence, FailedFoldersEndBeforeTheGeodesyLayer)
     fs::remove_all(program_ / "UserData");
     EXPECT_EQ(START(services_, environment_), 1);
     EXPECT_EQ(services_.boxes.size(), 1u);
-    EXPECT_EQ(services_.pendingRuns, 1);
+    EXPECT_EQ(services_.pumps, 1);
     EXPECT_EQ(geodesyInits_, 0);
 }
 

@@ -75,13 +75,65 @@ TEST_F(IniFile, BufferSizeCutsLongValuesBeforeTrimming)
     EXPECT_EQ(GETINISTRING("Config", "Cut", file, 7), "abc");
     EXPECT_EQ(GETINISTRING("Config", "Uml", file, 3), "a"); // "a" and half an "ä": the half goes
     EXPECT_EQ(GETINISTRING("Config", "Uml", file, 4), "a\xC3\xA4");
-    // A language file in another code page: "a", "b", degree sign and plus-minus
-    // in Windows-1252 are four characters, cut after the third.
+    // A language file in another code page, read as bytes: "a", "b", degree
+    // sign and plus-minus in Windows-1252 are four characters, cut after the
+    // third; GETINISTRING gives the same cut as UTF-8.
     dir.write("lsx_ger.lng", "[LANGUAGE]\r\nGrad=ab\xB0\xB1\r\n");
-    EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 3), "ab");
-    EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xB0");
+    EXPECT_EQ(iniValueBytes("LANGUAGE", "Grad", dir / "lsx_ger.lng", 3), "ab");
+    EXPECT_EQ(iniValueBytes("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xB0");
+    EXPECT_EQ(GETINISTRING("LANGUAGE", "Grad", dir / "lsx_ger.lng", 4), "ab\xC2\xB0");
     EXPECT_EQ(GETINISTRING("Config", "Long", file, 1), "");
     EXPECT_EQ(GETINISTRING("Config", "Long", file, 0), "");
+}
+
+// Settings files of the Windows program hold its ANSI code page: a value
+// that is not valid UTF-8 reads as Windows-1252 and is written back as
+// UTF-8; UTF-8 values stay as they are, also in a file that mixes both.
+TEST_F(IniFile, LinesOfTheWindowsCodePageReadAsCp1252AndAreWrittenBackAsUtf8)
+{
+    struct Case {
+        const char* name;
+        std::string stored;   // the value's bytes in the file
+        std::string expected; // what GETINISTRING gives, and what a write leaves
+    };
+    const Case cases[] = {
+        {"Windows-1252 umlaut", "M\xFCnchen", "M\xC3\xBCnchen"},
+        {"Windows-1252 euro and quotes", "\x80 \x84x\x93",
+         "\xE2\x82\xAC \xE2\x80\x9Ex\xE2\x80\x9C"},
+        {"UTF-8 umlaut", "M\xC3\xBCnchen", "M\xC3\xBCnchen"},
+        {"UTF-8 that looks like Windows-1252 twice", "\xC3\x83\xC2\xBC", "\xC3\x83\xC2\xBC"},
+        {"plain ASCII", "/home/user/Daten/", "/home/user/Daten/"},
+        {"a cut UTF-8 sequence", "abc\xC3", "abc\xC3\x83"},
+        {"an overlong form", "\xC0\xAF", "\xC3\x80\xC2\xAF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write("lattisculpt.ini", "[Config]\r\nDateiPfadP=" + c.stored +
+                                         "\r\nTextEditor=\xE9"
+                                         "diteur \xA0\r\nSprache=ger\r\n");
+        EXPECT_EQ(GETINISTRING("Config", "DateiPfadP", file), c.expected);
+        EXPECT_EQ(GETINISTRING("Config", "TextEditor", file), "\xC3\xA9"
+                                                              "diteur \xC2\xA0");
+        // Saved again as the program saves its settings: each value read is
+        // written back, as UTF-8.
+        for (const char* key : {"DateiPfadP", "TextEditor"})
+            ASSERT_TRUE(WRITEINISTRING("Config", key, GETINISTRING("Config", key, file), file));
+        EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nDateiPfadP=" + c.expected +
+                                                   "\r\nTextEditor=\xC3\xA9"
+                                                   "diteur \xC2\xA0\r\n"
+                                                   "Sprache=ger\r\n");
+        EXPECT_EQ(GETINISTRING("Config", "DateiPfadP", file), c.expected);
+    }
+    // Another key written leaves the other lines' bytes as they are; they
+    // still read as before.
+    dir.write("lattisculpt.ini", "[Config]\r\nOrt=M\xFCnchen\r\n");
+    ASSERT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nOrt=M\xFCnchen\r\nSprache=eng\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Ort", file), "M\xC3\xBCnchen");
+    // A value handed over in the Windows code page is written as UTF-8.
+    ASSERT_TRUE(WRITEINISTRING("Config", "Ort", "K\xF6ln", file));
+    EXPECT_EQ(GETINISTRING("Config", "Ort", file), "K\xC3\xB6ln");
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nOrt=K\xC3\xB6ln\r\nSprache=eng\r\n");
 }
 
 TEST_F(IniFile, NewSectionFollowsOneEmptyLine)

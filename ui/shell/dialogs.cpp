@@ -31,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ShellServices* shellServices()
-{
-    return goShell ? &goShell->services() : nullptr;
-}
-
 QFont arial(int points, bool bold, bool underline = false)
 {
     QFont font(QStringLiteral("Arial"), points);
@@ -72,8 +67,9 @@ QColor toQColor(const std::optional<LsxFarbe>& c)
 
 // ---- shared pieces ---------------------------------------------------------------------
 
-ShellDialog::ShellDialog(QWidget* owner, const char* className, int widthUnits, int heightUnits)
-    : GDIALOGWINDOW(owner), className_(className)
+ShellDialog::ShellDialog(QWidget* owner, UiServices& services, const char* className,
+                         int widthUnits, int heightUnits)
+    : GDIALOGWINDOW(owner), services_(services), className_(className)
 {
     setObjectName(QString::fromLatin1(className));
     setModal(true);
@@ -167,7 +163,8 @@ void ShellDialog::helpTopic(const std::string& keyword)
 
 // ---- language choice --------------------------------------------------------------------
 
-DLGSPRACHE::DLGSPRACHE(QWidget* owner) : ShellDialog(owner, "DLGSPRACHE", 202, 128)
+DLGSPRACHE::DLGSPRACHE(QWidget* owner, UiServices& services)
+    : ShellDialog(owner, services, "DLGSPRACHE", 202, 128)
 {
     button("CHOOSEHILFE", "Hilfe", units(4, 111, 62, 15));
     button("CHOOSEABBRECHEN", "Abbrechen", units(70, 111, 62, 15));
@@ -218,8 +215,7 @@ void DLGSPRACHE::CHOOSEWEITER()
             std::string question = text(kMsgCodePageQuestion);
             if (gaSprachen[static_cast<std::size_t>(nSpracheAlt_ - 1)].code != "eng")
                 question += "\n\n" + text(kMsgCodePageAdvice);
-            ShellServices* services = shellServices();
-            if (services && !services->askYesNo(this, text(kMsgDialogTitle), question))
+            if (!services_.askYesNo(this, text(kMsgDialogTitle), question))
                 result = 0;
         }
     }
@@ -228,7 +224,8 @@ void DLGSPRACHE::CHOOSEWEITER()
 
 // ---- text editor and folders ------------------------------------------------------------------
 
-DLGEDITOR::DLGEDITOR(QWidget* owner) : ShellDialog(owner, "DLGEDITOR", 264, 116)
+DLGEDITOR::DLGEDITOR(QWidget* owner, UiServices& services)
+    : ShellDialog(owner, services, "DLGEDITOR", 264, 116)
 {
     label("TEXT1", "Programm zur Anzeige von Textdateien", units(4, 4, 212, 10));
     edit("EDITTEXT", units(4, 15, 212, 15))->setText(q(gcTextEditor));
@@ -255,11 +252,7 @@ DLGEDITOR::DLGEDITOR(QWidget* owner) : ShellDialog(owner, "DLGEDITOR", 264, 116)
 
 void DLGEDITOR::EDITWEITER()
 {
-    ShellServices* services = shellServices();
-    const auto report = [&](int n) {
-        if (services)
-            services->error(text(n));
-    };
+    const auto report = [this](int n) { services_.error(text(n)); };
     bool all = true;
     const auto field = [this](const char* name) {
         return trimmed(static_cast<QLineEdit*>(control(name))->text().toStdString());
@@ -295,9 +288,6 @@ void DLGEDITOR::EDITWEITER()
 
 void DLGEDITOR::BUTSUCHTEXTED()
 {
-    ShellServices* services = shellServices();
-    if (!services)
-        return;
     auto* field = static_cast<QLineEdit*>(control("EDITTEXT"));
     const std::string value = field->text().toStdString();
     std::string folder = gcPfadDaten, name = "*";
@@ -306,27 +296,25 @@ void DLGEDITOR::BUTSUCHTEXTED()
         folder = p.has_parent_path() ? p.parent_path().string() + "/" : gcPfadDaten;
         name = p.filename().string();
     }
-    CalcServices::FileDialog dialog;
+    UiServices::FileDialog dialog;
     dialog.save = false;
     dialog.caption = gcProgramm + " -- " + text(kMsgChooseEditor);
     dialog.folder = folder;
     dialog.filters = {{"*", text(kMsgProgramsFilter)}, {"*", text(kMsgAllFilesFilter)}};
-    const std::string chosen = services->chooseFile(this, dialog, folder + name);
+    dialog.name = folder + name;
+    const std::string chosen = services_.chooseFile(this, dialog);
     if (!chosen.empty())
         field->setText(q(chosen));
 }
 
 void DLGEDITOR::browseFolder(const char* fieldName, int title)
 {
-    ShellServices* services = shellServices();
-    if (!services)
-        return;
     auto* field = static_cast<QLineEdit*>(control(fieldName));
     std::string start = field->text().toStdString();
     if (!start.empty() && start.back() != '/')
         start = fs::path(start).parent_path().string();
     const std::string chosen =
-        services->chooseFolder(this, gcProgramm + " -- " + text(title), start);
+        services_.chooseFolder(this, gcProgramm + " -- " + text(title), start);
     if (chosen.empty())
         return;
     std::error_code ec;
@@ -349,7 +337,8 @@ void DLGEDITOR::BUTSUCHEXTERNPATH()
 
 // ---- colours -------------------------------------------------------------------------------
 
-DLGFARBEN::DLGFARBEN(QWidget* owner) : ShellDialog(owner, "DLGFARBEN", 233, 209)
+DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
+    : ShellDialog(owner, services, "DLGFARBEN", 233, 209)
 {
     // The frames: outer, inner, around the hint line, around the background
     // section; under the controls.
@@ -446,12 +435,11 @@ void DLGFARBEN::PAINT()
 
 void DLGFARBEN::chooseColour(int i)
 {
-    ShellServices* services = shellServices();
-    if (!services || i < 1 || i > 5)
+    if (i < 1 || i > 5)
         return;
     const std::size_t k = static_cast<std::size_t>(i - 1);
     const QColor start = toQColor(aFarbenNeu[k]);
-    const QColor chosen = services->chooseColour(this, start);
+    const QColor chosen = services_.chooseColour(this, start);
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
         return;
     lGeaendert = true;
@@ -537,7 +525,8 @@ void DLGFARBEN::FARBWEITER()
 
 // ---- about box -------------------------------------------------------------------------------
 
-DLGURHEBER::DLGURHEBER(QWidget* owner) : ShellDialog(owner, "DLGURHEBER", 202, 275)
+DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
+    : ShellDialog(owner, services, "DLGURHEBER", 202, 275)
 {
     auto big = [this](const char* name, const char* caption, QRect rect, int points) {
         auto* l = new QLabel(QString::fromUtf8(caption), this);
@@ -659,6 +648,5 @@ void DLGURHEBER::URHEBERINTERNET()
 
 void DLGURHEBER::URHEBEREMAIL()
 {
-    if (ShellServices* services = shellServices())
-        services->openUrl("mailto:" + mailAddress());
+    services_.openUrl("mailto:" + mailAddress());
 }

@@ -9,6 +9,7 @@
 
 #include "graphics/windows/gdatawindow.h"
 #include "settings/globals.h"
+#include "ui/uiservices.h"
 
 #include <QColor>
 
@@ -25,7 +26,8 @@ class QSlider;
 // Shared pieces of the four dialogs.
 class ShellDialog : public GDIALOGWINDOW {
 public:
-    ShellDialog(QWidget* owner, const char* className, int widthUnits, int heightUnits);
+    ShellDialog(QWidget* owner, UiServices& services, const char* className, int widthUnits,
+                int heightUnits);
 
     // The control of this name; nullptr when there is none.
     QWidget* control(const std::string& name) const;
@@ -42,6 +44,7 @@ protected:
     void label(const char* name, const char* caption, QRect rect);
     void helpTopic(const std::string& keyword);
 
+    UiServices& services_;
     std::string className_;
     std::vector<std::string> aTexte;
     std::vector<QWidget*> controls_;
@@ -49,7 +52,7 @@ protected:
 
 class DLGSPRACHE : public ShellDialog {
 public:
-    explicit DLGSPRACHE(QWidget* owner);
+    DLGSPRACHE(QWidget* owner, UiServices& services);
     // The code of the selected row.
     std::string CSPRACHE() const;
     int nSpracheAlt() const { return nSpracheAlt_; }
@@ -66,7 +69,7 @@ private:
 
 class DLGEDITOR : public ShellDialog {
 public:
-    explicit DLGEDITOR(QWidget* owner);
+    DLGEDITOR(QWidget* owner, UiServices& services);
     void EDITWEITER();
     void EDITABBRECHEN() { done(0); }
     void EDITHILFE() { helpTopic("a_editoreinstellung"); }
@@ -80,7 +83,7 @@ private:
 
 class DLGFARBEN : public ShellDialog {
 public:
-    explicit DLGFARBEN(QWidget* owner);
+    DLGFARBEN(QWidget* owner, UiServices& services);
     void PAINT() override;
     void FARBWEITER();
     void FARBABBRECHEN() { done(0); }
@@ -109,7 +112,7 @@ private:
 
 class DLGURHEBER : public ShellDialog {
 public:
-    explicit DLGURHEBER(QWidget* owner);
+    DLGURHEBER(QWidget* owner, UiServices& services);
     void URHEBEROK() { done(0); }
     void URHEBERINTERNET();
     void URHEBEREMAIL();

@@ -1,71 +1,11 @@
 #include "ui/shell/shellservices.h"
 
 #include "settings/globals.h"
-#include "ui/dlgmsg.h"
-#include "ui/opensavedialog.h"
 #include "ui/shell/winshell.h"
 
-#include <QApplication>
-#include <QColorDialog>
-#include <QDesktopServices>
-#include <QDialog>
-#include <QFileDialog>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QUrl>
-
-#include <thread>
-
-namespace {
-QString q(const std::string& s)
-{
-    return QString::fromStdString(s);
-}
-} // namespace
-
-bool QtShellServices::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
-{
-    return QMessageBox::question(owner, q(title), q(text), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
-}
-
-std::string QtShellServices::chooseFile(QWidget* owner, const CalcServices::FileDialog& d,
-                                        const std::string& proposal)
-{
-    return runFileDialog(owner, d, proposal);
-}
-
-std::string QtShellServices::chooseFolder(QWidget* owner, const std::string& title,
-                                          const std::string& start)
-{
-    return QFileDialog::getExistingDirectory(owner, q(title), q(start),
-                                             QFileDialog::ShowDirsOnly |
-                                                 QFileDialog::DontUseNativeDialog)
-        .toStdString();
-}
-
-QColor QtShellServices::chooseColour(QWidget* owner, const QColor& start)
-{
-    const QColor chosen = QColorDialog::getColor(start, owner);
-    return chosen.isValid() ? chosen : start;
-}
-
-bool QtShellServices::openUrl(const std::string& url)
-{
-    return QDesktopServices::openUrl(QUrl(q(url)));
-}
-
-void QtShellServices::showHelp(const std::string& topic)
-{
-    calc_.showHelp(topic);
-}
-
-int QtShellServices::runDialog(QDialog& dialog)
-{
-    return dialog.exec();
-}
 
 bool QtShellServices::printerUsable(const PrintingDevice& device)
 {
@@ -96,33 +36,6 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
         device.printerName = printer.printerName();
     }
     return true;
-}
-
-void QtShellServices::error(const std::string& text)
-{
-    if (goMsg)
-        goMsg->MELDUNGFEHLER(text);
-}
-
-void QtShellServices::hint(const std::string& text)
-{
-    if (goMsg)
-        goMsg->MELDUNGHINWEIS(text);
-}
-
-void QtShellServices::runPendingEvents()
-{
-    QApplication::processEvents();
-}
-
-void QtShellServices::pause(int milliseconds)
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-}
-
-void QtShellServices::quit()
-{
-    QApplication::quit();
 }
 
 // ---- the data window's calls into the shell ---------------------------------------------

@@ -320,13 +320,14 @@ void WINSHELL::copyProtocol()
     // offered again, so the protocol is not lost at the next start.
     std::string proposal = protocolCopyName();
     for (;;) {
-        CalcServices::FileDialog dialog;
+        UiServices::FileDialog dialog;
         dialog.save = true;
         dialog.overwritePrompt = true;
         dialog.caption = gcProgramm;
         dialog.folder = gcPfadProto;
+        dialog.name = proposal;
         dialog.filters = {{"*.log", "Log files"}, {"*.txt", "Text files"}, {"*", "All files"}};
-        const std::string chosen = services_.chooseFile(this, dialog, proposal);
+        const std::string chosen = services_.chooseFile(this, dialog);
         if (chosen.empty())
             return;
         std::error_code ec;
@@ -627,19 +628,19 @@ void WINSHELL::HILPROTOKOLL()
 
 void WINSHELL::HILURHEBERHINWEIS()
 {
-    DLGURHEBER dialog(this);
+    DLGURHEBER dialog(this, services_);
     services_.runDialog(dialog);
 }
 
 void WINSHELL::PROFARBENEINSTELLEN()
 {
-    DLGFARBEN dialog(this);
+    DLGFARBEN dialog(this, services_);
     services_.runDialog(dialog);
 }
 
 void WINSHELL::PROEDITOREINSTELLEN()
 {
-    DLGEDITOR dialog(this);
+    DLGEDITOR dialog(this, services_);
     services_.runDialog(dialog);
 }
 
@@ -770,7 +771,7 @@ WINSHELL& WINSHELL::SPRACHE()
 
 void WINSHELL::PROSPRACHE()
 {
-    DLGSPRACHE dialog(this);
+    DLGSPRACHE dialog(this, services_);
     services_.runDialog(dialog);
     if (dialog.result() != 0 && dialog.CSPRACHE() != gcSprache) {
         gcSprache = dialog.CSPRACHE();
@@ -841,7 +842,7 @@ bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
         return true;
     printer_ = before;
     if (hint)
-        services_.hint(msg(kMsgPrinterUnchanged));
+        services_.hint(msg(kMsgPrinterUnchanged), "SystemExclamation");
     return false;
 }
 

@@ -1,6 +1,7 @@
 // Yielding fractal drawings in a graphic window, offscreen: the newer
 // drawing wins, closing the window mid-drawing is clean, nesting is bounded
 // and the run table keeps no reference to a finished drawing.
+#include "appkit/eventpump.h"
 #include "graphics/fractal.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "lib/eventloop.h"
@@ -127,6 +128,37 @@ TEST_F(FractalWindow, NestingIsBounded)
     QCoreApplication::processEvents();
     EXPECT_GT(starts, kMaxFractalYieldDepth);
     EXPECT_EQ(deepest, kMaxFractalYieldDepth);
+    expectTableFree();
+}
+
+// The program quits while a yielding drawing runs in its main loop: the
+// pump tells the drawing, which ends at once instead of painting the rest
+// of its area before the quit can take effect.
+TEST_F(FractalWindow, QuittingTheProgramEndsTheDrawing)
+{
+    auto w = shownWindow();
+    GRAPHICS& g = *w->OGRAPHICS_;
+    installQtEventPump();
+    const int white = probe::count(*g.refreshImage(), kWhite);
+    bool ended = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        g.PAINTFRACTAL(0, 0, 100, 80, 0, nullptr, true);
+        ended = true;
+    });
+    QCoreApplication::exec();
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(programQuitting());
+    // Hardly a point (the quit arrives at the first pump), not 8000.
+    EXPECT_LT(white - probe::count(*g.refreshImage(), kWhite), 100);
+    expectTableFree();
+    setProgramQuitting(false);
+
+    // A drawing after that (no quit) paints its whole area.
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    g.PAINTFRACTAL(0, 0, 100, 80, 0, nullptr, true);
+    EXPECT_GT(white - probe::count(*g.refreshImage(), kWhite), 4000);
     expectTableFree();
 }
 

@@ -1,6 +1,7 @@
 // Settings pairs, the INI section and configuration files (.vlx).
 #include "tests/ui/calcwindow/windowtest.h"
 
+#include "lib/codepage.h"
 #include "lib/ini.h"
 #include "ui/calcwindow/settingspairs.h"
 
@@ -57,6 +58,44 @@ TEST(SettingsPairsTest, ConfigurationFileLines)
     EXPECT_EQ(pairValue(*p, "ParaKom"), std::nullopt);
     for (const char* bad : {"", "ParaCombo           0005100000051000\r\n", "Lattisculpt\r\n"})
         EXPECT_FALSE(parseVlx(bad)) << bad;
+}
+
+// Configuration files of the Windows program are in its ANSI code page:
+// such a line reads as Windows-1252, a UTF-8 line as it stands, and what the
+// program writes back is UTF-8.
+TEST(SettingsPairsTest, ConfigurationFilesOfBothEncodings)
+{
+    struct Case {
+        const char* name;
+        std::string line; // after the header
+        std::string key, value;
+    };
+    const Case cases[] = {
+        {"Windows-1252", "ParaBezQ            M\xFCnchen \xB0\x80", "ParaBezQ",
+         "M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC"},
+        {"UTF-8", "ParaBezQ            M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC", "ParaBezQ",
+         "M\xC3\xBCnchen \xC2\xB0\xE2\x82\xAC"},
+        // 20 bytes of key field in the Windows program's code page.
+        {"Windows-1252 in the key field", "Para\xDC" + std::string(15, ' ') + "x", "Para\xC3\x9C",
+         "x"},
+        {"ASCII", "ParaKom             /data/x ", "ParaKom", "/data/x "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto p = parseVlx("Lattisculpt VLX\r\n" + c.line + "\r\n");
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->size(), 1u);
+        EXPECT_EQ(p->front(), std::make_pair(c.key, c.value));
+        const std::string written = vlxText(*p);
+        EXPECT_TRUE(lsx::isValidUtf8(written));
+        EXPECT_EQ(parseVlx(written), p);
+    }
+    // One file with lines of both encodings: each line on its own.
+    const auto mixed = parseVlx("Lattisculpt VLX\r\nParaBezQ            K\xF6ln\r\n"
+                                "ParaBezZ            K\xC3\xB6ln\r\n");
+    ASSERT_TRUE(mixed);
+    EXPECT_EQ(pairValue(*mixed, "ParaBezQ"), "K\xC3\xB6ln");
+    EXPECT_EQ(pairValue(*mixed, "ParaBezZ"), "K\xC3\xB6ln");
 }
 
 class SettingsTest : public WindowTest {};

@@ -6,6 +6,7 @@
 
 #include "settings/globals.h"
 #include "platform/terrakit/terrakit.h"
+#include "tests/ui/fakeui.h"
 #include "ui/calcwindow/dtacalcpar.h"
 
 #include <QApplication>
@@ -26,86 +27,9 @@
 
 namespace calctest {
 
-struct RecordingServices : CalcServices {
-    struct Call {
-        std::string kind;
-        std::string text;
-        std::vector<std::string> args;
-    };
-    std::vector<Call> calls;
-    std::deque<bool> yesNo;        // answers; Yes when empty
-    std::deque<int> choices;       // answers of the eight-button box; 0 when empty
-    std::deque<std::string> files; // names the file dialog returns; "" when empty
-    bool startSucceeds = true;
-    std::vector<FileDialog> dialogs;
-
-    std::vector<std::string> of(const std::string& kind) const
-    {
-        std::vector<std::string> out;
-        for (const Call& c : calls)
-            if (c.kind == kind)
-                out.push_back(c.text);
-        return out;
-    }
-    std::vector<std::string> errors() const { return of("error"); }
-
-    void error(const std::string& t) override { calls.push_back({"error", t, {}}); }
-    void hint(const std::string& t, const std::string&) override
-    {
-        calls.push_back({"hint", t, {}});
-    }
-    void success(const std::string& t, const std::string&) override
-    {
-        calls.push_back({"success", t, {}});
-    }
-    void hideError() override {}
-    void hideSuccess() override {}
-    void hideHint() override {}
-    void sound(const std::string&) override {}
-    bool askYesNo(QWidget*, const std::string&, const std::string& t) override
-    {
-        calls.push_back({"question", t, {}});
-        if (yesNo.empty())
-            return true;
-        const bool a = yesNo.front();
-        yesNo.pop_front();
-        return a;
-    }
-    int choose(QWidget*, const std::string&, const std::string& t,
-               const std::vector<Button>& buttons) override
-    {
-        std::vector<std::string> shown;
-        for (const Button& b : buttons)
-            shown.push_back(std::holds_alternative<int>(b) ? "#" + std::to_string(std::get<int>(b))
-                                                           : std::get<std::string>(b));
-        calls.push_back({"choose", t, shown});
-        if (choices.empty())
-            return 0;
-        const int a = choices.front();
-        choices.pop_front();
-        return a;
-    }
-    std::string chooseFile(QWidget*, const FileDialog& d) override
-    {
-        dialogs.push_back(d);
-        calls.push_back({"dialog", d.caption, {}});
-        if (files.empty())
-            return {};
-        std::string f = files.front();
-        files.pop_front();
-        return f;
-    }
-    bool startProgram(const std::string& program, const std::vector<std::string>& args) override
-    {
-        calls.push_back({"start", program, args});
-        return startSucceeds;
-    }
-    bool openUrl(const std::string& url) override
-    {
-        calls.push_back({"url", url, {}});
-        return true;
-    }
-    void showHelp(const std::string& topic) override { calls.push_back({"help", topic, {}}); }
+// The data window's services: the recorder of every GUI test, with the
+// calls into the shell recorded too.
+struct RecordingServices : CalcServices, RecordingUi {
     void aboutBox() override { calls.push_back({"about", "", {}}); }
     void endProgram() override { calls.push_back({"end", "", {}}); }
     void setMenuEnabled(bool on) override { calls.push_back({"menu", on ? "on" : "off", {}}); }

@@ -90,8 +90,8 @@ protected:
     void closeAll()
     {
         if (shell && !shell->closed()) {
-            services.answers.clear(); // Yes to every question
-            services.files.clear();   // no protocol copy
+            services.yesNo.clear(); // Yes to every question
+            services.files.clear(); // no protocol copy
             shell->close();
         }
         shell.reset();
@@ -228,7 +228,7 @@ TEST_F(ShellTest, CloseEndsTheDataWindowAndFreesIt)
 TEST_F(ShellTest, ExitQuestionNoKeepsTheProgramRunning)
 {
     makeShell();
-    services.answers = {false};
+    services.yesNo = {false};
     EXPECT_FALSE(shell->close());
     EXPECT_FALSE(shell->closed());
     EXPECT_EQ(services.quits, 0);
@@ -256,7 +256,7 @@ TEST_F(ShellTest, ProtocolCopyKeepsTheNameAndAFailedCopyIsOfferedAgain)
     const std::string bad = (root / "Missing" / "Copy.log").string();
     const std::string good = (root / "Proto" / "Copy_A.LOG").string();
     services.files = {bad, good};
-    services.answers = {true, true, true}; // exit, copy, try again
+    services.yesNo = {true, true, true}; // exit, copy, try again
     const std::string failed = "error:" + bad + ": " + shell->msg(18);
     EXPECT_TRUE(shell->close());
     EXPECT_TRUE(services.has(failed));
@@ -302,7 +302,7 @@ TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
     };
     for (const auto& [method, expected] : table) {
         services.calls.clear();
-        services.answers = {false};
+        services.yesNo = {false};
         QAction* action = actionOf(method);
         ASSERT_NE(action, nullptr) << method;
         action->trigger();
@@ -324,7 +324,7 @@ TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
     }
     // Exit: the close request with its question.
     services.calls.clear();
-    services.answers = {false};
+    services.yesNo = {false};
     actionOf("PROBEENDEN")->trigger();
     EXPECT_TRUE(services.has("question"));
     EXPECT_FALSE(shell->closed());
@@ -377,7 +377,7 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     const std::string englishData = data->caption("BUTBERECHNEN");
     std::string englishEditor;
     {
-        DLGEDITOR dialog(shell.get());
+        DLGEDITOR dialog(shell.get(), services);
         englishEditor = static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString();
     }
     services.onDialog = [](QDialog& dialog) {
@@ -391,7 +391,7 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     EXPECT_NE(actionOf("PROSPRACHE")->text(), englishMenu);
     EXPECT_NE(data->caption("BUTBERECHNEN"), englishData);
     EXPECT_EQ(shell->msg(11), GETSPRACHFILETEXT("WINSHELL")[10]);
-    DLGEDITOR dialog(shell.get());
+    DLGEDITOR dialog(shell.get(), services);
     EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
     // Help follows the language.
     services.calls.clear();
@@ -403,15 +403,15 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
 {
     makeShell(false);
     {
-        DLGSPRACHE dialog(shell.get());
+        DLGSPRACHE dialog(shell.get(), services);
         EXPECT_EQ(dialog.nSpracheAlt(), 1);
         dialog.CHOOSEWEITER();
         EXPECT_EQ(dialog.result(), 0);
     }
     gaSprachen[1].warnung = true;
-    DLGSPRACHE dialog(shell.get());
+    DLGSPRACHE dialog(shell.get(), services);
     dialog.list()->setCurrentRow(1);
-    services.answers = {false};
+    services.yesNo = {false};
     dialog.CHOOSEWEITER();
     EXPECT_EQ(dialog.result(), 0);
     ASSERT_EQ(services.questions.size(), 1u);
@@ -425,7 +425,7 @@ TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
     makeShell(false);
     fs::create_directories(root / "Mixed Case");
     const std::string folder = (root / "Mixed Case").string();
-    DLGEDITOR dialog(shell.get());
+    DLGEDITOR dialog(shell.get(), services);
     static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("/no/such/Editor");
     static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText(QString::fromStdString(folder));
     static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->setText("");
@@ -457,7 +457,7 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
     makeShell();
     const std::string before = gcFarben;
     {
-        DLGFARBEN dialog(shell.get());
+        DLGFARBEN dialog(shell.get(), services);
         dialog.show();
         services.colours = {QColor(10, 20, 30)};
         dialog.chooseColour(4);
@@ -467,7 +467,7 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
     EXPECT_EQ(gcFarben, before);
     EXPECT_EQ(gaFarben[3], (LsxFarbe{153, 204, 153}));
     {
-        DLGFARBEN dialog(shell.get());
+        DLGFARBEN dialog(shell.get(), services);
         const int start = dialog.nGradDirNeu;
         for (int i = 0; i < 8; ++i)
             dialog.FARBRICHTUNG();
@@ -483,7 +483,7 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
     EXPECT_EQ(gnGradient, 3);
     EXPECT_EQ(gnGradDir, 0);
     {
-        DLGFARBEN dialog(shell.get());
+        DLGFARBEN dialog(shell.get(), services);
         dialog.FARBSTANDARD();
         dialog.FARBWEITER();
     }
@@ -492,10 +492,29 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
     EXPECT_EQ(gnGradDir, 7);
 }
 
+TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
+{
+    makeShell();
+    // Colours as read from the settings file: nothing is rewritten, not even
+    // as the defaults they equal.
+    gcFarben.clear();
+    gnGradient = 12;
+    gnGradDir = 3;
+    const LsxFarben colours = gaFarben;
+    DLGFARBEN dialog(shell.get(), services);
+    dialog.FARBWEITER();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_FALSE(dialog.lGeaendert);
+    EXPECT_EQ(gcFarben, "");
+    EXPECT_EQ(gaFarben, colours);
+    EXPECT_EQ(gnGradient, 12);
+    EXPECT_EQ(gnGradDir, 3);
+}
+
 TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
 {
     makeShell(false);
-    DLGURHEBER dialog(shell.get());
+    DLGURHEBER dialog(shell.get(), services);
     EXPECT_EQ(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), gcProgramm);
     EXPECT_EQ(static_cast<QLabel*>(dialog.control("TEXT2"))->text().toStdString(),
               dialog.text(2) + " " + gcVersion);
@@ -585,6 +604,23 @@ TEST_F(ShellTest, PictureThatCannotBeWrittenIsReported)
                              ": " + shell->msg(19)));
 }
 
+TEST_F(ShellTest, GreetingHoldsTheDisabledWindowFourSecondsOrHalfASecond)
+{
+    for (const auto& [greeting, wait] : {std::pair{true, 4000}, {false, 500}}) {
+        SCOPED_TRACE(greeting);
+        makeShell(false);
+        glBegruessung = greeting;
+        services.pausedMs = 0;
+        bool enabledDuring = true;
+        services.onPump = [&] { enabledDuring = shell->isEnabled(); };
+        shell->SHOW();
+        EXPECT_EQ(services.pausedMs, wait);
+        EXPECT_FALSE(enabledDuring);
+        EXPECT_TRUE(shell->isEnabled());
+        closeAll();
+    }
+}
+
 TEST_F(ShellTest, GreetingIsPaintedOnce)
 {
     makeShell(false);
@@ -615,13 +651,13 @@ TEST_F(ShellTest, PicturesOfTheDialogsAreDrawn)
         EXPECT_GT(colours.size(), 8) << name;
     };
     save(*shell, "window");
-    DLGSPRACHE language(shell.get());
+    DLGSPRACHE language(shell.get(), services);
     save(language, "language");
-    DLGEDITOR editor(shell.get());
+    DLGEDITOR editor(shell.get(), services);
     save(editor, "editor");
-    DLGFARBEN colours(shell.get());
+    DLGFARBEN colours(shell.get(), services);
     save(colours, "colours");
-    DLGURHEBER about(shell.get());
+    DLGURHEBER about(shell.get(), services);
     save(about, "about");
 }
 
