@@ -3,42 +3,42 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "lib/numbers.h"
 
 #include <algorithm>
 #include <cmath>
 
-using namespace gridhilfe;
+using namespace gridhelpers;
 
 namespace {
 
 // A limit rounded to a thousandth of an arc second, in degrees.
-double aufTausendstel(double grad)
+double toThousandth(double degrees)
 {
-    return lsx::roundDecimals(grad * 3600.0, 3) / 3600.0;
+    return lsx::roundDecimals(degrees * 3600.0, 3) / 3600.0;
 }
 
 // Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
 // an extent within this many arc seconds of a whole number of increments
 // counts as that number.
-constexpr double kToleranzSek = 1e-6;
+constexpr double kToleranceSeconds = 1e-6;
 
 // An extent [arc seconds] in increments (inc > 0): the quotient, or the
 // whole number it stands for within the tolerance. The one rule for the
 // mesh count and for the two meshes an axis needs at least.
-double inInkrementen(double ausdehnung, double inc)
+double inIncrements(double extent, double inc)
 {
-    const double q = ausdehnung / inc;
-    const double ganz = std::round(q);
-    return std::fabs(ausdehnung - ganz * inc) <= kToleranzSek ? ganz : q;
+    const double q = extent / inc;
+    const double whole = std::round(q);
+    return std::fabs(extent - whole * inc) <= kToleranceSeconds ? whole : q;
 }
 
 // The number of meshes between two limits [arc seconds]: the smallest whole
 // number of increments that covers the extent (within the tolerance).
-long long maschen(double ausdehnung, double inc)
+long long meshCount(double extent, double inc)
 {
-    return static_cast<long long>(std::ceil(inInkrementen(ausdehnung, inc)));
+    return static_cast<long long>(std::ceil(inIncrements(extent, inc)));
 }
 
 } // namespace
@@ -66,7 +66,7 @@ public:
     void end();
 
 private:
-    void fehler(const std::string& text)
+    void fail(const std::string& text)
     {
         host.MELDUNGFEHLER(text);
         eng.cWarnungen += text + CRLF;
@@ -78,11 +78,11 @@ private:
     CalcEngine& eng;
     CalcHost& host;
     bool ok = true;
-    int modell = 1;
-    KOORDBLOCK quelle, ziel;
-    PUNKTLISTE zeilenQ, zeilenZ;
-    ELLACHSEN achsenQ{0.0, 0.0}, achsenZ{0.0, 0.0};
-    HELMERTPARAM helmert{};
+    int model = 1;
+    KOORDBLOCK source, target;
+    PointFileRows sourceRows, targetRows;
+    EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
+    HelmertParameters helmert{};
     uint32_t n = 0;
 };
 
@@ -92,7 +92,7 @@ bool Analysis::confirm()
     host.HIDEERFOLG();
     host.HIDEHINWEIS();
     host.HIDEFEHLER();
-    if (!leer(host.text("MASHLAT")) && !leer(host.text("MASHLON"))) {
+    if (!isBlank(host.text("MASHLAT")) && !isBlank(host.text("MASHLON"))) {
         if (!host.askYesNo(eng.MSG(kMsgReplaceGrid))) {
             host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
             return false;
@@ -104,7 +104,7 @@ bool Analysis::confirm()
 // 4-9: protocol heading, busy state, an empty cache, the inputs block.
 void Analysis::begin()
 {
-    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
+    eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();
     host.CONTROLSAUSSCHALTEN();
@@ -118,20 +118,21 @@ void Analysis::begin()
     eng.pKoordZiel.release();
     eng.aPunkteQuelle.clear();
     eng.aPunkteZiel.clear();
-    eng.nAnalyseModell = 0;
+    eng.analysisModel = 0;
     eng.lAnalyseLaeuft = true;
     eng.SCHREIBEPROTO(systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem)));
     // The model decides whether the normalisation estimates the all-points
     // parameters; the cache remembers it.
-    modell = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
+    model = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
 }
 
 // 10: the identical points, read and normalised.
 void Analysis::normalise()
 {
     std::string text;
-    if (!eng.NTV2NORMALKOORD(quelle, achsenQ, zeilenQ, ziel, achsenZ, zeilenZ, helmert, n, text))
-        fehler(text);
+    if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
+                             helmert, n, text))
+        fail(text);
 }
 
 // 11-15: the grid around the source points' extent.
@@ -139,21 +140,22 @@ void Analysis::proposeGrid()
 {
     if (!ok)
         return;
-    std::string t74 = eng.MSG(kMsgPointCount);
-    const std::string anzahl = CalcEngine::NUM(n);
-    for (std::size_t p = 0; (p = t74.find('#', p)) != std::string::npos; p += anzahl.size())
-        t74.replace(p, 1, anzahl);
-    eng.SCHREIBEPROTO(t74 + CRLF);
+    std::string pointCountText = eng.MSG(kMsgPointCount);
+    const std::string count = CalcEngine::NUM(n);
+    for (std::size_t p = 0; (p = pointCountText.find('#', p)) != std::string::npos;
+         p += count.size())
+        pointCountText.replace(p, 1, count);
+    eng.SCHREIBEPROTO(pointCountText + CRLF);
     double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
     for (uint32_t k = 1; k <= n; ++k) {
-        const double lon = quelle.first(k);
-        const double lat = quelle.second(k);
+        const double lon = source.first(k);
+        const double lat = source.second(k);
         s = std::min(s, lat);
         nn = std::max(nn, lat);
         w = std::min(w, lon);
         e = std::max(e, lon);
     }
-    if (fitGrid(aufTausendstel(s), aufTausendstel(nn), aufTausendstel(w), aufTausendstel(e)))
+    if (fitGrid(toThousandth(s), toThousandth(nn), toThousandth(w), toThousandth(e)))
         showGrid();
 }
 
@@ -164,17 +166,17 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     const double dLat = nn - s;
     const double dLon = e - w;
     if (dLat == 0.0 || dLon == 0.0) {
-        fehler(eng.MSG(kMsgNoArea));
+        fail(eng.MSG(kMsgNoArea));
         return false;
     }
     long m = std::lround(std::sqrt(static_cast<double>(n)));
     m = std::clamp(m, 2L, 250L);
-    const double latInc = aufTausendstel(dLat / m);
-    const double lonInc = aufTausendstel(dLon / m);
+    const double latInc = toThousandth(dLat / m);
+    const double lonInc = toThousandth(dLon / m);
     // Points closer together than a thousandth of an arc second per mesh
     // would give a grid without width.
     if (latInc == 0.0 || lonInc == 0.0) {
-        fehler(eng.MSG(kMsgMeshWidthZero));
+        fail(eng.MSG(kMsgMeshWidthZero));
         return false;
     }
     eng.MashLat = eng.MashLon = static_cast<int32_t>(m);
@@ -198,19 +200,19 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 void Analysis::showGrid()
 {
     const auto NUM = CalcEngine::NUM;
-    host.setText("S_LAT", zehnDezimalen(eng.S_LAT));
-    host.setText("N_LAT", zehnDezimalen(eng.N_LAT));
-    host.setText("W_LON", zehnDezimalen(eng.W_LON));
-    host.setText("E_LON", zehnDezimalen(eng.E_LON));
-    host.setText("LAT_INC", zehnDezimalen(eng.LAT_INC * 3600.0));
-    host.setText("LON_INC", zehnDezimalen(eng.LON_INC * 3600.0));
+    host.setText("S_LAT", tenDecimals(eng.S_LAT));
+    host.setText("N_LAT", tenDecimals(eng.N_LAT));
+    host.setText("W_LON", tenDecimals(eng.W_LON));
+    host.setText("E_LON", tenDecimals(eng.E_LON));
+    host.setText("LAT_INC", tenDecimals(eng.LAT_INC * 3600.0));
+    host.setText("LON_INC", tenDecimals(eng.LON_INC * 3600.0));
     host.setText("POINTCOUNT", NUM(eng.GS_COUNT));
     host.setText("MASHLAT", NUM(eng.MashLat));
     host.setText("MASHLON", NUM(eng.MashLon));
 
-    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                   eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
-                                   eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
+                                  eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
+                                  eng.E_LON, eng.LAT_INC, eng.LON_INC));
     eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
                       eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
                       " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
@@ -223,15 +225,15 @@ void Analysis::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
         eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
-    std::string ausgang;
+    std::string outcome;
     if (ok) {
-        ausgang = eng.MSG(kMsgAnalysisDone) + CRLF;
-        host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
+        outcome = eng.MSG(kMsgAnalysisDone) + CRLF;
+        host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
-        ausgang = eng.MSG(kMsgNoResult) + CRLF;
+        outcome = eng.MSG(kMsgNoResult) + CRLF;
         host.TON("SystemHand");
     }
-    eng.SCHREIBEPROTO(ausgang);
+    eng.SCHREIBEPROTO(outcome);
     eng.SCHREIBEPROTO("");
 }
 
@@ -247,15 +249,15 @@ void Analysis::keepOrClear()
         return;
     }
     eng.lAnalyseGueltig = true;
-    eng.pKoordQuelle = std::move(quelle);
-    eng.pKoordZiel = std::move(ziel);
-    eng.aPunkteQuelle = std::move(zeilenQ);
-    eng.aPunkteZiel = std::move(zeilenZ);
-    eng.aEllAchsenQuelle = achsenQ;
-    eng.aEllAchsenZiel = achsenZ;
+    eng.pKoordQuelle = std::move(source);
+    eng.pKoordZiel = std::move(target);
+    eng.aPunkteQuelle = std::move(sourceRows);
+    eng.aPunkteZiel = std::move(targetRows);
+    eng.aEllAchsenQuelle = sourceAxes;
+    eng.aEllAchsenZiel = targetAxes;
     eng.aHelmert = helmert;
     eng.nPunkte = n;
-    eng.nAnalyseModell = modell;
+    eng.analysisModel = model;
 }
 
 // 20-21: give the window back.
@@ -289,39 +291,39 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
 namespace {
 
 // One axis of the grid definition and its form fields.
-struct Achse {
-    const char* untenFeld;  // S_LAT / W_LON
-    const char* obenFeld;   // N_LAT / E_LON
-    const char* incFeld;    // LAT_INC / LON_INC
-    const char* zahlFeld;   // MASHLAT / MASHLON
-    const char* andereZahl; // the other axis's count field
-    double& unten;
-    double& oben;
+struct GridAxis {
+    const char* lowField;        // S_LAT / W_LON
+    const char* highField;       // N_LAT / E_LON
+    const char* incField;        // LAT_INC / LON_INC
+    const char* countField;      // MASHLAT / MASHLON
+    const char* otherCountField; // the other axis's count field
+    double& low;
+    double& high;
     double& inc;
-    int32_t& maschen;
-    int32_t& andere;
-    bool& gueltig;
+    int32_t& meshes;
+    int32_t& other;
+    bool& valid;
 };
 
-void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
+void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 {
     CalcHost& host = eng.host();
-    const std::string tOben = host.text(a.obenFeld);
-    const std::string tUnten = host.text(a.untenFeld);
-    const std::string tInc = host.text(a.incFeld);
-    if (leer(tOben) || leer(tUnten) || leer(tInc))
+    const std::string highText = host.text(a.highField);
+    const std::string lowText = host.text(a.lowField);
+    const std::string tInc = host.text(a.incField);
+    if (isBlank(highText) || isBlank(lowText) || isBlank(tInc))
         return;
-    double n = lsx::readNumber(tOben) * 3600.0;
-    double s = lsx::readNumber(tUnten) * 3600.0;
+    double n = lsx::readNumber(highText) * 3600.0;
+    double s = lsx::readNumber(lowText) * 3600.0;
     const double inc = lsx::readNumber(tInc);
     if (n <= s) {
         host.MELDUNGFEHLER(eng.MSG(kMsgLimitsInvalid));
-        a.gueltig = false;
+        a.valid = false;
         return;
     }
-    if (inc <= 0.0 || inInkrementen(n - s, inc) < 2.0) {
+    if (inc <= 0.0 || inIncrements(n - s, inc) < 2.0) {
         host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthInvalid));
-        a.gueltig = false;
+        a.valid = false;
         return;
     }
     // An increment that rounds to zero in the NTv2 header (6 decimals of an
@@ -329,61 +331,61 @@ void achseRechnen(CalcEngine& eng, Achse a, std::string_view field)
     // is refused before anything is changed.
     if (lsx::roundDecimals(inc, 6) <= 0.0) {
         host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthZero));
-        a.gueltig = false;
+        a.valid = false;
         return;
     }
     const double q = (n - s) / inc;
     // The other axis's count as typed, held to the largest grid before it
     // becomes a whole number (a count beyond it is refused below).
-    const double andereWert = std::trunc(lsx::readNumber(host.text(a.andereZahl)));
-    const long long andere =
-        andereWert < 1.0 ? 1 : static_cast<long long>(std::min(andereWert, double(kMaxKnoten)));
-    if (!(q < static_cast<double>(kMaxKnoten)) ||
-        (maschen(n - s, inc) + 1) * (andere + 1) > kMaxKnoten) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxKnoten)}));
-        a.gueltig = false;
+    const double otherValue = std::trunc(lsx::readNumber(host.text(a.otherCountField)));
+    const long long other =
+        otherValue < 1.0 ? 1 : static_cast<long long>(std::min(otherValue, double(kMaxNodes)));
+    if (!(q < static_cast<double>(kMaxNodes)) ||
+        (meshCount(n - s, inc) + 1) * (other + 1) > kMaxNodes) {
+        host.MELDUNGFEHLER(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
+        a.valid = false;
         return;
     }
-    const long long m = maschen(n - s, inc);
-    if (field == a.untenFeld) {
+    const long long m = meshCount(n - s, inc);
+    if (field == a.lowField) {
         n = s + m * inc;
-    } else if (field == a.obenFeld) {
+    } else if (field == a.highField) {
         s = n - m * inc;
-    } else if (field == a.incFeld) {
+    } else if (field == a.incField) {
         const double h = (s + m * inc - n) / 2.0;
         n = n + h;
         s = s - h;
     }
-    a.maschen = static_cast<int32_t>(m);
-    a.andere = static_cast<int32_t>(andere);
-    eng.GS_COUNT = static_cast<int32_t>((m + 1) * (andere + 1));
-    a.unten = s / 3600.0;
-    a.oben = n / 3600.0;
+    a.meshes = static_cast<int32_t>(m);
+    a.other = static_cast<int32_t>(other);
+    eng.GS_COUNT = static_cast<int32_t>((m + 1) * (other + 1));
+    a.low = s / 3600.0;
+    a.high = n / 3600.0;
     a.inc = inc / 3600.0;
-    host.setText(a.untenFeld, zehnDezimalen(a.unten));
-    host.setText(a.obenFeld, zehnDezimalen(a.oben));
-    host.setText(a.incFeld, zehnDezimalen(inc));
+    host.setText(a.lowField, tenDecimals(a.low));
+    host.setText(a.highField, tenDecimals(a.high));
+    host.setText(a.incField, tenDecimals(inc));
     host.setText("POINTCOUNT", CalcEngine::NUM(eng.GS_COUNT));
-    host.setText(a.zahlFeld, CalcEngine::NUM(a.maschen));
-    a.gueltig = true;
+    host.setText(a.countField, CalcEngine::NUM(a.meshes));
+    a.valid = true;
 }
 
 } // namespace
 
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
-    achseRechnen(*this,
-                 Achse{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", S_LAT, N_LAT, LAT_INC,
+    refitAxis(*this,
+              GridAxis{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", S_LAT, N_LAT, LAT_INC,
                        MashLat, MashLon, lBreiteGueltig},
-                 field);
+              field);
     return *this;
 }
 
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
-    achseRechnen(*this,
-                 Achse{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", W_LON, E_LON, LON_INC,
+    refitAxis(*this,
+              GridAxis{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", W_LON, E_LON, LON_INC,
                        MashLon, MashLat, lLaengeGueltig},
-                 field);
+              field);
     return *this;
 }

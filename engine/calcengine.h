@@ -33,7 +33,7 @@
 #include "engine/geofunc.h"
 #include "engine/koordblock.h"
 
-using HELMERTPARAM = std::array<double, 7>;
+using HelmertParameters = std::array<double, 7>;
 
 class CalcEngine {
 public:
@@ -72,18 +72,18 @@ public:
     // ---- analysis cache -------------------------------------------------
     KOORDBLOCK pKoordQuelle;
     KOORDBLOCK pKoordZiel;
-    PUNKTLISTE aPunkteQuelle;
-    PUNKTLISTE aPunkteZiel;
-    ELLACHSEN aEllAchsenQuelle{0.0, 0.0};
-    ELLACHSEN aEllAchsenZiel{0.0, 0.0};
-    HELMERTPARAM aHelmert{};
+    PointFileRows aPunkteQuelle;
+    PointFileRows aPunkteZiel;
+    EllipsoidAxes aEllAchsenQuelle{0.0, 0.0};
+    EllipsoidAxes aEllAchsenZiel{0.0, 0.0};
+    HelmertParameters aHelmert{};
     uint32_t nPunkte = 0;
 
     // ---- ellipsoids of the form -----------------------------------------
     // One entry {a, b} per item of COMELLQ / COMELLZ (item k is entry k-1);
     // the last item is the user-defined ellipsoid 1000.
-    std::vector<ELLACHSEN> aEllQuelle;
-    std::vector<ELLACHSEN> aEllZiel;
+    std::vector<EllipsoidAxes> aEllQuelle;
+    std::vector<EllipsoidAxes> aEllZiel;
     double nAbplattungQuelle = 0.0;
     double nAbplattungZiel = 0.0;
     bool lEllUserQuelle = false;
@@ -120,15 +120,15 @@ public:
     // 1..26) into a new block and row list. On success count = points and
     // error is empty; on failure count = 0 and error holds the message.
     bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                       PUNKTLISTE& rows, uint32_t& count, std::string& error);
+                       PointFileRows& rows, uint32_t& count, std::string& error);
 
     // Reads and normalises both point files named on the form into
     // geographic blocks, writes the optional coordinate lists, runs the
     // optional outlier test and removal and, for the models RADIOHELM and
     // RADIOZWANG, estimates the overall Helmert parameters.
-    bool NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
-                         KOORDBLOCK& target, ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
-                         HELMERTPARAM& helmert, uint32_t& count, std::string& error);
+    bool NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes, PointFileRows& sourceRows,
+                         KOORDBLOCK& target, EllipsoidAxes& targetAxes, PointFileRows& targetRows,
+                         HelmertParameters& helmert, uint32_t& count, std::string& error);
 
     // ---- ellipsoid values -----------------------------------------------
     // Inverse flattening f = a / (a - b) from the axes; message 51 on
@@ -141,38 +141,39 @@ public:
     // Estimates the Helmert parameters carrying the geographic source
     // points onto the geographic target points (count points each).
     bool NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
-                        const ELLACHSEN& sourceAxes, const ELLACHSEN& targetAxes,
-                        HELMERTPARAM& parameters, std::string& error);
+                        const EllipsoidAxes& sourceAxes, const EllipsoidAxes& targetAxes,
+                        HelmertParameters& parameters, std::string& error);
     // Transforms one geographic position [deg] with the parameters; the
     // outputs are written only on success.
-    bool NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& parameters, double& newLon,
+    bool NTV2TRANSHELM(double lon, double lat, const HelmertParameters& parameters, double& newLon,
                        double& newLat, std::string& error);
     // Corrects one transformed geographic position [deg] by the residuals of
     // the identical points (geocentric source and target points of the
     // estimate); the position is written only on success.
     bool NTV2KORRIGIEREN(double& lon, double& lat, const double* source, const double* target,
-                         uint32_t count, const HELMERTPARAM& parameters, const ELLACHSEN& axes);
+                         uint32_t count, const HelmertParameters& parameters,
+                         const EllipsoidAxes& axes);
 
     // ---- outliers -------------------------------------------------------
     // Tests the geographic pairs for outliers, reports them in the protocol
     // and appends their indices (from 1, ascending, unique) to outliers.
     // False when the test failed.
-    bool NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
-                        const PUNKTLISTE& sourceRows, const double* target,
-                        const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows, uint32_t count,
-                        std::vector<int32_t>& outliers);
+    bool NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourceAxes,
+                        const PointFileRows& sourceRows, const double* target,
+                        const EllipsoidAxes& targetAxes, const PointFileRows& targetRows,
+                        uint32_t count, std::vector<int32_t>& outliers);
     // Removes the listed pairs from both blocks and row lists. False when
     // the removal failed (the pairs are removed, the blocks keep their
     // size).
-    bool NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
-                        PUNKTLISTE& targetRows, uint32_t& count,
+    bool NTV2AUSREISDEL(KOORDBLOCK& source, PointFileRows& sourceRows, KOORDBLOCK& target,
+                        PointFileRows& targetRows, uint32_t& count,
                         const std::vector<int32_t>& outliers);
 
     // ---- coordinate lists -----------------------------------------------
     // Writes coordinate list 1..4 of kind 1..4 ("LSX_..._YYYYMMDDhhmm.txt"
     // in the host's list folder) and records it in the protocol.
-    void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block, const PUNKTLISTE& rows,
-                          uint32_t count);
+    void NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
+                          const PointFileRows& rows, uint32_t count);
 
     // ==== grid: analysis, grid run, NTv2 file, quality check ==============
     // (analysis.cpp, gridrun.cpp, gridnode.cpp, quality.cpp)
@@ -180,13 +181,13 @@ public:
     // Model (1 RADIOHELM, 2 RADIOPOLY, 3 RADIOZWANG) under which the
     // analysis cache was filled; 0 when the cache holds nothing. aHelmert
     // was estimated only for 1 and 3.
-    int nAnalyseModell = 0;
+    int analysisModel = 0;
     // Threads for the node computation: 0 all cores, 1 everything on the
     // calling thread. The records are the same whatever the number.
-    unsigned nRechenThreads = 0;
+    unsigned computeThreads = 0;
     // Node windows through the spatial index (false: a plain scan over all
     // points for every window; same records, far slower).
-    bool lPunktIndex = true;
+    bool usePointIndex = true;
 
     // The analyse button: places a cancel request while busy, makes the
     // cache stale and starts the analysis.
@@ -202,8 +203,8 @@ public:
     // Checks a binary grid against the identical points; targetAxes are the
     // semi-axes the run gave the geodesy layer for its target side.
     CalcEngine& NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
-                            const KOORDBLOCK& target, const PUNKTLISTE& sourceRows, uint32_t count,
-                            const ELLACHSEN& targetAxes);
+                            const KOORDBLOCK& target, const PointFileRows& sourceRows,
+                            uint32_t count, const EllipsoidAxes& targetAxes);
 
 private:
     CalcHost& host_;

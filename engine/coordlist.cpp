@@ -57,7 +57,7 @@ std::string two(int v)
 } // namespace
 
 void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
-                                  const PUNKTLISTE& rows, uint32_t count)
+                                  const PointFileRows& rows, uint32_t count)
 {
     static const char* const parts[] = {"OrgSource_", "OrgTarget_", "GeoSource_", "GeoTarget_"};
     if (list < 1 || list > 4)

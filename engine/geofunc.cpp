@@ -13,7 +13,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kRho = 180.0 / kPi; // degrees per radian
 
 // Square of the first eccentricity, e^2 = (a^2 - b^2) / a^2.
-double eccentricity2(const ELLACHSEN& axes)
+double eccentricity2(const EllipsoidAxes& axes)
 {
     const double a = axes[0];
     const double b = axes[1];
@@ -87,7 +87,7 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, con
 // while KAT2BLH iterates the latitude and also gives the height, which the
 // layer's inverse does not; the point lists and protocols written from it
 // depend on its exact bits.
-bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
     const double a = axes[0];
@@ -131,7 +131,7 @@ bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
 // The engine's geocentric blocks come from here, so the analysis and the
 // grid run estimate from the same numbers (see KAT2BLH for why the engine
 // converts on its own).
-bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
     const double a = axes[0];
@@ -154,7 +154,7 @@ bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
     });
 }
 
-bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes, uint32_t count,
+bool UTM2G(const double* in, double* out, bool south, const EllipsoidAxes& axes, uint32_t count,
            uint32_t& failing, std::string& error, const EventPump& pump)
 {
     failing = 0;

@@ -20,7 +20,9 @@
 #include <functional>
 #include <string>
 
-using ELLACHSEN = std::array<double, 2>; // semi-major, semi-minor axis [m]
+using EllipsoidAxes = std::array<double, 2>; // semi-major, semi-minor axis [m]
+// The older name, still used by the main data window.
+using ELLACHSEN = EllipsoidAxes;
 using EventPump = std::function<void()>;
 
 // Packed degrees-minutes-seconds DDDMMSS.sss (first two values) to decimal
@@ -41,13 +43,13 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 // method (Bowring's, at most six steps) for the results of its
 // transformations, which report no such failure; near the surface both
 // reach 1e-12 rad.
-bool KAT2BLH(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 
 // Longitude, latitude [deg] and height [m] to geocentric X, Y, Z [m]. Fails
 // on a longitude outside -180..180 or a latitude outside -90..90 (the limits
 // are accepted).
-bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t count,
+bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 
 // UTM easting (8-digit form with the zone in front) and northing to
@@ -57,5 +59,5 @@ bool BLH2KAT(const double* in, double* out, const ELLACHSEN& axes, uint32_t coun
 // set-up failed). The user-defined ellipsoids 1000 of both sides are put
 // back as they were before the call; the user reference system is left
 // with zero parameters.
-bool UTM2G(const double* in, double* out, bool south, const ELLACHSEN& axes, uint32_t count,
+bool UTM2G(const double* in, double* out, bool south, const EllipsoidAxes& axes, uint32_t count,
            uint32_t& failing, std::string& error, const EventPump& pump = {});

@@ -10,10 +10,10 @@ constexpr double kMinCells = 1024.0;
 constexpr double kPointsPerCell = 4.0;
 } // namespace
 
-void PunktIndex::build(const double* block, uint32_t n, double cellLat, double cellLon)
+void PointIndex::build(const double* block, uint32_t n, double cellLat, double cellLon)
 {
     n_ = n;
-    eintraege_.clear();
+    entries_.clear();
     start_.clear();
     rows_ = cols_ = 0;
 
@@ -44,10 +44,10 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
     cellLon_ = (std::isfinite(cellLon) && cellLon > 0.0) ? cellLon : 1.0;
     // Cells of about kPointsPerCell points on average, or larger: a query
     // then looks at few cells, whether its window is small or wide.
-    const double teil = std::sqrt(static_cast<double>(n) / kPointsPerCell);
-    if (teil > 0.0) {
-        cellLat_ = std::max(cellLat_, spanLat / teil);
-        cellLon_ = std::max(cellLon_, spanLon / teil);
+    const double divisions = std::sqrt(static_cast<double>(n) / kPointsPerCell);
+    if (divisions > 0.0) {
+        cellLat_ = std::max(cellLat_, spanLat / divisions);
+        cellLon_ = std::max(cellLon_, spanLon / divisions);
     }
     const double maxCells = std::max(kMinCells, kCellsPerPoint * n);
     double r = std::floor(spanLat / cellLat_) + 1.0;
@@ -65,7 +65,7 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
     cols_ = static_cast<long>(c);
 
     // Counting sort by cell; within a cell the points keep ascending order.
-    std::vector<uint32_t> zelle(n, UINT32_MAX);
+    std::vector<uint32_t> cellOfPoint(n, UINT32_MAX);
     start_.assign(static_cast<std::size_t>(rows_ * cols_) + 1, 0);
     for (uint32_t k = 0; k < n; ++k) {
         const double lon = block[3 * std::size_t{k}];
@@ -74,22 +74,22 @@ void PunktIndex::build(const double* block, uint32_t n, double cellLat, double c
             continue;
         const long cell =
             cellOf(lat, latMin_, cellLat_, rows_) * cols_ + cellOf(lon, lonMin_, cellLon_, cols_);
-        zelle[k] = static_cast<uint32_t>(cell);
+        cellOfPoint[k] = static_cast<uint32_t>(cell);
         ++start_[static_cast<std::size_t>(cell) + 1];
     }
     for (std::size_t z = 1; z < start_.size(); ++z)
         start_[z] += start_[z - 1];
-    eintraege_.resize(start_.back());
+    entries_.resize(start_.back());
     std::vector<uint32_t> fill(start_.begin(), start_.end() - 1);
     for (uint32_t k = 0; k < n; ++k) {
-        if (zelle[k] == UINT32_MAX)
+        if (cellOfPoint[k] == UINT32_MAX)
             continue;
-        eintraege_[fill[zelle[k]]++] = {block[3 * std::size_t{k} + 1], block[3 * std::size_t{k}],
-                                        k};
+        entries_[fill[cellOfPoint[k]]++] = {block[3 * std::size_t{k} + 1],
+                                            block[3 * std::size_t{k}], k};
     }
 }
 
-long PunktIndex::cellOf(double v, double min, double size, long cells) const
+long PointIndex::cellOf(double v, double min, double size, long cells) const
 {
     const double c = std::floor((v - min) / size);
     if (!(c >= 0.0))
@@ -99,8 +99,8 @@ long PunktIndex::cellOf(double v, double min, double size, long cells) const
     return static_cast<long>(c);
 }
 
-void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
-                       std::vector<uint32_t>& out, bool sortiert) const
+void PointIndex::query(double latLo, double latHi, double lonLo, double lonHi,
+                       std::vector<uint32_t>& out, bool sorted) const
 {
     out.clear();
     if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
@@ -114,20 +114,20 @@ void PunktIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
     const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
     const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
-    long beitragend = 0;
+    long contributing = 0;
     for (long r = r0; r <= r1; ++r) {
         const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
         const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
-        const std::size_t vorher = out.size();
+        const std::size_t before = out.size();
         for (std::size_t e = a; e < b; ++e) {
-            const Eintrag& p = eintraege_[e];
+            const Entry& p = entries_[e];
             if (p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi)
                 out.push_back(p.nr);
         }
-        if (out.size() != vorher)
-            ++beitragend;
+        if (out.size() != before)
+            ++contributing;
     }
     // Cells of one row are contiguous but each cell is sorted on its own.
-    if (sortiert && out.size() > 1 && (beitragend > 1 || c1 > c0))
+    if (sorted && out.size() > 1 && (contributing > 1 || c1 > c0))
         std::sort(out.begin(), out.end());
 }

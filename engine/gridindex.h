@@ -1,4 +1,4 @@
-// PunktIndex: a bucket grid over the source positions of the identical
+// PointIndex: a bucket grid over the source positions of the identical
 // points, for the window searches of the grid node computation.
 //
 // A query returns exactly the points whose source latitude lies in
@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <vector>
 
-class PunktIndex {
+class PointIndex {
 public:
     // block: three doubles per point (longitude, latitude [deg], height);
     // cellLat, cellLon: wished cell size [deg]; the cells are enlarged when
@@ -24,15 +24,15 @@ public:
     void build(const double* block, uint32_t n, double cellLat, double cellLon);
 
     // Clears out and fills it with the point numbers in the window, in
-    // ascending order unless sortiert is false (then in an order of the
+    // ascending order unless sorted is false (then in an order of the
     // index's own, for callers that only count or sort a subset later).
     void query(double latLo, double latHi, double lonLo, double lonHi, std::vector<uint32_t>& out,
-               bool sortiert = true) const;
+               bool sorted = true) const;
 
     uint32_t points() const { return n_; }
 
 private:
-    struct Eintrag {
+    struct Entry {
         double lat;
         double lon;
         uint32_t nr;
@@ -43,6 +43,6 @@ private:
     double latMin_ = 0.0, lonMin_ = 0.0;
     double cellLat_ = 1.0, cellLon_ = 1.0;
     long rows_ = 0, cols_ = 0;
-    std::vector<uint32_t> start_;    // rows_ * cols_ + 1 offsets into eintraege_
-    std::vector<Eintrag> eintraege_; // by cell, ascending point number within a cell
+    std::vector<uint32_t> start_; // rows_ * cols_ + 1 offsets into entries_
+    std::vector<Entry> entries_;  // by cell, ascending point number within a cell
 };

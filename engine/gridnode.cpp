@@ -16,16 +16,16 @@ namespace {
 // latitude is within phi0 - wphi .. phi0 + wphi and its source longitude
 // within lam0 - wlam .. lam0 + wlam, bounds included. The index is queried
 // with exactly these bounds, so both ways agree bit for bit.
-inline bool imFenster(double phi, double lam, double phi0, double lam0, double wphi, double wlam)
+inline bool inWindow(double phi, double lam, double phi0, double lam0, double wphi, double wlam)
 {
     return phi >= phi0 - wphi && phi <= phi0 + wphi && lam >= lam0 - wlam && lam <= lam0 + wlam;
 }
 
-inline double lonVon(const double* b, uint32_t k)
+inline double lonOf(const double* b, uint32_t k)
 {
     return b[3 * std::size_t{k}];
 }
-inline double latVon(const double* b, uint32_t k)
+inline double latOf(const double* b, uint32_t k)
 {
     return b[3 * std::size_t{k} + 1];
 }
@@ -33,25 +33,25 @@ inline double latVon(const double* b, uint32_t k)
 // The 6th smallest of n >= 6 values (a short sorted list of the six
 // smallest so far: most values are larger and pass after one comparison).
 template <class T>
-T sechstKleinster(const T* v, std::size_t n)
+T sixthSmallest(const T* v, std::size_t n)
 {
-    constexpr std::size_t kZahl = knoten::kMindestPunkte;
-    T klein[kZahl];
-    std::copy(v, v + kZahl, klein);
-    std::sort(klein, klein + kZahl);
-    for (std::size_t i = kZahl; i < n; ++i) {
-        if (!(v[i] < klein[kZahl - 1]))
+    constexpr std::size_t kCount = nodetuning::kMinWindowPoints;
+    T smallest[kCount];
+    std::copy(v, v + kCount, smallest);
+    std::sort(smallest, smallest + kCount);
+    for (std::size_t i = kCount; i < n; ++i) {
+        if (!(v[i] < smallest[kCount - 1]))
             continue;
-        std::size_t p = kZahl - 1;
-        for (; p > 0 && v[i] < klein[p - 1]; --p)
-            klein[p] = klein[p - 1];
-        klein[p] = v[i];
+        std::size_t p = kCount - 1;
+        for (; p > 0 && v[i] < smallest[p - 1]; --p)
+            smallest[p] = smallest[p - 1];
+        smallest[p] = v[i];
     }
-    return klein[kZahl - 1];
+    return smallest[kCount - 1];
 }
 
 // Distance of a point from the node in degrees, longitude not scaled.
-inline double abstand(double phi, double lam, double phi0, double lam0)
+inline double distance(double phi, double lam, double phi0, double lam0)
 {
     const double a = phi - phi0;
     const double b = lam - lam0;
@@ -61,12 +61,12 @@ inline double abstand(double phi, double lam, double phi0, double lam0)
 // The shift [arc seconds; latitude north-, longitude west-positive] that the
 // Helmert parameters p give at a position on the source ellipsoid (height
 // 0). False when the transformation fails.
-bool shiftAt(const GitterJob& job, double lam, double phi, const double* p, double& dphi,
+bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double& dphi,
              double& dlam)
 {
     double lam1 = 0.0;
     double phi1 = 0.0;
-    if (!terrakit::helmerttrans(lam, phi, job.achsenQuelle.data(), p, job.achsenZiel.data(), &lam1,
+    if (!terrakit::helmerttrans(lam, phi, job.sourceAxes.data(), p, job.targetAxes.data(), &lam1,
                                 &phi1))
         return false;
     dphi = (phi1 - phi) * 3600.0;
@@ -78,153 +78,154 @@ bool shiftAt(const GitterJob& job, double lam, double phi, const double* p, doub
 
 namespace {
 // "00" "01" ... "99": two digits per lookup.
-constexpr char kZiffernpaare[] =
+constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-inline void zweiZiffern(uint32_t n, char* out)
+inline void twoDigits(uint32_t n, char* out)
 {
-    std::memcpy(out, kZiffernpaare + 2 * n, 2);
+    std::memcpy(out, kDigitPairs + 2 * n, 2);
 }
 } // namespace
 
-bool ntv2Zahl10_6(double v, char out[10])
+bool ntv2Number10_6(double v, char out[10])
 {
     if (!std::isfinite(v) || std::fabs(v) >= 1e9)
         return false;
-    // |v| * 1e6 exactly as p + fehler (two-product). Below 1e15 the unit in
+    // |v| * 1e6 exactly as p + roundingError (two-product). Below 1e15 the unit in
     // the last place of p is at most 1/8, so t = frac(p) - 0.5 is exact and,
-    // unless zero, larger than |fehler|: the half-away-from-zero decision on
+    // unless zero, larger than |roundingError|: the half-away-from-zero decision on
     // the exact binary value needs no further rounding. (When p itself is
-    // whole, a negative fehler puts the value a hair below p, which still
+    // whole, a negative roundingError puts the value a hair below p, which still
     // rounds to p.)
     const double a = std::fabs(v);
     const double p = a * 1e6;
-    const double fehler = std::fma(a, 1e6, -p);
-    double ganz = std::floor(p);
-    const double t = (p - ganz) - 0.5;
-    if (t > 0.0 || (t == 0.0 && fehler >= 0.0))
-        ganz += 1.0;
+    const double roundingError = std::fma(a, 1e6, -p);
+    double whole = std::floor(p);
+    const double t = (p - whole) - 0.5;
+    if (t > 0.0 || (t == 0.0 && roundingError >= 0.0))
+        whole += 1.0;
     // Ten characters hold 6 decimals, the point and 3 integer digits, or 2
     // digits and a sign (a value that rounds to zero has none).
-    const bool minus = v < 0.0 && ganz > 0.0;
-    if (ganz >= (minus ? 1e8 : 1e9))
+    const bool minus = v < 0.0 && whole > 0.0;
+    if (whole >= (minus ? 1e8 : 1e9))
         return false;
-    const auto n = static_cast<uint32_t>(ganz);
-    const uint32_t vorn = n / 1000000;
-    const uint32_t nach = n % 1000000;
-    zweiZiffern(nach / 10000, out + 4);
-    zweiZiffern(nach / 100 % 100, out + 6);
-    zweiZiffern(nach % 100, out + 8);
+    const auto n = static_cast<uint32_t>(whole);
+    const uint32_t intPart = n / 1000000;
+    const uint32_t fraction = n % 1000000;
+    twoDigits(fraction / 10000, out + 4);
+    twoDigits(fraction / 100 % 100, out + 6);
+    twoDigits(fraction % 100, out + 8);
     out[3] = '.';
-    int frei; // last position left of the digits
-    if (vorn >= 100) {
-        out[0] = static_cast<char>('0' + vorn / 100);
-        zweiZiffern(vorn % 100, out + 1);
-        frei = -1;
-    } else if (vorn >= 10) {
-        zweiZiffern(vorn, out + 1);
-        frei = 0;
+    int blank; // last position left of the digits
+    if (intPart >= 100) {
+        out[0] = static_cast<char>('0' + intPart / 100);
+        twoDigits(intPart % 100, out + 1);
+        blank = -1;
+    } else if (intPart >= 10) {
+        twoDigits(intPart, out + 1);
+        blank = 0;
     } else {
-        out[2] = static_cast<char>('0' + vorn);
-        frei = 1;
+        out[2] = static_cast<char>('0' + intPart);
+        blank = 1;
     }
     if (minus)
-        out[frei--] = '-';
-    for (; frei >= 0; --frei)
-        out[frei] = ' ';
+        out[blank--] = '-';
+    for (; blank >= 0; --blank)
+        out[blank] = ' ';
     return true;
 }
 
-bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41])
+bool ntv2NodeRecord(double dphi, double dlam, double q, char out[41])
 {
     std::memset(out, ' ', 40);
     out[40] = '\0';
-    if (!ntv2Zahl10_6(dphi, out) || !ntv2Zahl10_6(dlam, out + 10) || !ntv2Zahl10_6(q, out + 20))
+    if (!ntv2Number10_6(dphi, out) || !ntv2Number10_6(dlam, out + 10) ||
+        !ntv2Number10_6(q, out + 20))
         return false;
     std::memcpy(out + 30, out + 20, 10);
     return true;
 }
 
-KnotenRechner::KnotenRechner(const GitterJob& job)
+NodeComputer::NodeComputer(const GridJob& job)
     : job_(job), hphi_(job.LAT_INC / 2.0), hlam_(job.LON_INC / 2.0)
 {}
 
-void KnotenRechner::fenster(double phi0, double lam0, double wphi, double wlam,
-                            std::vector<uint32_t>& out)
+void NodeComputer::window(double phi0, double lam0, double wphi, double wlam,
+                          std::vector<uint32_t>& out)
 {
     if (job_.index) {
-        // Unsorted: suchSchritte() puts the points it selects in point order.
+        // Unsorted: searchSteps() puts the points it selects in point order.
         job_.index->query(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam, out, false);
         return;
     }
     out.clear();
     for (uint32_t k = 0; k < job_.n; ++k)
-        if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam))
+        if (inWindow(latOf(job_.source, k), lonOf(job_.source, k), phi0, lam0, wphi, wlam))
             out.push_back(k);
 }
 
-void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
+void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
 {
-    e = KnotenErgebnis{};
+    e = NodeResult{};
     const double phi0 = job_.S_LAT + i * job_.LAT_INC;
     const double lam0 = job_.E_LON - j * job_.LON_INC;
-    schritt_ = 0;
-    naechster_ = -1;
-    gefangen_ = false;
-    auswahl_.clear();
-    kandidaten_.clear();
+    step_ = 0;
+    nearest_ = -1;
+    snapped_ = false;
+    selection_.clear();
+    candidates_.clear();
     try {
-        if (job_.modell == GitterModell::Zwang)
-            waehleZwang(phi0, lam0);
+        if (job_.model == GridModel::Forced)
+            selectForced(phi0, lam0);
         else
-            waehleGitterweit(phi0, lam0);
+            selectGridWide(phi0, lam0);
 
         // Acceptance: without a nearest point a selection needs 6 points.
-        if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte)
-            auswahl_.clear();
-        e.schrittzahl = schritt_;
-        if (!auswahl_.empty()) {
-            schaetze(phi0, lam0, e);
-            if (e.fehler != 0)
+        if (nearest_ < 0 && selection_.size() < nodetuning::kMinWindowPoints)
+            selection_.clear();
+        e.step = step_;
+        if (!selection_.empty()) {
+            estimate(phi0, lam0, e);
+            if (e.error != 0)
                 return;
         }
 
-        if (naechster_ >= 0) {
-            const uint32_t p = static_cast<uint32_t>(naechster_);
-            e.naechster = true;
-            e.gefangen = gefangen_;
-            e.naechsterDphi = (latVon(job_.ziel, p) - latVon(job_.quelle, p)) * 3600.0;
-            e.naechsterDlam = (lonVon(job_.ziel, p) - lonVon(job_.quelle, p)) * 3600.0 * (-1.0);
+        if (nearest_ >= 0) {
+            const uint32_t p = static_cast<uint32_t>(nearest_);
+            e.nearest = true;
+            e.snapped = snapped_;
+            e.nearestDphi = (latOf(job_.target, p) - latOf(job_.source, p)) * 3600.0;
+            e.nearestDlam = (lonOf(job_.target, p) - lonOf(job_.source, p)) * 3600.0 * (-1.0);
             carryNearest(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
-        if (!e.lokal && !e.naechster && job_.modell != GitterModell::Gueltigkeit)
-            e.allePunkteOk = shiftAt(job_, lam0, phi0, job_.helmert.data(), e.alleDphi, e.alleDlam);
+        if (!e.local && !e.nearest && job_.model != GridModel::ValidityAreas)
+            e.allPointsOk = shiftAt(job_, lam0, phi0, job_.helmert.data(), e.allDphi, e.allDlam);
 
-        if (e.naechster) {
-            e.dphi = e.naechsterDphi;
-            e.dlam = e.naechsterDlam;
-            e.q = job_.qualitaet ? (e.gefangen ? 1.0 : 0.75) : 0.0;
-            e.fertig = true;
-        } else if (e.lokal) {
-            e.fertig = true;
-        } else if (job_.modell == GitterModell::Gitterweit) {
-            e.dphi = e.allePunkteOk ? e.alleDphi : 0.0;
-            e.dlam = e.allePunkteOk ? e.alleDlam : 0.0;
+        if (e.nearest) {
+            e.dphi = e.nearestDphi;
+            e.dlam = e.nearestDlam;
+            e.q = job_.writeAccuracy ? (e.snapped ? 1.0 : 0.75) : 0.0;
+            e.done = true;
+        } else if (e.local) {
+            e.done = true;
+        } else if (job_.model == GridModel::GridWide) {
+            e.dphi = e.allPointsOk ? e.allDphi : 0.0;
+            e.dlam = e.allPointsOk ? e.allDlam : 0.0;
             e.q = 0.0;
-            e.fertig = true;
-        } else if (job_.modell == GitterModell::Gueltigkeit) {
+            e.done = true;
+        } else if (job_.model == GridModel::ValidityAreas) {
             e.dphi = 0.0;
             e.dlam = 0.0;
             e.q = -99.0;
-            e.fertig = true;
+            e.done = true;
         }
-        if (e.fertig)
-            e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
+        if (e.done)
+            e.fits = ntv2NodeRecord(e.dphi, e.dlam, e.q, e.record);
     } catch (const std::bad_alloc&) {
-        e.fehler = kMsgNoMemory;
+        e.error = kMsgNoMemory;
     }
 }
 
@@ -236,37 +237,37 @@ void KnotenRechner::rechne(int32_t i, int32_t j, KnotenErgebnis& e)
 // (The node's local estimate, where it has one, would carry it as well; it
 // is made from the few points within half a mesh and carries no better.)
 // When either transformation fails the point's shift stays as observed.
-void KnotenRechner::carryNearest(double phi0, double lam0, uint32_t p, KnotenErgebnis& e)
+void NodeComputer::carryNearest(double phi0, double lam0, uint32_t p, NodeResult& e)
 {
     const double* parameters = job_.helmert.data();
     double nodeDphi = 0.0, nodeDlam = 0.0, pointDphi = 0.0, pointDlam = 0.0;
     if (!shiftAt(job_, lam0, phi0, parameters, nodeDphi, nodeDlam) ||
-        !shiftAt(job_, lonVon(job_.quelle, p), latVon(job_.quelle, p), parameters, pointDphi,
+        !shiftAt(job_, lonOf(job_.source, p), latOf(job_.source, p), parameters, pointDphi,
                  pointDlam))
         return;
-    e.naechsterDphi += nodeDphi - pointDphi;
-    e.naechsterDlam += nodeDlam - pointDlam;
+    e.nearestDphi += nodeDphi - pointDphi;
+    e.nearestDlam += nodeDlam - pointDlam;
 }
 
 // The window search through the band of the node's row: every point of the
 // band whose longitude lies in lam0 - wlam .. lam0 + wlam, which is one run
-// of the band sorted by longitude; the same points as fenster(), in another
+// of the band sorted by longitude; the same points as window(), in another
 // order. The band comes from the index once per row and window height.
-void KnotenRechner::streifen(double phi0, double lam0, double wphi, double wlam,
-                             std::vector<uint32_t>& out)
+void NodeComputer::band(double phi0, double lam0, double wphi, double wlam,
+                        std::vector<uint32_t>& out)
 {
     out.clear();
-    if (!(phi0 == streifenPhi_ && wphi == streifenW_)) {
-        const double alle = std::numeric_limits<double>::infinity();
-        job_.index->query(phi0 - wphi, phi0 + wphi, -alle, alle, puffer_, false);
-        streifen_.clear();
-        for (uint32_t k : puffer_)
-            streifen_.push_back({lonVon(job_.quelle, k), k});
-        std::sort(streifen_.begin(), streifen_.end(),
-                  [](const StreifenPunkt& a, const StreifenPunkt& b) { return a.lon < b.lon; });
-        streifenPhi_ = phi0;
-        streifenW_ = wphi;
-        streifenA_ = streifenB_ = 0;
+    if (!(phi0 == bandPhi_ && wphi == bandHalfHeight_)) {
+        const double unbounded = std::numeric_limits<double>::infinity();
+        job_.index->query(phi0 - wphi, phi0 + wphi, -unbounded, unbounded, buffer_, false);
+        band_.clear();
+        for (uint32_t k : buffer_)
+            band_.push_back({lonOf(job_.source, k), k});
+        std::sort(band_.begin(), band_.end(),
+                  [](const BandPoint& a, const BandPoint& b) { return a.lon < b.lon; });
+        bandPhi_ = phi0;
+        bandHalfHeight_ = wphi;
+        bandA_ = bandB_ = 0;
     }
     const double lo = lam0 - wlam;
     const double hi = lam0 + wlam;
@@ -275,127 +276,127 @@ void KnotenRechner::streifen(double phi0, double lam0, double wphi, double wlam,
     // a: the first point with lon >= lo, b: the first with lon > hi. The
     // nodes of a row come one after the other, so both move only a little
     // from where the last node left them.
-    const std::size_t n = streifen_.size();
-    std::size_t a = streifenA_;
-    while (a > 0 && streifen_[a - 1].lon >= lo)
+    const std::size_t n = band_.size();
+    std::size_t a = bandA_;
+    while (a > 0 && band_[a - 1].lon >= lo)
         --a;
-    while (a < n && streifen_[a].lon < lo)
+    while (a < n && band_[a].lon < lo)
         ++a;
-    std::size_t b = std::max(a, streifenB_);
-    while (b > a && streifen_[b - 1].lon > hi)
+    std::size_t b = std::max(a, bandB_);
+    while (b > a && band_[b - 1].lon > hi)
         --b;
-    while (b < n && streifen_[b].lon <= hi)
+    while (b < n && band_[b].lon <= hi)
         ++b;
-    streifenA_ = a;
-    streifenB_ = b;
+    bandA_ = a;
+    bandB_ = b;
     for (std::size_t p = a; p < b; ++p)
-        out.push_back(streifen_[p].nr);
+        out.push_back(band_[p].nr);
 }
 
 // Grid-wide and validity-area models: candidates within 4 meshes.
-void KnotenRechner::waehleGitterweit(double phi0, double lam0)
+void NodeComputer::selectGridWide(double phi0, double lam0)
 {
-    const double grenze = knoten::kSuchStufen;
+    const double limit = nodetuning::kSearchSteps;
     if (job_.index)
-        streifen(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
+        band(phi0, lam0, limit * hphi_, limit * hlam_, candidates_);
     else
-        fenster(phi0, lam0, grenze * hphi_, grenze * hlam_, kandidaten_);
-    if (kandidaten_.empty())
+        window(phi0, lam0, limit * hphi_, limit * hlam_, candidates_);
+    if (candidates_.empty())
         return;
     if (job_.index)
-        suchSchritte(phi0, lam0, knoten::kSuchStufen);
+        searchSteps(phi0, lam0, nodetuning::kSearchSteps);
     else
-        suchSchritteDirekt(phi0, lam0, knoten::kSuchStufen);
+        searchStepsDirect(phi0, lam0, nodetuning::kSearchSteps);
 }
 
 // Forced-values model: growing zones until 6 points are found, then rings.
-void KnotenRechner::waehleZwang(double phi0, double lam0)
+void NodeComputer::selectForced(double phi0, double lam0)
 {
     const double ephi = (job_.N_LAT - job_.S_LAT) / 2.0;
     const double elam = (job_.E_LON - job_.W_LON) / 2.0;
-    double vorPhi = ephi / (knoten::kZonenTeiler + 1);
-    double vorLam = elam / (knoten::kZonenTeiler + 1);
-    double fundPhi = 0.0, fundLam = 0.0;
-    bool gefunden = false;
-    for (int d = knoten::kZonenTeiler; d >= 2; --d) {
-        fenster(phi0, lam0, ephi / d, elam / d, zone_);
-        if (zone_.size() >= knoten::kMindestPunkte) {
-            fundPhi = ephi / d;
-            fundLam = elam / d;
-            gefunden = true;
+    double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
+    double prevLam = elam / (nodetuning::kZoneDivisor + 1);
+    double foundPhi = 0.0, foundLam = 0.0;
+    bool found = false;
+    for (int d = nodetuning::kZoneDivisor; d >= 2; --d) {
+        window(phi0, lam0, ephi / d, elam / d, zone_);
+        if (zone_.size() >= nodetuning::kMinWindowPoints) {
+            foundPhi = ephi / d;
+            foundLam = elam / d;
+            found = true;
             break;
         }
-        vorPhi = ephi / d;
-        vorLam = elam / d;
+        prevPhi = ephi / d;
+        prevLam = elam / d;
     }
-    if (!gefunden) {
+    if (!found) {
         zone_.resize(job_.n);
         for (uint32_t k = 0; k < job_.n; ++k)
             zone_[k] = k;
-        vorPhi = ephi / 2;
-        vorLam = elam / 2;
-        fundPhi = ephi;
-        fundLam = elam;
+        prevPhi = ephi / 2;
+        prevLam = elam / 2;
+        foundPhi = ephi;
+        foundLam = elam;
     }
-    if (zone_.size() < knoten::kMindestPunkte)
+    if (zone_.size() < nodetuning::kMinWindowPoints)
         return;
 
     // Ring refinement: previous zone plus s tenths of the step.
-    const double deltaPhi = fundPhi - vorPhi;
-    const double deltaLam = fundLam - vorLam;
-    bool genug = false;
-    for (int s = 1; s < knoten::kRingStufen; ++s) {
-        const double wphi = vorPhi + deltaPhi / (static_cast<double>(knoten::kRingStufen) / s);
-        const double wlam = vorLam + deltaLam / (static_cast<double>(knoten::kRingStufen) / s);
-        kandidaten_.clear();
+    const double deltaPhi = foundPhi - prevPhi;
+    const double deltaLam = foundLam - prevLam;
+    bool enough = false;
+    for (int s = 1; s < nodetuning::kRingSteps; ++s) {
+        const double wphi = prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
+        const double wlam = prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
+        candidates_.clear();
         for (uint32_t k : zone_)
-            if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam))
-                kandidaten_.push_back(k);
-        if (kandidaten_.size() >= knoten::kMindestPunkte) {
-            genug = true;
+            if (inWindow(latOf(job_.source, k), lonOf(job_.source, k), phi0, lam0, wphi, wlam))
+                candidates_.push_back(k);
+        if (candidates_.size() >= nodetuning::kMinWindowPoints) {
+            enough = true;
             break;
         }
     }
-    if (!genug)
-        kandidaten_ = zone_;
+    if (!enough)
+        candidates_ = zone_;
 
-    const long grenze = 4L * std::max(job_.MashLat, job_.MashLon) + 1;
-    const int l = static_cast<int>(std::min<long>(grenze, 0x7ffffffe));
+    const long limit = 4L * std::max(job_.MashLat, job_.MashLon) + 1;
+    const int l = static_cast<int>(std::min<long>(limit, 0x7ffffffe));
     if (job_.index)
-        suchSchritte(phi0, lam0, l);
+        searchSteps(phi0, lam0, l);
     else
-        suchSchritteDirekt(phi0, lam0, l);
+        searchStepsDirect(phi0, lam0, l);
 }
 
 // The nearest point of step 1's selection: the nearest one within the
 // catch window (a caught point); failing that, when the selection is too
 // small for a transformation, the nearest one of the selection.
-void KnotenRechner::suchNaechsten(double phi0, double lam0)
+void NodeComputer::findNearest(double phi0, double lam0)
 {
-    if (auswahl_.empty())
+    if (selection_.empty())
         return;
-    const double fphi = knoten::kFangFaktor * hphi_;
-    const double flam = knoten::kFangFaktor * hlam_;
-    double best = knoten::kStartAbstand;
-    for (uint32_t p : auswahl_) {
-        const double phi = latVon(job_.quelle, p);
-        const double lam = lonVon(job_.quelle, p);
-        if (!imFenster(phi, lam, phi0, lam0, fphi, flam))
+    const double fphi = nodetuning::kSnapFactor * hphi_;
+    const double flam = nodetuning::kSnapFactor * hlam_;
+    double best = nodetuning::kStartDistance;
+    for (uint32_t p : selection_) {
+        const double phi = latOf(job_.source, p);
+        const double lam = lonOf(job_.source, p);
+        if (!inWindow(phi, lam, phi0, lam0, fphi, flam))
             continue;
-        const double d = abstand(phi, lam, phi0, lam0);
+        const double d = distance(phi, lam, phi0, lam0);
         if (d < best) {
             best = d;
-            naechster_ = p;
-            gefangen_ = true;
+            nearest_ = p;
+            snapped_ = true;
         }
     }
-    if (naechster_ < 0 && auswahl_.size() < knoten::kMindestPunkte) {
-        best = knoten::kStartAbstand;
-        for (uint32_t p : auswahl_) {
-            const double d = abstand(latVon(job_.quelle, p), lonVon(job_.quelle, p), phi0, lam0);
+    if (nearest_ < 0 && selection_.size() < nodetuning::kMinWindowPoints) {
+        best = nodetuning::kStartDistance;
+        for (uint32_t p : selection_) {
+            const double d = distance(latOf(job_.source, p), lonOf(job_.source, p), phi0, lam0);
             if (d < best) {
                 best = d;
-                naechster_ = p;
+                nearest_ = p;
             }
         }
     }
@@ -403,45 +404,45 @@ void KnotenRechner::suchNaechsten(double phi0, double lam0)
 
 // The search steps as they read: for m = 1, 2, ... take every candidate in
 // the window of m half meshes, look for a nearest point at m = 1, stop at 6
-// points or a nearest point. The reference for suchSchritte().
-void KnotenRechner::suchSchritteDirekt(double phi0, double lam0, int grenze)
+// points or a nearest point. The reference for searchSteps().
+void NodeComputer::searchStepsDirect(double phi0, double lam0, int limit)
 {
-    for (int m = 1; m <= grenze; ++m) {
+    for (int m = 1; m <= limit; ++m) {
         const double wphi = m * hphi_;
         const double wlam = m * hlam_;
-        auswahl_.clear();
-        for (uint32_t k : kandidaten_) {
-            if (imFenster(latVon(job_.quelle, k), lonVon(job_.quelle, k), phi0, lam0, wphi, wlam)) {
-                auswahl_.push_back(k);
-                if (auswahl_.size() >= knoten::kPunktGrenze)
+        selection_.clear();
+        for (uint32_t k : candidates_) {
+            if (inWindow(latOf(job_.source, k), lonOf(job_.source, k), phi0, lam0, wphi, wlam)) {
+                selection_.push_back(k);
+                if (selection_.size() >= nodetuning::kWindowPointCap)
                     break;
             }
         }
-        schritt_ = m;
+        step_ = m;
         if (m == 1)
-            suchNaechsten(phi0, lam0);
-        if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0)
+            findNearest(phi0, lam0);
+        if (selection_.size() >= nodetuning::kMinWindowPoints || nearest_ >= 0)
             return;
     }
 }
 
-// The same result as suchSchritteDirekt() without running every step, and
+// The same result as searchStepsDirect() without running every step, and
 // with the candidates in any order (the selection is sorted): each
 // candidate's first step (the smallest m whose window holds it) is found
 // with the same window comparisons, which are monotone in m; the step at
 // which the search stops is then the 6th smallest first step.
-void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
+void NodeComputer::searchSteps(double phi0, double lam0, int limit)
 {
-    const std::size_t k = kandidaten_.size();
-    schaetz_.resize(k);
-    const double gross = static_cast<double>(grenze) + 1.0;
+    const std::size_t k = candidates_.size();
+    guess_.resize(k);
+    const double beyond = static_cast<double>(limit) + 1.0;
     // Only a first guess of the step; the window comparisons decide.
     const double invPhi = 1.0 / hphi_;
     const double invLam = 1.0 / hlam_;
     for (std::size_t c = 0; c < k; ++c) {
-        const uint32_t p = kandidaten_[c];
-        schaetz_[c] = std::max(std::fabs(latVon(job_.quelle, p) - phi0) * invPhi,
-                               std::fabs(lonVon(job_.quelle, p) - lam0) * invLam);
+        const uint32_t p = candidates_[c];
+        guess_[c] = std::max(std::fabs(latOf(job_.source, p) - phi0) * invPhi,
+                             std::fabs(lonOf(job_.source, p) - lam0) * invLam);
     }
     // The guess is off by rounding only, far less than one step (a half
     // mesh above 1e-11 degrees against a rounding of some 1e-13 degrees in
@@ -450,126 +451,126 @@ void KnotenRechner::suchSchritte(double phi0, double lam0, int grenze)
     // among the six nearest need their exact step: those whose lower bound
     // does not exceed the 6th smallest upper bound (and step 2, which the
     // later steps use at least). Only these, with a step within the limit,
-    // are kept (stufe_, nahe_); the others change neither the 6th smallest
+    // are kept (firstStep_, near_); the others change neither the 6th smallest
     // step nor any selection up to it.
-    int schranke = grenze + 1;
-    if (k > knoten::kMindestPunkte && hphi_ > 1e-11 && hlam_ > 1e-11) {
-        auto obere = [&](std::size_t c) {
-            return schaetz_[c] <= gross ? std::min<double>(gross, std::ceil(schaetz_[c]) + 1.0)
-                                        : gross;
+    int bound = limit + 1;
+    if (k > nodetuning::kMinWindowPoints && hphi_ > 1e-11 && hlam_ > 1e-11) {
+        auto upperBound = [&](std::size_t c) {
+            return guess_[c] <= beyond ? std::min<double>(beyond, std::ceil(guess_[c]) + 1.0)
+                                       : beyond;
         };
         // The bounds are whole numbers, mostly small: counted in bins
         // first, sorted out only when the 6th lies beyond them.
-        constexpr int kFaecher = 64;
-        uint32_t zahl[kFaecher + 1] = {};
+        constexpr int kBins = 64;
+        uint32_t binCount[kBins + 1] = {};
         for (std::size_t c = 0; c < k; ++c)
-            ++zahl[static_cast<int>(std::min<double>(obere(c), kFaecher))];
-        int sechste = 0;
-        for (uint32_t summe = 0; sechste < kFaecher; ++sechste) {
-            summe += zahl[sechste];
-            if (summe >= knoten::kMindestPunkte)
+            ++binCount[static_cast<int>(std::min<double>(upperBound(c), kBins))];
+        int sixth = 0;
+        for (uint32_t sum = 0; sixth < kBins; ++sixth) {
+            sum += binCount[sixth];
+            if (sum >= nodetuning::kMinWindowPoints)
                 break;
         }
-        if (sechste == kFaecher) {
-            puffer_.resize(k);
+        if (sixth == kBins) {
+            buffer_.resize(k);
             for (std::size_t c = 0; c < k; ++c)
-                puffer_[c] = static_cast<uint32_t>(obere(c));
-            sechste = static_cast<int>(sechstKleinster(puffer_.data(), k));
+                buffer_[c] = static_cast<uint32_t>(upperBound(c));
+            sixth = static_cast<int>(sixthSmallest(buffer_.data(), k));
         }
-        schranke = std::max(2, sechste);
+        bound = std::max(2, sixth);
     }
-    stufe_.clear();
-    nahe_.clear();
+    firstStep_.clear();
+    near_.clear();
     for (std::size_t c = 0; c < k; ++c) {
-        const double schaetz = schaetz_[c];
-        if (!(schaetz <= gross))
+        const double guess = guess_[c];
+        if (!(guess <= beyond))
             continue;
-        const int start = std::max(1, static_cast<int>(std::ceil(schaetz)) - 1);
-        if (start > schranke)
+        const int start = std::max(1, static_cast<int>(std::ceil(guess)) - 1);
+        if (start > bound)
             continue;
-        const uint32_t p = kandidaten_[c];
-        const double phi = latVon(job_.quelle, p);
-        const double lam = lonVon(job_.quelle, p);
+        const uint32_t p = candidates_[c];
+        const double phi = latOf(job_.source, p);
+        const double lam = lonOf(job_.source, p);
         int m = start;
-        while (m <= grenze && !imFenster(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
+        while (m <= limit && !inWindow(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
             ++m;
         // Steps below the start are only possible when the start itself
         // already held the point (the guess was too high).
         if (m == start)
-            while (m > 1 && imFenster(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
+            while (m > 1 && inWindow(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
                 --m;
-        if (m <= grenze) {
-            stufe_.push_back(m);
-            nahe_.push_back(p);
+        if (m <= limit) {
+            firstStep_.push_back(m);
+            near_.push_back(p);
         }
     }
 
     // The selection of step m in point order (the candidates come from the
     // index unsorted), at most the point cap's first points.
-    auto waehle = [&](int m) {
-        auswahl_.clear();
-        for (std::size_t c = 0; c < stufe_.size(); ++c)
-            if (stufe_[c] <= m)
-                auswahl_.push_back(nahe_[c]);
-        std::sort(auswahl_.begin(), auswahl_.end());
-        if (auswahl_.size() > knoten::kPunktGrenze)
-            auswahl_.resize(knoten::kPunktGrenze);
-        schritt_ = m;
+    auto select = [&](int m) {
+        selection_.clear();
+        for (std::size_t c = 0; c < firstStep_.size(); ++c)
+            if (firstStep_[c] <= m)
+                selection_.push_back(near_[c]);
+        std::sort(selection_.begin(), selection_.end());
+        if (selection_.size() > nodetuning::kWindowPointCap)
+            selection_.resize(nodetuning::kWindowPointCap);
+        step_ = m;
     };
 
     // Step 1, with its nearest-point search.
-    waehle(1);
-    suchNaechsten(phi0, lam0);
-    if (auswahl_.size() >= knoten::kMindestPunkte || naechster_ >= 0 || grenze <= 1)
+    select(1);
+    findNearest(phi0, lam0);
+    if (selection_.size() >= nodetuning::kMinWindowPoints || nearest_ >= 0 || limit <= 1)
         return;
 
     // Later steps: the 6th smallest first step, or the last step.
-    int sechsterSchritt = grenze + 1;
-    if (stufe_.size() >= knoten::kMindestPunkte)
-        sechsterSchritt = sechstKleinster(stufe_.data(), stufe_.size());
-    if (sechsterSchritt > grenze) {
+    int sixthStep = limit + 1;
+    if (firstStep_.size() >= nodetuning::kMinWindowPoints)
+        sixthStep = sixthSmallest(firstStep_.data(), firstStep_.size());
+    if (sixthStep > limit) {
         // The search runs to the last step and ends there with fewer than
-        // 6 points and no nearest point: rechne() empties such a selection.
-        schritt_ = grenze;
-        auswahl_.clear();
+        // 6 points and no nearest point: compute() empties such a selection.
+        step_ = limit;
+        selection_.clear();
         return;
     }
-    waehle(std::max(2, sechsterSchritt));
+    select(std::max(2, sixthStep));
 }
 
 // Local Helmert estimate from the selection, applied to the node.
-void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
+void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
 {
-    const uint32_t k = static_cast<uint32_t>(auswahl_.size());
-    kartQ_.resize(3 * std::size_t{k});
-    kartZ_.resize(3 * std::size_t{k});
-    if (job_.kartQuelle) {
+    const uint32_t k = static_cast<uint32_t>(selection_.size());
+    cartSource_.resize(3 * std::size_t{k});
+    cartTarget_.resize(3 * std::size_t{k});
+    if (job_.cartSource) {
         // The conversions made beforehand, point by point: the first
         // selected point whose source fails, else the first whose target
         // fails, is the one the block conversions would stop at.
         for (uint8_t bit : {uint8_t{1}, uint8_t{2}})
             for (uint32_t c = 0; c < k; ++c)
-                if (!(job_.kartOk[auswahl_[c]] & bit)) {
-                    e.fehler = kMsgGeocentricFailed;
-                    e.fehlerPos = c + 1;
+                if (!(job_.cartOk[selection_[c]] & bit)) {
+                    e.error = kMsgGeocentricFailed;
+                    e.errorPos = c + 1;
                     return;
                 }
         for (uint32_t c = 0; c < k; ++c) {
-            const std::size_t p = 3 * std::size_t{auswahl_[c]};
-            std::memcpy(&kartQ_[3 * std::size_t{c}], job_.kartQuelle + p, 3 * sizeof(double));
-            std::memcpy(&kartZ_[3 * std::size_t{c}], job_.kartZiel + p, 3 * sizeof(double));
+            const std::size_t p = 3 * std::size_t{selection_[c]};
+            std::memcpy(&cartSource_[3 * std::size_t{c}], job_.cartSource + p, 3 * sizeof(double));
+            std::memcpy(&cartTarget_[3 * std::size_t{c}], job_.cartTarget + p, 3 * sizeof(double));
         }
     } else {
         for (uint32_t c = 0; c < k; ++c) {
-            const std::size_t p = 3 * std::size_t{auswahl_[c]};
-            std::memcpy(&kartQ_[3 * std::size_t{c}], job_.quelle + p, 3 * sizeof(double));
-            std::memcpy(&kartZ_[3 * std::size_t{c}], job_.ziel + p, 3 * sizeof(double));
+            const std::size_t p = 3 * std::size_t{selection_[c]};
+            std::memcpy(&cartSource_[3 * std::size_t{c}], job_.source + p, 3 * sizeof(double));
+            std::memcpy(&cartTarget_[3 * std::size_t{c}], job_.target + p, 3 * sizeof(double));
         }
-        uint32_t fehlend = 0;
-        if (!BLH2KAT(kartQ_.data(), kartQ_.data(), job_.achsenQuelle, k, fehlend) ||
-            !BLH2KAT(kartZ_.data(), kartZ_.data(), job_.achsenZiel, k, fehlend)) {
-            e.fehler = kMsgGeocentricFailed;
-            e.fehlerPos = fehlend;
+        uint32_t failedAt = 0;
+        if (!BLH2KAT(cartSource_.data(), cartSource_.data(), job_.sourceAxes, k, failedAt) ||
+            !BLH2KAT(cartTarget_.data(), cartTarget_.data(), job_.targetAxes, k, failedAt)) {
+            e.error = kMsgGeocentricFailed;
+            e.errorPos = failedAt;
             return;
         }
     }
@@ -578,32 +579,32 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
     if (k < 3)
         return;
 
-    int16_t iterationen = 0;
+    int16_t iterations = 0;
     double p[7] = {0, 0, 0, 0, 0, 0, 0};
-    if (!terrakit::gettranshelmert(kartQ_.data(), kartZ_.data(), k, 1, knoten::kIterationen,
-                                   &iterationen, p, nullptr))
+    if (!terrakit::gettranshelmert(cartSource_.data(), cartTarget_.data(), k, 1,
+                                   nodetuning::kIterationLimit, &iterations, p, nullptr))
         return;
-    if (iterationen == knoten::kIterationen || std::fabs(p[6]) > knoten::kMassstabGrenze)
+    if (iterations == nodetuning::kIterationLimit || std::fabs(p[6]) > nodetuning::kScaleLimit)
         return;
     for (double v : p)
         if (!std::isfinite(v))
             return;
-    e.parameterGesetzt = true;
-    std::copy(p, p + 7, e.parameter.begin());
+    e.parametersSet = true;
+    std::copy(p, p + 7, e.parameters.begin());
 
     double lam1 = 0.0;
     double phi1 = 0.0;
-    if (!terrakit::helmerttrans(lam0, phi0, job_.achsenQuelle.data(), p, job_.achsenZiel.data(),
+    if (!terrakit::helmerttrans(lam0, phi0, job_.sourceAxes.data(), p, job_.targetAxes.data(),
                                 &lam1, &phi1))
         return;
     // The correction moves only the node's own shift, which a nearest point
     // replaces.
-    if (job_.klaffungen && naechster_ < 0)
-        korrigiere(lam1, phi1, k, p);
+    if (job_.correctResiduals && nearest_ < 0)
+        correct(lam1, phi1, k, p);
     e.dphi = (phi1 - phi0) * 3600.0;
     e.dlam = (lam1 - lam0) * 3600.0 * (-1.0);
-    e.q = job_.qualitaet ? 1.0 / schritt_ : 0.0;
-    e.lokal = true;
+    e.q = job_.writeAccuracy ? 1.0 / step_ : 0.0;
+    e.local = true;
 }
 
 // The residual correction of a transformed position, as the engine's
@@ -611,54 +612,55 @@ void KnotenRechner::schaetze(double phi0, double lam0, KnotenErgebnis& e)
 // it): position to geocentric on the target ellipsoid, residuals of the
 // selected points, their distribution onto the position, back to
 // geographic. A failing step leaves the position as it was.
-bool KnotenRechner::korrigiere(double& lam1, double& phi1, uint32_t k, const double* p)
+bool NodeComputer::correct(double& lam1, double& phi1, uint32_t k, const double* p)
 {
     double pos[3] = {lam1, phi1, 0.0};
-    uint32_t fehlend = 0;
-    if (!BLH2KAT(pos, pos, job_.achsenZiel, 1, fehlend))
+    uint32_t failedAt = 0;
+    if (!BLH2KAT(pos, pos, job_.targetAxes, 1, failedAt))
         return false;
-    std::vector<double>& rest = rest_;
-    rest.resize(3 * std::size_t{k});
-    if (!terrakit::gettransresiduals(kartQ_.data(), kartZ_.data(), rest.data(), k, 1, p))
+    std::vector<double>& residuals = residuals_;
+    residuals.resize(3 * std::size_t{k});
+    if (!terrakit::gettransresiduals(cartSource_.data(), cartTarget_.data(), residuals.data(), k, 1,
+                                     p))
         return false;
-    double neu[3] = {pos[0], pos[1], pos[2]};
-    if (!terrakit::gettransresidualcoord(kartZ_.data(), rest.data(), k, pos, neu))
+    double moved[3] = {pos[0], pos[1], pos[2]};
+    if (!terrakit::gettransresidualcoord(cartTarget_.data(), residuals.data(), k, pos, moved))
         return false;
-    if (!KAT2BLH(neu, neu, job_.achsenZiel, 1, fehlend))
+    if (!KAT2BLH(moved, moved, job_.targetAxes, 1, failedAt))
         return false;
-    lam1 = neu[0];
-    phi1 = neu[1];
+    lam1 = moved[0];
+    phi1 = moved[1];
     return true;
 }
 
-void KnotenFolge::aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal)
+void NodeSequence::resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal)
 {
-    if (!e.lokal)
-        ++ohneLokal;
-    if (!e.fertig) {
+    if (!e.local)
+        ++withoutLocal;
+    if (!e.done) {
         // Forced values without a local estimate or nearest point: the
         // remembered neighbour, or the grid-wide rule when it is zero.
-        const std::array<double, 2>& paar = (j == 0) ? ersterDerZeile_ : letzterSonst_;
-        if (paar[0] == 0.0 && paar[1] == 0.0) {
-            e.dphi = e.allePunkteOk ? e.alleDphi : 0.0;
-            e.dlam = e.allePunkteOk ? e.alleDlam : 0.0;
+        const std::array<double, 2>& remembered = (j == 0) ? firstOfRow_ : lastOther_;
+        if (remembered[0] == 0.0 && remembered[1] == 0.0) {
+            e.dphi = e.allPointsOk ? e.allDphi : 0.0;
+            e.dlam = e.allPointsOk ? e.allDlam : 0.0;
         } else {
-            e.dphi = paar[0];
-            e.dlam = paar[1];
+            e.dphi = remembered[0];
+            e.dlam = remembered[1];
         }
         e.q = 0.0;
-        e.fertig = true;
-        e.passt = ntv2Knotensatz(e.dphi, e.dlam, e.q, e.satz);
+        e.done = true;
+        e.fits = ntv2NodeRecord(e.dphi, e.dlam, e.q, e.record);
     }
-    merke(j, e);
+    remember(j, e);
 }
 
-void KnotenFolge::merke(int32_t j, const KnotenErgebnis& e)
+void NodeSequence::remember(int32_t j, const NodeResult& e)
 {
-    if (job_.modell == GitterModell::Zwang) {
+    if (job_.model == GridModel::Forced) {
         if (j == 0)
-            ersterDerZeile_ = {e.dphi, e.dlam};
+            firstOfRow_ = {e.dphi, e.dlam};
         else
-            letzterSonst_ = {e.dphi, e.dlam};
+            lastOther_ = {e.dphi, e.dlam};
     }
 }

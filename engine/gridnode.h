@@ -4,11 +4,11 @@
 // The work is split in two so that nodes can be computed on several threads
 // while the file stays exactly as a single pass would write it:
 //
-//   KnotenRechner::rechne()   everything that depends only on the node and
+//   NodeComputer::compute()   everything that depends only on the node and
 //                             the run's fixed inputs (selection, local
 //                             estimate, nearest point, the all-points
 //                             fallback). Thread-safe; one object per thread.
-//   KnotenFolge::aufloesen()  what depends on the nodes before it (the
+//   NodeSequence::resolve()  what depends on the nodes before it (the
 //                             forced-values memory, the counter of nodes
 //                             without a local estimate). Called once per
 //                             node, in file order, by the single writer.
@@ -26,151 +26,151 @@
 #include <vector>
 
 // The three grid models (radio buttons RADIOHELM, RADIOPOLY, RADIOZWANG).
-enum class GitterModell : uint8_t {
-    Gitterweit = 1,  // grid-wide transformation outside the points' reach
-    Gueltigkeit = 2, // validity areas: no shift (accuracy -99) outside
-    Zwang = 3,       // forced values: neighbouring node's shift outside
+enum class GridModel : uint8_t {
+    GridWide = 1,      // grid-wide transformation outside the points' reach
+    ValidityAreas = 2, // validity areas: no shift (accuracy -99) outside
+    Forced = 3,        // forced values: neighbouring node's shift outside
 };
 
 // The run's fixed inputs, shared read-only by all threads.
-struct GitterJob {
-    const double* quelle = nullptr; // source points: lon, lat [deg], h [m]
-    const double* ziel = nullptr;   // target points, paired by position
+struct GridJob {
+    const double* source = nullptr; // source points: lon, lat [deg], h [m]
+    const double* target = nullptr; // target points, paired by position
     uint32_t n = 0;
-    ELLACHSEN achsenQuelle{};
-    ELLACHSEN achsenZiel{};
+    EllipsoidAxes sourceAxes{};
+    EllipsoidAxes targetAxes{};
     // All-points parameters: the fallbacks, and in every model the carry of
     // a nearest point's shift to its node.
     std::array<double, 7> helmert{};
     double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0, LAT_INC = 0, LON_INC = 0;
     int32_t MashLat = 0, MashLon = 0;
-    GitterModell modell = GitterModell::Gitterweit;
-    bool klaffungen = false; // correct local results by the residuals
-    bool qualitaet = false;  // write accuracy values instead of zeros
+    GridModel model = GridModel::GridWide;
+    bool correctResiduals = false; // correct local results by the residuals
+    bool writeAccuracy = false;    // write accuracy values instead of zeros
     // Spatial index of the source points; null: plain scan over every point
     // for every window (the reference the index must reproduce).
-    const PunktIndex* index = nullptr;
+    const PointIndex* index = nullptr;
     // Optional: every point already made geocentric by BLH2KAT on its own,
-    // three doubles per point for the source (kartQuelle) and the target
-    // (kartZiel), and per point whether that conversion succeeded (bit 0
+    // three doubles per point for the source (cartSource) and the target
+    // (cartTarget), and per point whether that conversion succeeded (bit 0
     // source, bit 1 target). A node then copies its selection instead of
     // converting it; the results and the failing position are the same.
-    const double* kartQuelle = nullptr;
-    const double* kartZiel = nullptr;
-    const uint8_t* kartOk = nullptr;
+    const double* cartSource = nullptr;
+    const double* cartTarget = nullptr;
+    const uint8_t* cartOk = nullptr;
 };
 
 // Tuning constants of the node computation.
-namespace knoten {
-constexpr int kSuchStufen = 8;             // search-step limit (half meshes)
-constexpr uint32_t kMindestPunkte = 6;     // minimum point count of a window
-constexpr uint32_t kPunktGrenze = 10000;   // point cap of one window
-constexpr double kFangFaktor = 0.4;        // snap window, half meshes
-constexpr double kStartAbstand = 1e9;      // start of a nearest-point search [deg]
-constexpr int kZonenTeiler = 10;           // forced values: first zone divisor
-constexpr int kRingStufen = 10;            // forced values: ring refinement steps
-constexpr int16_t kIterationen = 30;       // Helmert iteration limit
-constexpr double kMassstabGrenze = 1000.0; // |seventh parameter| limit
-} // namespace knoten
+namespace nodetuning {
+constexpr int kSearchSteps = 8;             // search-step limit (half meshes)
+constexpr uint32_t kMinWindowPoints = 6;    // minimum point count of a window
+constexpr uint32_t kWindowPointCap = 10000; // point cap of one window
+constexpr double kSnapFactor = 0.4;         // snap window, half meshes
+constexpr double kStartDistance = 1e9;      // start of a nearest-point search [deg]
+constexpr int kZoneDivisor = 10;            // forced values: first zone divisor
+constexpr int kRingSteps = 10;              // forced values: ring refinement steps
+constexpr int16_t kIterationLimit = 30;     // Helmert iteration limit
+constexpr double kScaleLimit = 1000.0;      // |seventh parameter| limit
+} // namespace nodetuning
 
-// What KnotenRechner found for one node.
-struct KnotenErgebnis {
-    // Final record text, when it depends on no earlier node (fertig).
-    char satz[41] = {};
-    bool fertig = false;
-    bool passt = true; // the values fit the 10.6 fields of the record
+// What NodeComputer found for one node.
+struct NodeResult {
+    // Final record text, when it depends on no earlier node (done).
+    char record[41] = {};
+    bool done = false;
+    bool fits = true; // the values fit the 10.6 fields of the record
     // A local estimate was made and accepted: dphi, dlam hold its shift.
-    bool lokal = false;
+    bool local = false;
     // The estimate passed the library's checks, i.e. the single-threaded
     // reading would have set it as user reference system (setuserrefsys).
-    bool parameterGesetzt = false;
+    bool parametersSet = false;
     // 0, or the message that ends the node loop: kMsgNoMemory or
-    // kMsgGeocentricFailed (the fehlerPos-th selected point) of
+    // kMsgGeocentricFailed (the errorPos-th selected point) of
     // engine/messages.h.
-    uint8_t fehler = 0;
-    uint32_t fehlerPos = 0;
+    uint8_t error = 0;
+    uint32_t errorPos = 0;
 
     // A nearest point supplies the node's shift (whatever else happened).
-    bool naechster = false;
-    bool gefangen = false; // it lies in the snap window
+    bool nearest = false;
+    bool snapped = false; // it lies in the snap window
     // The all-points transformation at this node (grid-wide fallback);
     // computed only where a fallback may need it.
-    bool allePunkteOk = false;
-    int schrittzahl = 0; // search step at which the selection was made
+    bool allPointsOk = false;
+    int step = 0; // search step at which the selection was made
 
-    double dphi = 0.0, dlam = 0.0, q = 0.0; // final values when fertig
-    double alleDphi = 0.0, alleDlam = 0.0;
+    double dphi = 0.0, dlam = 0.0, q = 0.0; // final values when done
+    double allDphi = 0.0, allDlam = 0.0;
     // The nearest point's shift, carried from the point to the node.
-    double naechsterDphi = 0.0, naechsterDlam = 0.0;
-    std::array<double, 7> parameter{};
+    double nearestDphi = 0.0, nearestDlam = 0.0;
+    std::array<double, 7> parameters{};
 };
 
 // Computes nodes; holds the scratch memory of one thread.
-class KnotenRechner {
+class NodeComputer {
 public:
-    explicit KnotenRechner(const GitterJob& job);
+    explicit NodeComputer(const GridJob& job);
 
     // Node in row i (from the southern limit), column j (from the eastern
-    // limit). Never throws; a memory failure is reported as fehler 14.
-    void rechne(int32_t i, int32_t j, KnotenErgebnis& e);
+    // limit). Never throws; a memory failure is reported as error kMsgNoMemory.
+    void compute(int32_t i, int32_t j, NodeResult& e);
 
 private:
-    void waehleGitterweit(double phi0, double lam0);
-    void waehleZwang(double phi0, double lam0);
-    void suchSchritte(double phi0, double lam0, int grenze);
-    void suchSchritteDirekt(double phi0, double lam0, int grenze);
-    void suchNaechsten(double phi0, double lam0);
-    void fenster(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
-    void streifen(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
-    void schaetze(double phi0, double lam0, KnotenErgebnis& e);
-    void carryNearest(double phi0, double lam0, uint32_t p, KnotenErgebnis& e);
-    bool korrigiere(double& lam1, double& phi1, uint32_t k, const double* p);
+    void selectGridWide(double phi0, double lam0);
+    void selectForced(double phi0, double lam0);
+    void searchSteps(double phi0, double lam0, int limit);
+    void searchStepsDirect(double phi0, double lam0, int limit);
+    void findNearest(double phi0, double lam0);
+    void window(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
+    void band(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
+    void estimate(double phi0, double lam0, NodeResult& e);
+    void carryNearest(double phi0, double lam0, uint32_t p, NodeResult& e);
+    bool correct(double& lam1, double& phi1, uint32_t k, const double* p);
 
-    const GitterJob& job_;
+    const GridJob& job_;
     double hphi_ = 0.0, hlam_ = 0.0;
-    std::vector<uint32_t> kandidaten_, auswahl_, zone_, puffer_;
-    std::vector<int> stufe_; // first steps of the candidates nahe_
-    std::vector<uint32_t> nahe_;
-    std::vector<double> schaetz_;
+    std::vector<uint32_t> candidates_, selection_, zone_, buffer_;
+    std::vector<int> firstStep_; // first steps of the candidates near_
+    std::vector<uint32_t> near_;
+    std::vector<double> guess_;
     // The points of one latitude band (source latitude within phi0 - wphi
     // .. phi0 + wphi) by longitude: the nodes of a row share it.
-    struct StreifenPunkt {
+    struct BandPoint {
         double lon;
         uint32_t nr;
     };
-    std::vector<StreifenPunkt> streifen_;
-    double streifenPhi_ = 0.0, streifenW_ = -1.0;
-    std::size_t streifenA_ = 0, streifenB_ = 0; // the last node's run
-    std::vector<double> kartQ_, kartZ_, rest_;
-    int schritt_ = 0;
-    long naechster_ = -1;
-    bool gefangen_ = false;
+    std::vector<BandPoint> band_;
+    double bandPhi_ = 0.0, bandHalfHeight_ = -1.0;
+    std::size_t bandA_ = 0, bandB_ = 0; // the last node's run
+    std::vector<double> cartSource_, cartTarget_, residuals_;
+    int step_ = 0;
+    long nearest_ = -1;
+    bool snapped_ = false;
 };
 
 // The in-order part of the node computation; one per run.
-class KnotenFolge {
+class NodeSequence {
 public:
-    explicit KnotenFolge(const GitterJob& job) : job_(job) {}
+    explicit NodeSequence(const GridJob& job) : job_(job) {}
 
     // Completes node (i, j) in file order: fallback by model, nearest point,
     // forced-values memory, record text. Counts nodes without a local
-    // estimate in ohneLokal.
-    void aufloesen(int32_t j, KnotenErgebnis& e, uint32_t& ohneLokal);
+    // estimate in withoutLocal.
+    void resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal);
 
-    // Only the forced-values memory of aufloesen(), for a node in column j
-    // that is complete (fertig). For a run of complete nodes it is enough to
+    // Only the forced-values memory of resolve(), for a node in column j
+    // that is complete (done). For a run of complete nodes it is enough to
     // call it for the last node of column 0 and the last of another column.
-    void merke(int32_t j, const KnotenErgebnis& e);
+    void remember(int32_t j, const NodeResult& e);
 
 private:
-    const GitterJob& job_;
-    std::array<double, 2> ersterDerZeile_{0.0, 0.0}; // first node of the latest row
-    std::array<double, 2> letzterSonst_{0.0, 0.0};   // latest node not first of its row
+    const GridJob& job_;
+    std::array<double, 2> firstOfRow_{0.0, 0.0}; // first node of the latest row
+    std::array<double, 2> lastOther_{0.0, 0.0};  // latest node not first of its row
 };
 
 // Record text of a node: dphi, dlam, q, q in 10.6 form (40 characters and a
 // terminating zero). False when a value does not fit its 10-character field.
-bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41]);
+bool ntv2NodeRecord(double dphi, double dlam, double q, char out[41]);
 
 // One number in 10.6 form into out[0..9] (no terminating zero): rounded to 6
 // decimals with halves away from zero on the exact binary value, right-
@@ -178,4 +178,4 @@ bool ntv2Knotensatz(double dphi, double dlam, double q, char out[41]);
 // utility library's fixedWidthText(v, 10, 6), without its allocations (the
 // node loop writes millions of them). False when it does not fit 10
 // characters.
-bool ntv2Zahl10_6(double v, char out[10]);
+bool ntv2Number10_6(double v, char out[10]);

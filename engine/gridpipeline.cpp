@@ -8,7 +8,7 @@
 
 namespace {
 // One short pause of a spinning wait.
-inline void entspannen()
+inline void relax()
 {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -17,368 +17,369 @@ inline void entspannen()
 #endif
 }
 
-constexpr int64_t kStueck = 256; // nodes per chunk (several threads)
-constexpr int64_t kStuecke = 64; // chunks in the ring
+constexpr int64_t kChunkNodes = 256; // nodes per chunk (several threads)
+constexpr int64_t kRingChunks = 64;  // chunks in the ring
 // While the consumer waits for a chunk, or computes one in its place, it
 // serves the event pump whenever this much time has passed (checked during
 // a wait and after each chunk it computes).
-constexpr auto kPumpTakt = std::chrono::milliseconds(50);
+constexpr auto kPumpInterval = std::chrono::milliseconds(50);
 
 // Worker threads kept for the whole process, started on first use. One
-// pipeline at a time owns them (belegt) and gives each of them its task.
-class Mannschaft {
+// pipeline at a time owns them (taken) and gives each of them its task.
+class WorkerTeam {
 public:
-    static Mannschaft& instanz()
+    static WorkerTeam& instance()
     {
-        static Mannschaft m;
+        static WorkerTeam m;
         return m;
     }
 
-    std::mutex belegt;
+    std::mutex taken;
 
-    // Runs auftrag(1) .. auftrag(anzahl) on as many threads, and returns at
+    // Runs task(1) .. task(count) on as many threads, and returns at
     // once.
-    void starte(unsigned anzahl, std::function<void(unsigned)> auftrag)
+    void start(unsigned count, std::function<void(unsigned)> task)
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            while (threads_.size() < anzahl) {
+            while (threads_.size() < count) {
                 const unsigned nr = static_cast<unsigned>(threads_.size());
-                threads_.emplace_back([this, nr] { lebe(nr); });
+                threads_.emplace_back([this, nr] { serve(nr); });
             }
-            auftrag_ = std::move(auftrag);
-            aktiv_ = anzahl;
-            laufend_ = anzahl;
+            task_ = std::move(task);
+            active_ = count;
+            running_ = count;
             ++generation_;
         }
-        arbeit_.notify_all();
+        work_.notify_all();
     }
 
-    // Until every task of the last starte() has returned.
-    void warte()
+    // Until every task of the last start() has returned.
+    void waitAll()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        fertig_.wait(lock, [&] { return laufend_ == 0; });
-        auftrag_ = nullptr;
+        done_.wait(lock, [&] { return running_ == 0; });
+        task_ = nullptr;
     }
 
-    ~Mannschaft()
+    ~WorkerTeam()
     {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            ende_ = true;
+            ending_ = true;
         }
-        arbeit_.notify_all();
+        work_.notify_all();
         for (std::thread& t : threads_)
             t.join();
     }
 
 private:
-    Mannschaft() = default;
+    WorkerTeam() = default;
 
-    void lebe(unsigned nr)
+    void serve(unsigned nr)
     {
-        uint64_t gesehen = 0;
+        uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            arbeit_.wait(lock, [&] { return ende_ || generation_ != gesehen; });
-            if (ende_)
+            work_.wait(lock, [&] { return ending_ || generation_ != seen; });
+            if (ending_)
                 return;
-            gesehen = generation_;
-            if (nr >= aktiv_)
+            seen = generation_;
+            if (nr >= active_)
                 continue;
-            const std::function<void(unsigned)> auftrag = auftrag_;
+            const std::function<void(unsigned)> task = task_;
             lock.unlock();
-            auftrag(nr + 1);
+            task(nr + 1);
             lock.lock();
-            if (--laufend_ == 0)
-                fertig_.notify_all();
+            if (--running_ == 0)
+                done_.notify_all();
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable arbeit_, fertig_;
+    std::condition_variable work_, done_;
     std::vector<std::thread> threads_;
-    std::function<void(unsigned)> auftrag_;
+    std::function<void(unsigned)> task_;
     uint64_t generation_ = 0;
-    unsigned aktiv_ = 0;   // threads 0 .. aktiv_-1 take part in the task
-    unsigned laufend_ = 0; // of them still running it
-    bool ende_ = false;
+    unsigned active_ = 0;  // threads 0 .. active_-1 take part in the task
+    unsigned running_ = 0; // of them still running it
+    bool ending_ = false;
 };
 
-static_assert(std::is_trivially_destructible_v<KnotenErgebnis> &&
-              alignof(KnotenErgebnis) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+static_assert(std::is_trivially_destructible_v<NodeResult> &&
+              alignof(NodeResult) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
 } // namespace
 
-void KnotenStueck::setzeSatz(int64_t k)
+void NodeChunk::putRecord(int64_t k)
 {
-    char* z = text_ + kSatzLaenge * static_cast<std::size_t>(k - anfang_);
-    std::memcpy(z, ergebnis(k).satz, 40);
+    char* z = text_ + kRecordLength * static_cast<std::size_t>(k - first_);
+    std::memcpy(z, result(k).record, 40);
     z[40] = '\r';
     z[41] = '\n';
 }
 
-void KnotenStueck::uebernehme(int64_t bis, int32_t spalten, KnotenFolge& folge, uint32_t& ohneLokal)
+void NodeChunk::applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence,
+                             uint32_t& withoutLocal)
 {
-    if (bis <= anfang_)
+    if (upTo <= first_)
         return;
-    if (bis == ende()) {
-        ohneLokal += ohneLokal_;
+    if (upTo == end()) {
+        withoutLocal += withoutLocal_;
     } else {
-        for (int64_t k = anfang_; k < bis; ++k)
-            ohneLokal += ergebnis(k).lokal ? 0u : 1u;
+        for (int64_t k = first_; k < upTo; ++k)
+            withoutLocal += result(k).local ? 0u : 1u;
     }
     // The memory keeps the latest node of column 0 and the latest of the
     // other columns: only the last of each in the range counts.
-    const int64_t letzter = bis - 1;
-    const int32_t j = static_cast<int32_t>(letzter % spalten);
-    const int64_t ersterDerZeile = letzter - j;
+    const int64_t last = upTo - 1;
+    const int32_t j = static_cast<int32_t>(last % columns);
+    const int64_t firstOfRow = last - j;
     if (j == 0) {
         // The node before it ends the previous row.
-        if (spalten > 1 && letzter - 1 >= anfang_)
-            folge.merke(spalten - 1, ergebnis(letzter - 1));
-        folge.merke(0, ergebnis(letzter));
+        if (columns > 1 && last - 1 >= first_)
+            sequence.remember(columns - 1, result(last - 1));
+        sequence.remember(0, result(last));
     } else {
-        if (ersterDerZeile >= anfang_)
-            folge.merke(0, ergebnis(ersterDerZeile));
-        folge.merke(j, ergebnis(letzter));
+        if (firstOfRow >= first_)
+            sequence.remember(0, result(firstOfRow));
+        sequence.remember(j, result(last));
     }
 }
 
-const KnotenErgebnis* KnotenStueck::letzteParameter(int64_t bis) const
+const NodeResult* NodeChunk::lastParameters(int64_t upTo) const
 {
-    if (bis == ende())
-        return letzterParameter_ >= 0 ? &ergebnisse_[letzterParameter_] : nullptr;
-    for (int64_t k = bis - 1; k >= anfang_; --k)
-        if (ergebnisse_[k - anfang_].parameterGesetzt)
-            return &ergebnisse_[k - anfang_];
+    if (upTo == end())
+        return lastParameters_ >= 0 ? &results_[lastParameters_] : nullptr;
+    for (int64_t k = upTo - 1; k >= first_; --k)
+        if (results_[k - first_].parametersSet)
+            return &results_[k - first_];
     return nullptr;
 }
 
-KnotenPipeline::KnotenPipeline(const GitterJob& job, unsigned threads) : job_(job), eigener_(job_)
+NodePipeline::NodePipeline(const GridJob& job, unsigned threads) : job_(job), own_(job_)
 {
-    spalten_ = job.MashLon + 1;
-    gesamt_ = static_cast<int64_t>(job.MashLat + 1) * spalten_;
+    columns_ = job.MashLon + 1;
+    total_ = static_cast<int64_t>(job.MashLat + 1) * columns_;
     // More threads than the ring has chunks would only wait.
-    threads = static_cast<unsigned>(std::min<int64_t>(threads, kStuecke));
-    if (threads > 1 && gesamt_ >= 2 * kStueck) {
-        stueck_ = kStueck;
+    threads = static_cast<unsigned>(std::min<int64_t>(threads, kRingChunks));
+    if (threads > 1 && total_ >= 2 * kChunkNodes) {
+        chunkNodes_ = kChunkNodes;
         // Not more chunks than the grid has.
-        stueckZahl_ = std::min<int64_t>(kStuecke, (gesamt_ + kStueck - 1) / kStueck);
+        chunkCount_ = std::min<int64_t>(kRingChunks, (total_ + kChunkNodes - 1) / kChunkNodes);
     } else {
-        stueck_ = 1;
-        stueckZahl_ = 1;
+        chunkNodes_ = 1;
+        chunkCount_ = 1;
         threads = 1;
     }
-    ring_ = stueck_ * stueckZahl_;
-    stuecke_ = std::make_unique<KnotenStueck[]>(static_cast<std::size_t>(stueckZahl_));
+    ring_ = chunkNodes_ * chunkCount_;
+    chunks_ = std::make_unique<NodeChunk[]>(static_cast<std::size_t>(chunkCount_));
     // Raw memory: each result is created by the thread that computes it, so
     // the threads touch the ring's pages for the first time in parallel,
     // not the constructor all of them.
-    speicher_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) *
-                                                            sizeof(KnotenErgebnis));
+    resultMemory_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) *
+                                                                sizeof(NodeResult));
     text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) *
-                                                   KnotenStueck::kSatzLaenge);
-    for (int64_t s = 0; s < stueckZahl_; ++s) {
-        stuecke_[s].ergebnisse_ = reinterpret_cast<KnotenErgebnis*>(speicher_.get()) + s * stueck_;
-        stuecke_[s].text_ =
-            text_.get() + s * stueck_ * static_cast<int64_t>(KnotenStueck::kSatzLaenge);
+                                                   NodeChunk::kRecordLength);
+    for (int64_t s = 0; s < chunkCount_; ++s) {
+        chunks_[s].results_ = reinterpret_cast<NodeResult*>(resultMemory_.get()) + s * chunkNodes_;
+        chunks_[s].text_ =
+            text_.get() + s * chunkNodes_ * static_cast<int64_t>(NodeChunk::kRecordLength);
     }
     // With the index the points are made geocentric once for the whole run
     // (each thread a share) rather than at every node that selects them;
     // the plain scan converts them node by node, as the computation reads.
-    const bool geozentrisch =
-        job.index && job.n > 0 && gesamt_ * static_cast<int64_t>(knoten::kMindestPunkte) >= job.n;
-    if (geozentrisch) {
-        kartQuelle_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
-        kartZiel_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
-        kartOk_ = std::make_unique_for_overwrite<uint8_t[]>(job.n);
+    const bool geocentric = job.index && job.n > 0 &&
+                            total_ * static_cast<int64_t>(nodetuning::kMinWindowPoints) >= job.n;
+    if (geocentric) {
+        cartSource_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
+        cartTarget_ = std::make_unique_for_overwrite<double[]>(3 * std::size_t{job.n});
+        cartOk_ = std::make_unique_for_overwrite<uint8_t[]>(job.n);
         // Read by the nodes only once every share is made.
-        job_.kartQuelle = kartQuelle_.get();
-        job_.kartZiel = kartZiel_.get();
-        job_.kartOk = kartOk_.get();
+        job_.cartSource = cartSource_.get();
+        job_.cartTarget = cartTarget_.get();
+        job_.cartOk = cartOk_.get();
     }
     // The consumer computes too: one worker fewer than threads.
-    helfer_ = threads - 1;
+    helpers_ = threads - 1;
     start_ = std::make_unique<std::latch>(threads);
-    auto auftrag = [this, threads, geozentrisch](unsigned t) {
-        if (geozentrisch)
-            vorbereiten(t, threads);
+    auto task = [this, threads, geocentric](unsigned t) {
+        if (geocentric)
+            prepare(t, threads);
         start_->arrive_and_wait();
-        arbeite();
+        work();
     };
-    if (helfer_ > 0) {
-        Mannschaft& mannschaft = Mannschaft::instanz();
-        team_ = std::unique_lock<std::mutex>(mannschaft.belegt, std::try_to_lock);
+    if (helpers_ > 0) {
+        WorkerTeam& team = WorkerTeam::instance();
+        team_ = std::unique_lock<std::mutex>(team.taken, std::try_to_lock);
         if (team_.owns_lock()) {
-            mannschaft.starte(helfer_, auftrag);
+            team.start(helpers_, task);
         } else {
-            eigene_.reserve(helfer_);
-            for (unsigned t = 1; t <= helfer_; ++t)
-                eigene_.emplace_back(auftrag, t);
+            ownWorkers_.reserve(helpers_);
+            for (unsigned t = 1; t <= helpers_; ++t)
+                ownWorkers_.emplace_back(task, t);
         }
     }
-    if (geozentrisch)
-        vorbereiten(0, threads);
+    if (geocentric)
+        prepare(0, threads);
     start_->arrive_and_wait();
 }
 
-// Share teil of teile of the geocentric points.
-void KnotenPipeline::vorbereiten(unsigned teil, unsigned teile)
+// Part share (of shares equal parts) of the geocentric points.
+void NodePipeline::prepare(unsigned share, unsigned shares)
 {
     const uint32_t n = job_.n;
-    const uint32_t von = static_cast<uint32_t>(uint64_t{n} * teil / teile);
-    const uint32_t bis = static_cast<uint32_t>(uint64_t{n} * (teil + 1) / teile);
-    for (uint32_t k = von; k < bis; ++k) {
+    const uint32_t from = static_cast<uint32_t>(uint64_t{n} * share / shares);
+    const uint32_t upTo = static_cast<uint32_t>(uint64_t{n} * (share + 1) / shares);
+    for (uint32_t k = from; k < upTo; ++k) {
         const std::size_t p = 3 * std::size_t{k};
-        uint32_t fehlend = 0;
-        const bool q = BLH2KAT(job_.quelle + p, &kartQuelle_[p], job_.achsenQuelle, 1, fehlend);
-        const bool z = BLH2KAT(job_.ziel + p, &kartZiel_[p], job_.achsenZiel, 1, fehlend);
-        kartOk_[k] = static_cast<uint8_t>((q ? 1 : 0) | (z ? 2 : 0));
+        uint32_t failedAt = 0;
+        const bool q = BLH2KAT(job_.source + p, &cartSource_[p], job_.sourceAxes, 1, failedAt);
+        const bool z = BLH2KAT(job_.target + p, &cartTarget_[p], job_.targetAxes, 1, failedAt);
+        cartOk_[k] = static_cast<uint8_t>((q ? 1 : 0) | (z ? 2 : 0));
     }
 }
 
-KnotenPipeline::~KnotenPipeline()
+NodePipeline::~NodePipeline()
 {
     stop_.store(true);
     {
         std::lock_guard<std::mutex> lock(mutex_);
     }
-    platz_.notify_all();
+    room_.notify_all();
     if (team_.owns_lock())
-        Mannschaft::instanz().warte();
-    for (std::thread& t : eigene_)
+        WorkerTeam::instance().waitAll();
+    for (std::thread& t : ownWorkers_)
         t.join();
 }
 
-// Computes the chunk that starts at anfang; false when the pipeline was
+// Computes the chunk that starts at first; false when the pipeline was
 // stopped meanwhile (the chunk is then left incomplete).
-bool KnotenPipeline::rechneStueck(int64_t anfang, KnotenRechner& rechner)
+bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer)
 {
-    KnotenStueck& s = stueck(anfang);
-    s.anfang_ = anfang;
-    s.anzahl_ = static_cast<int32_t>(std::min(stueck_, gesamt_ - anfang));
-    s.sauber_ = true;
-    s.ohneLokal_ = 0;
-    s.letzterParameter_ = -1;
-    int32_t i = static_cast<int32_t>(anfang / spalten_);
-    int32_t j = static_cast<int32_t>(anfang % spalten_);
-    for (int32_t n = 0; n < s.anzahl_; ++n) {
+    NodeChunk& s = chunk(first);
+    s.first_ = first;
+    s.count_ = static_cast<int32_t>(std::min(chunkNodes_, total_ - first));
+    s.clean_ = true;
+    s.withoutLocal_ = 0;
+    s.lastParameters_ = -1;
+    int32_t i = static_cast<int32_t>(first / columns_);
+    int32_t j = static_cast<int32_t>(first % columns_);
+    for (int32_t n = 0; n < s.count_; ++n) {
         if (n > 0 && stop_.load(std::memory_order_relaxed))
             return false;
-        KnotenErgebnis& e = *new (&s.ergebnisse_[n]) KnotenErgebnis;
-        rechner.rechne(i, j, e);
-        if (e.fertig)
-            s.setzeSatz(anfang + n);
-        s.sauber_ = s.sauber_ && e.fertig && e.passt && e.fehler == 0;
-        s.ohneLokal_ += e.lokal ? 0u : 1u;
-        if (e.parameterGesetzt)
-            s.letzterParameter_ = n;
-        if (++j == spalten_) {
+        NodeResult& e = *new (&s.results_[n]) NodeResult;
+        computer.compute(i, j, e);
+        if (e.done)
+            s.putRecord(first + n);
+        s.clean_ = s.clean_ && e.done && e.fits && e.error == 0;
+        s.withoutLocal_ += e.local ? 0u : 1u;
+        if (e.parametersSet)
+            s.lastParameters_ = n;
+        if (++j == columns_) {
             j = 0;
             ++i;
         }
     }
     // The whole chunk at once: the consumer then reads its results one
     // after the other without a hand-over per node.
-    s.bereit_.store(anfang); // seq_cst: pairs with wartet_
+    s.ready_.store(first); // seq_cst: pairs with waiting_
     return true;
 }
 
 // Takes the next chunk for the consumer if its place in the ring is free.
-bool KnotenPipeline::nimm(int64_t& anfang)
+bool NodePipeline::claim(int64_t& first)
 {
-    anfang = naechster_.load();
-    while (anfang < gesamt_ &&
-           anfang + stueck_ - verbraucht_.load(std::memory_order_relaxed) <= ring_) {
-        if (naechster_.compare_exchange_weak(anfang, anfang + stueck_))
+    first = nextChunk_.load();
+    while (first < total_ &&
+           first + chunkNodes_ - released_.load(std::memory_order_relaxed) <= ring_) {
+        if (nextChunk_.compare_exchange_weak(first, first + chunkNodes_))
             return true;
     }
     return false;
 }
 
-void KnotenPipeline::arbeite()
+void NodePipeline::work()
 {
-    KnotenRechner rechner(job_);
+    NodeComputer computer(job_);
     for (;;) {
-        const int64_t anfang = naechster_.fetch_add(stueck_);
-        if (anfang >= gesamt_ || stop_.load(std::memory_order_relaxed))
+        const int64_t first = nextChunk_.fetch_add(chunkNodes_);
+        if (first >= total_ || stop_.load(std::memory_order_relaxed))
             return;
         // Wait until the consumer has released the chunk this one reuses.
-        if (anfang + stueck_ - verbraucht_.load(std::memory_order_acquire) > ring_) {
+        if (first + chunkNodes_ - released_.load(std::memory_order_acquire) > ring_) {
             std::unique_lock<std::mutex> lock(mutex_);
-            // seq_cst with the consumer's store of verbraucht_ and its load of
-            // platzWartende_: one of the two sees the other.
-            platzWartende_.fetch_add(1);
-            platz_.wait(lock, [&] {
-                return stop_.load() || anfang + stueck_ - verbraucht_.load() <= ring_;
+            // seq_cst with the consumer's store of released_ and its load of
+            // roomWaiters_: one of the two sees the other.
+            roomWaiters_.fetch_add(1);
+            room_.wait(lock, [&] {
+                return stop_.load() || first + chunkNodes_ - released_.load() <= ring_;
             });
-            platzWartende_.fetch_sub(1);
+            roomWaiters_.fetch_sub(1);
             if (stop_.load())
                 return;
         }
-        if (!rechneStueck(anfang, rechner))
+        if (!computeChunk(first, computer))
             return;
-        if (wartet_.load()) {
+        if (waiting_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
-            bereit_.notify_one();
+            finished_.notify_one();
         }
     }
 }
 
-KnotenStueck& KnotenPipeline::hole(int64_t k, const std::function<void()>& warten)
+NodeChunk& NodePipeline::take(int64_t k, const std::function<void()>& onWait)
 {
-    if (helfer_ == 0) {
+    if (helpers_ == 0) {
         // One thread: node k alone, computed now.
-        rechneStueck(k, eigener_);
-        return stuecke_[0];
+        computeChunk(k, own_);
+        return chunks_[0];
     }
-    KnotenStueck& s = stueck(k);
-    if (s.bereit_.load(std::memory_order_acquire) == k)
+    NodeChunk& s = chunk(k);
+    if (s.ready_.load(std::memory_order_acquire) == k)
         return s;
-    auto takt = std::chrono::steady_clock::now();
-    auto pumpe = [&] {
-        const auto jetzt = std::chrono::steady_clock::now();
-        if (warten && jetzt - takt > kPumpTakt) {
-            warten();
-            takt = jetzt;
+    auto lastPump = std::chrono::steady_clock::now();
+    auto pumpIfDue = [&] {
+        const auto now = std::chrono::steady_clock::now();
+        if (onWait && now - lastPump > kPumpInterval) {
+            onWait();
+            lastPump = now;
         }
     };
     int spin = 0;
-    while (s.bereit_.load(std::memory_order_acquire) != k) {
+    while (s.ready_.load(std::memory_order_acquire) != k) {
         // Rather than wait, compute the next free chunk (at the latest the
         // one needed here, when no worker has taken it yet).
-        int64_t frei = 0;
-        if (nimm(frei)) {
-            rechneStueck(frei, eigener_);
-            pumpe();
+        int64_t freeChunk = 0;
+        if (claim(freeChunk)) {
+            computeChunk(freeChunk, own_);
+            pumpIfDue();
             spin = 0;
             continue;
         }
         // A short spin: the chunk is usually only microseconds away.
         if (++spin < 20000) {
-            entspannen();
+            relax();
             continue;
         }
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wartet_.store(true);
-            bereit_.wait_for(lock, std::chrono::milliseconds(5),
-                             [&] { return s.bereit_.load() == k; });
-            wartet_.store(false);
+            waiting_.store(true);
+            finished_.wait_for(lock, std::chrono::milliseconds(5),
+                               [&] { return s.ready_.load() == k; });
+            waiting_.store(false);
         }
-        pumpe();
+        pumpIfDue();
     }
     return s;
 }
 
-void KnotenPipeline::freigeben(const KnotenStueck& s)
+void NodePipeline::release(const NodeChunk& s)
 {
-    if (helfer_ == 0)
+    if (helpers_ == 0)
         return;
-    verbraucht_.store(s.ende());
-    if (platzWartende_.load() > 0) {
+    released_.store(s.end());
+    if (roomWaiters_.load() > 0) {
         std::lock_guard<std::mutex> lock(mutex_);
-        platz_.notify_all();
+        room_.notify_all();
     }
 }

@@ -1,9 +1,9 @@
-// KnotenPipeline: computes the nodes of a grid on several threads and hands
+// NodePipeline: computes the nodes of a grid on several threads and hands
 // them to one consumer in file order.
 //
-// Nodes travel in chunks of consecutive nodes (KnotenStueck). Worker threads
+// Nodes travel in chunks of consecutive nodes (NodeChunk). Worker threads
 // take chunks in ascending order and compute them with their own
-// KnotenRechner into a ring of chunks: the results, the records already
+// NodeComputer into a ring of chunks: the results, the records already
 // formatted (40 characters and CR LF per node) and a summary. The consumer
 // (the grid run's node loop, on the GUI thread) takes chunk after chunk in
 // file order; while the chunk it needs is not ready it computes the next
@@ -18,7 +18,7 @@
 // asked for. Nothing a worker does touches the window, the event pump or the
 // geodesy layer's shared state.
 //
-// With one thread there are no workers: hole() computes one node at a time
+// With one thread there are no workers: take() computes one node at a time
 // in a chunk of one, so the event pump is served after every node.
 //
 // With a spatial index the pipeline also makes every point geocentric once
@@ -43,101 +43,102 @@
 #include <thread>
 #include <vector>
 
-class KnotenFolge;
+class NodeSequence;
 
-// Consecutive nodes anfang() .. ende()-1 with their results and records.
-class alignas(64) KnotenStueck {
+// Consecutive nodes first() .. end()-1 with their results and records.
+class alignas(64) NodeChunk {
 public:
     // Bytes of one node's record in text(): 40 characters and CR LF.
-    static constexpr std::size_t kSatzLaenge = 42;
+    static constexpr std::size_t kRecordLength = 42;
 
-    int64_t anfang() const { return anfang_; }
-    int64_t ende() const { return anfang_ + anzahl_; }
-    // Every node is complete (fertig), fits its record and has no error.
-    bool sauber() const { return sauber_; }
+    int64_t first() const { return first_; }
+    int64_t end() const { return first_ + count_; }
+    // Every node is complete (done), fits its record and has no error.
+    bool clean() const { return clean_; }
 
-    KnotenErgebnis& ergebnis(int64_t k) { return ergebnisse_[k - anfang_]; }
-    // The record of node k (kSatzLaenge bytes), final for a complete node.
-    const char* satz(int64_t k) const
+    NodeResult& result(int64_t k) { return results_[k - first_]; }
+    // The record of node k (kRecordLength bytes), final for a complete node.
+    const char* record(int64_t k) const
     {
-        return text_ + kSatzLaenge * static_cast<std::size_t>(k - anfang_);
+        return text_ + kRecordLength * static_cast<std::size_t>(k - first_);
     }
     // Puts the record of node k, completed by the consumer, into the text.
-    void setzeSatz(int64_t k);
+    void putRecord(int64_t k);
 
-    // For a clean chunk: what KnotenFolge::aufloesen() would have done for
-    // the nodes anfang() .. bis-1 (their forced-values memory, the count of
+    // For a clean chunk: what NodeSequence::resolve() would have done for
+    // the nodes first() .. upTo-1 (their forced-values memory, the count of
     // those without local estimate).
-    void uebernehme(int64_t bis, int32_t spalten, KnotenFolge& folge, uint32_t& ohneLokal);
-    // The last of the nodes anfang() .. bis-1 whose local parameters were
+    void applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence,
+                      uint32_t& withoutLocal);
+    // The last of the nodes first() .. upTo-1 whose local parameters were
     // set, or null.
-    const KnotenErgebnis* letzteParameter(int64_t bis) const;
+    const NodeResult* lastParameters(int64_t upTo) const;
 
 private:
-    friend class KnotenPipeline;
+    friend class NodePipeline;
 
-    std::atomic<int64_t> bereit_{-1}; // anfang_ once the chunk is computed
-    int64_t anfang_ = 0;
-    int32_t anzahl_ = 0;
-    bool sauber_ = true;
-    uint32_t ohneLokal_ = 0;        // over the whole chunk
-    int32_t letzterParameter_ = -1; // over the whole chunk, offset
-    KnotenErgebnis* ergebnisse_ = nullptr;
+    std::atomic<int64_t> ready_{-1}; // first_ once the chunk is computed
+    int64_t first_ = 0;
+    int32_t count_ = 0;
+    bool clean_ = true;
+    uint32_t withoutLocal_ = 0;   // over the whole chunk
+    int32_t lastParameters_ = -1; // over the whole chunk, offset
+    NodeResult* results_ = nullptr;
     char* text_ = nullptr;
 };
 
-class KnotenPipeline {
+class NodePipeline {
 public:
-    KnotenPipeline(const GitterJob& job, unsigned threads);
-    ~KnotenPipeline();
-    KnotenPipeline(const KnotenPipeline&) = delete;
-    KnotenPipeline& operator=(const KnotenPipeline&) = delete;
+    NodePipeline(const GridJob& job, unsigned threads);
+    ~NodePipeline();
+    NodePipeline(const NodePipeline&) = delete;
+    NodePipeline& operator=(const NodePipeline&) = delete;
 
     // The chunk that starts at node k (from 0, file order); k is the end of
     // the chunk last released (0 at first). While the chunk is not ready the
-    // calling thread computes other chunks or waits, and calls warten when
+    // calling thread computes other chunks or waits, and calls onWait when
     // 50 ms have passed.
-    KnotenStueck& hole(int64_t k, const std::function<void()>& warten);
+    NodeChunk& take(int64_t k, const std::function<void()>& onWait);
     // The consumer is done with the chunk.
-    void freigeben(const KnotenStueck& s);
+    void release(const NodeChunk& s);
 
     // The number of threads that compute (1: the calling thread alone).
-    unsigned threads() const { return helfer_ + 1u; }
+    unsigned threads() const { return helpers_ + 1u; }
 
 private:
-    void arbeite();
-    void vorbereiten(unsigned teil, unsigned teile);
-    bool rechneStueck(int64_t anfang, KnotenRechner& rechner);
-    KnotenStueck& stueck(int64_t anfang)
+    void work();
+    void prepare(unsigned share, unsigned shares);
+    bool computeChunk(int64_t first, NodeComputer& computer);
+    NodeChunk& chunk(int64_t first)
     {
-        return stuecke_[static_cast<std::size_t>((anfang / stueck_) % stueckZahl_)];
+        return chunks_[static_cast<std::size_t>((first / chunkNodes_) % chunkCount_)];
     }
-    bool nimm(int64_t& anfang);
+    bool claim(int64_t& first);
 
-    GitterJob job_; // the caller's, with the geocentric points when made
-    int64_t gesamt_ = 0;
-    int32_t spalten_ = 1;
-    int64_t stueck_ = 1;     // nodes per chunk
-    int64_t stueckZahl_ = 1; // chunks in the ring
+    GridJob job_; // the caller's, with the geocentric points when made
+    int64_t total_ = 0;
+    int32_t columns_ = 1;
+    int64_t chunkNodes_ = 1; // nodes per chunk
+    int64_t chunkCount_ = 1; // chunks in the ring
     int64_t ring_ = 1;       // nodes in the ring
 
-    KnotenRechner eigener_; // the consumer's own computations
-    std::unique_ptr<KnotenStueck[]> stuecke_;
-    std::unique_ptr<std::byte[]> speicher_; // the ring's results (trivially destructible)
+    NodeComputer own_; // the consumer's own computations
+    std::unique_ptr<NodeChunk[]> chunks_;
+    std::unique_ptr<std::byte[]> resultMemory_; // the ring's results (trivially destructible)
     std::unique_ptr<char[]> text_;
-    std::unique_ptr<double[]> kartQuelle_, kartZiel_;
-    std::unique_ptr<uint8_t[]> kartOk_;
+    std::unique_ptr<double[]> cartSource_, cartTarget_;
+    std::unique_ptr<uint8_t[]> cartOk_;
     std::unique_ptr<std::latch> start_; // all threads have made their share
 
-    std::atomic<int64_t> naechster_{0};  // first node of the next chunk to take
-    std::atomic<int64_t> verbraucht_{0}; // nodes the consumer has released
+    std::atomic<int64_t> nextChunk_{0}; // first node of the next chunk to take
+    std::atomic<int64_t> released_{0};  // nodes the consumer has released
     std::atomic<bool> stop_{false};
-    std::atomic<bool> wartet_{false};   // the consumer is waiting
-    std::atomic<int> platzWartende_{0}; // workers waiting for room
+    std::atomic<bool> waiting_{false}; // the consumer is waiting
+    std::atomic<int> roomWaiters_{0};  // workers waiting for room
     std::mutex mutex_;
-    std::condition_variable bereit_;    // a chunk was finished
-    std::condition_variable platz_;     // the consumer made room
-    unsigned helfer_ = 0;               // worker threads besides the consumer
-    std::unique_lock<std::mutex> team_; // the process's kept workers, when this pipeline has them
-    std::vector<std::thread> eigene_;   // own workers while another pipeline has the team
+    std::condition_variable finished_;    // a chunk was finished
+    std::condition_variable room_;        // the consumer made room
+    unsigned helpers_ = 0;                // worker threads besides the consumer
+    std::unique_lock<std::mutex> team_;   // the process's kept workers, when this pipeline has them
+    std::vector<std::thread> ownWorkers_; // own workers while another pipeline has the team
 };

@@ -9,7 +9,7 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "engine/gridindex.h"
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
@@ -24,20 +24,20 @@
 #include <optional>
 #include <thread>
 
-using namespace gridhilfe;
+using namespace gridhelpers;
 
 namespace {
 
 namespace fs = std::filesystem;
 
-bool existiert(const std::string& name)
+bool fileExists(const std::string& name)
 {
     std::error_code ec;
     return !name.empty() && fs::exists(fs::path(name), ec);
 }
 
 // Two names for one file: equal texts, or the same file on disk.
-bool gleicheDatei(const std::string& a, const std::string& b)
+bool sameFile(const std::string& a, const std::string& b)
 {
     if (a.empty() || b.empty())
         return false;
@@ -47,7 +47,7 @@ bool gleicheDatei(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
 }
 
-std::string fehlerText(int err)
+std::string errorText(int err)
 {
     char buf[256];
     const char* t = strerror_r(err, buf, sizeof buf);
@@ -58,8 +58,9 @@ std::string fehlerText(int err)
 class GridRun {
 public:
     GridRun(CalcEngine& engine, const CalcFiles& files)
-        : eng(engine), host(engine.host()), files_(files), datei(files.ntv2),
-          binaer(ntv2BinaerName(datei)), binaerGleich(!datei.empty() && gleicheDatei(datei, binaer))
+        : eng(engine), host(engine.host()), files_(files), outputName(files.ntv2),
+          binaryName(ntv2BinaryName(outputName)),
+          binaryIsOutput(!outputName.empty() && sameFile(outputName, binaryName))
     {}
 
     bool confirmOutput();
@@ -78,59 +79,59 @@ public:
 
 private:
     // Report error text: popup, warnings, success flag.
-    void fehler(const std::string& text)
+    void fail(const std::string& text)
     {
         host.MELDUNGFEHLER(text);
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
-    bool istPunktdatei(const std::string& name) const
+    bool isPointFile(const std::string& name) const
     {
-        return gleicheDatei(name, files_.source) || gleicheDatei(name, files_.target);
+        return sameFile(name, files_.source) || sameFile(name, files_.target);
     }
-    void nodeJob(GitterJob& job, PunktIndex& index) const;
-    bool completeNode(KnotenStueck& stueck, int64_t k, KnotenFolge& folge);
-    void logSample(const KnotenStueck& stueck, int64_t k);
-    void writeRecords(const KnotenStueck& stueck, int64_t anfang, int64_t k);
+    void nodeJob(GridJob& job, PointIndex& index) const;
+    bool completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence);
+    void logSample(const NodeChunk& chunk, int64_t k);
+    void writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
 
     CalcEngine& eng;
     CalcHost& host;
     const CalcFiles files_;
     // The output file is taken once: the name asked about is the name
     // written, whatever the file dialogs do meanwhile.
-    const std::string datei;
-    const std::string binaer;
-    const bool binaerGleich;
+    const std::string outputName;
+    const std::string binaryName;
+    const bool binaryIsOutput;
     bool ok = true;
 
     // The model and option of the form, read when the run begins.
-    GitterModell modell = GitterModell::Gitterweit;
-    int modelle = 0; // models chosen
-    bool poly = false, zwang = false, klaffungen = false;
+    GridModel model = GridModel::GridWide;
+    int modelsChosen = 0; // models chosen
+    bool poly = false, forced = false, correctResiduals = false;
 
     // The point data: the analysis cache or the run's own blocks.
-    KOORDBLOCK eigeneQ, eigeneZ;
-    PUNKTLISTE eigeneZeilenQ, eigeneZeilenZ;
-    const KOORDBLOCK* quelle = &eigeneQ;
-    const KOORDBLOCK* ziel = &eigeneZ;
-    const PUNKTLISTE* zeilenQ = &eigeneZeilenQ;
-    ELLACHSEN achsenQ{0.0, 0.0}, achsenZ{0.0, 0.0};
-    HELMERTPARAM helmert{};
+    KOORDBLOCK ownSource, ownTarget;
+    PointFileRows ownSourceRows, ownTargetRows;
+    const KOORDBLOCK* source = &ownSource;
+    const KOORDBLOCK* target = &ownTarget;
+    const PointFileRows* sourceRows = &ownSourceRows;
+    EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
+    HelmertParameters helmert{};
     uint32_t n = 0;
 
     std::optional<Ntv2AsciiWriter> file;
-    int64_t zaehler = 0;    // nodes passed to the file
-    uint32_t ohneLokal = 0; // nodes without a local estimate
-    std::string proben;     // node samples for the protocol
-    int64_t probeSchritt = 0;
-    int64_t naechsteProbe = 1;
-    bool binaerErstellt = false;
+    int64_t nodesPassed = 0;   // nodes passed to the file
+    uint32_t withoutLocal = 0; // nodes without a local estimate
+    std::string samples;       // node samples for the protocol
+    int64_t sampleStep = 0;
+    int64_t nextSample = 1;
+    bool binaryCreated = false;
 };
 
 // 3: an existing output file is replaced only when the user agrees.
 bool GridRun::confirmOutput()
 {
-    if (!datei.empty() && !binaerGleich && existiert(datei)) {
+    if (!outputName.empty() && !binaryIsOutput && fileExists(outputName)) {
         if (!host.askYesNo(eng.MSG(kMsgOverwriteNtv2))) {
             host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
             return false;
@@ -145,11 +146,10 @@ void GridRun::begin()
     eng.cWarnungen.clear();
     const bool helm = host.checked("RADIOHELM");
     poly = host.checked("RADIOPOLY");
-    zwang = host.checked("RADIOZWANG");
-    modelle = int(helm) + int(poly) + int(zwang);
-    modell =
-        poly ? GitterModell::Gueltigkeit : (zwang ? GitterModell::Zwang : GitterModell::Gitterweit);
-    klaffungen = host.checked("CHECKKLAFFUNGEN");
+    forced = host.checked("RADIOZWANG");
+    modelsChosen = int(helm) + int(poly) + int(forced);
+    model = poly ? GridModel::ValidityAreas : (forced ? GridModel::Forced : GridModel::GridWide);
+    correctResiduals = host.checked("CHECKKLAFFUNGEN");
     eng.lBeschaeftigt = true;
     eng.lBerechnungLaeuft = true;
     host.CONTROLSAUSSCHALTEN();
@@ -157,39 +157,40 @@ void GridRun::begin()
     host.setCaption("BUTBERECHNEN", eng.MSG(kMsgCancelRun));
     eng.lAbbruch = false;
 
-    eng.SCHREIBEPROTO(datumZeit(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
+    eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
 }
 
 // 6: input checks.
 void GridRun::checkInputs()
 {
-    const std::string angezeigt = trim(host.text("DATEINAMEN"));
-    if (leer(angezeigt) || datei.empty())
-        fehler(eng.MSG(kMsgNoNtv2File));
-    if (ok && angezeigt != datei && angezeigt != GETPATHCOMPONENTS(datei))
-        fehler(eng.MSG(kMsgNameDiffers));
-    if (ok && binaerGleich)
-        fehler(eng.MSG(kMsgBinaryIsItself));
+    const std::string shown = trim(host.text("DATEINAMEN"));
+    if (isBlank(shown) || outputName.empty())
+        fail(eng.MSG(kMsgNoNtv2File));
+    if (ok && shown != outputName && shown != GETPATHCOMPONENTS(outputName))
+        fail(eng.MSG(kMsgNameDiffers));
+    if (ok && binaryIsOutput)
+        fail(eng.MSG(kMsgBinaryIsItself));
     // Neither the ASCII file nor, when it is to be made, its binary form may
     // replace one of the run's own point files.
-    if (ok && (istPunktdatei(datei) || (host.checked("CHECKERZEUGEGSB") && istPunktdatei(binaer))))
-        fehler(eng.MSG(kMsgNtv2IsPointFile));
-    if (ok && (leer(host.text("MASHLAT")) || leer(host.text("MASHLON"))))
-        fehler(eng.MSG(kMsgMeshCountMissing));
+    if (ok &&
+        (isPointFile(outputName) || (host.checked("CHECKERZEUGEGSB") && isPointFile(binaryName))))
+        fail(eng.MSG(kMsgNtv2IsPointFile));
+    if (ok && (isBlank(host.text("MASHLAT")) || isBlank(host.text("MASHLON"))))
+        fail(eng.MSG(kMsgMeshCountMissing));
     if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
-        fehler(eng.MSG(kMsgGridInvalid));
-    if (ok && modelle != 1)
-        fehler(eng.MSG(kMsgModelChoice));
+        fail(eng.MSG(kMsgGridInvalid));
+    if (ok && modelsChosen != 1)
+        fail(eng.MSG(kMsgModelChoice));
     if (ok) {
-        const long long knoten =
+        const long long nodes =
             (static_cast<long long>(eng.MashLat) + 1) * (static_cast<long long>(eng.MashLon) + 1);
-        if (eng.MashLat < 1 || eng.MashLon < 1 || knoten != eng.GS_COUNT)
-            fehler(eng.MSG(kMsgGridInvalid)); // counts that do not describe one grid
-        else if (knoten > kMaxKnoten)
-            fehler(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxKnoten)}));
+        if (eng.MashLat < 1 || eng.MashLon < 1 || nodes != eng.GS_COUNT)
+            fail(eng.MSG(kMsgGridInvalid)); // counts that do not describe one grid
+        else if (nodes > kMaxNodes)
+            fail(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
         else if (lsx::roundDecimals(eng.LAT_INC * 3600.0, 6) <= 0.0 ||
                  lsx::roundDecimals(eng.LON_INC * 3600.0, 6) <= 0.0)
-            fehler(eng.MSG(kMsgMeshWidthZero));
+            fail(eng.MSG(kMsgMeshWidthZero));
     }
 }
 
@@ -200,8 +201,8 @@ void GridRun::logInputs()
         return;
     std::string t = systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem));
     t += std::string(CRLF) + eng.MSG(kMsgNtv2AndModel) + CRLF + host.text("DATEINAMEN") + CRLF;
-    t += host.caption(poly ? "RADIOPOLY" : (zwang ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
-    if (klaffungen)
+    t += host.caption(poly ? "RADIOPOLY" : (forced ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
+    if (correctResiduals)
         t += host.caption("CHECKKLAFFUNGEN") + CRLF;
     eng.SCHREIBEPROTO(t);
 }
@@ -212,24 +213,24 @@ void GridRun::loadPoints()
     if (!ok)
         return;
     if (eng.lAnalyseGueltig) {
-        quelle = &eng.pKoordQuelle;
-        ziel = &eng.pKoordZiel;
-        zeilenQ = &eng.aPunkteQuelle;
-        achsenQ = eng.aEllAchsenQuelle;
-        achsenZ = eng.aEllAchsenZiel;
+        source = &eng.pKoordQuelle;
+        target = &eng.pKoordZiel;
+        sourceRows = &eng.aPunkteQuelle;
+        sourceAxes = eng.aEllAchsenQuelle;
+        targetAxes = eng.aEllAchsenZiel;
         n = eng.nPunkte;
         // Every model needs the all-points parameters (a nearest point's
         // shift is carried to its node by them); an analysis under the
         // validity-area model estimated none, so estimate them from the
         // cached points.
-        const bool passend = eng.nAnalyseModell == 1 || eng.nAnalyseModell == 3;
-        if (!passend) {
+        const bool hasParameters = eng.analysisModel == 1 || eng.analysisModel == 3;
+        if (!hasParameters) {
             std::string text;
-            HELMERTPARAM p{};
+            HelmertParameters p{};
             if (eng.NTV2CREATEHELM(eng.pKoordQuelle.data(), eng.pKoordZiel.data(), eng.nPunkte,
                                    eng.aEllAchsenQuelle, eng.aEllAchsenZiel, p, text)) {
                 eng.aHelmert = p;
-                eng.nAnalyseModell = static_cast<int>(modell);
+                eng.analysisModel = static_cast<int>(model);
             } else {
                 // NTV2CREATEHELM has shown its message already.
                 eng.cWarnungen += text + CRLF;
@@ -239,21 +240,21 @@ void GridRun::loadPoints()
         helmert = eng.aHelmert;
     } else {
         std::string text;
-        if (!eng.NTV2NORMALKOORD(eigeneQ, achsenQ, eigeneZeilenQ, eigeneZ, achsenZ, eigeneZeilenZ,
-                                 helmert, n, text))
-            fehler(text);
+        if (!eng.NTV2NORMALKOORD(ownSource, sourceAxes, ownSourceRows, ownTarget, targetAxes,
+                                 ownTargetRows, helmert, n, text))
+            fail(text);
         // The normalisation estimates the all-points parameters for the
         // grid-wide and forced-values models only.
-        else if (modell == GitterModell::Gueltigkeit &&
-                 !eng.NTV2CREATEHELM(eigeneQ.data(), eigeneZ.data(), n, achsenQ, achsenZ, helmert,
-                                     text)) {
+        else if (model == GridModel::ValidityAreas &&
+                 !eng.NTV2CREATEHELM(ownSource.data(), ownTarget.data(), n, sourceAxes, targetAxes,
+                                     helmert, text)) {
             // NTV2CREATEHELM has shown its message already.
             eng.cWarnungen += text + CRLF;
             ok = false;
         }
     }
-    if (ok && (quelle->points() < n || ziel->points() < n || n == 0))
-        fehler(eng.MSG(kMsgGridInvalid));
+    if (ok && (source->points() < n || target->points() < n || n == 0))
+        fail(eng.MSG(kMsgGridInvalid));
 }
 
 // 9-10: create the NTv2 file (an existing one is emptied), its headers and
@@ -262,67 +263,67 @@ void GridRun::createFile()
 {
     if (!ok)
         return;
-    file.emplace(datei);
+    file.emplace(outputName);
     if (!file->ok()) {
-        fehler(fehlerText(file->error()));
+        fail(errorText(file->error()));
         return;
     }
     const auto NUM = CalcEngine::NUM;
-    eng.SCHREIBEPROTO(grenzenBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                   eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
-                                   eng.E_LON, eng.LAT_INC, eng.LON_INC));
+    eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
+                                  eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
+                                  eng.E_LON, eng.LAT_INC, eng.LON_INC));
     eng.SCHREIBEPROTO(eng.MSG(kMsgMeshCounts) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
                       eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
                       " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
                       NUM(eng.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) + ")" + CRLF);
 
-    const std::pair<const char*, const char*> namen[] = {
+    const std::pair<const char*, const char*> names[] = {
         {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
-    std::string werte[3];
+    std::string values[3];
     for (int k = 0; k < 3; ++k) {
-        std::string v = host.text(namen[k].first);
+        std::string v = host.text(names[k].first);
         if (v.empty()) {
-            v = namen[k].second;
-            host.setText(namen[k].first, v);
+            v = names[k].second;
+            host.setText(names[k].first, v);
         }
-        werte[k] = ntv2Name(v);
+        values[k] = ntv2Name(v);
     }
-    Ntv2Kopf kopf;
-    kopf.systemF = werte[0];
-    kopf.systemT = werte[1];
-    kopf.gitter = werte[2];
-    kopf.quelle = achsenQ;
-    kopf.ziel = achsenZ;
-    kopf.datum = host.now();
-    kopf.S_LAT = eng.S_LAT;
-    kopf.N_LAT = eng.N_LAT;
-    kopf.W_LON = eng.W_LON;
-    kopf.E_LON = eng.E_LON;
-    kopf.LAT_INC = eng.LAT_INC;
-    kopf.LON_INC = eng.LON_INC;
-    kopf.GS_COUNT = eng.GS_COUNT;
-    file->headers(kopf);
-    eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2UebersichtProto(kopf));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2TeilgitterProto(kopf));
+    Ntv2Header header;
+    header.systemF = values[0];
+    header.systemT = values[1];
+    header.subgrid = values[2];
+    header.source = sourceAxes;
+    header.target = targetAxes;
+    header.date = host.now();
+    header.S_LAT = eng.S_LAT;
+    header.N_LAT = eng.N_LAT;
+    header.W_LON = eng.W_LON;
+    header.E_LON = eng.E_LON;
+    header.LAT_INC = eng.LAT_INC;
+    header.LON_INC = eng.LON_INC;
+    header.GS_COUNT = eng.GS_COUNT;
+    file->headers(header);
+    eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2OverviewProtocol(header));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2SubgridProtocol(header));
 }
 
 // 11: the two ellipsoids.
 void GridRun::setEllipsoids()
 {
-    if (ok && !terrakit::setuserellsource(1000, achsenQ[0], achsenQ[1]))
-        fehler(eng.MSG(kMsgSourceEllipsoidInvalid));
-    if (ok && !terrakit::setuserelltarget(1000, achsenZ[0], achsenZ[1]))
-        fehler(eng.MSG(kMsgTargetEllipsoidInvalid));
+    if (ok && !terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]))
+        fail(eng.MSG(kMsgSourceEllipsoidInvalid));
+    if (ok && !terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]))
+        fail(eng.MSG(kMsgTargetEllipsoidInvalid));
 }
 
 // The node computation's inputs; index is filled when the engine uses one.
-void GridRun::nodeJob(GitterJob& job, PunktIndex& index) const
+void GridRun::nodeJob(GridJob& job, PointIndex& index) const
 {
-    job.quelle = quelle->data();
-    job.ziel = ziel->data();
+    job.source = source->data();
+    job.target = target->data();
     job.n = n;
-    job.achsenQuelle = achsenQ;
-    job.achsenZiel = achsenZ;
+    job.sourceAxes = sourceAxes;
+    job.targetAxes = targetAxes;
     job.helmert = helmert;
     job.S_LAT = eng.S_LAT;
     job.N_LAT = eng.N_LAT;
@@ -332,60 +333,60 @@ void GridRun::nodeJob(GitterJob& job, PunktIndex& index) const
     job.LON_INC = eng.LON_INC;
     job.MashLat = eng.MashLat;
     job.MashLon = eng.MashLon;
-    job.modell = modell;
-    job.klaffungen = klaffungen;
+    job.model = model;
+    job.correctResiduals = correctResiduals;
     // The form's controls are disabled during the run: the quality option
     // cannot change between nodes, so it is read once.
-    job.qualitaet = host.checked("CHECKQUALITAET");
-    if (eng.lPunktIndex) {
-        index.build(job.quelle, n, eng.LAT_INC, eng.LON_INC);
+    job.writeAccuracy = host.checked("CHECKQUALITAET");
+    if (eng.usePointIndex) {
+        index.build(job.source, n, eng.LAT_INC, eng.LON_INC);
         job.index = &index;
     }
 }
 
 // Completes node k of a chunk that is not clean; false (with the error
 // reported) when the run must stop.
-bool GridRun::completeNode(KnotenStueck& stueck, int64_t k, KnotenFolge& folge)
+bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
 {
-    KnotenErgebnis& e = stueck.ergebnis(k);
-    if (e.fehler == kMsgNoMemory) {
-        fehler(eng.MSG(kMsgNoMemory));
+    NodeResult& e = chunk.result(k);
+    if (e.error == kMsgNoMemory) {
+        fail(eng.MSG(kMsgNoMemory));
         return false;
     }
-    if (e.fehler == kMsgGeocentricFailed) {
-        fehler(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.fehlerPos)}));
+    if (e.error == kMsgGeocentricFailed) {
+        fail(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.errorPos)}));
         return false;
     }
-    const int64_t spalten = static_cast<int64_t>(eng.MashLon) + 1;
-    folge.aufloesen(static_cast<int32_t>(k % spalten), e, ohneLokal);
-    if (!e.passt) {
-        fehler(eng.MSG(kMsgRecordOverflow, {CalcEngine::NUM(zaehler)}));
+    const int64_t columns = static_cast<int64_t>(eng.MashLon) + 1;
+    sequence.resolve(static_cast<int32_t>(k % columns), e, withoutLocal);
+    if (!e.fits) {
+        fail(eng.MSG(kMsgRecordOverflow, {CalcEngine::NUM(nodesPassed)}));
         return false;
     }
-    stueck.setzeSatz(k);
+    chunk.putRecord(k);
     return true;
 }
 
-// The protocol samples the first node, the last and every probeSchritt-th;
-// naechsteProbe is the next of them (counted from 1).
-void GridRun::logSample(const KnotenStueck& stueck, int64_t k)
+// The protocol samples the first node, the last and every sampleStep-th;
+// nextSample is the next of them (counted from 1).
+void GridRun::logSample(const NodeChunk& chunk, int64_t k)
 {
-    if (zaehler != naechsteProbe)
+    if (nodesPassed != nextSample)
         return;
-    if (zaehler == 1)
-        proben = eng.MSG(kMsgNodeSamples) + CRLF + eng.MSG(kMsgNodeSampleColumns) + CRLF;
-    proben += eng.MSG(kMsgNode) + " " + CalcEngine::NUM(zaehler) + ": " +
-              links(std::string_view(stueck.satz(k), 40)) + CRLF;
+    if (nodesPassed == 1)
+        samples = eng.MSG(kMsgNodeSamples) + CRLF + eng.MSG(kMsgNodeSampleColumns) + CRLF;
+    samples += eng.MSG(kMsgNode) + " " + CalcEngine::NUM(nodesPassed) + ": " +
+               trimLeft(std::string_view(chunk.record(k), 40)) + CRLF;
     const int64_t next =
-        probeSchritt > 0 ? (zaehler / probeSchritt + 1) * probeSchritt : eng.GS_COUNT;
-    naechsteProbe = std::min<int64_t>(next, eng.GS_COUNT);
+        sampleStep > 0 ? (nodesPassed / sampleStep + 1) * sampleStep : eng.GS_COUNT;
+    nextSample = std::min<int64_t>(next, eng.GS_COUNT);
 }
 
-// The records of nodes anfang .. k-1 of a chunk go to the file.
-void GridRun::writeRecords(const KnotenStueck& stueck, int64_t anfang, int64_t k)
+// The records of nodes first .. k-1 of a chunk go to the file.
+void GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
 {
-    file->records(stueck.satz(anfang),
-                  static_cast<std::size_t>(k - anfang) * KnotenStueck::kSatzLaenge);
+    file->records(chunk.record(first),
+                  static_cast<std::size_t>(k - first) * NodeChunk::kRecordLength);
 }
 
 // 12: the node loop.
@@ -396,64 +397,64 @@ void GridRun::runNodes()
     host.MELDUNGHINWEIS(eng.MSG(kMsgComputingNodes), "");
     eng.INITSTATUSTIMER();
 
-    GitterJob job;
-    PunktIndex index;
+    GridJob job;
+    PointIndex index;
     nodeJob(job, index);
-    unsigned threads = eng.nRechenThreads;
+    unsigned threads = eng.computeThreads;
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
 
-    KnotenPipeline pipeline(job, threads);
-    KnotenFolge folge(job);
-    const std::function<void()> warten = [this] { eng.VOEVENTLOOP(); };
-    probeSchritt = eng.GS_COUNT / 20;
-    const int64_t spalten = static_cast<int64_t>(eng.MashLon) + 1;
-    HELMERTPARAM letzteParameter{};
-    bool parameterGesetzt = false;
+    NodePipeline pipeline(job, threads);
+    NodeSequence sequence(job);
+    const std::function<void()> onWait = [this] { eng.VOEVENTLOOP(); };
+    sampleStep = eng.GS_COUNT / 20;
+    const int64_t columns = static_cast<int64_t>(eng.MashLon) + 1;
+    HelmertParameters lastParameters{};
+    bool parametersSet = false;
     // Chunk by chunk in file order; the event pump, the cancel and every
     // error still node by node. The records of a clean chunk are final; in
     // any other chunk each node is completed here.
     for (int64_t k = 0; k < eng.GS_COUNT && ok;) {
-        KnotenStueck& stueck = pipeline.hole(k, warten);
-        const int64_t anfang = k;
-        const bool sauber = stueck.sauber();
-        for (; k < stueck.ende(); ++k) {
-            ++zaehler;
+        NodeChunk& chunk = pipeline.take(k, onWait);
+        const int64_t first = k;
+        const bool clean = chunk.clean();
+        for (; k < chunk.end(); ++k) {
+            ++nodesPassed;
             eng.VOEVENTLOOP();
             if (eng.lAbbruch) {
-                fehler(eng.MSG(kMsgCancelled));
+                fail(eng.MSG(kMsgCancelled));
                 break;
             }
-            if (!sauber && !completeNode(stueck, k, folge))
+            if (!clean && !completeNode(chunk, k, sequence))
                 break;
-            logSample(stueck, k);
+            logSample(chunk, k);
             if (eng.lStatusTakt) {
-                host.MELDUNGHINWEIS(eng.MSG(kMsgNodeProgress, {CalcEngine::NUM(zaehler),
+                host.MELDUNGHINWEIS(eng.MSG(kMsgNodeProgress, {CalcEngine::NUM(nodesPassed),
                                                                CalcEngine::NUM(eng.GS_COUNT)}),
                                     "");
                 eng.lStatusTakt = false;
             }
         }
-        // Nodes anfang .. k-1 are done (all of the chunk unless the loop
+        // Nodes first .. k-1 are done (all of the chunk unless the loop
         // stopped at node k); every record computed so far goes to the
         // file, also after a cancel or an error.
-        if (sauber)
-            stueck.uebernehme(k, static_cast<int32_t>(spalten), folge, ohneLokal);
-        if (const KnotenErgebnis* p = stueck.letzteParameter(k)) {
-            letzteParameter = p->parameter;
-            parameterGesetzt = true;
+        if (clean)
+            chunk.applySummary(k, static_cast<int32_t>(columns), sequence, withoutLocal);
+        if (const NodeResult* p = chunk.lastParameters(k)) {
+            lastParameters = p->parameters;
+            parametersSet = true;
         }
-        writeRecords(stueck, anfang, k);
-        if (k < stueck.ende())
+        writeRecords(chunk, first, k);
+        if (k < chunk.end())
             break;
-        pipeline.freigeben(stueck);
+        pipeline.release(chunk);
     }
     // The geodesy layer keeps the reference system of the last local
     // estimate, as if every node had set its own.
-    if (parameterGesetzt)
-        terrakit::setuserrefsys(1, letzteParameter[0], letzteParameter[1], letzteParameter[2],
-                                letzteParameter[3], letzteParameter[4], letzteParameter[5],
-                                letzteParameter[6]);
+    if (parametersSet)
+        terrakit::setuserrefsys(1, lastParameters[0], lastParameters[1], lastParameters[2],
+                                lastParameters[3], lastParameters[4], lastParameters[5],
+                                lastParameters[6]);
 }
 
 // 13-14: closing record and node samples, then close the file (a failed run
@@ -464,9 +465,9 @@ void GridRun::finishFile()
         return;
     if (ok) {
         if (!file->finish())
-            fehler(fehlerText(file->error()));
+            fail(errorText(file->error()));
         else
-            eng.SCHREIBEPROTO(proben);
+            eng.SCHREIBEPROTO(samples);
     } else {
         file->close();
     }
@@ -476,19 +477,19 @@ void GridRun::finishFile()
 // 15: nodes without a local estimate.
 void GridRun::reportWithoutLocal()
 {
-    if (ohneLokal == 0)
+    if (withoutLocal == 0)
         return;
-    const int m = modell == GitterModell::Gitterweit    ? kMsgWithoutLocalGridWide
-                  : modell == GitterModell::Gueltigkeit ? kMsgWithoutLocalValidity
-                                                        : kMsgWithoutLocalForced;
-    const std::string t = eng.MSG(kMsgNodesComputed, {CalcEngine::NUM(zaehler)}) + CRLF +
-                          eng.MSG(m, {CalcEngine::NUM(ohneLokal)}) + CRLF +
+    const int m = model == GridModel::GridWide        ? kMsgWithoutLocalGridWide
+                  : model == GridModel::ValidityAreas ? kMsgWithoutLocalValidity
+                                                      : kMsgWithoutLocalForced;
+    const std::string t = eng.MSG(kMsgNodesComputed, {CalcEngine::NUM(nodesPassed)}) + CRLF +
+                          eng.MSG(m, {CalcEngine::NUM(withoutLocal)}) + CRLF +
                           eng.MSG(kMsgCheckLimits);
     eng.cWarnungen += t + CRLF;
-    std::string anzeige = t;
-    for (std::size_t p; (p = anzeige.find(CRLF)) != std::string::npos;)
-        anzeige.replace(p, 2, " ");
-    host.MELDUNGHINWEIS(anzeige);
+    std::string display = t;
+    for (std::size_t p; (p = display.find(CRLF)) != std::string::npos;)
+        display.replace(p, 2, " ");
+    host.MELDUNGHINWEIS(display);
 }
 
 // 16-17: warnings and outcome.
@@ -496,15 +497,15 @@ void GridRun::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
         eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
-    std::string ausgang;
+    std::string outcome;
     if (ok) {
-        ausgang = eng.MSG(kMsgNtv2Written, {datei, CalcEngine::NUM(eng.GS_COUNT)});
-        host.MELDUNGERFOLG(ausgang, "SystemAsterisk");
+        outcome = eng.MSG(kMsgNtv2Written, {outputName, CalcEngine::NUM(eng.GS_COUNT)});
+        host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
-        ausgang = eng.MSG(kMsgNoResult);
+        outcome = eng.MSG(kMsgNoResult);
         host.TON("SystemHand");
     }
-    eng.SCHREIBEPROTO(ausgang + CRLF);
+    eng.SCHREIBEPROTO(outcome + CRLF);
 }
 
 // 18-20: binary grid, the run's entry ends with an empty line, quality
@@ -512,12 +513,12 @@ void GridRun::reportOutcome()
 void GridRun::makeBinary()
 {
     if (ok && host.checked("CHECKERZEUGEGSB")) {
-        host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaer}));
+        host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
         std::string t;
-        if (terrakit::convntvascii2bin(datei, binaer)) {
-            t = eng.MSG(kMsgBinaryCreated, {binaer, CalcEngine::NUM(eng.GS_COUNT)});
+        if (terrakit::convntvascii2bin(outputName, binaryName)) {
+            t = eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.GS_COUNT)});
             host.MELDUNGHINWEIS(t);
-            binaerErstellt = true;
+            binaryCreated = true;
         } else {
             std::string lib;
             terrakit::geterrorcode(lib);
@@ -527,8 +528,8 @@ void GridRun::makeBinary()
         eng.SCHREIBEPROTO(t);
     }
     eng.SCHREIBEPROTO("");
-    if (ok && binaerErstellt && host.checked("CHECKPRUEFEGSB"))
-        eng.NTV2QUALITY(binaer, *quelle, *ziel, *zeilenQ, n, achsenZ);
+    if (ok && binaryCreated && host.checked("CHECKPRUEFEGSB"))
+        eng.NTV2QUALITY(binaryName, *source, *target, *sourceRows, n, targetAxes);
 }
 
 // 21: give the window back (the run's own blocks go with the run).

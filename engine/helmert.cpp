@@ -27,8 +27,8 @@ std::string libraryError()
 } // namespace
 
 bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
-                                const ELLACHSEN& sourceAxes, const ELLACHSEN& targetAxes,
-                                HELMERTPARAM& parameters, std::string& error)
+                                const EllipsoidAxes& sourceAxes, const EllipsoidAxes& targetAxes,
+                                HelmertParameters& parameters, std::string& error)
 {
     const auto fail = [&](const std::string& text) {
         host_.MELDUNGFEHLER(text);
@@ -58,7 +58,7 @@ bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint
     return true;
 }
 
-bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p, double& newLon,
+bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HelmertParameters& p, double& newLon,
                                double& newLat, std::string& error)
 {
     if (!terrakit::setuserrefsys(1, p[0], p[1], p[2], p[3], p[4], p[5], p[6])) {
@@ -78,7 +78,7 @@ bool CalcEngine::NTV2TRANSHELM(double lon, double lat, const HELMERTPARAM& p, do
 
 bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
                                  const double* target, uint32_t count,
-                                 const HELMERTPARAM& parameters, const ELLACHSEN& axes)
+                                 const HelmertParameters& parameters, const EllipsoidAxes& axes)
 {
     double position[3] = {lon, lat, 0.0};
     uint32_t failing = 0;

@@ -62,8 +62,8 @@ private:
 bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
 
 // One row per point of a point file, in file order.
-struct PUNKTZEILE {
+struct PointFileRow {
     std::string name;  // point number as cut from the line, or the running number
     uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
-using PUNKTLISTE = std::vector<PUNKTZEILE>;
+using PointFileRows = std::vector<PointFileRow>;

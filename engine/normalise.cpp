@@ -62,14 +62,16 @@ public:
 
     bool ok = true;
 
-    void checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes);
-    void sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLACHSEN& axes);
-    void targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLACHSEN& axes, uint32_t& count);
-    void outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
-                  KOORDBLOCK& target, const ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
+    void checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAxes);
+    void sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes);
+    void targetSide(KOORDBLOCK& target, PointFileRows& rows, const EllipsoidAxes& axes,
+                    uint32_t& count);
+    void outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes, PointFileRows& sourceRows,
+                  KOORDBLOCK& target, const EllipsoidAxes& targetAxes, PointFileRows& targetRows,
                   uint32_t& count);
-    void helmert(const KOORDBLOCK& source, const ELLACHSEN& sourceAxes, const KOORDBLOCK& target,
-                 const ELLACHSEN& targetAxes, uint32_t count, HELMERTPARAM& parameters);
+    void helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
+                 const KOORDBLOCK& target, const EllipsoidAxes& targetAxes, uint32_t count,
+                 HelmertParameters& parameters);
 
 private:
     void fail(const std::string& text)
@@ -83,10 +85,11 @@ private:
     {
         return static_cast<uint16_t>(std::clamp(host.selected(list), 1, 26));
     }
-    bool axesOf(const std::vector<ELLACHSEN>& table, std::string_view list, ELLACHSEN& axes) const;
+    bool axesOf(const std::vector<EllipsoidAxes>& table, std::string_view list,
+                EllipsoidAxes& axes) const;
     void readFile(const std::string& path, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                  PUNKTLISTE& rows, uint32_t& n);
-    void convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& axes, uint32_t n);
+                  PointFileRows& rows, uint32_t& n);
+    void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -98,8 +101,8 @@ private:
 };
 
 // The selected ellipsoid's axes of one side, if its values are valid.
-bool Normalisation::axesOf(const std::vector<ELLACHSEN>& table, std::string_view list,
-                           ELLACHSEN& axes) const
+bool Normalisation::axesOf(const std::vector<EllipsoidAxes>& table, std::string_view list,
+                           EllipsoidAxes& axes) const
 {
     const int item = host.selected(list);
     if (item < 1 || static_cast<std::size_t>(item) > table.size())
@@ -110,7 +113,7 @@ bool Normalisation::axesOf(const std::vector<ELLACHSEN>& table, std::string_view
 
 // Both point files named; both ellipsoids valid and handed to the geodesy
 // layer.
-void Normalisation::checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes)
+void Normalisation::checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAxes)
 {
     if (host.text("DATEINAMEQ").empty())
         fail(eng.MSG(kMsgNoSourceFile));
@@ -132,7 +135,7 @@ void Normalisation::checkForm(ELLACHSEN& sourceAxes, ELLACHSEN& targetAxes)
 
 // Reads one file into its block and rows.
 void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t format,
-                             KOORDBLOCK& block, PUNKTLISTE& rows, uint32_t& n)
+                             KOORDBLOCK& block, PointFileRows& rows, uint32_t& n)
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
@@ -145,7 +148,7 @@ void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t 
 }
 
 // Converts a block in place to geographic coordinates.
-void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& axes, uint32_t n)
+void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n)
 {
     uint32_t failing = 0;
     std::string text;
@@ -169,7 +172,7 @@ void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const ELLACHSEN& a
 }
 
 // The whole source side: read, count checks, lists, conversion.
-void Normalisation::sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLACHSEN& axes)
+void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes)
 {
     if (ok)
         readFile(files.source, 1, sourceFormat, source, rows, sourceCount);
@@ -189,7 +192,7 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PUNKTLISTE& rows, const ELLAC
 }
 
 // The target side, whose count must equal the source's.
-void Normalisation::targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLACHSEN& axes,
+void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const EllipsoidAxes& axes,
                                uint32_t& count)
 {
     uint32_t targetCount = 0;
@@ -214,9 +217,10 @@ void Normalisation::targetSide(KOORDBLOCK& target, PUNKTLISTE& rows, const ELLAC
 }
 
 // The optional outlier test and removal.
-void Normalisation::outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
-                             PUNKTLISTE& sourceRows, KOORDBLOCK& target,
-                             const ELLACHSEN& targetAxes, PUNKTLISTE& targetRows, uint32_t& count)
+void Normalisation::outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
+                             PointFileRows& sourceRows, KOORDBLOCK& target,
+                             const EllipsoidAxes& targetAxes, PointFileRows& targetRows,
+                             uint32_t& count)
 {
     if (!ok || !host.checked("CHECKAUSREISTEST"))
         return;
@@ -232,9 +236,9 @@ void Normalisation::outliers(KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
 }
 
 // The overall Helmert parameters, for the models that need them.
-void Normalisation::helmert(const KOORDBLOCK& source, const ELLACHSEN& sourceAxes,
-                            const KOORDBLOCK& target, const ELLACHSEN& targetAxes, uint32_t count,
-                            HELMERTPARAM& parameters)
+void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
+                            const KOORDBLOCK& target, const EllipsoidAxes& targetAxes,
+                            uint32_t count, HelmertParameters& parameters)
 {
     if (!ok || !(host.checked("RADIOHELM") || host.checked("RADIOZWANG")))
         return;
@@ -246,9 +250,10 @@ void Normalisation::helmert(const KOORDBLOCK& source, const ELLACHSEN& sourceAxe
 
 } // namespace
 
-bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, ELLACHSEN& sourceAxes, PUNKTLISTE& sourceRows,
-                                 KOORDBLOCK& target, ELLACHSEN& targetAxes, PUNKTLISTE& targetRows,
-                                 HELMERTPARAM& helmert, uint32_t& count, std::string& error)
+bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
+                                 PointFileRows& sourceRows, KOORDBLOCK& target,
+                                 EllipsoidAxes& targetAxes, PointFileRows& targetRows,
+                                 HelmertParameters& helmert, uint32_t& count, std::string& error)
 {
     Normalisation run(*this, error);
     run.checkForm(sourceAxes, targetAxes);

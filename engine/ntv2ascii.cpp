@@ -1,7 +1,7 @@
 #include "engine/ntv2ascii.h"
 
 #include "lib/filedir.h"
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "lib/numbers.h"
 
 #include <cerrno>
@@ -9,16 +9,16 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-using gridhilfe::links;
+using gridhelpers::trimLeft;
 
 namespace {
 
-std::string zahl(double v, int w, int d)
+std::string number(double v, int w, int d)
 {
     return lsx::fixedWidthText(v, w, d);
 }
 
-std::string ganz(long long v, int w)
+std::string integer(long long v, int w)
 {
     std::string s = std::to_string(v);
     if (static_cast<int>(s.size()) < w)
@@ -26,54 +26,54 @@ std::string ganz(long long v, int w)
     return s;
 }
 
-std::string auf8(const std::string& s)
+std::string pad8(const std::string& s)
 {
     return s + std::string(8 - std::min<std::size_t>(8, s.size()), ' ');
 }
 
-std::string datum(const CalcTime& t)
+std::string dateField(const CalcTime& t)
 {
-    auto zwei = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+    auto twoDigits = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
     std::string j = std::to_string(t.year);
     while (j.size() < 4)
         j.insert(0, "0");
-    return j + zwei(t.month) + zwei(t.day);
+    return j + twoDigits(t.month) + twoDigits(t.day);
 }
 
 std::string gsCount(int32_t n)
 {
-    return ganz(n, n > 999999 ? 7 : 6);
+    return integer(n, n > 999999 ? 7 : 6);
 }
 
 // The number fields of the sub-grid header, in record order.
-struct Grenzen {
+struct LimitFields {
     std::string s, n, e, w, dlat, dlon;
 };
-Grenzen grenzen(const Ntv2Kopf& k)
+LimitFields limitFields(const Ntv2Header& k)
 {
-    return {zahl(k.S_LAT * 3600.0, 15, 6),          zahl(k.N_LAT * 3600.0, 15, 6),
-            zahl(k.E_LON * (-1.0) * 3600.0, 15, 6), zahl(k.W_LON * (-1.0) * 3600.0, 15, 6),
-            zahl(k.LAT_INC * 3600.0, 15, 6),        zahl(k.LON_INC * 3600.0, 15, 6)};
+    return {number(k.S_LAT * 3600.0, 15, 6),          number(k.N_LAT * 3600.0, 15, 6),
+            number(k.E_LON * (-1.0) * 3600.0, 15, 6), number(k.W_LON * (-1.0) * 3600.0, 15, 6),
+            number(k.LAT_INC * 3600.0, 15, 6),        number(k.LON_INC * 3600.0, 15, 6)};
 }
 
 // One record of the file: the key (8 characters) and its value directly
 // behind it.
 void record(std::string& s, const char* key, std::string_view value)
 {
-    s.append(key, terrakit::ntv2::kKeySize).append(value).append(kNtv2Zeilenende);
+    s.append(key, terrakit::ntv2::kKeySize).append(value).append(kNtv2LineEnd);
 }
 
 // Its copy in the protocol: the key, one blank, the value.
 void protoRecord(std::string& s, const char* key, std::string_view value)
 {
-    s.append(key, terrakit::ntv2::kKeySize).append(" ").append(value).append(kNtv2Zeilenende);
+    s.append(key, terrakit::ntv2::kKeySize).append(" ").append(value).append(kNtv2LineEnd);
 }
 
 } // namespace
 
 std::string ntv2Name(std::string_view name)
 {
-    std::string t = gridhilfe::trim(name);
+    std::string t = gridhelpers::trim(name);
     if (t.size() <= 8)
         return t;
     std::size_t cut = 8;
@@ -84,7 +84,7 @@ std::string ntv2Name(std::string_view name)
     return t;
 }
 
-std::string ntv2Uebersicht(const Ntv2Kopf& k)
+std::string ntv2Overview(const Ntv2Header& k)
 {
     using namespace terrakit::ntv2;
     std::string s;
@@ -93,22 +93,22 @@ std::string ntv2Uebersicht(const Ntv2Kopf& k)
     record(s, kOverviewKeys[NumFile], "  1");
     record(s, kOverviewKeys[GsType], "SECONDS ");
     record(s, kOverviewKeys[Version], "NTv2.0  ");
-    record(s, kOverviewKeys[SystemF], auf8(k.systemF));
-    record(s, kOverviewKeys[SystemT], auf8(k.systemT));
-    record(s, kOverviewKeys[MajorF], zahl(k.quelle[0], 12, 3));
-    record(s, kOverviewKeys[MinorF], zahl(k.quelle[1], 12, 3));
-    record(s, kOverviewKeys[MajorT], zahl(k.ziel[0], 12, 3));
-    record(s, kOverviewKeys[MinorT], zahl(k.ziel[1], 12, 3));
+    record(s, kOverviewKeys[SystemF], pad8(k.systemF));
+    record(s, kOverviewKeys[SystemT], pad8(k.systemT));
+    record(s, kOverviewKeys[MajorF], number(k.source[0], 12, 3));
+    record(s, kOverviewKeys[MinorF], number(k.source[1], 12, 3));
+    record(s, kOverviewKeys[MajorT], number(k.target[0], 12, 3));
+    record(s, kOverviewKeys[MinorT], number(k.target[1], 12, 3));
     return s;
 }
 
-std::string ntv2Teilgitter(const Ntv2Kopf& k)
+std::string ntv2Subgrid(const Ntv2Header& k)
 {
     using namespace terrakit::ntv2;
-    const Grenzen g = grenzen(k);
-    const std::string d = datum(k.datum);
+    const LimitFields g = limitFields(k);
+    const std::string d = dateField(k.date);
     std::string s;
-    record(s, kSubgridKeys[SubName], auf8(k.gitter));
+    record(s, kSubgridKeys[SubName], pad8(k.subgrid));
     record(s, kSubgridKeys[Parent], "NONE    ");
     record(s, kSubgridKeys[Created], d);
     record(s, kSubgridKeys[Updated], d);
@@ -122,7 +122,7 @@ std::string ntv2Teilgitter(const Ntv2Kopf& k)
     return s;
 }
 
-std::string ntv2UebersichtProto(const Ntv2Kopf& k)
+std::string ntv2OverviewProtocol(const Ntv2Header& k)
 {
     using namespace terrakit::ntv2;
     std::string s;
@@ -133,38 +133,38 @@ std::string ntv2UebersichtProto(const Ntv2Kopf& k)
     protoRecord(s, kOverviewKeys[Version], "NTv2.0");
     protoRecord(s, kOverviewKeys[SystemF], k.systemF);
     protoRecord(s, kOverviewKeys[SystemT], k.systemT);
-    protoRecord(s, kOverviewKeys[MajorF], links(zahl(k.quelle[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorF], links(zahl(k.quelle[1], 12, 3)));
-    protoRecord(s, kOverviewKeys[MajorT], links(zahl(k.ziel[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorT], links(zahl(k.ziel[1], 12, 3)));
+    protoRecord(s, kOverviewKeys[MajorF], trimLeft(number(k.source[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorF], trimLeft(number(k.source[1], 12, 3)));
+    protoRecord(s, kOverviewKeys[MajorT], trimLeft(number(k.target[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorT], trimLeft(number(k.target[1], 12, 3)));
     return s;
 }
 
-std::string ntv2TeilgitterProto(const Ntv2Kopf& k)
+std::string ntv2SubgridProtocol(const Ntv2Header& k)
 {
     using namespace terrakit::ntv2;
-    const Grenzen g = grenzen(k);
-    const std::string d = datum(k.datum);
+    const LimitFields g = limitFields(k);
+    const std::string d = dateField(k.date);
     std::string s;
-    protoRecord(s, kSubgridKeys[SubName], k.gitter);
+    protoRecord(s, kSubgridKeys[SubName], k.subgrid);
     protoRecord(s, kSubgridKeys[Parent], "NONE");
     protoRecord(s, kSubgridKeys[Created], d);
     protoRecord(s, kSubgridKeys[Updated], d);
-    protoRecord(s, kSubgridKeys[SLat], links(g.s));
-    protoRecord(s, kSubgridKeys[NLat], links(g.n));
-    protoRecord(s, kSubgridKeys[ELong], links(g.e));
-    protoRecord(s, kSubgridKeys[WLong], links(g.w));
-    protoRecord(s, kSubgridKeys[LatInc], links(g.dlat));
-    protoRecord(s, kSubgridKeys[LongInc], links(g.dlon));
-    protoRecord(s, kSubgridKeys[GsCount], links(gsCount(k.GS_COUNT)));
+    protoRecord(s, kSubgridKeys[SLat], trimLeft(g.s));
+    protoRecord(s, kSubgridKeys[NLat], trimLeft(g.n));
+    protoRecord(s, kSubgridKeys[ELong], trimLeft(g.e));
+    protoRecord(s, kSubgridKeys[WLong], trimLeft(g.w));
+    protoRecord(s, kSubgridKeys[LatInc], trimLeft(g.dlat));
+    protoRecord(s, kSubgridKeys[LongInc], trimLeft(g.dlon));
+    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(k.GS_COUNT)));
     return s;
 }
 
-std::string ntv2BinaerName(const std::string& asciiName)
+std::string ntv2BinaryName(const std::string& asciiName)
 {
-    std::string ordner, name;
-    GETPATHCOMPONENTS(asciiName, &ordner, nullptr, nullptr, &name);
-    return ordner + name + ".gsb";
+    std::string folder, name;
+    GETPATHCOMPONENTS(asciiName, &folder, nullptr, nullptr, &name);
+    return folder + name + ".gsb";
 }
 
 Ntv2AsciiWriter::Ntv2AsciiWriter(const std::string& path)
@@ -219,9 +219,9 @@ bool Ntv2AsciiWriter::put(std::string_view chunk)
     return true;
 }
 
-bool Ntv2AsciiWriter::headers(const Ntv2Kopf& k)
+bool Ntv2AsciiWriter::headers(const Ntv2Header& k)
 {
-    return flush() && put(ntv2Uebersicht(k) + ntv2Teilgitter(k));
+    return flush() && put(ntv2Overview(k) + ntv2Subgrid(k));
 }
 
 bool Ntv2AsciiWriter::records(const char* data, std::size_t bytes)
@@ -246,7 +246,7 @@ bool Ntv2AsciiWriter::flush()
 
 bool Ntv2AsciiWriter::finish()
 {
-    gathered_.append(kNtv2Ende).append(kNtv2Zeilenende);
+    gathered_.append(kNtv2End).append(kNtv2LineEnd);
     return close();
 }
 

@@ -18,40 +18,40 @@
 #include <string>
 #include <string_view>
 
-struct Ntv2Kopf {
+struct Ntv2Header {
     std::string systemF;                               // source system name, at most 8 bytes
     std::string systemT;                               // target system name
-    std::string gitter;                                // sub-grid name
-    ELLACHSEN quelle{};                                // source semi-axes [m]
-    ELLACHSEN ziel{};                                  // target semi-axes [m]
-    CalcTime datum;                                    // CREATED and UPDATED
+    std::string subgrid;                               // sub-grid name
+    EllipsoidAxes source{};                            // source semi-axes [m]
+    EllipsoidAxes target{};                            // target semi-axes [m]
+    CalcTime date;                                     // CREATED and UPDATED
     double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0; // degrees, east-positive
     double LAT_INC = 0, LON_INC = 0;                   // degrees
     int32_t GS_COUNT = 0;
 };
 
-inline constexpr std::string_view kNtv2Zeilenende = "\r\n";
-inline constexpr std::string_view kNtv2Ende = "END             ";
-static_assert(kNtv2Ende.substr(0, terrakit::ntv2::kKeySize) == terrakit::ntv2::kEndKey);
+inline constexpr std::string_view kNtv2LineEnd = "\r\n";
+inline constexpr std::string_view kNtv2End = "END             ";
+static_assert(kNtv2End.substr(0, terrakit::ntv2::kKeySize) == terrakit::ntv2::kEndKey);
 
 // A name trimmed of blanks on both sides and cut to its first 8 bytes
 // (never inside a UTF-8 character).
 std::string ntv2Name(std::string_view name);
 
 // The 11 overview records, each ended by CR LF.
-std::string ntv2Uebersicht(const Ntv2Kopf& k);
+std::string ntv2Overview(const Ntv2Header& k);
 // The 11 sub-grid records, each ended by CR LF.
-std::string ntv2Teilgitter(const Ntv2Kopf& k);
+std::string ntv2Subgrid(const Ntv2Header& k);
 // The protocol copies: one line per record, each ended by CR LF; record
 // names followed by one more blank, names unpadded, numbers as in the file
 // without their leading blanks.
-std::string ntv2UebersichtProto(const Ntv2Kopf& k);
-std::string ntv2TeilgitterProto(const Ntv2Kopf& k);
+std::string ntv2OverviewProtocol(const Ntv2Header& k);
+std::string ntv2SubgridProtocol(const Ntv2Header& k);
 
 // Name of the binary grid: the extension of the file name replaced by
 // "gsb", or ".gsb" appended when the file name has none (a dot in a folder
 // name does not count).
-std::string ntv2BinaerName(const std::string& asciiName);
+std::string ntv2BinaryName(const std::string& asciiName);
 
 // Writes one NTv2 ASCII file: the 22 header records at once, then the node
 // records, then the closing record. Node records are gathered into chunks
@@ -83,7 +83,7 @@ public:
     int error() const { return error_; }
 
     // The overview and sub-grid records, in one write.
-    bool headers(const Ntv2Kopf& k);
+    bool headers(const Ntv2Header& k);
     // Node records: bytes is a whole number of records.
     bool records(const char* data, std::size_t bytes);
     // Writes the gathered records to the file.

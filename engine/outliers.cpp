@@ -33,9 +33,9 @@ std::vector<int32_t> cleanIndices(const std::vector<int32_t>& list, uint32_t cou
 
 } // namespace
 
-bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxes,
-                                const PUNKTLISTE& sourceRows, const double* target,
-                                const ELLACHSEN& targetAxes, const PUNKTLISTE& targetRows,
+bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourceAxes,
+                                const PointFileRows& sourceRows, const double* target,
+                                const EllipsoidAxes& targetAxes, const PointFileRows& targetRows,
                                 uint32_t count, std::vector<int32_t>& outliers)
 {
     bool failed = false;
@@ -108,8 +108,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
             report += MSG(kMsgOutlierListHeading) + "\r\n";
             for (const auto& [k, value] : listed) {
                 outliers.push_back(k);
-                const PUNKTZEILE& s = sourceRows[static_cast<std::size_t>(k) - 1];
-                const PUNKTZEILE& t = targetRows[static_cast<std::size_t>(k) - 1];
+                const PointFileRow& s = sourceRows[static_cast<std::size_t>(k) - 1];
+                const PointFileRow& t = targetRows[static_cast<std::size_t>(k) - 1];
                 report += s.name + ", " + t.name + ", " + NUM(s.line) + ", " +
                           lsx::fixedText(value, 2) + "\r\n";
                 VOEVENTLOOP();
@@ -132,8 +132,8 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const ELLACHSEN& sourceAxe
     return !failed;
 }
 
-bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PUNKTLISTE& sourceRows, KOORDBLOCK& target,
-                                PUNKTLISTE& targetRows, uint32_t& count,
+bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PointFileRows& sourceRows, KOORDBLOCK& target,
+                                PointFileRows& targetRows, uint32_t& count,
                                 const std::vector<int32_t>& outliers)
 {
     bool failed = false;

@@ -235,7 +235,7 @@ bool takeName(std::string_view& rest, char separator, std::string& name)
 // kGrowth points when full.
 class PointStore {
 public:
-    PointStore(const CalcEngine& engine, KOORDBLOCK& block, PUNKTLISTE& rows)
+    PointStore(const CalcEngine& engine, KOORDBLOCK& block, PointFileRows& rows)
         : eng_(engine), block_(block), rows_(rows)
     {}
 
@@ -244,7 +244,7 @@ public:
     // Room for the first kGrowth points.
     bool open(std::string& error)
     {
-        rows_.assign(capacity_, PUNKTZEILE{});
+        rows_.assign(capacity_, PointFileRow{});
         block_ = KOORDBLOCK();
         if (block_.resizePoints(capacity_))
             return true;
@@ -269,7 +269,7 @@ public:
         }
         bool ok = true;
         if (found >= info.needed) {
-            PUNKTZEILE& row = rows_[points_ - 1];
+            PointFileRow& row = rows_[points_ - 1];
             row.name = std::move(name);
             block_.first(points_) = info.latFirst ? values[1] : values[0];
             block_.second(points_) = info.latFirst ? values[0] : values[1];
@@ -310,7 +310,7 @@ public:
 private:
     const CalcEngine& eng_;
     KOORDBLOCK& block_;
-    PUNKTLISTE& rows_;
+    PointFileRows& rows_;
     uint32_t points_ = 0;
     uint32_t capacity_ = kGrowth;
 };
@@ -318,7 +318,7 @@ private:
 } // namespace
 
 bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                               PUNKTLISTE& rows, uint32_t& count, std::string& error)
+                               PointFileRows& rows, uint32_t& count, std::string& error)
 {
     const bool source = fileNo == 1;
     const FormatInfo info = formatInfo(format);

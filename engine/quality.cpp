@@ -3,13 +3,13 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 
-using namespace gridhilfe;
+using namespace gridhelpers;
 
 namespace {
 
@@ -18,11 +18,11 @@ namespace {
 // last class.
 // Each class runs from the previous class's bound (0 for the first) to its
 // own; the bounds' texts are those of the protocol.
-struct Klasse {
-    double oben;
-    const char* obenText;
+struct DeviationClass {
+    double upper;
+    const char* upperText;
 };
-constexpr Klasse kKlassen[25] = {
+constexpr DeviationClass kClasses[25] = {
     {0.000005, "0.000005"},
     {0.00001, "0.00001"},
     {0.00005, "0.00005"},
@@ -50,10 +50,10 @@ constexpr Klasse kKlassen[25] = {
     {5000000.0, "5000000.0"},
 };
 
-int klasseVon(double d)
+int deviationClassOf(double d)
 {
     for (int c = 0; c < 25; ++c)
-        if (kKlassen[c].oben >= d)
+        if (kClasses[c].upper >= d)
             return c;
     return 24;
 }
@@ -67,106 +67,106 @@ int klasseVon(double d)
 // carries eight decimals, which keep two significant digits down to
 // 0.000001 mm, and ROUNDTRAILDECI reduces it to two decimals counted from
 // its first non-zero decimal.
-std::string abweichung(double mm)
+std::string deviationText(double mm)
 {
     if (mm >= 1.0)
         return lsx::fixedText(mm, 2);
     return ROUNDTRAILDECI(lsx::fixedText(mm, 8), 2);
 }
 
-struct Eintrag {
+struct Entry {
     double mm;
-    uint32_t punkt; // from 1
-    bool gefuellt;
+    uint32_t point; // from 1
+    bool filled;
 };
 
-constexpr double kKleinsteGrenze = 100000000.0; // 100 km: never among the smallest
+constexpr double kNeverSmallest = 100000000.0; // 100 km: never among the smallest
 
 // What the check gathers point by point: the counters, the classes and the
 // two lists of extreme deviations.
-struct Messung {
-    explicit Messung(uint32_t count)
-        : groesste(std::min<uint32_t>(count, 20), Eintrag{-1.0, 0, false}),
-          kleinste(std::min<uint32_t>(count, 20), Eintrag{kKleinsteGrenze, 0, false})
+struct QualityTally {
+    explicit QualityTally(uint32_t count)
+        : largest(std::min<uint32_t>(count, 20), Entry{-1.0, 0, false}),
+          smallest(std::min<uint32_t>(count, 20), Entry{kNeverSmallest, 0, false})
     {}
 
-    std::vector<Eintrag> groesste;
-    std::vector<Eintrag> kleinste;
-    uint32_t klassen[25] = {};
-    uint32_t gemessen = 0, fehlgeschlagen = 0;
-    double summe = 0.0, maximum = 0.0;
+    std::vector<Entry> largest;
+    std::vector<Entry> smallest;
+    uint32_t classes[25] = {};
+    uint32_t measured = 0, failed = 0;
+    double sum = 0.0, maximum = 0.0;
 
     // Point i (from 1) deviates by d [mm].
-    void nimm(double d, uint32_t i)
+    void add(double d, uint32_t i)
     {
-        ++gemessen;
+        ++measured;
         maximum = std::max(maximum, d);
-        summe += d;
-        ++klassen[klasseVon(d)];
+        sum += d;
+        ++classes[deviationClassOf(d)];
 
-        Eintrag* ziel = nullptr;
-        for (Eintrag& e : groesste)
-            if (e.mm < d && (!ziel || e.mm < ziel->mm))
-                ziel = &e;
-        if (ziel)
-            *ziel = {d, i, true};
-        ziel = nullptr;
-        if (d < kKleinsteGrenze) {
-            for (Eintrag& e : kleinste)
-                if (e.mm > d && (!ziel || e.mm > ziel->mm))
-                    ziel = &e;
-            if (ziel)
-                *ziel = {d, i, true};
+        Entry* target = nullptr;
+        for (Entry& e : largest)
+            if (e.mm < d && (!target || e.mm < target->mm))
+                target = &e;
+        if (target)
+            *target = {d, i, true};
+        target = nullptr;
+        if (d < kNeverSmallest) {
+            for (Entry& e : smallest)
+                if (e.mm > d && (!target || e.mm > target->mm))
+                    target = &e;
+            if (target)
+                *target = {d, i, true};
         }
     }
 };
 
 // The statistics entry: counts, the class lines, the mean over all count
 // points.
-std::string statistikText(const CalcEngine& eng, const std::string& binaryName, uint32_t count,
-                          const Messung& m)
+std::string statisticsText(const CalcEngine& eng, const std::string& binaryName, uint32_t count,
+                           const QualityTally& m)
 {
     const auto NUM = CalcEngine::NUM;
     std::string s = binaryName + CRLF;
     s += eng.MSG(kMsgQualityPointsGiven, {NUM(count)}) + CRLF +
-         eng.MSG(kMsgQualityPointsChecked, {NUM(m.gemessen)}) + CRLF +
-         eng.MSG(kMsgQualityPointsUnchecked, {NUM(m.fehlgeschlagen)}) + CRLF + CRLF +
+         eng.MSG(kMsgQualityPointsChecked, {NUM(m.measured)}) + CRLF +
+         eng.MSG(kMsgQualityPointsUnchecked, {NUM(m.failed)}) + CRLF + CRLF +
          eng.MSG(kMsgQualityDistribution) + CRLF;
-    int hoechste = -1;
+    int highest = -1;
     for (int c = 0; c < 25; ++c)
-        if (m.klassen[c] > 0)
-            hoechste = c;
+        if (m.classes[c] > 0)
+            highest = c;
     for (int c = 0; c < 25; ++c) {
-        if (m.klassen[c] == 0)
+        if (m.classes[c] == 0)
             continue;
-        const std::string oben = c == hoechste ? DELTRAILZEROS(abweichung(m.maximum))
-                                               : std::string(kKlassen[c].obenText);
-        const double prozent = m.klassen[c] * 100.0 / m.gemessen;
-        s += NUM(m.klassen[c]) + " " + eng.MSG(kMsgQualityPointsWithDeviation) + " " +
-             (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kKlassen[c - 1].obenText) +
-             " <= " + oben + " " + eng.MSG(kMsgMillimetres) + " = " +
-             links(lsx::fixedWidthText(prozent, 6, 2)) + "%" + CRLF;
+        const std::string upper = c == highest ? DELTRAILZEROS(deviationText(m.maximum))
+                                               : std::string(kClasses[c].upperText);
+        const double percent = m.classes[c] * 100.0 / m.measured;
+        s += NUM(m.classes[c]) + " " + eng.MSG(kMsgQualityPointsWithDeviation) + " " +
+             (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kClasses[c - 1].upperText) +
+             " <= " + upper + " " + eng.MSG(kMsgMillimetres) + " = " +
+             trimLeft(lsx::fixedWidthText(percent, 6, 2)) + "%" + CRLF;
     }
-    const double mittel = count > 0 ? m.summe / count : 0.0;
-    s += eng.MSG(kMsgMeanDeviation) + ": " + links(lsx::fixedWidthText(mittel, 6, 2)) + " " +
+    const double mean = count > 0 ? m.sum / count : 0.0;
+    s += eng.MSG(kMsgMeanDeviation) + ": " + trimLeft(lsx::fixedWidthText(mean, 6, 2)) + " " +
          eng.MSG(kMsgMillimetres) + CRLF;
     return s;
 }
 
 // One list entry: heading, then the filled entries in the given order.
 template <class Order>
-std::string listeText(const CalcEngine& eng, const std::string& kopf, std::vector<Eintrag> liste,
-                      const PUNKTLISTE& sourceRows, Order order)
+std::string listText(const CalcEngine& eng, const std::string& heading, std::vector<Entry> entries,
+                     const PointFileRows& sourceRows, Order order)
 {
-    std::stable_sort(liste.begin(), liste.end(), order);
-    std::string t = kopf + CRLF;
-    for (const Eintrag& e : liste) {
-        if (!e.gefuellt)
+    std::stable_sort(entries.begin(), entries.end(), order);
+    std::string t = heading + CRLF;
+    for (const Entry& e : entries) {
+        if (!e.filled)
             continue;
-        const PUNKTZEILE* z = e.punkt <= sourceRows.size() ? &sourceRows[e.punkt - 1] : nullptr;
+        const PointFileRow* z = e.point <= sourceRows.size() ? &sourceRows[e.point - 1] : nullptr;
         t += eng.MSG(kMsgDeviationLine,
-                     {z ? z->name : CalcEngine::NUM(e.punkt),
-                      z ? CalcEngine::NUM(z->line) : std::string(), abweichung(e.mm)}) +
+                     {z ? z->name : CalcEngine::NUM(e.point),
+                      z ? CalcEngine::NUM(z->line) : std::string(), deviationText(e.mm)}) +
              CRLF;
     }
     return t;
@@ -175,12 +175,12 @@ std::string listeText(const CalcEngine& eng, const std::string& kopf, std::vecto
 } // namespace
 
 CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBLOCK& source,
-                                    const KOORDBLOCK& target, const PUNKTLISTE& sourceRows,
-                                    uint32_t count, const ELLACHSEN& targetAxes)
+                                    const KOORDBLOCK& target, const PointFileRows& sourceRows,
+                                    uint32_t count, const EllipsoidAxes& targetAxes)
 {
     bool ok = true;
     SCHREIBEPROTO("");
-    SCHREIBEPROTO(datumZeit(host_.now()) + CRLF + MSG(kMsgQualityTitle) + CRLF);
+    SCHREIBEPROTO(dateTime(host_.now()) + CRLF + MSG(kMsgQualityTitle) + CRLF);
     if (!terrakit::setntvpolyvalid(host_.checked("RADIOPOLY") ? 1 : 0))
         ok = false;
     if (ok && !terrakit::setntvbinaryfile(binaryName))
@@ -190,27 +190,27 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
         host_.MELDUNGHINWEIS(MSG(kMsgQualityChecking, {binaryName}));
         // Never more points than the blocks hold.
         const uint32_t n = std::min({count, source.points(), target.points()});
-        Messung m(count);
-        m.fehlgeschlagen = count - n;
+        QualityTally m(count);
+        m.failed = count - n;
         terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
         for (uint32_t i = 1; i <= n; ++i) {
             double lon = 0.0, lat = 0.0, d = 0.0;
             if (terrakit::coordtrans4(source.first(i), source.second(i), 6, 208, &lon, &lat, 6, 209,
                                       0) &&
                 terrakit::distancegeo(target.first(i), target.second(i), lon, lat, &d, 1000))
-                m.nimm(d * 1000.0, i);
+                m.add(d * 1000.0, i);
             else
-                ++m.fehlgeschlagen;
+                ++m.failed;
             VOEVENTLOOP();
         }
         terrakit::closentvbinaryfile();
 
-        SCHREIBEPROTO(statistikText(*this, binaryName, count, m));
+        SCHREIBEPROTO(statisticsText(*this, binaryName, count, m));
         // The largest and the smallest deviations.
-        SCHREIBEPROTO(listeText(*this, MSG(kMsgLargestDeviations), m.groesste, sourceRows,
-                                [](const Eintrag& a, const Eintrag& b) { return a.mm > b.mm; }));
-        SCHREIBEPROTO(listeText(*this, MSG(kMsgSmallestDeviations), m.kleinste, sourceRows,
-                                [](const Eintrag& a, const Eintrag& b) { return a.mm < b.mm; }));
+        SCHREIBEPROTO(listText(*this, MSG(kMsgLargestDeviations), m.largest, sourceRows,
+                               [](const Entry& a, const Entry& b) { return a.mm > b.mm; }));
+        SCHREIBEPROTO(listText(*this, MSG(kMsgSmallestDeviations), m.smallest, sourceRows,
+                               [](const Entry& a, const Entry& b) { return a.mm < b.mm; }));
     }
 
     SCHREIBEPROTO(MSG(ok ? kMsgQualityDone : kMsgQualityFailed) + CRLF);

@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         host.texts["UEBERLESEN"] = skip;
         host.checks["CHECKKOMMA"] = comma;
         KOORDBLOCK block;
-        PUNKTLISTE rows;
+        PointFileRows rows;
         uint32_t count = 0;
         std::string error;
         const bool ok = engine.NTV2LESEKOORD(file, 1, format, block, rows, count, error);

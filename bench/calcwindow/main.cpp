@@ -108,7 +108,7 @@ int main(int argc, char** argv)
     host.files.ntv2 = host.datei = datei;
     benchjob::fill(engine);
     const auto alleinLauf = [&](unsigned threads) {
-        engine.nRechenThreads = threads;
+        engine.computeThreads = threads;
         double best = 1e9;
         for (int i = 0; i < 1; ++i) {
             std::filesystem::remove(datei);
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
         letzter = t;
     });
     const auto fensterLauf = [&](unsigned threads) {
-        window.engine().nRechenThreads = threads;
+        window.engine().computeThreads = threads;
         double best = 1e9;
         for (int i = 0; i < 1; ++i) {
             std::filesystem::remove(datei);
@@ -161,21 +161,21 @@ int main(int argc, char** argv)
     for (const unsigned threads : {0u, 1u}) {
         // The two kinds take turns, each keeping its best time, so that a
         // moment in which others load the machine does not decide alone.
-        double allein = 1e9, fenster = 1e9;
+        double allein = 1e9, windowed = 1e9;
         groessteLuecke = 0;
         for (int runde = 0; runde < kRunden; ++runde) {
             allein = std::min(allein, alleinLauf(threads));
-            fenster = std::min(fenster, fensterLauf(threads));
+            windowed = std::min(windowed, fensterLauf(threads));
         }
         std::printf("%s: engine alone %.3f s, through the window %.3f s, ratio %.2f (at most "
                     "1.30); longest time without pending events run %.3f s (at most 0.100)\n",
-                    threads == 0 ? "all cores" : "one thread", allein, fenster, fenster / allein,
+                    threads == 0 ? "all cores" : "one thread", allein, windowed, windowed / allein,
                     groessteLuecke / 1000.0);
     }
 
     // A cancel 0.1 s into a run on one thread.
     std::filesystem::remove(datei);
-    window.engine().nRechenThreads = 1;
+    window.engine().computeThreads = 1;
     std::chrono::steady_clock::time_point gedrueckt;
     bool cancelled = false;
     QTimer::singleShot(100, [&] {

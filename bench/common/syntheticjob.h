@@ -14,8 +14,8 @@
 
 namespace benchjob {
 
-constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
-constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+constexpr EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
+constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
 constexpr int kMaschen = 499; // 500 x 500 nodes
 
 inline void fill(CalcEngine& e)
@@ -44,7 +44,7 @@ inline void fill(CalcEngine& e)
     std::string fehler;
     e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
                      fehler);
-    e.nAnalyseModell = 1;
+    e.analysisModel = 1;
     e.lAnalyseGueltig = true;
     e.S_LAT = 48.0;
     e.W_LON = 8.0;

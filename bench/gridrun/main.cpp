@@ -51,7 +51,7 @@ namespace {
 // number of nodes (one event-pump call per node).
 class BenchHost : public QuietHost {
 public:
-    std::string modell = "RADIOHELM";
+    std::string model = "RADIOHELM";
     std::string datei;
     long stopNach = -1;
     long pumpen = 0;
@@ -65,7 +65,7 @@ public:
             return "499";
         return {};
     }
-    bool checked(std::string_view c) const override { return c == modell || c == "CHECKQUALITAET"; }
+    bool checked(std::string_view c) const override { return c == model || c == "CHECKQUALITAET"; }
     void VOEVENTLOOP() override
     {
         ++pumpen;
@@ -96,8 +96,8 @@ std::string lies(const std::string& name)
 std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bool index,
                                long stopNach)
 {
-    e.nRechenThreads = threads;
-    e.lPunktIndex = index;
+    e.computeThreads = threads;
+    e.usePointIndex = index;
     h.stopNach = stopNach;
     h.pumpen = 0;
     // Every run writes a new file (emptying the previous run's would be
@@ -106,8 +106,8 @@ std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bo
     const auto t0 = std::chrono::steady_clock::now();
     e.NTV2BERECHNEN();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long knoten = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
-    return {s, knoten};
+    const long nodes = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
+    return {s, nodes};
 }
 
 // Keeps the faster of two timings of one kind of run.
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     if (argc > 2)
         modelle = {argv[2]};
     for (const std::string& m : modelle) {
-        host.modell = m;
+        host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
             const auto alle = einmal(engine, host, kerne, true, -1);
             std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), kerne, alle.first,

@@ -99,7 +99,7 @@ void readPoints(benchmark::State& state, const Sample& s)
     for (auto _ : state) {
         std::FILE* f = std::fopen(name.c_str(), "rb");
         KOORDBLOCK block;
-        PUNKTLISTE rows;
+        PointFileRows rows;
         uint32_t count = 0;
         std::string error;
         const bool ok =

@@ -18,9 +18,9 @@ protected:
         engine.aTexte[121] = "Flattening";
     }
 
-    static PUNKTLISTE rows(std::initializer_list<const char*> names)
+    static PointFileRows rows(std::initializer_list<const char*> names)
     {
-        PUNKTLISTE out;
+        PointFileRows out;
         uint32_t line = 0;
         for (const char* n : names)
             out.push_back({n, ++line});

@@ -17,11 +17,11 @@ namespace {
 
 using Row = std::array<double, 3>;
 
-const ELLACHSEN kBessel{6377397.155, 6356078.962818189};
-const ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
-const ELLACHSEN kHayford{6378388.0, 6356911.946127947};
+const EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
+const EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
+const EllipsoidAxes kHayford{6378388.0, 6356911.946127947};
 
-std::vector<std::string> cart(const ELLACHSEN& e)
+std::vector<std::string> cart(const EllipsoidAxes& e)
 {
     char a[64], b[64];
     std::snprintf(a, sizeof a, "+a=%.9f", e[0]);
@@ -97,7 +97,7 @@ TEST_F(GeoFuncTest, Blh2katAndKat2blhAgreeWithProj)
         {7.5, 50.0, 250.0}, {-122.25, 37.75, -30.0},         {179.999, -89.5, 4000.0},
         {0.0, 0.0, 0.0},    {-180.0, 12.3456789, 1234.5678}, {13.4, 52.5, 0.0},
     };
-    for (const ELLACHSEN& axes : {kBessel, kGrs80}) {
+    for (const EllipsoidAxes& axes : {kBessel, kGrs80}) {
         const auto expected = cct(cart(axes), geographic);
         ASSERT_EQ(expected.size(), geographic.size()) << "cct not available";
         std::vector<double> block = flat(geographic);
@@ -188,7 +188,7 @@ TEST_F(GeoFuncTest, Utm2gAgreesWithProj)
 {
     struct Case {
         bool south;
-        ELLACHSEN axes;
+        EllipsoidAxes axes;
         Row en; // 8/7-digit easting, northing, height
         int zone;
     };

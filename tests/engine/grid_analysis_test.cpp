@@ -69,7 +69,7 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
     EXPECT_TRUE(engine.lAnalyseGueltig && engine.lBreiteGueltig && engine.lLaengeGueltig);
     EXPECT_EQ(engine.nPunkte, 100u);
     EXPECT_EQ(engine.pKoordQuelle.points(), 100u);
-    EXPECT_EQ(engine.nAnalyseModell, 1);
+    EXPECT_EQ(engine.analysisModel, 1);
     EXPECT_EQ(host.successes(), std::vector<std::string>{"M58 #\r\n"});
     EXPECT_EQ(host.captions["BUTANALYSIEREN"], "M79 #");
     EXPECT_FALSE(engine.lBeschaeftigt || engine.lAnalyseLaeuft);
@@ -95,7 +95,7 @@ TEST_F(GridAnalysisTest, MeshCountFollowsTheNumberOfPoints)
     const struct {
         int punkte;
         const char* maschen;
-        const char* knoten;
+        const char* nodes;
     } faelle[] = {{5, "4", "25"}, {30, "7", "64"}, {62251, "252", "64009"}};
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.punkte);
@@ -104,7 +104,7 @@ TEST_F(GridAnalysisTest, MeshCountFollowsTheNumberOfPoints)
         engine.BUTANALYSIEREN();
         EXPECT_EQ(feld("MASHLAT"), f.maschen);
         EXPECT_EQ(feld("MASHLON"), f.maschen);
-        EXPECT_EQ(feld("POINTCOUNT"), f.knoten);
+        EXPECT_EQ(feld("POINTCOUNT"), f.nodes);
     }
     EXPECT_TRUE(host.questions.empty());
 }
@@ -280,8 +280,8 @@ TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
                     // A northern limit half a mesh short of m meshes (two
                     // meshes exactly, since fewer than two are refused).
                     char n[40], i[40];
-                    const double teil = m == 2 ? 2.0 : m - 0.5;
-                    std::snprintf(n, sizeof n, "%.10f", std::stod(s) + teil * inc / 3600.0);
+                    const double share = m == 2 ? 2.0 : m - 0.5;
+                    std::snprintf(n, sizeof n, "%.10f", std::stod(s) + share * inc / 3600.0);
                     std::snprintf(i, sizeof i, "%.10f", inc);
                     achse(s, n, i);
                     engine.NTV2LATCALC(feld);

@@ -21,8 +21,8 @@ constexpr double kInc = 0.125;
 
 struct Lauf {
     std::vector<std::string> saetze; // records in file order
-    std::vector<KnotenErgebnis> results;
-    uint32_t ohneLokal = 0;
+    std::vector<NodeResult> results;
+    uint32_t withoutLocal = 0;
 };
 
 class GridNodeTest : public ::testing::Test {
@@ -32,20 +32,20 @@ protected:
     // A point with its own shift: dphi north, dlam WEST, in arc seconds.
     void punkt(double lon, double lat, double dphi, double dlam)
     {
-        quelle.push_back({lon, lat, 0.0});
-        ziel.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
+        source.push_back({lon, lat, 0.0});
+        target.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
     }
 
     // Computes every node in file order, through the index or by plain scan.
-    Lauf rechne(GitterModell modell, bool qualitaet = true, bool mitIndex = true)
+    Lauf compute(GridModel model, bool writeAccuracy = true, bool mitIndex = true)
     {
-        KOORDBLOCK q = gridtest::block(quelle), z = gridtest::block(ziel);
-        GitterJob job;
-        job.quelle = q.data();
-        job.ziel = z.data();
-        job.n = static_cast<uint32_t>(quelle.size());
-        job.achsenQuelle = sourceAxes;
-        job.achsenZiel = targetAxes;
+        KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
+        GridJob job;
+        job.source = q.data();
+        job.target = z.data();
+        job.n = static_cast<uint32_t>(source.size());
+        job.sourceAxes = sourceAxes;
+        job.targetAxes = targetAxes;
         job.helmert = helmert;
         job.S_LAT = 50.0;
         job.N_LAT = 51.0;
@@ -55,41 +55,41 @@ protected:
         job.LON_INC = kInc;
         job.MashLat = 8;
         job.MashLon = 8;
-        job.modell = modell;
-        job.qualitaet = qualitaet;
-        PunktIndex index;
+        job.model = model;
+        job.writeAccuracy = writeAccuracy;
+        PointIndex index;
         if (mitIndex) {
-            index.build(job.quelle, job.n, kInc, kInc);
+            index.build(job.source, job.n, kInc, kInc);
             job.index = &index;
         }
-        KnotenRechner rechner(job);
-        KnotenFolge folge(job);
+        NodeComputer computer(job);
+        NodeSequence sequence(job);
         Lauf lauf;
         for (int32_t i = 0; i <= 8; ++i)
             for (int32_t j = 0; j <= 8; ++j) {
-                KnotenErgebnis e;
-                rechner.rechne(i, j, e);
-                EXPECT_EQ(e.fehler, 0);
-                folge.aufloesen(j, e, lauf.ohneLokal);
-                EXPECT_TRUE(e.passt);
-                lauf.saetze.push_back(e.satz);
+                NodeResult e;
+                computer.compute(i, j, e);
+                EXPECT_EQ(e.error, 0);
+                sequence.resolve(j, e, lauf.withoutLocal);
+                EXPECT_TRUE(e.fits);
+                lauf.saetze.push_back(e.record);
                 lauf.results.push_back(e);
             }
         return lauf;
     }
 
-    static std::string satz(double dphi, double dlam, double q)
+    static std::string record(double dphi, double dlam, double q)
     {
         char s[41];
-        ntv2Knotensatz(dphi, dlam, q, s);
+        ntv2NodeRecord(dphi, dlam, q, s);
         return s;
     }
 
     static constexpr std::size_t kMitte = 4 * 9 + 4; // node at 50.5 N, 8.5 E
 
-    std::vector<Punkt> quelle, ziel;
+    std::vector<Punkt> source, target;
     std::array<double, 7> helmert{};
-    ELLACHSEN sourceAxes = gridtest::kGrs80, targetAxes = gridtest::kGrs80;
+    EllipsoidAxes sourceAxes = gridtest::kGrs80, targetAxes = gridtest::kGrs80;
 };
 
 TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
@@ -98,10 +98,9 @@ TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
         punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
     punkt(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5); // in the snap window (0.025 degrees)
-    for (GitterModell m :
-         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang})
-        EXPECT_EQ(rechne(m).saetze[kMitte], "  0.250000 -0.500000  1.000000  1.000000");
-    EXPECT_EQ(rechne(GitterModell::Gitterweit, false).saetze[kMitte],
+    for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced})
+        EXPECT_EQ(compute(m).saetze[kMitte], "  0.250000 -0.500000  1.000000  1.000000");
+    EXPECT_EQ(compute(GridModel::GridWide, false).saetze[kMitte],
               "  0.250000 -0.500000  0.000000  0.000000");
 }
 
@@ -113,7 +112,7 @@ TEST_F(GridNodeTest, SixPointsWithinHalfAMeshGiveALocalEstimate)
     const double d = 0.0625 * 0.9;
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
         punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
-    const Lauf lauf = rechne(GitterModell::Gitterweit);
+    const Lauf lauf = compute(GridModel::GridWide);
     const std::string& s = lauf.saetze[kMitte];
     EXPECT_NEAR(std::stod(s.substr(0, 10)), 1.0, 2e-6);
     EXPECT_NEAR(std::stod(s.substr(10, 10)), 2.0, 2e-6);
@@ -127,7 +126,7 @@ TEST_F(GridNodeTest, FewPointsNearbyGiveTheNearestOnesShift)
     punkt(8.5 + 0.05, 50.5, 3.0, 4.0);
     punkt(8.5, 50.5 - 0.03, -1.5, 0.5);
     punkt(8.5 - 0.04, 50.5 + 0.04, 7.0, 7.0);
-    const Lauf lauf = rechne(GitterModell::Gueltigkeit);
+    const Lauf lauf = compute(GridModel::ValidityAreas);
     EXPECT_EQ(lauf.saetze[kMitte], " -1.500000  0.500000  0.750000  0.750000");
 }
 
@@ -136,10 +135,10 @@ TEST_F(GridNodeTest, EqualDistancesGoToThePointFirstInOrder)
     // Offsets of 2^-6 degrees are exact: both points lie exactly equally far.
     punkt(8.5 + 0.015625, 50.5, 0.125, 0.0);
     punkt(8.5 - 0.015625, 50.5, 0.5, 0.0);
-    EXPECT_EQ(rechne(GitterModell::Gueltigkeit).saetze[kMitte], satz(0.125, 0.0, 1.0));
-    std::swap(quelle[0], quelle[1]);
-    std::swap(ziel[0], ziel[1]);
-    EXPECT_EQ(rechne(GitterModell::Gueltigkeit).saetze[kMitte], satz(0.5, 0.0, 1.0));
+    EXPECT_EQ(compute(GridModel::ValidityAreas).saetze[kMitte], record(0.125, 0.0, 1.0));
+    std::swap(source[0], source[1]);
+    std::swap(target[0], target[1]);
+    EXPECT_EQ(compute(GridModel::ValidityAreas).saetze[kMitte], record(0.5, 0.0, 1.0));
 }
 
 TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
@@ -157,9 +156,9 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
                                       {{lam, phi, 0.0}});
     ASSERT_EQ(proj.size(), 1u) << "cct is needed";
     const std::string allePunkte =
-        satz((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
+        record((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
 
-    const Lauf weit = rechne(GitterModell::Gitterweit);
+    const Lauf weit = compute(GridModel::GridWide);
     // Agreement to the last written digit: compare the numbers, 1e-6".
     EXPECT_NEAR(std::stod(weit.saetze[80].substr(0, 10)), std::stod(allePunkte.substr(0, 10)),
                 1.1e-6);
@@ -167,9 +166,9 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
                 1.1e-6);
     EXPECT_EQ(weit.saetze[80].substr(20), "  0.000000  0.000000");
 
-    const Lauf gueltig = rechne(GitterModell::Gueltigkeit, false);
+    const Lauf gueltig = compute(GridModel::ValidityAreas, false);
     EXPECT_EQ(gueltig.saetze[80], "  0.000000  0.000000-99.000000-99.000000");
-    EXPECT_EQ(gueltig.ohneLokal, 81u); // five points never make a local estimate
+    EXPECT_EQ(gueltig.withoutLocal, 81u); // five points never make a local estimate
 }
 
 TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
@@ -177,7 +176,7 @@ TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
     for (int k = 0; k < 5; ++k)
         punkt(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
-    const Lauf lauf = rechne(GitterModell::Zwang);
+    const Lauf lauf = compute(GridModel::Forced);
     ASSERT_EQ(lauf.saetze.size(), 81u);
     EXPECT_NE(lauf.saetze[0], lauf.saetze[1]); // two positions, two all-points shifts
     EXPECT_NE(lauf.saetze[0].substr(0, 20), "  0.000000  0.000000");
@@ -185,7 +184,7 @@ TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
         for (int j = 0; j <= 8; ++j)
             EXPECT_EQ(lauf.saetze[static_cast<std::size_t>(9 * i + j)], lauf.saetze[j == 0 ? 0 : 1])
                 << "row " << i << " column " << j;
-    EXPECT_EQ(lauf.ohneLokal, 81u);
+    EXPECT_EQ(lauf.withoutLocal, 81u);
 }
 
 // Between two ellipsoids the geographic shift changes with position by some
@@ -204,16 +203,16 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
     // (4, 4) outside its snap window and one inside it; the western nodes
     // have fewer than six points within four meshes.
     for (int k = 1; k <= 45; ++k)
-        quelle.push_back({8.55 + 0.5 * std::fmod(k * 0.7548776662, 1.0),
+        source.push_back({8.55 + 0.5 * std::fmod(k * 0.7548776662, 1.0),
                           49.95 + 1.1 * std::fmod(k * 0.5698402910, 1.0), 0.0});
     const double d = 0.05;
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
-        quelle.push_back({8.5 + dl, 50.5 + db, 0.0});
-    quelle.push_back({8.5 + 0.01, 50.5 - 0.015, 0.0});
-    const auto proj = enginetest::cct(gridtest::kBesselToGrs80, quelle);
-    ASSERT_EQ(proj.size(), quelle.size()) << "cct is needed";
+        source.push_back({8.5 + dl, 50.5 + db, 0.0});
+    source.push_back({8.5 + 0.01, 50.5 - 0.015, 0.0});
+    const auto proj = enginetest::cct(gridtest::kBesselToGrs80, source);
+    ASSERT_EQ(proj.size(), source.size()) << "cct is needed";
     for (const auto& z : proj)
-        ziel.push_back({z[0], z[1], z[2]});
+        target.push_back({z[0], z[1], z[2]});
     sourceAxes = gridtest::kBessel;
     targetAxes = gridtest::kGrs80;
     helmert = gridtest::kBesselToGrs80Parameters;
@@ -225,42 +224,39 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
     const auto atNodes = enginetest::cct(gridtest::kBesselToGrs80, nodes);
     ASSERT_EQ(atNodes.size(), nodes.size());
 
-    for (GitterModell m :
-         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
+    for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced}) {
         SCOPED_TRACE(static_cast<int>(m));
-        const Lauf lauf = rechne(m);
+        const Lauf lauf = compute(m);
         int snapped = 0, unsnapped = 0, discarded = 0, local = 0, allPoints = 0;
         for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const KnotenErgebnis& e = lauf.results[k];
+            const NodeResult& e = lauf.results[k];
             const std::string& s = lauf.saetze[k];
-            if (m == GitterModell::Gueltigkeit && !e.lokal && !e.naechster) {
+            if (m == GridModel::ValidityAreas && !e.local && !e.nearest) {
                 EXPECT_EQ(s, "  0.000000  0.000000-99.000000-99.000000");
                 continue;
             }
-            snapped += e.naechster && e.gefangen;
-            unsnapped += e.naechster && !e.gefangen;
-            discarded += e.naechster && e.lokal;
-            local += e.lokal && !e.naechster;
-            allPoints += !e.lokal && !e.naechster;
+            snapped += e.nearest && e.snapped;
+            unsnapped += e.nearest && !e.snapped;
+            discarded += e.nearest && e.local;
+            local += e.local && !e.nearest;
+            allPoints += !e.local && !e.nearest;
             // 1e-6" is 0.03 mm; the records hold 6 decimals.
             const double dphi = (atNodes[k][1] - nodes[k][1]) * 3600.0;
             const double dlam = (nodes[k][0] - atNodes[k][0]) * 3600.0;
             EXPECT_NEAR(std::stod(s.substr(0, 10)), dphi, 2e-6) << "node " << k << ": " << s;
             EXPECT_NEAR(std::stod(s.substr(10, 10)), dlam, 2e-6) << "node " << k << ": " << s;
             // The accuracy values stay those of the rule.
-            const double q = e.naechster ? (e.gefangen ? 1.0 : 0.75)
-                             : e.lokal   ? 1.0 / e.schrittzahl
-                                         : 0.0;
-            EXPECT_EQ(s.substr(20), satz(0.0, 0.0, q).substr(20)) << "node " << k;
+            const double q = e.nearest ? (e.snapped ? 1.0 : 0.75) : e.local ? 1.0 / e.step : 0.0;
+            EXPECT_EQ(s.substr(20), record(0.0, 0.0, q).substr(20)) << "node " << k;
         }
         EXPECT_GT(snapped, 0);
         EXPECT_GT(unsnapped, 0);
         EXPECT_GT(discarded, 0);
         EXPECT_GT(local, 0);
-        if (m == GitterModell::Gitterweit) {
+        if (m == GridModel::GridWide) {
             EXPECT_GT(allPoints, 0);
         }
-        EXPECT_EQ(lauf.saetze, rechne(m, true, false).saetze) << "index and plain scan differ";
+        EXPECT_EQ(lauf.saetze, compute(m, true, false).saetze) << "index and plain scan differ";
     }
 }
 
@@ -273,12 +269,11 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
         punkt(lon, lat, std::sin(k) * 0.3, std::cos(k) * 0.2);
     }
     punkt(8.5 + 4 * kInc, 50.5, 1.0, 1.0); // exactly on the 4-mesh window's edge
-    for (GitterModell m :
-         {GitterModell::Gitterweit, GitterModell::Gueltigkeit, GitterModell::Zwang}) {
-        const Lauf a = rechne(m, true, true);
-        const Lauf b = rechne(m, true, false);
+    for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced}) {
+        const Lauf a = compute(m, true, true);
+        const Lauf b = compute(m, true, false);
         EXPECT_EQ(a.saetze, b.saetze) << static_cast<int>(m);
-        EXPECT_EQ(a.ohneLokal, b.ohneLokal);
+        EXPECT_EQ(a.withoutLocal, b.withoutLocal);
     }
 }
 
@@ -298,7 +293,7 @@ TEST(PunktIndexTest, QueriesEqualAPlainScan)
     }
     block[3 * 17] = std::nan(""); // never returned
     for (double zelle : {0.0025, 0.01, 0.3, 5.0}) {
-        PunktIndex index;
+        PointIndex index;
         index.build(block.data(), n, zelle, zelle);
         std::vector<uint32_t> ist;
         for (int q = 0; q < 400; ++q) {

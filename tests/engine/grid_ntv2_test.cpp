@@ -1,6 +1,6 @@
 // The NTv2 ASCII records: header layout, node records, the protocol copy,
 // names and the binary file's name.
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "engine/gridnode.h"
 #include "engine/ntv2ascii.h"
 
@@ -23,15 +23,15 @@
 
 namespace {
 
-Ntv2Kopf beispiel()
+Ntv2Header beispiel()
 {
-    Ntv2Kopf k;
+    Ntv2Header k;
     k.systemF = "SOURCE";
     k.systemT = "TARGET";
-    k.gitter = "GRID_1";
-    k.quelle = {6378137.0, 6356752.314140356};
-    k.ziel = {6377397.155, 6356078.962818189};
-    k.datum = {2026, 3, 7, 12, 0, 0};
+    k.subgrid = "GRID_1";
+    k.source = {6378137.0, 6356752.314140356};
+    k.target = {6377397.155, 6356078.962818189};
+    k.date = {2026, 3, 7, 12, 0, 0};
     // 47..55 N, 5..16 E, half a degree: 16 x 22 meshes.
     k.S_LAT = 47.0;
     k.N_LAT = 55.0;
@@ -46,11 +46,11 @@ Ntv2Kopf beispiel()
 TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 {
     EXPECT_EQ(
-        ntv2Uebersicht(beispiel()),
+        ntv2Overview(beispiel()),
         "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
         "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
         "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
-    EXPECT_EQ(ntv2Teilgitter(beispiel()),
+    EXPECT_EQ(ntv2Subgrid(beispiel()),
               "SUB_NAMEGRID_1  \r\nPARENT  NONE    \r\nCREATED 20260307\r\nUPDATED 20260307\r\n"
               "S_LAT     169200.000000\r\nN_LAT     198000.000000\r\nE_LONG    -57600.000000\r\n"
               "W_LONG    -18000.000000\r\nLAT_INC     1800.000000\r\nLONG_INC    1800.000000\r\n"
@@ -60,11 +60,11 @@ TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 {
     EXPECT_EQ(
-        ntv2UebersichtProto(beispiel()),
+        ntv2OverviewProtocol(beispiel()),
         "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  NTv2.0\r\n"
         "SYSTEM_F SOURCE\r\nSYSTEM_T TARGET\r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
         "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
-    EXPECT_EQ(ntv2TeilgitterProto(beispiel()),
+    EXPECT_EQ(ntv2SubgridProtocol(beispiel()),
               "SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20260307\r\nUPDATED  20260307\r\n"
               "S_LAT    169200.000000\r\nN_LAT    198000.000000\r\nE_LONG   -57600.000000\r\n"
               "W_LONG   -18000.000000\r\nLAT_INC  1800.000000\r\nLONG_INC 1800.000000\r\n"
@@ -75,8 +75,8 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 // longer one; increments in arc seconds.
 TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 {
-    EXPECT_EQ(gridhilfe::grenzenBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0,
-                                      0.25, 0.125),
+    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0,
+                                       0.25, 0.125),
               "Grenzen\r\n"
               "S_LAT    [Grad]          47.5000000000\r\n"
               "N_LAT    [Grad]          55.0000000000\r\n"
@@ -90,17 +90,17 @@ TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)
 {
     const struct {
         int32_t anzahl;
-        const char* satz;
+        const char* record;
     } faelle[] = {
         {999999, "GS_COUNT999999\r\n"},
         {1000000, "GS_COUNT1000000\r\n"},
         {9, "GS_COUNT     9\r\n"},
     };
     for (const auto& f : faelle) {
-        Ntv2Kopf k = beispiel();
+        Ntv2Header k = beispiel();
         k.GS_COUNT = f.anzahl;
-        const std::string t = ntv2Teilgitter(k);
-        EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.satz) << f.anzahl;
+        const std::string t = ntv2Subgrid(k);
+        EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.record) << f.anzahl;
     }
 }
 
@@ -108,7 +108,7 @@ TEST(Ntv2Ascii, NodeRecords)
 {
     const struct {
         double dphi, dlam, q;
-        const char* satz;
+        const char* record;
     } faelle[] = {
         {1.234567, -0.5, 0.5, "  1.234567 -0.500000  0.500000  0.500000"},
         {0.0, 0.0, -99.0, "  0.000000  0.000000-99.000000-99.000000"},
@@ -122,18 +122,18 @@ TEST(Ntv2Ascii, NodeRecords)
         {0.0000005, 0.0, 0.0, "  0.000000  0.000000  0.000000  0.000000"},
     };
     for (const auto& f : faelle) {
-        char satz[41];
-        EXPECT_TRUE(ntv2Knotensatz(f.dphi, f.dlam, f.q, satz));
-        EXPECT_STREQ(satz, f.satz);
+        char record[41];
+        EXPECT_TRUE(ntv2NodeRecord(f.dphi, f.dlam, f.q, record));
+        EXPECT_STREQ(record, f.record);
     }
 }
 
 TEST(Ntv2Ascii, ValuesBeyondTheFieldWidthAreRefused)
 {
-    char satz[41];
-    EXPECT_FALSE(ntv2Knotensatz(-100.0, 0.0, 0.0, satz));
-    EXPECT_FALSE(ntv2Knotensatz(0.0, 999.9999996, 0.0, satz));
-    EXPECT_TRUE(ntv2Knotensatz(-99.9999994, 0.0, 0.0, satz));
+    char record[41];
+    EXPECT_FALSE(ntv2NodeRecord(-100.0, 0.0, 0.0, record));
+    EXPECT_FALSE(ntv2NodeRecord(0.0, 999.9999996, 0.0, record));
+    EXPECT_TRUE(ntv2NodeRecord(-99.9999994, 0.0, 0.0, record));
 }
 
 // The node loop's own 10.6 writer gives the utility library's text for
@@ -157,9 +157,9 @@ TEST(Ntv2Ascii, RecordNumbersEqualTheLibraryFormatting)
     for (double v : werte) {
         char eigen[10];
         const std::string bib = lsx::fixedWidthText(v, 10, 6);
-        const bool passt = bib.find('*') == std::string::npos;
-        ASSERT_EQ(ntv2Zahl10_6(v, eigen), passt) << v;
-        if (passt) {
+        const bool fits = bib.find('*') == std::string::npos;
+        ASSERT_EQ(ntv2Number10_6(v, eigen), fits) << v;
+        if (fits) {
             ASSERT_EQ(std::string(eigen, 10), bib) << std::hexfloat << v;
         }
     }
@@ -197,7 +197,7 @@ TEST(Ntv2Ascii, BinaryFileName)
         {"/grids/de.gsb", "/grids/de.gsb"},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(ntv2BinaerName(f.ascii), f.binaer) << f.ascii;
+        EXPECT_EQ(ntv2BinaryName(f.ascii), f.binaer) << f.ascii;
 }
 
 // Node records of a writer test: record i reads its number, so a cut
@@ -206,10 +206,10 @@ std::string nodeRecords(std::size_t count)
 {
     std::string text;
     text.reserve(count * 42);
-    char satz[41];
+    char record[41];
     for (std::size_t i = 0; i < count; ++i) {
-        ntv2Knotensatz(static_cast<double>(i % 1000), 0.5, 0.0, satz);
-        text.append(satz, 40).append("\r\n");
+        ntv2NodeRecord(static_cast<double>(i % 1000), 0.5, 0.0, record);
+        text.append(record, 40).append("\r\n");
     }
     return text;
 }
@@ -228,7 +228,7 @@ bool wholeRecords(std::string text, std::size_t headerBytes)
 
 TEST(Ntv2AsciiWriter, EveryWriteEndsOnARecord)
 {
-    const std::string headers = ntv2Uebersicht(beispiel()) + ntv2Teilgitter(beispiel());
+    const std::string headers = ntv2Overview(beispiel()) + ntv2Subgrid(beispiel());
     const std::string records = nodeRecords(60000); // about 2.4 chunks
     std::vector<std::string> chunks;
     {
@@ -277,7 +277,7 @@ TEST(Ntv2AsciiWriter, AFailedWriteStopsTheFileAfterItsLastWholeRecord)
     EXPECT_EQ(writer.error(), ENOSPC);
     EXPECT_EQ(writes, 3); // nothing more is tried after the failure
     const std::size_t headerBytes =
-        ntv2Uebersicht(beispiel()).size() + ntv2Teilgitter(beispiel()).size();
+        ntv2Overview(beispiel()).size() + ntv2Subgrid(beispiel()).size();
     EXPECT_TRUE(wholeRecords(file, headerBytes));
     EXPECT_GT(file.size(), headerBytes);
     EXPECT_EQ(file.find("END"), std::string::npos);
@@ -290,7 +290,7 @@ TEST(Ntv2AsciiWriter, APartlyWrittenChunkIsCutBackToItsStart)
     const std::string name = (std::filesystem::temp_directory_path() /
                               ("lsx_writer_limit_" + std::to_string(::getpid()) + ".gsa"))
                                  .string();
-    const std::string headers = ntv2Uebersicht(beispiel()) + ntv2Teilgitter(beispiel());
+    const std::string headers = ntv2Overview(beispiel()) + ntv2Subgrid(beispiel());
     const std::string records = nodeRecords(60000);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);

@@ -52,21 +52,21 @@ protected:
     // A point at (lon, lat) whose target lies d millimetres further north.
     void punkt(double lon, double lat, double mm)
     {
-        quelle.push_back({lon, lat, 0.0});
-        ziel.push_back({lon, lat + mm / 1000.0 / meridianRadius(lat) * 180.0 / M_PI, 0.0});
+        source.push_back({lon, lat, 0.0});
+        target.push_back({lon, lat + mm / 1000.0 / meridianRadius(lat) * 180.0 / M_PI, 0.0});
     }
 
     void pruefe()
     {
-        PUNKTLISTE zeilen;
-        for (uint32_t i = 1; i <= quelle.size(); ++i)
+        PointFileRows zeilen;
+        for (uint32_t i = 1; i <= source.size(); ++i)
             zeilen.push_back({"P" + std::to_string(i), 10 + i});
-        engine.NTV2QUALITY(gsb, block(quelle), block(ziel), zeilen,
-                           static_cast<uint32_t>(quelle.size()), kGrs80);
+        engine.NTV2QUALITY(gsb, block(source), block(target), zeilen,
+                           static_cast<uint32_t>(source.size()), kGrs80);
     }
 
     std::string gsb;
-    std::vector<Punkt> quelle, ziel;
+    std::vector<Punkt> source, target;
 };
 
 // Ten points, two outside the grid, eight 8 mm off: one class line with
@@ -86,14 +86,14 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
     EXPECT_NE(p.find(statistik), std::string::npos) << p;
     EXPECT_NE(p.find(" M107 # = 100.00%\r\nM145 #: 6.40 M107 #\r\n\r\n"), std::string::npos);
     // Both lists hold all eight measured points, none of the failed ones.
-    for (const char* kopf : {"M112 #\r\n", "M147 #\r\n"}) {
-        const std::size_t a = p.find(kopf);
+    for (const char* heading : {"M112 #\r\n", "M147 #\r\n"}) {
+        const std::size_t a = p.find(heading);
         ASSERT_NE(a, std::string::npos);
         const std::string liste = p.substr(a, p.find("\r\n\r\n", a) - a);
         for (int k = 1; k <= 10; ++k) {
             const std::string eintrag =
                 "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " 8.0";
-            EXPECT_EQ(liste.find(eintrag) != std::string::npos, k <= 8) << kopf << k;
+            EXPECT_EQ(liste.find(eintrag) != std::string::npos, k <= 8) << heading << k;
         }
     }
     EXPECT_NE(p.find("M109 #\r\n\r\n\r\n"), std::string::npos);
@@ -154,8 +154,8 @@ TEST_F(GridQualityTest, FullListsGiveWayOnlyToAStrictlyBetterDeviation)
     punkt(8.5, 50.5, 4.0);
     pruefe();
     const std::string p = protocol();
-    auto liste = [&](const char* kopf) {
-        const std::size_t a = p.find(kopf);
+    auto liste = [&](const char* heading) {
+        const std::size_t a = p.find(heading);
         return a == std::string::npos ? std::string() : p.substr(a, p.find("\r\n\r\n", a) - a);
     };
     const std::string groesste = liste("M112 #\r\n"), kleinste = liste("M147 #\r\n");
@@ -193,9 +193,9 @@ TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
         q.push_back({l, b, 0.0});
         z.push_back({l + 2e-5 + 3e-7 * std::sin(40 * l), b - 1e-5 + 3e-7 * std::cos(30 * b), 0.0});
     }
-    modell("RADIOHELM");
+    model("RADIOHELM");
     punkte(q, z);
-    gitter(50.0, 51.0, 8.0, 9.0, 240.0, 240.0);
+    subgrid(50.0, 51.0, 8.0, 9.0, 240.0, 240.0);
     host.checks["CHECKERZEUGEGSB"] = true;
     host.checks["CHECKPRUEFEGSB"] = true;
     engine.NTV2BERECHNEN();

@@ -39,7 +39,7 @@ protected:
     void SetUp() override
     {
         punkte(gitterPunkte(), gitterPunkte());
-        gitter(50.0, 51.0, 8.0, 9.0, 1800.0, 1800.0);
+        subgrid(50.0, 51.0, 8.0, 9.0, 1800.0, 1800.0);
         host.checks["CHECKQUALITAET"] = true;
     }
 };
@@ -51,9 +51,9 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
 {
     engine.NTV2BERECHNEN();
 
-    std::string knoten;
+    std::string nodes;
     for (int k = 0; k < 9; ++k)
-        knoten += "  0.000000  0.000000  1.000000  1.000000\r\n";
+        nodes += "  0.000000  0.000000  1.000000  1.000000\r\n";
     const std::string erwartet = zeilen({"NUM_OREC 11",
                                          "NUM_SREC 11",
                                          "NUM_FILE  1",
@@ -76,7 +76,7 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
                                          "LAT_INC     1800.000000",
                                          "LONG_INC    1800.000000",
                                          "GS_COUNT     9"}) +
-                                 knoten + zeilen({"END             "});
+                                 nodes + zeilen({"END             "});
     EXPECT_EQ(datei(), erwartet);
 
     EXPECT_EQ(host.texts["SYSTEMQ"], "SOURCE");
@@ -116,15 +116,15 @@ std::vector<Punkt> lesePunkte(const std::string& datei)
     return p;
 }
 
-double feld(const std::string& satz, int k)
+double feld(const std::string& record, int k)
 {
-    return std::stod(satz.substr(10 * k, 10));
+    return std::stod(record.substr(10 * k, 10));
 }
 
 struct Variante {
-    const char* modell;
-    bool klaffungen;
-    bool qualitaet;
+    const char* model;
+    bool correctResiduals;
+    bool writeAccuracy;
     const char* golden;
 };
 
@@ -132,14 +132,14 @@ class GridGoldenTest : public GridTest, public ::testing::WithParamInterface<Var
 protected:
     void SetUp() override
     {
-        quelle = enginetest::dataPath("grid/helmert_src.txt");
-        ziel = enginetest::dataPath("grid/helmert_tgt.txt");
-        punktDateien(quelle, ziel, kBessel, kGrs80);
+        source = enginetest::dataPath("grid/helmert_src.txt");
+        target = enginetest::dataPath("grid/helmert_tgt.txt");
+        punktDateien(source, target, kBessel, kGrs80);
         // 50..51 N, 8..9 E in meshes of 5': 13 x 13 nodes; the points
         // cover only the southern half.
-        gitter(50.0, 51.0, 8.0, 9.0, 300.0, 300.0);
+        subgrid(50.0, 51.0, 8.0, 9.0, 300.0, 300.0);
     }
-    std::string quelle, ziel;
+    std::string source, target;
 };
 
 // The records of each model, with and without residual correction and
@@ -154,9 +154,9 @@ protected:
 TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
 {
     const Variante v = GetParam();
-    modell(v.modell);
-    host.checks["CHECKKLAFFUNGEN"] = v.klaffungen;
-    host.checks["CHECKQUALITAET"] = v.qualitaet;
+    model(v.model);
+    host.checks["CHECKKLAFFUNGEN"] = v.correctResiduals;
+    host.checks["CHECKQUALITAET"] = v.writeAccuracy;
     host.checks["CHECKERZEUGEGSB"] = true;
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
@@ -168,57 +168,57 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
 
     const std::vector<std::string> saetze = knotenSaetze(ist);
     ASSERT_EQ(saetze.size(), 169u);
-    std::vector<Punkt> knoten;
+    std::vector<Punkt> nodes;
     for (int i = 0; i <= 12; ++i)
         for (int j = 0; j <= 12; ++j)
-            knoten.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
-    const auto proj = enginetest::cct(kBesselToGrs80, knoten);
-    ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
-    const auto qp = lesePunkte(quelle), zp = lesePunkte(ziel);
+            nodes.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
+    const auto proj = enginetest::cct(kBesselToGrs80, nodes);
+    ASSERT_EQ(proj.size(), nodes.size()) << "cct is needed";
+    const auto qp = lesePunkte(source), zp = lesePunkte(target);
     std::vector<Punkt> atPoints; // the pipeline at every point, height 0
     for (const Punkt& p : qp)
         atPoints.push_back({p[0], p[1], 0.0});
     const auto projAtPoints = enginetest::cct(kBesselToGrs80, atPoints);
     ASSERT_EQ(projAtPoints.size(), qp.size());
-    int lokal = 0, ausserhalb = 0;
+    int local = 0, ausserhalb = 0;
     for (std::size_t k = 0; k < saetze.size(); ++k) {
         SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + saetze[k]);
         const double dphi = feld(saetze[k], 0), dlam = feld(saetze[k], 1), q = feld(saetze[k], 2);
         if (q == -99.0) {
-            EXPECT_STREQ(v.modell, "RADIOPOLY");
+            EXPECT_STREQ(v.model, "RADIOPOLY");
             EXPECT_EQ(saetze[k], "  0.000000  0.000000-99.000000-99.000000");
             ++ausserhalb;
             continue;
         }
-        const double pdphi = (proj[k][1] - knoten[k][1]) * 3600.0;
-        const double pdlam = (knoten[k][0] - proj[k][0]) * 3600.0;
-        bool passt = std::fabs(dphi - pdphi) <= 2e-6 && std::fabs(dlam - pdlam) <= 2e-6;
-        if (passt)
-            ++lokal;
-        for (std::size_t p = 0; p < qp.size() && !passt; ++p) {
-            const bool nah = std::fabs(qp[p][1] - knoten[k][1]) <= 300.0 / 7200.0 &&
-                             std::fabs(qp[p][0] - knoten[k][0]) <= 300.0 / 7200.0;
+        const double pdphi = (proj[k][1] - nodes[k][1]) * 3600.0;
+        const double pdlam = (nodes[k][0] - proj[k][0]) * 3600.0;
+        bool fits = std::fabs(dphi - pdphi) <= 2e-6 && std::fabs(dlam - pdlam) <= 2e-6;
+        if (fits)
+            ++local;
+        for (std::size_t p = 0; p < qp.size() && !fits; ++p) {
+            const bool nah = std::fabs(qp[p][1] - nodes[k][1]) <= 300.0 / 7200.0 &&
+                             std::fabs(qp[p][0] - nodes[k][0]) <= 300.0 / 7200.0;
             const double carryDphi = pdphi - (projAtPoints[p][1] - qp[p][1]) * 3600.0;
             const double carryDlam = pdlam - (qp[p][0] - projAtPoints[p][0]) * 3600.0;
-            passt = nah && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + carryDphi)) <= 2e-6 &&
-                    std::fabs(dlam - ((qp[p][0] - zp[p][0]) * 3600.0 + carryDlam)) <= 2e-6;
+            fits = nah && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + carryDphi)) <= 2e-6 &&
+                   std::fabs(dlam - ((qp[p][0] - zp[p][0]) * 3600.0 + carryDlam)) <= 2e-6;
         }
-        EXPECT_TRUE(passt) << "PROJ " << pdphi << " " << pdlam;
-        if (!v.qualitaet) {
+        EXPECT_TRUE(fits) << "PROJ " << pdphi << " " << pdlam;
+        if (!v.writeAccuracy) {
             EXPECT_EQ(q, 0.0);
         }
     }
-    EXPECT_GT(lokal, 60);
+    EXPECT_GT(local, 60);
 
     // PROJ reads the binary grid with the records' shifts (float precision).
     const auto durch =
-        enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, knoten);
-    ASSERT_EQ(durch.size(), knoten.size());
-    for (std::size_t k = 0; k < knoten.size(); ++k) {
-        EXPECT_NEAR((durch[k][1] - knoten[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
-        EXPECT_NEAR((knoten[k][0] - durch[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+        enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, nodes);
+    ASSERT_EQ(durch.size(), nodes.size());
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        EXPECT_NEAR((durch[k][1] - nodes[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
+        EXPECT_NEAR((nodes[k][0] - durch[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
     }
-    if (std::string(v.modell) == "RADIOPOLY") {
+    if (std::string(v.model) == "RADIOPOLY") {
         EXPECT_GT(ausserhalb, 20);
     }
 }
@@ -252,20 +252,20 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
         z.push_back(
             {l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
     }
-    gitter(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
+    subgrid(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
     ASSERT_EQ(engine.GS_COUNT, 61 * 61);
     for (const char* m : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
         for (bool klaff : {false, true}) {
             SCOPED_TRACE(std::string(m) + (klaff ? " with" : " without") + " residual correction");
-            modell(m);
+            model(m);
             punkte(q, z);
             host.checks["CHECKKLAFFUNGEN"] = klaff;
             host.checks["CHECKQUALITAET"] = true;
             std::vector<std::string> dateien, zusammenfassungen;
             for (auto [threads, index] :
                  {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
-                engine.nRechenThreads = threads;
-                engine.lPunktIndex = index;
+                engine.computeThreads = threads;
+                engine.usePointIndex = index;
                 host.messages.clear();
                 engine.NTV2BERECHNEN();
                 ASSERT_EQ(host.errors(), std::vector<std::string>{});
@@ -297,10 +297,10 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
         q.push_back({l, b, 0.0});
         z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b), b + 0.0005, 0.0});
     }
-    modell("RADIOZWANG");
+    model("RADIOZWANG");
     punkte(q, z);
-    gitter(47.0, 49.0, 10.0, 12.0, 180.0, 180.0);
-    engine.nRechenThreads = 1;
+    subgrid(47.0, 49.0, 10.0, 12.0, 180.0, 180.0);
+    engine.computeThreads = 1;
     engine.NTV2BERECHNEN();
     const std::string ganz = datei();
     ASSERT_EQ(knotenSaetze(ganz).size(), 41u * 41u);
@@ -320,14 +320,14 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
     const std::string einThread = zusammenfassung();
     EXPECT_EQ(einThread.rfind("M144 1000 M99 ", 0), 0u) << einThread;
 
-    engine.nRechenThreads = 8;
+    engine.computeThreads = 8;
     host.messages.clear();
     abbrechenNachKnoten(999);
     engine.NTV2BERECHNEN();
-    const std::string teil = datei();
-    EXPECT_EQ(knotenSaetze(teil).size(), 999u);
-    EXPECT_EQ(teil, ganz.substr(0, teil.size()));
-    EXPECT_EQ(teil.size(), ganz.find("\r\n", ganz.find("GS_COUNT")) + 2 + 999u * 42u);
+    const std::string share = datei();
+    EXPECT_EQ(knotenSaetze(share).size(), 999u);
+    EXPECT_EQ(share, ganz.substr(0, share.size()));
+    EXPECT_EQ(share.size(), ganz.find("\r\n", ganz.find("GS_COUNT")) + 2 + 999u * 42u);
     EXPECT_EQ(zusammenfassung(), einThread);
 }
 
@@ -343,9 +343,9 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
         q.push_back({l, b, 0.0});
         z.push_back({l + 0.0001 * (1 + b - 52.0), b - 0.0002 * (1 + l - 6.0), 0.0});
     }
-    modell("RADIOHELM");
+    model("RADIOHELM");
     punkte(q, z);
-    gitter(52.0, 52.3, 6.0, 6.5, 180.0, 180.0);
+    subgrid(52.0, 52.3, 6.0, 6.5, 180.0, 180.0);
     ntv2 = tmp.file("de.new.gsa");
     host.files.ntv2 = ntv2;
     host.texts["DATEINAMEN"] = ntv2;
@@ -357,16 +357,16 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
               host.hints().end());
 
     const auto saetze = knotenSaetze(datei());
-    std::vector<Punkt> knoten;
+    std::vector<Punkt> nodes;
     for (int i = 0; i <= engine.MashLat; ++i)
         for (int j = 0; j <= engine.MashLon; ++j)
-            knoten.push_back({6.5 - j * 0.05, 52.0 + i * 0.05, 0.0});
-    ASSERT_EQ(saetze.size(), knoten.size());
-    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, knoten);
-    ASSERT_EQ(proj.size(), knoten.size()) << "cct is needed";
-    for (std::size_t k = 0; k < knoten.size(); ++k) {
-        EXPECT_NEAR((proj[k][1] - knoten[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
-        EXPECT_NEAR((knoten[k][0] - proj[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+            nodes.push_back({6.5 - j * 0.05, 52.0 + i * 0.05, 0.0});
+    ASSERT_EQ(saetze.size(), nodes.size());
+    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, nodes);
+    ASSERT_EQ(proj.size(), nodes.size()) << "cct is needed";
+    for (std::size_t k = 0; k < nodes.size(); ++k) {
+        EXPECT_NEAR((proj[k][1] - nodes[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
+        EXPECT_NEAR((nodes[k][0] - proj[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
     }
 }
 
@@ -400,7 +400,7 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
 // progress hint once and is cleared.
 TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 {
-    gitter(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
+    subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
     ASSERT_EQ(engine.GS_COUNT, 25);
     // The node loop starts the status timer and then pumps once per node
     // on one thread (a grid this small is not shared out): its third pump
@@ -443,9 +443,9 @@ TEST_F(GridTest, PointThatCannotBeMadeGeocentricEndsTheLoop)
 {
     std::vector<Punkt> q = {{179.9, 50.0, 0.0},  {179.95, 50.1, 0.0}, {180.1, 50.05, 0.0},
                             {179.85, 49.9, 0.0}, {179.8, 50.1, 0.0},  {179.9, 50.2, 0.0}};
-    modell("RADIOHELM");
+    model("RADIOHELM");
     punkte(q, q);
-    gitter(50.0, 51.0, 179.0, 180.0, 1800.0, 1800.0);
+    subgrid(50.0, 51.0, 179.0, 180.0, 1800.0, 1800.0);
     host.messages.clear(); // the all-points estimate of the set-up fails alike
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M25 3"});
@@ -516,7 +516,7 @@ class GridRefusalTest : public GridRunTest, public ::testing::WithParamInterface
 TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 {
     const std::string fall = GetParam().fall;
-    std::string ziel = ntv2;
+    std::string target = ntv2;
     if (fall == "no_file_name") {
         host.texts["DATEINAMEN"] = "  ";
     } else if (fall == "mesh_count_empty") {
@@ -530,10 +530,10 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.checks["RADIOZWANG"] = true;
     } else if (fall == "binary_name") {
         // The binary form of a ".gsb" name is the file itself.
-        ziel = host.files.ntv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
+        target = host.files.ntv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
     } else if (fall == "stale_choice") {
         // The name shown belongs to another file than the one chosen.
-        ziel = host.files.ntv2 = tmp.file("other.gsa");
+        target = host.files.ntv2 = tmp.file("other.gsa");
     } else if (fall == "point_file") {
         // The output would replace a point file.
         host.files.source = ntv2;
@@ -551,7 +551,7 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});
-    EXPECT_FALSE(std::filesystem::exists(ziel));
+    EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_FALSE(std::filesystem::exists(ntv2));
     const std::string proto = protocol();
     EXPECT_NE(proto.find(std::string("M27 #\r\n") + GetParam().fehler + "\r\n"), std::string::npos)
@@ -584,14 +584,14 @@ TEST_F(GridTest, CacheWithoutParametersIsCompletedForTheGridWideModel)
         q.push_back({l, b, 0.0});
         z.push_back({l - 0.001, b + 0.0005, 0.0});
     }
-    modell("RADIOPOLY");
+    model("RADIOPOLY");
     punkte(q, z);
     engine.aHelmert = {}; // what the validity-area analysis leaves
-    modell("RADIOHELM");  // loaded settings switch the model, the cache stays valid
-    gitter(49.0, 50.0, 7.0, 8.0, 900.0, 900.0);
+    model("RADIOHELM");   // loaded settings switch the model, the cache stays valid
+    subgrid(49.0, 50.0, 7.0, 8.0, 900.0, 900.0);
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
-    EXPECT_EQ(engine.nAnalyseModell, 1);
+    EXPECT_EQ(engine.analysisModel, 1);
     EXPECT_NE(engine.aHelmert[0], 0.0);
     // The north-western corner is far from every point: it takes the
     // all-points shift, about +1.8" north and +3.6" west (zero without
@@ -625,12 +625,12 @@ protected:
         for (std::size_t k = 1; k <= 24; ++k)
             scaled.at(k) *= 1.0 + ppm * 1e-6;
         ASSERT_TRUE(KAT2BLH(scaled.data(), scaled.data(), kGrs80, 8, failing));
-        modell("RADIOPOLY");
+        model("RADIOPOLY");
         punkte(source, {target.begin(), target.end()}, kBessel, kGrs80);
         engine.pKoordZiel = scaled;
         engine.aHelmert = {};
         host.messages.clear();
-        gitter(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
+        subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
         nodes.clear();
         for (int i = 0; i <= 4; ++i)
             for (int j = 0; j <= 4; ++j)

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "tests/engine/enginetest.h"
-#include "engine/gridhilfe.h"
+#include "engine/gridhelpers.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
@@ -16,8 +16,8 @@ namespace gridtest {
 
 using Punkt = std::array<double, 3>; // longitude, latitude [deg], height [m]
 
-inline constexpr ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
-inline constexpr ELLACHSEN kBessel{6377397.155, 6356078.962818189};
+inline constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
+inline constexpr EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
 
 // The seven-parameter Helmert transformation (position vector) from Bessel
 // 1841 to GRS 80 that the grid fixtures were made with, as a cct pipeline
@@ -71,10 +71,10 @@ protected:
         host.files.source.clear();
         host.files.target.clear();
         host.texts["DATEINAMEN"] = ntv2;
-        modell("RADIOHELM");
+        model("RADIOHELM");
     }
 
-    void modell(const std::string& radio)
+    void model(const std::string& radio)
     {
         for (const char* r : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
             host.checks[r] = radio == r;
@@ -82,13 +82,13 @@ protected:
 
     // Names the point files for the run and in the form, both in format 3
     // on user-defined ellipsoids with the given axes.
-    void punktDateien(const std::string& quelle, const std::string& ziel, ELLACHSEN achsenQ,
-                      ELLACHSEN achsenZ)
+    void punktDateien(const std::string& source, const std::string& target, EllipsoidAxes achsenQ,
+                      EllipsoidAxes achsenZ)
     {
-        host.files.source = quelle;
-        host.files.target = ziel;
-        host.texts["DATEINAMEQ"] = quelle;
-        host.texts["DATEINAMEZ"] = ziel;
+        host.files.source = source;
+        host.files.target = target;
+        host.texts["DATEINAMEQ"] = source;
+        host.texts["DATEINAMEZ"] = target;
         host.selections["COMFORMQ"] = 3;
         host.selections["COMFORMZ"] = 3;
         host.selections["COMELLQ"] = 1;
@@ -100,31 +100,31 @@ protected:
 
     // Fills the analysis cache as a successful analysis under the current
     // model would; parameters estimated from all points unless given.
-    void punkte(const std::vector<Punkt>& quelle, const std::vector<Punkt>& ziel,
-                ELLACHSEN achsenQ = kGrs80, ELLACHSEN achsenZ = kGrs80)
+    void punkte(const std::vector<Punkt>& source, const std::vector<Punkt>& target,
+                EllipsoidAxes achsenQ = kGrs80, EllipsoidAxes achsenZ = kGrs80)
     {
-        engine.pKoordQuelle = block(quelle);
-        engine.pKoordZiel = block(ziel);
+        engine.pKoordQuelle = block(source);
+        engine.pKoordZiel = block(target);
         engine.aPunkteQuelle.clear();
         engine.aPunkteZiel.clear();
-        for (uint32_t i = 1; i <= quelle.size(); ++i) {
+        for (uint32_t i = 1; i <= source.size(); ++i) {
             engine.aPunkteQuelle.push_back({"P" + std::to_string(i), i + 1});
             engine.aPunkteZiel.push_back({"P" + std::to_string(i), i + 1});
         }
         engine.aEllAchsenQuelle = achsenQ;
         engine.aEllAchsenZiel = achsenZ;
-        engine.nPunkte = static_cast<uint32_t>(quelle.size());
+        engine.nPunkte = static_cast<uint32_t>(source.size());
         engine.aHelmert = {};
         std::string fehler;
-        if (quelle.size() >= 3)
+        if (source.size() >= 3)
             engine.NTV2CREATEHELM(engine.pKoordQuelle.data(), engine.pKoordZiel.data(),
                                   engine.nPunkte, achsenQ, achsenZ, engine.aHelmert, fehler);
-        engine.nAnalyseModell = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
+        engine.analysisModel = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
         engine.lAnalyseGueltig = true;
     }
 
     // Enters a grid through the form fields and refits both axes.
-    void gitter(double s, double n, double w, double e, double latIncSek, double lonIncSek)
+    void subgrid(double s, double n, double w, double e, double latIncSek, double lonIncSek)
     {
         auto txt = [](double v) { return lsx::fixedText(v, 10); };
         host.texts["S_LAT"] = txt(s);

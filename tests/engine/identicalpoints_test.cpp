@@ -23,10 +23,10 @@ using namespace enginetest;
 
 namespace {
 
-const ELLACHSEN kBessel{6377397.155, 6356078.962818189};
-const ELLACHSEN kGrs80{6378137.0, 6356752.314140356};
+const EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
+const EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
 // tx, ty, tz [m], rx, ry, rz ["], scale [ppm]: the transformation of the fixtures.
-const HELMERTPARAM kKnown{598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
+const HelmertParameters kKnown{598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
 
 // Points of a fixture file "P<n> a b c" in file order.
 std::vector<std::array<double, 3>> fixturePoints(const std::string& name)
@@ -76,7 +76,7 @@ protected:
                                       targetRows, helmert, count, error);
     }
 
-    static void expectKnownParameters(const HELMERTPARAM& p)
+    static void expectKnownParameters(const HelmertParameters& p)
     {
         for (int k = 0; k < 3; ++k)
             EXPECT_NEAR(p[k], kKnown[k], 1e-3) << "translation " << k;
@@ -112,9 +112,9 @@ protected:
     }
 
     KOORDBLOCK source, target;
-    ELLACHSEN sourceAxes{0, 0}, targetAxes{0, 0};
-    PUNKTLISTE sourceRows, targetRows;
-    HELMERTPARAM helmert{};
+    EllipsoidAxes sourceAxes{0, 0}, targetAxes{0, 0};
+    PointFileRows sourceRows, targetRows;
+    HelmertParameters helmert{};
     uint32_t count = 0;
     std::string error;
 };
@@ -326,7 +326,7 @@ TEST_F(IdenticalPointsTest, CleanPointsHaveNoOutliers)
 TEST_F(IdenticalPointsTest, GeocentricCopiesRunTheEventPumpPerPoint)
 {
     ASSERT_TRUE(normalise()) << error;
-    HELMERTPARAM p{};
+    HelmertParameters p{};
     host.pumpCalls = 0;
     ASSERT_TRUE(engine.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes,
                                       p, error));
@@ -368,7 +368,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     EXPECT_EQ(source.points(), 7u);
     EXPECT_EQ(target.points(), 7u);
     std::vector<std::string> names;
-    for (const PUNKTZEILE& r : sourceRows)
+    for (const PointFileRow& r : sourceRows)
         names.push_back(r.name);
     EXPECT_EQ(names, (std::vector<std::string>{"P1", "P2", "P4", "P5", "P6", "P8", "P9"}));
     EXPECT_EQ(targetRows[5].name, "P8");
@@ -387,7 +387,7 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
 TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
 {
     ASSERT_TRUE(normalise()) << error;
-    HELMERTPARAM p{};
+    HelmertParameters p{};
 
     // A latitude beyond the pole in point 4.
     KOORDBLOCK bad = target;

@@ -75,7 +75,7 @@ const FormatCase kFormats[] = {
 struct ReadResult {
     bool ok = false;
     KOORDBLOCK block;
-    PUNKTLISTE rows;
+    PointFileRows rows;
     uint32_t count = 0;
     std::string error;
 };
@@ -372,7 +372,7 @@ TEST_F(PointReaderTest, ReadErrorEndsTheReadWithAMessage)
     FilePtr file(std::fopen(tmp.str().c_str(), "rb"));
     ASSERT_TRUE(file);
     KOORDBLOCK block;
-    PUNKTLISTE rows;
+    PointFileRows rows;
     uint32_t count = 7;
     std::string error;
     EXPECT_FALSE(engine.NTV2LESEKOORD(file.get(), 1, 1, block, rows, count, error));

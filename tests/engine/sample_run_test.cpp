@@ -217,7 +217,7 @@ protected:
         engine.aEllQuelle.clear();
         engine.aEllZiel.clear();
         for (const auto& [name, nr] : liste) {
-            ELLACHSEN q{}, z{};
+            EllipsoidAxes q{}, z{};
             terrakit::getellsource(nr, q[0], q[1]);
             terrakit::getelltarget(nr, z[0], z[1]);
             engine.aEllQuelle.push_back(q);
@@ -270,10 +270,10 @@ protected:
             {"ParaBinary", "CHECKERZEUGEGSB"},   {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
         for (const auto& [schluessel, box] : flaggen)
             host.checks[box] = flagge(wert(paare, schluessel));
-        const std::string modell = wert(paare, "ParaModel");
+        const std::string model = wert(paare, "ParaModel");
         const char* radios[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
         for (std::size_t k = 0; k < 3; ++k)
-            host.checks[radios[k]] = k < modell.size() && modell[k] == 'T';
+            host.checks[radios[k]] = k < model.size() && model[k] == 'T';
 
         const std::pair<const char*, const char*> texte[] = {{"ParaSystemF", "SYSTEMQ"},
                                                              {"ParaSystemT", "SYSTEMZ"},
@@ -348,11 +348,11 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
         ASSERT_TRUE(engine.lAnalyseGueltig);
     }
 
-    const auto quelle = lesePunkte(host.files.source);
-    const auto ziel = lesePunkte(host.files.target);
-    ASSERT_EQ(quelle.size(), 60u);
-    ASSERT_EQ(ziel.size(), 60u);
-    for (const Punkt& p : quelle) {
+    const auto source = lesePunkte(host.files.source);
+    const auto target = lesePunkte(host.files.target);
+    ASSERT_EQ(source.size(), 60u);
+    ASSERT_EQ(target.size(), 60u);
+    for (const Punkt& p : source) {
         EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON &&
                     p.lon < engine.E_LON)
             << p.name << " lies outside the grid";
@@ -368,23 +368,23 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     const std::string gsa = readBytes(host.files.ntv2);
     EXPECT_NE(gsa.find("\r\nSYSTEM_FBESSEL  \r\nSYSTEM_TGRS80   \r\n"), std::string::npos);
     EXPECT_NE(gsa.find("\r\nSUB_NAMESAMPLE  \r\n"), std::string::npos);
-    const std::string ende = "\r\nEND             \r\n";
-    ASSERT_GE(gsa.size(), ende.size());
-    EXPECT_EQ(gsa.substr(gsa.size() - ende.size()), ende);
+    const std::string end = "\r\nEND             \r\n";
+    ASSERT_GE(gsa.size(), end.size());
+    EXPECT_EQ(gsa.substr(gsa.size() - end.size()), end);
 
     // The binary grid, applied by PROJ to the source positions, lands on
     // the targets within the case's tolerance.
     ASSERT_TRUE(std::filesystem::is_regular_file(gsb));
     std::vector<std::array<double, 3>> eingabe;
-    for (const Punkt& p : quelle)
+    for (const Punkt& p : source)
         eingabe.push_back({p.lon, p.lat, 0.0});
     const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, eingabe);
-    ASSERT_EQ(proj.size(), quelle.size()) << "cct is needed";
+    ASSERT_EQ(proj.size(), source.size()) << "cct is needed";
     double groesste = 0.0;
-    for (std::size_t i = 0; i < quelle.size(); ++i) {
-        ASSERT_EQ(quelle[i].name, ziel[i].name);
-        const double d = abstandMeter(ziel[i].lon, ziel[i].lat, proj[i][0], proj[i][1]);
-        EXPECT_LE(d, kTolerance) << quelle[i].name << ": " << proj[i][0] << " " << proj[i][1];
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        ASSERT_EQ(source[i].name, target[i].name);
+        const double d = abstandMeter(target[i].lon, target[i].lat, proj[i][0], proj[i][1]);
+        EXPECT_LE(d, kTolerance) << source[i].name << ": " << proj[i][0] << " " << proj[i][1];
         groesste = std::max(groesste, d);
     }
 

@@ -10,30 +10,30 @@
 #include <string>
 #include <string_view>
 
-namespace gridhilfe {
+namespace gridhelpers {
 
 inline constexpr const char* CRLF = "\r\n";
 
 // "day.month.year hh:mm:ss" with two-digit day, month, hours, minutes and
 // seconds and a four-digit year.
-inline std::string datumZeit(const CalcTime& t)
+inline std::string dateTime(const CalcTime& t)
 {
-    auto zwei = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
+    auto twoDigits = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
     std::string j = std::to_string(t.year);
     while (j.size() < 4)
         j.insert(0, "0");
-    return zwei(t.day) + "." + zwei(t.month) + "." + j + " " + zwei(t.hour) + ":" + zwei(t.minute) +
-           ":" + zwei(t.second);
+    return twoDigits(t.day) + "." + twoDigits(t.month) + "." + j + " " + twoDigits(t.hour) + ":" +
+           twoDigits(t.minute) + ":" + twoDigits(t.second);
 }
 
 // A text of blanks (and tabs) only counts as empty.
-inline bool leer(std::string_view s)
+inline bool isBlank(std::string_view s)
 {
     return lsx::trimmed(s).empty();
 }
 
 // The text without its leading blanks.
-inline std::string links(std::string_view s)
+inline std::string trimLeft(std::string_view s)
 {
     return std::string(lsx::trimmedLeft(s, " "));
 }
@@ -46,9 +46,9 @@ inline std::string trim(std::string_view s)
 
 // A limit [deg] or an increment [arc seconds] as the grid fields and the
 // protocol show it: 10 decimals, no leading blanks.
-inline std::string zehnDezimalen(double v)
+inline std::string tenDecimals(double v)
 {
-    return links(lsx::fixedWidthText(v, 15, 10));
+    return trimLeft(lsx::fixedWidthText(v, 15, 10));
 }
 
 // The block of the two coordinate systems in the protocol (analysis and
@@ -69,28 +69,28 @@ inline std::string systemsBlock(const CalcHost& host, const std::string& sourceH
 
 // The grid limits block of the protocol (analysis and grid run): the
 // heading, then the four limits in degrees and the two increments [deg] in
-// arc seconds, each behind its label and its unit; the units "[" + grad +
-// "]" and "[" + sekunden + "]" are padded to one width. Lines end with CR LF.
-inline std::string grenzenBlock(const std::string& kopf, const std::string& grad,
-                                const std::string& sekunden, double s, double n, double w, double e,
-                                double latInc, double lonInc)
+// arc seconds, each behind its label and its unit; the units "[" + degrees +
+// "]" and "[" + seconds + "]" are padded to one width. Lines end with CR LF.
+inline std::string limitsBlock(const std::string& heading, const std::string& degrees,
+                               const std::string& seconds, double s, double n, double w, double e,
+                               double latInc, double lonInc)
 {
-    std::string eg = "[" + grad + "]";
-    std::string es = "[" + sekunden + "]";
-    const std::size_t breite = std::max(eg.size(), es.size());
-    eg.resize(breite, ' ');
-    es.resize(breite, ' ');
-    std::string t = kopf + CRLF;
-    t += "S_LAT    " + eg + " " + zehnDezimalen(s) + CRLF;
-    t += "N_LAT    " + eg + " " + zehnDezimalen(n) + CRLF;
-    t += "W_LONG   " + eg + " " + zehnDezimalen(w) + CRLF;
-    t += "E_LONG   " + eg + " " + zehnDezimalen(e) + CRLF;
-    t += "LAT_INC  " + es + " " + zehnDezimalen(latInc * 3600.0) + CRLF;
-    t += "LONG_INC " + es + " " + zehnDezimalen(lonInc * 3600.0) + CRLF;
+    std::string eg = "[" + degrees + "]";
+    std::string es = "[" + seconds + "]";
+    const std::size_t unitWidth = std::max(eg.size(), es.size());
+    eg.resize(unitWidth, ' ');
+    es.resize(unitWidth, ' ');
+    std::string t = heading + CRLF;
+    t += "S_LAT    " + eg + " " + tenDecimals(s) + CRLF;
+    t += "N_LAT    " + eg + " " + tenDecimals(n) + CRLF;
+    t += "W_LONG   " + eg + " " + tenDecimals(w) + CRLF;
+    t += "E_LONG   " + eg + " " + tenDecimals(e) + CRLF;
+    t += "LAT_INC  " + es + " " + tenDecimals(latInc * 3600.0) + CRLF;
+    t += "LONG_INC " + es + " " + tenDecimals(lonInc * 3600.0) + CRLF;
     return t;
 }
 
 // The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
-inline constexpr long long kMaxKnoten = 9999999;
+inline constexpr long long kMaxNodes = 9999999;
 
-} // namespace gridhilfe
+} // namespace gridhelpers
