@@ -1,11 +1,12 @@
 // The grid run behind the compute button: NTV2BERECHNEN.
 //
 // The run is one GridRun, whose methods are its steps in order: confirm the
-// output file, take the busy state, check the inputs, log them, take the
-// points, create the file with its headers, set the ellipsoids, run the
-// nodes, finish the file, report, make the binary grid and give the window
-// back. A step that fails reports its message and later steps skip their
-// work; the reporting and giving back always run.
+// output file, take the busy state, check the inputs, log them, start the
+// file, take the points, write the file's headers, set the ellipsoids, run
+// the nodes, finish the file, report, make the binary grid and give the
+// window back. A step that fails reports its message and later steps skip
+// their work; the reporting and giving back always run. The file is
+// written beside its name and replaces an earlier file only when complete.
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
@@ -67,6 +68,7 @@ public:
     void begin();
     void checkInputs();
     void logInputs();
+    void openFile();
     void loadPoints();
     void createFile();
     void setEllipsoids();
@@ -85,6 +87,9 @@ private:
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
+    // The NTv2 file could not be written: the message names it and the
+    // system's reason.
+    void failWriting() { fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())})); }
     bool isPointFile(const std::string& name) const
     {
         return sameFile(name, files_.source) || sameFile(name, files_.target);
@@ -92,7 +97,7 @@ private:
     void nodeJob(GridJob& job, PointIndex& index) const;
     bool completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence);
     void logSample(const NodeChunk& chunk, int64_t k);
-    void writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
+    bool writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -120,7 +125,7 @@ private:
     uint32_t n = 0;
 
     std::optional<Ntv2AsciiWriter> file;
-    int64_t nodesPassed = 0;   // nodes passed to the file
+    int64_t nodesPassed = 0;   // nodes visited
     uint32_t withoutLocal = 0; // nodes without a local estimate
     std::string samples;       // node samples for the protocol
     int64_t sampleStep = 0;
@@ -207,6 +212,19 @@ void GridRun::logInputs()
     eng.SCHREIBEPROTO(t);
 }
 
+// The NTv2 file is started before any point is read, so that a folder it
+// cannot be written to is said at once. It is written beside its name and
+// takes the name only when complete (finishFile): a run that fails or is
+// cancelled leaves an earlier file as it was.
+void GridRun::openFile()
+{
+    if (!ok)
+        return;
+    file.emplace(outputName);
+    if (!file->ok())
+        failWriting();
+}
+
 // 8: point data, from the analysis cache or read anew.
 void GridRun::loadPoints()
 {
@@ -263,11 +281,6 @@ void GridRun::createFile()
 {
     if (!ok)
         return;
-    file.emplace(outputName);
-    if (!file->ok()) {
-        fail(errorText(file->error()));
-        return;
-    }
     const auto NUM = CalcEngine::NUM;
     eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
                                   eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
@@ -302,7 +315,8 @@ void GridRun::createFile()
     header.LAT_INC = eng.LAT_INC;
     header.LON_INC = eng.LON_INC;
     header.GS_COUNT = eng.GS_COUNT;
-    file->headers(header);
+    if (!file->headers(header))
+        failWriting();
     eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2OverviewProtocol(header));
     eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2SubgridProtocol(header));
 }
@@ -382,11 +396,15 @@ void GridRun::logSample(const NodeChunk& chunk, int64_t k)
     nextSample = std::min<int64_t>(next, eng.GS_COUNT);
 }
 
-// The records of nodes first .. k-1 of a chunk go to the file.
-void GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
+// The records of nodes first .. k-1 of a chunk go to the file; false (with
+// the error reported) when the file took them not.
+bool GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
 {
-    file->records(chunk.record(first),
-                  static_cast<std::size_t>(k - first) * NodeChunk::kRecordLength);
+    if (file->records(chunk.record(first),
+                      static_cast<std::size_t>(k - first) * NodeChunk::kRecordLength))
+        return true;
+    failWriting();
+    return false;
 }
 
 // 12: the node loop.
@@ -436,15 +454,16 @@ void GridRun::runNodes()
             }
         }
         // Nodes first .. k-1 are done (all of the chunk unless the loop
-        // stopped at node k); every record computed so far goes to the
-        // file, also after a cancel or an error.
+        // stopped at node k); their records go to the file while the run
+        // goes on. The run stops at the first write that fails.
         if (clean)
             chunk.applySummary(k, static_cast<int32_t>(columns), sequence, withoutLocal);
         if (const NodeResult* p = chunk.lastParameters(k)) {
             lastParameters = p->parameters;
             parametersSet = true;
         }
-        writeRecords(chunk, first, k);
+        if (ok && !writeRecords(chunk, first, k))
+            break;
         if (k < chunk.end())
             break;
         pipeline.release(chunk);
@@ -457,15 +476,16 @@ void GridRun::runNodes()
                                 lastParameters[6]);
 }
 
-// 13-14: closing record and node samples, then close the file (a failed run
-// leaves it without closing record).
+// 13-14: closing record and node samples; the complete file replaces the
+// earlier one. A failed or cancelled run discards its file, so that an
+// earlier file of the name stays as it was.
 void GridRun::finishFile()
 {
     if (!file)
         return;
     if (ok) {
         if (!file->finish())
-            fail(errorText(file->error()));
+            failWriting();
         else
             eng.SCHREIBEPROTO(samples);
     } else {
@@ -558,6 +578,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     run.begin();
     run.checkInputs();
     run.logInputs();
+    run.openFile();
     run.loadPoints();
     run.createFile();
     run.setEllipsoids();

@@ -3,6 +3,9 @@
 // PROJ.
 #include "tests/engine/gridtest.h"
 #include "tests/engine/proj_tools.h"
+#include "tests/common/file_size_limit.h"
+
+#include <filesystem>
 
 #include <cmath>
 #include <cstdlib>
@@ -286,9 +289,9 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
         }
 }
 
-// A cancel on many threads stops at the same node as on one: the file is
-// the one-thread file cut after the records before that node.
-TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
+// A cancel on many threads stops at the same node as on one (the same
+// summary), and neither touches the complete file of an earlier run.
+TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 {
     std::vector<Punkt> q, z;
     for (int k = 0; k < 300; ++k) {
@@ -324,10 +327,8 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
     host.messages.clear();
     abbrechenNachKnoten(999);
     engine.NTV2BERECHNEN();
-    const std::string share = datei();
-    EXPECT_EQ(knotenSaetze(share).size(), 999u);
-    EXPECT_EQ(share, ganz.substr(0, share.size()));
-    EXPECT_EQ(share.size(), ganz.find("\r\n", ganz.find("GS_COUNT")) + 2 + 999u * 42u);
+    // Neither cancelled run touched the complete file of the first.
+    EXPECT_EQ(datei(), ganz);
     EXPECT_EQ(zusammenfassung(), einThread);
 }
 
@@ -372,19 +373,21 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
 
 // ---- cancel, refusals, the question ----------------------------------------
 
-TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
+// A cancelled run leaves the earlier grid files byte for byte as they were,
+// and nothing beside them.
+TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
 {
     host.checks["CHECKERZEUGEGSB"] = true;
     const std::string gsb = tmp.file("grid.gsb");
     writeBytes(gsb, "earlier binary grid");
+    writeBytes(ntv2, "earlier ASCII grid");
     // The cancel arrives at the 6th node's pump, before it is computed.
     abbrechenNachKnoten(5);
     engine.NTV2BERECHNEN();
-    const std::string d = datei();
-    EXPECT_EQ(knotenSaetze(d).size(), 5u);
-    EXPECT_EQ(d.find("END"), std::string::npos);
-    EXPECT_EQ(d.substr(d.size() - 42), "  0.000000  0.000000  1.000000  1.000000\r\n");
+    EXPECT_EQ(datei(), "earlier ASCII grid");
     EXPECT_EQ(readBytes(gsb), "earlier binary grid");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}),
+              3); // the two grids and the protocol
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
     EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
     EXPECT_TRUE(host.successes().empty());
@@ -394,6 +397,49 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
     EXPECT_EQ(proto.find("M75"), std::string::npos); // no node samples
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOn, 1);
+}
+
+// A full disk while the nodes are written: the run stops at the first write
+// that fails (long before the last node), says which file could not be
+// written, claims no success, and the earlier grid files stay as they were.
+TEST_F(GridTest, AFullDiskStopsTheRunAndKeepsTheEarlierFiles)
+{
+    model("RADIOHELM");
+    punkte(gitterPunkte(), gitterPunkte());
+    subgrid(50.0, 51.0, 8.0, 9.0, 12.0, 12.0); // 301 x 301 nodes, about 3.8 MB
+    host.checks["CHECKERZEUGEGSB"] = true;
+    const std::string gsb = tmp.file("grid.gsb");
+    writeBytes(gsb, "earlier binary grid");
+    writeBytes(ntv2, "earlier ASCII grid");
+    long pumps = 0;
+    host.onPump = [&pumps](long call) { pumps = call; };
+    {
+        lsxtest::FileSizeLimit full(200000);
+        ASSERT_TRUE(full.active());
+        engine.NTV2BERECHNEN();
+    }
+    EXPECT_EQ(engine.GS_COUNT, 301 * 301);
+    EXPECT_LT(pumps, engine.GS_COUNT / 2);
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M197 " + ntv2});
+    EXPECT_TRUE(host.successes().empty());
+    EXPECT_EQ(datei(), "earlier ASCII grid");
+    EXPECT_EQ(readBytes(gsb), "earlier binary grid");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
+    EXPECT_NE(protocol().find("M29 #"), std::string::npos);
+}
+
+// A folder the file cannot be written to is said before any point is read.
+TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
+{
+    writeBytes(tmp.file("plain"), "a file, not a folder");
+    ntv2 = tmp.file("plain/grid.gsa");
+    host.files.ntv2 = ntv2;
+    host.texts["DATEINAMEN"] = ntv2;
+    engine.lAnalyseGueltig = false; // the points would be read from the files
+    host.files.source = tmp.file("missing-source.txt");
+    host.files.target = tmp.file("missing-target.txt");
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M197 " + ntv2});
 }
 
 // With 20 to 39 nodes every node is sampled; a status tick shows the
