@@ -19,6 +19,7 @@
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -46,6 +47,14 @@ bool sameFile(const std::string& a, const std::string& b)
         return true;
     std::error_code ec;
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
+}
+
+bool hasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
 }
 
 std::string errorText(int err)
@@ -162,6 +171,7 @@ void GridRun::begin()
     host.setCaption("BUTBERECHNEN", eng.MSG(kMsgCancelRun));
     eng.lAbbruch = false;
 
+    eng.protocolFailureSaid = false;
     eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
 }
 
@@ -186,6 +196,12 @@ void GridRun::checkInputs()
         fail(eng.MSG(kMsgGridInvalid));
     if (ok && modelsChosen != 1)
         fail(eng.MSG(kMsgModelChoice));
+    // A line end or another control character in a name would break its
+    // header record.
+    for (const char* field : {"SYSTEMQ", "SYSTEMZ", "GITTERNAME"}) {
+        if (ok && hasControlCharacter(host.text(field)))
+            fail(eng.MSG(kMsgNameWithControlCharacter));
+    }
     if (ok) {
         const long long nodes =
             (static_cast<long long>(eng.MashLat) + 1) * (static_cast<long long>(eng.MashLon) + 1);

@@ -594,6 +594,12 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         engine.GS_COUNT = 5001 * 5001;
     } else if (fall == "counts_disagree") {
         engine.GS_COUNT = 10;
+    } else if (fall == "grid_name_line_end") {
+        // A line end would break the header record (and the converter
+        // would refuse the file).
+        host.texts["GITTERNAME"] = "G\r\nEND";
+    } else if (fall == "system_name_control") {
+        host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});
@@ -616,8 +622,32 @@ INSTANTIATE_TEST_SUITE_P(
         Verweigerung{"two_models", "M193 #"}, Verweigerung{"binary_name", "M190 #"},
         Verweigerung{"stale_choice", "M195 #"}, Verweigerung{"point_file", "M196 #"},
         Verweigerung{"binary_is_point_file", "M196 #"}, Verweigerung{"increment_zero", "M192 #"},
-        Verweigerung{"too_many_nodes", "M191 9999999"}, Verweigerung{"counts_disagree", "M68 #"}),
+        Verweigerung{"too_many_nodes", "M191 9999999"}, Verweigerung{"counts_disagree", "M68 #"},
+        Verweigerung{"grid_name_line_end", "M200 #"},
+        Verweigerung{"system_name_control", "M200 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
+
+// A protocol that cannot be written: the run still runs, and says once
+// which file it could not write.
+TEST_F(GridRunTest, AnUnwritableProtocolIsSaidOnce)
+{
+    writeBytes(tmp.file("plain"), "a file, not a folder");
+    host.files.protocolFolder = tmp.file("plain") + "/";
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(host.successes(), std::vector<std::string>{"M28 " + ntv2});
+    const auto hints = host.hints();
+    EXPECT_EQ(
+        std::count(hints.begin(), hints.end(), "M197 " + tmp.file("plain") + "/protocol_lsx.log"),
+        1);
+    // The next task says it again.
+    host.messages.clear();
+    engine.NTV2BERECHNEN();
+    const auto again = host.hints();
+    EXPECT_EQ(
+        std::count(again.begin(), again.end(), "M197 " + tmp.file("plain") + "/protocol_lsx.log"),
+        1);
+}
 
 // An analysis under the validity-area model estimated no all-points
 // parameters; a grid-wide run on that cache estimates them from the cached
