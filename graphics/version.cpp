@@ -1,5 +1,5 @@
 // Library version, runtime version code and start-up.
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 
 std::uint16_t gnRuntimeVersion = 0;
 

@@ -13,7 +13,7 @@
 // The memory bitmap is the tests' fake memory device (a plain image).
 //
 // Usage: bench_shapefile [work folder]   (default: the system's temp folder)
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "graphics/shapefile/shapehandle.h"
 #include "testing/fake_device.h"
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "graphics/colours.h"
-#include "graphics/graphics_state.h"
+#include "graphics/context/graphics_state.h"
 
 #include <optional>
 #include <string>

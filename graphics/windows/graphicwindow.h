@@ -36,7 +36,7 @@
 #pragma once
 
 #include "platform/fw/fw_device.h"
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 
 #include <QCursor>
 #include <QPointer>

@@ -25,7 +25,7 @@
 // Drawing while the view is scrolled lands at its scrolled place at once.
 #pragma once
 
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "platform/fw/fw_device.h"
 
 #include <QAbstractScrollArea>

@@ -1,6 +1,6 @@
 // Charts drawn through the drawing context on a memory bitmap, probed pixel
 // by pixel (y-up: probe::at(img, x, y)).
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 

@@ -1,7 +1,7 @@
 // The drawing context: construction, device parameters, refresh image,
 // world system, attributes, fonts and anchors. Expected numbers are worked
 // by hand from the formulas (noted per case).
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "tests/graphics/probe.h"
 #include "testing/fake_device.h"
 

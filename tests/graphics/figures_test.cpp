@@ -1,9 +1,9 @@
 // Curved figures, device polygons, markers, ring text, curves and the
 // drawn-button halos, drawn through the context on fake devices and probed
 // pixel by pixel (y-up: probe::at(img, x, y)).
-#include "graphics/graphics.h"
-#include "graphics/shape_curves.h"
-#include "graphics/shape_devpolygon.h"
+#include "graphics/context/graphics.h"
+#include "graphics/shapes/shape_curves.h"
+#include "graphics/shapes/shape_devpolygon.h"
 #include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 

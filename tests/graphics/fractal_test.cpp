@@ -1,7 +1,7 @@
 // The fractal renderer: parameters, iteration and colours, walk orders, and
 // drawings on a memory bitmap (y-up: probe::at(img, x, y)).
-#include "graphics/fractal.h"
-#include "graphics/graphics.h"
+#include "graphics/charts/fractal.h"
+#include "graphics/context/graphics.h"
 #include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 

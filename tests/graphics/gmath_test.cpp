@@ -1,6 +1,6 @@
 // Rounding, angle helpers and version codes.
 #include "graphics/gmath.h"
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 
 #include <gtest/gtest.h>
 
@@ -70,7 +70,7 @@ TEST(Version, RuntimeCodesAndLibraryVersion)
 
 } // namespace
 
-#include "graphics/bmpfromfile.h"
+#include "graphics/pictures/bmpfromfile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Picture files written by the drawing core: BMP field by field, GIF byte by
 // byte for small cases worked by hand, and GIF decoded by independent
 // readers (Qt's and ImageMagick's) back to the same colours.
-#include "graphics/bmpwriter.h"
-#include "graphics/gifwriter.h"
-#include "graphics/windowpicture.h"
+#include "graphics/pictures/bmpwriter.h"
+#include "graphics/pictures/gifwriter.h"
+#include "graphics/pictures/windowpicture.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Pictures through the drawing context: the canvas written as BMP and GIF,
 // bitmaps and picture files drawn back, and enhanced metafiles played.
 // Metafile fixtures are written with libUEMF's record writers.
-#include "graphics/bmpwriter.h"
-#include "graphics/graphics.h"
-#include "graphics/shape_enhmeta.h"
+#include "graphics/pictures/bmpwriter.h"
+#include "graphics/context/graphics.h"
+#include "graphics/pictures/emfplayer.h"
 #include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 

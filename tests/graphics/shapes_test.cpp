@@ -1,8 +1,8 @@
 // Shapes drawn through the context on fake devices: exact pixels where the
 // raster rules fix them, probes and bounding boxes elsewhere. Expected
 // positions are worked by hand from the world-to-device conversion.
-#include "graphics/graphics.h"
-#include "graphics/objectshape.h"
+#include "graphics/context/graphics.h"
+#include "graphics/shapes/objectshape.h"
 #include "tests/graphics/probe.h"
 #include "testing/fake_device.h"
 

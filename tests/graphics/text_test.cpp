@@ -1,7 +1,7 @@
 // Text painters and the spot area, checked against the plain operations
 // they are made of (so no glyph pixel is hard-coded). Offsets are worked by
 // hand: d = distance / 2, or |distance| percent of the pixel height, halved.
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "tests/graphics/probe.h"
 #include "testing/fake_device.h"
 

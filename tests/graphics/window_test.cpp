@@ -1,7 +1,7 @@
 // A window that owns a drawing context: it paints through its paint hook
 // only when the canvas is new or resized and otherwise restores exposed
 // areas from the refresh image.
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "tests/graphics/probe.h"
 
 #include <QApplication>

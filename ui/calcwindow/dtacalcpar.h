@@ -1,24 +1,36 @@
 // DTACALCPAR: the main data window.
 //
-// The form (DTACALCPAR_VO) with the window's state and behaviour: the
-// format and ellipsoid lists, checks of edited fields, defaults, the
-// settings pairs kept in the INI file and in configuration files, file
-// choice, run control (busy state, status timer, cancel, the controls
-// switched off during a task), language texts, colours, the text editor,
-// the map service and the help and web buttons. The grid modelling engine
-// (CalcEngine) is owned by the window and reaches the form through the
-// CalcHost the window implements.
+// The form (DTACALCPAR_VO) with the window's behaviour. The window itself
+// keeps what needs the widgets: language texts, colours and painting, the
+// combo box lists, the run commands and the task icons' blinking. It hands
+// the rest to plain parts of its own, each with its state, that work on the
+// form through CalcForm and can be used without a window:
+// - FormHost: the CalcHost over the form through which the grid modelling
+//   engine (CalcEngine, owned here) reads and writes the form, the busy
+//   state of the controls, the status timer and the event pump;
+// - FormSettings: defaults, settings pairs, the INI section and the
+//   configuration files;
+// - FileChoice: choosing and editing the point, NTv2 and protocol files;
+// - MapService: the grid's outline in the globe viewer and its terms;
+// - FieldChecks: the checks of edited grid and ellipsoid fields;
+// - the combo boxes' items (choices.h).
+// The methods below stay the window's entry points for the form's buttons,
+// the shell and the tests.
 //
 // Outside calls (messages, questions, dialogs, programs, pages, help, the
 // shell) go through CalcServices.
 #pragma once
 
 #include "engine/calcengine.h"
-#include "engine/calchost.h"
 #include "ui/calcwindow/calcservices.h"
+#include "ui/calcwindow/choices.h"
 #include "ui/calcwindow/dtacalcpar_vo.h"
+#include "ui/calcwindow/fieldchecks.h"
+#include "ui/calcwindow/filechoice.h"
+#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/formsettings.h"
+#include "ui/calcwindow/mapservice.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <map>
@@ -27,13 +39,15 @@
 #include <utility>
 #include <vector>
 
-class DTACALCPAR : public DTACALCPAR_VO, public CalcHost {
+class DTACALCPAR : public DTACALCPAR_VO {
 public:
     DTACALCPAR(QWidget* owner, CalcServices& services);
     ~DTACALCPAR() override;
 
     CalcEngine& engine() { return engine_; }
     CalcServices& services() { return services_; }
+    // The engine's view of the form.
+    FormHost& host() { return host_; }
 
     // ---- language, colours, painting ----------------------------------
     DTACALCPAR& SPRACHE();
@@ -52,16 +66,19 @@ public:
     DTACALCPAR& GRUNDEINSTELLUNG(const std::string& combination = {});
     DTACALCPAR& BUTSTANDARD();
 
-    const std::vector<std::pair<std::string, int>>& aFormate() const { return aFormate_; }
-    const std::vector<std::pair<std::string, int>>& aEllipsoide() const { return aEllipsoide_; }
+    const Choices& aFormate() const { return aFormate_; }
+    const Choices& aEllipsoide() const { return aEllipsoide_; }
     // The value (number) of the selected item of a combo box; 0 without one.
-    int comboValue(const std::string& control) const;
+    int comboValue(const std::string& control) const { return host_.comboValue(control); }
     // Selects the item with this value without running the selection handler.
-    void setComboValue(const std::string& control, int value);
+    void setComboValue(const std::string& control, int value)
+    {
+        host_.setComboValue(control, value);
+    }
 
     // ---- settings pairs and configuration files --------------------------
-    std::vector<std::pair<std::string, std::string>> PROFILPRG2ARRAY();
-    DTACALCPAR& PROFILARRAY2PRG(const std::vector<std::pair<std::string, std::string>>& pairs);
+    SettingsPairs PROFILPRG2ARRAY() { return settings_.pairs(); }
+    DTACALCPAR& PROFILARRAY2PRG(const SettingsPairs& pairs);
     DTACALCPAR& PROFILINI2PRG();
     DTACALCPAR& PROFILPRG2INI();
     DTACALCPAR& BUTKONFSICHERN();
@@ -74,11 +91,14 @@ public:
     DTACALCPAR& BUTBEENDEN();
     // The two timers' ticks (timer 1 every 333 ms, timer 2 every 20 s).
     void timer1Tick();
-    void timer2Tick();
-    bool timer2Active() const { return timer2_.isActive(); }
+    void timer2Tick() { engine_.lStatusTakt = true; }
+    bool timer2Active() const { return host_.statusTimerActive(); }
     bool blinkOn() const { return lBlinkAn_; }
     // The shell asks before it closes: no while a task runs.
     bool canClose() const { return !engine_.lBeschaeftigt; }
+    // The shortest time between two runs of the pending events in the
+    // event pump (default 20 ms).
+    void setPumpInterval(int ms) { host_.setPumpInterval(ms); }
 
     // ---- files -------------------------------------------------------------
     DTACALCPAR& BUTDATEIOEFFNENQ();
@@ -91,26 +111,29 @@ public:
 
     // ---- map service ---------------------------------------------------------
     DTACALCPAR& BUTMAPSERVICEGE();
-    bool PROMAPSERVICEGE();
+    bool PROMAPSERVICEGE() { return map_.showGrid(); }
     DTACALCPAR& PROMAPSERVICETESTGE();
-    bool BERECHNENMAPSERVICE(double& west, double& south, double& east, double& north);
+    bool BERECHNENMAPSERVICE(double& west, double& south, double& east, double& north)
+    {
+        return map_.gridCorners(west, south, east, north);
+    }
     DTACALCPAR& BUTMAPSERVICEINFO();
     DTACALCPAR& PROMAPSERVICEBED();
     DTACALCPAR& BUTMAPSERVICEHILFE();
     // Opens a KML file in the globe viewer; false when every way failed.
-    bool startViewer(const std::string& file);
+    bool startViewer(const std::string& file) { return map_.startViewer(file); }
 
     // ---- help, information, web ------------------------------------------
-    DTACALCPAR& BUTNTV2HILFE();
-    DTACALCPAR& BUTMODELLHIL();
-    DTACALCPAR& BUTFORMATHIL();
-    DTACALCPAR& BUTBEGRENZUNGHIL();
-    DTACALCPAR& BUTQUALITAETHIL();
-    DTACALCPAR& BUTPROTOKOLLHIL();
-    DTACALCPAR& BUTONLINEINFO();
+    DTACALCPAR& BUTNTV2HILFE() { return help("a_ntv2erzeugen"); }
+    DTACALCPAR& BUTMODELLHIL() { return help("a_modelle"); }
+    DTACALCPAR& BUTFORMATHIL() { return help("a_formate"); }
+    DTACALCPAR& BUTBEGRENZUNGHIL() { return help("a_begrenzungen"); }
+    DTACALCPAR& BUTQUALITAETHIL() { return help("a_qualitaet"); }
+    DTACALCPAR& BUTPROTOKOLLHIL() { return help("a_protokoll"); }
+    DTACALCPAR& BUTONLINEINFO() { return page(productPage); }
     DTACALCPAR& BUTINFO();
-    DTACALCPAR& BUTSCULPT();
-    DTACALCPAR& BUTHONE();
+    DTACALCPAR& BUTSCULPT() { return page(productPage); }
+    DTACALCPAR& BUTHONE() { return page(companionPage); }
 
     // Writes the settings pairs, stops the timers; the window stays.
     void DESTROY();
@@ -118,39 +141,34 @@ public:
     // The page addresses.
     static std::string productPage(const std::string& language);
     static std::string companionPage(const std::string& language);
-    static std::string termsPage(const std::string& language);
+    static std::string termsPage(const std::string& language)
+    {
+        return MapService::termsPage(language);
+    }
 
-    // ---- CalcHost ------------------------------------------------------------
-    std::string text(std::string_view control) const override;
-    void setText(std::string_view control, const std::string& text) override;
-    bool checked(std::string_view control) const override;
-    void setChecked(std::string_view control, bool on) override;
-    int selected(std::string_view control) const override;
-    std::string selectedText(std::string_view control) const override;
-    bool enabled(std::string_view control) const override;
-    void setEnabled(std::string_view control, bool on) override;
-    std::string caption(std::string_view control) const override;
-    void setCaption(std::string_view control, const std::string& caption) override;
-    void MELDUNGFEHLER(const std::string& text) override;
-    void MELDUNGHINWEIS(const std::string& text) override;
-    void MELDUNGHINWEIS(const std::string& text, const std::string& sound) override;
-    void MELDUNGERFOLG(const std::string& text, const std::string& sound) override;
-    void HIDEFEHLER() override;
-    void HIDEERFOLG() override;
-    void HIDEHINWEIS() override;
-    void TON(const std::string& sound) override;
-    bool askYesNo(const std::string& text) override;
-    void CONTROLSAUSSCHALTEN() override;
-    void CONTROLSEINSCHALTEN() override;
-    void INITSTATUSTIMER() override;
-    void VOEVENTLOOP() override;
-    CalcFiles runFiles() const override;
-    void protocolCreated() override;
-    CalcTime now() const override;
-
-    // The shortest time between two runs of the pending events in the
-    // event pump (default 20 ms).
-    void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
+    // ---- the form as the engine sees it (FormHost) --------------------------
+    std::string text(std::string_view control) const { return host_.text(control); }
+    void setText(std::string_view control, const std::string& text)
+    {
+        host_.setText(control, text);
+    }
+    bool checked(std::string_view control) const { return host_.checked(control); }
+    void setChecked(std::string_view control, bool on) { host_.setChecked(control, on); }
+    int selected(std::string_view control) const { return host_.selected(control); }
+    std::string selectedText(std::string_view control) const { return host_.selectedText(control); }
+    bool enabled(std::string_view control) const { return host_.enabled(control); }
+    void setEnabled(std::string_view control, bool on) { host_.setEnabled(control, on); }
+    std::string caption(std::string_view control) const { return host_.caption(control); }
+    void setCaption(std::string_view control, const std::string& caption)
+    {
+        host_.setCaption(control, caption);
+    }
+    void MELDUNGFEHLER(const std::string& text) { host_.MELDUNGFEHLER(text); }
+    void MELDUNGHINWEIS(const std::string& text) { host_.MELDUNGHINWEIS(text); }
+    void CONTROLSAUSSCHALTEN() { host_.CONTROLSAUSSCHALTEN(); }
+    void CONTROLSEINSCHALTEN() { host_.CONTROLSEINSCHALTEN(); }
+    void INITSTATUSTIMER() { host_.INITSTATUSTIMER(); }
+    void VOEVENTLOOP() { host_.VOEVENTLOOP(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -158,27 +176,24 @@ protected:
 
 private:
     const std::string& msg(int n) const { return engine_.MSG(n); }
-    void applyEllipsoidPair(bool source, const std::optional<std::string>& value);
-    bool ellipsoidFieldLeft(const std::string& control);
-    void applyFile(int which, const std::optional<std::string>& value);
-    bool chooseFile(bool source);
-    void setModel(int pressed, bool on);
+    DTACALCPAR& help(const char* topic);
+    // Opens the page of this address in the current language.
+    DTACALCPAR& page(std::string (*address)(const std::string& language));
+    DTACALCPAR& openPointFile(bool source, const char* button);
+    DTACALCPAR& editFile(const std::string& file);
     void setBlinkColour(const std::string& icon, bool black);
 
     CalcServices& services_;
+    Choices aFormate_;
+    Choices aEllipsoide_;
+    FormHost host_;
     CalcEngine engine_;
-    std::vector<std::pair<std::string, int>> aFormate_;
-    std::vector<std::pair<std::string, int>> aEllipsoide_;
+    FormSettings settings_;
+    FileChoice files_;
+    MapService map_;
+    FieldChecks checks_;
     std::vector<QWidget*> aEditFelder_, aDateiFelder_, aComboFelder_, aHilfeKnoepfe_;
-    std::map<std::string, std::string, std::less<>> gridTextAtFocus_;
-    std::vector<bool> enabledBeforeTask_;
-    bool controlsOff_ = false;
     bool lBlinkAn_ = false;
     bool destroyed_ = false;
-    bool inPump_ = false;
-    int pumpIntervalMs_ = 20;
-    QElapsedTimer lastPump_;
     QTimer timer1_;
-    QTimer timer2_;
-    std::string viewerFolder_;
 };

@@ -2,7 +2,7 @@
 
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "graphics/windows/gtransgroupbox.h"
 #include "lib/faststring.h"
 #include "lib/filedir.h"

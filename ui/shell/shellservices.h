@@ -4,7 +4,7 @@
 // from a script.
 #pragma once
 
-#include "graphics/gprinter.h"
+#include "graphics/devices/gprinter.h"
 #include "ui/calcwindow/calcservices.h"
 #include "ui/uiservices.h"
 

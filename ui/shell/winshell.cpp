@@ -2,7 +2,7 @@
 
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
-#include "graphics/windowpicture.h"
+#include "graphics/pictures/windowpicture.h"
 #include "lib/codepage.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"

@@ -16,7 +16,7 @@
 // data window is busy the close is refused.
 #pragma once
 
-#include "graphics/gprinter.h"
+#include "graphics/devices/gprinter.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "ui/menuextra.h"
 #include "ui/shell/shellservices.h"

@@ -2,7 +2,7 @@
 // pixel probes for points, lines, polygons with holes, the select box and
 // draw area, colour modes; the context's settings after a paint; the
 // context's shape-file methods and its registry.
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "graphics/shapefile/shapehandle.h"
 #include "testing/fake_device.h"

@@ -1,10 +1,10 @@
 // The output devices: printer (into PDF files, rendered with pdftoppm),
 // memory bitmap and metafile recorder (read back with libUEMF), and the same
 // drawing on a memory bitmap, a window and a printer page.
-#include "graphics/genhmetafile.h"
-#include "graphics/gmemory.h"
-#include "graphics/gprinter.h"
-#include "graphics/shape_enhmeta.h"
+#include "graphics/devices/genhmetafile.h"
+#include "graphics/devices/gmemory.h"
+#include "graphics/devices/gprinter.h"
+#include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
 
 extern "C" {

@@ -4,7 +4,7 @@
 // intensity 10 steps down by one per pixel of a 100-pixel canvas).
 #include "tests/graphics/probe.h"
 #include "platform/fw/fw_device.h"
-#include "graphics/graphics.h"
+#include "graphics/context/graphics.h"
 #include "testing/fake_device.h"
 
 #include <QImage>

@@ -2,7 +2,7 @@
 // drawing wins, closing the window mid-drawing is clean, nesting is bounded
 // and the run table keeps no reference to a finished drawing.
 #include "appkit/eventpump.h"
-#include "graphics/fractal.h"
+#include "graphics/charts/fractal.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "lib/eventloop.h"
 #include "testing/fake_device.h"

@@ -1,5 +1,5 @@
 // Scroll, colour, tab and split windows, offscreen.
-#include "graphics/gmemory.h"
+#include "graphics/devices/gmemory.h"
 #include "graphics/colours.h"
 #include "graphics/windows/gcolorwindow.h"
 #include "graphics/windows/gdatawindow.h"

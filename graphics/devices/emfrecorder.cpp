@@ -1,0 +1,576 @@
+#include "graphics/devices/emfrecorder.h"
+
+extern "C" {
+#include <uemf.h>
+}
+
+#include "lib/replacement.h"
+
+#include <QFontMetrics>
+#include <QString>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+U_POINTL pt(int x, int y)
+{
+    return point32_set(x, y);
+}
+
+U_COLORREF cref(fw::COLORREF c)
+{
+    return colorref3_set(static_cast<uint8_t>(fw::GetRValue(c)),
+                         static_cast<uint8_t>(fw::GetGValue(c)),
+                         static_cast<uint8_t>(fw::GetBValue(c)));
+}
+
+U_RECTL rect(int x1, int y1, int x2, int y2)
+{
+    return rectl_set(pt(x1, y1), pt(x2, y2));
+}
+
+// The library's record buffer without the file it would open: the
+// recorder writes the bytes itself. Freed with emf_free.
+EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "metafile records are little-endian as built");
+    auto* track = static_cast<EMFTRACK*>(std::calloc(1, sizeof(EMFTRACK)));
+    if (!track)
+        return nullptr;
+    track->buf = static_cast<char*>(std::malloc(initialSize));
+    if (!track->buf) {
+        std::free(track);
+        return nullptr;
+    }
+    track->allocated = initialSize;
+    track->chunk = chunkSize;
+    return track;
+}
+
+// Objects the recording has selected, compared with the DC's before each figure.
+struct Selected {
+    std::optional<fw::Pen> pen;
+    std::optional<fw::Brush> brush;
+    std::optional<fw::LogFont> font;
+    bool nullPen = false; // the stock null pen (fillRect)
+    std::optional<int> rop2, bkMode, textAlign;
+    std::optional<fw::COLORREF> bkColor, textColor;
+};
+
+} // namespace
+
+struct EmfRecorder::Impl {
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    std::optional<lsx::ReplacementFile> file;
+    QSize canvas;
+    Selected sel;
+    uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
+    std::optional<QPoint> position;
+    bool finished = false;
+
+    void append(char* record)
+    {
+        if (record && et)
+            emf_append(reinterpret_cast<U_ENHMETARECORD*>(record), et, 1);
+    }
+
+    // Device pixels (for the records' bounds) of logical points.
+    U_RECTL bounds(const fw::DC& dc, std::span<const QPoint> points, int pad = 0) const
+    {
+        if (points.empty())
+            return rect(0, 0, -1, -1);
+        int l = points[0].x(), r = l, t = dc.yBase() - points[0].y(), b = t;
+        for (const QPoint& p : points) {
+            l = std::min(l, p.x());
+            r = std::max(r, p.x());
+            t = std::min(t, dc.yBase() - p.y());
+            b = std::max(b, dc.yBase() - p.y());
+        }
+        return rect(l - pad, t - pad, r + pad, b + pad);
+    }
+
+    void replace(uint32_t& handle, char* createRecord, uint32_t newHandle)
+    {
+        append(createRecord);
+        append(selectobject_set(newHandle, eht));
+        if (handle)
+            append(deleteobject_set(&handle, eht));
+        handle = newHandle;
+    }
+
+    void syncPen(const fw::DC& dc)
+    {
+        const fw::Pen& p = dc.pen();
+        if (sel.pen == p && !sel.nullPen)
+            return;
+        uint32_t ih = 0;
+        char* rec = nullptr;
+        if ((p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC) {
+            PU_EXTLOGPEN elp =
+                extlogpen_set(static_cast<uint32_t>(p.style), static_cast<uint32_t>(p.width),
+                              U_BS_SOLID, cref(p.colour), 0, 0, nullptr);
+            rec = extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp);
+            std::free(elp);
+        } else {
+            rec = createpen_set(&ih, eht,
+                                logpen_set(static_cast<uint32_t>(p.style & fw::PS_STYLE_MASK),
+                                           pt(p.width, 0), cref(p.colour)));
+        }
+        replace(penHandle, rec, ih);
+        sel.pen = p;
+        sel.nullPen = false;
+    }
+
+    char* brushRecord(const fw::Brush& b, uint32_t& ih)
+    {
+        switch (b.kind) {
+        case fw::Brush::Kind::Null:
+            return createbrushindirect_set(&ih, eht, logbrush_set(U_BS_NULL, cref(0), 0));
+        case fw::Brush::Kind::Solid:
+            return createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, cref(b.colour), 0));
+        case fw::Brush::Kind::Hatch:
+            return createbrushindirect_set(&ih, eht,
+                                           logbrush_set(U_BS_HATCHED, cref(b.colour), b.hatch));
+        case fw::Brush::Kind::Pattern: {
+            // An 8 x 8 bottom-up 32-bit picture: the cell's rows are stored
+            // from its bottom, blue in the low byte, as the cell itself.
+            PU_BITMAPINFO bmi = bitmapinfo_set(
+                bitmapinfoheader_set(8, 8, 1, 32, U_BI_RGB, 256, 0, 0, 0, 0), nullptr);
+            std::vector<char> px(256);
+            std::memcpy(px.data(), b.cell.data(), 256);
+            char* rec =
+                createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, bmi, 256, px.data());
+            std::free(bmi);
+            return rec;
+        }
+        }
+        return nullptr;
+    }
+
+    void selectBrush(const fw::Brush& b)
+    {
+        uint32_t ih = 0;
+        char* rec = brushRecord(b, ih);
+        replace(brushHandle, rec, ih);
+        sel.brush = b;
+    }
+
+    void syncBrush(const fw::DC& dc)
+    {
+        if (sel.brush != dc.brush())
+            selectBrush(dc.brush());
+    }
+
+    void syncFont(const fw::DC& dc)
+    {
+        const fw::LogFont& f = dc.font();
+        if (sel.font == f)
+            return;
+        uint16_t face[U_LF_FACESIZE] = {};
+        const QString name = QString::fromUtf8(f.faceName.c_str());
+        for (int i = 0; i < name.size() && i < U_LF_FACESIZE - 1; ++i)
+            face[i] = name.at(i).unicode();
+        // The drawing layer turns text clockwise for a positive escapement;
+        // the metafile counts its angles counter-clockwise.
+        U_LOGFONT lf = logfont_set(
+            f.height, f.width, -f.escapement, -f.orientation, f.weight, f.italic, f.underline,
+            f.strikeOut, static_cast<uint8_t>(f.charSet), static_cast<uint8_t>(f.outPrecision),
+            static_cast<uint8_t>(f.clipPrecision), static_cast<uint8_t>(f.quality),
+            static_cast<uint8_t>(f.pitchAndFamily), face);
+        uint32_t ih = 0;
+        char* rec =
+            extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr);
+        replace(fontHandle, rec, ih);
+        sel.font = f;
+    }
+
+    void syncModes(const fw::DC& dc, bool text)
+    {
+        if (sel.rop2 != dc.rop2()) {
+            append(U_EMRSETROP2_set(static_cast<uint32_t>(dc.rop2())));
+            sel.rop2 = dc.rop2();
+        }
+        if (sel.bkMode != dc.bkMode()) {
+            append(U_EMRSETBKMODE_set(static_cast<uint32_t>(dc.bkMode())));
+            sel.bkMode = dc.bkMode();
+        }
+        if (sel.bkColor != dc.bkColor()) {
+            append(U_EMRSETBKCOLOR_set(cref(dc.bkColor())));
+            sel.bkColor = dc.bkColor();
+        }
+        if (!text)
+            return;
+        if (sel.textColor != dc.textColor()) {
+            append(U_EMRSETTEXTCOLOR_set(cref(dc.textColor())));
+            sel.textColor = dc.textColor();
+        }
+        if (sel.textAlign != dc.textAlign()) {
+            append(U_EMRSETTEXTALIGN_set(static_cast<uint32_t>(dc.textAlign())));
+            sel.textAlign = dc.textAlign();
+        }
+    }
+
+    void syncFigure(const fw::DC& dc, bool filled)
+    {
+        syncModes(dc, false);
+        syncPen(dc);
+        if (filled)
+            syncBrush(dc);
+    }
+
+    PU_RGNDATA region(const QRect& r) const
+    {
+        U_RECTL box = rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
+        return rgndata_set(rgndataheader_set(1, box), &box);
+    }
+};
+
+EmfRecorder::EmfRecorder(std::string fileName, QSize canvas, std::optional<QSize> frame,
+                         std::u16string description, EmfScreen screen)
+    : d_(std::make_unique<Impl>()), fileName_(std::move(fileName))
+{
+    d_->canvas = canvas;
+    // The recording goes to a temporary file in the target's folder, opened
+    // now so that a folder that takes no file is known at once; only a
+    // complete file takes the name.
+    d_->file.emplace(fileName_);
+    if (!d_->file->ok()) {
+        error_ =
+            "cannot create a file beside " + fileName_ + ": " + std::strerror(d_->file->error());
+        d_->file.reset();
+        return;
+    }
+    d_->et = startTrack(1u << 16, 1u << 16);
+    if (!d_->et || emf_htable_create(128, 128, &d_->eht) != 0) {
+        error_ = "cannot start recording " + fileName_;
+        if (d_->et)
+            emf_free(&d_->et);
+        d_->file.reset();
+        return;
+    }
+    const int w = std::max(1, canvas.width()), h = std::max(1, canvas.height());
+    QSize mm = screen.millimetres, px = screen.pixels;
+    if (mm.width() <= 0 || mm.height() <= 0 || px.width() <= 0 || px.height() <= 0) {
+        px = QSize(1024, 768);
+        mm = QSize(271, 203); // 96 pixels per inch
+    }
+    U_RECTL frameRect;
+    if (frame) {
+        frameRect = rect(0, 0, frame->width(), frame->height());
+    } else {
+        // The canvas at the screen's resolution.
+        frameRect = rect(0, 0, static_cast<int>(w * 100.0 * mm.width() / px.width()),
+                         static_cast<int>(h * 100.0 * mm.height() / px.height()));
+    }
+    std::u16string desc = description;
+    char* header =
+        U_EMRHEADER_set(rect(0, 0, w - 1, h - 1), frameRect, nullptr,
+                        static_cast<U_CBSTR>(desc.size()), reinterpret_cast<uint16_t*>(desc.data()),
+                        sizel_set(px.width(), px.height()), sizel_set(mm.width(), mm.height()), 0);
+    d_->append(header);
+    // Logical (0, 0) is the lower left pixel, y grows upwards.
+    d_->append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    d_->append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(w, h)));
+    d_->append(U_EMRSETWINDOWEXTEX_set(sizel_set(w, -h)));
+    d_->append(U_EMRSETVIEWPORTORGEX_set(pt(0, h - 1)));
+}
+
+EmfRecorder::~EmfRecorder()
+{
+    if (d_->et)
+        emf_free(&d_->et);
+    if (d_->eht)
+        emf_htable_free(&d_->eht);
+}
+
+bool EmfRecorder::ok() const
+{
+    return d_->et != nullptr && !d_->finished;
+}
+
+bool EmfRecorder::finish()
+{
+    if (!ok())
+        return false;
+    d_->finished = true;
+    d_->append(U_EMREOF_set(0, nullptr, d_->et));
+    // The header's counts are known only now (the library's own finish
+    // does the same, but writes through a stream whose failures it does not
+    // see).
+    EMFTRACK* et = d_->et;
+    auto* header = reinterpret_cast<U_EMRHEADER*>(et->buf);
+    header->nBytes = static_cast<uint32_t>(et->used);
+    header->nRecords = et->records;
+    header->nHandles = static_cast<uint16_t>(d_->eht->peak + 1);
+    header->nPalEntries = et->PalEntries;
+    d_->file->write(std::string_view(et->buf, et->used));
+    const int err = d_->file->commit();
+    d_->file.reset();
+    emf_free(&d_->et);
+    if (err != 0) {
+        error_ = "cannot write " + fileName_ + ": " + std::strerror(err);
+        return false;
+    }
+    return true;
+}
+
+void EmfRecorder::lineTo(const fw::DC& dc, QPoint from, QPoint to)
+{
+    if (!ok())
+        return;
+    d_->syncFigure(dc, false);
+    if (d_->position != from)
+        d_->append(U_EMRMOVETOEX_set(pt(from.x(), from.y())));
+    d_->append(U_EMRLINETO_set(pt(to.x(), to.y())));
+    d_->position = to;
+}
+
+namespace {
+
+std::vector<U_POINTL> points32(std::span<const QPoint> points)
+{
+    std::vector<U_POINTL> v;
+    v.reserve(points.size());
+    for (const QPoint& p : points)
+        v.push_back(pt(p.x(), p.y()));
+    return v;
+}
+
+// A picture as a bottom-up 32-bit DIB: its pixel rows and the header that
+// describes them (freed with the object).
+struct Dib {
+    explicit Dib(const QImage& picture)
+    {
+        const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+        width = img.width();
+        height = img.height();
+        pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4,
+                        img.constScanLine(row), static_cast<std::size_t>(width) * 4);
+        info = bitmapinfo_set(
+            bitmapinfoheader_set(width, height, 1, 32, U_BI_RGB, size(), 0, 0, 0, 0), nullptr);
+    }
+    ~Dib() { std::free(info); }
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+
+    uint32_t size() const { return static_cast<uint32_t>(pixels.size()); }
+
+    int width = 0;
+    int height = 0;
+    std::vector<char> pixels;
+    PU_BITMAPINFO info = nullptr;
+};
+
+} // namespace
+
+void EmfRecorder::polyline(const fw::DC& dc, std::span<const QPoint> points)
+{
+    if (!ok() || points.empty())
+        return;
+    d_->syncFigure(dc, false);
+    const auto v = points32(points);
+    d_->append(U_EMRPOLYLINE_set(d_->bounds(dc, points, dc.pen().width),
+                                 static_cast<uint32_t>(v.size()), v.data()));
+}
+
+void EmfRecorder::polygon(const fw::DC& dc, std::span<const QPoint> points)
+{
+    if (!ok() || points.empty())
+        return;
+    d_->syncFigure(dc, true);
+    const auto v = points32(points);
+    d_->append(U_EMRPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
+                                static_cast<uint32_t>(v.size()), v.data()));
+}
+
+void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
+                              std::span<const int> counts)
+{
+    if (!ok() || points.empty())
+        return;
+    d_->syncFigure(dc, true);
+    const auto v = points32(points);
+    std::vector<uint32_t> n(counts.begin(), counts.end());
+    d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
+                                    static_cast<uint32_t>(n.size()), n.data(),
+                                    static_cast<uint32_t>(v.size()), v.data()));
+}
+
+void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill)
+{
+    if (!ok() || points.size() < 4)
+        return;
+    d_->syncFigure(dc, closeAndFill);
+    const auto v = points32(points);
+    const U_RECTL bounds = d_->bounds(dc, points, dc.pen().width);
+    if (!closeAndFill) {
+        d_->append(U_EMRPOLYBEZIER_set(bounds, static_cast<uint32_t>(v.size()), v.data()));
+        return;
+    }
+    // A closed, filled curve is a path: the curve, closed, then outlined
+    // and filled.
+    d_->append(U_EMRBEGINPATH_set());
+    d_->append(U_EMRMOVETOEX_set(v.front()));
+    d_->append(U_EMRPOLYBEZIERTO_set(bounds, static_cast<uint32_t>(v.size() - 1), v.data() + 1));
+    d_->append(U_EMRCLOSEFIGURE_set());
+    d_->append(U_EMRENDPATH_set());
+    d_->append(U_EMRSTROKEANDFILLPATH_set(bounds));
+    d_->position.reset();
+}
+
+void EmfRecorder::rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2)
+{
+    if (!ok())
+        return;
+    d_->syncFigure(dc, true);
+    d_->append(U_EMRRECTANGLE_set(rect(x1, y1, x2, y2)));
+}
+
+void EmfRecorder::ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2)
+{
+    if (!ok())
+        return;
+    d_->syncFigure(dc, true);
+    d_->append(U_EMRELLIPSE_set(rect(x1, y1, x2, y2)));
+}
+
+void EmfRecorder::roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, int cornerW,
+                            int cornerH)
+{
+    if (!ok())
+        return;
+    d_->syncFigure(dc, true);
+    d_->append(U_EMRROUNDRECT_set(rect(x1, y1, x2, y2), sizel_set(cornerW, cornerH)));
+}
+
+void EmfRecorder::arc(const fw::DC& dc, ArcKind kind, int x1, int y1, int x2, int y2, int sx,
+                      int sy, int ex, int ey)
+{
+    if (!ok())
+        return;
+    d_->syncFigure(dc, kind != ArcKind::Arc);
+    const U_RECTL box = rect(x1, y1, x2, y2);
+    switch (kind) {
+    case ArcKind::Arc: d_->append(U_EMRARC_set(box, pt(sx, sy), pt(ex, ey))); break;
+    case ArcKind::Chord: d_->append(U_EMRCHORD_set(box, pt(sx, sy), pt(ex, ey))); break;
+    case ArcKind::Pie: d_->append(U_EMRPIE_set(box, pt(sx, sy), pt(ex, ey))); break;
+    }
+}
+
+void EmfRecorder::fillRect(const fw::DC& dc, int x1, int y1, int x2, int y2, const fw::Brush& brush)
+{
+    if (!ok() || brush.kind == fw::Brush::Kind::Null)
+        return;
+    const QRect r = dc.deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    // A rectangle without a pen leaves out its right column and bottom row:
+    // it is recorded one pixel larger there, so that it covers exactly the
+    // pixels of the fill.
+    d_->syncModes(dc, false);
+    if (!d_->sel.nullPen) {
+        d_->append(selectobject_set(U_NULL_PEN, d_->eht));
+        d_->sel.nullPen = true;
+    }
+    if (d_->sel.brush != brush)
+        d_->selectBrush(brush);
+    const int top = dc.yBase() - r.top();
+    const int bottom = dc.yBase() - (r.top() + r.height() + 1);
+    d_->append(U_EMRRECTANGLE_set(rect(r.left(), top, r.left() + r.width() + 1, bottom)));
+}
+
+void EmfRecorder::setPixel(const fw::DC& dc, int x, int y, fw::COLORREF c)
+{
+    (void)dc;
+    if (!ok())
+        return;
+    d_->append(U_EMRSETPIXELV_set(pt(x, y), cref(c)));
+}
+
+void EmfRecorder::bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QImage& picture)
+{
+    if (!ok() || picture.isNull())
+        return;
+    Dib dib(picture);
+    const QRect r = dc.deviceRect(x, y, x + w, y + h);
+    // The picture's top-left corner is the logical corner (x, y + h); the
+    // negative height runs down the logical y axis, so it stands upright.
+    d_->append(U_EMRSTRETCHDIBITS_set(rect(r.left(), r.top(), r.right(), r.bottom()), pt(x, y + h),
+                                      pt(w, -h), pt(0, 0), pt(dib.width, dib.height),
+                                      U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
+                                      dib.pixels.data()));
+}
+
+void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
+                               const QImage& picture, std::optional<fw::COLORREF> transparent)
+{
+    if (!ok() || picture.isNull())
+        return;
+    const QRect r = dc.deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    Dib dib(picture);
+    // The picture's top row on the rectangle's top row: from the logical
+    // corner of the top device row, downwards (a negative logical height).
+    const U_RECTL bounds =
+        rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1);
+    const U_POINTL dest = pt(r.left(), dc.yBase() - r.top());
+    const U_POINTL extent = pt(r.width(), -r.height());
+    char* rec = nullptr;
+    if (transparent) {
+        rec = U_EMRTRANSPARENTBLT_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                      xform_set(1, 0, 0, 1, 0, 0), cref(0), U_DIB_RGB_COLORS,
+                                      *transparent, dib.info, dib.size(), dib.pixels.data());
+    } else {
+        rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                     U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
+                                     dib.pixels.data());
+    }
+    d_->append(rec);
+}
+
+void EmfRecorder::textOut(const fw::DC& dc, int x, int y, const std::string& text)
+{
+    if (!ok() || text.empty())
+        return;
+    d_->syncModes(dc, true);
+    d_->syncFont(dc);
+    const QString s = QString::fromUtf8(text.c_str());
+    std::vector<uint16_t> chars(s.utf16(), s.utf16() + s.size());
+    chars.push_back(0);
+    const QFontMetrics fm(fw::toQFont(dc.font()));
+    std::vector<uint32_t> dx;
+    for (QChar c : s)
+        dx.push_back(static_cast<uint32_t>(std::max(0, fm.horizontalAdvance(c))));
+    const int width = fm.horizontalAdvance(s);
+    char* emrtext = emrtext_set(pt(x, y), static_cast<U_NUM_STR>(s.size()), 2, chars.data(),
+                                U_ETO_NONE, rect(0, 0, -1, -1), dx.data());
+    const int dy = dc.yBase() - y;
+    char* rec =
+        U_EMREXTTEXTOUTW_set(rect(x - width, dy - fm.height(), x + width, dy + fm.height()),
+                             U_GM_COMPATIBLE, 1.0f, 1.0f, reinterpret_cast<PU_EMRTEXT>(emrtext));
+    std::free(emrtext);
+    d_->append(rec);
+}
+
+void EmfRecorder::clip(const fw::DC& dc, std::optional<QRect> deviceRect)
+{
+    (void)dc;
+    if (!ok())
+        return;
+    const QRect r = deviceRect.value_or(QRect(QPoint(0, 0), d_->canvas));
+    PU_RGNDATA rd = d_->region(r);
+    d_->append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+    std::free(rd);
+}

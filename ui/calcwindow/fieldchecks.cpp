@@ -1,0 +1,104 @@
+#include "ui/calcwindow/fieldchecks.h"
+
+#include "lib/numbers.h"
+#include "lib/text.h"
+#include "ui/calcwindow/formsettings.h"
+#include "ui/calcwindow/settingspairs.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+constexpr const char* kGridFields[] = {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"};
+constexpr const char* kEllipsoidFields[] = {"HALBACHSGQ", "HALBACHSKQ", "FLATTENINGQ",
+                                            "HALBACHSGZ", "HALBACHSKZ", "FLATTENINGZ"};
+
+using lsx::isBlank;
+
+} // namespace
+
+FieldChecks::FieldChecks(CalcForm& form, CalcEngine& engine) : form_(form), engine_(engine) {}
+
+void FieldChecks::focusChanged(const std::string& name, bool gained)
+{
+    const bool grid =
+        std::find(std::begin(kGridFields), std::end(kGridFields), name) != std::end(kGridFields);
+    const bool ellipsoid = std::find(std::begin(kEllipsoidFields), std::end(kEllipsoidFields),
+                                     name) != std::end(kEllipsoidFields);
+    if (gained) {
+        if (grid)
+            gridTextAtFocus_[name] = form_.text(name);
+        return;
+    }
+    if (!grid && !ellipsoid)
+        return;
+    std::string t = form_.text(name);
+    if (const auto comma = t.find(','); comma != std::string::npos) {
+        t[comma] = '.';
+        form_.setText(name, t);
+    }
+    if (ellipsoid) {
+        ellipsoidFieldLeft(name);
+        return;
+    }
+    const auto it = gridTextAtFocus_.find(name);
+    if (it != gridTextAtFocus_.end() && it->second == t)
+        return;
+    if (name == "S_LAT" || name == "N_LAT" || name == "LAT_INC")
+        engine_.NTV2LATCALC(name);
+    else
+        engine_.NTV2LONCALC(name);
+    gridTextAtFocus_[name] = form_.text(name);
+}
+
+bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
+{
+    const bool source = name.back() == 'Q';
+    const std::string s = source ? "Q" : "Z";
+    bool& flag = source ? engine_.lEllUserQuelle : engine_.lEllUserZiel;
+    auto& rows = source ? engine_.aEllQuelle : engine_.aEllZiel;
+    const double v = leadingNumber(form_.text(name));
+    const bool major = name.starts_with("HALBACHSG"), minor = name.starts_with("HALBACHSK");
+    bool ok;
+    if (major)
+        ok = v >= 6000000.0 && v <= 6700000.0 && v >= leadingNumber(form_.text("HALBACHSK" + s));
+    else if (minor)
+        ok = v >= 6000000.0 && v <= 6700000.0 && v <= leadingNumber(form_.text("HALBACHSG" + s));
+    else
+        ok = v >= 0.0 && v <= 10000.0;
+    if (!ok) {
+        form_.MELDUNGFEHLER(msg(major || minor ? (source ? 52 : 54) : (source ? 53 : 55)));
+        flag = false;
+        return false;
+    }
+    flag = true;
+    if (form_.comboValue("COMELL" + s) != 1000 || rows.empty())
+        return true;
+    auto& last = rows.back();
+    if (major || minor) {
+        (major ? last[0] : last[1]) = v;
+        form_.setText(name, NORMNUM(v));
+        const std::string other = major ? "HALBACHSK" + s : "HALBACHSG" + s;
+        if (isBlank(form_.text(other)))
+            return true;
+        const double a = major ? v : leadingNumber(form_.text(other));
+        const double b = major ? leadingNumber(form_.text(other)) : v;
+        double f = 0.0;
+        if (engine_.CALCFLATT(a, b, f, true))
+            form_.setText("FLATTENING" + s, NORMNUM(f));
+        setUserEllipsoid(source, a, b);
+    } else {
+        form_.setText(name, NORMNUM(v));
+        if (isBlank(form_.text("HALBACHSG" + s)))
+            return true;
+        const double a = leadingNumber(form_.text("HALBACHSG" + s));
+        double b = 0.0;
+        if (engine_.CALCELLAXIS(a, b, v, true)) {
+            form_.setText("HALBACHSK" + s, NORMNUM(b));
+            last[1] = b;
+        }
+        setUserEllipsoid(source, a, b);
+    }
+    return true;
+}

@@ -1,0 +1,147 @@
+#include "ui/calcwindow/filechoice.h"
+
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/text.h"
+#include "settings/globals.h"
+#include "ui/calcwindow/formsettings.h"
+#include "ui/calcwindow/launcher.h"
+
+#include <QFileInfo>
+#include <QStandardPaths>
+
+using lsx::isBlank;
+
+namespace {
+
+// Fallback editors when neither the configured editor nor the file's
+// default application opens a file.
+constexpr const char* kFallbackEditors[] = {"gnome-text-editor", "gedit",   "kate",
+                                            "mousepad",          "xed",     "pluma",
+                                            "featherpad",        "leafpad", "kwrite"};
+
+bool startEditor(CalcServices& s, const std::string& editor, const std::string& file)
+{
+    return !editor.empty() && s.startProgram(editor, {file});
+}
+
+bool startDefault(CalcServices& s, const std::string& file)
+{
+    const auto cmd = defaultCommandFor(file);
+    if (!cmd)
+        return false;
+    std::vector<std::string> args(cmd->arguments.begin() + 1, cmd->arguments.end());
+    return s.startProgram(cmd->arguments.front(), args);
+}
+
+bool startFallback(CalcServices& s, const std::string& file)
+{
+    for (const char* e : kFallbackEditors) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(e));
+        if (!path.isEmpty())
+            return s.startProgram(path.toStdString(), {file});
+    }
+    return false;
+}
+
+} // namespace
+
+FileChoice::FileChoice(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
+    : form_(form), engine_(engine), services_(services), owner_(owner)
+{}
+
+bool FileChoice::choosePointFile(bool source)
+{
+    const std::string s = source ? "Q" : "Z";
+    std::string& folder = source ? gcPfadQuelle : gcPfadZiel;
+    std::string& file = source ? gcDateiQuelle : gcDateiZiel;
+    const std::string& other = source ? gcDateiZiel : gcDateiQuelle;
+    if (!isBlank(form_.text("DATEINAME" + s)) && !services_.askYesNo(owner_, gcProgramm, msg(31)))
+        return false;
+    CalcServices::FileDialog d;
+    d.caption = gcProgramm + " -- " + msg(32);
+    d.folder = folder;
+    d.filters = {{"*.*", msg(33)}};
+    const std::string chosen = services_.chooseFile(owner_, d);
+    if (chosen.empty())
+        return false;
+    const std::string n =
+        QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    int refusal = 0;
+    if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
+        refusal = source ? 34 : 37;
+    else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
+        refusal = 35;
+    else if (lsx::sameFile(n, gcPfadProto + "protocol_lsx.log"))
+        refusal = 36;
+    if (refusal) {
+        // A refused name never becomes the run's file.
+        form_.MELDUNGFEHLER(msg(refusal));
+        folder.clear();
+        file.clear();
+        form_.setText("DATEINAME" + s, "");
+        return false;
+    }
+    folder = absoluteFolderOf(n);
+    file = n;
+    form_.setText("DATEINAME" + s, n);
+    return true;
+}
+
+bool FileChoice::chooseGridFile()
+{
+    if (!isBlank(form_.text("DATEINAMEN")) && !services_.askYesNo(owner_, gcProgramm, msg(31)))
+        return false;
+    CalcServices::FileDialog d;
+    d.save = true;
+    d.overwritePrompt = true;
+    d.caption = gcProgramm + " -- " + msg(38);
+    d.folder = gcPfadNtv2;
+    d.filters = {{"*.gsa", msg(39)}};
+    const std::string chosen = services_.chooseFile(owner_, d);
+    if (chosen.empty())
+        return false;
+    const std::string n =
+        QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
+        // The run keeps the file shown.
+        form_.MELDUNGFEHLER(msg(40));
+        return false;
+    }
+    gcPfadNtv2 = absoluteFolderOf(n);
+    gcDateiNtv2 = n;
+    form_.setText("DATEINAMEN", n);
+    return true;
+}
+
+void FileChoice::editFile(const std::string& file)
+{
+    if (engine_.lBeschaeftigt)
+        return;
+    if (file.empty()) {
+        form_.MELDUNGFEHLER(msg(41));
+        return;
+    }
+    if (!lsx::isFile(file)) {
+        form_.MELDUNGFEHLER(msg(42));
+        return;
+    }
+    if (startEditor(services_, gcTextEditor, file) || startDefault(services_, file) ||
+        startFallback(services_, file))
+        return;
+    form_.MELDUNGFEHLER(msg(43));
+}
+
+void FileChoice::editProtocol()
+{
+    if (!glProtoGeschrieben) {
+        form_.MELDUNGFEHLER(msg(44));
+        return;
+    }
+    const std::string p = gcPfadProto + "protocol_lsx.log";
+    const std::string editor = GETINISTRING("Config", "TextEditor", programIniFile());
+    if (startEditor(services_, editor, p) || startFallback(services_, p) ||
+        startDefault(services_, p))
+        return;
+    form_.MELDUNGFEHLER(msg(43));
+}

@@ -1,0 +1,45 @@
+// The main data window's files: choosing the source and target point files
+// and the NTv2 file, and opening them (and the protocol) in a text editor.
+//
+// The chosen names become the run's files (the program's globals
+// gcDateiQuelle, gcDateiZiel, gcDateiNtv2 and their folders) and are shown
+// in the form. A point file is refused when it is the other point file, an
+// NTv2 file (.gsa, .gsb) or the protocol; the NTv2 file must end in .gsa.
+// Editors are started with an argument list through the services: the
+// configured one, the file's default application, then a known editor.
+#pragma once
+
+#include "engine/calcengine.h"
+#include "ui/calcwindow/calcservices.h"
+#include "ui/calcwindow/formhost.h"
+
+#include <string>
+
+class QWidget;
+
+class FileChoice {
+public:
+    // Everything given must outlive the choice; owner owns the dialogs (may
+    // be null).
+    FileChoice(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner);
+
+    // Asks (when a file is shown) whether to replace it, then lets the user
+    // pick a source (true) or target point file. True when a file was
+    // taken; a refused one is reported and clears the side's file.
+    bool choosePointFile(bool source);
+    // Lets the user name the NTv2 ASCII file to write. True when taken.
+    bool chooseGridFile();
+    // Opens a file in a text editor; a missing file or a failed start is
+    // reported. Nothing happens while a task runs.
+    void editFile(const std::string& file);
+    // Opens the protocol of this session in a text editor.
+    void editProtocol();
+
+private:
+    const std::string& msg(int n) const { return engine_.MSG(n); }
+
+    CalcForm& form_;
+    CalcEngine& engine_;
+    CalcServices& services_;
+    QWidget* owner_;
+};

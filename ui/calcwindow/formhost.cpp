@@ -1,0 +1,213 @@
+#include "ui/calcwindow/formhost.h"
+
+#include "settings/globals.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+// The controls that stay usable while a task runs.
+constexpr const char* kDuringTask[] = {"ICONAPPCALC",  "ICONAPPANAL",   "BUTSCULPT", "BUTHONE",
+                                       "BUTNTV2HILFE", "BUTONLINEINFO", "BUTINFO"};
+
+} // namespace
+
+FormHost::FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<void()> statusTick)
+    : form_(form), services_(services)
+{
+    QObject::connect(&statusTimer_, &QTimer::timeout, &form_,
+                     [tick = std::move(statusTick)] { tick(); });
+    lastPump_.start();
+}
+
+int FormHost::comboValue(std::string_view name) const
+{
+    QComboBox* c = form_.combo(name);
+    return c && c->currentIndex() >= 0 ? c->currentData().toInt() : 0;
+}
+
+void FormHost::setComboValue(std::string_view name, int value)
+{
+    QComboBox* c = form_.combo(name);
+    const QSignalBlocker block(c);
+    c->setCurrentIndex(c->findData(value));
+}
+
+std::string FormHost::text(std::string_view name) const
+{
+    QWidget* w = form_.control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text().toStdString();
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text().toStdString();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText().toStdString();
+    return {};
+}
+
+void FormHost::setText(std::string_view name, const std::string& value)
+{
+    QWidget* w = form_.control(name);
+    if (auto* e = qobject_cast<QLineEdit*>(w)) {
+        e->setText(QString::fromStdString(value));
+        e->setCursorPosition(0);
+    } else if (auto* l = qobject_cast<QLabel*>(w)) {
+        l->setText(QString::fromStdString(value));
+    }
+}
+
+bool FormHost::checked(std::string_view name) const
+{
+    auto* b = form_.button(name);
+    return b && b->isChecked();
+}
+
+void FormHost::setChecked(std::string_view name, bool on)
+{
+    auto* b = form_.button(name);
+    if (!b)
+        return;
+    const bool exclusive = b->autoExclusive();
+    b->setAutoExclusive(false);
+    b->setChecked(on);
+    b->setAutoExclusive(exclusive);
+}
+
+int FormHost::selected(std::string_view name) const
+{
+    QComboBox* c = form_.combo(name);
+    return c ? c->currentIndex() + 1 : 0;
+}
+
+std::string FormHost::selectedText(std::string_view name) const
+{
+    QComboBox* c = form_.combo(name);
+    return c && c->currentIndex() >= 0 ? c->currentText().toStdString() : std::string();
+}
+
+bool FormHost::enabled(std::string_view name) const
+{
+    QWidget* w = form_.control(name);
+    return w && w->isEnabled();
+}
+
+void FormHost::setEnabled(std::string_view name, bool on)
+{
+    if (QWidget* w = form_.control(name))
+        w->setEnabled(on);
+}
+
+std::string FormHost::caption(std::string_view name) const
+{
+    return form_.hyperLabel(name).caption;
+}
+
+void FormHost::setCaption(std::string_view name, const std::string& value)
+{
+    HyperLabel label = form_.hyperLabel(name);
+    label.caption = value;
+    form_.setHyperLabel(name, label);
+}
+
+void FormHost::MELDUNGFEHLER(const std::string& t)
+{
+    services_.error(t);
+}
+void FormHost::MELDUNGHINWEIS(const std::string& t)
+{
+    services_.hint(t, "SystemExclamation");
+}
+void FormHost::MELDUNGHINWEIS(const std::string& t, const std::string& sound)
+{
+    services_.hint(t, sound);
+}
+void FormHost::MELDUNGERFOLG(const std::string& t, const std::string& sound)
+{
+    services_.success(t, sound);
+}
+void FormHost::HIDEFEHLER()
+{
+    services_.hideError();
+}
+void FormHost::HIDEERFOLG()
+{
+    services_.hideSuccess();
+}
+void FormHost::HIDEHINWEIS()
+{
+    services_.hideHint();
+}
+void FormHost::TON(const std::string& sound)
+{
+    services_.sound(sound);
+}
+bool FormHost::askYesNo(const std::string& t)
+{
+    return services_.askYesNo(&form_, gcProgramm, t);
+}
+
+void FormHost::CONTROLSAUSSCHALTEN()
+{
+    if (!controlsOff_) {
+        enabledBeforeTask_.clear();
+        for (QWidget* w : form_.controls())
+            enabledBeforeTask_.push_back(w->isEnabled());
+        controlsOff_ = true;
+    }
+    for (QWidget* w : form_.controls())
+        w->setEnabled(false);
+    for (const char* n : kDuringTask)
+        form_.control(n)->setEnabled(true);
+    services_.setMenuEnabled(false);
+}
+
+void FormHost::CONTROLSEINSCHALTEN()
+{
+    const auto& controls = form_.controls();
+    if (controlsOff_) {
+        for (std::size_t i = 0; i < controls.size(); ++i)
+            controls[i]->setEnabled(i < enabledBeforeTask_.size() ? enabledBeforeTask_[i] : true);
+        controlsOff_ = false;
+    } else {
+        for (QWidget* w : controls)
+            w->setEnabled(true);
+    }
+    services_.setMenuEnabled(true);
+}
+
+void FormHost::INITSTATUSTIMER()
+{
+    statusTimer_.start(20000);
+}
+
+void FormHost::VOEVENTLOOP()
+{
+    if (inPump_ || lastPump_.elapsed() < pumpIntervalMs_)
+        return;
+    inPump_ = true;
+    QCoreApplication::processEvents();
+    inPump_ = false;
+    lastPump_.restart();
+}
+
+CalcFiles FormHost::runFiles() const
+{
+    return CalcFiles{gcDateiQuelle, gcDateiZiel, gcDateiNtv2, gcPfadProto, gcPfadExtern};
+}
+
+void FormHost::protocolCreated()
+{
+    glProtoGeschrieben = true;
+}
+
+CalcTime FormHost::now() const
+{
+    const QDateTime t = QDateTime::currentDateTime();
+    return CalcTime{t.date().year(), t.date().month(),  t.date().day(),
+                    t.time().hour(), t.time().minute(), t.time().second()};
+}

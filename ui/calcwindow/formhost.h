@@ -1,0 +1,94 @@
+// The main data window's form as the engine and the window's parts see it.
+//
+// CalcForm is the engine's CalcHost plus the values behind the combo boxes'
+// items (the format and ellipsoid numbers the settings store). FormHost
+// implements it over the window's form (DTACALCPAR_VO) and its services:
+// the controls by name, the message service, the busy state of the
+// controls, the status timer, the event pump, the run's files and the
+// clock. It needs the form, not the window, so it can be tried on a bare
+// form.
+#pragma once
+
+#include "engine/calchost.h"
+#include "ui/calcwindow/calcservices.h"
+#include "ui/calcwindow/dtacalcpar_vo.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CalcForm : public CalcHost {
+public:
+    // The value (number) of the selected item of a combo box; 0 without one.
+    virtual int comboValue(std::string_view control) const = 0;
+    // Selects the item with this value without running the selection
+    // handler; no item is selected when no item has it.
+    virtual void setComboValue(std::string_view control, int value) = 0;
+};
+
+class FormHost : public CalcForm {
+public:
+    // The form and services must outlive the host. statusTick runs on every
+    // tick of the status timer (every 20 s once started).
+    FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<void()> statusTick);
+
+    int comboValue(std::string_view control) const override;
+    void setComboValue(std::string_view control, int value) override;
+
+    std::string text(std::string_view control) const override;
+    void setText(std::string_view control, const std::string& text) override;
+    bool checked(std::string_view control) const override;
+    // A radio button of an exclusive set can be released too.
+    void setChecked(std::string_view control, bool on) override;
+    int selected(std::string_view control) const override;
+    std::string selectedText(std::string_view control) const override;
+    bool enabled(std::string_view control) const override;
+    void setEnabled(std::string_view control, bool on) override;
+    std::string caption(std::string_view control) const override;
+    void setCaption(std::string_view control, const std::string& caption) override;
+
+    void MELDUNGFEHLER(const std::string& text) override;
+    void MELDUNGHINWEIS(const std::string& text) override;
+    void MELDUNGHINWEIS(const std::string& text, const std::string& sound) override;
+    void MELDUNGERFOLG(const std::string& text, const std::string& sound) override;
+    void HIDEFEHLER() override;
+    void HIDEERFOLG() override;
+    void HIDEHINWEIS() override;
+    void TON(const std::string& sound) override;
+    bool askYesNo(const std::string& text) override;
+
+    // Every control off except the task icons, the help and web buttons;
+    // the shell's menu off. Switching on again gives each control back the
+    // state it had before (the axis fields of a catalogue ellipsoid stay
+    // off); without a task before, every control comes on.
+    void CONTROLSAUSSCHALTEN() override;
+    void CONTROLSEINSCHALTEN() override;
+    void INITSTATUSTIMER() override;
+    // Lets pending window events run, at most once per pump interval and
+    // never nested.
+    void VOEVENTLOOP() override;
+
+    CalcFiles runFiles() const override;
+    void protocolCreated() override;
+    CalcTime now() const override;
+
+    bool statusTimerActive() const { return statusTimer_.isActive(); }
+    void stopStatusTimer() { statusTimer_.stop(); }
+    // The shortest time between two runs of the pending events (default
+    // 20 ms).
+    void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
+
+private:
+    DTACALCPAR_VO& form_;
+    CalcServices& services_;
+    std::vector<bool> enabledBeforeTask_;
+    bool controlsOff_ = false;
+    bool inPump_ = false;
+    int pumpIntervalMs_ = 20;
+    QElapsedTimer lastPump_;
+    QTimer statusTimer_;
+};

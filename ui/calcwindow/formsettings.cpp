@@ -1,0 +1,360 @@
+#include "ui/calcwindow/formsettings.h"
+
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/numbers.h"
+#include "lib/text.h"
+#include "platform/terrakit/terrakit.h"
+#include "settings/globals.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <tuple>
+
+using lsx::isBlank;
+
+std::string programIniFile()
+{
+    return gcPfadDaten + "lattisculpt.ini";
+}
+
+std::string absoluteFolderOf(const std::string& file)
+{
+    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString() + "/";
+}
+
+void catalogueAxes(bool source, int number, double& a, double& b)
+{
+    if (source)
+        terrakit::getellsource(static_cast<int16_t>(number), a, b);
+    else
+        terrakit::getelltarget(static_cast<int16_t>(number), a, b);
+}
+
+void setUserEllipsoid(bool source, double a, double b)
+{
+    if (source)
+        terrakit::setuserellsource(1000, a, b);
+    else
+        terrakit::setuserelltarget(1000, a, b);
+}
+
+FormSettings::FormSettings(CalcForm& form, CalcEngine& engine, CalcServices& services,
+                           QWidget* owner, const Choices& formats, const Choices& ellipsoids)
+    : form_(form), engine_(engine), services_(services), owner_(owner), formats_(formats),
+      ellipsoids_(ellipsoids)
+{}
+
+void FormSettings::applyDefaults(const std::string& combination)
+{
+    std::string c = combination;
+    if (isBlank(c) || c.size() != 16)
+        c = kDefaultCombination;
+    const auto number = [&](std::size_t at) {
+        return static_cast<int>(leadingNumber(std::string_view(c).substr(at, 4)));
+    };
+    const auto hasFormat = [&](int n) {
+        return std::any_of(formats_.begin(), formats_.end(),
+                           [&](const auto& e) { return e.second == n; });
+    };
+    const auto hasEllipsoid = [&](int n) {
+        return std::any_of(ellipsoids_.begin(), ellipsoids_.end(),
+                           [&](const auto& e) { return e.second == n; });
+    };
+    for (const auto& [side, at] : {std::pair{std::string("Q"), 0u}, {std::string("Z"), 8u}}) {
+        int f = number(at);
+        if (!hasFormat(f))
+            f = 1;
+        form_.setComboValue("COMFORM" + side, f);
+        int e = number(at + 4);
+        if (!hasEllipsoid(e))
+            e = 1000;
+        form_.setComboValue("COMELL" + side, e);
+        form_.setEnabled("COMELL" + side, true);
+        for (const std::string n : {"HALBACHSG", "HALBACHSK", "FLATTENING"})
+            form_.setEnabled(n + side, e == 1000);
+    }
+    for (const auto& [field, folder, file] :
+         {std::tuple{"DATEINAMEQ", &gcPfadQuelle, &gcDateiQuelle},
+          std::tuple{"DATEINAMEZ", &gcPfadZiel, &gcDateiZiel},
+          std::tuple{"DATEINAMEN", &gcPfadNtv2, &gcDateiNtv2}}) {
+        form_.setText(field, "");
+        folder->clear();
+        file->clear();
+    }
+    form_.setText("EDITBEZQ", msg(56));
+    form_.setText("EDITBEZZ", msg(56));
+    for (const char* n : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC", "POINTCOUNT",
+                          "MASHLAT", "MASHLON"})
+        form_.setText(n, "");
+    form_.setChecked("CHECKAUSREISTEST", false);
+    form_.setChecked("CHECKAUSREISOHNE", false);
+    setModel(1, true);
+    setModel(2, false);
+    setModel(3, false);
+    form_.setChecked("CHECKQUALITAET", false);
+    form_.setChecked("CHECKKLAFFUNGEN", false);
+    for (const char* n : {"SYSTEMQ", "SYSTEMZ", "GITTERNAME"})
+        form_.setText(n, "");
+    form_.setChecked("CHECKKOMMA", false);
+    form_.setText("UEBERLESEN", "0");
+    for (const char* n :
+         {"CHECKORGOUT", "CHECKGEOOUT", "CHECKELLPAR", "CHECKERZEUGEGSB", "CHECKPRUEFEGSB"})
+        form_.setChecked(n, false);
+    form_.setText("KOM", msg(56));
+}
+
+void FormSettings::setModel(int pressed, bool on)
+{
+    static const char* radios[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
+    form_.setChecked(radios[pressed - 1], on);
+}
+
+void FormSettings::resetToStandard()
+{
+    if (!services_.askYesNo(owner_, gcProgramm, msg(50)))
+        return;
+    for (const bool source : {true, false}) {
+        double a = 0.0, b = 0.0;
+        catalogueAxes(source, 1000, a, b);
+        const std::string s = source ? "Q" : "Z";
+        form_.setText("HALBACHSG" + s, fixedNumber(a, 15, 7, ' '));
+        form_.setText("HALBACHSK" + s, fixedNumber(b, 15, 7, ' '));
+        auto& rows = source ? engine_.aEllQuelle : engine_.aEllZiel;
+        if (!rows.empty())
+            rows.back() = {a, b};
+    }
+    applyDefaults();
+}
+
+SettingsPairs FormSettings::pairs()
+{
+    SettingsPairs p;
+    p.emplace_back("ParaLesPfadQ", gcPfadQuelle);
+    p.emplace_back("ParaLesNamQ", gcDateiQuelle);
+    p.emplace_back("ParaLesPfadZ", gcPfadZiel);
+    p.emplace_back("ParaLesNamZ", gcDateiZiel);
+    p.emplace_back("ParaSchrPfadN", gcPfadNtv2);
+    p.emplace_back("ParaSchrNamN", gcDateiNtv2);
+    for (const bool source : {true, false}) {
+        const std::string s = source ? "Q" : "Z";
+        double a = 0.0, b = 0.0;
+        if (source ? engine_.lEllUserQuelle : engine_.lEllUserZiel) {
+            a = leadingNumber(form_.text("HALBACHSG" + s));
+            b = leadingNumber(form_.text("HALBACHSK" + s));
+        } else {
+            catalogueAxes(source, 1000, a, b);
+            form_.setComboValue("COMELL" + s, 1000);
+        }
+        p.emplace_back(source ? "ParaEllQ" : "ParaEllZ", axesValue(a, b));
+    }
+    std::string combination;
+    for (const char* box : {"COMFORMQ", "COMELLQ", "COMFORMZ", "COMELLZ"})
+        combination += fixedNumber(form_.comboValue(box), 4, 0, '0');
+    p.emplace_back("ParaCombo", combination);
+    const auto flag = [this](const char* n) { return std::string(form_.checked(n) ? "T" : "F"); };
+    p.emplace_back("ParaBezQ", form_.text("EDITBEZQ"));
+    p.emplace_back("ParaBezZ", form_.text("EDITBEZZ"));
+    p.emplace_back("ParaS_LAT", form_.text("S_LAT"));
+    p.emplace_back("ParaN_LAT", form_.text("N_LAT"));
+    p.emplace_back("ParaLAT_INC", form_.text("LAT_INC"));
+    p.emplace_back("ParaW_LON", form_.text("W_LON"));
+    p.emplace_back("ParaE_LON", form_.text("E_LON"));
+    p.emplace_back("ParaLON_INC", form_.text("LON_INC"));
+    p.emplace_back("ParaAusreis", flag("CHECKAUSREISTEST"));
+    p.emplace_back("ParaAusOhne", flag("CHECKAUSREISOHNE"));
+    p.emplace_back("ParaModel", flag("RADIOHELM") + flag("RADIOPOLY") + flag("RADIOZWANG"));
+    p.emplace_back("ParaQuality", flag("CHECKQUALITAET"));
+    p.emplace_back("ParaKlaffungen", flag("CHECKKLAFFUNGEN"));
+    p.emplace_back("ParaSystemF", form_.text("SYSTEMQ"));
+    p.emplace_back("ParaSystemT", form_.text("SYSTEMZ"));
+    p.emplace_back("ParaSubName", form_.text("GITTERNAME"));
+    p.emplace_back("ParaKomma", flag("CHECKKOMMA"));
+    p.emplace_back("ParaUeberLes", form_.text("UEBERLESEN"));
+    p.emplace_back("ParaSchrOrg", flag("CHECKORGOUT"));
+    p.emplace_back("ParaSchrGeo", flag("CHECKGEOOUT"));
+    p.emplace_back("ParaSchrEll", flag("CHECKELLPAR"));
+    p.emplace_back("ParaBinary", flag("CHECKERZEUGEGSB"));
+    p.emplace_back("ParaNtv2Qual", flag("CHECKPRUEFEGSB"));
+    p.emplace_back("ParaKom", form_.text("KOM"));
+    return p;
+}
+
+void FormSettings::applyFile(int which, const std::optional<std::string>& value)
+{
+    static const char* fields[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"};
+    std::string* files[] = {&gcDateiQuelle, &gcDateiZiel, &gcDateiNtv2};
+    std::string name;
+    if (value) {
+        if (lsx::isFile(*value)) {
+            name = *value;
+        } else if (which < 2) {
+            // A name stored elsewhere (also a Windows path) is looked for
+            // among the user's data.
+            const std::size_t cut = value->find_last_of("/\\");
+            const std::string base = cut == std::string::npos ? *value : value->substr(cut + 1);
+            const std::string there = gcPfadDaten + "UserData/" + base;
+            if (!base.empty() && lsx::isFile(there))
+                name = there;
+        }
+    }
+    *files[which] = name;
+    form_.setText(fields[which], name);
+}
+
+void FormSettings::applyEllipsoidPair(bool source, const std::optional<std::string>& value)
+{
+    const std::string s = source ? "Q" : "Z";
+    auto& rows = source ? engine_.aEllQuelle : engine_.aEllZiel;
+    bool& flag = source ? engine_.lEllUserQuelle : engine_.lEllUserZiel;
+    if (value) {
+        form_.setText("HALBACHSG" + s, value->substr(0, 15));
+        form_.setText("HALBACHSK" + s, value->size() > 15 ? value->substr(value->size() - 15) : "");
+    } else {
+        double a = 0.0, b = 0.0;
+        catalogueAxes(source, 1000, a, b);
+        form_.setText("HALBACHSG" + s, fixedNumber(a, 15, 7, ' '));
+        form_.setText("HALBACHSK" + s, fixedNumber(b, 15, 7, ' '));
+        form_.setComboValue("COMELL" + s, 1000);
+    }
+    const double a = leadingNumber(form_.text("HALBACHSG" + s));
+    const double b = leadingNumber(form_.text("HALBACHSK" + s));
+    // Stored axes are held to the ranges of typed ones; refused axes never
+    // reach the run, which then asks for usable ones.
+    const bool usable =
+        a >= 6000000.0 && a <= 6700000.0 && b >= 6000000.0 && b <= 6700000.0 && b <= a;
+    flag = usable;
+    double f = 0.0;
+    if (usable && engine_.CALCFLATT(a, b, f, false))
+        form_.setText("FLATTENING" + s, NORMNUM(f));
+    else
+        form_.setText("FLATTENING" + s, "");
+    if (form_.comboValue("COMELL" + s) == 1000) {
+        if (usable) {
+            setUserEllipsoid(source, a, b);
+            if (!rows.empty())
+                rows.back() = {a, b}; // the run takes the axes shown
+        }
+    } else {
+        double a10 = 0.0, b10 = 0.0;
+        catalogueAxes(source, 10, a10, b10);
+        setUserEllipsoid(source, a10, b10);
+        if (!rows.empty())
+            rows.back() = {a10, b10};
+    }
+}
+
+void FormSettings::apply(const SettingsPairs& pairs)
+{
+    const auto value = [&](const char* key) { return pairValue(pairs, key); };
+    applyDefaults(value("ParaCombo").value_or(""));
+    const auto folder = [&](const char* key, std::string& global) {
+        const auto v = value(key);
+        global = v && ISDIR(*v) ? *v : gcPfadDaten + "UserData/";
+    };
+    folder("ParaLesPfadQ", gcPfadQuelle);
+    applyFile(0, value("ParaLesNamQ"));
+    folder("ParaLesPfadZ", gcPfadZiel);
+    applyFile(1, value("ParaLesNamZ"));
+    folder("ParaSchrPfadN", gcPfadNtv2);
+    applyFile(2, value("ParaSchrNamN"));
+    applyEllipsoidPair(true, value("ParaEllQ"));
+    applyEllipsoidPair(false, value("ParaEllZ"));
+    form_.setText("EDITBEZQ", value("ParaBezQ").value_or(msg(56)));
+    form_.setText("EDITBEZZ", value("ParaBezZ").value_or(msg(56)));
+    for (const char* f : {"S_LAT", "N_LAT", "LAT_INC"})
+        if (const auto v = value((std::string("Para") + f).c_str()))
+            form_.setText(f, *v);
+    engine_.NTV2LATCALC("S_LAT");
+    for (const char* f : {"W_LON", "E_LON", "LON_INC"})
+        if (const auto v = value((std::string("Para") + f).c_str()))
+            form_.setText(f, *v);
+    engine_.NTV2LONCALC("W_LON");
+    const std::pair<const char*, const char*> flags[] = {{"ParaAusreis", "CHECKAUSREISTEST"},
+                                                         {"ParaAusOhne", "CHECKAUSREISOHNE"}};
+    for (const auto& [k, box] : flags)
+        form_.setChecked(box, flagValue(value(k).value_or("F")));
+    const std::string model = value("ParaModel").value_or("TFF");
+    for (int i = 0; i < 3; ++i)
+        setModel(i + 1,
+                 i < static_cast<int>(model.size()) && model[static_cast<std::size_t>(i)] == 'T');
+    form_.setChecked("CHECKQUALITAET", flagValue(value("ParaQuality").value_or("F")));
+    form_.setChecked("CHECKKLAFFUNGEN", flagValue(value("ParaKlaffungen").value_or("F")));
+    form_.setText("SYSTEMQ", value("ParaSystemF").value_or(""));
+    form_.setText("SYSTEMZ", value("ParaSystemT").value_or(""));
+    form_.setText("GITTERNAME", value("ParaSubName").value_or(""));
+    form_.setChecked("CHECKKOMMA", flagValue(value("ParaKomma").value_or("F")));
+    form_.setText("UEBERLESEN", value("ParaUeberLes").value_or("0"));
+    const std::pair<const char*, const char*> more[] = {{"ParaSchrOrg", "CHECKORGOUT"},
+                                                        {"ParaSchrGeo", "CHECKGEOOUT"},
+                                                        {"ParaSchrEll", "CHECKELLPAR"},
+                                                        {"ParaBinary", "CHECKERZEUGEGSB"},
+                                                        {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
+    for (const auto& [k, box] : more)
+        form_.setChecked(box, flagValue(value(k).value_or("F")));
+    form_.setText("KOM", value("ParaKom").value_or(msg(56)));
+}
+
+void FormSettings::readIni()
+{
+    SettingsPairs pairs;
+    for (const char* key : kSettingsReadOrder)
+        pairs.emplace_back(key, GETINISTRING("ProgrammFen", key, programIniFile()));
+    apply(pairs);
+}
+
+void FormSettings::writeIni()
+{
+    bool ok = true;
+    for (const auto& [k, v] : pairs())
+        ok = WRITEINISTRING("ProgrammFen", k, v, programIniFile()) && ok;
+    if (!ok)
+        form_.MELDUNGFEHLER(programIniFile() + ": " + msg(47));
+}
+
+void FormSettings::saveConfiguration()
+{
+    CalcServices::FileDialog d;
+    d.save = true;
+    d.overwritePrompt = true;
+    d.caption = gcProgramm + " -- " + msg(49);
+    d.folder = gcPfadKonfig;
+    d.filters = {{"*.vlx", msg(46)}};
+    std::string name = services_.chooseFile(owner_, d);
+    if (name.empty())
+        return;
+    gcPfadKonfig = absoluteFolderOf(name);
+    // Written whole through a temporary file: a failed or partial save
+    // leaves the old file and is reported.
+    if (!lsx::replaceFileContents(name, vlxText(pairs())))
+        form_.MELDUNGFEHLER(name + ": " + msg(47));
+}
+
+void FormSettings::loadConfiguration(const std::optional<std::string>& file)
+{
+    std::string name;
+    if (file) {
+        name = *file;
+    } else {
+        CalcServices::FileDialog d;
+        d.caption = gcProgramm + " -- " + msg(45);
+        d.folder = gcPfadKonfig;
+        d.filters = {{"*.vlx", msg(46)}, {"*.*", msg(33)}};
+        name = services_.chooseFile(owner_, d);
+    }
+    if (name.empty())
+        return;
+    gcPfadKonfig = absoluteFolderOf(name);
+    std::string bytes;
+    if (!lsx::readWholeFile(name, bytes)) {
+        form_.MELDUNGFEHLER(name + ": " + msg(47));
+        return;
+    }
+    const auto pairs = parseVlx(bytes);
+    if (!pairs) {
+        form_.MELDUNGFEHLER(name + ": " + msg(48));
+        return;
+    }
+    apply(*pairs);
+}

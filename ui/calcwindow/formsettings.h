@@ -1,0 +1,83 @@
+// The main data window's settings: the form's defaults, the settings pairs
+// read from and written to the form, their section in the program's INI
+// file and the configuration files (.vlx).
+//
+// Works on the form through CalcForm and on the engine's ellipsoid rows and
+// flags; asks questions and shows file dialogs through the services. The
+// run's folders and files are the program's globals (gcPfadQuelle,
+// gcDateiQuelle, ...). Stored values are checked as typed ones are: a file
+// name that names no file is dropped, axes outside the usable range never
+// reach the run.
+#pragma once
+
+#include "engine/calcengine.h"
+#include "ui/calcwindow/choices.h"
+#include "ui/calcwindow/calcservices.h"
+#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/settingspairs.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QWidget;
+
+// The program's INI file in the data folder.
+std::string programIniFile();
+// The absolute folder of a file, ending in "/".
+std::string absoluteFolderOf(const std::string& file);
+// The axes [m] of the catalogue ellipsoid with this number, of the source
+// (true) or target side.
+void catalogueAxes(bool source, int number, double& a, double& b);
+// Sets the geodesy layer's user ellipsoid (number 1000) of one side.
+void setUserEllipsoid(bool source, double a, double b);
+
+class FormSettings {
+public:
+    // Everything given must outlive the settings; the lists are read when
+    // used (they change with the language). owner owns the dialogs (may be
+    // null).
+    FormSettings(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner,
+                 const Choices& formats, const Choices& ellipsoids);
+
+    // The defaults: formats and ellipsoids from the 16-digit combination
+    // (four 4-digit numbers: source format, source ellipsoid, target
+    // format, target ellipsoid; an unknown format becomes 1, an unknown
+    // ellipsoid the user ellipsoid 1000; a combination of another length
+    // the default one), no files, empty limits, the Helmert model, every
+    // option off.
+    void applyDefaults(const std::string& combination = {});
+    // After a Yes to the question: the user ellipsoids back to the geodesy
+    // layer's and the defaults.
+    void resetToStandard();
+
+    // The form's settings as pairs, in the order of kSettingsKeys.
+    SettingsPairs pairs();
+    // Shows the settings of these pairs; missing keys take defaults.
+    void apply(const SettingsPairs& pairs);
+    // The settings section of the program's INI file.
+    void readIni();
+    // Writes the pairs to the INI file; a failure is reported.
+    void writeIni();
+
+    // Asks for a file name and writes the pairs as a configuration file.
+    void saveConfiguration();
+    // Reads a configuration file (the given one, else one the user picks)
+    // and shows its settings; an unreadable or foreign file is reported and
+    // changes nothing.
+    void loadConfiguration(const std::optional<std::string>& file);
+
+private:
+    const std::string& msg(int n) const { return engine_.MSG(n); }
+    void applyFile(int which, const std::optional<std::string>& value);
+    void applyEllipsoidPair(bool source, const std::optional<std::string>& value);
+    void setModel(int pressed, bool on);
+
+    CalcForm& form_;
+    CalcEngine& engine_;
+    CalcServices& services_;
+    QWidget* owner_;
+    const Choices& formats_;
+    const Choices& ellipsoids_;
+};

@@ -1,0 +1,159 @@
+#include "ui/calcwindow/mapservice.h"
+
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/text.h"
+#include "platform/terrakit/terrakit.h"
+#include "settings/globals.h"
+#include "ui/calcwindow/formsettings.h"
+#include "ui/calcwindow/kml.h"
+#include "ui/calcwindow/launcher.h"
+#include "ui/calcwindow/settingspairs.h"
+
+using lsx::isBlank;
+
+MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
+    : form_(form), engine_(engine), services_(services), owner_(owner)
+{}
+
+bool MapService::gridCorners(double& west, double& south, double& east, double& north)
+{
+    for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON"})
+        if (isBlank(form_.text(f))) {
+            form_.MELDUNGFEHLER(msg(135));
+            return false;
+        }
+    const double s = leadingNumber(form_.text("S_LAT")), n = leadingNumber(form_.text("N_LAT"));
+    const double w = leadingNumber(form_.text("W_LON")), e = leadingNumber(form_.text("E_LON"));
+    if (w >= e || s >= n || w < -180.0 || e > 180.0 || s < -90.0 || n > 90.0) {
+        form_.MELDUNGFEHLER(msg(66));
+        return false;
+    }
+    const int rq = form_.selected("COMELLQ"), rz = form_.selected("COMELLZ");
+    if (rq < 1 || rz < 1 || rq > static_cast<int>(engine_.aEllQuelle.size()) ||
+        rz > static_cast<int>(engine_.aEllZiel.size())) {
+        form_.MELDUNGFEHLER(msg(135));
+        return false;
+    }
+    const auto src = engine_.aEllQuelle[static_cast<std::size_t>(rq - 1)];
+    const auto tgt = engine_.aEllZiel[static_cast<std::size_t>(rz - 1)];
+    bool ok = terrakit::setuserellsource(1000, src[0], src[1]) != 0;
+    ok = ok && terrakit::setuserelltarget(1000, 6378137.0, 6356752.31425) != 0;
+    double x = 0.0, y = 0.0;
+    ok = ok && terrakit::coordtrans4(w, s, 6, 1150, &x, &y, 6, 1150, 0) != 0;
+    if (ok)
+        west = x, south = y;
+    ok = ok && terrakit::coordtrans4(e, n, 6, 1150, &x, &y, 6, 1150, 0) != 0;
+    if (ok)
+        east = x, north = y;
+    if (!ok) {
+        std::string error;
+        terrakit::geterrorcode(error);
+        form_.MELDUNGFEHLER(error);
+    }
+    terrakit::setuserelltarget(1000, tgt[0], tgt[1]);
+    return ok;
+}
+
+bool MapService::showGrid()
+{
+    const auto accepted = [] {
+        return lsx::asciiLower(GETINISTRING("Copyright", "MapServerAccept", programIniFile())) ==
+               "yes";
+    };
+    if (!accepted()) {
+        askTerms();
+        if (!accepted())
+            return false;
+    }
+    KmlGrid g;
+    if (!gridCorners(g.west, g.south, g.east, g.north))
+        return true;
+    g.german = gcSprache == "ger";
+    g.description = kmlDescription(g.german, form_.text("EDITBEZQ"), form_.text("GITTERNAME"));
+    g.westText = form_.text("W_LON");
+    g.southText = form_.text("S_LAT");
+    g.eastText = form_.text("E_LON");
+    g.northText = form_.text("N_LAT");
+    g.ellipsoidName = form_.selectedText("COMELLQ");
+    const std::string file = gcPfadProto + "lattisculpt.kml";
+    // Written whole or not at all: the viewer never gets a broken file.
+    if (!lsx::replaceFileContents(file, kmlGridText(g))) {
+        form_.MELDUNGFEHLER(msg(108));
+        return true;
+    }
+    if (!startViewer(file))
+        form_.MELDUNGFEHLER(msg(130));
+    return true;
+}
+
+void MapService::showTest()
+{
+    // One file name for the test and the grid (the test replaces the grid's).
+    const std::string file = gcPfadProto + "lattisculpt.kml";
+    if (!lsx::replaceFileContents(file, kmlTestText(8.68333333, 50.11666667))) {
+        form_.MELDUNGFEHLER(msg(108) + ": " + file);
+        return;
+    }
+    if (!startViewer(file))
+        form_.MELDUNGFEHLER(msg(130));
+}
+
+bool MapService::startViewer(const std::string& file)
+{
+    const auto cmd = defaultCommandFor(file, "application/vnd.google-earth.kml+xml");
+    const auto start = [this](const DesktopCommand& c) {
+        return services_.startProgram(
+            c.arguments.front(),
+            std::vector<std::string>(c.arguments.begin() + 1, c.arguments.end()));
+    };
+    if (cmd) {
+        const std::string id = lsx::asciiLower(cmd->desktopId);
+        if ((id.find("googleearth") != std::string::npos ||
+             id.find("google-earth") != std::string::npos) &&
+            start(*cmd))
+            return true;
+    }
+    if (viewerFolder_.empty())
+        viewerFolder_ = GETAPPPATH("google-earth-pro", "google/earth/pro");
+    if (!viewerFolder_.empty() &&
+        services_.startProgram(viewerFolder_ + "google-earth-pro", {file}))
+        return true;
+    return cmd && start(*cmd);
+}
+
+void MapService::askTerms()
+{
+    const int r = services_.choose(owner_, msg(131), msg(132), {6, 7, msg(133), msg(134), 9});
+    const auto write = [](const char* v) {
+        WRITEINISTRING("Copyright", "MapServerAccept", v, programIniFile());
+    };
+    switch (r) {
+    case 1: write("Yes"); break;
+    case 2: write("No"); break;
+    case 3:
+        if (GETINISTRING("Copyright", "MapServerAccept", programIniFile()).empty())
+            write("No");
+        openTerms();
+        break;
+    case 4: showTest(); break;
+    case 5: showHelp(); break;
+    default: break;
+    }
+}
+
+std::string MapService::termsPage(const std::string& language)
+{
+    const std::string hl = language == "ger" ? "de" : language == "bos" ? "bs" : "en";
+    return "https://www.google.com/help/terms_maps/?hl=" + hl;
+}
+
+void MapService::openTerms()
+{
+    services_.openUrl(termsPage(gcSprache));
+}
+
+void MapService::showHelp()
+{
+    services_.showHelp("a_kartendienst");
+}

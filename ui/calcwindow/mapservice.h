@@ -1,0 +1,53 @@
+// The main data window's map service: the grid's outline shown in the
+// globe viewer, a one-point test, and the terms of use the user accepts
+// first.
+//
+// The outline is written as a KML file (kml.h) into the protocol folder and
+// opened with the viewer: the default application of KML files when it is
+// the viewer, else the viewer installed under the program folders, else
+// whatever opens KML files. The answer to the terms is kept in the
+// program's INI file ([Copyright] MapServerAccept=Yes/No).
+#pragma once
+
+#include "engine/calcengine.h"
+#include "ui/calcwindow/calcservices.h"
+#include "ui/calcwindow/formhost.h"
+
+#include <string>
+
+class QWidget;
+
+class MapService {
+public:
+    // Everything given must outlive the service; owner owns the question
+    // box (may be null).
+    MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner);
+
+    // The grid's limits [deg] on the source ellipsoid as WGS 84 longitudes
+    // and latitudes. False (reported) when a limit is missing, the limits
+    // are no area, an ellipsoid is not chosen or the geodesy layer fails.
+    bool gridCorners(double& west, double& south, double& east, double& north);
+    // Shows the grid's outline once the terms are accepted (asks for them
+    // first). False when they are not accepted.
+    bool showGrid();
+    // Shows the one-point test file.
+    void showTest();
+    // The box about the terms: accept, refuse, read them, test, help.
+    void askTerms();
+    void openTerms();
+    void showHelp();
+    // Opens a KML file in the viewer; false when every way failed.
+    bool startViewer(const std::string& file);
+
+    // The address of the terms of use in the language ("ger", "eng", ...).
+    static std::string termsPage(const std::string& language);
+
+private:
+    const std::string& msg(int n) const { return engine_.MSG(n); }
+
+    CalcForm& form_;
+    CalcEngine& engine_;
+    CalcServices& services_;
+    QWidget* owner_;
+    std::string viewerFolder_; // the installed viewer's folder, once found
+};
