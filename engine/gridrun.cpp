@@ -49,6 +49,8 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
 }
 
+constexpr double kPoleSeconds = 90.0 * 3600.0;
+
 bool hasControlCharacter(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -212,6 +214,11 @@ void GridRun::checkInputs()
         else if (lsx::roundDecimals(eng.LAT_INC * 3600.0, 6) <= 0.0 ||
                  lsx::roundDecimals(eng.LON_INC * 3600.0, 6) <= 0.0)
             fail(eng.MSG(kMsgMeshWidthZero));
+        // A grid beyond a pole (the analysis adds a mesh all round to the
+        // points' extent) is no NTv2 grid: its file would be refused.
+        else if (lsx::roundDecimals(eng.S_LAT * 3600.0, 6) < -kPoleSeconds ||
+                 lsx::roundDecimals(eng.N_LAT * 3600.0, 6) > kPoleSeconds)
+            fail(eng.MSG(kMsgLimitsInvalid));
     }
 }
 

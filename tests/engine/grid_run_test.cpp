@@ -598,6 +598,9 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         // A line end would break the header record (and the converter
         // would refuse the file).
         host.texts["GITTERNAME"] = "G\r\nEND";
+    } else if (fall == "beyond_the_pole") {
+        // As an analysis of points near the pole proposes it: a mesh beyond.
+        engine.N_LAT = 90.5;
     } else if (fall == "system_name_control") {
         host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
@@ -623,8 +626,8 @@ INSTANTIATE_TEST_SUITE_P(
         Verweigerung{"stale_choice", "M195 #"}, Verweigerung{"point_file", "M196 #"},
         Verweigerung{"binary_is_point_file", "M196 #"}, Verweigerung{"increment_zero", "M192 #"},
         Verweigerung{"too_many_nodes", "M191 9999999"}, Verweigerung{"counts_disagree", "M68 #"},
-        Verweigerung{"grid_name_line_end", "M200 #"},
-        Verweigerung{"system_name_control", "M200 #"}),
+        Verweigerung{"grid_name_line_end", "M200 #"}, Verweigerung{"system_name_control", "M200 #"},
+        Verweigerung{"beyond_the_pole", "M66 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
 
 // A protocol that cannot be written: the run still runs, and says once

@@ -694,6 +694,23 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
 
 // ---- help and web buttons ---------------------------------------------------------------
 
+// Without a browser the web buttons do not stay silent: the error names the
+// address that could not be opened.
+TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
+{
+    gcSprache = "eng";
+    services.browserStarts = false;
+    services.calls.clear();
+    window->invokeCommand("BUTONLINEINFO");
+    EXPECT_EQ(services.of("error"),
+              std::vector<std::string>{"No web browser could be started for the address " +
+                                       DTACALCPAR::productPage("eng")});
+    services.browserStarts = true;
+    services.calls.clear();
+    window->invokeCommand("BUTONLINEINFO");
+    EXPECT_TRUE(services.of("error").empty());
+}
+
 TEST_F(WindowBehaviourTest, HelpAndWebButtons)
 {
     const std::pair<const char*, const char*> help[] = {
