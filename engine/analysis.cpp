@@ -16,7 +16,7 @@ namespace {
 // A limit rounded to a thousandth of an arc second, in degrees.
 double toThousandth(double degrees)
 {
-    return lsx::roundDecimals(degrees * 3600.0, 3) / 3600.0;
+    return griddef::degrees(lsx::roundDecimals(griddef::arcSeconds(degrees), 3));
 }
 
 // Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
@@ -86,7 +86,7 @@ private:
     uint32_t n = 0;
 };
 
-// 1-3: a grid entered already is replaced only when the user agrees.
+// A grid entered already is replaced only when the user agrees.
 bool Analysis::confirm()
 {
     host.HIDEERFOLG();
@@ -101,7 +101,7 @@ bool Analysis::confirm()
     return true;
 }
 
-// 4-9: protocol heading, busy state, an empty cache, the inputs block.
+// Protocol heading, busy state, an empty cache, the inputs block.
 void Analysis::begin()
 {
     eng.protocolFailureSaid = false;
@@ -127,7 +127,7 @@ void Analysis::begin()
     model = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
 }
 
-// 10: the identical points, read and normalised.
+// The identical points, read and normalised.
 void Analysis::normalise()
 {
     std::string text;
@@ -136,7 +136,7 @@ void Analysis::normalise()
         fail(text);
 }
 
-// 11-15: the grid around the source points' extent.
+// The grid around the source points' extent.
 void Analysis::proposeGrid()
 {
     if (!ok)
@@ -180,20 +180,20 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
         fail(eng.MSG(kMsgMeshWidthZero));
         return false;
     }
-    eng.MashLat = eng.MashLon = static_cast<int32_t>(m);
-    eng.LAT_INC = latInc;
-    eng.LON_INC = lonInc;
-    eng.S_LAT = s;
-    eng.N_LAT = s + m * eng.LAT_INC;
-    eng.W_LON = w;
-    eng.E_LON = w + m * eng.LON_INC;
-    eng.S_LAT = eng.S_LAT - eng.LAT_INC;
-    eng.N_LAT = eng.N_LAT + eng.LAT_INC;
-    eng.MashLat = eng.MashLat + 2;
-    eng.W_LON = eng.W_LON - eng.LON_INC;
-    eng.E_LON = eng.E_LON + eng.LON_INC;
-    eng.MashLon = eng.MashLon + 2;
-    eng.GS_COUNT = (eng.MashLat + 1) * (eng.MashLon + 1);
+    eng.grid.MashLat = eng.grid.MashLon = static_cast<int32_t>(m);
+    eng.grid.LAT_INC = latInc;
+    eng.grid.LON_INC = lonInc;
+    eng.grid.S_LAT = s;
+    eng.grid.N_LAT = s + m * eng.grid.LAT_INC;
+    eng.grid.W_LON = w;
+    eng.grid.E_LON = w + m * eng.grid.LON_INC;
+    eng.grid.S_LAT = eng.grid.S_LAT - eng.grid.LAT_INC;
+    eng.grid.N_LAT = eng.grid.N_LAT + eng.grid.LAT_INC;
+    eng.grid.MashLat = eng.grid.MashLat + 2;
+    eng.grid.W_LON = eng.grid.W_LON - eng.grid.LON_INC;
+    eng.grid.E_LON = eng.grid.E_LON + eng.grid.LON_INC;
+    eng.grid.MashLon = eng.grid.MashLon + 2;
+    eng.grid.GS_COUNT = (eng.grid.MashLat + 1) * (eng.grid.MashLon + 1);
     return true;
 }
 
@@ -201,27 +201,27 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 void Analysis::showGrid()
 {
     const auto NUM = CalcEngine::NUM;
-    host.setText("S_LAT", tenDecimals(eng.S_LAT));
-    host.setText("N_LAT", tenDecimals(eng.N_LAT));
-    host.setText("W_LON", tenDecimals(eng.W_LON));
-    host.setText("E_LON", tenDecimals(eng.E_LON));
-    host.setText("LAT_INC", tenDecimals(eng.LAT_INC * 3600.0));
-    host.setText("LON_INC", tenDecimals(eng.LON_INC * 3600.0));
-    host.setText("POINTCOUNT", NUM(eng.GS_COUNT));
-    host.setText("MASHLAT", NUM(eng.MashLat));
-    host.setText("MASHLON", NUM(eng.MashLon));
+    host.setText("S_LAT", tenDecimals(eng.grid.S_LAT));
+    host.setText("N_LAT", tenDecimals(eng.grid.N_LAT));
+    host.setText("W_LON", tenDecimals(eng.grid.W_LON));
+    host.setText("E_LON", tenDecimals(eng.grid.E_LON));
+    host.setText("LAT_INC", tenDecimals(eng.grid.latIncSeconds()));
+    host.setText("LON_INC", tenDecimals(eng.grid.lonIncSeconds()));
+    host.setText("POINTCOUNT", NUM(eng.grid.GS_COUNT));
+    host.setText("MASHLAT", NUM(eng.grid.MashLat));
+    host.setText("MASHLON", NUM(eng.grid.MashLon));
 
     eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                  eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
-                                  eng.E_LON, eng.LAT_INC, eng.LON_INC));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
-                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
-                      " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
-                      NUM(eng.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) + ")" + CRLF +
-                      "IdPoint  " + NUM(n) + " (" + eng.MSG(kMsgPointCountLabel) + ")" + CRLF);
+                                  eng.MSG(kMsgArcSeconds), eng.grid));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.grid.GS_COUNT) + " (" +
+                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " +
+                      NUM(eng.grid.MashLat) + " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF +
+                      "MashLon  " + NUM(eng.grid.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) +
+                      ")" + CRLF + "IdPoint  " + NUM(n) + " (" + eng.MSG(kMsgPointCountLabel) +
+                      ")" + CRLF);
 }
 
-// 16-17: warnings and outcome.
+// Warnings and outcome.
 void Analysis::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
@@ -238,15 +238,14 @@ void Analysis::reportOutcome()
     eng.SCHREIBEPROTO("");
 }
 
-// 18-19: a failed analysis clears the grid, a successful one fills the cache.
+// A failed analysis clears the grid, a successful one fills the cache.
 void Analysis::keepOrClear()
 {
     if (!ok) {
         for (const char* c : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC",
                               "POINTCOUNT", "MASHLAT", "MASHLON"})
             host.setText(c, "");
-        eng.S_LAT = eng.N_LAT = eng.W_LON = eng.E_LON = eng.LAT_INC = eng.LON_INC = 0.0;
-        eng.GS_COUNT = eng.MashLat = eng.MashLon = 0;
+        eng.grid = GridDefinition{};
         return;
     }
     eng.lAnalyseGueltig = true;
@@ -261,7 +260,7 @@ void Analysis::keepOrClear()
     eng.analysisModel = model;
 }
 
-// 20-21: give the window back.
+// Give the window back.
 void Analysis::end()
 {
     eng.lBreiteGueltig = eng.lLaengeGueltig = ok;
@@ -314,8 +313,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     const std::string tInc = host.text(a.incField);
     if (isBlank(highText) || isBlank(lowText) || isBlank(tInc))
         return;
-    double n = lsx::readNumber(highText) * 3600.0;
-    double s = lsx::readNumber(lowText) * 3600.0;
+    double n = griddef::arcSeconds(lsx::readNumber(highText));
+    double s = griddef::arcSeconds(lsx::readNumber(lowText));
     const double inc = lsx::readNumber(tInc);
     if (n <= s) {
         host.MELDUNGFEHLER(eng.MSG(kMsgLimitsInvalid));
@@ -359,14 +358,14 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     }
     a.meshes = static_cast<int32_t>(m);
     a.other = static_cast<int32_t>(other);
-    eng.GS_COUNT = static_cast<int32_t>((m + 1) * (other + 1));
-    a.low = s / 3600.0;
-    a.high = n / 3600.0;
-    a.inc = inc / 3600.0;
+    eng.grid.GS_COUNT = static_cast<int32_t>((m + 1) * (other + 1));
+    a.low = griddef::degrees(s);
+    a.high = griddef::degrees(n);
+    a.inc = griddef::degrees(inc);
     host.setText(a.lowField, tenDecimals(a.low));
     host.setText(a.highField, tenDecimals(a.high));
     host.setText(a.incField, tenDecimals(inc));
-    host.setText("POINTCOUNT", CalcEngine::NUM(eng.GS_COUNT));
+    host.setText("POINTCOUNT", CalcEngine::NUM(eng.grid.GS_COUNT));
     host.setText(a.countField, CalcEngine::NUM(a.meshes));
     a.valid = true;
 }
@@ -376,8 +375,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
     refitAxis(*this,
-              GridAxis{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", S_LAT, N_LAT, LAT_INC,
-                       MashLat, MashLon, lBreiteGueltig},
+              GridAxis{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", grid.S_LAT, grid.N_LAT,
+                       grid.LAT_INC, grid.MashLat, grid.MashLon, lBreiteGueltig},
               field);
     return *this;
 }
@@ -385,8 +384,8 @@ CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
     refitAxis(*this,
-              GridAxis{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", W_LON, E_LON, LON_INC,
-                       MashLon, MashLat, lLaengeGueltig},
+              GridAxis{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", grid.W_LON, grid.E_LON,
+                       grid.LON_INC, grid.MashLon, grid.MashLat, lLaengeGueltig},
               field);
     return *this;
 }

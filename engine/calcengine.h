@@ -31,6 +31,7 @@
 
 #include "engine/calchost.h"
 #include "engine/geofunc.h"
+#include "engine/griddefinition.h"
 #include "engine/koordblock.h"
 
 using HelmertParameters = std::array<double, 7>;
@@ -62,15 +63,7 @@ public:
     bool protocolFailureSaid = false;
 
     // ---- grid definition ------------------------------------------------
-    double S_LAT = 0.0; // degrees
-    double N_LAT = 0.0;
-    double W_LON = 0.0; // degrees, east-positive
-    double E_LON = 0.0;
-    double LAT_INC = 0.0; // degrees
-    double LON_INC = 0.0;
-    int32_t GS_COUNT = 0;
-    int32_t MashLat = 0;
-    int32_t MashLon = 0;
+    GridDefinition grid;
 
     // ---- analysis cache -------------------------------------------------
     KOORDBLOCK pKoordQuelle;

@@ -1,5 +1,6 @@
 // Coordinate conversions of point blocks: packed DMS, geocentric, UTM.
 #include "engine/geofunc.h"
+#include "engine/griddefinition.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,7 +35,7 @@ bool unpackDms(double v, double& degrees)
     const double s = m - 100.0 * static_cast<double>(INTEG(m / 100.0));
     if (mm > 59.0 || static_cast<double>(INTEG(s)) > 59.0)
         return false;
-    const double g = d + (60.0 * mm + s) / 3600.0;
+    const double g = d + griddef::degrees(60.0 * mm + s);
     degrees = v < 0.0 ? -g : g;
     return true;
 }

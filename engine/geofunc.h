@@ -21,8 +21,6 @@
 #include <string>
 
 using EllipsoidAxes = std::array<double, 2>; // semi-major, semi-minor axis [m]
-// The older name, still used by the main data window.
-using ELLACHSEN = EllipsoidAxes;
 using EventPump = std::function<void()>;
 
 // Packed degrees-minutes-seconds DDDMMSS.sss (first two values) to decimal

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/calchost.h"
+#include "engine/griddefinition.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
 
@@ -68,25 +69,25 @@ inline std::string systemsBlock(const CalcHost& host, const std::string& sourceH
 }
 
 // The grid limits block of the protocol (analysis and grid run): the
-// heading, then the four limits in degrees and the two increments [deg] in
-// arc seconds, each behind its label and its unit; the units "[" + degrees +
-// "]" and "[" + seconds + "]" are padded to one width. Lines end with CR LF.
-inline std::string limitsBlock(const std::string& heading, const std::string& degrees,
-                               const std::string& seconds, double s, double n, double w, double e,
-                               double latInc, double lonInc)
+// heading, then the grid's four limits in degrees and its two mesh widths in
+// arc seconds, each behind its label and its unit; the units "[" +
+// degreesUnit + "]" and "[" + secondsUnit + "]" are padded to one width.
+// Lines end with CR LF.
+inline std::string limitsBlock(const std::string& heading, const std::string& degreesUnit,
+                               const std::string& secondsUnit, const GridDefinition& grid)
 {
-    std::string eg = "[" + degrees + "]";
-    std::string es = "[" + seconds + "]";
+    std::string eg = "[" + degreesUnit + "]";
+    std::string es = "[" + secondsUnit + "]";
     const std::size_t unitWidth = std::max(eg.size(), es.size());
     eg.resize(unitWidth, ' ');
     es.resize(unitWidth, ' ');
     std::string t = heading + CRLF;
-    t += "S_LAT    " + eg + " " + tenDecimals(s) + CRLF;
-    t += "N_LAT    " + eg + " " + tenDecimals(n) + CRLF;
-    t += "W_LONG   " + eg + " " + tenDecimals(w) + CRLF;
-    t += "E_LONG   " + eg + " " + tenDecimals(e) + CRLF;
-    t += "LAT_INC  " + es + " " + tenDecimals(latInc * 3600.0) + CRLF;
-    t += "LONG_INC " + es + " " + tenDecimals(lonInc * 3600.0) + CRLF;
+    t += "S_LAT    " + eg + " " + tenDecimals(grid.S_LAT) + CRLF;
+    t += "N_LAT    " + eg + " " + tenDecimals(grid.N_LAT) + CRLF;
+    t += "W_LONG   " + eg + " " + tenDecimals(grid.W_LON) + CRLF;
+    t += "E_LONG   " + eg + " " + tenDecimals(grid.E_LON) + CRLF;
+    t += "LAT_INC  " + es + " " + tenDecimals(grid.latIncSeconds()) + CRLF;
+    t += "LONG_INC " + es + " " + tenDecimals(grid.lonIncSeconds()) + CRLF;
     return t;
 }
 

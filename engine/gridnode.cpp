@@ -69,8 +69,8 @@ bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double
     if (!terrakit::helmerttrans(lam, phi, job.sourceAxes.data(), p, job.targetAxes.data(), &lam1,
                                 &phi1))
         return false;
-    dphi = (phi1 - phi) * 3600.0;
-    dlam = (lam1 - lam) * 3600.0 * (-1.0);
+    dphi = griddef::arcSeconds(phi1 - phi);
+    dlam = griddef::arcSeconds(lam1 - lam) * (-1.0);
     return true;
 }
 
@@ -149,7 +149,7 @@ bool ntv2NodeRecord(double dphi, double dlam, double q, char out[41])
 }
 
 NodeComputer::NodeComputer(const GridJob& job)
-    : job_(job), hphi_(job.LAT_INC / 2.0), hlam_(job.LON_INC / 2.0)
+    : job_(job), hphi_(job.grid.LAT_INC / 2.0), hlam_(job.grid.LON_INC / 2.0)
 {}
 
 void NodeComputer::window(double phi0, double lam0, double wphi, double wlam,
@@ -169,8 +169,8 @@ void NodeComputer::window(double phi0, double lam0, double wphi, double wlam,
 void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
 {
     e = NodeResult{};
-    const double phi0 = job_.S_LAT + i * job_.LAT_INC;
-    const double lam0 = job_.E_LON - j * job_.LON_INC;
+    const double phi0 = job_.grid.latitudeOfRow(i);
+    const double lam0 = job_.grid.longitudeOfColumn(j);
     step_ = 0;
     nearest_ = -1;
     snapped_ = false;
@@ -196,8 +196,9 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
             const uint32_t p = static_cast<uint32_t>(nearest_);
             e.nearest = true;
             e.snapped = snapped_;
-            e.nearestDphi = (latOf(job_.target, p) - latOf(job_.source, p)) * 3600.0;
-            e.nearestDlam = (lonOf(job_.target, p) - lonOf(job_.source, p)) * 3600.0 * (-1.0);
+            e.nearestDphi = griddef::arcSeconds(latOf(job_.target, p) - latOf(job_.source, p));
+            e.nearestDlam =
+                griddef::arcSeconds(lonOf(job_.target, p) - lonOf(job_.source, p)) * (-1.0);
             carryNearest(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
@@ -312,8 +313,8 @@ void NodeComputer::selectGridWide(double phi0, double lam0)
 // Forced-values model: growing zones until 6 points are found, then rings.
 void NodeComputer::selectForced(double phi0, double lam0)
 {
-    const double ephi = (job_.N_LAT - job_.S_LAT) / 2.0;
-    const double elam = (job_.E_LON - job_.W_LON) / 2.0;
+    const double ephi = (job_.grid.N_LAT - job_.grid.S_LAT) / 2.0;
+    const double elam = (job_.grid.E_LON - job_.grid.W_LON) / 2.0;
     double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
     double prevLam = elam / (nodetuning::kZoneDivisor + 1);
     double foundPhi = 0.0, foundLam = 0.0;
@@ -360,7 +361,7 @@ void NodeComputer::selectForced(double phi0, double lam0)
     if (!enough)
         candidates_ = zone_;
 
-    const long limit = 4L * std::max(job_.MashLat, job_.MashLon) + 1;
+    const long limit = 4L * std::max(job_.grid.MashLat, job_.grid.MashLon) + 1;
     const int l = static_cast<int>(std::min<long>(limit, 0x7ffffffe));
     if (job_.index)
         searchSteps(phi0, lam0, l);
@@ -368,7 +369,7 @@ void NodeComputer::selectForced(double phi0, double lam0)
         searchStepsDirect(phi0, lam0, l);
 }
 
-// The nearest point of step 1's selection: the nearest one within the
+// The nearest point of the first search step's selection: the nearest one within the
 // catch window (a caught point); failing that, when the selection is too
 // small for a transformation, the nearest one of the selection.
 void NodeComputer::findNearest(double phi0, double lam0)
@@ -601,8 +602,8 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
     // replaces.
     if (job_.correctResiduals && nearest_ < 0)
         correct(lam1, phi1, k, p);
-    e.dphi = (phi1 - phi0) * 3600.0;
-    e.dlam = (lam1 - lam0) * 3600.0 * (-1.0);
+    e.dphi = griddef::arcSeconds(phi1 - phi0);
+    e.dlam = griddef::arcSeconds(lam1 - lam0) * (-1.0);
     e.q = job_.writeAccuracy ? 1.0 / step_ : 0.0;
     e.local = true;
 }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "engine/geofunc.h"
+#include "engine/griddefinition.h"
 #include "engine/gridindex.h"
 
 #include <array>
@@ -42,8 +43,7 @@ struct GridJob {
     // All-points parameters: the fallbacks, and in every model the carry of
     // a nearest point's shift to its node.
     std::array<double, 7> helmert{};
-    double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0, LAT_INC = 0, LON_INC = 0;
-    int32_t MashLat = 0, MashLon = 0;
+    GridDefinition grid; // GS_COUNT unused
     GridModel model = GridModel::GridWide;
     bool correctResiduals = false; // correct local results by the residuals
     bool writeAccuracy = false;    // write accuracy values instead of zeros

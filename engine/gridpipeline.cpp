@@ -158,8 +158,8 @@ const NodeResult* NodeChunk::lastParameters(int64_t upTo) const
 
 NodePipeline::NodePipeline(const GridJob& job, unsigned threads) : job_(job), own_(job_)
 {
-    columns_ = job.MashLon + 1;
-    total_ = static_cast<int64_t>(job.MashLat + 1) * columns_;
+    columns_ = static_cast<int32_t>(job.grid.columns());
+    total_ = job.grid.nodes();
     // More threads than the ring has chunks would only wait.
     threads = static_cast<unsigned>(std::min<int64_t>(threads, kRingChunks));
     if (threads > 1 && total_ >= 2 * kChunkNodes) {

@@ -49,7 +49,7 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
 }
 
-constexpr double kPoleSeconds = 90.0 * 3600.0;
+constexpr double kPoleSeconds = griddef::arcSeconds(90.0);
 
 bool hasControlCharacter(std::string_view text)
 {
@@ -144,7 +144,7 @@ private:
     bool binaryCreated = false;
 };
 
-// 3: an existing output file is replaced only when the user agrees.
+// An existing output file is replaced only when the user agrees.
 bool GridRun::confirmOutput()
 {
     if (!outputName.empty() && !binaryIsOutput && fileExists(outputName)) {
@@ -156,7 +156,7 @@ bool GridRun::confirmOutput()
     return true;
 }
 
-// 4-5: busy state and protocol heading.
+// Busy state and protocol heading.
 void GridRun::begin()
 {
     eng.cWarnungen.clear();
@@ -177,7 +177,7 @@ void GridRun::begin()
     eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
 }
 
-// 6: input checks.
+// Input checks.
 void GridRun::checkInputs()
 {
     const std::string shown = trim(host.text("DATEINAMEN"));
@@ -205,24 +205,23 @@ void GridRun::checkInputs()
             fail(eng.MSG(kMsgNameWithControlCharacter));
     }
     if (ok) {
-        const long long nodes =
-            (static_cast<long long>(eng.MashLat) + 1) * (static_cast<long long>(eng.MashLon) + 1);
-        if (eng.MashLat < 1 || eng.MashLon < 1 || nodes != eng.GS_COUNT)
+        const long long nodes = eng.grid.nodes();
+        if (eng.grid.MashLat < 1 || eng.grid.MashLon < 1 || nodes != eng.grid.GS_COUNT)
             fail(eng.MSG(kMsgGridInvalid)); // counts that do not describe one grid
         else if (nodes > kMaxNodes)
             fail(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
-        else if (lsx::roundDecimals(eng.LAT_INC * 3600.0, 6) <= 0.0 ||
-                 lsx::roundDecimals(eng.LON_INC * 3600.0, 6) <= 0.0)
+        else if (lsx::roundDecimals(eng.grid.latIncSeconds(), 6) <= 0.0 ||
+                 lsx::roundDecimals(eng.grid.lonIncSeconds(), 6) <= 0.0)
             fail(eng.MSG(kMsgMeshWidthZero));
         // A grid beyond a pole (the analysis adds a mesh all round to the
         // points' extent) is no NTv2 grid: its file would be refused.
-        else if (lsx::roundDecimals(eng.S_LAT * 3600.0, 6) < -kPoleSeconds ||
-                 lsx::roundDecimals(eng.N_LAT * 3600.0, 6) > kPoleSeconds)
+        else if (lsx::roundDecimals(griddef::arcSeconds(eng.grid.S_LAT), 6) < -kPoleSeconds ||
+                 lsx::roundDecimals(griddef::arcSeconds(eng.grid.N_LAT), 6) > kPoleSeconds)
             fail(eng.MSG(kMsgLimitsInvalid));
     }
 }
 
-// 7: inputs block.
+// Inputs block.
 void GridRun::logInputs()
 {
     if (!ok)
@@ -248,7 +247,7 @@ void GridRun::openFile()
         failWriting();
 }
 
-// 8: point data, from the analysis cache or read anew.
+// Point data, from the analysis cache or read anew.
 void GridRun::loadPoints()
 {
     if (!ok)
@@ -298,7 +297,7 @@ void GridRun::loadPoints()
         fail(eng.MSG(kMsgGridInvalid));
 }
 
-// 9-10: create the NTv2 file (an existing one is emptied), its headers and
+// Create the NTv2 file (an existing one is emptied), its headers and
 // their copies in the protocol.
 void GridRun::createFile()
 {
@@ -306,12 +305,12 @@ void GridRun::createFile()
         return;
     const auto NUM = CalcEngine::NUM;
     eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                  eng.MSG(kMsgArcSeconds), eng.S_LAT, eng.N_LAT, eng.W_LON,
-                                  eng.E_LON, eng.LAT_INC, eng.LON_INC));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgMeshCounts) + CRLF + "GS_COUNT " + NUM(eng.GS_COUNT) + " (" +
-                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " + NUM(eng.MashLat) +
-                      " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF + "MashLon  " +
-                      NUM(eng.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) + ")" + CRLF);
+                                  eng.MSG(kMsgArcSeconds), eng.grid));
+    eng.SCHREIBEPROTO(eng.MSG(kMsgMeshCounts) + CRLF + "GS_COUNT " + NUM(eng.grid.GS_COUNT) + " (" +
+                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " +
+                      NUM(eng.grid.MashLat) + " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF +
+                      "MashLon  " + NUM(eng.grid.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) +
+                      ")" + CRLF);
 
     const std::pair<const char*, const char*> names[] = {
         {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
@@ -331,20 +330,14 @@ void GridRun::createFile()
     header.source = sourceAxes;
     header.target = targetAxes;
     header.date = host.now();
-    header.S_LAT = eng.S_LAT;
-    header.N_LAT = eng.N_LAT;
-    header.W_LON = eng.W_LON;
-    header.E_LON = eng.E_LON;
-    header.LAT_INC = eng.LAT_INC;
-    header.LON_INC = eng.LON_INC;
-    header.GS_COUNT = eng.GS_COUNT;
+    header.grid = eng.grid;
     if (!file->headers(header))
         failWriting();
     eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2OverviewProtocol(header));
     eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2SubgridProtocol(header));
 }
 
-// 11: the two ellipsoids.
+// The two ellipsoids.
 void GridRun::setEllipsoids()
 {
     if (ok && !terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]))
@@ -362,21 +355,14 @@ void GridRun::nodeJob(GridJob& job, PointIndex& index) const
     job.sourceAxes = sourceAxes;
     job.targetAxes = targetAxes;
     job.helmert = helmert;
-    job.S_LAT = eng.S_LAT;
-    job.N_LAT = eng.N_LAT;
-    job.W_LON = eng.W_LON;
-    job.E_LON = eng.E_LON;
-    job.LAT_INC = eng.LAT_INC;
-    job.LON_INC = eng.LON_INC;
-    job.MashLat = eng.MashLat;
-    job.MashLon = eng.MashLon;
+    job.grid = eng.grid;
     job.model = model;
     job.correctResiduals = correctResiduals;
     // The form's controls are disabled during the run: the quality option
     // cannot change between nodes, so it is read once.
     job.writeAccuracy = host.checked("CHECKQUALITAET");
     if (eng.usePointIndex) {
-        index.build(job.source, n, eng.LAT_INC, eng.LON_INC);
+        index.build(job.source, n, eng.grid.LAT_INC, eng.grid.LON_INC);
         job.index = &index;
     }
 }
@@ -394,7 +380,7 @@ bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
         fail(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.errorPos)}));
         return false;
     }
-    const int64_t columns = static_cast<int64_t>(eng.MashLon) + 1;
+    const int64_t columns = eng.grid.columns();
     sequence.resolve(static_cast<int32_t>(k % columns), e, withoutLocal);
     if (!e.fits) {
         fail(eng.MSG(kMsgRecordOverflow, {CalcEngine::NUM(nodesPassed)}));
@@ -415,8 +401,8 @@ void GridRun::logSample(const NodeChunk& chunk, int64_t k)
     samples += eng.MSG(kMsgNode) + " " + CalcEngine::NUM(nodesPassed) + ": " +
                trimLeft(std::string_view(chunk.record(k), 40)) + CRLF;
     const int64_t next =
-        sampleStep > 0 ? (nodesPassed / sampleStep + 1) * sampleStep : eng.GS_COUNT;
-    nextSample = std::min<int64_t>(next, eng.GS_COUNT);
+        sampleStep > 0 ? (nodesPassed / sampleStep + 1) * sampleStep : eng.grid.GS_COUNT;
+    nextSample = std::min<int64_t>(next, eng.grid.GS_COUNT);
 }
 
 // The records of nodes first .. k-1 of a chunk go to the file; false (with
@@ -430,7 +416,7 @@ bool GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
     return false;
 }
 
-// 12: the node loop.
+// The node loop.
 void GridRun::runNodes()
 {
     if (!ok)
@@ -448,14 +434,14 @@ void GridRun::runNodes()
     NodePipeline pipeline(job, threads);
     NodeSequence sequence(job);
     const std::function<void()> onWait = [this] { eng.VOEVENTLOOP(); };
-    sampleStep = eng.GS_COUNT / 20;
-    const int64_t columns = static_cast<int64_t>(eng.MashLon) + 1;
+    sampleStep = eng.grid.GS_COUNT / 20;
+    const int64_t columns = eng.grid.columns();
     HelmertParameters lastParameters{};
     bool parametersSet = false;
     // Chunk by chunk in file order; the event pump, the cancel and every
     // error still node by node. The records of a clean chunk are final; in
     // any other chunk each node is completed here.
-    for (int64_t k = 0; k < eng.GS_COUNT && ok;) {
+    for (int64_t k = 0; k < eng.grid.GS_COUNT && ok;) {
         NodeChunk& chunk = pipeline.take(k, onWait);
         const int64_t first = k;
         const bool clean = chunk.clean();
@@ -471,7 +457,7 @@ void GridRun::runNodes()
             logSample(chunk, k);
             if (eng.lStatusTakt) {
                 host.MELDUNGHINWEIS(eng.MSG(kMsgNodeProgress, {CalcEngine::NUM(nodesPassed),
-                                                               CalcEngine::NUM(eng.GS_COUNT)}),
+                                                               CalcEngine::NUM(eng.grid.GS_COUNT)}),
                                     "");
                 eng.lStatusTakt = false;
             }
@@ -499,7 +485,7 @@ void GridRun::runNodes()
                                 lastParameters[6]);
 }
 
-// 13-14: closing record and node samples; the complete file replaces the
+// Closing record and node samples; the complete file replaces the
 // earlier one. A failed or cancelled run discards its file, so that an
 // earlier file of the name stays as it was.
 void GridRun::finishFile()
@@ -517,7 +503,7 @@ void GridRun::finishFile()
     file.reset();
 }
 
-// 15: nodes without a local estimate.
+// Nodes without a local estimate.
 void GridRun::reportWithoutLocal()
 {
     if (withoutLocal == 0)
@@ -535,14 +521,14 @@ void GridRun::reportWithoutLocal()
     host.MELDUNGHINWEIS(display);
 }
 
-// 16-17: warnings and outcome.
+// Warnings and outcome.
 void GridRun::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
         eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
     std::string outcome;
     if (ok) {
-        outcome = eng.MSG(kMsgNtv2Written, {outputName, CalcEngine::NUM(eng.GS_COUNT)});
+        outcome = eng.MSG(kMsgNtv2Written, {outputName, CalcEngine::NUM(eng.grid.GS_COUNT)});
         host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
         outcome = eng.MSG(kMsgNoResult);
@@ -551,7 +537,7 @@ void GridRun::reportOutcome()
     eng.SCHREIBEPROTO(outcome + CRLF);
 }
 
-// 18-20: binary grid, the run's entry ends with an empty line, quality
+// Binary grid, the run's entry ends with an empty line, quality
 // check of the new binary grid.
 void GridRun::makeBinary()
 {
@@ -559,7 +545,7 @@ void GridRun::makeBinary()
         host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
         std::string t;
         if (terrakit::convntvascii2bin(outputName, binaryName)) {
-            t = eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.GS_COUNT)});
+            t = eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
             host.MELDUNGHINWEIS(t);
             binaryCreated = true;
         } else {
@@ -575,7 +561,7 @@ void GridRun::makeBinary()
         eng.NTV2QUALITY(binaryName, *source, *target, *sourceRows, n, targetAxes);
 }
 
-// 21: give the window back (the run's own blocks go with the run).
+// Give the window back (the run's own blocks go with the run).
 void GridRun::end()
 {
     host.CONTROLSEINSCHALTEN();
@@ -588,7 +574,7 @@ void GridRun::end()
 
 CalcEngine& CalcEngine::NTV2BERECHNEN()
 {
-    // 1-2: one run at a time; clear the popups.
+    // One run at a time; clear the popups.
     if (lBeschaeftigt)
         return *this;
     host_.HIDEERFOLG();

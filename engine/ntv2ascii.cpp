@@ -48,9 +48,14 @@ struct LimitFields {
 };
 LimitFields limitFields(const Ntv2Header& k)
 {
-    return {number(k.S_LAT * 3600.0, 15, 6),          number(k.N_LAT * 3600.0, 15, 6),
-            number(k.E_LON * (-1.0) * 3600.0, 15, 6), number(k.W_LON * (-1.0) * 3600.0, 15, 6),
-            number(k.LAT_INC * 3600.0, 15, 6),        number(k.LON_INC * 3600.0, 15, 6)};
+    // NTv2 counts longitudes west-positive.
+    const GridDefinition& g = k.grid;
+    return {number(griddef::arcSeconds(g.S_LAT), 15, 6),
+            number(griddef::arcSeconds(g.N_LAT), 15, 6),
+            number(griddef::arcSeconds(g.E_LON * (-1.0)), 15, 6),
+            number(griddef::arcSeconds(g.W_LON * (-1.0)), 15, 6),
+            number(g.latIncSeconds(), 15, 6),
+            number(g.lonIncSeconds(), 15, 6)};
 }
 
 // One record of the file: the key (8 characters) and its value directly
@@ -115,7 +120,7 @@ std::string ntv2Subgrid(const Ntv2Header& k)
     record(s, kSubgridKeys[WLong], g.w);
     record(s, kSubgridKeys[LatInc], g.dlat);
     record(s, kSubgridKeys[LongInc], g.dlon);
-    record(s, kSubgridKeys[GsCount], gsCount(k.GS_COUNT));
+    record(s, kSubgridKeys[GsCount], gsCount(k.grid.GS_COUNT));
     return s;
 }
 
@@ -153,7 +158,7 @@ std::string ntv2SubgridProtocol(const Ntv2Header& k)
     protoRecord(s, kSubgridKeys[WLong], trimLeft(g.w));
     protoRecord(s, kSubgridKeys[LatInc], trimLeft(g.dlat));
     protoRecord(s, kSubgridKeys[LongInc], trimLeft(g.dlon));
-    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(k.GS_COUNT)));
+    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(k.grid.GS_COUNT)));
     return s;
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/calchost.h"
 #include "engine/geofunc.h"
+#include "engine/griddefinition.h"
 #include "lib/replacement.h"
 #include "platform/terrakit/ntv2_format.h"
 
@@ -21,15 +22,13 @@
 #include <string_view>
 
 struct Ntv2Header {
-    std::string systemF;                               // source system name, at most 8 bytes
-    std::string systemT;                               // target system name
-    std::string subgrid;                               // sub-grid name
-    EllipsoidAxes source{};                            // source semi-axes [m]
-    EllipsoidAxes target{};                            // target semi-axes [m]
-    CalcTime date;                                     // CREATED and UPDATED
-    double S_LAT = 0, N_LAT = 0, W_LON = 0, E_LON = 0; // degrees, east-positive
-    double LAT_INC = 0, LON_INC = 0;                   // degrees
-    int32_t GS_COUNT = 0;
+    std::string systemF;    // source system name, at most 8 bytes
+    std::string systemT;    // target system name
+    std::string subgrid;    // sub-grid name
+    EllipsoidAxes source{}; // source semi-axes [m]
+    EllipsoidAxes target{}; // target semi-axes [m]
+    CalcTime date;          // CREATED and UPDATED
+    GridDefinition grid;    // limits, mesh widths, GS_COUNT
 };
 
 inline constexpr std::string_view kNtv2LineEnd = "\r\n";

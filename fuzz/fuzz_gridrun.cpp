@@ -118,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     host.checks["CHECKPRUEFEGSB"] = true;
 
     engine.NTV2ANALYSIEREN();
-    if (!engine.lAnalyseGueltig || engine.GS_COUNT <= 0 || engine.GS_COUNT > kMaxNodes)
+    if (!engine.lAnalyseGueltig || engine.grid.GS_COUNT <= 0 || engine.grid.GS_COUNT > kMaxNodes)
         return 0;
 
     host.messages.clear();
     engine.NTV2BERECHNEN();
-    const std::string detail = "GS_COUNT " + std::to_string(engine.GS_COUNT);
+    const std::string detail = "GS_COUNT " + std::to_string(engine.grid.GS_COUNT);
     if (!contains(host.successes(), "M28 " + ascii)) {
         fuzzsupport::require(fuzzsupport::readFile(ascii) == kEarlierAscii,
                              "a failed run keeps the earlier ASCII grid", detail);
@@ -144,8 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Inside the grid: a quarter, a half and three quarters of the way.
     double lons[3], lats[3];
     for (int k = 0; k < 3; ++k) {
-        lons[k] = engine.W_LON + 0.25 * (k + 1) * (engine.E_LON - engine.W_LON);
-        lats[k] = engine.S_LAT + 0.25 * (k + 1) * (engine.N_LAT - engine.S_LAT);
+        lons[k] = engine.grid.W_LON + 0.25 * (k + 1) * (engine.grid.E_LON - engine.grid.W_LON);
+        lats[k] = engine.grid.S_LAT + 0.25 * (k + 1) * (engine.grid.N_LAT - engine.grid.S_LAT);
     }
     for (int k = 0; k < 3; ++k)
         fuzzsupport::require(projApplies(context, binary, lons[k], lats[k]),

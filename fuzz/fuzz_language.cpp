@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         {"fuz", 1, file, "Fuzz", codepages[size % 4], false},
     };
 
-    std::string klasse = "DTACALCPAR";
+    std::string className = "DTACALCPAR";
     std::vector<std::string> names;
     std::size_t pos = 0;
     while (pos < bytes.size() && names.size() < 32) {
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             end = bytes.size();
         const std::string_view line = lsx::trimmed(bytes.substr(pos, end - pos));
         pos = end + 1;
-        if (line.starts_with('[') && line.ends_with("_STRING]") && klasse == "DTACALCPAR")
-            klasse = std::string(line.substr(1, line.size() - 9));
+        if (line.starts_with('[') && line.ends_with("_STRING]") && className == "DTACALCPAR")
+            className = std::string(line.substr(1, line.size() - 9));
         const auto eq = line.find("_C=");
         if (eq != std::string_view::npos && line.front() != '[')
             names.emplace_back(line.substr(0, eq));
@@ -42,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     names.emplace_back(); // a control without a name
 
     for (const char* language : {"fuz", "eng", "xyz"}) {
-        const auto messages = GETSPRACHFILETEXT(table, language, klasse);
+        const auto messages = GETSPRACHFILETEXT(table, language, className);
         fuzzsupport::require(messages.size() == kSprachTexte, "200 messages");
-        const auto controls = GETSPRACHFILECONTROL(table, language, klasse, names);
+        const auto controls = GETSPRACHFILECONTROL(table, language, className, names);
         fuzzsupport::require(controls.size() == names.size(), "one text pair per control");
-        const auto menus = GETSPRACHFILEMENUE(table, language, klasse, names);
+        const auto menus = GETSPRACHFILEMENUE(table, language, className, names);
         fuzzsupport::require(menus.size() == names.size(), "one entry per menu row");
         for (const auto& entry : menus)
             fuzzsupport::require(entry.size() == 1 || entry.size() == 2, "menu entry of 1 or 2");

@@ -620,7 +620,12 @@ std::uint16_t userDefaultLangId()
 
 std::uint16_t systemDefaultLangId()
 {
-    for (const char* file : {"/etc/default/locale", "/etc/locale.conf"}) {
+    return systemDefaultLangId({"/etc/default/locale", "/etc/locale.conf"});
+}
+
+std::uint16_t systemDefaultLangId(const std::vector<std::string>& localeFiles)
+{
+    for (const std::string& file : localeFiles) {
         std::ifstream in(file);
         std::string line;
         while (std::getline(in, line)) {

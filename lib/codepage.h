@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A code-page argument: a number, a language code, or neither (an argument of
 // the wrong kind, which makes a conversion fail at once).
@@ -96,8 +97,12 @@ unsigned ansiCodePage(); // 65001 on a UTF-8 system
 unsigned oemCodePage();  // the OEM page that goes with the ANSI page (850 for UTF-8)
 bool isValidCodePage(long long codePage); // iconv can convert it to and from UTF-16
 std::uint16_t userDefaultLangId();        // from LC_ALL / LC_MESSAGES / LANG, through LANG2LANGID
-std::uint16_t
-systemDefaultLangId(); // the same, from the system's default locale (/etc/default/locale), else 0x409
+// The system's default language: LANG of the system's locale settings
+// (/etc/default/locale, /etc/locale.conf); 0x409 (English) when they name
+// none or only "C" / "POSIX".
+std::uint16_t systemDefaultLangId();
+// The same from the given files, the first that names a language.
+std::uint16_t systemDefaultLangId(const std::vector<std::string>& localeFiles);
 
 // Default ANSI code page of a language identifier (primary language in its low
 // 10 bits); 0 for languages without one (Armenian, Georgian, Maltese) and for

@@ -62,6 +62,21 @@ private:
 
 } // namespace
 
+std::string defaultLanguageCode(const SprachTabelle& tabelle, std::uint16_t userLangId,
+                                std::uint16_t systemLangId)
+{
+    unsigned primary = userLangId & 0x3FFu;
+    if (primary == 0)
+        primary = systemLangId & 0x3FFu;
+    std::string code = primary == 0x07 ? "ger" : primary == 0x1A ? "bos" : "eng";
+    if (!ISSPRACHE(tabelle, code)) {
+        code = kSpracheEnglisch;
+        if (!ISSPRACHE(tabelle, code) && !tabelle.empty())
+            code = tabelle.front().code;
+    }
+    return code;
+}
+
 std::string GETSPRACHPFAD(const SprachTabelle& tabelle, const std::string& code)
 {
     const SprachZeile* row = findRow(tabelle, code);

@@ -33,6 +33,7 @@
 // an error.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,15 @@ inline constexpr const char* kSpracheEnglisch = "eng";
 inline constexpr int kSprachPuffer = 1000;
 // Number of entries of a message table.
 inline constexpr int kSprachTexte = 200;
+
+// The default language, for settings that name none: the primary language
+// (low 10 bits) of the user's language identifier, or, when the user has
+// none (primary 0: no user language, "C", "POSIX"), of the system's default
+// one. German gives "ger", the primary language of Croatian, Serbian and
+// Bosnian gives "bos", every other one "eng". A code the table lacks becomes
+// "eng", and without an English row the code of the table's first row.
+std::string defaultLanguageCode(const SprachTabelle& tabelle, std::uint16_t userLangId,
+                                std::uint16_t systemLangId);
 
 // Path of the language file of the first row with this code (exact case);
 // "" when the table has no such row.

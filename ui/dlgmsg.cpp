@@ -52,17 +52,17 @@ void DLGMSG::MELDUNGFEHLER(const std::string& text, const std::string& sound, bo
 {
     if (!force && lFehlerGemeldet)
         return;
-    show(Kind::Fehler, text, sound);
+    show(Kind::Error, text, sound);
 }
 
 void DLGMSG::MELDUNGERFOLG(const std::string& text, const std::string& sound)
 {
-    show(Kind::Erfolg, text, sound);
+    show(Kind::Success, text, sound);
 }
 
 void DLGMSG::MELDUNGHINWEIS(const std::string& text, const std::string& sound)
 {
-    show(Kind::Hinweis, text, sound);
+    show(Kind::Hint, text, sound);
 }
 
 void DLGMSG::show(Kind kind, const std::string& text, const std::string& sound)
@@ -74,12 +74,12 @@ void DLGMSG::show(Kind kind, const std::string& text, const std::string& sound)
         SPRACHE();
         cTextSprache = gcSprache;
     }
-    WAITBOX* box = kind == Kind::Fehler   ? oBoxFehler
-                   : kind == Kind::Erfolg ? oBoxErfolg
-                                          : oBoxHinweis;
-    std::string& last = kind == Kind::Fehler   ? cLetzterFehler
-                        : kind == Kind::Erfolg ? cLetzterErfolg
-                                               : cLetzterHinweis;
+    WAITBOX* box = kind == Kind::Error     ? oBoxFehler
+                   : kind == Kind::Success ? oBoxErfolg
+                                           : oBoxHinweis;
+    std::string& last = kind == Kind::Error     ? cLetzterFehler
+                        : kind == Kind::Success ? cLetzterErfolg
+                                                : cLetzterHinweis;
     if (!box->isVisible() || text != last) {
         // May wait and run other handlers, also DESTROY or a newer message.
         const bool laidOut = box->SETTEXT(text);
@@ -94,9 +94,9 @@ void DLGMSG::show(Kind kind, const std::string& text, const std::string& sound)
 
     WAITBOX* order[3] = {};
     switch (kind) {
-    case Kind::Fehler: order[0] = oBoxFehler, order[1] = oBoxErfolg, order[2] = oBoxHinweis; break;
-    case Kind::Erfolg: order[0] = oBoxErfolg, order[1] = oBoxHinweis, order[2] = oBoxFehler; break;
-    case Kind::Hinweis: order[0] = oBoxHinweis, order[1] = oBoxErfolg, order[2] = oBoxFehler; break;
+    case Kind::Error: order[0] = oBoxFehler, order[1] = oBoxErfolg, order[2] = oBoxHinweis; break;
+    case Kind::Success: order[0] = oBoxErfolg, order[1] = oBoxHinweis, order[2] = oBoxFehler; break;
+    case Kind::Hint: order[0] = oBoxHinweis, order[1] = oBoxErfolg, order[2] = oBoxFehler; break;
     }
     const bool visible1 = order[1]->isVisible();
     const bool visible2 = order[2]->isVisible();
@@ -107,7 +107,7 @@ void DLGMSG::show(Kind kind, const std::string& text, const std::string& sound)
         place(order[2], y);
 
     TON(sound);
-    if (kind == Kind::Fehler)
+    if (kind == Kind::Error)
         lFehlerGemeldet = true;
     endCall();
 }

@@ -56,15 +56,15 @@ public:
     void DESTROY();
 
     // Read access for the shell and for tests.
-    const std::vector<std::string>& texte() const { return aTexte; }
-    const std::string& textSprache() const { return cTextSprache; }
-    WAITBOX* boxFehler() const { return oBoxFehler; }
-    WAITBOX* boxErfolg() const { return oBoxErfolg; }
-    WAITBOX* boxHinweis() const { return oBoxHinweis; }
+    const std::vector<std::string>& texts() const { return aTexte; }
+    const std::string& textLanguage() const { return cTextSprache; }
+    WAITBOX* errorPopup() const { return oBoxFehler; }
+    WAITBOX* successPopup() const { return oBoxErfolg; }
+    WAITBOX* hintPopup() const { return oBoxHinweis; }
 
 private:
     ~DLGMSG();
-    enum class Kind { Fehler, Erfolg, Hinweis };
+    enum class Kind { Error, Success, Hint };
     void show(Kind kind, const std::string& text, const std::string& sound);
     void endCall();
 

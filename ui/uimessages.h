@@ -2,8 +2,8 @@
 // number, by name: shell.msg(kMsgExitQuestion) is the shell's aTexte[10].
 // Each enum is one window's "<CLASS>_STRING" section of the language files;
 // the texts beside the numbers are the English ones, "#" standing for a
-// value. The main data window's messages are named with the engine's
-// (engine/messages.h).
+// value. The main data window's messages that the engine shows are named in
+// engine/messages.h.
 #pragma once
 
 // WINSHELL_STRING: the shell window.
@@ -20,6 +20,7 @@ enum ShellMessage : int {
     kMsgKeepProtocolCopy = 17,   // Do you want to keep a copy of the protocol file of this session?
     kMsgProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
     kMsgPictureNotWritten = 19,  // The picture file could not be written.
+    kMsgPrintoutNotWritten = 20, // The printout could not be written.
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -28,15 +28,15 @@
 
 namespace {
 
-constexpr int kRunden = 5;
+constexpr int kRounds = 5;
 
 class EngineHost : public QuietHost {
 public:
-    std::string datei;
+    std::string fileText;
     std::string text(std::string_view c) const override
     {
         if (c == "DATEINAMEN")
-            return datei;
+            return fileText;
         if (c == "MASHLAT" || c == "MASHLON")
             return "499";
         return {};
@@ -89,29 +89,29 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const std::filesystem::path ordner =
+    const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-    if (!std::filesystem::is_directory(ordner)) {
+    if (!std::filesystem::is_directory(folder)) {
         std::fprintf(stderr, "bench_calcwindow: the output folder %s does not exist\n",
-                     ordner.c_str());
+                     folder.c_str());
         return 2;
     }
     terrakit::setdllinit();
-    const std::string datei = (ordner / "lsx_bench_calcwindow.gsa").string();
-    gcPfadProto = gcPfadDaten = gcPfadExtern = (ordner / "lsx_bench_").string();
+    const std::string fileText = (folder / "lsx_bench_calcwindow.gsa").string();
+    gcPfadProto = gcPfadDaten = gcPfadExtern = (folder / "lsx_bench_").string();
 
     // The engine alone.
     EngineHost host;
     CalcEngine engine(host);
     engine.aTexte.assign(201, "");
     host.files.protocolFolder = gcPfadProto;
-    host.files.ntv2 = host.datei = datei;
+    host.files.ntv2 = host.fileText = fileText;
     benchjob::fill(engine);
-    const auto alleinLauf = [&](unsigned threads) {
+    const auto aloneRun = [&](unsigned threads) {
         engine.computeThreads = threads;
         double best = 1e9;
         for (int i = 0; i < 1; ++i) {
-            std::filesystem::remove(datei);
+            std::filesystem::remove(fileText);
             const auto t0 = std::chrono::steady_clock::now();
             engine.NTV2BERECHNEN();
             best = std::min(best, seconds(t0));
@@ -124,8 +124,8 @@ int main(int argc, char** argv)
     DTACALCPAR window(nullptr, services);
     window.show();
     QApplication::processEvents();
-    gcDateiNtv2 = datei;
-    window.setText("DATEINAMEN", datei);
+    gcDateiNtv2 = fileText;
+    window.setText("DATEINAMEN", fileText);
     window.setText("MASHLAT", "499");
     window.setText("MASHLON", "499");
     window.setChecked("RADIOHELM", true);
@@ -133,26 +133,26 @@ int main(int argc, char** argv)
     window.setChecked("CHECKERZEUGEGSB", false);
     benchjob::fill(window.engine());
 
-    QElapsedTimer uhr;
-    qint64 letzter = 0, groessteLuecke = 0;
-    QTimer takt;
-    QObject::connect(&takt, &QTimer::timeout, [&] {
-        const qint64 t = uhr.elapsed();
-        groessteLuecke = std::max(groessteLuecke, t - letzter);
-        letzter = t;
+    QElapsedTimer clock;
+    qint64 last = 0, longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 t = clock.elapsed();
+        longestGap = std::max(longestGap, t - last);
+        last = t;
     });
-    const auto fensterLauf = [&](unsigned threads) {
+    const auto windowRun = [&](unsigned threads) {
         window.engine().computeThreads = threads;
         double best = 1e9;
         for (int i = 0; i < 1; ++i) {
-            std::filesystem::remove(datei);
-            uhr.start();
-            letzter = 0;
-            takt.start(10);
+            std::filesystem::remove(fileText);
+            clock.start();
+            last = 0;
+            tick.start(10);
             const auto t0 = std::chrono::steady_clock::now();
             window.invokeCommand("BUTBERECHNEN");
             best = std::min(best, seconds(t0));
-            takt.stop();
+            tick.stop();
         }
         return best;
     };
@@ -161,34 +161,34 @@ int main(int argc, char** argv)
     for (const unsigned threads : {0u, 1u}) {
         // The two kinds take turns, each keeping its best time, so that a
         // moment in which others load the machine does not decide alone.
-        double allein = 1e9, windowed = 1e9;
-        groessteLuecke = 0;
-        for (int runde = 0; runde < kRunden; ++runde) {
-            allein = std::min(allein, alleinLauf(threads));
-            windowed = std::min(windowed, fensterLauf(threads));
+        double aloneTime = 1e9, windowed = 1e9;
+        longestGap = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            aloneTime = std::min(aloneTime, aloneRun(threads));
+            windowed = std::min(windowed, windowRun(threads));
         }
         std::printf("%s: engine alone %.3f s, through the window %.3f s, ratio %.2f (at most "
                     "1.30); longest time without pending events run %.3f s (at most 0.100)\n",
-                    threads == 0 ? "all cores" : "one thread", allein, windowed, windowed / allein,
-                    groessteLuecke / 1000.0);
+                    threads == 0 ? "all cores" : "one thread", aloneTime, windowed,
+                    windowed / aloneTime, longestGap / 1000.0);
     }
 
     // A cancel 0.1 s into a run on one thread.
-    std::filesystem::remove(datei);
+    std::filesystem::remove(fileText);
     window.engine().computeThreads = 1;
-    std::chrono::steady_clock::time_point gedrueckt;
+    std::chrono::steady_clock::time_point pressed;
     bool cancelled = false;
     QTimer::singleShot(100, [&] {
-        gedrueckt = std::chrono::steady_clock::now();
+        pressed = std::chrono::steady_clock::now();
         cancelled = true;
         window.invokeCommand("BUTBERECHNEN");
     });
     window.invokeCommand("BUTBERECHNEN");
     if (cancelled)
-        std::printf("cancel took %.3f s (at most 0.200)\n", seconds(gedrueckt));
+        std::printf("cancel took %.3f s (at most 0.200)\n", seconds(pressed));
     else
         std::printf("the run ended before the cancel\n");
-    std::filesystem::remove(datei);
+    std::filesystem::remove(fileText);
     window.DESTROY();
     return 0;
 }

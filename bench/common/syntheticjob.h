@@ -16,18 +16,18 @@ namespace benchjob {
 
 constexpr EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
 constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
-constexpr int kMaschen = 499; // 500 x 500 nodes
+constexpr int kMeshes = 499; // 500 x 500 nodes
 
 inline void fill(CalcEngine& e)
 {
     const uint32_t n = 10000;
-    std::mt19937_64 zufall(20261212);
+    std::mt19937_64 rng(20261212);
     std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
     e.pKoordQuelle = KOORDBLOCK(n);
     e.pKoordZiel = KOORDBLOCK(n);
     const double p[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
     for (uint32_t i = 1; i <= n; ++i) {
-        const double l = lon(zufall), b = lat(zufall);
+        const double l = lon(rng), b = lat(rng);
         e.pKoordQuelle.first(i) = l;
         e.pKoordQuelle.second(i) = b;
         double lt = 0.0, bt = 0.0;
@@ -41,19 +41,19 @@ inline void fill(CalcEngine& e)
     e.nPunkte = n;
     e.aEllAchsenQuelle = kBessel;
     e.aEllAchsenZiel = kGrs80;
-    std::string fehler;
+    std::string error;
     e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
-                     fehler);
+                     error);
     e.analysisModel = 1;
     e.lAnalyseGueltig = true;
-    e.S_LAT = 48.0;
-    e.W_LON = 8.0;
-    e.LAT_INC = 5.0 / kMaschen;
-    e.LON_INC = 5.0 / kMaschen;
-    e.N_LAT = e.S_LAT + kMaschen * e.LAT_INC;
-    e.E_LON = e.W_LON + kMaschen * e.LON_INC;
-    e.MashLat = e.MashLon = kMaschen;
-    e.GS_COUNT = (kMaschen + 1) * (kMaschen + 1);
+    e.grid.S_LAT = 48.0;
+    e.grid.W_LON = 8.0;
+    e.grid.LAT_INC = 5.0 / kMeshes;
+    e.grid.LON_INC = 5.0 / kMeshes;
+    e.grid.N_LAT = e.grid.S_LAT + kMeshes * e.grid.LAT_INC;
+    e.grid.E_LON = e.grid.W_LON + kMeshes * e.grid.LON_INC;
+    e.grid.MashLat = e.grid.MashLon = kMeshes;
+    e.grid.GS_COUNT = (kMeshes + 1) * (kMeshes + 1);
     e.lBreiteGueltig = e.lLaengeGueltig = true;
 }
 

@@ -52,15 +52,15 @@ namespace {
 class BenchHost : public QuietHost {
 public:
     std::string model = "RADIOHELM";
-    std::string datei;
-    long stopNach = -1;
-    long pumpen = 0;
+    std::string fileText;
+    long stopAfter = -1;
+    long pumps = 0;
     CalcEngine* engine = nullptr;
 
     std::string text(std::string_view c) const override
     {
         if (c == "DATEINAMEN")
-            return datei;
+            return fileText;
         if (c == "MASHLAT" || c == "MASHLON")
             return "499";
         return {};
@@ -68,70 +68,71 @@ public:
     bool checked(std::string_view c) const override { return c == model || c == "CHECKQUALITAET"; }
     void VOEVENTLOOP() override
     {
-        ++pumpen;
-        if (stopNach >= 0 && pumpen > stopNach)
+        ++pumps;
+        if (stopAfter >= 0 && pumps > stopAfter)
             engine->lAbbruch = true;
     }
     CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
 };
 
-using benchjob::kMaschen;
+using benchjob::kMeshes;
 constexpr long kPlainA = 1000; // nodes of the two timed plain runs
 constexpr long kPlainB = 5000;
-constexpr int kWiederholungen = 3; // every time is the best of so many runs
+constexpr int kRepetitions = 3; // every time is the best of so many runs
 
 std::string lies(const std::string& name)
 {
     std::string s;
     if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
-        char puffer[1 << 16];
-        for (std::size_t n; (n = std::fread(puffer, 1, sizeof puffer, f)) > 0;)
-            s.append(puffer, n);
+        char buffer[1 << 16];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;)
+            s.append(buffer, n);
         std::fclose(f);
     }
     return s;
 }
 
 // Runs the grid and returns {seconds, nodes written}.
-std::pair<double, long> einmal(CalcEngine& e, BenchHost& h, unsigned threads, bool index,
-                               long stopNach)
+std::pair<double, long> onlyOnce(CalcEngine& e, BenchHost& h, unsigned threads, bool index,
+                                 long stopAfter)
 {
     e.computeThreads = threads;
     e.usePointIndex = index;
-    h.stopNach = stopNach;
-    h.pumpen = 0;
+    h.stopAfter = stopAfter;
+    h.pumps = 0;
     // Every run writes a new file (emptying the previous run's would be
     // timed too).
-    std::filesystem::remove(h.datei);
+    std::filesystem::remove(h.fileText);
     const auto t0 = std::chrono::steady_clock::now();
     e.NTV2BERECHNEN();
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long nodes = stopNach >= 0 ? std::min<long>(stopNach, e.GS_COUNT) : e.GS_COUNT;
+    const long nodes =
+        stopAfter >= 0 ? std::min<long>(stopAfter, e.grid.GS_COUNT) : e.grid.GS_COUNT;
     return {s, nodes};
 }
 
 // Keeps the faster of two timings of one kind of run.
-void besser(std::pair<double, long>& best, const std::pair<double, long>& neu)
+void better(std::pair<double, long>& best, const std::pair<double, long>& fresh)
 {
-    if (best.second == 0 || neu.first < best.first)
-        best = neu;
+    if (best.second == 0 || fresh.first < best.first)
+        best = fresh;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path ordner =
+    const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
     std::error_code ec;
-    if (!std::filesystem::is_directory(ordner, ec)) {
+    if (!std::filesystem::is_directory(folder, ec)) {
         std::fprintf(stderr, "bench_gridrun: the output folder %s does not exist\n",
-                     ordner.c_str());
+                     folder.c_str());
         return 2;
     }
-    if (::access(ordner.c_str(), W_OK | X_OK) != 0) {
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         std::fprintf(stderr, "bench_gridrun: the output folder %s is not writable\n",
-                     ordner.c_str());
+                     folder.c_str());
         return 2;
     }
     terrakit::setdllinit();
@@ -140,54 +141,54 @@ int main(int argc, char** argv)
     host.engine = &engine;
     engine.aTexte.assign(201, "");
     host.files.protocolFolder =
-        (ordner / "lsx_bench_").string(); // protocol goes to a throw-away name
+        (folder / "lsx_bench_").string(); // protocol goes to a throw-away name
     benchjob::fill(engine);
-    host.datei = (ordner / "lsx_bench_gridrun.gsa").string();
-    host.files.ntv2 = host.datei;
-    const unsigned kerne = std::max(1u, std::thread::hardware_concurrency());
+    host.fileText = (folder / "lsx_bench_gridrun.gsa").string();
+    host.files.ntv2 = host.fileText;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
-    std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", kerne);
-    std::vector<std::string> modelle = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
+    std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", cores);
+    std::vector<std::string> models = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
     if (argc > 2)
-        modelle = {argv[2]};
-    for (const std::string& m : modelle) {
+        models = {argv[2]};
+    for (const std::string& m : models) {
         host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
-            const auto alle = einmal(engine, host, kerne, true, -1);
-            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), kerne, alle.first,
-                        alle.second / alle.first);
+            const auto allOfThem = onlyOnce(engine, host, cores, true, -1);
+            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), cores,
+                        allOfThem.first, allOfThem.second / allOfThem.first);
             continue;
         }
         // The kinds of run take turns, so that a busy moment of the machine
         // does not fall on one kind alone; each keeps its best time.
-        std::pair<double, long> eins{0.0, 0}, alle{0.0, 0}, plainA{0.0, 0}, plainB{0.0, 0};
-        bool gleich = true;
-        for (int w = 0; w < kWiederholungen; ++w) {
-            besser(eins, einmal(engine, host, 1, true, -1));
-            const std::string dateiEins = lies(host.datei);
-            if (dateiEins.empty()) {
+        std::pair<double, long> one{0.0, 0}, allOfThem{0.0, 0}, plainA{0.0, 0}, plainB{0.0, 0};
+        bool same = true;
+        for (int w = 0; w < kRepetitions; ++w) {
+            better(one, onlyOnce(engine, host, 1, true, -1));
+            const std::string firstFile = lies(host.fileText);
+            if (firstFile.empty()) {
                 std::fprintf(stderr, "bench_gridrun: the grid run wrote no file %s\n",
-                             host.datei.c_str());
+                             host.fileText.c_str());
                 return 1;
             }
-            besser(alle, einmal(engine, host, kerne, true, -1));
-            gleich = gleich && !dateiEins.empty() && lies(host.datei) == dateiEins;
-            besser(plainA, einmal(engine, host, 1, false, kPlainA));
-            besser(plainB, einmal(engine, host, 1, false, kPlainB));
+            better(allOfThem, onlyOnce(engine, host, cores, true, -1));
+            same = same && !firstFile.empty() && lies(host.fileText) == firstFile;
+            better(plainA, onlyOnce(engine, host, 1, false, kPlainA));
+            better(plainB, onlyOnce(engine, host, 1, false, kPlainB));
         }
-        const double proKnoten =
+        const double perNode =
             (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
-        const double fest = std::max(0.0, plainA.first - kPlainA * proKnoten);
-        const double rEins = eins.second / eins.first;
-        const double rAlle = alle.second / alle.first;
-        const double rPlain = engine.GS_COUNT / (fest + engine.GS_COUNT * proKnoten);
+        const double fixedCost = std::max(0.0, plainA.first - kPlainA * perNode);
+        const double rOne = one.second / one.first;
+        const double rAll = allOfThem.second / allOfThem.first;
+        const double rPlain = engine.grid.GS_COUNT / (fixedCost + engine.grid.GS_COUNT * perNode);
         std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
                     "plain scan %10.0f nodes/s (%.1f s per run) | all cores / plain %6.1fx | %s\n",
-                    m.c_str(), eins.first, rEins, kerne, alle.first, rAlle, rPlain,
-                    engine.GS_COUNT / rPlain, rAlle / rPlain,
-                    gleich ? "same file" : "FILES DIFFER");
+                    m.c_str(), one.first, rOne, cores, allOfThem.first, rAll, rPlain,
+                    engine.grid.GS_COUNT / rPlain, rAll / rPlain,
+                    same ? "same file" : "FILES DIFFER");
     }
-    std::filesystem::remove(host.datei);
+    std::filesystem::remove(host.fileText);
     std::filesystem::remove(host.files.protocolFolder + "protocol_lsx.log");
     return 0;
 }

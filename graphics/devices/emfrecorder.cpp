@@ -179,10 +179,12 @@ struct EmfRecorder::Impl {
         const QString name = QString::fromUtf8(f.faceName.c_str());
         for (int i = 0; i < name.size() && i < U_LF_FACESIZE - 1; ++i)
             face[i] = name.at(i).unicode();
-        // The drawing layer turns text clockwise for a positive escapement;
-        // the metafile counts its angles counter-clockwise.
+        // The drawing layer turns text clockwise as seen for a positive
+        // escapement. A metafile's escapement turns counter-clockwise in a
+        // y-down mapping and so clockwise as seen in the y-up mapping
+        // recorded here: the angle is written as it stands.
         U_LOGFONT lf = logfont_set(
-            f.height, f.width, -f.escapement, -f.orientation, f.weight, f.italic, f.underline,
+            f.height, f.width, f.escapement, f.orientation, f.weight, f.italic, f.underline,
             f.strikeOut, static_cast<uint8_t>(f.charSet), static_cast<uint8_t>(f.outPrecision),
             static_cast<uint8_t>(f.clipPrecision), static_cast<uint8_t>(f.quality),
             static_cast<uint8_t>(f.pitchAndFamily), face);

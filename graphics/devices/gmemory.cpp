@@ -1,24 +1,7 @@
 #include "graphics/devices/gmemory.h"
 
 #include "graphics/pictures/bmpwriter.h"
-
-#include <QFileInfo>
-#include <QImageReader>
-
-namespace {
-
-// Picture files are outside input: no picture above this many pixels is
-// decoded.
-constexpr int kMaxPictureMegabytes = 256;
-
-QImage loadPicture(const QString& name)
-{
-    QImageReader reader(name);
-    reader.setAllocationLimit(kMaxPictureMegabytes);
-    return reader.read();
-}
-
-} // namespace
+#include "graphics/pictures/picturefiles.h"
 
 GMEMORY::GMEMORY(const Source& xSource, int nWidth, int nHeight, bool lPaintNew, PaintHook paint)
     : paint_(std::move(paint))
@@ -27,14 +10,10 @@ GMEMORY::GMEMORY(const Source& xSource, int nWidth, int nHeight, bool lPaintNew,
     nHeight = std::max(0, nHeight);
     QImage source;
     if (const auto* name = std::get_if<std::string>(&xSource)) {
-        const QString file = QString::fromUtf8(name->c_str());
-        if (QFileInfo(file).isFile()) {
-            // File names are taken exactly as given (case matters).
-            source = loadPicture(file);
-        } else {
-            // A picture of the program's resources.
-            source = loadPicture(file.startsWith(QLatin1String(":/")) ? file : ":/" + file);
-        }
+        // A file (its name taken exactly as given, case matters), else one
+        // of the program's built-in pictures.
+        source = loadNamedPicture(*name);
+        missing_ = source.isNull();
     } else if (const auto* picture = std::get_if<QImage>(&xSource)) {
         // The caller's picture is copied: drawing never reaches it.
         source = picture->copy();

@@ -31,9 +31,10 @@
 
 class GMEMORY : public fw::Device {
 public:
-    // The source: a file name, or the name of a picture resource (":/..."
-    // paths of the program's resources, tried when no such file exists), a
-    // caller's picture, or a number (2: a new empty picture; others: none).
+    // The source: a file name (also a resource path ":/..."), or the name
+    // of one of the program's built-in pictures ("BMPSCULPT", any letter
+    // case) when no such file exists, a caller's picture, or a number (2: a
+    // new empty picture; others: none).
     using Source = std::variant<std::monostate, std::string, QImage, int>;
     using PaintHook = std::function<void(GRAPHICS&)>;
 
@@ -71,6 +72,9 @@ public:
 
     // The drawing context (nullptr without a surface and after DESTROY).
     GRAPHICS* graphics() const { return context_.get(); }
+    // Whether a named source (file or built-in picture) gave no picture:
+    // the device then has no surface.
+    bool pictureMissing() const { return missing_; }
 
     // fw::Device
     int deviceType() const override { return NDEVICETYP_; }
@@ -86,5 +90,6 @@ private:
     int height_ = 0;
     std::optional<QImage> handleCopy_;
     std::optional<QImage> objectCopy_;
+    bool missing_ = false;
     PaintHook paint_;
 };

@@ -15,6 +15,11 @@
 // no job starts, PAINTNEW draws nothing and returns false, and error()
 // says why: printing without a printer is never a silent success.
 //
+// A PDF file is made whole in memory and written only when the document is
+// complete, through a temporary file that replaces the earlier file (see
+// PrintJob): a full disk leaves the earlier PDF as it was and DESTROY says
+// so, naming the file.
+//
 // Mix modes: a print engine carries out no mix modes; on a printer every
 // mix mode other than R2_NOP draws as a copy of pen and brush
 // (fw::DC::setMixModesAsCopy).
@@ -23,6 +28,8 @@
 #include "graphics/context/graphics.h"
 #include "platform/fw/fw_device.h"
 
+#include <QPageLayout>
+#include <QPagedPaintDevice>
 #include <QRect>
 #include <QString>
 
@@ -31,10 +38,13 @@
 #include <optional>
 #include <string>
 
+class QBuffer;
 class QPainter;
+class QPdfWriter;
 class QPrinter;
 
-// The platform's printing device: which printer, or which PDF file.
+// The platform's printing device: which printer, or which PDF file, and
+// the choices of the print dialog (kept for the program run).
 struct PrintingDevice {
     // Empty: the system's default printer.
     QString printerName;
@@ -42,6 +52,60 @@ struct PrintingDevice {
     QString pdfFile;
     // Dots per inch; 0: the printer's own.
     int resolution = 0;
+    // Copies of every page.
+    int copies = 1;
+    // Paper size, orientation and margins; none: the printer's default.
+    std::optional<QPageLayout> pageLayout;
+
+    bool operator==(const PrintingDevice&) const = default;
+};
+
+// One print job on a printing device, shared by GPRINTER and the printing
+// of windows. A printer gets its pages directly. A PDF file is made in
+// memory and written only when complete: finish() checks the document
+// (not empty, ends with "%%EOF") and writes it through a temporary file in
+// the same folder that then replaces the earlier file, so a failed job, a
+// full disk or an unwritable folder leaves the earlier PDF as it was, and
+// the failure is reported with the file's name.
+class PrintJob {
+public:
+    PrintJob(const PrintingDevice& device, const QString& title);
+    ~PrintJob();
+    PrintJob(const PrintJob&) = delete;
+    PrintJob& operator=(const PrintJob&) = delete;
+
+    // The device to paint on; nullptr when the printing device is not
+    // usable (error() says why).
+    QPagedPaintDevice* paintDevice() const;
+    int resolution() const { return resolution_; }
+    // The printable area on the page, in device pixels from the page's
+    // top-left corner.
+    QRect paintRect() const { return paintRect_; }
+    // How many times the job paints each page itself: the copies of a PDF
+    // file, or of a printer that makes no copies of its own; 1 when the
+    // printer makes them.
+    int copiesToPaint() const { return copiesToPaint_; }
+    // Starts the next page.
+    bool newPage();
+    // Ends the job after the painter has ended (painterEnded: its end()
+    // result): a PDF file is checked and written. False when nothing or not
+    // all was printed; error() then says why, naming a PDF file.
+    bool finish(bool painterEnded);
+    const QString& error() const { return error_; }
+    // Why a PDF file could not be written (the system's text, or that the
+    // document is incomplete); empty otherwise.
+    const QString& reason() const { return reason_; }
+
+private:
+    PrintingDevice device_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<QBuffer> buffer_;
+    std::unique_ptr<QPdfWriter> pdf_;
+    int resolution_ = 0;
+    QRect paintRect_;
+    int copiesToPaint_ = 1;
+    QString error_;
+    QString reason_;
 };
 
 // The drawing area in device pixels from percentages of a canvas of
@@ -74,7 +138,8 @@ public:
     // Starts a new page; false without a running job.
     bool NewPage();
     // Releases the context and ends the job (the PDF file is complete
-    // afterwards). False when the job could not be finished; safe twice.
+    // afterwards). False when the job could not be finished (a PDF file
+    // that could not be written: the earlier file stays); safe twice.
     bool DESTROY();
 
     // Whether the printing device is usable and the job started.
@@ -96,7 +161,7 @@ protected:
     fw::DC* drawDC() override { return dc_.get(); }
 
 private:
-    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<PrintJob> job_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<fw::DC> dc_;
     std::unique_ptr<GRAPHICS> context_;

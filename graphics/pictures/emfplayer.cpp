@@ -1,17 +1,23 @@
 #include "graphics/pictures/emfplayer.h"
 
+#include "graphics/pictures/dibreader.h"
 #include "lib/filedir.h"
 
 #include <uemf.h>
 #include <uemf_safe.h>
 
 #include <QFileInfo>
+#include <QPainterPath>
+#include <QPolygon>
+#include <QRegion>
 #include <QString>
+#include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <numbers>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -45,14 +51,40 @@ COLORREF colourOf(const U_COLORREF& c)
     return fw::RGB(c.Red, c.Green, c.Blue);
 }
 
-// The record types the player draws or keeps state from.
-bool played(std::uint32_t type)
+QRgb rgbOf(COLORREF c)
+{
+    return qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)) & 0x00FFFFFFu;
+}
+
+// A number a surface can take: held within +-2^29, not-a-number as 0.
+double held(double v)
+{
+    if (!std::isfinite(v))
+        return 0.0;
+    return std::clamp(v, -double(1 << 29), double(1 << 29));
+}
+
+// Raster operations of the bitmap records.
+constexpr std::uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
+                        kWhiteness = 0x00FF0062;
+
+// The record types the player takes: it draws them, keeps state from them,
+// or they have nothing to draw on a true-colour surface.
+bool taken(std::uint32_t type)
 {
     switch (type) {
+    case U_EMR_EOF:
     case U_EMR_SETWINDOWORGEX:
     case U_EMR_SETVIEWPORTORGEX:
     case U_EMR_SETWINDOWEXTEX:
     case U_EMR_SETVIEWPORTEXTEX:
+    case U_EMR_SCALEVIEWPORTEXTEX:
+    case U_EMR_SCALEWINDOWEXTEX:
+    case U_EMR_SETMAPMODE:
+    case U_EMR_SETWORLDTRANSFORM:
+    case U_EMR_MODIFYWORLDTRANSFORM:
+    case U_EMR_SAVEDC:
+    case U_EMR_RESTOREDC:
     case U_EMR_MOVETOEX:
     case U_EMR_LINETO:
     case U_EMR_RECTANGLE:
@@ -63,8 +95,10 @@ bool played(std::uint32_t type)
     case U_EMR_PIE:
     case U_EMR_POLYGON:
     case U_EMR_POLYLINE:
+    case U_EMR_POLYLINETO:
     case U_EMR_POLYGON16:
     case U_EMR_POLYLINE16:
+    case U_EMR_POLYLINETO16:
     case U_EMR_POLYPOLYGON:
     case U_EMR_POLYPOLYLINE:
     case U_EMR_POLYPOLYGON16:
@@ -73,14 +107,24 @@ bool played(std::uint32_t type)
     case U_EMR_CREATEPEN:
     case U_EMR_EXTCREATEPEN:
     case U_EMR_CREATEBRUSHINDIRECT:
+    case U_EMR_CREATEDIBPATTERNBRUSHPT:
+    case U_EMR_CREATEMONOBRUSH:
     case U_EMR_SELECTOBJECT:
     case U_EMR_DELETEOBJECT:
     case U_EMR_SETBKMODE:
     case U_EMR_SETROP2:
+    case U_EMR_SETPOLYFILLMODE:
     case U_EMR_SETBKCOLOR:
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_SETDIBITSTODEVICE:
     case U_EMR_STRETCHDIBITS:
     case U_EMR_TRANSPARENTBLT:
     case U_EMR_EXTSELECTCLIPRGN:
+    case U_EMR_INTERSECTCLIPRECT:
+    case U_EMR_EXCLUDECLIPRECT:
+    case U_EMR_OFFSETCLIPRGN:
+    case U_EMR_SELECTCLIPPATH:
     case U_EMR_POLYBEZIER:
     case U_EMR_POLYBEZIER16:
     case U_EMR_POLYBEZIERTO:
@@ -93,28 +137,150 @@ bool played(std::uint32_t type)
     case U_EMR_STROKEPATH:
     case U_EMR_STROKEANDFILLPATH:
     case U_EMR_EXTCREATEFONTINDIRECTW:
+    case U_EMR_EXTTEXTOUTA:
     case U_EMR_EXTTEXTOUTW:
     case U_EMR_SETTEXTCOLOR:
-    case U_EMR_SETTEXTALIGN: return true;
+    case U_EMR_SETTEXTALIGN:
+    // Nothing to draw: comments, palettes, colour matching and settings
+    // the drawing layer has no use for.
+    case U_EMR_COMMENT:
+    case U_EMR_SETSTRETCHBLTMODE:
+    case U_EMR_SETMITERLIMIT:
+    case U_EMR_SETICMMODE:
+    case U_EMR_SETMAPPERFLAGS:
+    case U_EMR_SETCOLORADJUSTMENT:
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_SELECTPALETTE:
+    case U_EMR_REALIZEPALETTE: return true;
     default: return false;
     }
 }
 
+// The record types that change pixels (drawn once per rectangle of a clip
+// region of several).
+bool drawsPixels(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_LINETO:
+    case U_EMR_RECTANGLE:
+    case U_EMR_ELLIPSE:
+    case U_EMR_ROUNDRECT:
+    case U_EMR_ARC:
+    case U_EMR_CHORD:
+    case U_EMR_PIE:
+    case U_EMR_POLYGON:
+    case U_EMR_POLYLINE:
+    case U_EMR_POLYLINETO:
+    case U_EMR_POLYGON16:
+    case U_EMR_POLYLINE16:
+    case U_EMR_POLYLINETO16:
+    case U_EMR_POLYPOLYGON:
+    case U_EMR_POLYPOLYLINE:
+    case U_EMR_POLYPOLYGON16:
+    case U_EMR_POLYPOLYLINE16:
+    case U_EMR_SETPIXELV:
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT:
+    case U_EMR_SETDIBITSTODEVICE:
+    case U_EMR_STRETCHDIBITS:
+    case U_EMR_TRANSPARENTBLT:
+    case U_EMR_POLYBEZIER:
+    case U_EMR_POLYBEZIER16:
+    case U_EMR_POLYBEZIERTO:
+    case U_EMR_POLYBEZIERTO16:
+    case U_EMR_FILLPATH:
+    case U_EMR_STROKEPATH:
+    case U_EMR_STROKEANDFILLPATH:
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW: return true;
+    default: return false;
+    }
+}
+
+// A monochrome pattern brush: its cell (laid out as fw::Brush::cell), set
+// where the bitmap's bit is 1. Drawn in the text colour (bit 0) and the
+// background colour (bit 1) selected when it is chosen.
+struct MonoBrush {
+    std::array<bool, 64> background{};
+};
+
+using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush>;
+
+// The 8 x 8 cell of a pattern brush from a picture (top row first): the
+// picture's top left 8 x 8 pixels, repeated when it is smaller; the cell's
+// top left pixel lies at the brush origin.
+template <class Pixel>
+void forEachCellPixel(const QImage& img, Pixel&& pixel)
+{
+    for (int k = 0; k < 64; ++k)
+        pixel(k, (k % 8) % img.width(), (7 - k / 8) % img.height());
+}
+
+// The mapping state: mapping mode, window and viewport, world transform.
+struct Mapping {
+    std::uint32_t mode = U_MM_TEXT;
+    QPointF winOrg, vpOrg;
+    QSizeF winExt{1, 1}, vpExt{1, 1};
+    QTransform world;
+};
+
+// A figure of a path in the surface's logical coordinates: a start point,
+// then line ends and Bezier runs (three points each: curve[i] set).
+struct Figure {
+    std::vector<QPoint> points;
+    std::vector<bool> curve;
+    bool closed = false;
+
+    bool onlyCurves() const
+    {
+        return points.size() >= 4 && (points.size() - 1) % 3 == 0 &&
+               std::all_of(curve.begin() + 1, curve.end(), [](bool c) { return c; });
+    }
+    // The figure with its Bezier runs cut into short lines.
+    std::vector<QPoint> flattened() const
+    {
+        std::vector<QPoint> out;
+        if (points.empty())
+            return out;
+        out.push_back(points[0]);
+        std::size_t i = 1;
+        while (i < points.size()) {
+            if (!curve[i] || i + 2 >= points.size() || !curve[i + 1] || !curve[i + 2]) {
+                out.push_back(points[i]);
+                ++i;
+                continue;
+            }
+            const QPointF p0 = points[i - 1], c1 = points[i], c2 = points[i + 1],
+                          p3 = points[i + 2];
+            constexpr int kSteps = 16;
+            for (int s = 1; s <= kSteps; ++s) {
+                const double t = double(s) / kSteps, u = 1.0 - t;
+                const QPointF q =
+                    u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+                out.emplace_back(whole(q.x()), whole(q.y()));
+            }
+            i += 3;
+        }
+        return out;
+    }
+};
+
 class Player {
 public:
-    Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header) : dc_(dc), target_(target)
+    Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header, MetafilePlayReport& report)
+        : dc_(dc), target_(target), report_(report)
     {
         // The picture frame in reference-device pixels.
-        const double pxPerMmX = header.szlMillimeters.cx > 0
-                                    ? double(header.szlDevice.cx) / header.szlMillimeters.cx
-                                    : 96.0 / 25.4;
-        const double pxPerMmY = header.szlMillimeters.cy > 0
-                                    ? double(header.szlDevice.cy) / header.szlMillimeters.cy
-                                    : 96.0 / 25.4;
-        frameLeft_ = header.rclFrame.left / 100.0 * pxPerMmX;
-        frameTop_ = header.rclFrame.top / 100.0 * pxPerMmY;
-        double fw = (double(header.rclFrame.right) - header.rclFrame.left) / 100.0 * pxPerMmX;
-        double fh = (double(header.rclFrame.bottom) - header.rclFrame.top) / 100.0 * pxPerMmY;
+        pxPerMmX_ = header.szlMillimeters.cx > 0 && header.szlDevice.cx > 0
+                        ? double(header.szlDevice.cx) / header.szlMillimeters.cx
+                        : 96.0 / 25.4;
+        pxPerMmY_ = header.szlMillimeters.cy > 0 && header.szlDevice.cy > 0
+                        ? double(header.szlDevice.cy) / header.szlMillimeters.cy
+                        : 96.0 / 25.4;
+        frameLeft_ = header.rclFrame.left / 100.0 * pxPerMmX_;
+        frameTop_ = header.rclFrame.top / 100.0 * pxPerMmY_;
+        double fw = (double(header.rclFrame.right) - header.rclFrame.left) / 100.0 * pxPerMmX_;
+        double fh = (double(header.rclFrame.bottom) - header.rclFrame.top) / 100.0 * pxPerMmY_;
         if (!(fw > 0.0) || !(fh > 0.0)) {
             frameLeft_ = header.rclBounds.left;
             frameTop_ = header.rclBounds.top;
@@ -129,28 +295,86 @@ public:
         dc_.setBkColor(fw::RGB(255, 255, 255));
         dc_.setROP2(fw::R2_COPYPEN);
         outerClip_ = dc_.clipRect();
+        outerFillMode_ = dc_.setPolyFillMode(fw::ALTERNATE);
     }
 
-    // Plays one record; false ends the playing (EOF).
+    // Plays one record; false ends the playing (EOF or a broken record).
     bool play(std::uint32_t type, std::string_view rec);
 
+    // Puts back the clip and fill mode the surface had before the playing.
+    void finish()
+    {
+        dc_.selectClipRect(outerClip_);
+        dc_.setPolyFillMode(outerFillMode_);
+    }
+
+    void skip(std::uint32_t type) { ++report_.skipped[type]; }
+
 private:
+    bool playOne(std::uint32_t type, std::string_view rec);
+
+    // ---- Mapping ------------------------------------------------------------
+    // Logical units -> reference-device pixels, by the mapping mode.
+    void scales(double& sx, double& sy) const
+    {
+        double mm = 0.0;
+        switch (map_.mode) {
+        case U_MM_LOMETRIC: mm = 0.1; break;
+        case U_MM_HIMETRIC: mm = 0.01; break;
+        case U_MM_LOENGLISH: mm = 0.254; break;
+        case U_MM_HIENGLISH: mm = 0.0254; break;
+        case U_MM_TWIPS: mm = 25.4 / 1440.0; break;
+        case U_MM_ISOTROPIC:
+        case U_MM_ANISOTROPIC: {
+            sx = map_.vpExt.width() / map_.winExt.width();
+            sy = map_.vpExt.height() / map_.winExt.height();
+            if (map_.mode == U_MM_ISOTROPIC) {
+                const double m = std::min(std::abs(sx), std::abs(sy));
+                sx = std::copysign(m, sx);
+                sy = std::copysign(m, sy);
+            }
+            return;
+        }
+        default: sx = sy = 1.0; return; // MM_TEXT
+        }
+        // The fixed modes: y grows upwards.
+        sx = mm * pxPerMmX_;
+        sy = -mm * pxPerMmY_;
+    }
+    // Logical metafile point -> reference-device pixels.
+    QPointF toReference(double x, double y) const
+    {
+        const QPointF w = map_.world.map(QPointF(x, y));
+        double sx, sy;
+        scales(sx, sy);
+        return {(w.x() - map_.winOrg.x()) * sx + map_.vpOrg.x(),
+                (w.y() - map_.winOrg.y()) * sy + map_.vpOrg.y()};
+    }
+    // Reference-device pixels -> target device column and row.
+    double column(double x) const
+    {
+        return held(target_.left() + held((x - frameLeft_) * scaleX_));
+    }
+    double row(double y) const { return held(target_.top() + held((y - frameTop_) * scaleY_)); }
     // Logical metafile point -> DC logical point (y-up).
     QPoint map(double x, double y) const
     {
-        const double rx = (x - winOrg_.x()) * vpExt_.width() / winExt_.width() + vpOrg_.x();
-        const double ry = (y - winOrg_.y()) * vpExt_.height() / winExt_.height() + vpOrg_.y();
-        // Held within +-2^29 pixels, so that the DC's sums cannot overflow.
-        auto held = [](double v) { return std::clamp(v, -double(1 << 29), double(1 << 29)); };
-        const double col = held(target_.left() + held((rx - frameLeft_) * scaleX_));
-        const double row = held(target_.top() + held((ry - frameTop_) * scaleY_));
-        return {whole(col), whole(dc_.yBase() - row)};
+        const QPointF r = toReference(x, y);
+        return {whole(column(r.x())), whole(held(dc_.yBase() - row(r.y())))};
     }
-    int mapWidth(int w) const
+    // How much longer a logical length becomes on the target.
+    double lengthScale() const
     {
-        const double s = std::abs(double(vpExt_.width()) / winExt_.width() * scaleX_);
-        return w <= 0 ? 1 : std::max(1, whole(w * s));
+        double sx, sy;
+        scales(sx, sy);
+        const double world = std::sqrt(std::abs(map_.world.determinant()));
+        return std::sqrt(std::abs(sx * scaleX_ * sy * scaleY_)) * (world > 0 ? world : 1.0);
     }
+    int mapWidth(double w) const
+    {
+        return w <= 0 ? 1 : std::max(1, whole(held(w * lengthScale())));
+    }
+    bool turned() const { return map_.world.m12() != 0.0 || map_.world.m21() != 0.0; }
     template <class P>
     std::vector<QPoint> points(const P* pts, std::uint32_t n) const
     {
@@ -160,49 +384,128 @@ private:
             out.push_back(map(pts[i].x, pts[i].y));
         return out;
     }
+    // The corners of a box: the mapped corners, or the box around all four
+    // when the world transform turns it.
     void box(const U_RECTL& r, QPoint& a, QPoint& b) const
     {
         a = map(r.left, r.top);
         b = map(r.right, r.bottom);
+        if (!turned())
+            return;
+        const QPoint c = map(r.right, r.top), d = map(r.left, r.bottom);
+        const int l = std::min({a.x(), b.x(), c.x(), d.x()}),
+                  rr = std::max({a.x(), b.x(), c.x(), d.x()});
+        const int t = std::max({a.y(), b.y(), c.y(), d.y()}),
+                  bb = std::min({a.y(), b.y(), c.y(), d.y()});
+        a = {l, t};
+        b = {rr, bb};
     }
+    std::vector<QPoint> rectanglePoints(const U_RECTL& r) const
+    {
+        return {map(r.left, r.top), map(r.right, r.top), map(r.right, r.bottom),
+                map(r.left, r.bottom)};
+    }
+    std::vector<QPoint> ellipsePoints(const U_RECTL& r) const
+    {
+        const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+        const double rx = (double(r.right) - r.left) / 2, ry = (double(r.bottom) - r.top) / 2;
+        std::vector<QPoint> out;
+        constexpr int kSteps = 64;
+        for (int i = 0; i < kSteps; ++i) {
+            const double a = 2 * std::numbers::pi * i / kSteps;
+            out.push_back(map(cx + rx * std::cos(a), cy + ry * std::sin(a)));
+        }
+        return out;
+    }
+    bool setWorld(const U_XFORM& x, std::uint32_t mode);
+
+    // ---- Objects ---------------------------------------------------------------
     void select(std::uint32_t index);
-    enum class PolyKind { Polygon, Polyline, Bezier, BezierTo };
+    bool createFont(std::string_view rec);
+    bool patternBrush(std::string_view rec, bool mono);
+
+    // ---- Figures ---------------------------------------------------------------
+    enum class PolyKind { Polygon, Polyline, Bezier, BezierTo, LineTo };
     template <class Rec, class P>
     bool poly(std::string_view rec, PolyKind kind);
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
-    // The source rectangle of a device-independent bitmap in a record, or
-    // a null picture for kinds the player does not read.
-    QImage dibPicture(std::string_view rec, std::uint32_t offBmi, std::uint32_t offBits,
-                      std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
-                      bool& broken) const;
-    void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+
+    // ---- Bitmaps ---------------------------------------------------------------
+    // The source rectangle of a bitmap in a record; null when there is none
+    // to draw (then skipped). fromBottom: the source's y counts from the
+    // bottom row of a bottom-up bitmap (the DIB records), else from the top.
+    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
+                      std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
+                      const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken);
+    void drawPicture(const QImage& picture, QPoint a, QPoint b,
                      std::optional<COLORREF> transparent);
+    void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                     std::optional<COLORREF> transparent)
+    {
+        drawPicture(picture, map(dest.x, dest.y),
+                    map(double(dest.x) + cDest.x, double(dest.y) + cDest.y), transparent);
+    }
     bool stretchDIBits(std::string_view rec);
     bool transparentBlt(std::string_view rec);
+    bool bitBlt(std::uint32_t type, std::string_view rec);
+    bool setDIBitsToDevice(std::string_view rec);
+
+    // ---- Text ------------------------------------------------------------------
+    bool textOut(std::uint32_t type, std::string_view rec);
+
+    // ---- Paths -----------------------------------------------------------------
+    Figure& openFigure();
+    void pathLine(QPoint p)
+    {
+        Figure& f = openFigure();
+        f.points.push_back(p);
+        f.curve.push_back(false);
+    }
+    void pathCurve(QPoint p)
+    {
+        Figure& f = openFigure();
+        f.points.push_back(p);
+        f.curve.push_back(true);
+    }
+    void pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves = false);
     bool pathRecord(std::uint32_t type);
+    void drawPath(std::uint32_t type);
+    QRegion pathRegion() const;
+
+    // ---- Clip ------------------------------------------------------------------
+    QRegion surface() const
+    {
+        return outerClip_ ? QRegion(*outerClip_) : QRegion(QRect(QPoint(0, 0), dc_.size()));
+    }
+    void combineClip(const QRegion& r, std::uint32_t mode);
+    void applyClip();
     bool selectClip(std::string_view rec);
-
-public:
-    // Puts back the clip the surface had before the playing.
-    void restoreClip() { dc_.selectClipRect(outerClip_); }
-
-private:
-    std::optional<QRect> outerClip_;
-    bool createFont(std::string_view rec);
-    bool textOut(std::string_view rec);
 
     fw::DC& dc_;
     QRect target_;
+    MetafilePlayReport& report_;
+    double pxPerMmX_ = 96.0 / 25.4, pxPerMmY_ = 96.0 / 25.4;
     double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
-    QPoint winOrg_, vpOrg_;
-    QSize winExt_{1, 1}, vpExt_{1, 1};
-    std::map<std::uint32_t, std::variant<fw::Pen, fw::Brush, fw::LogFont>> objects_;
-    // A path bracket in progress (or ended, not yet drawn): the points of
-    // one figure made of Bezier runs; other contents make it unusable.
-    std::optional<std::vector<QPoint>> path_;
+    Mapping map_;
+    std::map<std::uint32_t, Object> objects_;
+    std::optional<QRect> outerClip_;
+    int outerFillMode_ = fw::ALTERNATE;
+    // The metafile's clip in target device pixels (nullopt: none), and the
+    // rectangles a figure is drawn into when it is more than one.
+    std::optional<QRegion> clip_;
+    std::vector<QRect> pieces_;
+    // The path: open while its bracket is; kept after ENDPATH until used.
+    std::vector<Figure> path_;
     bool pathOpen_ = false;
-    bool pathUsable_ = false;
+    bool figureEnded_ = true;
+    struct Saved {
+        fw::DC::State dc;
+        int fillMode;
+        Mapping map;
+        std::optional<QRegion> clip;
+    };
+    std::vector<Saved> saved_;
 };
 
 void Player::select(std::uint32_t index)
@@ -225,16 +528,75 @@ void Player::select(std::uint32_t index)
     const auto it = objects_.find(index);
     if (it == objects_.end())
         return;
-    if (const auto* pen = std::get_if<fw::Pen>(&it->second))
+    if (const auto* pen = std::get_if<fw::Pen>(&it->second)) {
         dc_.selectPen(*pen);
-    else if (const auto* brush = std::get_if<fw::Brush>(&it->second))
+    } else if (const auto* brush = std::get_if<fw::Brush>(&it->second)) {
         dc_.selectBrush(*brush);
-    else
+    } else if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
+        std::array<std::uint32_t, 64> cell{};
+        for (int k = 0; k < 64; ++k)
+            cell[k] = rgbOf(mono->background[k] ? dc_.bkColor() : dc_.textColor());
+        dc_.selectBrush(fw::Brush::pattern(cell));
+    } else {
         dc_.selectFont(std::get<fw::LogFont>(it->second));
+    }
 }
 
-// Polygons and polylines: a header with the bounds and the count, then the
-// points (16- or 32-bit).
+// A pattern brush from a device-independent bitmap (DIB pattern brush) or
+// a monochrome bitmap (mono brush).
+bool Player::patternBrush(std::string_view rec, bool mono)
+{
+    U_EMRCREATEDIBPATTERNBRUSHPT r;
+    if (!readRecord(rec, r))
+        return false;
+    if (r.ihBrush & U_STOCK_OBJECT)
+        return true;
+    const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+    if (dib.result == DibRead::Result::Broken)
+        return false;
+    // A monochrome brush takes its colours from the surface; a pattern
+    // brush's colour table must hold colours (not palette indices).
+    if (dib.result != DibRead::Result::Ok || (!mono && r.iUsage != U_DIB_RGB_COLORS)) {
+        skip(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT);
+        return true;
+    }
+    if (mono && !dib.indices.isNull()) {
+        MonoBrush m;
+        forEachCellPixel(dib.indices, [&](int k, int x, int y) {
+            m.background[k] = dib.indices.pixelIndex(x, y) != 0;
+        });
+        objects_[r.ihBrush] = m;
+        return true;
+    }
+    std::array<std::uint32_t, 64> cell{};
+    forEachCellPixel(dib.picture,
+                     [&](int k, int x, int y) { cell[k] = dib.picture.pixel(x, y) & 0x00FFFFFFu; });
+    objects_[r.ihBrush] = fw::Brush::pattern(cell);
+    return true;
+}
+
+bool Player::setWorld(const U_XFORM& x, std::uint32_t mode)
+{
+    const double v[6] = {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy};
+    for (double e : v)
+        if (!std::isfinite(e) || std::abs(e) > 1e9)
+            return false;
+    const QTransform t(v[0], v[1], v[2], v[3], v[4], v[5]);
+    switch (mode) {
+    case U_MWT_IDENTITY: map_.world.reset(); break;
+    case U_MWT_LEFTMULTIPLY: map_.world = t * map_.world; break;
+    case U_MWT_RIGHTMULTIPLY: map_.world = map_.world * t; break;
+    case 4: map_.world = t; break; // set
+    default: return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Figures
+
+// Polygons, polylines and Bezier runs: a header with the bounds and the
+// count, then the points (16- or 32-bit).
 template <class Rec, class P>
 bool Player::poly(std::string_view rec, PolyKind kind)
 {
@@ -250,27 +612,35 @@ bool Player::poly(std::string_view rec, PolyKind kind)
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + at, n * sizeof(P));
     std::vector<QPoint> mapped = points(pts.data(), n);
-    if (kind == PolyKind::BezierTo) {
-        // From the current position (the start of the figure in a path).
-        if (pathOpen_) {
-            if (path_->empty())
-                pathUsable_ = false;
-            path_->insert(path_->end(), mapped.begin(), mapped.end());
-            return true;
+    if (pathOpen_) {
+        switch (kind) {
+        case PolyKind::BezierTo:
+            for (const QPoint& p : mapped)
+                pathCurve(p);
+            break;
+        case PolyKind::LineTo:
+            for (const QPoint& p : mapped)
+                pathLine(p);
+            break;
+        default: pathFigure(mapped, kind == PolyKind::Polygon, kind == PolyKind::Bezier); break;
         }
-        mapped.insert(mapped.begin(), dc_.position());
-        dc_.polyBezier(mapped, false);
         dc_.moveTo(mapped.back().x(), mapped.back().y());
         return true;
     }
-    if (pathOpen_) {
-        pathUsable_ = false; // figures other than Bezier runs in a path
-        return true;
-    }
     switch (kind) {
+    case PolyKind::BezierTo:
+    case PolyKind::LineTo:
+        // From the current position, which moves to the last point.
+        mapped.insert(mapped.begin(), dc_.position());
+        if (kind == PolyKind::BezierTo)
+            dc_.polyBezier(mapped, false);
+        else
+            dc_.polyline(mapped);
+        dc_.moveTo(mapped.back().x(), mapped.back().y());
+        break;
     case PolyKind::Polygon: dc_.polygon(mapped); break;
     case PolyKind::Polyline: dc_.polyline(mapped); break;
-    default: dc_.polyBezier(mapped, false); break;
+    case PolyKind::Bezier: dc_.polyBezier(mapped, false); break;
     }
     return true;
 }
@@ -302,6 +672,15 @@ bool Player::polyPoly(std::string_view rec, bool closed)
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + pointsAt, n * sizeof(P));
     const auto mapped = points(pts.data(), n);
+    if (pathOpen_) {
+        std::size_t at = 0;
+        for (std::uint32_t c : counts) {
+            if (c > 0)
+                pathFigure({mapped.begin() + at, mapped.begin() + at + c}, closed);
+            at += c;
+        }
+        return true;
+    }
     if (closed) {
         const std::vector<int> c(counts.begin(), counts.end());
         dc_.polyPolygon(mapped, c);
@@ -315,84 +694,61 @@ bool Player::polyPoly(std::string_view rec, bool closed)
     return true;
 }
 
-// The source rectangle of a device-independent bitmap of 24 or 32 bits
-// per pixel, uncompressed, either row order; other kinds give a null
-// picture. broken: the record's offsets or sizes do not hold the bitmap.
-QImage Player::dibPicture(std::string_view rec, std::uint32_t offBmi, std::uint32_t offBits,
-                          std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
-                          bool& broken) const
+// ---------------------------------------------------------------------------
+// Bitmaps
+
+QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
+                          std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
+                          const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken)
 {
     broken = false;
-    U_BITMAPINFOHEADER bih;
-    if (offBmi > rec.size() || rec.size() - offBmi < sizeof(bih)) {
+    const DibRead dib = readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    if (dib.result == DibRead::Result::Broken) {
         broken = true;
         return {};
     }
-    std::memcpy(&bih, rec.data() + offBmi, sizeof(bih));
-    if (bih.biCompression != U_BI_RGB || (bih.biBitCount != 24 && bih.biBitCount != 32) ||
-        bih.biWidth <= 0 || bih.biHeight == 0 || bih.biWidth > 65535 || bih.biHeight > 65535 ||
-        bih.biHeight < -65535)
-        return {};
-    const std::int64_t w = bih.biWidth,
-                       h = bih.biHeight < 0 ? -std::int64_t{bih.biHeight} : bih.biHeight;
-    const std::int64_t stride = ((w * bih.biBitCount + 31) / 32) * 4;
-    if (offBits > rec.size() || std::int64_t(rec.size() - offBits) < stride * h ||
-        std::int64_t(cbBits) < stride * h) {
-        broken = true;
+    if (dib.result != DibRead::Result::Ok) {
+        skip(type);
         return {};
     }
-    QImage dib(int(w), int(h), QImage::Format_RGB32);
-    const int bytesPerPixel = bih.biBitCount / 8;
-    for (std::int64_t row = 0; row < h; ++row) {
-        // Bottom-up rows unless the height is negative.
-        const std::int64_t fileRow = bih.biHeight > 0 ? h - 1 - row : row;
-        const auto* from =
-            reinterpret_cast<const unsigned char*>(rec.data() + offBits + fileRow * stride);
-        auto* dst = reinterpret_cast<QRgb*>(dib.scanLine(int(row)));
-        for (std::int64_t x = 0; x < w; ++x) {
-            const unsigned char* px = from + x * bytesPerPixel;
-            dst[x] = qRgb(px[2], px[1], px[0]);
-        }
-    }
-    // The source rectangle; its y counts from the bottom of a bottom-up
-    // bitmap.
+    const std::int64_t w = dib.picture.width(), h = dib.picture.height();
     auto within = [](std::int64_t v, std::int64_t hi) {
         return std::clamp<std::int64_t>(v, 0, hi);
     };
     const std::int64_t top =
-        bih.biHeight > 0 ? std::int64_t{h} - src.y - cSrc.y : std::int64_t{src.y};
+        fromBottom ? h - std::int64_t{src.y} - std::int64_t{cSrc.y} : std::int64_t{src.y};
     const std::int64_t left = within(src.x, w), right = within(std::int64_t{src.x} + cSrc.x, w);
     const std::int64_t upper = within(top, h), lower = within(top + cSrc.y, h);
     if (right <= left || lower <= upper)
         return {};
-    return dib.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
+    return dib.picture.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
 }
 
-// The picture's top-left pixel goes to the logical corner dest; the
-// extents may be negative (mirrored).
-void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+// The picture's top-left pixel goes to the DC point a, its bottom-right
+// corner to b; a mirrored picture when b lies left of or above a.
+void Player::drawPicture(const QImage& picture, QPoint a, QPoint b,
                          std::optional<COLORREF> transparent)
 {
     if (picture.isNull() || pathOpen_)
         return;
-    const QPoint a = map(dest.x, dest.y);
-    const QPoint b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
     dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                      std::max(a.y(), b.y()), picture.mirrored(a.x() > b.x(), a.y() < b.y()),
                      transparent);
 }
 
-// A bitmap copied in (SRCCOPY only).
+// A bitmap stretched into a rectangle (copied in only).
 bool Player::stretchDIBits(std::string_view rec)
 {
     U_EMRSTRETCHDIBITS r;
     if (!readRecord(rec, r))
         return false;
-    if (r.dwRop != U_SRCCOPY)
+    if (r.dwRop != kSrcCopy) {
+        skip(U_EMR_STRETCHDIBITS);
         return true;
+    }
     bool broken = false;
-    const QImage picture =
-        dibPicture(rec, r.offBmiSrc, r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, broken);
+    const QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc,
+                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
     drawPicture(picture, r.Dest, r.cDest, std::nullopt);
     return !broken;
 }
@@ -404,90 +760,79 @@ bool Player::transparentBlt(std::string_view rec)
     if (!readRecord(rec, r))
         return false;
     bool broken = false;
-    const QImage picture =
-        dibPicture(rec, r.offBmiSrc, r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, broken);
+    const QImage picture = dibPicture(U_EMR_TRANSPARENTBLT, rec, r.offBmiSrc, r.cbBmiSrc,
+                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, false, broken);
     drawPicture(picture, r.Dest, r.cDest, static_cast<COLORREF>(r.TColor & 0x00FFFFFFu));
     return !broken;
 }
 
-// A clip region (in the reference device's pixels) replaces or narrows the
-// clip, as the bounding box of its rectangles; it never reaches beyond the
-// clip the surface had before the playing. No region: that clip again.
-bool Player::selectClip(std::string_view rec)
+// A bit-block transfer: a bitmap copied in (stretched for STRETCHBLT), or
+// without a bitmap a rectangle filled with the brush, black or white.
+bool Player::bitBlt(std::uint32_t type, std::string_view rec)
 {
-    U_EMREXTSELECTCLIPRGN r;
-    if (rec.size() < offsetof(U_EMREXTSELECTCLIPRGN, RgnData))
-        return false;
-    std::memcpy(&r, rec.data(), offsetof(U_EMREXTSELECTCLIPRGN, RgnData));
-    if (r.iMode != U_RGN_COPY && r.iMode != U_RGN_AND)
+    U_EMRSTRETCHBLT r;
+    if (type == U_EMR_STRETCHBLT) {
+        if (!readRecord(rec, r))
+            return false;
+    } else {
+        U_EMRBITBLT b;
+        if (!readRecord(rec, b))
+            return false;
+        std::memcpy(&r, &b, sizeof(b));
+        r.cSrc = b.cDest;
+    }
+    if (pathOpen_)
         return true;
-    if (r.cbRgnData == 0) {
-        if (r.iMode == U_RGN_COPY)
-            dc_.selectClipRect(outerClip_);
+    if (r.cbBmiSrc == 0) {
+        const QPoint a = map(r.Dest.x, r.Dest.y);
+        const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
+        switch (r.dwRop) {
+        case kPatCopy: dc_.fillRect(a.x(), a.y(), b.x(), b.y(), dc_.brush()); break;
+        case kBlackness:
+            dc_.fillRect(a.x(), a.y(), b.x(), b.y(), fw::Brush::solid(fw::RGB(0, 0, 0)));
+            break;
+        case kWhiteness:
+            dc_.fillRect(a.x(), a.y(), b.x(), b.y(), fw::Brush::solid(fw::RGB(255, 255, 255)));
+            break;
+        default: skip(type); break;
+        }
         return true;
     }
-    U_RGNDATAHEADER rdh;
-    const std::size_t at = offsetof(U_EMREXTSELECTCLIPRGN, RgnData);
-    if (rec.size() - at < sizeof(rdh))
+    if (r.dwRop != kSrcCopy) {
+        skip(type);
+        return true;
+    }
+    bool broken = false;
+    const QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
+                                      r.Src, r.cSrc, false, broken);
+    drawPicture(picture, r.Dest, r.cDest, std::nullopt);
+    return !broken;
+}
+
+// Rows of a bitmap set at a logical point, one reference-device pixel each
+// (not stretched by the mapping).
+bool Player::setDIBitsToDevice(std::string_view rec)
+{
+    U_EMRSETDIBITSTODEVICE r;
+    if (!readRecord(rec, r))
         return false;
-    std::memcpy(&rdh, rec.data() + at, sizeof(rdh));
-    auto column = [&](double x) {
-        return whole(std::clamp(target_.left() + (x - frameLeft_) * scaleX_, -1e9, 1e9));
-    };
-    auto row = [&](double y) {
-        return whole(std::clamp(target_.top() + (y - frameTop_) * scaleY_, -1e9, 1e9));
-    };
-    const int l = column(rdh.rclBounds.left), r2 = column(rdh.rclBounds.right);
-    const int t = row(rdh.rclBounds.top), b = row(rdh.rclBounds.bottom);
-    QRect clip(QPoint(std::min(l, r2), std::min(t, b)), QPoint(std::max(l, r2), std::max(t, b)));
-    clip.setSize(clip.size() - QSize(1, 1)); // right and bottom edges stay outside
-    if (r.iMode == U_RGN_AND && dc_.clipRect())
-        clip &= *dc_.clipRect();
-    if (outerClip_)
-        clip &= *outerClip_;
-    dc_.selectClipRect(clip);
+    if (pathOpen_)
+        return true;
+    bool broken = false;
+    const QImage picture = dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.offBmiSrc, r.cbBmiSrc,
+                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    if (picture.isNull())
+        return !broken;
+    const QPointF at = toReference(r.Dest.x, r.Dest.y);
+    const double l = column(at.x()), t = row(at.y());
+    const double rr = column(at.x() + picture.width()), b = row(at.y() + picture.height());
+    drawPicture(picture, QPoint(whole(l), whole(held(dc_.yBase() - t))),
+                QPoint(whole(rr), whole(held(dc_.yBase() - b))), std::nullopt);
     return true;
 }
 
-// The path bracket: one figure of Bezier runs from a move, closed or not,
-// is stroked, filled or both; other paths are passed over.
-bool Player::pathRecord(std::uint32_t type)
-{
-    switch (type) {
-    case U_EMR_BEGINPATH:
-        path_.emplace();
-        pathOpen_ = true;
-        pathUsable_ = true;
-        return true;
-    case U_EMR_ENDPATH: pathOpen_ = false; return true;
-    case U_EMR_CLOSEFIGURE: return true;
-    case U_EMR_ABORTPATH:
-        path_.reset();
-        pathOpen_ = false;
-        return true;
-    default: break;
-    }
-    // Stroke, fill, or both.
-    if (!path_ || pathOpen_) {
-        path_.reset();
-        pathOpen_ = false;
-        return true;
-    }
-    std::vector<QPoint> figure = std::move(*path_);
-    path_.reset();
-    if (!pathUsable_ || figure.size() < 4)
-        return true;
-    if (type == U_EMR_STROKEPATH) {
-        dc_.polyBezier(figure, false);
-    } else if (type == U_EMR_FILLPATH) {
-        const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
-        dc_.polyBezier(figure, true);
-        dc_.selectPen(pen);
-    } else {
-        dc_.polyBezier(figure, true);
-    }
-    return true;
-}
+// ---------------------------------------------------------------------------
+// Text
 
 // A logical font: sizes scaled like the picture; the escapement turns
 // counter-clockwise as seen when the metafile's y axis runs down the page
@@ -503,14 +848,19 @@ bool Player::createFont(std::string_view rec)
     std::memcpy(&lf, rec.data() + at, sizeof(lf));
     if (ih & U_STOCK_OBJECT)
         return true;
-    const double ry = double(vpExt_.height()) / winExt_.height();
-    const double rx = double(vpExt_.width()) / winExt_.width();
-    const bool yUp = ry < 0.0;
+    double sx, sy;
+    scales(sx, sy);
+    const double m22 = map_.world.m22();
+    const bool yUp = sy * (m22 == 0.0 ? 1.0 : m22) < 0.0;
+    const double world = std::sqrt(std::abs(map_.world.determinant()));
+    const double worldScale = world > 0 ? world : 1.0;
     fw::LogFont f;
     // Held to sizes a surface can show.
-    auto held = [](double v) { return whole(std::clamp(v, -4096.0, 4096.0)); };
-    f.height = held(lf.lfHeight * std::abs(ry * scaleY_));
-    f.width = held(lf.lfWidth * std::abs(rx * scaleX_));
+    auto size = [](double v) {
+        return whole(std::isfinite(v) ? std::clamp(v, -4096.0, 4096.0) : 0);
+    };
+    f.height = size(lf.lfHeight * std::abs(sy * scaleY_) * worldScale);
+    f.width = size(lf.lfWidth * std::abs(sx * scaleX_) * worldScale);
     // Angles in tenths of a degree, taken within one turn.
     const int escapement = lf.lfEscapement % 3600, orientation = lf.lfOrientation % 3600;
     f.escapement = yUp ? escapement : -escapement;
@@ -535,61 +885,363 @@ bool Player::createFont(std::string_view rec)
     return true;
 }
 
-// Text in UTF-16 at its reference point, with the selected font, text
-// colour, alignment and background.
-bool Player::textOut(std::string_view rec)
+// Text at its reference point, with the selected font, text colour,
+// alignment and background: UTF-16 (EXTTEXTOUTW) or 8-bit characters read
+// as Latin-1 (EXTTEXTOUTA).
+bool Player::textOut(std::uint32_t type, std::string_view rec)
 {
     U_EMREXTTEXTOUTW r;
     if (!readRecord(rec, r))
         return false;
-    const std::uint64_t bytes = std::uint64_t{r.emrtext.nChars} * 2;
+    const bool wide = type == U_EMR_EXTTEXTOUTW;
+    const std::uint64_t bytes = std::uint64_t{r.emrtext.nChars} * (wide ? 2 : 1);
     if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
         return false;
-    std::u16string text(r.emrtext.nChars, u'\0');
-    std::memcpy(text.data(), rec.data() + r.emrtext.offString, bytes);
+    if (pathOpen_)
+        return true;
+    QString text;
+    if (wide) {
+        std::u16string chars(r.emrtext.nChars, u'\0');
+        std::memcpy(chars.data(), rec.data() + r.emrtext.offString, bytes);
+        text = QString::fromStdU16String(chars);
+    } else {
+        text = QString::fromLatin1(rec.data() + r.emrtext.offString, qsizetype(bytes));
+    }
     const QPoint p = map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
-    dc_.textOut(p.x(), p.y(), QString::fromStdU16String(text).toStdString());
+    dc_.textOut(p.x(), p.y(), text.toStdString());
     return true;
 }
 
+// ---------------------------------------------------------------------------
+// Paths
+
+Figure& Player::openFigure()
+{
+    if (path_.empty() || figureEnded_) {
+        // A new figure from the current position (after CLOSEFIGURE: the
+        // start of the closed one, where the position went back to).
+        Figure f;
+        f.points.push_back(dc_.position());
+        f.curve.push_back(false);
+        path_.push_back(std::move(f));
+        figureEnded_ = false;
+    }
+    return path_.back();
+}
+
+void Player::pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves)
+{
+    if (pts.empty())
+        return;
+    Figure f;
+    f.points = pts;
+    f.curve.assign(pts.size(), curves);
+    f.curve[0] = false;
+    f.closed = closed;
+    path_.push_back(std::move(f));
+    figureEnded_ = true;
+    dc_.moveTo(pts.front().x(), pts.front().y());
+}
+
+// The path bracket and the records that use it.
+bool Player::pathRecord(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_BEGINPATH:
+        path_.clear();
+        pathOpen_ = true;
+        figureEnded_ = true;
+        return true;
+    case U_EMR_ENDPATH: pathOpen_ = false; return true;
+    case U_EMR_CLOSEFIGURE:
+        if (pathOpen_ && !path_.empty() && !figureEnded_) {
+            path_.back().closed = true;
+            figureEnded_ = true;
+            const QPoint start = path_.back().points.front();
+            dc_.moveTo(start.x(), start.y());
+        }
+        return true;
+    case U_EMR_ABORTPATH:
+        path_.clear();
+        pathOpen_ = false;
+        return true;
+    default: break;
+    }
+    // Fill, stroke, both, or the clip: only a path whose bracket is closed.
+    if (!pathOpen_)
+        drawPath(type);
+    return true;
+}
+
+// Draws the path (fill, stroke or both). A path of one figure of Bezier
+// runs is drawn as the curve the drawing layer draws; other paths with
+// their curves cut into short lines.
+void Player::drawPath(std::uint32_t type)
+{
+    if (path_.empty())
+        return;
+    const bool fill = type != U_EMR_STROKEPATH, stroke = type != U_EMR_FILLPATH;
+    if (path_.size() == 1 && path_[0].onlyCurves()) {
+        const Figure& f = path_[0];
+        if (!fill) {
+            dc_.polyBezier(f.points, false);
+            if (f.closed) {
+                dc_.moveTo(f.points.back().x(), f.points.back().y());
+                dc_.lineTo(f.points.front().x(), f.points.front().y());
+            }
+        } else if (!stroke) {
+            const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+            dc_.polyBezier(f.points, true);
+            dc_.selectPen(pen);
+        } else {
+            dc_.polyBezier(f.points, true);
+        }
+        return;
+    }
+    std::vector<std::vector<QPoint>> flat;
+    for (const Figure& f : path_)
+        flat.push_back(f.flattened());
+    if (fill) {
+        std::vector<QPoint> all;
+        std::vector<int> counts;
+        for (const auto& f : flat) {
+            all.insert(all.end(), f.begin(), f.end());
+            counts.push_back(static_cast<int>(f.size()));
+        }
+        const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+        dc_.polyPolygon(all, counts);
+        dc_.selectPen(pen);
+    }
+    if (!stroke)
+        return;
+    const fw::Brush brush = dc_.selectBrush(fw::Brush::null());
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        if (path_[i].closed || fill)
+            dc_.polygon(flat[i]);
+        else if (path_[i].onlyCurves())
+            dc_.polyBezier(path_[i].points, false);
+        else
+            dc_.polyline(flat[i]);
+    }
+    dc_.selectBrush(brush);
+}
+
+// The area inside the path, in target device pixels, by the fill mode.
+QRegion Player::pathRegion() const
+{
+    QRegion region;
+    for (const Figure& f : path_) {
+        QPolygon poly;
+        for (const QPoint& p : f.flattened())
+            poly << dc_.toDevice(p.x(), p.y());
+        if (poly.size() < 3)
+            continue;
+        const QRegion part(poly, Qt::OddEvenFill);
+        region = dc_.polyFillMode() == fw::WINDING ? region.united(part) : region.xored(part);
+    }
+    return region;
+}
+
+// ---------------------------------------------------------------------------
+// Clip
+
+void Player::combineClip(const QRegion& r, std::uint32_t mode)
+{
+    QRegion base = clip_ ? *clip_ : surface();
+    switch (mode) {
+    case U_RGN_AND: base &= r; break;
+    case U_RGN_OR: base |= r; break;
+    case U_RGN_XOR: base ^= r; break;
+    case U_RGN_DIFF: base -= r; break;
+    case U_RGN_COPY: base = r; break;
+    default: return;
+    }
+    clip_ = base;
+    applyClip();
+}
+
+// Sets the surface's clip from the metafile's, within the surface's own.
+void Player::applyClip()
+{
+    pieces_.clear();
+    if (!clip_) {
+        dc_.selectClipRect(outerClip_);
+        return;
+    }
+    const QRegion r = *clip_ & surface();
+    if (r.isEmpty()) {
+        dc_.selectClipRect(QRect(0, 0, 0, 0));
+        return;
+    }
+    dc_.selectClipRect(r.boundingRect());
+    if (r.rectCount() > 1)
+        pieces_.assign(r.begin(), r.end());
+}
+
+// A clip region (rectangles in the reference device's pixels) combined by
+// its mode; no region with RGN_COPY: no clip.
+bool Player::selectClip(std::string_view rec)
+{
+    U_EMREXTSELECTCLIPRGN r;
+    const std::size_t at = offsetof(U_EMREXTSELECTCLIPRGN, RgnData);
+    if (rec.size() < at)
+        return false;
+    std::memcpy(&r, rec.data(), at);
+    if (r.cbRgnData == 0) {
+        if (r.iMode == U_RGN_COPY) {
+            clip_.reset();
+            applyClip();
+        }
+        return true;
+    }
+    U_RGNDATAHEADER rdh;
+    if (rec.size() - at < sizeof(rdh))
+        return false;
+    std::memcpy(&rdh, rec.data() + at, sizeof(rdh));
+    const std::size_t rectsAt = at + sizeof(rdh);
+    if (rdh.nCount > (rec.size() - rectsAt) / sizeof(U_RECTL))
+        return false;
+    auto pixels = [&](const U_RECTL& b) {
+        const int l = whole(column(b.left)), r2 = whole(column(b.right));
+        const int t = whole(row(b.top)), bb = whole(row(b.bottom));
+        // The right and bottom edges stay outside.
+        return QRect(QPoint(std::min(l, r2), std::min(t, bb)),
+                     QPoint(std::max(l, r2) - 1, std::max(t, bb) - 1));
+    };
+    QRegion region;
+    constexpr std::uint32_t kMostRectangles = 4096;
+    if (rdh.nCount > kMostRectangles) {
+        // A region of very many rectangles: its bounding box.
+        region = pixels(rdh.rclBounds);
+    } else {
+        std::vector<QRect> rects;
+        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
+            U_RECTL b;
+            std::memcpy(&b, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(b));
+            const QRect p = pixels(b);
+            if (p.isValid())
+                rects.push_back(p);
+        }
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+    }
+    combineClip(region, r.iMode);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+
 bool Player::play(std::uint32_t type, std::string_view rec)
 {
-    // Inside a path bracket figures define the path and draw nothing; the
-    // player keeps only figures of Bezier runs.
-    if (pathOpen_) {
-        switch (type) {
-        case U_EMR_RECTANGLE:
-        case U_EMR_ELLIPSE:
-        case U_EMR_ROUNDRECT:
-        case U_EMR_ARC:
-        case U_EMR_CHORD:
-        case U_EMR_PIE:
-        case U_EMR_POLYPOLYGON:
-        case U_EMR_POLYPOLYLINE:
-        case U_EMR_POLYPOLYGON16:
-        case U_EMR_POLYPOLYLINE16:
-        case U_EMR_SETPIXELV:
-        case U_EMR_EXTTEXTOUTW: pathUsable_ = false; return true;
-        default: break;
+    bool ok = true;
+    if (pieces_.empty() || pathOpen_ || !drawsPixels(type)) {
+        ok = playOne(type, rec);
+    } else {
+        // A clip of several rectangles: the figure once into each, from
+        // the same current position.
+        const std::vector<QRect> pieces = pieces_;
+        const QPoint from = dc_.position();
+        QPoint to = from;
+        for (const QRect& piece : pieces) {
+            dc_.selectClipRect(piece);
+            dc_.moveTo(from.x(), from.y());
+            ok = playOne(type, rec);
+            to = dc_.position();
+            if (!ok)
+                break;
         }
+        applyClip();
+        dc_.moveTo(to.x(), to.y());
     }
+    // A path is used up by the record that draws it.
+    if (type == U_EMR_FILLPATH || type == U_EMR_STROKEPATH || type == U_EMR_STROKEANDFILLPATH) {
+        path_.clear();
+        pathOpen_ = false;
+    }
+    return ok;
+}
+
+bool Player::playOne(std::uint32_t type, std::string_view rec)
+{
     QPoint a, b;
     switch (type) {
     case U_EMR_EOF: return false;
+    case U_EMR_SETMAPMODE: {
+        U_EMRSETMAPMODE r;
+        if (readRecord(rec, r) && r.iMode >= U_MM_MIN && r.iMode <= U_MM_MAX)
+            map_.mode = r.iMode;
+        return true;
+    }
     case U_EMR_SETWINDOWORGEX:
     case U_EMR_SETVIEWPORTORGEX: {
         U_EMRSETWINDOWORGEX r;
         if (readRecord(rec, r))
-            (type == U_EMR_SETWINDOWORGEX ? winOrg_ : vpOrg_) =
-                QPoint(r.ptlOrigin.x, r.ptlOrigin.y);
+            (type == U_EMR_SETWINDOWORGEX ? map_.winOrg : map_.vpOrg) =
+                QPointF(r.ptlOrigin.x, r.ptlOrigin.y);
         return true;
     }
     case U_EMR_SETWINDOWEXTEX:
     case U_EMR_SETVIEWPORTEXTEX: {
         U_EMRSETWINDOWEXTEX r;
         if (readRecord(rec, r) && r.szlExtent.cx != 0 && r.szlExtent.cy != 0)
-            (type == U_EMR_SETWINDOWEXTEX ? winExt_ : vpExt_) =
-                QSize(r.szlExtent.cx, r.szlExtent.cy);
+            (type == U_EMR_SETWINDOWEXTEX ? map_.winExt : map_.vpExt) =
+                QSizeF(r.szlExtent.cx, r.szlExtent.cy);
+        return true;
+    }
+    case U_EMR_SCALEVIEWPORTEXTEX:
+    case U_EMR_SCALEWINDOWEXTEX: {
+        U_EMRSCALEVIEWPORTEXTEX r;
+        if (!readRecord(rec, r) || r.xNum == 0 || r.xDenom == 0 || r.yNum == 0 || r.yDenom == 0)
+            return true;
+        QSizeF& ext = type == U_EMR_SCALEVIEWPORTEXTEX ? map_.vpExt : map_.winExt;
+        const double w = ext.width() * r.xNum / r.xDenom, h = ext.height() * r.yNum / r.yDenom;
+        if (std::abs(w) >= 1e-6 && std::abs(h) >= 1e-6 && std::abs(w) < 1e12 && std::abs(h) < 1e12)
+            ext = QSizeF(w, h);
+        return true;
+    }
+    case U_EMR_SETWORLDTRANSFORM:
+    case U_EMR_MODIFYWORLDTRANSFORM: {
+        U_EMRMODIFYWORLDTRANSFORM r{};
+        if (type == U_EMR_SETWORLDTRANSFORM) {
+            U_EMRSETWORLDTRANSFORM s;
+            if (!readRecord(rec, s))
+                return true;
+            r.xform = s.xform;
+            r.iMode = 4;
+        } else if (!readRecord(rec, r)) {
+            return true;
+        }
+        if (!setWorld(r.xform, r.iMode))
+            skip(type);
+        return true;
+    }
+    case U_EMR_SAVEDC:
+        if (saved_.size() < 1024)
+            saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_});
+        return true;
+    case U_EMR_RESTOREDC: {
+        U_EMRRESTOREDC r;
+        if (!readRecord(rec, r))
+            return true;
+        // Negative: that many levels back; positive: that level.
+        const std::int64_t level = r.iRelative < 0 ? std::int64_t(saved_.size()) + r.iRelative
+                                                   : std::int64_t{r.iRelative} - 1;
+        if (level < 0 || level >= std::int64_t(saved_.size()))
+            return true;
+        const Saved s = saved_[std::size_t(level)];
+        saved_.resize(std::size_t(level));
+        dc_.selectPen(s.dc.pen);
+        dc_.selectBrush(s.dc.brush);
+        dc_.selectFont(s.dc.font);
+        dc_.setROP2(s.dc.rop2);
+        dc_.setBkMode(s.dc.bkMode);
+        dc_.setBkColor(s.dc.bkColor);
+        dc_.setTextColor(s.dc.textColor);
+        dc_.setTextAlign(s.dc.textAlign);
+        dc_.moveTo(s.dc.position.x(), s.dc.position.y());
+        dc_.setPolyFillMode(s.fillMode);
+        map_ = s.map;
+        clip_ = s.clip;
+        applyClip();
         return true;
     }
     case U_EMR_MOVETOEX:
@@ -599,11 +1251,10 @@ bool Player::play(std::uint32_t type, std::string_view rec)
             return true;
         const QPoint p = map(r.ptl.x, r.ptl.y);
         if (pathOpen_) {
-            // A path takes one figure that starts with a move.
-            if (type == U_EMR_MOVETOEX && path_->empty())
-                path_->push_back(p);
+            if (type == U_EMR_MOVETOEX)
+                figureEnded_ = true;
             else
-                pathUsable_ = false;
+                pathLine(p);
             dc_.moveTo(p.x(), p.y());
         } else if (type == U_EMR_MOVETOEX) {
             dc_.moveTo(p.x(), p.y());
@@ -613,32 +1264,45 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         return true;
     }
     case U_EMR_RECTANGLE:
-    case U_EMR_ELLIPSE: {
-        U_EMRRECTANGLE r;
-        if (!readRecord(rec, r))
-            return true;
-        box(r.rclBox, a, b);
-        if (type == U_EMR_RECTANGLE)
-            dc_.rectangle(a.x(), a.y(), b.x(), b.y());
-        else
-            dc_.ellipse(a.x(), a.y(), b.x(), b.y());
-        return true;
-    }
+    case U_EMR_ELLIPSE:
     case U_EMR_ROUNDRECT: {
-        U_EMRROUNDRECT r;
-        if (!readRecord(rec, r))
+        // A rectangle record is a rounded one without its corner size.
+        U_EMRROUNDRECT r{};
+        const std::size_t size =
+            type == U_EMR_ROUNDRECT ? sizeof(U_EMRROUNDRECT) : sizeof(U_EMRRECTANGLE);
+        if (rec.size() < size)
             return true;
+        std::memcpy(&r, rec.data(), size);
+        if (pathOpen_ || turned()) {
+            const auto pts =
+                type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox) : rectanglePoints(r.rclBox);
+            if (pathOpen_)
+                pathFigure(pts, true);
+            else
+                dc_.polygon(pts);
+            return true;
+        }
         box(r.rclBox, a, b);
-        dc_.roundRect(a.x(), a.y(), b.x(), b.y(), whole(r.szlCorner.cx * std::abs(scaleX_)),
-                      whole(r.szlCorner.cy * std::abs(scaleY_)));
+        if (type == U_EMR_RECTANGLE) {
+            dc_.rectangle(a.x(), a.y(), b.x(), b.y());
+        } else if (type == U_EMR_ELLIPSE) {
+            dc_.ellipse(a.x(), a.y(), b.x(), b.y());
+        } else {
+            const double s = lengthScale();
+            dc_.roundRect(a.x(), a.y(), b.x(), b.y(), whole(held(r.szlCorner.cx * s)),
+                          whole(held(r.szlCorner.cy * s)));
+        }
         return true;
     }
     case U_EMR_ARC:
     case U_EMR_CHORD:
     case U_EMR_PIE: {
         U_EMRARC r;
-        if (!readRecord(rec, r))
+        if (!readRecord(rec, r) || pathOpen_) {
+            if (pathOpen_)
+                skip(type);
             return true;
+        }
         box(r.rclBox, a, b);
         const QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
         // Counter-clockwise as seen from the start radial to the end one:
@@ -653,8 +1317,10 @@ bool Player::play(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, PolyKind::Polygon);
     case U_EMR_POLYLINE: return poly<U_EMRPOLYLINE, U_POINTL>(rec, PolyKind::Polyline);
+    case U_EMR_POLYLINETO: return poly<U_EMRPOLYLINETO, U_POINTL>(rec, PolyKind::LineTo);
     case U_EMR_POLYGON16: return poly<U_EMRPOLYGON16, U_POINT16>(rec, PolyKind::Polygon);
     case U_EMR_POLYLINE16: return poly<U_EMRPOLYLINE16, U_POINT16>(rec, PolyKind::Polyline);
+    case U_EMR_POLYLINETO16: return poly<U_EMRPOLYLINETO16, U_POINT16>(rec, PolyKind::LineTo);
     case U_EMR_POLYBEZIER: return poly<U_EMRPOLYBEZIER, U_POINTL>(rec, PolyKind::Bezier);
     case U_EMR_POLYBEZIER16: return poly<U_EMRPOLYBEZIER16, U_POINT16>(rec, PolyKind::Bezier);
     case U_EMR_POLYBEZIERTO: return poly<U_EMRPOLYBEZIERTO, U_POINTL>(rec, PolyKind::BezierTo);
@@ -666,15 +1332,46 @@ bool Player::play(std::uint32_t type, std::string_view rec)
     case U_EMR_FILLPATH:
     case U_EMR_STROKEPATH:
     case U_EMR_STROKEANDFILLPATH: return pathRecord(type);
+    case U_EMR_SELECTCLIPPATH: {
+        U_EMRSELECTCLIPPATH r;
+        if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
+            combineClip(pathRegion(), r.iMode);
+        path_.clear();
+        return true;
+    }
+    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
     case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT: return bitBlt(type, rec);
+    case U_EMR_SETDIBITSTODEVICE: return setDIBitsToDevice(rec);
     case U_EMR_EXTSELECTCLIPRGN: return selectClip(rec);
+    case U_EMR_INTERSECTCLIPRECT:
+    case U_EMR_EXCLUDECLIPRECT: {
+        U_EMRINTERSECTCLIPRECT r;
+        if (!readRecord(rec, r))
+            return true;
+        QPoint c, d;
+        box(r.rclClip, c, d);
+        const QRegion area(dc_.deviceRect(c.x(), c.y(), d.x(), d.y()));
+        combineClip(area, type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF);
+        return true;
+    }
+    case U_EMR_OFFSETCLIPRGN: {
+        U_EMROFFSETCLIPRGN r;
+        if (!readRecord(rec, r) || !clip_)
+            return true;
+        const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
+        clip_->translate(o.x(), -o.y());
+        applyClip();
+        return true;
+    }
     case U_EMR_POLYPOLYGON: return polyPoly<U_EMRPOLYPOLYGON, U_POINTL>(rec, true);
     case U_EMR_POLYPOLYLINE: return polyPoly<U_EMRPOLYPOLYLINE, U_POINTL>(rec, false);
     case U_EMR_POLYPOLYGON16: return polyPoly<U_EMRPOLYPOLYGON16, U_POINT16>(rec, true);
     case U_EMR_POLYPOLYLINE16: return polyPoly<U_EMRPOLYPOLYLINE16, U_POINT16>(rec, false);
     case U_EMR_SETPIXELV: {
         U_EMRSETPIXELV r;
-        if (readRecord(rec, r)) {
+        if (readRecord(rec, r) && !pathOpen_) {
             const QPoint p = map(r.ptlPixel.x, r.ptlPixel.y);
             dc_.setPixelV(p.x(), p.y(), colourOf(r.crColor));
         }
@@ -700,9 +1397,8 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         if (!readRecord(rec, r) || (r.ihPen & U_STOCK_OBJECT))
             return true;
         const int style = r.brushStyle == U_BS_NULL ? fw::PS_NULL : static_cast<int>(r.style);
-        objects_[r.ihPen] =
-            fw::Pen{style, mapWidth(static_cast<int>(std::min<std::uint32_t>(r.width, 1u << 16))),
-                    colourOf(r.colour)};
+        objects_[r.ihPen] = fw::Pen{style, mapWidth(std::min<std::uint32_t>(r.width, 1u << 16)),
+                                    colourOf(r.colour)};
         return true;
     }
     case U_EMR_CREATEBRUSHINDIRECT: {
@@ -717,6 +1413,8 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         objects_[r.ihBrush] = brush;
         return true;
     }
+    case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
+    case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
     case U_EMR_SELECTOBJECT: {
         U_EMRSELECTOBJECT r;
         if (readRecord(rec, r))
@@ -730,19 +1428,22 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         return true;
     }
     case U_EMR_SETBKMODE:
-    case U_EMR_SETROP2: {
+    case U_EMR_SETROP2:
+    case U_EMR_SETPOLYFILLMODE: {
         U_EMRSETBKMODE r;
-        if (readRecord(rec, r)) {
-            if (type == U_EMR_SETBKMODE)
-                dc_.setBkMode(r.iMode == U_OPAQUE ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
-            else if (r.iMode >= 1 && r.iMode <= 16)
-                dc_.setROP2(static_cast<int>(r.iMode));
-        }
+        if (!readRecord(rec, r))
+            return true;
+        if (type == U_EMR_SETBKMODE)
+            dc_.setBkMode(r.iMode == U_OPAQUE ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
+        else if (type == U_EMR_SETPOLYFILLMODE)
+            dc_.setPolyFillMode(r.iMode == U_WINDING ? fw::WINDING : fw::ALTERNATE);
+        else if (r.iMode >= 1 && r.iMode <= 16)
+            dc_.setROP2(static_cast<int>(r.iMode));
         return true;
     }
-    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
     case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
-    case U_EMR_EXTTEXTOUTW: return textOut(rec);
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW: return textOut(type, rec);
     case U_EMR_SETTEXTCOLOR: {
         U_EMRSETTEXTCOLOR r;
         if (readRecord(rec, r))
@@ -767,8 +1468,27 @@ bool Player::play(std::uint32_t type, std::string_view rec)
 
 } // namespace
 
-bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target)
+std::string MetafilePlayReport::skippedText() const
 {
+    std::string out;
+    for (const auto& [type, count] : skipped) {
+        if (!out.empty())
+            out += ", ";
+        const char* name = U_emr_names(type);
+        out += name && std::strcmp(name, "U_EMR_INVALID") != 0
+                   ? std::string(name + 2) // without the library's "U_" prefix
+                   : "record type " + std::to_string(type);
+        out += " x " + std::to_string(count);
+    }
+    return out;
+}
+
+bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target,
+                          MetafilePlayReport* report)
+{
+    MetafilePlayReport local;
+    MetafilePlayReport& rep = report ? *report : local;
+    rep = {};
     U_EMRHEADER header;
     if (bytes.size() > kMaxMetafileBytes || bytes.size() < 88 ||
         !readRecord(bytes.substr(0, std::min(bytes.size(), sizeof(header))), header)) {
@@ -785,29 +1505,36 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
         std::memset(reinterpret_cast<char*>(&header) + header.emr.nSize, 0,
                     sizeof(header) - header.emr.nSize);
 
-    Player player(dc, target, header);
+    Player player(dc, target, header, rep);
     std::size_t at = header.emr.nSize;
     while (at + 8 <= bytes.size()) {
         U_EMR emr;
         std::memcpy(&emr, bytes.data() + at, sizeof(emr));
-        if (emr.nSize < 8 || emr.nSize % 4 != 0 || emr.nSize > bytes.size() - at)
+        if (emr.nSize < 8 || emr.nSize % 4 != 0 || emr.nSize > bytes.size() - at ||
+            emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX) {
+            rep.stoppedAtBrokenRecord = true;
             break;
-        if (emr.iType < U_EMR_MIN || emr.iType > U_EMR_MAX)
-            break;
-        if (played(emr.iType)) {
-            // libUEMF checks the record's own counts and offsets against
-            // its size; it reads the record in place, so it gets an
-            // aligned copy.
-            std::vector<std::uint32_t> aligned(emr.nSize / 4);
-            std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
-            if (!U_emf_record_safe(reinterpret_cast<const char*>(aligned.data())))
-                break;
         }
-        if (!player.play(emr.iType, bytes.substr(at, emr.nSize)))
+        if (!taken(emr.iType)) {
+            player.skip(emr.iType);
+            at += emr.nSize;
+            continue;
+        }
+        // libUEMF checks the record's own counts and offsets against its
+        // size; it reads the record in place, so it gets an aligned copy.
+        std::vector<std::uint32_t> aligned(emr.nSize / 4);
+        std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
+        if (!U_emf_record_safe(reinterpret_cast<const char*>(aligned.data()))) {
+            rep.stoppedAtBrokenRecord = true;
             break;
+        }
+        if (!player.play(emr.iType, bytes.substr(at, emr.nSize))) {
+            rep.stoppedAtBrokenRecord = emr.iType != U_EMR_EOF;
+            break;
+        }
         at += emr.nSize;
     }
-    player.restoreClip();
+    player.finish();
     return true;
 }
 

@@ -1,17 +1,39 @@
 // Enhanced metafiles (".emf") played onto a drawing surface.
 //
 // The player reads the file's records with libUEMF's record layouts and
-// draws them through the device context's pixel rules: pens (plain and
-// geometric), brushes (solid, hatched, null, the stock objects), background
-// and mix modes, the window and viewport mapping, move/line, rectangles,
-// rounded rectangles, ellipses, arcs, chords, pies, polygons, polylines and
-// poly-polygons (16- and 32-bit points), single pixels, Bezier curves and
-// paths of one Bezier figure, bitmaps copied in (24 and 32 bits,
-// uncompressed, also with a transparent colour), text (UTF-16, with its
-// font, colour and alignment) and clip regions (as their bounding box,
-// never beyond the surface's own clip, which is put back at the end).
-// Other records (other bitmaps and paths, palettes, world transforms) are
-// passed over.
+// draws them through the device context's pixel rules:
+//  - objects: pens (plain and geometric), brushes (solid, hatched, null,
+//    pattern brushes from a bitmap, monochrome brushes in the text and
+//    background colours), fonts, the stock objects;
+//  - settings: background, text colour and alignment, mix mode, polygon
+//    fill mode; SAVEDC / RESTOREDC keep and put back all of them with the
+//    mapping and the clip;
+//  - mapping: the mapping modes (text, the metric and English ones, twips,
+//    isotropic, anisotropic) with window and viewport origins and extents,
+//    and the world transform (SETWORLDTRANSFORM, MODIFYWORLDTRANSFORM;
+//    rectangles and ellipses turned by it become polygons);
+//  - figures: move/line, polylines, polygons and poly-polygons (16- and
+//    32-bit points), rectangles, rounded rectangles, ellipses, arcs, chords,
+//    pies, single pixels, Bezier curves, and paths of several figures of
+//    lines and Bezier curves (filled, stroked, both, or made the clip);
+//  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
+//    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
+//    32-bit device-independent bitmaps (dibreader.h); BITBLT without a
+//    bitmap fills with the brush, black or white;
+//  - text: EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit, Latin-1);
+//  - clip: regions of several rectangles, INTERSECTCLIPRECT,
+//    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
+//    the surface's own clip, which is put back at the end. A clip of
+//    several rectangles draws each figure once per rectangle of the region.
+// Records of other types, and records of these types with contents the
+// player does not draw (other raster operations, other bitmap kinds), are
+// passed over and counted in the play report.
+//
+// Text angles: a font's escapement turns the text counter-clockwise as seen
+// when the metafile's y axis runs down the page (the reference device's
+// own direction), and clockwise as seen when its mapping turns y up, as the
+// recorder's mapping does; the recorder writes the drawing layer's angle
+// (clockwise as seen) unchanged for that reason.
 //
 // The metafile's frame (its header's picture frame, in 0.01 mm, converted
 // to the reference device's pixels) is stretched onto the target rectangle.
@@ -19,24 +41,39 @@
 // Input is outside data: a file above kMaxMetafileBytes is refused before
 // it is read; a file without a valid header is refused; the records are
 // checked one by one (size inside the file, a multiple of 4, the record's
-// own counts inside its size) and playing stops at the first broken one,
-// keeping what was drawn before it.
+// own counts and offsets inside its size) and playing stops at the first
+// broken one, keeping what was drawn before it.
 #pragma once
 
 #include "graphics/shapes/objectshape.h"
 
 #include <QRect>
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 inline constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 
+// What a playing passed over: record type -> number of records of that
+// type that were not drawn (types the player does not take, or contents of
+// a taken type it does not draw).
+struct MetafilePlayReport {
+    std::map<std::uint32_t, int> skipped;
+    bool stoppedAtBrokenRecord = false;
+    // The number of record types passed over.
+    std::size_t skippedTypes() const { return skipped.size(); }
+    // "EMR_NAME x count" entries, comma-separated ("" when none).
+    std::string skippedText() const;
+};
+
 // Plays metafile bytes into the device rectangle target (device columns
 // left.., device rows from the top) of the DC. False when the bytes are not
 // an enhanced metafile (nothing drawn); true otherwise, also when playing
-// stopped at a broken record.
-bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target);
+// stopped at a broken record. report, when given, is filled in.
+bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target,
+                          MetafilePlayReport* report = nullptr);
 
 // OBJECTENHMETA: plays a metafile file over the whole canvas (FWIDTH_ or
 // FHEIGHT_ 0: its lower-left corner at the device position of the world

@@ -1,5 +1,6 @@
 #include "graphics/pictures/picturefiles.h"
 
+#include "appkit/resources.h"
 #include "graphics/pictures/bmpwriter.h"
 #include "graphics/pictures/gifwriter.h"
 
@@ -18,6 +19,16 @@ QImage loadPictureFile(const std::string& fileName, int allocationLimitMiB)
     reader.setAutoTransform(false);
     QImage img = reader.read();
     return img.isNull() ? QImage() : img.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage loadNamedPicture(const std::string& name)
+{
+    if (name.empty())
+        return {};
+    if (QFileInfo(QString::fromUtf8(name.c_str())).isFile())
+        return loadPictureFile(name);
+    const QString builtIn = resourcePath(name);
+    return builtIn.isEmpty() ? QImage() : loadPictureFile(builtIn.toStdString());
 }
 
 // ---------------------------------------------------------------------------
@@ -112,8 +123,9 @@ void OBJECTSOURCEBMP::DRAW()
 {
     const GraphicsState& g = state();
     const QImage loaded =
-        USOURCE_.image.isNull() ? loadPictureFile(USOURCE_.fileName) : USOURCE_.image;
-    if (loaded.isNull())
+        USOURCE_.image.isNull() ? loadNamedPicture(USOURCE_.fileName) : USOURCE_.image;
+    missing = loaded.isNull();
+    if (missing)
         return;
     const QImage source = turnedPicture(loaded, NTURN_);
     const int w = source.width(), h = source.height();

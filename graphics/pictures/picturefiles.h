@@ -10,8 +10,10 @@
 // are written through a temporary file renamed over the name.
 //
 // Picture sources of OBJECTSOURCEBMP: a picture file (any format Qt's image
-// readers know, read with an allocation limit), or a picture the caller
-// holds (never changed). Placement NANCHOR_: 101 at the device position of
+// readers know, read with an allocation limit), a built-in picture named by
+// a string that names no file, or a picture the caller holds (never
+// changed). A source that gives no picture draws nothing and is reported
+// by the shape (missing). Placement NANCHOR_: 101 at the device position of
 // the world origin at natural size; 102 tiles over the canvas from its top
 // left corner; 103 stretched over the canvas; other codes at the world point
 // moved by the anchor code, at natural size when FWIDTH_ or FHEIGHT_ is 0,
@@ -38,6 +40,12 @@
 // as they go; pictures above the allocation limit (in MiB) are refused. A
 // null image when the file is missing, unreadable or refused.
 QImage loadPictureFile(const std::string& fileName, int allocationLimitMiB = 256);
+
+// A picture named by a string: a picture file (the program's resource paths
+// ":/..." included), or else the name of one of the program's built-in
+// pictures, matched without regard to case ("BMPSCULPT"). A null image when
+// the string names neither.
+QImage loadNamedPicture(const std::string& name);
 
 // Common part of the canvas writers.
 class OBJECTCANVASCAPTURE : public OBJECTSHAPE {
@@ -82,6 +90,10 @@ public:
     std::uint16_t NTURN_;
     bool LTRANSMODE_;
     std::uint32_t NTRANSCOLOR_;
+    // After DRAW: true when no picture could be had from the source (a
+    // file or built-in picture of that name does not exist, or cannot be
+    // read); then nothing was drawn.
+    bool missing = false;
 };
 
 // The picture after a turn code (QImage rows from the top).

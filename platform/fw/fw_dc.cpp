@@ -195,6 +195,10 @@ int DC::setTextAlign(int flags)
 {
     return std::exchange(textAlign_, flags);
 }
+int DC::setPolyFillMode(int mode)
+{
+    return std::exchange(polyFillMode_, mode);
+}
 
 DC::State DC::state() const
 {
@@ -944,9 +948,9 @@ void DC::polygon(std::span<const QPoint> points)
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null && dev.size() >= 3) {
-            // Interior by alternate filling over pixel centres.
+            // Interior by the fill mode over pixel centres.
             QPainterPath fillPath;
-            fillPath.setFillRule(Qt::OddEvenFill);
+            fillPath.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
             fillPath.addPolygon(QPolygonF(dev).translated(0.5, 0.5));
             p.setPen(Qt::NoPen);
             p.setBrush(Impl::qbrush(brush_));
@@ -986,7 +990,7 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null) {
             QPainterPath fillPath;
-            fillPath.setFillRule(Qt::OddEvenFill);
+            fillPath.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
             for (const auto& part : parts)
                 if (part.size() >= 3) {
                     QPolygonF poly;

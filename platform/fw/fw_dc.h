@@ -117,6 +117,9 @@ enum : int {
 // Background modes.
 enum : int { BKMODE_TRANSPARENT = 1, BKMODE_OPAQUE = 2 };
 
+// Polygon fill modes: alternate (even-odd) and winding (non-zero).
+enum : int { ALTERNATE = 1, WINDING = 2 };
+
 // Mix modes (ROP2).
 enum : int {
     R2_BLACK = 1,
@@ -306,6 +309,10 @@ public:
     COLORREF setBkColor(COLORREF c);
     COLORREF setTextColor(COLORREF c);
     int setTextAlign(int flags);
+    // How polygon and poly-polygon interiors are filled (ALTERNATE or
+    // WINDING; other values count as ALTERNATE).
+    int setPolyFillMode(int mode);
+    int polyFillMode() const { return polyFillMode_; }
     const Pen& pen() const { return pen_; }
     const Brush& brush() const { return brush_; }
     const LogFont& font() const { return font_; }
@@ -348,10 +355,10 @@ public:
     void arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
     void chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
     void pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey);
-    // Alternate (even-odd) filling.
+    // Filled by the polygon fill mode (alternate unless set otherwise).
     void polygon(std::span<const QPoint> points);
     // Several polygons in one figure: part k is the next counts[k] points;
-    // the interiors of all parts are filled together by alternate filling,
+    // the interiors of all parts are filled together by the polygon fill mode,
     // each part is outlined as a closed figure. The counts must not ask for
     // more points than given (the call draws nothing then).
     void polyPolygon(std::span<const QPoint> points, std::span<const int> counts);
@@ -402,6 +409,7 @@ private:
     COLORREF bkColor_ = RGB(255, 255, 255);
     COLORREF textColor_ = RGB(0, 0, 0);
     int textAlign_ = TA_LEFT | TA_TOP;
+    int polyFillMode_ = ALTERNATE;
     QPoint position_;
     std::optional<QRect> clip_;
 };

@@ -14,21 +14,21 @@ class GridAnalysisTest : public GridTest {
 protected:
     GridAnalysisTest()
     {
-        punktDateien(tmp.file("quelle.txt"), tmp.file("ziel.txt"), kGrs80, kGrs80);
+        pointFiles(tmp.file("quelle.txt"), tmp.file("ziel.txt"), kGrs80, kGrs80);
         engine.lAnalyseGueltig = false;
         engine.lBreiteGueltig = engine.lLaengeGueltig = false;
     }
 
     // Writes both point files (format 3: longitude, latitude, height); the
     // target points lie 1" north of the source points.
-    void dateien(const std::vector<Punkt>& p)
+    void writePointFiles(const std::vector<TestPoint>& p)
     {
         std::ostringstream q, z;
         q.imbue(std::locale::classic());
         z.imbue(std::locale::classic());
         q.precision(12);
         z.precision(12);
-        for (const Punkt& x : p) {
+        for (const TestPoint& x : p) {
             q << x[0] << ' ' << x[1] << ' ' << x[2] << '\n';
             z << x[0] << ' ' << x[1] + 1.0 / 3600.0 << ' ' << x[2] << '\n';
         }
@@ -37,35 +37,35 @@ protected:
     }
 
     // n points spread between the given extremes (the first two carry them).
-    static std::vector<Punkt> verteilt(int n, double s, double nn, double w, double e)
+    static std::vector<TestPoint> spread(int n, double s, double nn, double w, double e)
     {
-        std::vector<Punkt> p = {{w, s, 0.0}, {e, nn, 0.0}};
+        std::vector<TestPoint> p = {{w, s, 0.0}, {e, nn, 0.0}};
         for (int k = 2; k < n; ++k)
             p.push_back({w + (e - w) * ((k * 37) % 101) / 101.0,
                          s + (nn - s) * ((k * 59) % 103) / 103.0, 0.0});
         return p;
     }
 
-    std::string feld(const char* name) { return host.texts[name]; }
+    std::string field(const char* name) { return host.texts[name]; }
 };
 
 // 100 points spanning 50.1234567..51.7654321 N and 6.5..9.2512345 E.
 TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
 {
-    dateien(verteilt(100, 50.1234567, 51.7654321, 6.5, 9.2512345));
+    writePointFiles(spread(100, 50.1234567, 51.7654321, 6.5, 9.2512345));
     engine.BUTANALYSIEREN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
-    EXPECT_EQ(feld("S_LAT"), "49.9592591667");
-    EXPECT_EQ(feld("N_LAT"), "51.9296291667");
-    EXPECT_EQ(feld("W_LON"), "6.2248766667");
-    EXPECT_EQ(feld("E_LON"), "9.5263566667");
-    EXPECT_EQ(feld("LAT_INC"), "591.1110000000");
-    EXPECT_EQ(feld("LON_INC"), "990.4440000000");
-    EXPECT_EQ(feld("MASHLAT"), "12");
-    EXPECT_EQ(feld("MASHLON"), "12");
-    EXPECT_EQ(feld("POINTCOUNT"), "169");
-    EXPECT_EQ(engine.MashLat, 12);
-    EXPECT_EQ(engine.GS_COUNT, 169);
+    EXPECT_EQ(field("S_LAT"), "49.9592591667");
+    EXPECT_EQ(field("N_LAT"), "51.9296291667");
+    EXPECT_EQ(field("W_LON"), "6.2248766667");
+    EXPECT_EQ(field("E_LON"), "9.5263566667");
+    EXPECT_EQ(field("LAT_INC"), "591.1110000000");
+    EXPECT_EQ(field("LON_INC"), "990.4440000000");
+    EXPECT_EQ(field("MASHLAT"), "12");
+    EXPECT_EQ(field("MASHLON"), "12");
+    EXPECT_EQ(field("POINTCOUNT"), "169");
+    EXPECT_EQ(engine.grid.MashLat, 12);
+    EXPECT_EQ(engine.grid.GS_COUNT, 169);
     EXPECT_TRUE(engine.lAnalyseGueltig && engine.lBreiteGueltig && engine.lLaengeGueltig);
     EXPECT_EQ(engine.nPunkte, 100u);
     EXPECT_EQ(engine.pKoordQuelle.points(), 100u);
@@ -87,40 +87,40 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
     std::filesystem::remove(host.files.source);
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
-    EXPECT_EQ(knotenSaetze(datei()).size(), 169u);
+    EXPECT_EQ(nodeRecordTexts(fileText()).size(), 169u);
 }
 
 TEST_F(GridAnalysisTest, MeshCountFollowsTheNumberOfPoints)
 {
     const struct {
-        int punkte;
-        const char* maschen;
+        int pointCount;
+        const char* meshes;
         const char* nodes;
-    } faelle[] = {{5, "4", "25"}, {30, "7", "64"}, {62251, "252", "64009"}};
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.punkte);
-        dateien(verteilt(f.punkte, 50.0, 51.0, 8.0, 9.0));
+    } cases[] = {{5, "4", "25"}, {30, "7", "64"}, {62251, "252", "64009"}};
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.pointCount);
+        writePointFiles(spread(f.pointCount, 50.0, 51.0, 8.0, 9.0));
         host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
         engine.BUTANALYSIEREN();
-        EXPECT_EQ(feld("MASHLAT"), f.maschen);
-        EXPECT_EQ(feld("MASHLON"), f.maschen);
-        EXPECT_EQ(feld("POINTCOUNT"), f.nodes);
+        EXPECT_EQ(field("MASHLAT"), f.meshes);
+        EXPECT_EQ(field("MASHLON"), f.meshes);
+        EXPECT_EQ(field("POINTCOUNT"), f.nodes);
     }
     EXPECT_TRUE(host.questions.empty());
 }
 
 TEST_F(GridAnalysisTest, PointsOnOneParallelSpanNoArea)
 {
-    std::vector<Punkt> p;
+    std::vector<TestPoint> p;
     for (int k = 0; k < 8; ++k)
         p.push_back({8.0 + 0.1 * k, 50.0 + 1e-9 * k, 0.0}); // all round to one 0.001"
-    dateien(p);
+    writePointFiles(p);
     host.texts["S_LAT"] = "1";
     engine.BUTANALYSIEREN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M21 #"});
-    EXPECT_EQ(feld("S_LAT"), "");
-    EXPECT_EQ(feld("MASHLAT"), "");
-    EXPECT_EQ(engine.GS_COUNT, 0);
+    EXPECT_EQ(field("S_LAT"), "");
+    EXPECT_EQ(field("MASHLAT"), "");
+    EXPECT_EQ(engine.grid.GS_COUNT, 0);
     EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
     EXPECT_TRUE(engine.pKoordQuelle.isNull());
     EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
@@ -132,27 +132,27 @@ TEST_F(GridAnalysisTest, PointsOnOneParallelSpanNoArea)
 // Points a few centimetres apart: the increments would round to zero.
 TEST_F(GridAnalysisTest, IncrementThatRoundsToZeroIsRefused)
 {
-    std::vector<Punkt> p;
+    std::vector<TestPoint> p;
     for (int k = 0; k < 100; ++k)
         p.push_back({8.0 + 1e-7 * (k % 10), 50.0 + 1e-7 * (k / 10), 0.0});
-    dateien(p);
+    writePointFiles(p);
     engine.BUTANALYSIEREN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M192 #"});
     EXPECT_FALSE(engine.lBreiteGueltig);
-    EXPECT_EQ(engine.LAT_INC, 0.0);
+    EXPECT_EQ(engine.grid.LAT_INC, 0.0);
 }
 
 TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
 {
-    dateien(verteilt(20, 50.0, 51.0, 8.0, 9.0));
+    writePointFiles(spread(20, 50.0, 51.0, 8.0, 9.0));
     engine.BUTANALYSIEREN();
     ASSERT_TRUE(engine.lAnalyseGueltig);
-    const std::string vorher = feld("S_LAT");
+    const std::string before = field("S_LAT");
     host.answers = {false};
     engine.BUTANALYSIEREN();
     EXPECT_EQ(host.questions, std::vector<std::string>{"M85 #"});
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
-    EXPECT_EQ(feld("S_LAT"), vorher);
+    EXPECT_EQ(field("S_LAT"), before);
     EXPECT_FALSE(engine.lAnalyseGueltig);
     EXPECT_EQ(engine.pKoordQuelle.points(), 20u); // blocks stay, stale
     EXPECT_TRUE(engine.lBreiteGueltig);
@@ -172,7 +172,7 @@ TEST_F(GridAnalysisTest, PressWhileBusyOnlyAsksToCancel)
 
 class GridAxisTest : public GridTest {
 protected:
-    void achse(const char* s, const char* n, const char* inc, const char* mashlon = "3")
+    void axis(const char* s, const char* n, const char* inc, const char* mashlon = "3")
     {
         host.texts["S_LAT"] = s;
         host.texts["N_LAT"] = n;
@@ -185,24 +185,24 @@ protected:
 TEST_F(GridAxisTest, EditedFieldDecidesWhichLimitMoves)
 {
     const struct {
-        const char* feld;
+        const char* field;
         const char* s;
         const char* n;
-    } faelle[] = {{"S_LAT", "50.0000000000", "51.1666666667"},
-                  {"N_LAT", "49.8333333333", "51.0000000000"},
-                  {"LAT_INC", "49.9166666667", "51.0833333333"},
-                  {"MASHLAT", "50.0000000000", "51.0000000000"}};
-    for (const auto& f : faelle) {
-        SCOPED_TRACE(f.feld);
-        achse("50", "51", "700");
-        engine.NTV2LATCALC(f.feld);
+    } cases[] = {{"S_LAT", "50.0000000000", "51.1666666667"},
+                 {"N_LAT", "49.8333333333", "51.0000000000"},
+                 {"LAT_INC", "49.9166666667", "51.0833333333"},
+                 {"MASHLAT", "50.0000000000", "51.0000000000"}};
+    for (const auto& f : cases) {
+        SCOPED_TRACE(f.field);
+        axis("50", "51", "700");
+        engine.NTV2LATCALC(f.field);
         EXPECT_EQ(host.texts["S_LAT"], f.s);
         EXPECT_EQ(host.texts["N_LAT"], f.n);
         EXPECT_EQ(host.texts["LAT_INC"], "700.0000000000");
         EXPECT_EQ(host.texts["MASHLAT"], "6");
         EXPECT_EQ(host.texts["POINTCOUNT"], "28");
-        EXPECT_EQ(engine.MashLat, 6);
-        EXPECT_EQ(engine.MashLon, 3);
+        EXPECT_EQ(engine.grid.MashLat, 6);
+        EXPECT_EQ(engine.grid.MashLon, 3);
         EXPECT_TRUE(engine.lBreiteGueltig);
     }
 }
@@ -213,9 +213,9 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         const char* s;
         const char* n;
         const char* inc;
-        const char* fehler; // nullptr: accepted
+        const char* error; // nullptr: accepted
         const char* mashlon = "3";
-    } faelle[] = {
+    } cases[] = {
         {"50", "51", "1800", nullptr},     // two meshes
         {"50", "51", "1800.001", "M67 #"}, // not even two
         {"50", "50", "700", "M66 #"},      // no extent
@@ -228,38 +228,38 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         // A count for the other axis beyond any grid is refused, not wrapped.
         {"50", "51", "1800", "M191 9999999", "99999999999999999999"},
     };
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         SCOPED_TRACE(f.inc);
         host.messages.clear();
         engine.lBreiteGueltig = true;
-        engine.MashLat = 77;
+        engine.grid.MashLat = 77;
         host.texts["MASHLAT"] = "77";
-        achse(f.s, f.n, f.inc, f.mashlon);
+        axis(f.s, f.n, f.inc, f.mashlon);
         engine.NTV2LATCALC("S_LAT");
-        if (f.fehler) {
-            EXPECT_EQ(host.errors(), std::vector<std::string>{f.fehler});
+        if (f.error) {
+            EXPECT_EQ(host.errors(), std::vector<std::string>{f.error});
             EXPECT_FALSE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.MashLat, 77);
+            EXPECT_EQ(engine.grid.MashLat, 77);
             EXPECT_EQ(host.texts["MASHLAT"], "77");
         } else {
             EXPECT_TRUE(host.errors().empty());
             EXPECT_TRUE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.MashLat, 2);
+            EXPECT_EQ(engine.grid.MashLat, 2);
         }
     }
 }
 
 TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)
 {
-    achse("50", "", "700");
+    axis("50", "", "700");
     engine.lBreiteGueltig = true;
     engine.NTV2LATCALC("S_LAT");
     EXPECT_TRUE(engine.lBreiteGueltig);
     EXPECT_TRUE(host.texts["MASHLAT"].empty());
 
-    achse("50", "51", "700", "");
+    axis("50", "51", "700", "");
     engine.NTV2LATCALC("S_LAT");
-    EXPECT_EQ(engine.MashLon, 1);
+    EXPECT_EQ(engine.grid.MashLon, 1);
     EXPECT_EQ(host.texts["POINTCOUNT"], "14");
 }
 
@@ -269,13 +269,13 @@ TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)
 // limit, and its northern limit moves by no more than the last decimal.
 TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
 {
-    const char* const sueden[] = {"50", "-33.1234567", "47.9592591667"};
+    const char* const south[] = {"50", "-33.1234567", "47.9592591667"};
     const double incs[] = {700.0, 591.111, 0.35, 990.444};
-    const char* const felder[] = {"S_LAT", "N_LAT", "LAT_INC"};
-    std::string abweichend;
-    for (const char* s : sueden)
+    const char* const fields[] = {"S_LAT", "N_LAT", "LAT_INC"};
+    std::string deviating;
+    for (const char* s : south)
         for (const double inc : incs)
-            for (const char* feld : felder)
+            for (const char* field : fields)
                 for (int m = 2; m <= 60; ++m) {
                     // A northern limit half a mesh short of m meshes (two
                     // meshes exactly, since fewer than two are refused).
@@ -283,24 +283,23 @@ TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
                     const double share = m == 2 ? 2.0 : m - 0.5;
                     std::snprintf(n, sizeof n, "%.10f", std::stod(s) + share * inc / 3600.0);
                     std::snprintf(i, sizeof i, "%.10f", inc);
-                    achse(s, n, i);
-                    engine.NTV2LATCALC(feld);
-                    const std::string gespeichert[] = {host.texts["S_LAT"], host.texts["N_LAT"],
-                                                       host.texts["LAT_INC"]};
-                    const std::string maschen = host.texts["MASHLAT"];
-                    achse(gespeichert[0].c_str(), gespeichert[1].c_str(), gespeichert[2].c_str());
+                    axis(s, n, i);
+                    engine.NTV2LATCALC(field);
+                    const std::string saved[] = {host.texts["S_LAT"], host.texts["N_LAT"],
+                                                 host.texts["LAT_INC"]};
+                    const std::string meshes = host.texts["MASHLAT"];
+                    axis(saved[0].c_str(), saved[1].c_str(), saved[2].c_str());
                     engine.NTV2LATCALC("S_LAT");
-                    const double nVorher = std::stod(gespeichert[1]);
-                    const double nNachher = std::stod(host.texts["N_LAT"]);
-                    if (maschen != std::to_string(m) || host.texts["MASHLAT"] != maschen ||
-                        host.texts["S_LAT"] != gespeichert[0] ||
-                        std::fabs(nNachher - nVorher) > 1.5e-10)
-                        abweichend += std::string(s) + " " + i + " " + feld + " m " +
-                                      std::to_string(m) + ": " + maschen + " -> " +
-                                      host.texts["MASHLAT"] + " N " + gespeichert[1] + " -> " +
-                                      host.texts["N_LAT"] + "\n";
+                    const double nBefore = std::stod(saved[1]);
+                    const double nAfter = std::stod(host.texts["N_LAT"]);
+                    if (meshes != std::to_string(m) || host.texts["MASHLAT"] != meshes ||
+                        host.texts["S_LAT"] != saved[0] || std::fabs(nAfter - nBefore) > 1.5e-10)
+                        deviating += std::string(s) + " " + i + " " + field + " m " +
+                                     std::to_string(m) + ": " + meshes + " -> " +
+                                     host.texts["MASHLAT"] + " N " + saved[1] + " -> " +
+                                     host.texts["N_LAT"] + "\n";
                 }
-    EXPECT_EQ(abweichend, "");
+    EXPECT_EQ(deviating, "");
     EXPECT_TRUE(host.errors().empty());
 }
 
@@ -309,7 +308,7 @@ TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
 // whole number of meshes keeps that number (not one more).
 TEST_F(GridAxisTest, LimitsStoredWithTenDecimalsKeepTheirMeshCount)
 {
-    achse("49.9592591667", "51.9296291667", "591.1110000000", "12");
+    axis("49.9592591667", "51.9296291667", "591.1110000000", "12");
     engine.NTV2LATCALC("S_LAT");
     EXPECT_EQ(host.texts["MASHLAT"], "12");
     EXPECT_EQ(host.texts["N_LAT"], "51.9296291667");

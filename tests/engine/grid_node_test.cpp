@@ -11,7 +11,7 @@
 #include <cmath>
 #include <random>
 
-using gridtest::Punkt;
+using gridtest::TestPoint;
 
 namespace {
 
@@ -19,8 +19,8 @@ namespace {
 // 8..9 E; node (4, 4) lies at 50.5 N, 8.5 E.
 constexpr double kInc = 0.125;
 
-struct Lauf {
-    std::vector<std::string> saetze; // records in file order
+struct NodeRun {
+    std::vector<std::string> recordLines; // records in file order
     std::vector<NodeResult> results;
     uint32_t withoutLocal = 0;
 };
@@ -30,14 +30,14 @@ protected:
     GridNodeTest() { terrakit::setdllinit(); }
 
     // A point with its own shift: dphi north, dlam WEST, in arc seconds.
-    void punkt(double lon, double lat, double dphi, double dlam)
+    void point(double lon, double lat, double dphi, double dlam)
     {
         source.push_back({lon, lat, 0.0});
         target.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
     }
 
     // Computes every node in file order, through the index or by plain scan.
-    Lauf compute(GridModel model, bool writeAccuracy = true, bool mitIndex = true)
+    NodeRun compute(GridModel model, bool writeAccuracy = true, bool withIndex = true)
     {
         KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
         GridJob job;
@@ -47,35 +47,35 @@ protected:
         job.sourceAxes = sourceAxes;
         job.targetAxes = targetAxes;
         job.helmert = helmert;
-        job.S_LAT = 50.0;
-        job.N_LAT = 51.0;
-        job.W_LON = 8.0;
-        job.E_LON = 9.0;
-        job.LAT_INC = kInc;
-        job.LON_INC = kInc;
-        job.MashLat = 8;
-        job.MashLon = 8;
+        job.grid.S_LAT = 50.0;
+        job.grid.N_LAT = 51.0;
+        job.grid.W_LON = 8.0;
+        job.grid.E_LON = 9.0;
+        job.grid.LAT_INC = kInc;
+        job.grid.LON_INC = kInc;
+        job.grid.MashLat = 8;
+        job.grid.MashLon = 8;
         job.model = model;
         job.writeAccuracy = writeAccuracy;
         PointIndex index;
-        if (mitIndex) {
+        if (withIndex) {
             index.build(job.source, job.n, kInc, kInc);
             job.index = &index;
         }
         NodeComputer computer(job);
         NodeSequence sequence(job);
-        Lauf lauf;
+        NodeRun run;
         for (int32_t i = 0; i <= 8; ++i)
             for (int32_t j = 0; j <= 8; ++j) {
                 NodeResult e;
                 computer.compute(i, j, e);
                 EXPECT_EQ(e.error, 0);
-                sequence.resolve(j, e, lauf.withoutLocal);
+                sequence.resolve(j, e, run.withoutLocal);
                 EXPECT_TRUE(e.fits);
-                lauf.saetze.push_back(e.record);
-                lauf.results.push_back(e);
+                run.recordLines.push_back(e.record);
+                run.results.push_back(e);
             }
-        return lauf;
+        return run;
     }
 
     static std::string record(double dphi, double dlam, double q)
@@ -85,9 +85,9 @@ protected:
         return s;
     }
 
-    static constexpr std::size_t kMitte = 4 * 9 + 4; // node at 50.5 N, 8.5 E
+    static constexpr std::size_t kMiddle = 4 * 9 + 4; // node at 50.5 N, 8.5 E
 
-    std::vector<Punkt> source, target;
+    std::vector<TestPoint> source, target;
     std::array<double, 7> helmert{};
     EllipsoidAxes sourceAxes = gridtest::kGrs80, targetAxes = gridtest::kGrs80;
 };
@@ -96,11 +96,11 @@ TEST_F(GridNodeTest, NodeOnAPointTakesThatPointsShift)
 {
     const double d = 0.0625 * 0.9; // within half a mesh, outside the snap window
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
-        punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
-    punkt(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5); // in the snap window (0.025 degrees)
+        point(8.5 + dl, 50.5 + db, 1.0, 2.0);
+    point(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5); // in the snap window (0.025 degrees)
     for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced})
-        EXPECT_EQ(compute(m).saetze[kMitte], "  0.250000 -0.500000  1.000000  1.000000");
-    EXPECT_EQ(compute(GridModel::GridWide, false).saetze[kMitte],
+        EXPECT_EQ(compute(m).recordLines[kMiddle], "  0.250000 -0.500000  1.000000  1.000000");
+    EXPECT_EQ(compute(GridModel::GridWide, false).recordLines[kMiddle],
               "  0.250000 -0.500000  0.000000  0.000000");
 }
 
@@ -111,9 +111,9 @@ TEST_F(GridNodeTest, SixPointsWithinHalfAMeshGiveALocalEstimate)
 {
     const double d = 0.0625 * 0.9;
     for (auto [dl, db] : {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}})
-        punkt(8.5 + dl, 50.5 + db, 1.0, 2.0);
-    const Lauf lauf = compute(GridModel::GridWide);
-    const std::string& s = lauf.saetze[kMitte];
+        point(8.5 + dl, 50.5 + db, 1.0, 2.0);
+    const NodeRun run = compute(GridModel::GridWide);
+    const std::string& s = run.recordLines[kMiddle];
     EXPECT_NEAR(std::stod(s.substr(0, 10)), 1.0, 2e-6);
     EXPECT_NEAR(std::stod(s.substr(10, 10)), 2.0, 2e-6);
     EXPECT_EQ(s.substr(20), "  1.000000  1.000000"); // step 1
@@ -123,22 +123,22 @@ TEST_F(GridNodeTest, FewPointsNearbyGiveTheNearestOnesShift)
 {
     // Three points within half a mesh, none within 0.2 meshes: the nearest
     // one (0.03 degrees away) supplies the shift with accuracy 0.75.
-    punkt(8.5 + 0.05, 50.5, 3.0, 4.0);
-    punkt(8.5, 50.5 - 0.03, -1.5, 0.5);
-    punkt(8.5 - 0.04, 50.5 + 0.04, 7.0, 7.0);
-    const Lauf lauf = compute(GridModel::ValidityAreas);
-    EXPECT_EQ(lauf.saetze[kMitte], " -1.500000  0.500000  0.750000  0.750000");
+    point(8.5 + 0.05, 50.5, 3.0, 4.0);
+    point(8.5, 50.5 - 0.03, -1.5, 0.5);
+    point(8.5 - 0.04, 50.5 + 0.04, 7.0, 7.0);
+    const NodeRun run = compute(GridModel::ValidityAreas);
+    EXPECT_EQ(run.recordLines[kMiddle], " -1.500000  0.500000  0.750000  0.750000");
 }
 
 TEST_F(GridNodeTest, EqualDistancesGoToThePointFirstInOrder)
 {
     // Offsets of 2^-6 degrees are exact: both points lie exactly equally far.
-    punkt(8.5 + 0.015625, 50.5, 0.125, 0.0);
-    punkt(8.5 - 0.015625, 50.5, 0.5, 0.0);
-    EXPECT_EQ(compute(GridModel::ValidityAreas).saetze[kMitte], record(0.125, 0.0, 1.0));
+    point(8.5 + 0.015625, 50.5, 0.125, 0.0);
+    point(8.5 - 0.015625, 50.5, 0.5, 0.0);
+    EXPECT_EQ(compute(GridModel::ValidityAreas).recordLines[kMiddle], record(0.125, 0.0, 1.0));
     std::swap(source[0], source[1]);
     std::swap(target[0], target[1]);
-    EXPECT_EQ(compute(GridModel::ValidityAreas).saetze[kMitte], record(0.5, 0.0, 1.0));
+    EXPECT_EQ(compute(GridModel::ValidityAreas).recordLines[kMiddle], record(0.5, 0.0, 1.0));
 }
 
 TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
@@ -146,7 +146,7 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
     // Five points near the south-eastern corner; the north-western corner
     // (node 80) has none within 4 meshes.
     for (int k = 0; k < 5; ++k)
-        punkt(8.99 - 0.01 * k, 50.01 + 0.005 * k, 0.1 * k, 0.2);
+        point(8.99 - 0.01 * k, 50.01 + 0.005 * k, 0.1 * k, 0.2);
     // All-points transformation: a geocentric translation of 100, -50, 20 m.
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
     const double lam = 9.0 - 8 * kInc, phi = 50.0 + 8 * kInc;
@@ -155,36 +155,37 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
                                        "+step", "+inv", "+proj=cart", "+ellps=GRS80"},
                                       {{lam, phi, 0.0}});
     ASSERT_EQ(proj.size(), 1u) << "cct is needed";
-    const std::string allePunkte =
+    const std::string everyPoint =
         record((proj[0][1] - phi) * 3600.0, (lam - proj[0][0]) * 3600.0, 0.0);
 
-    const Lauf weit = compute(GridModel::GridWide);
+    const NodeRun wide = compute(GridModel::GridWide);
     // Agreement to the last written digit: compare the numbers, 1e-6".
-    EXPECT_NEAR(std::stod(weit.saetze[80].substr(0, 10)), std::stod(allePunkte.substr(0, 10)),
+    EXPECT_NEAR(std::stod(wide.recordLines[80].substr(0, 10)), std::stod(everyPoint.substr(0, 10)),
                 1.1e-6);
-    EXPECT_NEAR(std::stod(weit.saetze[80].substr(10, 10)), std::stod(allePunkte.substr(10, 10)),
-                1.1e-6);
-    EXPECT_EQ(weit.saetze[80].substr(20), "  0.000000  0.000000");
+    EXPECT_NEAR(std::stod(wide.recordLines[80].substr(10, 10)),
+                std::stod(everyPoint.substr(10, 10)), 1.1e-6);
+    EXPECT_EQ(wide.recordLines[80].substr(20), "  0.000000  0.000000");
 
-    const Lauf gueltig = compute(GridModel::ValidityAreas, false);
-    EXPECT_EQ(gueltig.saetze[80], "  0.000000  0.000000-99.000000-99.000000");
-    EXPECT_EQ(gueltig.withoutLocal, 81u); // five points never make a local estimate
+    const NodeRun validity = compute(GridModel::ValidityAreas, false);
+    EXPECT_EQ(validity.recordLines[80], "  0.000000  0.000000-99.000000-99.000000");
+    EXPECT_EQ(validity.withoutLocal, 81u); // five points never make a local estimate
 }
 
 TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
 {
     for (int k = 0; k < 5; ++k)
-        punkt(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
+        point(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
-    const Lauf lauf = compute(GridModel::Forced);
-    ASSERT_EQ(lauf.saetze.size(), 81u);
-    EXPECT_NE(lauf.saetze[0], lauf.saetze[1]); // two positions, two all-points shifts
-    EXPECT_NE(lauf.saetze[0].substr(0, 20), "  0.000000  0.000000");
+    const NodeRun run = compute(GridModel::Forced);
+    ASSERT_EQ(run.recordLines.size(), 81u);
+    EXPECT_NE(run.recordLines[0], run.recordLines[1]); // two positions, two all-points shifts
+    EXPECT_NE(run.recordLines[0].substr(0, 20), "  0.000000  0.000000");
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
-            EXPECT_EQ(lauf.saetze[static_cast<std::size_t>(9 * i + j)], lauf.saetze[j == 0 ? 0 : 1])
+            EXPECT_EQ(run.recordLines[static_cast<std::size_t>(9 * i + j)],
+                      run.recordLines[j == 0 ? 0 : 1])
                 << "row " << i << " column " << j;
-    EXPECT_EQ(lauf.withoutLocal, 81u);
+    EXPECT_EQ(run.withoutLocal, 81u);
 }
 
 // Between two ellipsoids the geographic shift changes with position by some
@@ -217,7 +218,7 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
     targetAxes = gridtest::kGrs80;
     helmert = gridtest::kBesselToGrs80Parameters;
 
-    std::vector<Punkt> nodes;
+    std::vector<TestPoint> nodes;
     for (int i = 0; i <= 8; ++i)
         for (int j = 0; j <= 8; ++j)
             nodes.push_back({9.0 - j * kInc, 50.0 + i * kInc, 0.0});
@@ -226,11 +227,11 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
 
     for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced}) {
         SCOPED_TRACE(static_cast<int>(m));
-        const Lauf lauf = compute(m);
+        const NodeRun run = compute(m);
         int snapped = 0, unsnapped = 0, discarded = 0, local = 0, allPoints = 0;
         for (std::size_t k = 0; k < nodes.size(); ++k) {
-            const NodeResult& e = lauf.results[k];
-            const std::string& s = lauf.saetze[k];
+            const NodeResult& e = run.results[k];
+            const std::string& s = run.recordLines[k];
             if (m == GridModel::ValidityAreas && !e.local && !e.nearest) {
                 EXPECT_EQ(s, "  0.000000  0.000000-99.000000-99.000000");
                 continue;
@@ -256,7 +257,8 @@ TEST_F(GridNodeTest, ExactHelmertBetweenTwoEllipsoidsIsReproducedAtEveryNode)
         if (m == GridModel::GridWide) {
             EXPECT_GT(allPoints, 0);
         }
-        EXPECT_EQ(lauf.saetze, compute(m, true, false).saetze) << "index and plain scan differ";
+        EXPECT_EQ(run.recordLines, compute(m, true, false).recordLines)
+            << "index and plain scan differ";
     }
 }
 
@@ -266,13 +268,13 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
     for (int k = 0; k < 300; ++k) {
         const double lon = 7.9 + std::fmod(k * 0.0371, 1.2);
         const double lat = 49.9 + std::fmod(k * 0.0537, 1.2);
-        punkt(lon, lat, std::sin(k) * 0.3, std::cos(k) * 0.2);
+        point(lon, lat, std::sin(k) * 0.3, std::cos(k) * 0.2);
     }
-    punkt(8.5 + 4 * kInc, 50.5, 1.0, 1.0); // exactly on the 4-mesh window's edge
+    point(8.5 + 4 * kInc, 50.5, 1.0, 1.0); // exactly on the 4-mesh window's edge
     for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced}) {
-        const Lauf a = compute(m, true, true);
-        const Lauf b = compute(m, true, false);
-        EXPECT_EQ(a.saetze, b.saetze) << static_cast<int>(m);
+        const NodeRun a = compute(m, true, true);
+        const NodeRun b = compute(m, true, false);
+        EXPECT_EQ(a.recordLines, b.recordLines) << static_cast<int>(m);
         EXPECT_EQ(a.withoutLocal, b.withoutLocal);
     }
 }
@@ -280,34 +282,34 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
 // The index alone: points on a coarse lattice (many of them exactly on
 // cell borders and window bounds) and windows whose bounds are point
 // coordinates, computed the way the node windows compute them.
-TEST(PunktIndexTest, QueriesEqualAPlainScan)
+TEST(PointIndexTest, QueriesEqualAPlainScan)
 {
-    std::mt19937_64 zufall(3);
-    std::uniform_int_distribution<int> stufe(0, 400);
+    std::mt19937_64 rng(3);
+    std::uniform_int_distribution<int> latticeStep(0, 400);
     std::vector<double> block;
     const uint32_t n = 3000;
     for (uint32_t k = 0; k < n; ++k) {
-        block.push_back(8.0 + stufe(zufall) * 0.0025);  // longitude
-        block.push_back(50.0 + stufe(zufall) * 0.0025); // latitude
+        block.push_back(8.0 + latticeStep(rng) * 0.0025);  // longitude
+        block.push_back(50.0 + latticeStep(rng) * 0.0025); // latitude
         block.push_back(0.0);
     }
     block[3 * 17] = std::nan(""); // never returned
-    for (double zelle : {0.0025, 0.01, 0.3, 5.0}) {
+    for (double cell : {0.0025, 0.01, 0.3, 5.0}) {
         PointIndex index;
-        index.build(block.data(), n, zelle, zelle);
-        std::vector<uint32_t> ist;
+        index.build(block.data(), n, cell, cell);
+        std::vector<uint32_t> actual;
         for (int q = 0; q < 400; ++q) {
-            const uint32_t p = static_cast<uint32_t>(zufall() % n);
+            const uint32_t p = static_cast<uint32_t>(rng() % n);
             const double lam0 = block[3 * p], phi0 = block[3 * p + 1];
             const double w = (q % 9) * 0.0025 + (q % 2 ? 0.0 : 0.00125);
-            index.query(phi0 - w, phi0 + w, lam0 - w, lam0 + w, ist);
-            std::vector<uint32_t> soll;
+            index.query(phi0 - w, phi0 + w, lam0 - w, lam0 + w, actual);
+            std::vector<uint32_t> expected;
             for (uint32_t k = 0; k < n; ++k) {
                 const double lam = block[3 * k], phi = block[3 * k + 1];
                 if (phi >= phi0 - w && phi <= phi0 + w && lam >= lam0 - w && lam <= lam0 + w)
-                    soll.push_back(k);
+                    expected.push_back(k);
             }
-            ASSERT_EQ(ist, soll) << "cell " << zelle << " query " << q;
+            ASSERT_EQ(actual, expected) << "cell " << cell << " query " << q;
         }
     }
 }

@@ -25,7 +25,7 @@
 
 namespace {
 
-Ntv2Header beispiel()
+Ntv2Header example()
 {
     Ntv2Header k;
     k.systemF = "SOURCE";
@@ -35,24 +35,24 @@ Ntv2Header beispiel()
     k.target = {6377397.155, 6356078.962818189};
     k.date = {2026, 3, 7, 12, 0, 0};
     // 47..55 N, 5..16 E, half a degree: 16 x 22 meshes.
-    k.S_LAT = 47.0;
-    k.N_LAT = 55.0;
-    k.W_LON = 5.0;
-    k.E_LON = 16.0;
-    k.LAT_INC = 0.5;
-    k.LON_INC = 0.5;
-    k.GS_COUNT = 17 * 23;
+    k.grid.S_LAT = 47.0;
+    k.grid.N_LAT = 55.0;
+    k.grid.W_LON = 5.0;
+    k.grid.E_LON = 16.0;
+    k.grid.LAT_INC = 0.5;
+    k.grid.LON_INC = 0.5;
+    k.grid.GS_COUNT = 17 * 23;
     return k;
 }
 
 TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 {
     EXPECT_EQ(
-        ntv2Overview(beispiel()),
+        ntv2Overview(example()),
         "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE  1\r\nGS_TYPE SECONDS \r\nVERSION NTv2.0  \r\n"
         "SYSTEM_FSOURCE  \r\nSYSTEM_TTARGET  \r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
         "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
-    EXPECT_EQ(ntv2Subgrid(beispiel()),
+    EXPECT_EQ(ntv2Subgrid(example()),
               "SUB_NAMEGRID_1  \r\nPARENT  NONE    \r\nCREATED 20260307\r\nUPDATED 20260307\r\n"
               "S_LAT     169200.000000\r\nN_LAT     198000.000000\r\nE_LONG    -57600.000000\r\n"
               "W_LONG    -18000.000000\r\nLAT_INC     1800.000000\r\nLONG_INC    1800.000000\r\n"
@@ -62,11 +62,11 @@ TEST(Ntv2Ascii, HeadersOfAGridFrom47To55NorthAnd5To16East)
 TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 {
     EXPECT_EQ(
-        ntv2OverviewProtocol(beispiel()),
+        ntv2OverviewProtocol(example()),
         "NUM_OREC 11\r\nNUM_SREC 11\r\nNUM_FILE 1\r\nGS_TYPE  SECONDS\r\nVERSION  NTv2.0\r\n"
         "SYSTEM_F SOURCE\r\nSYSTEM_T TARGET\r\nMAJOR_F  6378137.000\r\nMINOR_F  6356752.314\r\n"
         "MAJOR_T  6377397.155\r\nMINOR_T  6356078.963\r\n");
-    EXPECT_EQ(ntv2SubgridProtocol(beispiel()),
+    EXPECT_EQ(ntv2SubgridProtocol(example()),
               "SUB_NAME GRID_1\r\nPARENT   NONE\r\nCREATED  20260307\r\nUPDATED  20260307\r\n"
               "S_LAT    169200.000000\r\nN_LAT    198000.000000\r\nE_LONG   -57600.000000\r\n"
               "W_LONG   -18000.000000\r\nLAT_INC  1800.000000\r\nLONG_INC 1800.000000\r\n"
@@ -77,8 +77,13 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
 // longer one; increments in arc seconds.
 TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 {
-    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden", 47.5, 55.0, -8.5, 16.0,
-                                       0.25, 0.125),
+    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden",
+                                       GridDefinition{.S_LAT = 47.5,
+                                                      .N_LAT = 55.0,
+                                                      .W_LON = -8.5,
+                                                      .E_LON = 16.0,
+                                                      .LAT_INC = 0.25,
+                                                      .LON_INC = 0.125}),
               "Grenzen\r\n"
               "S_LAT    [Grad]          47.5000000000\r\n"
               "N_LAT    [Grad]          55.0000000000\r\n"
@@ -91,18 +96,18 @@ TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)
 {
     const struct {
-        int32_t anzahl;
+        int32_t nodeCount;
         const char* record;
-    } faelle[] = {
+    } cases[] = {
         {999999, "GS_COUNT999999\r\n"},
         {1000000, "GS_COUNT1000000\r\n"},
         {9, "GS_COUNT     9\r\n"},
     };
-    for (const auto& f : faelle) {
-        Ntv2Header k = beispiel();
-        k.GS_COUNT = f.anzahl;
+    for (const auto& f : cases) {
+        Ntv2Header k = example();
+        k.grid.GS_COUNT = f.nodeCount;
         const std::string t = ntv2Subgrid(k);
-        EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.record) << f.anzahl;
+        EXPECT_EQ(t.substr(t.rfind("GS_COUNT")), f.record) << f.nodeCount;
     }
 }
 
@@ -111,7 +116,7 @@ TEST(Ntv2Ascii, NodeRecords)
     const struct {
         double dphi, dlam, q;
         const char* record;
-    } faelle[] = {
+    } cases[] = {
         {1.234567, -0.5, 0.5, "  1.234567 -0.500000  0.500000  0.500000"},
         {0.0, 0.0, -99.0, "  0.000000  0.000000-99.000000-99.000000"},
         // A negative zero and a tiny negative that rounds to zero carry no sign.
@@ -123,7 +128,7 @@ TEST(Ntv2Ascii, NodeRecords)
         {0.0000025, -0.0000015, 0.75, "  0.000003 -0.000002  0.750000  0.750000"},
         {0.0000005, 0.0, 0.0, "  0.000000  0.000000  0.000000  0.000000"},
     };
-    for (const auto& f : faelle) {
+    for (const auto& f : cases) {
         char record[41];
         EXPECT_TRUE(ntv2NodeRecord(f.dphi, f.dlam, f.q, record));
         EXPECT_STREQ(record, f.record);
@@ -143,20 +148,20 @@ TEST(Ntv2Ascii, ValuesBeyondTheFieldWidthAreRefused)
 // decimal (above, on and below them), zeros of both signs, field limits.
 TEST(Ntv2Ascii, RecordNumbersEqualTheLibraryFormatting)
 {
-    std::vector<double> werte = {0.0,   -0.0,        1e-7,        -4e-7,       5e-7,
-                                 -5e-7, 999.9999994, 999.9999995, -99.9999994, -99.9999995,
-                                 -99.0, 1000.0,      -100.0,      0.75,        1.0 / 3.0};
-    std::mt19937_64 zufall(12);
-    std::uniform_real_distribution<double> gleich(-1.0, 1.0);
-    std::uniform_int_distribution<long long> ganz(-99999999, 999999999);
+    std::vector<double> values = {0.0,   -0.0,        1e-7,        -4e-7,       5e-7,
+                                  -5e-7, 999.9999994, 999.9999995, -99.9999994, -99.9999995,
+                                  -99.0, 1000.0,      -100.0,      0.75,        1.0 / 3.0};
+    std::mt19937_64 rng(12);
+    std::uniform_real_distribution<double> same(-1.0, 1.0);
+    std::uniform_int_distribution<long long> whole(-99999999, 999999999);
     for (int k = 0; k < 200000; ++k) {
-        werte.push_back(gleich(zufall) * std::pow(10.0, k % 5 - 2));
-        const double halb = (static_cast<double>(ganz(zufall)) + 0.5) / 1e6;
-        werte.push_back(halb);
-        werte.push_back(std::nextafter(halb, 1e9));
-        werte.push_back(std::nextafter(halb, -1e9));
+        values.push_back(same(rng) * std::pow(10.0, k % 5 - 2));
+        const double half = (static_cast<double>(whole(rng)) + 0.5) / 1e6;
+        values.push_back(half);
+        values.push_back(std::nextafter(half, 1e9));
+        values.push_back(std::nextafter(half, -1e9));
     }
-    for (double v : werte) {
+    for (double v : values) {
         char eigen[10];
         const std::string bib = lsx::fixedWidthText(v, 10, 6);
         const bool fits = bib.find('*') == std::string::npos;
@@ -170,9 +175,9 @@ TEST(Ntv2Ascii, RecordNumbersEqualTheLibraryFormatting)
 TEST(Ntv2Ascii, NamesAreTrimmedAndCutToEightBytes)
 {
     const struct {
-        const char* ein;
-        const char* aus;
-    } faelle[] = {
+        const char* onState;
+        const char* offState;
+    } cases[] = {
         {"  ETRS89/DREF91  ", "ETRS89/D"},
         {"GRID_1", "GRID_1"},
         {"   ", ""},
@@ -180,16 +185,16 @@ TEST(Ntv2Ascii, NamesAreTrimmedAndCutToEightBytes)
         {"ABCDEFGö", "ABCDEFG"},
         {"ABCDEFö", "ABCDEFö"},
     };
-    for (const auto& f : faelle)
-        EXPECT_EQ(ntv2Name(f.ein), f.aus) << f.ein;
+    for (const auto& f : cases)
+        EXPECT_EQ(ntv2Name(f.onState), f.offState) << f.onState;
 }
 
 TEST(Ntv2Ascii, BinaryFileName)
 {
     const struct {
         const char* ascii;
-        const char* binaer;
-    } faelle[] = {
+        const char* binaryFile;
+    } cases[] = {
         {"/grids/de.gsa", "/grids/de.gsb"},
         {"/grids/de", "/grids/de.gsb"},
         {"/grids.old/de", "/grids.old/de.gsb"},
@@ -198,8 +203,8 @@ TEST(Ntv2Ascii, BinaryFileName)
         {"/grids/De.GSA", "/grids/De.gsb"},
         {"/grids/de.gsb", "/grids/de.gsb"},
     };
-    for (const auto& f : faelle)
-        EXPECT_EQ(ntv2BinaryName(f.ascii), f.binaer) << f.ascii;
+    for (const auto& f : cases)
+        EXPECT_EQ(ntv2BinaryName(f.ascii), f.binaryFile) << f.ascii;
 }
 
 // Node records of a writer test: record i reads its number, so a cut
@@ -230,7 +235,7 @@ bool wholeRecords(std::string text, std::size_t headerBytes)
 
 TEST(Ntv2AsciiWriter, EveryWriteEndsOnARecord)
 {
-    const std::string headers = ntv2Overview(beispiel()) + ntv2Subgrid(beispiel());
+    const std::string headers = ntv2Overview(example()) + ntv2Subgrid(example());
     const std::string records = nodeRecords(60000); // about 2.4 chunks
     std::vector<std::string> chunks;
     {
@@ -238,7 +243,7 @@ TEST(Ntv2AsciiWriter, EveryWriteEndsOnARecord)
             chunks.emplace_back(c);
             return true;
         });
-        ASSERT_TRUE(writer.headers(beispiel()));
+        ASSERT_TRUE(writer.headers(example()));
         // As the grid run hands them over: one record, then runs of records
         // of any length, one of them larger than a chunk.
         std::size_t at = 0;
@@ -272,14 +277,13 @@ TEST(Ntv2AsciiWriter, AFailedWriteStopsTheFileAfterItsLastWholeRecord)
         file += c;
         return true;
     });
-    EXPECT_TRUE(writer.headers(beispiel()));
+    EXPECT_TRUE(writer.headers(example()));
     for (std::size_t at = 0; at < records.size(); at += 42 * 100)
         writer.records(records.data() + at, 42 * 100);
     EXPECT_FALSE(writer.finish());
     EXPECT_EQ(writer.error(), ENOSPC);
     EXPECT_EQ(writes, 3); // nothing more is tried after the failure
-    const std::size_t headerBytes =
-        ntv2Overview(beispiel()).size() + ntv2Subgrid(beispiel()).size();
+    const std::size_t headerBytes = ntv2Overview(example()).size() + ntv2Subgrid(example()).size();
     EXPECT_TRUE(wholeRecords(file, headerBytes));
     EXPECT_GT(file.size(), headerBytes);
     EXPECT_EQ(file.find("END"), std::string::npos);
@@ -295,11 +299,11 @@ TEST(Ntv2AsciiWriter, OnlyAFinishedFileReplacesTheEarlierOne)
         std::filesystem::temp_directory_path() / ("lsx_writer_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const std::string name = (folder / "grid.gsa").string();
-    const std::string headers = ntv2Overview(beispiel()) + ntv2Subgrid(beispiel());
+    const std::string headers = ntv2Overview(example()) + ntv2Subgrid(example());
     const std::string records = nodeRecords(60000);
     const auto write = [&](bool finish) {
         Ntv2AsciiWriter writer(name);
-        writer.headers(beispiel());
+        writer.headers(example());
         for (std::size_t at = 0; at < records.size(); at += 42 * 10)
             writer.records(records.data() + at, 42 * 10);
         const bool done = finish ? writer.finish() : writer.close();
@@ -333,7 +337,7 @@ TEST(Ntv2AsciiWriter, AFileThatCannotBeCreatedTellsWhy)
     Ntv2AsciiWriter writer("/nonexistent-folder-of-lsx/grid.gsa");
     EXPECT_FALSE(writer.ok());
     EXPECT_EQ(writer.error(), ENOENT);
-    EXPECT_FALSE(writer.headers(beispiel()));
+    EXPECT_FALSE(writer.headers(example()));
     EXPECT_FALSE(writer.finish());
 }
 

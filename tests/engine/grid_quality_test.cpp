@@ -50,23 +50,23 @@ protected:
     }
 
     // A point at (lon, lat) whose target lies d millimetres further north.
-    void punkt(double lon, double lat, double mm)
+    void point(double lon, double lat, double mm)
     {
         source.push_back({lon, lat, 0.0});
         target.push_back({lon, lat + mm / 1000.0 / meridianRadius(lat) * 180.0 / M_PI, 0.0});
     }
 
-    void pruefe()
+    void check()
     {
-        PointFileRows zeilen;
+        PointFileRows rows;
         for (uint32_t i = 1; i <= source.size(); ++i)
-            zeilen.push_back({"P" + std::to_string(i), 10 + i});
-        engine.NTV2QUALITY(gsb, block(source), block(target), zeilen,
+            rows.push_back({"P" + std::to_string(i), 10 + i});
+        engine.NTV2QUALITY(gsb, block(source), block(target), rows,
                            static_cast<uint32_t>(source.size()), kGrs80);
     }
 
     std::string gsb;
-    std::vector<Punkt> source, target;
+    std::vector<TestPoint> source, target;
 };
 
 // Ten points, two outside the grid, eight 8 mm off: one class line with
@@ -74,26 +74,26 @@ protected:
 TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
 {
     for (int k = 0; k < 8; ++k)
-        punkt(8.1 + 0.1 * k, 50.2 + 0.05 * k, 8.0);
-    punkt(10.0, 50.5, 1.0);
-    punkt(8.5, 49.0, 1.0);
-    pruefe();
+        point(8.1 + 0.1 * k, 50.2 + 0.05 * k, 8.0);
+    point(10.0, 50.5, 1.0);
+    point(8.5, 49.0, 1.0);
+    check();
     const std::string p = protocol();
     // A computed 8 mm carries noise (a latitude near 50 degrees is stored
     // to about a nanometre), which the report does not show.
-    const std::string statistik = gsb + "\r\nM102 10\r\nM103 8\r\nM104 2\r\n\r\nM105 #\r\n"
-                                        "8 M106 # > 5.0 <= 8.0 M107 #";
-    EXPECT_NE(p.find(statistik), std::string::npos) << p;
+    const std::string statistics = gsb + "\r\nM102 10\r\nM103 8\r\nM104 2\r\n\r\nM105 #\r\n"
+                                         "8 M106 # > 5.0 <= 8.0 M107 #";
+    EXPECT_NE(p.find(statistics), std::string::npos) << p;
     EXPECT_NE(p.find(" M107 # = 100.00%\r\nM145 #: 6.40 M107 #\r\n\r\n"), std::string::npos);
     // Both lists hold all eight measured points, none of the failed ones.
     for (const char* heading : {"M112 #\r\n", "M147 #\r\n"}) {
         const std::size_t a = p.find(heading);
         ASSERT_NE(a, std::string::npos);
-        const std::string liste = p.substr(a, p.find("\r\n\r\n", a) - a);
+        const std::string list = p.substr(a, p.find("\r\n\r\n", a) - a);
         for (int k = 1; k <= 10; ++k) {
-            const std::string eintrag =
+            const std::string entryText =
                 "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " 8.0";
-            EXPECT_EQ(liste.find(eintrag) != std::string::npos, k <= 8) << heading << k;
+            EXPECT_EQ(list.find(entryText) != std::string::npos, k <= 8) << heading << k;
         }
     }
     EXPECT_NE(p.find("M109 #\r\n\r\n\r\n"), std::string::npos);
@@ -106,12 +106,12 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
 // computed distance: 10 mm computes as 10.00000036 mm here.
 TEST_F(GridQualityTest, ListsShowTwoSignificantDecimalsWithoutNoise)
 {
-    punkt(8.5, 50.5, 10.0);
-    punkt(8.4, 50.4, 12.3456);
-    punkt(8.6, 50.3, 0.3);
-    punkt(8.3, 50.2, 0.0012);
-    punkt(8.7, 50.1, 1.04);
-    pruefe();
+    point(8.5, 50.5, 10.0);
+    point(8.4, 50.4, 12.3456);
+    point(8.6, 50.3, 0.3);
+    point(8.3, 50.2, 0.0012);
+    point(8.7, 50.1, 1.04);
+    check();
     const std::string p = protocol();
     const std::size_t a = p.find("M112 #\r\n");
     ASSERT_NE(a, std::string::npos) << p;
@@ -127,10 +127,10 @@ TEST_F(GridQualityTest, ListsShowTwoSignificantDecimalsWithoutNoise)
 // table bounds; the largest come first, the smallest first in their list.
 TEST_F(GridQualityTest, ClassesFromZeroToBeyondTheLastBound)
 {
-    punkt(8.5, 50.5, 0.0);
-    punkt(8.4, 50.4, 0.3);
-    punkt(8.6, 50.3, 6000000.0);
-    pruefe();
+    point(8.5, 50.5, 0.0);
+    point(8.4, 50.4, 0.3);
+    point(8.6, 50.3, 6000000.0);
+    check();
     const std::string p = protocol();
     EXPECT_NE(p.find("1 M106 # >= 0.0 <= 0.000005 M107 # = 33.33%\r\n"
                      "1 M106 # > 0.1 <= 0.5 M107 # = 33.33%\r\n"
@@ -150,30 +150,31 @@ TEST_F(GridQualityTest, ClassesFromZeroToBeyondTheLastBound)
 TEST_F(GridQualityTest, FullListsGiveWayOnlyToAStrictlyBetterDeviation)
 {
     for (int k = 0; k < 21; ++k)
-        punkt(8.5, 50.5, 5.0);
-    punkt(8.5, 50.5, 4.0);
-    pruefe();
+        point(8.5, 50.5, 5.0);
+    point(8.5, 50.5, 4.0);
+    check();
     const std::string p = protocol();
-    auto liste = [&](const char* heading) {
+    auto list = [&](const char* heading) {
         const std::size_t a = p.find(heading);
         return a == std::string::npos ? std::string() : p.substr(a, p.find("\r\n\r\n", a) - a);
     };
-    const std::string groesste = liste("M112 #\r\n"), kleinste = liste("M147 #\r\n");
-    ASSERT_FALSE(groesste.empty() || kleinste.empty()) << p;
-    EXPECT_EQ(kleinste.find("M114 P22 32 4.0"), 8u) << kleinste; // first line
+    const std::string largest = list("M112 #\r\n"), smallest = list("M147 #\r\n");
+    ASSERT_FALSE(largest.empty() || smallest.empty()) << p;
+    EXPECT_EQ(smallest.find("M114 P22 32 4.0"), 8u) << smallest; // first line
     for (int k = 1; k <= 22; ++k) {
-        const std::string eintrag =
+        const std::string entryText =
             "M114 P" + std::to_string(k) + " " + std::to_string(10 + k) + " ";
-        EXPECT_EQ(groesste.find(eintrag) != std::string::npos, k <= 20) << k;
-        EXPECT_EQ(kleinste.find(eintrag) != std::string::npos, (k >= 2 && k <= 20) || k == 22) << k;
+        EXPECT_EQ(largest.find(entryText) != std::string::npos, k <= 20) << k;
+        EXPECT_EQ(smallest.find(entryText) != std::string::npos, (k >= 2 && k <= 20) || k == 22)
+            << k;
     }
 }
 
 TEST_F(GridQualityTest, MissingBinaryGridWritesOnlyTheOutcome)
 {
-    punkt(8.5, 50.5, 1.0);
+    point(8.5, 50.5, 1.0);
     gsb = tmp.file("missing.gsb");
-    pruefe();
+    check();
     const std::string p = protocol();
     EXPECT_NE(p.find("M101 #\r\n\r\nM110 #\r\n\r\n\r\n"), std::string::npos) << p;
     EXPECT_EQ(p.find("M102"), std::string::npos);
@@ -186,7 +187,7 @@ TEST_F(GridQualityTest, MissingBinaryGridWritesOnlyTheOutcome)
 // grid) and geod (their distance to the target points on GRS 80).
 TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
 {
-    std::vector<Punkt> q, z;
+    std::vector<TestPoint> q, z;
     for (int k = 0; k < 60; ++k) {
         const double l = 8.05 + 0.9 * ((k * 37) % 61) / 61.0,
                      b = 50.05 + 0.9 * ((k * 23) % 59) / 59.0;
@@ -194,7 +195,7 @@ TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
         z.push_back({l + 2e-5 + 3e-7 * std::sin(40 * l), b - 1e-5 + 3e-7 * std::cos(30 * b), 0.0});
     }
     model("RADIOHELM");
-    punkte(q, z);
+    usePoints(q, z);
     subgrid(50.0, 51.0, 8.0, 9.0, 240.0, 240.0);
     host.checks["CHECKERZEUGEGSB"] = true;
     host.checks["CHECKPRUEFEGSB"] = true;
@@ -202,48 +203,49 @@ TEST_F(GridQualityTest, StatisticsOfARunAgreeWithProj)
     const std::string bin = tmp.file("grid.gsb");
     ASSERT_TRUE(std::filesystem::exists(bin));
 
-    const auto durch = enginetest::cct({"+proj=hgridshift", "+grids=" + bin}, q);
-    ASSERT_EQ(durch.size(), q.size()) << "cct is needed";
-    std::ostringstream eingabe;
-    eingabe.imbue(std::locale::classic());
-    eingabe.precision(15);
+    const auto through = enginetest::cct({"+proj=hgridshift", "+grids=" + bin}, q);
+    ASSERT_EQ(through.size(), q.size()) << "cct is needed";
+    std::ostringstream inputText;
+    inputText.imbue(std::locale::classic());
+    inputText.precision(15);
     for (std::size_t k = 0; k < q.size(); ++k)
-        eingabe << z[k][1] << ' ' << z[k][0] << ' ' << durch[k][1] << ' ' << durch[k][0] << '\n';
-    const auto aus = enginetest::runTool(
-        {"geod", "-I", "-f", "%.12f", "-F", "%.9f", "+ellps=GRS80"}, eingabe.str());
-    ASSERT_TRUE(aus.has_value()) << "geod is needed";
-    std::istringstream zeilen(*aus);
-    zeilen.imbue(std::locale::classic());
-    const double grenzen[] = {0.000005, 0.00001, 0.00005, 0.0001, 0.0005, 0.001, 0.005,
-                              0.01,     0.05,    0.1,     0.5,    1,      5,     10,
-                              50,       100,     500,     1000,   5000,   10000, 50000,
-                              100000,   500000,  1000000, 5000000};
-    int klassen[25] = {};
-    double summe = 0.0;
+        inputText << z[k][1] << ' ' << z[k][0] << ' ' << through[k][1] << ' ' << through[k][0]
+                  << '\n';
+    const auto offState = enginetest::runTool(
+        {"geod", "-I", "-f", "%.12f", "-F", "%.9f", "+ellps=GRS80"}, inputText.str());
+    ASSERT_TRUE(offState.has_value()) << "geod is needed";
+    std::istringstream rows(*offState);
+    rows.imbue(std::locale::classic());
+    const double limits[] = {0.000005, 0.00001, 0.00005, 0.0001, 0.0005, 0.001, 0.005,
+                             0.01,     0.05,    0.1,     0.5,    1,      5,     10,
+                             50,       100,     500,     1000,   5000,   10000, 50000,
+                             100000,   500000,  1000000, 5000000};
+    int classes[25] = {};
+    double sum = 0.0;
     std::string az1, az2;
     double m = 0.0;
-    int gezaehlt = 0;
-    while (zeilen >> az1 >> az2 >> m) {
+    int counted = 0;
+    while (rows >> az1 >> az2 >> m) {
         const double mm = m * 1000.0;
-        summe += mm;
+        sum += mm;
         int c = 0;
-        while (c < 24 && grenzen[c] < mm)
+        while (c < 24 && limits[c] < mm)
             ++c;
-        ++klassen[c];
-        ++gezaehlt;
+        ++classes[c];
+        ++counted;
     }
-    ASSERT_EQ(gezaehlt, 60);
+    ASSERT_EQ(counted, 60);
     const std::string p = protocol();
     EXPECT_NE(p.find("M102 60\r\nM103 60\r\nM104 0\r\n"), std::string::npos) << p;
     for (int c = 0; c < 25; ++c) {
-        const std::string zeile = std::to_string(klassen[c]) + " M106 # " + (c == 0 ? ">=" : ">");
-        if (klassen[c] > 0) {
-            EXPECT_NE(p.find(zeile), std::string::npos) << "class " << c + 1 << ": " << zeile;
+        const std::string row = std::to_string(classes[c]) + " M106 # " + (c == 0 ? ">=" : ">");
+        if (classes[c] > 0) {
+            EXPECT_NE(p.find(row), std::string::npos) << "class " << c + 1 << ": " << row;
         }
     }
     const std::size_t a = p.find("M145 #: ");
     ASSERT_NE(a, std::string::npos);
-    EXPECT_NEAR(std::stod(p.substr(a + 8, 8)), summe / 60.0, 0.0051);
+    EXPECT_NEAR(std::stod(p.substr(a + 8, 8)), sum / 60.0, 0.0051);
 }
 
 } // namespace

@@ -20,16 +20,16 @@ namespace {
 
 // Nine points on the nodes of a 3 x 3 grid of half a degree, the same in
 // both systems: every node takes its own point's (zero) shift.
-std::vector<Punkt> gitterPunkte()
+std::vector<TestPoint> gridPoints()
 {
-    std::vector<Punkt> p;
+    std::vector<TestPoint> p;
     for (double lat : {50.0, 50.5, 51.0})
         for (double lon : {8.0, 8.5, 9.0})
             p.push_back({lon, lat, 0.0});
     return p;
 }
 
-std::string zeilen(std::initializer_list<std::string> z)
+std::string rows(std::initializer_list<std::string> z)
 {
     std::string s;
     for (const std::string& t : z)
@@ -41,7 +41,7 @@ class GridRunTest : public GridTest {
 protected:
     void SetUp() override
     {
-        punkte(gitterPunkte(), gitterPunkte());
+        usePoints(gridPoints(), gridPoints());
         subgrid(50.0, 51.0, 8.0, 9.0, 1800.0, 1800.0);
         host.checks["CHECKQUALITAET"] = true;
     }
@@ -57,30 +57,30 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
     std::string nodes;
     for (int k = 0; k < 9; ++k)
         nodes += "  0.000000  0.000000  1.000000  1.000000\r\n";
-    const std::string erwartet = zeilen({"NUM_OREC 11",
-                                         "NUM_SREC 11",
-                                         "NUM_FILE  1",
-                                         "GS_TYPE SECONDS ",
-                                         "VERSION NTv2.0  ",
-                                         "SYSTEM_FSOURCE  ",
-                                         "SYSTEM_TTARGET  ",
-                                         "MAJOR_F  6378137.000",
-                                         "MINOR_F  6356752.314",
-                                         "MAJOR_T  6378137.000",
-                                         "MINOR_T  6356752.314",
-                                         "SUB_NAMEGRID_1  ",
-                                         "PARENT  NONE    ",
-                                         "CREATED 20261209",
-                                         "UPDATED 20261209",
-                                         "S_LAT     180000.000000",
-                                         "N_LAT     183600.000000",
-                                         "E_LONG    -32400.000000",
-                                         "W_LONG    -28800.000000",
-                                         "LAT_INC     1800.000000",
-                                         "LONG_INC    1800.000000",
-                                         "GS_COUNT     9"}) +
-                                 nodes + zeilen({"END             "});
-    EXPECT_EQ(datei(), erwartet);
+    const std::string expectedText = rows({"NUM_OREC 11",
+                                           "NUM_SREC 11",
+                                           "NUM_FILE  1",
+                                           "GS_TYPE SECONDS ",
+                                           "VERSION NTv2.0  ",
+                                           "SYSTEM_FSOURCE  ",
+                                           "SYSTEM_TTARGET  ",
+                                           "MAJOR_F  6378137.000",
+                                           "MINOR_F  6356752.314",
+                                           "MAJOR_T  6378137.000",
+                                           "MINOR_T  6356752.314",
+                                           "SUB_NAMEGRID_1  ",
+                                           "PARENT  NONE    ",
+                                           "CREATED 20261209",
+                                           "UPDATED 20261209",
+                                           "S_LAT     180000.000000",
+                                           "N_LAT     183600.000000",
+                                           "E_LONG    -32400.000000",
+                                           "W_LONG    -28800.000000",
+                                           "LAT_INC     1800.000000",
+                                           "LONG_INC    1800.000000",
+                                           "GS_COUNT     9"}) +
+                                     nodes + rows({"END             "});
+    EXPECT_EQ(fileText(), expectedText);
 
     EXPECT_EQ(host.texts["SYSTEMQ"], "SOURCE");
     EXPECT_EQ(host.texts["SYSTEMZ"], "TARGET");
@@ -108,36 +108,36 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
 
 // ---- runs on the Helmert fixture, read from point files ---------------
 
-std::vector<Punkt> lesePunkte(const std::string& datei)
+std::vector<TestPoint> readPointFiles(const std::string& fileText)
 {
-    std::istringstream in(readBytes(datei));
+    std::istringstream in(readBytes(fileText));
     in.imbue(std::locale::classic());
-    std::vector<Punkt> p;
-    Punkt x;
+    std::vector<TestPoint> p;
+    TestPoint x;
     while (in >> x[0] >> x[1] >> x[2])
         p.push_back(x);
     return p;
 }
 
-double feld(const std::string& record, int k)
+double field(const std::string& record, int k)
 {
     return std::stod(record.substr(10 * k, 10));
 }
 
-struct Variante {
+struct Variant {
     const char* model;
     bool correctResiduals;
     bool writeAccuracy;
     const char* golden;
 };
 
-class GridGoldenTest : public GridTest, public ::testing::WithParamInterface<Variante> {
+class GridGoldenTest : public GridTest, public ::testing::WithParamInterface<Variant> {
 protected:
     void SetUp() override
     {
         source = enginetest::dataPath("grid/helmert_src.txt");
         target = enginetest::dataPath("grid/helmert_tgt.txt");
-        punktDateien(source, target, kBessel, kGrs80);
+        pointFiles(source, target, kBessel, kGrs80);
         // 50..51 N, 8..9 E in meshes of 5': 13 x 13 nodes; the points
         // cover only the southern half.
         subgrid(50.0, 51.0, 8.0, 9.0, 300.0, 300.0);
@@ -156,41 +156,42 @@ protected:
 // after a deliberate change; the PROJ check still has to pass.)
 TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
 {
-    const Variante v = GetParam();
+    const Variant v = GetParam();
     model(v.model);
     host.checks["CHECKKLAFFUNGEN"] = v.correctResiduals;
     host.checks["CHECKQUALITAET"] = v.writeAccuracy;
     host.checks["CHECKERZEUGEGSB"] = true;
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
-    const std::string ist = datei();
+    const std::string actual = fileText();
     const std::string golden = enginetest::dataPath(std::string("grid/") + v.golden);
     if (std::getenv("LSX_WRITE_GOLDEN"))
-        enginetest::writeBytes(golden, ist);
-    EXPECT_EQ(ist, readBytes(golden));
+        enginetest::writeBytes(golden, actual);
+    EXPECT_EQ(actual, readBytes(golden));
 
-    const std::vector<std::string> saetze = knotenSaetze(ist);
-    ASSERT_EQ(saetze.size(), 169u);
-    std::vector<Punkt> nodes;
+    const std::vector<std::string> recordLines = nodeRecordTexts(actual);
+    ASSERT_EQ(recordLines.size(), 169u);
+    std::vector<TestPoint> nodes;
     for (int i = 0; i <= 12; ++i)
         for (int j = 0; j <= 12; ++j)
             nodes.push_back({9.0 - j * (300.0 / 3600.0), 50.0 + i * (300.0 / 3600.0), 0.0});
     const auto proj = enginetest::cct(kBesselToGrs80, nodes);
     ASSERT_EQ(proj.size(), nodes.size()) << "cct is needed";
-    const auto qp = lesePunkte(source), zp = lesePunkte(target);
-    std::vector<Punkt> atPoints; // the pipeline at every point, height 0
-    for (const Punkt& p : qp)
+    const auto qp = readPointFiles(source), zp = readPointFiles(target);
+    std::vector<TestPoint> atPoints; // the pipeline at every point, height 0
+    for (const TestPoint& p : qp)
         atPoints.push_back({p[0], p[1], 0.0});
     const auto projAtPoints = enginetest::cct(kBesselToGrs80, atPoints);
     ASSERT_EQ(projAtPoints.size(), qp.size());
-    int local = 0, ausserhalb = 0;
-    for (std::size_t k = 0; k < saetze.size(); ++k) {
-        SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + saetze[k]);
-        const double dphi = feld(saetze[k], 0), dlam = feld(saetze[k], 1), q = feld(saetze[k], 2);
+    int local = 0, outsideGrid = 0;
+    for (std::size_t k = 0; k < recordLines.size(); ++k) {
+        SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + recordLines[k]);
+        const double dphi = field(recordLines[k], 0), dlam = field(recordLines[k], 1),
+                     q = field(recordLines[k], 2);
         if (q == -99.0) {
             EXPECT_STREQ(v.model, "RADIOPOLY");
-            EXPECT_EQ(saetze[k], "  0.000000  0.000000-99.000000-99.000000");
-            ++ausserhalb;
+            EXPECT_EQ(recordLines[k], "  0.000000  0.000000-99.000000-99.000000");
+            ++outsideGrid;
             continue;
         }
         const double pdphi = (proj[k][1] - nodes[k][1]) * 3600.0;
@@ -199,11 +200,11 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
         if (fits)
             ++local;
         for (std::size_t p = 0; p < qp.size() && !fits; ++p) {
-            const bool nah = std::fabs(qp[p][1] - nodes[k][1]) <= 300.0 / 7200.0 &&
-                             std::fabs(qp[p][0] - nodes[k][0]) <= 300.0 / 7200.0;
+            const bool near = std::fabs(qp[p][1] - nodes[k][1]) <= 300.0 / 7200.0 &&
+                              std::fabs(qp[p][0] - nodes[k][0]) <= 300.0 / 7200.0;
             const double carryDphi = pdphi - (projAtPoints[p][1] - qp[p][1]) * 3600.0;
             const double carryDlam = pdlam - (qp[p][0] - projAtPoints[p][0]) * 3600.0;
-            fits = nah && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + carryDphi)) <= 2e-6 &&
+            fits = near && std::fabs(dphi - ((zp[p][1] - qp[p][1]) * 3600.0 + carryDphi)) <= 2e-6 &&
                    std::fabs(dlam - ((qp[p][0] - zp[p][0]) * 3600.0 + carryDlam)) <= 2e-6;
         }
         EXPECT_TRUE(fits) << "PROJ " << pdphi << " " << pdlam;
@@ -214,26 +215,26 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     EXPECT_GT(local, 60);
 
     // PROJ reads the binary grid with the records' shifts (float precision).
-    const auto durch =
+    const auto through =
         enginetest::cct({"+proj=hgridshift", "+grids=" + tmp.file("grid.gsb")}, nodes);
-    ASSERT_EQ(durch.size(), nodes.size());
+    ASSERT_EQ(through.size(), nodes.size());
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-        EXPECT_NEAR((durch[k][1] - nodes[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
-        EXPECT_NEAR((nodes[k][0] - durch[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+        EXPECT_NEAR((through[k][1] - nodes[k][1]) * 3600.0, field(recordLines[k], 0), 2e-5) << k;
+        EXPECT_NEAR((nodes[k][0] - through[k][0]) * 3600.0, field(recordLines[k], 1), 2e-5) << k;
     }
     if (std::string(v.model) == "RADIOPOLY") {
-        EXPECT_GT(ausserhalb, 20);
+        EXPECT_GT(outsideGrid, 20);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AllModels, GridGoldenTest,
-    ::testing::Values(Variante{"RADIOHELM", false, true, "helm_quality.gsa"},
-                      Variante{"RADIOHELM", true, false, "helm_residuals.gsa"},
-                      Variante{"RADIOPOLY", false, true, "poly_quality.gsa"},
-                      Variante{"RADIOPOLY", true, false, "poly_residuals.gsa"},
-                      Variante{"RADIOZWANG", false, true, "zwang_quality.gsa"},
-                      Variante{"RADIOZWANG", true, false, "zwang_residuals.gsa"}),
+    ::testing::Values(Variant{"RADIOHELM", false, true, "helm_quality.gsa"},
+                      Variant{"RADIOHELM", true, false, "helm_residuals.gsa"},
+                      Variant{"RADIOPOLY", false, true, "poly_quality.gsa"},
+                      Variant{"RADIOPOLY", true, false, "poly_residuals.gsa"},
+                      Variant{"RADIOZWANG", false, true, "zwang_quality.gsa"},
+                      Variant{"RADIOZWANG", true, false, "zwang_residuals.gsa"}),
     [](const auto& info) {
         return std::string(info.param.golden).substr(0, std::string(info.param.golden).find('.'));
     });
@@ -246,25 +247,26 @@ INSTANTIATE_TEST_SUITE_P(
 // residual correction.
 TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
 {
-    std::mt19937_64 zufall(7);
+    std::mt19937_64 rng(7);
     std::uniform_real_distribution<double> lon(10.0, 12.0), lat(47.0, 49.0);
-    std::vector<Punkt> q, z;
+    std::vector<TestPoint> q, z;
     for (int k = 0; k < 600; ++k) {
-        const double l = lon(zufall), b = lat(zufall);
+        const double l = lon(rng), b = lat(rng);
         q.push_back({l, b, 200.0});
         z.push_back(
             {l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
     }
     subgrid(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
-    ASSERT_EQ(engine.GS_COUNT, 61 * 61);
+    ASSERT_EQ(engine.grid.GS_COUNT, 61 * 61);
     for (const char* m : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
-        for (bool klaff : {false, true}) {
-            SCOPED_TRACE(std::string(m) + (klaff ? " with" : " without") + " residual correction");
+        for (bool residualCorrection : {false, true}) {
+            SCOPED_TRACE(std::string(m) + (residualCorrection ? " with" : " without") +
+                         " residual correction");
             model(m);
-            punkte(q, z);
-            host.checks["CHECKKLAFFUNGEN"] = klaff;
+            usePoints(q, z);
+            host.checks["CHECKKLAFFUNGEN"] = residualCorrection;
             host.checks["CHECKQUALITAET"] = true;
-            std::vector<std::string> dateien, zusammenfassungen;
+            std::vector<std::string> writePointFiles, summaries;
             for (auto [threads, index] :
                  {std::pair{1u, true}, {8u, true}, {3u, true}, {1u, false}}) {
                 engine.computeThreads = threads;
@@ -272,19 +274,19 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
                 host.messages.clear();
                 engine.NTV2BERECHNEN();
                 ASSERT_EQ(host.errors(), std::vector<std::string>{});
-                dateien.push_back(datei());
+                writePointFiles.push_back(fileText());
                 // The summary hint: nodes visited and nodes without a local estimate.
-                std::string summe;
+                std::string sum;
                 for (const std::string& h : host.hints())
                     if (h.rfind("M144 ", 0) == 0)
-                        summe = h;
-                zusammenfassungen.push_back(summe);
+                        sum = h;
+                summaries.push_back(sum);
             }
-            EXPECT_EQ(knotenSaetze(dateien[0]).size(), 61u * 61u);
-            EXPECT_NE(zusammenfassungen[0], "");
-            for (std::size_t k = 1; k < dateien.size(); ++k) {
-                EXPECT_TRUE(dateien[k] == dateien[0]) << "variant " << k;
-                EXPECT_EQ(zusammenfassungen[k], zusammenfassungen[0]) << "variant " << k;
+            EXPECT_EQ(nodeRecordTexts(writePointFiles[0]).size(), 61u * 61u);
+            EXPECT_NE(summaries[0], "");
+            for (std::size_t k = 1; k < writePointFiles.size(); ++k) {
+                EXPECT_TRUE(writePointFiles[k] == writePointFiles[0]) << "variant " << k;
+                EXPECT_EQ(summaries[k], summaries[0]) << "variant " << k;
             }
         }
 }
@@ -293,7 +295,7 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
 // summary), and neither touches the complete file of an earlier run.
 TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 {
-    std::vector<Punkt> q, z;
+    std::vector<TestPoint> q, z;
     for (int k = 0; k < 300; ++k) {
         const double l = 10.0 + 2.0 * ((k * 67) % 293) / 293.0,
                      b = 47.0 + 2.0 * ((k * 31) % 283) / 283.0;
@@ -301,35 +303,35 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
         z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b), b + 0.0005, 0.0});
     }
     model("RADIOZWANG");
-    punkte(q, z);
+    usePoints(q, z);
     subgrid(47.0, 49.0, 10.0, 12.0, 180.0, 180.0);
     engine.computeThreads = 1;
     engine.NTV2BERECHNEN();
-    const std::string ganz = datei();
-    ASSERT_EQ(knotenSaetze(ganz).size(), 41u * 41u);
+    const std::string whole = fileText();
+    ASSERT_EQ(nodeRecordTexts(whole).size(), 41u * 41u);
 
     // The summary of the same cancel on one thread: nodes visited (the
     // cancelled one included) and nodes without a local estimate.
-    auto zusammenfassung = [&] {
-        std::string summe;
+    auto summary = [&] {
+        std::string sum;
         for (const std::string& h : host.hints())
             if (h.rfind("M144 ", 0) == 0)
-                summe = h;
-        return summe;
+                sum = h;
+        return sum;
     };
     host.messages.clear();
-    abbrechenNachKnoten(999);
+    cancelAfterNode(999);
     engine.NTV2BERECHNEN();
-    const std::string einThread = zusammenfassung();
-    EXPECT_EQ(einThread.rfind("M144 1000 M99 ", 0), 0u) << einThread;
+    const std::string oneThread = summary();
+    EXPECT_EQ(oneThread.rfind("M144 1000 M99 ", 0), 0u) << oneThread;
 
     engine.computeThreads = 8;
     host.messages.clear();
-    abbrechenNachKnoten(999);
+    cancelAfterNode(999);
     engine.NTV2BERECHNEN();
     // Neither cancelled run touched the complete file of the first.
-    EXPECT_EQ(datei(), ganz);
-    EXPECT_EQ(zusammenfassung(), einThread);
+    EXPECT_EQ(fileText(), whole);
+    EXPECT_EQ(summary(), oneThread);
 }
 
 // ---- the binary grid ---------------------------------------------------
@@ -338,14 +340,14 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 // (float precision).
 TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
 {
-    std::vector<Punkt> q, z;
+    std::vector<TestPoint> q, z;
     for (int k = 0; k < 40; ++k) {
         const double l = 6.0 + 0.05 * (k % 8) + 0.003 * k, b = 52.0 + 0.06 * (k / 8);
         q.push_back({l, b, 0.0});
         z.push_back({l + 0.0001 * (1 + b - 52.0), b - 0.0002 * (1 + l - 6.0), 0.0});
     }
     model("RADIOHELM");
-    punkte(q, z);
+    usePoints(q, z);
     subgrid(52.0, 52.3, 6.0, 6.5, 180.0, 180.0);
     ntv2 = tmp.file("de.new.gsa");
     host.files.ntv2 = ntv2;
@@ -357,17 +359,17 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
     EXPECT_NE(std::find(host.hints().begin(), host.hints().end(), "M83 " + gsb),
               host.hints().end());
 
-    const auto saetze = knotenSaetze(datei());
-    std::vector<Punkt> nodes;
-    for (int i = 0; i <= engine.MashLat; ++i)
-        for (int j = 0; j <= engine.MashLon; ++j)
+    const auto recordLines = nodeRecordTexts(fileText());
+    std::vector<TestPoint> nodes;
+    for (int i = 0; i <= engine.grid.MashLat; ++i)
+        for (int j = 0; j <= engine.grid.MashLon; ++j)
             nodes.push_back({6.5 - j * 0.05, 52.0 + i * 0.05, 0.0});
-    ASSERT_EQ(saetze.size(), nodes.size());
+    ASSERT_EQ(recordLines.size(), nodes.size());
     const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, nodes);
     ASSERT_EQ(proj.size(), nodes.size()) << "cct is needed";
     for (std::size_t k = 0; k < nodes.size(); ++k) {
-        EXPECT_NEAR((proj[k][1] - nodes[k][1]) * 3600.0, feld(saetze[k], 0), 2e-5) << k;
-        EXPECT_NEAR((nodes[k][0] - proj[k][0]) * 3600.0, feld(saetze[k], 1), 2e-5) << k;
+        EXPECT_NEAR((proj[k][1] - nodes[k][1]) * 3600.0, field(recordLines[k], 0), 2e-5) << k;
+        EXPECT_NEAR((nodes[k][0] - proj[k][0]) * 3600.0, field(recordLines[k], 1), 2e-5) << k;
     }
 }
 
@@ -382,9 +384,9 @@ TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
     writeBytes(gsb, "earlier binary grid");
     writeBytes(ntv2, "earlier ASCII grid");
     // The cancel arrives at the 6th node's pump, before it is computed.
-    abbrechenNachKnoten(5);
+    cancelAfterNode(5);
     engine.NTV2BERECHNEN();
-    EXPECT_EQ(datei(), "earlier ASCII grid");
+    EXPECT_EQ(fileText(), "earlier ASCII grid");
     EXPECT_EQ(readBytes(gsb), "earlier binary grid");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}),
               3); // the two grids and the protocol
@@ -405,7 +407,7 @@ TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
 TEST_F(GridTest, AFullDiskStopsTheRunAndKeepsTheEarlierFiles)
 {
     model("RADIOHELM");
-    punkte(gitterPunkte(), gitterPunkte());
+    usePoints(gridPoints(), gridPoints());
     subgrid(50.0, 51.0, 8.0, 9.0, 12.0, 12.0); // 301 x 301 nodes, about 3.8 MB
     host.checks["CHECKERZEUGEGSB"] = true;
     const std::string gsb = tmp.file("grid.gsb");
@@ -418,11 +420,11 @@ TEST_F(GridTest, AFullDiskStopsTheRunAndKeepsTheEarlierFiles)
         ASSERT_TRUE(full.active());
         engine.NTV2BERECHNEN();
     }
-    EXPECT_EQ(engine.GS_COUNT, 301 * 301);
-    EXPECT_LT(pumps, engine.GS_COUNT / 2);
+    EXPECT_EQ(engine.grid.GS_COUNT, 301 * 301);
+    EXPECT_LT(pumps, engine.grid.GS_COUNT / 2);
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M197 " + ntv2});
     EXPECT_TRUE(host.successes().empty());
-    EXPECT_EQ(datei(), "earlier ASCII grid");
+    EXPECT_EQ(fileText(), "earlier ASCII grid");
     EXPECT_EQ(readBytes(gsb), "earlier binary grid");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
     EXPECT_NE(protocol().find("M29 #"), std::string::npos);
@@ -447,13 +449,13 @@ TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
 TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 {
     subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
-    ASSERT_EQ(engine.GS_COUNT, 25);
+    ASSERT_EQ(engine.grid.GS_COUNT, 25);
     // The node loop starts the status timer and then pumps once per node
     // on one thread (a grid this small is not shared out): its third pump
     // is the third node's.
-    long imLauf = 0;
+    long running = 0;
     host.onPump = [&](long) {
-        if (host.statusTimerStarts > 0 && ++imLauf == 3)
+        if (host.statusTimerStarts > 0 && ++running == 3)
             engine.lStatusTakt = true;
     };
     engine.NTV2BERECHNEN();
@@ -461,13 +463,13 @@ TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
     for (int k = 1; k <= 25; ++k)
         EXPECT_NE(proto.find("M75 # " + std::to_string(k) + ": "), std::string::npos) << k;
     EXPECT_NE(proto.find("M26 #\r\nM115 #\r\nM75 # 1: "), std::string::npos);
-    int fortschritt = 0;
+    int progress = 0;
     for (const auto& m : host.messages)
         if (m.text == "M72 3") { // the fake text has one "#"
             EXPECT_EQ(m.sound, "");
-            ++fortschritt;
+            ++progress;
         }
-    EXPECT_EQ(fortschritt, 1);
+    EXPECT_EQ(progress, 1);
     EXPECT_FALSE(engine.lStatusTakt);
     EXPECT_EQ(host.statusTimerStarts, 1);
     // The inputs, limits and mesh-count blocks precede the header copies.
@@ -487,16 +489,16 @@ TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 // ends the node loop with message 25 naming its place in the selection.
 TEST_F(GridTest, PointThatCannotBeMadeGeocentricEndsTheLoop)
 {
-    std::vector<Punkt> q = {{179.9, 50.0, 0.0},  {179.95, 50.1, 0.0}, {180.1, 50.05, 0.0},
-                            {179.85, 49.9, 0.0}, {179.8, 50.1, 0.0},  {179.9, 50.2, 0.0}};
+    std::vector<TestPoint> q = {{179.9, 50.0, 0.0},  {179.95, 50.1, 0.0}, {180.1, 50.05, 0.0},
+                                {179.85, 49.9, 0.0}, {179.8, 50.1, 0.0},  {179.9, 50.2, 0.0}};
     model("RADIOHELM");
-    punkte(q, q);
+    usePoints(q, q);
     subgrid(50.0, 51.0, 179.0, 180.0, 1800.0, 1800.0);
     host.messages.clear(); // the all-points estimate of the set-up fails alike
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M25 3"});
-    const std::string d = datei();
-    EXPECT_TRUE(knotenSaetze(d).empty());
+    const std::string d = fileText();
+    EXPECT_TRUE(nodeRecordTexts(d).empty());
     EXPECT_EQ(d.find("END"), std::string::npos);
     EXPECT_NE(protocol().find("M27 #\r\nM25 3\r\n"), std::string::npos);
 }
@@ -547,17 +549,17 @@ TEST_F(GridRunTest, NameShownWithoutItsFolderIsTheChosenFile)
     engine.NTV2BERECHNEN();
     EXPECT_TRUE(host.errors().empty());
     EXPECT_EQ(host.successes().size(), 1u);
-    EXPECT_EQ(knotenSaetze(datei()).size(), 9u);
+    EXPECT_EQ(nodeRecordTexts(fileText()).size(), 9u);
 }
 
 // Each refusal reports one error, writes no file and ends the protocol
 // entry with the warnings and message 29.
-struct Verweigerung {
+struct Refusal {
     const char* fall;
-    const char* fehler;
+    const char* error;
 };
 
-class GridRefusalTest : public GridRunTest, public ::testing::WithParamInterface<Verweigerung> {};
+class GridRefusalTest : public GridRunTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 {
@@ -588,28 +590,28 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.checks["CHECKERZEUGEGSB"] = true;
         host.files.target = tmp.file("grid.gsb");
     } else if (fall == "increment_zero") {
-        engine.LAT_INC = 1e-11;
+        engine.grid.LAT_INC = 1e-11;
     } else if (fall == "too_many_nodes") {
-        engine.MashLat = engine.MashLon = 5000;
-        engine.GS_COUNT = 5001 * 5001;
+        engine.grid.MashLat = engine.grid.MashLon = 5000;
+        engine.grid.GS_COUNT = 5001 * 5001;
     } else if (fall == "counts_disagree") {
-        engine.GS_COUNT = 10;
+        engine.grid.GS_COUNT = 10;
     } else if (fall == "grid_name_line_end") {
         // A line end would break the header record (and the converter
         // would refuse the file).
         host.texts["GITTERNAME"] = "G\r\nEND";
     } else if (fall == "beyond_the_pole") {
         // As an analysis of points near the pole proposes it: a mesh beyond.
-        engine.N_LAT = 90.5;
+        engine.grid.N_LAT = 90.5;
     } else if (fall == "system_name_control") {
         host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
     engine.NTV2BERECHNEN();
-    EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().fehler});
+    EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().error});
     EXPECT_FALSE(std::filesystem::exists(target));
     EXPECT_FALSE(std::filesystem::exists(ntv2));
     const std::string proto = protocol();
-    EXPECT_NE(proto.find(std::string("M27 #\r\n") + GetParam().fehler + "\r\n"), std::string::npos)
+    EXPECT_NE(proto.find(std::string("M27 #\r\n") + GetParam().error + "\r\n"), std::string::npos)
         << proto;
     EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
     EXPECT_EQ(proto.find("M91"), std::string::npos); // no inputs block
@@ -620,14 +622,14 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridRefusalTest,
     ::testing::Values(
-        Verweigerung{"no_file_name", "M6 #"}, Verweigerung{"mesh_count_empty", "M65 #"},
-        Verweigerung{"axes_invalid", "M68 #"}, Verweigerung{"no_model", "M193 #"},
-        Verweigerung{"two_models", "M193 #"}, Verweigerung{"binary_name", "M190 #"},
-        Verweigerung{"stale_choice", "M195 #"}, Verweigerung{"point_file", "M196 #"},
-        Verweigerung{"binary_is_point_file", "M196 #"}, Verweigerung{"increment_zero", "M192 #"},
-        Verweigerung{"too_many_nodes", "M191 9999999"}, Verweigerung{"counts_disagree", "M68 #"},
-        Verweigerung{"grid_name_line_end", "M200 #"}, Verweigerung{"system_name_control", "M200 #"},
-        Verweigerung{"beyond_the_pole", "M66 #"}),
+        Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
+        Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
+        Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
+        Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
+        Refusal{"binary_is_point_file", "M196 #"}, Refusal{"increment_zero", "M192 #"},
+        Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
+        Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
+        Refusal{"beyond_the_pole", "M66 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
 
 // A protocol that cannot be written: the run still runs, and says once
@@ -657,14 +659,14 @@ TEST_F(GridRunTest, AnUnwritableProtocolIsSaidOnce)
 // points instead of using zeros.
 TEST_F(GridTest, CacheWithoutParametersIsCompletedForTheGridWideModel)
 {
-    std::vector<Punkt> q, z;
+    std::vector<TestPoint> q, z;
     for (int k = 0; k < 12; ++k) {
         const double l = 7.0 + 0.1 * (k % 4), b = 49.0 + 0.1 * (k / 4);
         q.push_back({l, b, 0.0});
         z.push_back({l - 0.001, b + 0.0005, 0.0});
     }
     model("RADIOPOLY");
-    punkte(q, z);
+    usePoints(q, z);
     engine.aHelmert = {}; // what the validity-area analysis leaves
     model("RADIOHELM");   // loaded settings switch the model, the cache stays valid
     subgrid(49.0, 50.0, 7.0, 8.0, 900.0, 900.0);
@@ -675,10 +677,10 @@ TEST_F(GridTest, CacheWithoutParametersIsCompletedForTheGridWideModel)
     // The north-western corner is far from every point: it takes the
     // all-points shift, about +1.8" north and +3.6" west (zero without
     // parameters).
-    const auto saetze = knotenSaetze(datei());
-    ASSERT_EQ(saetze.size(), 25u);
-    EXPECT_NEAR(feld(saetze[24], 0), 1.8, 0.05);
-    EXPECT_NEAR(feld(saetze[24], 1), 3.6, 0.05);
+    const auto recordLines = nodeRecordTexts(fileText());
+    ASSERT_EQ(recordLines.size(), 25u);
+    EXPECT_NEAR(field(recordLines[24], 0), 1.8, 0.05);
+    EXPECT_NEAR(field(recordLines[24], 1), 3.6, 0.05);
 }
 
 // The validity-area model needs the all-points parameters too: they carry a
@@ -692,7 +694,7 @@ protected:
     // by ppm on top; the cache as a validity-area analysis leaves it.
     void fillCache(double ppm)
     {
-        std::vector<Punkt> source;
+        std::vector<TestPoint> source;
         for (int k = 0; k < 8; ++k)
             source.push_back(
                 {8.02 + 0.23 * (k % 4) + 0.01 * k, 50.03 + 0.31 * (k / 4) + 0.02 * k, 0.0});
@@ -705,7 +707,7 @@ protected:
             scaled.at(k) *= 1.0 + ppm * 1e-6;
         ASSERT_TRUE(KAT2BLH(scaled.data(), scaled.data(), kGrs80, 8, failing));
         model("RADIOPOLY");
-        punkte(source, {target.begin(), target.end()}, kBessel, kGrs80);
+        usePoints(source, {target.begin(), target.end()}, kBessel, kGrs80);
         engine.pKoordZiel = scaled;
         engine.aHelmert = {};
         host.messages.clear();
@@ -715,7 +717,7 @@ protected:
             for (int j = 0; j <= 4; ++j)
                 nodes.push_back({9.0 - j * 0.25, 50.0 + i * 0.25, 0.0});
     }
-    std::vector<Punkt> nodes;
+    std::vector<TestPoint> nodes;
 };
 
 TEST_F(ValidityAreaParametersTest, RunEstimatesThemAndCarriesNearestPointsExactly)
@@ -725,17 +727,17 @@ TEST_F(ValidityAreaParametersTest, RunEstimatesThemAndCarriesNearestPointsExactl
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
     EXPECT_NEAR(engine.aHelmert[0], 598.1, 1e-3);
-    const auto records = knotenSaetze(datei());
+    const auto records = nodeRecordTexts(fileText());
     ASSERT_EQ(records.size(), 25u);
     const auto proj = enginetest::cct(kBesselToGrs80, nodes);
     ASSERT_EQ(proj.size(), nodes.size());
     int withinHalfMesh = 0; // nodes from points within half a mesh
     for (std::size_t k = 0; k < records.size(); ++k) {
-        if (feld(records[k], 2) == -99.0)
+        if (field(records[k], 2) == -99.0)
             continue;
-        withinHalfMesh += feld(records[k], 2) == 0.75 || feld(records[k], 2) == 1.0;
-        EXPECT_NEAR(feld(records[k], 0), (proj[k][1] - nodes[k][1]) * 3600.0, 2e-6) << k;
-        EXPECT_NEAR(feld(records[k], 1), (nodes[k][0] - proj[k][0]) * 3600.0, 2e-6) << k;
+        withinHalfMesh += field(records[k], 2) == 0.75 || field(records[k], 2) == 1.0;
+        EXPECT_NEAR(field(records[k], 0), (proj[k][1] - nodes[k][1]) * 3600.0, 2e-6) << k;
+        EXPECT_NEAR(field(records[k], 1), (nodes[k][0] - proj[k][0]) * 3600.0, 2e-6) << k;
     }
     EXPECT_GT(withinHalfMesh, 3);
 }
@@ -747,7 +749,7 @@ TEST_F(ValidityAreaParametersTest, FailedEstimateStopsTheRun)
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M87 #"});
     EXPECT_NE(protocol().find("M29 #"), std::string::npos);
-    EXPECT_TRUE(knotenSaetze(datei()).empty());
+    EXPECT_TRUE(nodeRecordTexts(fileText()).empty());
 }
 
 } // namespace

@@ -14,7 +14,7 @@
 
 namespace gridtest {
 
-using Punkt = std::array<double, 3>; // longitude, latitude [deg], height [m]
+using TestPoint = std::array<double, 3>; // longitude, latitude [deg], height [m]
 
 inline constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
 inline constexpr EllipsoidAxes kBessel{6377397.155, 6356078.962818189};
@@ -36,29 +36,29 @@ inline const std::vector<std::string> kBesselToGrs80 = {
 inline constexpr std::array<double, 7> kBesselToGrs80Parameters{598.1, 73.7,   418.2, 0.202,
                                                                 0.045, -2.455, 6.7};
 
-inline KOORDBLOCK block(const std::vector<Punkt>& punkte)
+inline KOORDBLOCK block(const std::vector<TestPoint>& usePoints)
 {
-    KOORDBLOCK b(static_cast<uint32_t>(punkte.size()));
-    for (uint32_t i = 1; i <= punkte.size(); ++i) {
-        b.first(i) = punkte[i - 1][0];
-        b.second(i) = punkte[i - 1][1];
-        b.third(i) = punkte[i - 1][2];
+    KOORDBLOCK b(static_cast<uint32_t>(usePoints.size()));
+    for (uint32_t i = 1; i <= usePoints.size(); ++i) {
+        b.first(i) = usePoints[i - 1][0];
+        b.second(i) = usePoints[i - 1][1];
+        b.third(i) = usePoints[i - 1][2];
     }
     return b;
 }
 
 // The node records of an NTv2 ASCII file (the lines between the 22 header
 // records and the closing record, or to the end when it is missing).
-inline std::vector<std::string> knotenSaetze(const std::string& datei)
+inline std::vector<std::string> nodeRecordTexts(const std::string& fileText)
 {
-    std::vector<std::string> zeilen;
+    std::vector<std::string> rows;
     std::size_t a = 0;
-    for (std::size_t e; (e = datei.find("\r\n", a)) != std::string::npos; a = e + 2)
-        zeilen.push_back(datei.substr(a, e - a));
-    std::vector<std::string> saetze;
-    for (std::size_t k = 22; k < zeilen.size() && zeilen[k].rfind("END", 0) != 0; ++k)
-        saetze.push_back(zeilen[k]);
-    return saetze;
+    for (std::size_t e; (e = fileText.find("\r\n", a)) != std::string::npos; a = e + 2)
+        rows.push_back(fileText.substr(a, e - a));
+    std::vector<std::string> recordLines;
+    for (std::size_t k = 22; k < rows.size() && rows[k].rfind("END", 0) != 0; ++k)
+        recordLines.push_back(rows[k]);
+    return recordLines;
 }
 
 class GridTest : public enginetest::EngineTest {
@@ -82,8 +82,8 @@ protected:
 
     // Names the point files for the run and in the form, both in format 3
     // on user-defined ellipsoids with the given axes.
-    void punktDateien(const std::string& source, const std::string& target, EllipsoidAxes achsenQ,
-                      EllipsoidAxes achsenZ)
+    void pointFiles(const std::string& source, const std::string& target,
+                    EllipsoidAxes sourceAxesOfRun, EllipsoidAxes targetAxesOfRun)
     {
         host.files.source = source;
         host.files.target = target;
@@ -93,15 +93,15 @@ protected:
         host.selections["COMFORMZ"] = 3;
         host.selections["COMELLQ"] = 1;
         host.selections["COMELLZ"] = 1;
-        engine.aEllQuelle = {achsenQ};
-        engine.aEllZiel = {achsenZ};
+        engine.aEllQuelle = {sourceAxesOfRun};
+        engine.aEllZiel = {targetAxesOfRun};
         engine.lEllUserQuelle = engine.lEllUserZiel = true;
     }
 
     // Fills the analysis cache as a successful analysis under the current
     // model would; parameters estimated from all points unless given.
-    void punkte(const std::vector<Punkt>& source, const std::vector<Punkt>& target,
-                EllipsoidAxes achsenQ = kGrs80, EllipsoidAxes achsenZ = kGrs80)
+    void usePoints(const std::vector<TestPoint>& source, const std::vector<TestPoint>& target,
+                   EllipsoidAxes sourceAxesOfRun = kGrs80, EllipsoidAxes targetAxesOfRun = kGrs80)
     {
         engine.pKoordQuelle = block(source);
         engine.pKoordZiel = block(target);
@@ -111,28 +111,29 @@ protected:
             engine.aPunkteQuelle.push_back({"P" + std::to_string(i), i + 1});
             engine.aPunkteZiel.push_back({"P" + std::to_string(i), i + 1});
         }
-        engine.aEllAchsenQuelle = achsenQ;
-        engine.aEllAchsenZiel = achsenZ;
+        engine.aEllAchsenQuelle = sourceAxesOfRun;
+        engine.aEllAchsenZiel = targetAxesOfRun;
         engine.nPunkte = static_cast<uint32_t>(source.size());
         engine.aHelmert = {};
-        std::string fehler;
+        std::string error;
         if (source.size() >= 3)
             engine.NTV2CREATEHELM(engine.pKoordQuelle.data(), engine.pKoordZiel.data(),
-                                  engine.nPunkte, achsenQ, achsenZ, engine.aHelmert, fehler);
+                                  engine.nPunkte, sourceAxesOfRun, targetAxesOfRun, engine.aHelmert,
+                                  error);
         engine.analysisModel = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
         engine.lAnalyseGueltig = true;
     }
 
     // Enters a grid through the form fields and refits both axes.
-    void subgrid(double s, double n, double w, double e, double latIncSek, double lonIncSek)
+    void subgrid(double s, double n, double w, double e, double latIncSeconds, double lonIncSeconds)
     {
         auto txt = [](double v) { return lsx::fixedText(v, 10); };
         host.texts["S_LAT"] = txt(s);
         host.texts["N_LAT"] = txt(n);
         host.texts["W_LON"] = txt(w);
         host.texts["E_LON"] = txt(e);
-        host.texts["LAT_INC"] = txt(latIncSek);
-        host.texts["LON_INC"] = txt(lonIncSek);
+        host.texts["LAT_INC"] = txt(latIncSeconds);
+        host.texts["LON_INC"] = txt(lonIncSeconds);
         host.texts["MASHLAT"] = "1";
         host.texts["MASHLON"] = "1";
         engine.NTV2LATCALC("S_LAT");
@@ -147,17 +148,17 @@ protected:
     // the first pump after the hint of node k (node k + 1's, before it is
     // computed) cancels. Pumps while the loop waits for its workers come
     // before that hint.
-    void abbrechenNachKnoten(long k)
+    void cancelAfterNode(long k)
     {
-        const std::string hinweis = "M72 " + std::to_string(k); // the fake text has one "#"
-        host.onPump = [this, hinweis](long) {
+        const std::string hint = "M72 " + std::to_string(k); // the fake text has one "#"
+        host.onPump = [this, hint](long) {
             engine.lStatusTakt = true;
-            if (!host.messages.empty() && host.messages.back().text == hinweis)
+            if (!host.messages.empty() && host.messages.back().text == hint)
                 engine.lAbbruch = true;
         };
     }
 
-    std::string datei() const { return enginetest::readBytes(ntv2); }
+    std::string fileText() const { return enginetest::readBytes(ntv2); }
 
     std::string ntv2;
 };

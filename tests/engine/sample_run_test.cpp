@@ -24,39 +24,38 @@ namespace {
 
 using enginetest::readBytes;
 
-const std::string kBeispiele = std::string(LSX_SOURCE_DIR) + "/data/UserData/";
+const std::string kExamples = std::string(LSX_SOURCE_DIR) + "/data/UserData/";
 
 // ---- the configuration file ---------------------------------------------
 
-using Paare = std::vector<std::pair<std::string, std::string>>;
+using PointPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The settings pairs of a configuration file: header line, then one pair a
 // line, the key in the first 20 characters (trailing blanks dropped), the
 // value from character 21 on, nothing trimmed from it. Nothing when the
 // header is not there.
-std::optional<Paare> leseKonfiguration(const std::string& pfad)
+std::optional<PointPairs> readConfiguration(const std::string& path)
 {
-    const std::string text = readBytes(pfad);
-    std::vector<std::string> zeilen;
+    const std::string text = readBytes(path);
+    std::vector<std::string> rows;
     std::size_t a = 0;
     for (std::size_t e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2)
-        zeilen.push_back(text.substr(a, e - a));
+        rows.push_back(text.substr(a, e - a));
     if (a < text.size())
-        zeilen.push_back(text.substr(a));
-    if (zeilen.empty() || zeilen[0] != "Lattisculpt VLX")
+        rows.push_back(text.substr(a));
+    if (rows.empty() || rows[0] != "Lattisculpt VLX")
         return std::nullopt;
-    Paare paare;
-    for (std::size_t k = 1; k < zeilen.size(); ++k) {
-        std::string schluessel = zeilen[k].substr(0, 20);
-        schluessel.erase(schluessel.find_last_not_of(' ') + 1);
-        paare.emplace_back(schluessel,
-                           zeilen[k].size() > 20 ? zeilen[k].substr(20) : std::string());
+    PointPairs pairs;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        std::string key = rows[k].substr(0, 20);
+        key.erase(key.find_last_not_of(' ') + 1);
+        pairs.emplace_back(key, rows[k].size() > 20 ? rows[k].substr(20) : std::string());
     }
-    return paare;
+    return pairs;
 }
 
 // The 33 keys a configuration holds, in the order the program writes them.
-constexpr const char* kSchluessel[] = {
+constexpr const char* kKeys[] = {
     "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
     "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
     "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
@@ -66,15 +65,15 @@ constexpr const char* kSchluessel[] = {
     "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
 
 // The value of the first pair with this key ("" when there is none).
-std::string wert(const Paare& paare, std::string_view schluessel)
+std::string value(const PointPairs& pairs, std::string_view key)
 {
-    for (const auto& [k, v] : paare)
-        if (k == schluessel)
+    for (const auto& [k, v] : pairs)
+        if (k == key)
             return v;
     return {};
 }
 
-bool flagge(const std::string& v)
+bool flag(const std::string& v)
 {
     return !v.empty() && v[0] == 'T';
 }
@@ -83,43 +82,43 @@ bool flagge(const std::string& v)
 
 // The ellipsoid list behind COMELLQ / COMELLZ: the geodesy layer's
 // catalogue sorted by name, the user-defined ellipsoid 1000 last.
-std::vector<std::pair<std::string, int16_t>> ellipsoidListe()
+std::vector<std::pair<std::string, int16_t>> ellipsoidList()
 {
-    std::vector<std::pair<std::string, int16_t>> liste;
+    std::vector<std::pair<std::string, int16_t>> list;
     std::string name;
     for (int16_t nr = 1; terrakit::getellname(nr, name); ++nr) {
-        std::string klein = name;
-        std::transform(klein.begin(), klein.end(), klein.begin(),
+        std::string small = name;
+        std::transform(small.begin(), small.end(), small.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        const bool doppelt =
-            std::any_of(liste.begin(), liste.end(), [&](const auto& e) { return e.first == name; });
-        if (!doppelt && klein.find("ntv2") == std::string::npos)
-            liste.emplace_back(name, nr);
+        const bool twice =
+            std::any_of(list.begin(), list.end(), [&](const auto& e) { return e.first == name; });
+        if (!twice && small.find("ntv2") == std::string::npos)
+            list.emplace_back(name, nr);
     }
-    std::stable_sort(liste.begin(), liste.end(),
+    std::stable_sort(list.begin(), list.end(),
                      [](const auto& x, const auto& y) { return x.first < y.first; });
     terrakit::getellname(1000, name);
-    liste.emplace_back(name, int16_t{1000});
-    return liste;
+    list.emplace_back(name, int16_t{1000});
+    return list;
 }
 
 // ---- points and metres --------------------------------------------------
 
-struct Punkt {
+struct TestPoint {
     std::string name;
     double lon, lat, h;
 };
 
 // A sample point file as the script writes it: one header line, then
 // name, longitude, latitude, height.
-std::vector<Punkt> lesePunkte(const std::string& pfad)
+std::vector<TestPoint> readPointFiles(const std::string& path)
 {
-    std::istringstream in(readBytes(pfad));
+    std::istringstream in(readBytes(path));
     in.imbue(std::locale::classic());
-    std::string zeile;
-    std::getline(in, zeile);
-    std::vector<Punkt> p;
-    Punkt x;
+    std::string row;
+    std::getline(in, row);
+    std::vector<TestPoint> p;
+    TestPoint x;
     while (in >> x.name >> x.lon >> x.lat >> x.h)
         p.push_back(x);
     return p;
@@ -127,16 +126,16 @@ std::vector<Punkt> lesePunkte(const std::string& pfad)
 
 // Horizontal distance [m] between two nearby positions [deg] on GRS 80,
 // through the radii of curvature at the first one's latitude.
-double abstandMeter(double lon1, double lat1, double lon2, double lat2)
+double distanceMetres(double lon1, double lat1, double lon2, double lat2)
 {
     constexpr double a = 6378137.0, f = 1.0 / 298.257222101, e2 = f * (2.0 - f);
     const double phi = lat1 * M_PI / 180.0;
     const double w = std::sqrt(1.0 - e2 * std::sin(phi) * std::sin(phi));
     const double m = a * (1.0 - e2) / (w * w * w);
     const double n = a / w;
-    const double nord = (lat2 - lat1) * M_PI / 180.0 * m;
-    const double ost = (lon2 - lon1) * M_PI / 180.0 * n * std::cos(phi);
-    return std::hypot(nord, ost);
+    const double north = (lat2 - lat1) * M_PI / 180.0 * m;
+    const double east = (lon2 - lon1) * M_PI / 180.0 * n * std::cos(phi);
+    return std::hypot(north, east);
 }
 
 // ---- the test -----------------------------------------------------------
@@ -167,9 +166,9 @@ struct Fall {
     const char* name;
     // The grid of the run: the one the analysis proposes (false), or the
     // configuration's own, typed again after the analysis has replaced it.
-    bool gitterDerKonfiguration;
+    bool gridOfTheConfiguration;
     // The configuration's mesh replaced by this one [arc seconds]; 0: kept.
-    int masche;
+    int mesh;
 };
 
 void PrintTo(const Fall& fall, std::ostream* out)
@@ -183,7 +182,7 @@ void PrintTo(const Fall& fall, std::ostream* out)
 // and takes that point's shift; with a mesh of 30" only the node nearest to
 // a point does, and no node has six points within four meshes: the other
 // nodes take the all-points transformation.
-const Fall kFaelle[] = {
+const Fall kCases[] = {
     {"GridProposedByTheAnalysis", false, 0},
     {"GridOfTheConfiguration", true, 0},
     {"GridOfTheConfigurationInMeshesOf30Seconds", true, 30},
@@ -195,104 +194,103 @@ protected:
     {
         terrakit::setdllinit();
         terrakit::setlanguage(2);
-        const auto gelesen = leseKonfiguration(kBeispiele + "test1.vlx");
-        ASSERT_TRUE(gelesen) << "test1.vlx lacks its header line";
-        paare = *gelesen;
+        const auto readBack = readConfiguration(kExamples + "test1.vlx");
+        ASSERT_TRUE(readBack) << "test1.vlx lacks its header line";
+        pairs = *readBack;
     }
 
     // Puts the settings on the form as the main data window applies a
     // configuration: formats and ellipsoids, files (a name that is not found
     // as it stands is looked for in the user data folder), descriptions,
     // grid limits with both axes refitted, options and names.
-    void anwenden()
+    void applyShift()
     {
-        const std::string combo = wert(paare, "ParaCombo");
+        const std::string combo = value(pairs, "ParaCombo");
         ASSERT_EQ(combo.size(), 16u) << combo;
         const int formQ = std::stoi(combo.substr(0, 4)), ellQ = std::stoi(combo.substr(4, 4));
         const int formZ = std::stoi(combo.substr(8, 4)), ellZ = std::stoi(combo.substr(12, 4));
         host.selections["COMFORMQ"] = formQ; // the format list holds format i at item i
         host.selections["COMFORMZ"] = formZ;
 
-        const auto liste = ellipsoidListe();
+        const auto list = ellipsoidList();
         engine.aEllQuelle.clear();
         engine.aEllZiel.clear();
-        for (const auto& [name, nr] : liste) {
+        for (const auto& [name, nr] : list) {
             EllipsoidAxes q{}, z{};
             terrakit::getellsource(nr, q[0], q[1]);
             terrakit::getelltarget(nr, z[0], z[1]);
             engine.aEllQuelle.push_back(q);
             engine.aEllZiel.push_back(z);
         }
-        const auto waehle = [&](const char* box, int nr) {
-            const auto it = std::find_if(liste.begin(), liste.end(),
+        const auto choose = [&](const char* box, int nr) {
+            const auto it = std::find_if(list.begin(), list.end(),
                                          [&](const auto& e) { return e.second == nr; });
-            ASSERT_NE(it, liste.end()) << "ellipsoid " << nr << " is not in the catalogue";
-            host.selections[box] = static_cast<int>(it - liste.begin()) + 1;
+            ASSERT_NE(it, list.end()) << "ellipsoid " << nr << " is not in the catalogue";
+            host.selections[box] = static_cast<int>(it - list.begin()) + 1;
             host.selectedTexts[box] = it->first;
         };
-        waehle("COMELLQ", ellQ);
-        waehle("COMELLZ", ellZ);
+        choose("COMELLQ", ellQ);
+        choose("COMELLZ", ellZ);
         engine.lEllUserQuelle = engine.lEllUserZiel = true;
         // The user-defined axes the configuration keeps are those of the
         // chosen ellipsoids (15 characters each, 7 decimals).
-        for (const auto& [schluessel, nr] :
-             {std::pair{"ParaEllQ", ellQ}, std::pair{"ParaEllZ", ellZ}}) {
-            const std::string achsen = wert(paare, schluessel);
-            ASSERT_EQ(achsen.size(), 30u) << schluessel;
+        for (const auto& [key, nr] : {std::pair{"ParaEllQ", ellQ}, std::pair{"ParaEllZ", ellZ}}) {
+            const std::string axesPair = value(pairs, key);
+            ASSERT_EQ(axesPair.size(), 30u) << key;
             double a = 0.0, b = 0.0;
             terrakit::getellsource(static_cast<int16_t>(nr), a, b);
-            EXPECT_NEAR(std::stod(achsen.substr(0, 15)), a, 1e-7) << schluessel;
-            EXPECT_NEAR(std::stod(achsen.substr(15)), b, 1e-7) << schluessel;
+            EXPECT_NEAR(std::stod(axesPair.substr(0, 15)), a, 1e-7) << key;
+            EXPECT_NEAR(std::stod(axesPair.substr(15)), b, 1e-7) << key;
         }
 
-        const auto datei = [&](const char* schluessel) {
-            const std::string v = wert(paare, schluessel);
+        const auto fileText = [&](const char* key) {
+            const std::string v = value(pairs, key);
             if (!v.empty() && std::filesystem::is_regular_file(v))
                 return v;
             const std::string name = v.substr(v.find_last_of("/\\") + 1);
-            const std::string dort = kBeispiele + name;
-            return !name.empty() && std::filesystem::is_regular_file(dort) ? dort : std::string();
+            const std::string there = kExamples + name;
+            return !name.empty() && std::filesystem::is_regular_file(there) ? there : std::string();
         };
-        host.files.source = datei("ParaLesNamQ");
-        host.files.target = datei("ParaLesNamZ");
+        host.files.source = fileText("ParaLesNamQ");
+        host.files.target = fileText("ParaLesNamZ");
         host.texts["DATEINAMEQ"] = host.files.source;
         host.texts["DATEINAMEZ"] = host.files.target;
-        host.texts["EDITBEZQ"] = wert(paare, "ParaBezQ");
-        host.texts["EDITBEZZ"] = wert(paare, "ParaBezZ");
+        host.texts["EDITBEZQ"] = value(pairs, "ParaBezQ");
+        host.texts["EDITBEZZ"] = value(pairs, "ParaBezZ");
 
-        gitterEingeben();
+        enterGrid();
 
-        const std::pair<const char*, const char*> flaggen[] = {
+        const std::pair<const char*, const char*> flags[] = {
             {"ParaAusreis", "CHECKAUSREISTEST"}, {"ParaAusOhne", "CHECKAUSREISOHNE"},
             {"ParaQuality", "CHECKQUALITAET"},   {"ParaKlaffungen", "CHECKKLAFFUNGEN"},
             {"ParaKomma", "CHECKKOMMA"},         {"ParaSchrOrg", "CHECKORGOUT"},
             {"ParaSchrGeo", "CHECKGEOOUT"},      {"ParaSchrEll", "CHECKELLPAR"},
             {"ParaBinary", "CHECKERZEUGEGSB"},   {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
-        for (const auto& [schluessel, box] : flaggen)
-            host.checks[box] = flagge(wert(paare, schluessel));
-        const std::string model = wert(paare, "ParaModel");
+        for (const auto& [key, box] : flags)
+            host.checks[box] = flag(value(pairs, key));
+        const std::string model = value(pairs, "ParaModel");
         const char* radios[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
         for (std::size_t k = 0; k < 3; ++k)
             host.checks[radios[k]] = k < model.size() && model[k] == 'T';
 
-        const std::pair<const char*, const char*> texte[] = {{"ParaSystemF", "SYSTEMQ"},
-                                                             {"ParaSystemT", "SYSTEMZ"},
-                                                             {"ParaSubName", "GITTERNAME"},
-                                                             {"ParaUeberLes", "UEBERLESEN"},
-                                                             {"ParaKom", "KOM"}};
-        for (const auto& [schluessel, feld] : texte)
-            host.texts[feld] = wert(paare, schluessel);
+        const std::pair<const char*, const char*> messageTexts[] = {{"ParaSystemF", "SYSTEMQ"},
+                                                                    {"ParaSystemT", "SYSTEMZ"},
+                                                                    {"ParaSubName", "GITTERNAME"},
+                                                                    {"ParaUeberLes", "UEBERLESEN"},
+                                                                    {"ParaKom", "KOM"}};
+        for (const auto& [key, field] : messageTexts)
+            host.texts[field] = value(pairs, key);
     }
 
     // The six limit fields from the settings (the two increments replaced
-    // by masche when it is not 0), then both axes refitted from their
+    // by mesh when it is not 0), then both axes refitted from their
     // southern and western limits.
-    void gitterEingeben(int masche = 0)
+    void enterGrid(int mesh = 0)
     {
         for (const char* f : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"}) {
-            std::string v = wert(paare, std::string("Para") + f);
-            if (masche != 0 && std::string_view(f).ends_with("_INC"))
-                v = std::to_string(masche);
+            std::string v = value(pairs, std::string("Para") + f);
+            if (mesh != 0 && std::string_view(f).ends_with("_INC"))
+                v = std::to_string(mesh);
             if (!v.empty())
                 host.texts[f] = v;
         }
@@ -300,23 +298,22 @@ protected:
         engine.NTV2LONCALC("W_LON");
     }
 
-    Paare paare;
+    PointPairs pairs;
 };
 
 TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
 {
     // Every key of the configuration is one the window knows, and each of
     // the 33 is there once.
-    for (const auto& [k, v] : paare)
-        EXPECT_EQ(std::count(std::begin(kSchluessel), std::end(kSchluessel), k), 1)
-            << "unknown key " << k;
-    for (const char* k : kSchluessel)
+    for (const auto& [k, v] : pairs)
+        EXPECT_EQ(std::count(std::begin(kKeys), std::end(kKeys), k), 1) << "unknown key " << k;
+    for (const char* k : kKeys)
         EXPECT_EQ(
-            std::count_if(paare.begin(), paare.end(), [&](const auto& p) { return p.first == k; }),
+            std::count_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == k; }),
             1)
             << k;
 
-    ASSERT_NO_FATAL_FAILURE(anwenden());
+    ASSERT_NO_FATAL_FAILURE(applyShift());
     ASSERT_FALSE(host.files.source.empty()) << "source point file of test1.vlx not found";
     ASSERT_FALSE(host.files.target.empty()) << "target point file of test1.vlx not found";
     ASSERT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig)
@@ -337,24 +334,24 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     ASSERT_TRUE(engine.lAnalyseGueltig);
     ASSERT_EQ(engine.nPunkte, 60u);
     const Fall fall = GetParam();
-    if (fall.gitterDerKonfiguration) {
-        gitterEingeben(fall.masche);
+    if (fall.gridOfTheConfiguration) {
+        enterGrid(fall.mesh);
         ASSERT_EQ(host.errors(), std::vector<std::string>{});
         // 48.25 .. 50.75 N and 8.75 .. 11.25 E: 2.5 degrees each way.
-        const int maschen = 9000 / (fall.masche != 0 ? fall.masche : 450);
-        EXPECT_EQ(engine.MashLat, maschen);
-        EXPECT_EQ(engine.MashLon, maschen);
+        const int meshes = 9000 / (fall.mesh != 0 ? fall.mesh : 450);
+        EXPECT_EQ(engine.grid.MashLat, meshes);
+        EXPECT_EQ(engine.grid.MashLon, meshes);
         // New limits leave the analysed points in place.
         ASSERT_TRUE(engine.lAnalyseGueltig);
     }
 
-    const auto source = lesePunkte(host.files.source);
-    const auto target = lesePunkte(host.files.target);
+    const auto source = readPointFiles(host.files.source);
+    const auto target = readPointFiles(host.files.target);
     ASSERT_EQ(source.size(), 60u);
     ASSERT_EQ(target.size(), 60u);
-    for (const Punkt& p : source) {
-        EXPECT_TRUE(p.lat > engine.S_LAT && p.lat < engine.N_LAT && p.lon > engine.W_LON &&
-                    p.lon < engine.E_LON)
+    for (const TestPoint& p : source) {
+        EXPECT_TRUE(p.lat > engine.grid.S_LAT && p.lat < engine.grid.N_LAT &&
+                    p.lon > engine.grid.W_LON && p.lon < engine.grid.E_LON)
             << p.name << " lies outside the grid";
     }
 
@@ -375,17 +372,17 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     // The binary grid, applied by PROJ to the source positions, lands on
     // the targets within the case's tolerance.
     ASSERT_TRUE(std::filesystem::is_regular_file(gsb));
-    std::vector<std::array<double, 3>> eingabe;
-    for (const Punkt& p : source)
-        eingabe.push_back({p.lon, p.lat, 0.0});
-    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, eingabe);
+    std::vector<std::array<double, 3>> inputText;
+    for (const TestPoint& p : source)
+        inputText.push_back({p.lon, p.lat, 0.0});
+    const auto proj = enginetest::cct({"+proj=hgridshift", "+grids=" + gsb}, inputText);
     ASSERT_EQ(proj.size(), source.size()) << "cct is needed";
-    double groesste = 0.0;
+    double largest = 0.0;
     for (std::size_t i = 0; i < source.size(); ++i) {
         ASSERT_EQ(source[i].name, target[i].name);
-        const double d = abstandMeter(target[i].lon, target[i].lat, proj[i][0], proj[i][1]);
+        const double d = distanceMetres(target[i].lon, target[i].lat, proj[i][0], proj[i][1]);
         EXPECT_LE(d, kTolerance) << source[i].name << ": " << proj[i][0] << " " << proj[i][1];
-        groesste = std::max(groesste, d);
+        largest = std::max(largest, d);
     }
 
     // The quality check: all 60 points measured, none failed, its classes
@@ -393,30 +390,30 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     const std::string proto = protocol();
     EXPECT_NE(proto.find("M101 #\r\n"), std::string::npos);
     EXPECT_NE(proto.find("\r\nM102 60\r\nM103 60\r\nM104 0\r\n"), std::string::npos) << proto;
-    const std::regex klasse(R"((\d+) M106 # >=? (\S+) <= (\S+) M107 # = (\S+)%)");
-    std::istringstream zeilen(proto);
-    std::string zeile;
-    int gezaehlt = 0, klassen = 0;
-    double prozent = 0.0, oben = -1.0;
-    while (std::getline(zeilen, zeile)) {
-        if (!zeile.empty() && zeile.back() == '\r')
-            zeile.pop_back();
+    const std::regex deviationClass(R"((\d+) M106 # >=? (\S+) <= (\S+) M107 # = (\S+)%)");
+    std::istringstream rows(proto);
+    std::string row;
+    int counted = 0, classes = 0;
+    double percent = 0.0, top = -1.0;
+    while (std::getline(rows, row)) {
+        if (!row.empty() && row.back() == '\r')
+            row.pop_back();
         std::smatch m;
-        if (!std::regex_match(zeile, m, klasse))
+        if (!std::regex_match(row, m, deviationClass))
             continue;
-        ++klassen;
-        gezaehlt += std::stoi(m[1]);
-        prozent += std::stod(m[4]);
-        oben = std::stod(m[3]); // of the last class: the largest deviation [mm]
+        ++classes;
+        counted += std::stoi(m[1]);
+        percent += std::stod(m[4]);
+        top = std::stod(m[3]); // of the last class: the largest deviation [mm]
     }
-    EXPECT_GE(klassen, 1) << proto;
-    EXPECT_EQ(gezaehlt, 60);
-    EXPECT_NEAR(prozent, 100.0, 0.05);
-    EXPECT_NEAR(oben, groesste * 1000.0, 0.1);
+    EXPECT_GE(classes, 1) << proto;
+    EXPECT_EQ(counted, 60);
+    EXPECT_NEAR(percent, 100.0, 0.05);
+    EXPECT_NEAR(top, largest * 1000.0, 0.1);
     EXPECT_NE(proto.find("M109 #\r\n"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Grids, SampleRunTest, ::testing::ValuesIn(kFaelle),
+INSTANTIATE_TEST_SUITE_P(Grids, SampleRunTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Fall>& i) {
                              return std::string(i.param.name);
                          });

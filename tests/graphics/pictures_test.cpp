@@ -1,9 +1,11 @@
 // Pictures through the drawing context: the canvas written as BMP and GIF,
 // bitmaps and picture files drawn back, and enhanced metafiles played.
 // Metafile fixtures are written with libUEMF's record writers.
-#include "graphics/pictures/bmpwriter.h"
+#include "appkit/resources.h"
 #include "graphics/context/graphics.h"
+#include "graphics/pictures/bmpwriter.h"
 #include "graphics/pictures/emfplayer.h"
+#include "graphics/pictures/picturefiles.h"
 #include "testing/fake_device.h"
 #include "tests/graphics/probe.h"
 
@@ -199,6 +201,34 @@ TEST_F(Pictures, TilesTurnsAndTransparency)
     over.g.PAINTBMPCANVAS(two);
     EXPECT_EQ(probe::count(over.img(), kRed), 100);
     EXPECT_EQ(probe::count(over.img(), kGreen), 100);
+}
+
+TEST_F(Pictures, BuiltInPicturesByBareNameAndUnknownNamesReported)
+{
+    const QImage sculpt = BMPSCULPT().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(sculpt.size(), QSize(160, 112));
+    for (const char* name : {"BMPSCULPT", "bmpsculpt"}) {
+        Memory m;
+        OBJECTSOURCEBMP shape(m.g, 0, 0, 0, 0, std::string(name), 101);
+        m.g.drawShape(shape);
+        EXPECT_FALSE(shape.missing) << name;
+        // At the world origin, upright: the picture's top row on logical row 111.
+        bool same = true;
+        for (int y = 0; y < 112; ++y)
+            for (int x = 0; x < 160; ++x)
+                same = same && probe::at(m.img(), x, y) == fw::fromQRgb(sculpt.pixel(x, 111 - y));
+        EXPECT_TRUE(same) << name;
+    }
+    // A name of neither a file nor a built-in picture: nothing drawn, reported.
+    Memory m;
+    OBJECTSOURCEBMP unknown(m.g, 10, 10, 0, 0, std::string("BMPNOSUCHPICTURE"), 0);
+    m.g.drawShape(unknown);
+    EXPECT_TRUE(unknown.missing);
+    EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect());
+    // The front method draws the built-in picture as well.
+    Memory front;
+    front.g.PAINTBMPSTRETCHED(0, 0, 80, 56, "BMPSCULPT");
+    EXPECT_EQ(probe::changedBox(front.img(), kWhite).size(), QSize(80, 56));
 }
 
 TEST_F(Pictures, BadPictureFilesDrawNothing)

@@ -1,8 +1,10 @@
 #include "settings/globals.h"
+#include "lib/codepage.h"
 #include "lib/language.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,56 @@ TEST(LanguageTable, Queries)
     EXPECT_EQ(GETSPRACHPFAD(table, "xyz"), "");
     EXPECT_EQ(GETSPRACHCODEPAGE(table, "ger"), 1252u);
     EXPECT_EQ(GETSPRACHCODEPAGE(table, "xyz"), 0u);
+}
+
+// The default language: the user's language, else the system's default,
+// else English; a language without its file falls back to English, and
+// without an English file to the first installed language.
+TEST(LanguageTable, DefaultLanguageFallsBackFromUserToSystemToEnglish)
+{
+    const auto row = [](const char* code) { return SprachZeile{code, 2, code, code, 0, false}; };
+    const SprachTabelle gerEng = {row("ger"), row("eng")};
+    const SprachTabelle withBos = {row("ger"), row("eng"), row("bos")};
+    const SprachTabelle noEnglish = {row("fra"), row("ger")};
+    constexpr std::uint16_t kNone = 0x400, kGerman = 0x407, kEnglish = 0x409, kFrench = 0x40C,
+                            kCroatian = 0x41A, kSwissGerman = 0x807;
+    struct Case {
+        const char* name;
+        const SprachTabelle& table;
+        std::uint16_t user, system;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"German user", gerEng, kGerman, kEnglish, "ger"},
+        {"German sub-language", gerEng, kSwissGerman, kEnglish, "ger"},
+        {"the user's language wins over the system's", gerEng, kFrench, kGerman, "eng"},
+        {"a language without its file", gerEng, kCroatian, kGerman, "eng"},
+        {"a language with its file", withBos, kCroatian, kEnglish, "bos"},
+        {"no user language: the system's", gerEng, kNone, kGerman, "ger"},
+        {"no user language, English system", gerEng, kNone, kEnglish, "eng"},
+        {"no English file: the first language", noEnglish, kFrench, kEnglish, "fra"},
+        {"no English file, German user", noEnglish, kGerman, kEnglish, "ger"},
+        {"no language at all", {}, kNone, kNone, "eng"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(defaultLanguageCode(c.table, c.user, c.system), c.expected) << c.name;
+}
+
+TEST(LanguageTable, SystemDefaultLanguageFromTheLocaleSettings)
+{
+    const std::string dir = ::testing::TempDir();
+    const auto file = [&](const std::string& name, const std::string& text) {
+        std::ofstream(dir + name) << text;
+        return dir + name;
+    };
+    const std::string german = file("locale-de", "# generated\nLANG=\"de_DE.UTF-8\"\n");
+    const std::string plain = file("locale-c", "LANG=C.UTF-8\n");
+    const std::string croatian = file("locale-hr", "LC_TIME=en_GB.UTF-8\nLANG=hr_HR.UTF-8\n");
+    EXPECT_EQ(lsx::systemDefaultLangId({german}), 0x407);
+    EXPECT_EQ(lsx::systemDefaultLangId({croatian}), 0x41A);
+    EXPECT_EQ(lsx::systemDefaultLangId({plain}), 0x409);
+    EXPECT_EQ(lsx::systemDefaultLangId({dir + "missing", german}), 0x407);
+    EXPECT_EQ(lsx::systemDefaultLangId({dir + "missing"}), 0x409);
 }
 
 TEST(LanguageText, GermanWithEnglishFallbackAndEscapes)

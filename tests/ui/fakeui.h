@@ -83,7 +83,7 @@ public:
     {
         if (!goMsg)
             return;
-        for (WAITBOX* box : {goMsg->boxFehler(), goMsg->boxErfolg(), goMsg->boxHinweis()})
+        for (WAITBOX* box : {goMsg->errorPopup(), goMsg->successPopup(), goMsg->hintPopup()})
             if (box)
                 box->countdownTick();
     }

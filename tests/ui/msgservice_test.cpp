@@ -219,13 +219,13 @@ private:
 TEST_F(MessageService, HintAloneAtTheTopLeft)
 {
     goMsg->MELDUNGHINWEIS("A");
-    WAITBOX* hint = goMsg->boxHinweis();
+    WAITBOX* hint = goMsg->hintPopup();
     EXPECT_TRUE(hint->isVisible());
     EXPECT_EQ(hint->frameGeometry().topLeft(), QPoint(10, 10));
     EXPECT_EQ(caption(hint), "Note -- 15");
     EXPECT_EQ(text(hint), "A \n");
     EXPECT_EQ(ui.sounds, std::vector<std::string>{"SystemExclamation"});
-    EXPECT_FALSE(goMsg->boxFehler()->isVisible());
+    EXPECT_FALSE(goMsg->errorPopup()->isVisible());
     // 300 pixels of text, the picture on the right.
     EXPECT_EQ(hint->width(), 300 + 20 + 64 + 10);
     EXPECT_EQ(hint->pictureControl()->x(), 10 + 300 + 10);
@@ -237,9 +237,9 @@ TEST_F(MessageService, StackingOrderPerKind)
     goMsg->MELDUNGHINWEIS("H");
     ui.passSeconds(5);
     goMsg->MELDUNGERFOLG("S");
-    WAITBOX* error = goMsg->boxFehler();
-    WAITBOX* success = goMsg->boxErfolg();
-    WAITBOX* hint = goMsg->boxHinweis();
+    WAITBOX* error = goMsg->errorPopup();
+    WAITBOX* success = goMsg->successPopup();
+    WAITBOX* hint = goMsg->hintPopup();
     // success first, then hint, then error; touching, no gap
     EXPECT_EQ(success->frameGeometry().top(), 10);
     EXPECT_EQ(hint->frameGeometry().top(), success->frameGeometry().bottom() + 1);
@@ -258,11 +258,11 @@ TEST_F(MessageService, SameTextAgainRestartsWithoutWaiting)
 {
     goMsg->MELDUNGFEHLER("E");
     ui.passSeconds(3);
-    EXPECT_EQ(caption(goMsg->boxFehler()), "Error -- 13");
+    EXPECT_EQ(caption(goMsg->errorPopup()), "Error -- 13");
     const std::int64_t before = ui.now;
     goMsg->MELDUNGFEHLER("E");
     EXPECT_EQ(ui.now, before); // no wait
-    EXPECT_EQ(caption(goMsg->boxFehler()), "Error -- 15");
+    EXPECT_EQ(caption(goMsg->errorPopup()), "Error -- 15");
     EXPECT_EQ(ui.sounds, (std::vector<std::string>{"SystemHand", "SystemHand"}));
 }
 
@@ -273,14 +273,14 @@ TEST_F(MessageService, NewTextWaitsForTheMinimumTime)
     const std::int64_t before = ui.now;
     goMsg->MELDUNGFEHLER("E2");
     EXPECT_EQ(ui.now - before, 4000); // the restart made nVergangen -1; one tick later 0
-    EXPECT_EQ(text(goMsg->boxFehler()), "E2 \n");
+    EXPECT_EQ(text(goMsg->errorPopup()), "E2 \n");
     EXPECT_EQ(goMsg->GETFEHLER(), "E2");
     // A text that has stood long enough is replaced at once.
     ui.passSeconds(6);
     const std::int64_t later = ui.now;
     goMsg->MELDUNGFEHLER("E3");
     EXPECT_EQ(ui.now, later);
-    EXPECT_EQ(text(goMsg->boxFehler()), "E3 \n");
+    EXPECT_EQ(text(goMsg->errorPopup()), "E3 \n");
 }
 
 TEST_F(MessageService, NewerTextDuringTheWaitIsNotOverwritten)
@@ -290,7 +290,7 @@ TEST_F(MessageService, NewerTextDuringTheWaitIsNotOverwritten)
     // While "older" waits, a handler reports "newer".
     ui.onPump = [] { goMsg->MELDUNGFEHLER("newer"); };
     goMsg->MELDUNGFEHLER("older");
-    EXPECT_EQ(text(goMsg->boxFehler()), "newer \n");
+    EXPECT_EQ(text(goMsg->errorPopup()), "newer \n");
     EXPECT_EQ(goMsg->GETFEHLER(), "newer");
     EXPECT_EQ(ui.sounds.size(), 3u);
 }
@@ -299,7 +299,7 @@ TEST_F(MessageService, ServiceEndedDuringTheWait)
 {
     goMsg->MELDUNGHINWEIS("first");
     ui.passSeconds(1);
-    QPointer<WAITBOX> hint(goMsg->boxHinweis());
+    QPointer<WAITBOX> hint(goMsg->hintPopup());
     // The program closes while the popup waits: the call returns safely.
     ui.onPump = [] { goMsg->DESTROY(); };
     goMsg->MELDUNGHINWEIS("second");
@@ -317,7 +317,7 @@ TEST_F(MessageService, ErrorFlagAndLastError)
     goMsg->HIDEFEHLER();
     ui.passSeconds(5);
     goMsg->MELDUNGFEHLER("y", "SystemHand", false); // dropped
-    EXPECT_FALSE(goMsg->boxFehler()->isVisible());
+    EXPECT_FALSE(goMsg->errorPopup()->isVisible());
     EXPECT_EQ(goMsg->GETFEHLER(), "x");
     EXPECT_FALSE(goMsg->STATUSFEHLER(false));
     goMsg->MELDUNGFEHLER("y", "SystemHand", false);
@@ -327,18 +327,18 @@ TEST_F(MessageService, ErrorFlagAndLastError)
 
 TEST_F(MessageService, LanguageChangeReloadsTextsButKeepsCaptions)
 {
-    EXPECT_EQ(goMsg->texte().at(0), "Error");
+    EXPECT_EQ(goMsg->texts().at(0), "Error");
     gcSprache = "ger";
     goMsg->MELDUNGERFOLG("ok");
-    EXPECT_EQ(goMsg->texte().at(0), "Fehler");
-    EXPECT_EQ(goMsg->textSprache(), "ger");
-    EXPECT_EQ(caption(goMsg->boxErfolg()), "Success -- 15");
+    EXPECT_EQ(goMsg->texts().at(0), "Fehler");
+    EXPECT_EQ(goMsg->textLanguage(), "ger");
+    EXPECT_EQ(caption(goMsg->successPopup()), "Success -- 15");
 }
 
 TEST_F(MessageService, DestroyRemovesThePopups)
 {
     goMsg->MELDUNGFEHLER("E");
-    QPointer<WAITBOX> error(goMsg->boxFehler());
+    QPointer<WAITBOX> error(goMsg->errorPopup());
     goMsg->DESTROY();
     EXPECT_EQ(goMsg, nullptr);
     EXPECT_FALSE(error);

@@ -10,26 +10,22 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include <algorithm>
 #include <filesystem>
 
 namespace {
 
-constexpr const char* kEditFelder[] = {
+constexpr const char* kEditFields[] = {
     "KOM",      "HALBACHSGQ",  "HALBACHSKQ",  "HALBACHSGZ", "HALBACHSKZ", "EDITBEZQ",
     "EDITBEZZ", "FLATTENINGQ", "FLATTENINGZ", "S_LAT",      "N_LAT",      "W_LON",
     "E_LON",    "LAT_INC",     "LON_INC",     "SYSTEMQ",    "SYSTEMZ",    "GITTERNAME"};
-constexpr const char* kDateiFelder[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN",
-                                        "POINTCOUNT", "MASHLAT",    "MASHLON"};
-constexpr const char* kComboFelder[] = {"COMFORMQ", "COMFORMZ", "COMELLQ", "COMELLZ"};
-constexpr const char* kHilfeKnoepfe[] = {"BUTFORMATHIL", "BUTMODELLHIL", "BUTBEGRENZUNGHIL",
-                                         "BUTQUALITAETHIL"};
-
-using lsx::isBlank;
+constexpr const char* kFileFields[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN",
+                                       "POINTCOUNT", "MASHLAT",    "MASHLON"};
+constexpr const char* kComboFields[] = {"COMFORMQ", "COMFORMZ", "COMELLQ", "COMELLZ"};
+constexpr const char* kHelpButtons[] = {"BUTFORMATHIL", "BUTMODELLHIL", "BUTBEGRENZUNGHIL",
+                                        "BUTQUALITAETHIL"};
 
 } // namespace
 
@@ -43,13 +39,13 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
       checks_(host_, engine_)
 {
     goCalcPar = this;
-    for (const char* n : kEditFelder)
+    for (const char* n : kEditFields)
         aEditFelder_.push_back(control(n));
-    for (const char* n : kDateiFelder)
+    for (const char* n : kFileFields)
         aDateiFelder_.push_back(control(n));
-    for (const char* n : kComboFelder)
+    for (const char* n : kComboFields)
         aComboFelder_.push_back(control(n));
-    for (const char* n : kHilfeKnoepfe)
+    for (const char* n : kHelpButtons)
         aHilfeKnoepfe_.push_back(control(n));
 
     // Commands of the push buttons.

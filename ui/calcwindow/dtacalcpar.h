@@ -165,6 +165,18 @@ public:
     }
     void MELDUNGFEHLER(const std::string& text) { host_.MELDUNGFEHLER(text); }
     void MELDUNGHINWEIS(const std::string& text) { host_.MELDUNGHINWEIS(text); }
+    void MELDUNGHINWEIS(const std::string& text, const std::string& sound)
+    {
+        host_.MELDUNGHINWEIS(text, sound);
+    }
+    void MELDUNGERFOLG(const std::string& text, const std::string& sound)
+    {
+        host_.MELDUNGERFOLG(text, sound);
+    }
+    void HIDEFEHLER() { host_.HIDEFEHLER(); }
+    void HIDEERFOLG() { host_.HIDEERFOLG(); }
+    void HIDEHINWEIS() { host_.HIDEHINWEIS(); }
+    void TON(const std::string& sound) { host_.TON(sound); }
     void CONTROLSAUSSCHALTEN() { host_.CONTROLSAUSSCHALTEN(); }
     void CONTROLSEINSCHALTEN() { host_.CONTROLSEINSCHALTEN(); }
     void INITSTATUSTIMER() { host_.INITSTATUSTIMER(); }

@@ -158,7 +158,7 @@ void ShellDialog::SPRACHE()
 void ShellDialog::helpTopic(const std::string& keyword)
 {
     if (goShell)
-        goShell->HILSCHLUESSEL(keyword);
+        goShell->showHelpTopic(keyword);
 }
 
 // ---- language choice --------------------------------------------------------------------

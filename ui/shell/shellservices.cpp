@@ -7,34 +7,53 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 bool QtShellServices::printerUsable(const PrintingDevice& device)
 {
-    if (!device.pdfFile.isEmpty())
-        return true;
-    if (!device.printerName.isEmpty())
-        return QPrinterInfo::printerInfo(device.printerName).isNull() == false;
-    return !QPrinterInfo::availablePrinterNames().isEmpty();
+    return device.printerName.isEmpty() || !QPrinterInfo::printerInfo(device.printerName).isNull();
+}
+
+bool QtShellServices::printsToPdf(const PrintingDevice& device)
+{
+    return !device.pdfFile.isEmpty() ||
+           (device.printerName.isEmpty() && QPrinterInfo::defaultPrinter().isNull());
 }
 
 bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
 {
-    QPrinter printer;
-    if (!device.pdfFile.isEmpty()) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (printsToPdf(device)) {
+        // Without a queue the dialog starts on printing into a file; the
+        // proposed file lies in the folder of the program's output.
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(device.pdfFile);
+        printer.setOutputFileName(
+            !device.pdfFile.isEmpty()
+                ? device.pdfFile
+                : QString::fromStdString(WINSHELL::pictureName(gcPfadProto, ".pdf")));
     } else if (!device.printerName.isEmpty()) {
         printer.setPrinterName(device.printerName);
     }
+    printer.setDocName(QString::fromStdString(gcProgramm + " " + gcVersion));
+    printer.setCopyCount(std::max(device.copies, 1));
+    if (device.pageLayout)
+        printer.setPageLayout(*device.pageLayout);
     QPrintDialog dialog(&printer, owner);
+    // One page: no page range to choose.
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
+        if (printer.outputFileName().isEmpty())
+            return false;
         device.pdfFile = printer.outputFileName();
         device.printerName.clear();
     } else {
         device.pdfFile.clear();
         device.printerName = printer.printerName();
     }
+    device.copies = std::max(printer.copyCount(), 1);
+    device.pageLayout = printer.pageLayout();
     return true;
 }
 
@@ -43,7 +62,7 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
 void ShellCalcServices::showHelp(const std::string& topic)
 {
     if (goShell)
-        goShell->HILSCHLUESSEL(topic);
+        goShell->showHelpTopic(topic);
     else
         QtCalcServices::showHelp(topic);
 }

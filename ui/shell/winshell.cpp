@@ -20,7 +20,6 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPrinter>
 #include <QScreen>
 #include <QTime>
 #include <QTimer>
@@ -433,13 +432,13 @@ WINSHELL& WINSHELL::PROFILLADEN()
 {
     const std::string ini = iniFile();
     // 1. Placement: origin and client size, kept on the screen.
-    const std::string ansicht = GETINISTRING(kConfig, "Ansicht", ini);
+    const std::string placement = GETINISTRING(kConfig, "Ansicht", ini);
     int x = 50, y = 50, width = static_cast<int>(nBreiteStd), height = static_cast<int>(nHoeheStd);
-    if (!ansicht.empty()) {
-        x = sliceNumber(ansicht, 0, 5);
-        y = sliceNumber(ansicht, 5, 5);
-        width = sliceNumber(ansicht, 10, 5);
-        height = sliceNumber(ansicht, 15, 5);
+    if (!placement.empty()) {
+        x = sliceNumber(placement, 0, 5);
+        y = sliceNumber(placement, 5, 5);
+        width = sliceNumber(placement, 10, 5);
+        height = sliceNumber(placement, 15, 5);
     }
     QRect screen(0, 0, 1920, 1080);
     if (const QScreen* primary = QGuiApplication::primaryScreen())
@@ -452,25 +451,25 @@ WINSHELL& WINSHELL::PROFILLADEN()
     move(x, y);
 
     // 2. Language.
-    const std::string sprache = GETINISTRING(kConfig, "Sprache", ini);
-    gcSprache = (!sprache.empty() && ISSPRACHE(sprache)) ? sprache : SPRACHEZUWEISEN();
+    const std::string language = GETINISTRING(kConfig, "Sprache", ini);
+    gcSprache = (!language.empty() && ISSPRACHE(language)) ? language : SPRACHEZUWEISEN();
 
     // 3-6. Colours.
     gaFarbenStd = {LsxFarbe{220, 250, 235}, LsxFarbe{255, 225, 225}, LsxFarbe{240, 225, 255},
                    LsxFarbe{153, 204, 153}, LsxFarbe{222, 240, 222}};
-    const std::string farben = GETINISTRING(kConfig, "Farben", ini);
+    const std::string colours = GETINISTRING(kConfig, "Farben", ini);
     for (std::size_t k = 0; k < 5; ++k) {
-        if (farben.size() > 44) {
+        if (colours.size() > 44) {
             const std::size_t at = 9 * k;
-            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(farben, at, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 3, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(farben, at + 6, 3))};
+            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
+                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
         } else {
             gaFarben[k] = gaFarbenStd[k];
         }
     }
     gaFarbPinsel = gaFarben;
-    gcFarben = farben;
+    gcFarben = colours;
 
     // 7. Gradient.
     const std::string gradient = GETINISTRING(kConfig, "Gradient", ini);
@@ -585,7 +584,7 @@ void WINSHELL::help(const std::string& topic)
 {
     services_.showHelp(topic);
 }
-void WINSHELL::HILSCHLUESSEL(const std::string& keyword)
+void WINSHELL::showHelpTopic(const std::string& keyword)
 {
     help(keyword);
 }
@@ -743,14 +742,7 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
 
 std::string WINSHELL::SPRACHEZUWEISEN() const
 {
-    const unsigned primary = lsx::userDefaultLangId() & 0x3FFu;
-    std::string code = primary == 7 ? "ger" : primary == 0x1A ? "bos" : "eng";
-    if (!ISSPRACHE(code)) {
-        code = "eng";
-        if (!ISSPRACHE(code))
-            code = gaSprachen.empty() ? std::string("eng") : gaSprachen.front().code;
-    }
-    return code;
+    return defaultLanguageCode(gaSprachen, lsx::userDefaultLangId(), lsx::systemDefaultLangId());
 }
 
 WINSHELL& WINSHELL::SPRACHE()
@@ -795,25 +787,40 @@ bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
         error = msg(kMsgPrinterUnusable);
         return false;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    if (!device.pdfFile.isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(device.pdfFile);
-    } else if (!device.printerName.isEmpty()) {
-        printer.setPrinterName(device.printerName);
-    }
-    printer.setPageOrientation(QPageLayout::Landscape);
-    printer.setDocName(QString::fromStdString(gcProgramm + " " + gcVersion));
-    const QImage picture = goCalcPar->grab().toImage();
+    PrintJob job(device, QString::fromStdString(gcProgramm + " " + gcVersion));
     QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!job.paintDevice() || !painter.begin(job.paintDevice())) {
         error = msg(kMsgPrinterUnusable);
         return false;
     }
-    const QRect page = painter.viewport();
-    QSize fitted = picture.size().scaled(page.size(), Qt::KeepAspectRatio);
-    painter.drawImage(QRect(QPoint(0, 0), fitted), picture);
-    return painter.end();
+    // The window is drawn at the printer's resolution (its texts and lines
+    // by the printer, its pictures without lossy compression), as large as
+    // the printable area allows with its aspect kept, centred at the top.
+    painter.setRenderHint(QPainter::LosslessImageRendering);
+    const QSize window = goCalcPar->size();
+    const QSize area = job.paintRect().size();
+    const QSize fitted = window.scaled(area, Qt::KeepAspectRatio);
+    const double scale = static_cast<double>(fitted.width()) / std::max(window.width(), 1);
+    for (int copy = 0; copy < job.copiesToPaint(); ++copy) {
+        if (copy > 0)
+            job.newPage();
+        painter.save();
+        painter.translate((area.width() - fitted.width()) / 2.0, 0.0);
+        painter.scale(scale, scale);
+        // What lies outside the window (controls past its edge) is not
+        // printed, as it is not seen.
+        painter.setClipRect(QRect(QPoint(0, 0), window));
+        goCalcPar->render(&painter, QPoint(), QRegion(),
+                          QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        painter.restore();
+    }
+    if (job.finish(painter.end()))
+        return true;
+    error = device.pdfFile.isEmpty()
+                ? job.error().toStdString()
+                : device.pdfFile.toStdString() + ": " + msg(kMsgPrintoutNotWritten) + " (" +
+                      job.reason().toStdString() + ")";
+    return false;
 }
 
 void WINSHELL::PRODRUCKENF()
@@ -824,6 +831,19 @@ void WINSHELL::PRODRUCKENF()
         replaceAll(msg(kMsgPrintQuestion), "#", gcProgramm + " " + gcVersion);
     if (!services_.askYesNo(this, gcProgramm, question))
         return;
+    if (!services_.printerUsable(printer_)) {
+        services_.error(msg(kMsgPrinterUnusable));
+        return;
+    }
+    // Printing into a PDF file asks for the file, as a PDF printer does:
+    // through the print dialog, which keeps its choices for the run.
+    // Cancelled, nothing is printed.
+    if (services_.printsToPdf(printer_)) {
+        PrintingDevice chosen = printer_;
+        if (!services_.printerSetup(this, chosen))
+            return;
+        printer_ = chosen;
+    }
     goCalcPar->raise();
     services_.runPendingEvents();
     std::string error;

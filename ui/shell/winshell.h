@@ -68,7 +68,7 @@ public:
     void HILQUALITAET();
     void HILPROTOKOLL();
     // Shows a help topic by its A-keyword (the dialogs' help buttons).
-    void HILSCHLUESSEL(const std::string& keyword);
+    void showHelpTopic(const std::string& keyword);
     void HILURHEBERHINWEIS();
     void PROFARBENEINSTELLEN();
     void PROEDITOREINSTELLEN();

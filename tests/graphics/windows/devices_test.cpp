@@ -1,11 +1,13 @@
 // The output devices: printer (into PDF files, rendered with pdftoppm),
 // memory bitmap and metafile recorder (read back with libUEMF), and the same
 // drawing on a memory bitmap, a window and a printer page.
+#include "appkit/resources.h"
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gmemory.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
+#include "testing/filesizelimit.h"
 
 extern "C" {
 #include <uemf.h>
@@ -267,6 +269,55 @@ TEST(Printer, SmallAreaPaintsNothing)
     EXPECT_TRUE(printer.DESTROY());
 }
 
+// A PDF that cannot be written whole (a full disk, a missing folder) is
+// reported with the file's name, and the earlier PDF stays byte for byte;
+// no temporary file is left behind.
+TEST(Printer, PdfThatCannotBeWrittenKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("page.pdf"));
+    const QByteArray earlier = "%PDF-1.4\n% the earlier printout\n%%EOF\n";
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(earlier);
+    }
+    PrintingDevice pdf;
+    pdf.pdfFile = file;
+    pdf.resolution = 72;
+    const auto paint = [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(0, 0, 255)).SETFILLCOLOR(QColor(0, 0, 255));
+        g.PAINTRECTANGLE(10, 10, 200, 100, 1);
+    };
+    {
+        GPRINTER printer("full disk", &pdf, 0, 0, {}, {}, paint);
+        ASSERT_TRUE(printer.PAINTNEW());
+        FileSizeLimit full(256);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(printer.DESTROY());
+        EXPECT_TRUE(printer.error().contains(file)) << printer.error().toStdString();
+    }
+    EXPECT_EQ(readFile(file), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    PrintingDevice nowhere = pdf;
+    nowhere.pdfFile = dir.filePath(QStringLiteral("no/such/folder/page.pdf"));
+    GPRINTER lost("no folder", &nowhere, 0, 0, {}, {}, paint);
+    ASSERT_TRUE(lost.PAINTNEW());
+    EXPECT_FALSE(lost.DESTROY());
+    EXPECT_TRUE(lost.error().contains(nowhere.pdfFile)) << lost.error().toStdString();
+
+    // With room on the disk the same job replaces the earlier file with a
+    // whole document.
+    GPRINTER printer("room", &pdf, 0, 0, {}, {}, paint);
+    ASSERT_TRUE(printer.PAINTNEW());
+    EXPECT_TRUE(printer.DESTROY()) << printer.error().toStdString();
+    const QByteArray written = readFile(file);
+    EXPECT_TRUE(written.startsWith("%PDF-"));
+    EXPECT_TRUE(written.trimmed().endsWith("%%EOF"));
+    EXPECT_GT(written.size(), 256);
+}
+
 // ---- Memory bitmap ------------------------------------------------------------
 
 TEST(Memory, SizesOfNewAndLoadedPictures)
@@ -292,12 +343,27 @@ TEST(Memory, SizesOfNewAndLoadedPictures)
         {3, 0, 0, QSize(0, 0)},
         {std::monostate{}, 0, 0, QSize(0, 0)},
         {std::string("no-such-picture-anywhere"), 0, 0, QSize(0, 0)},
+        // A bare name that names no file: the built-in picture, any case.
+        {std::string("BMPSCULPT"), 0, 0, QSize(160, 112)},
+        {std::string("bmpSculpt"), 80, 0, QSize(80, 112)},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         GMEMORY m(cases[i].source, cases[i].w, cases[i].h);
         EXPECT_EQ(m.CANVASAREA().size(), cases[i].expected) << "case " << i;
         EXPECT_EQ(m.GETMEMORYDC() != nullptr, !cases[i].expected.isEmpty()) << "case " << i;
     }
+}
+
+TEST(Memory, BuiltInPicturesByNameAndAnUnknownNameReported)
+{
+    GMEMORY sculpt(std::string("BMPSCULPT"), 0, 0, false);
+    EXPECT_FALSE(sculpt.pictureMissing());
+    EXPECT_EQ(sculpt.GETMEMORYOBJECT(), BMPSCULPT().convertToFormat(QImage::Format_RGB32));
+    GMEMORY unknown(std::string("BMPNOSUCHPICTURE"), 0, 0, false);
+    EXPECT_TRUE(unknown.pictureMissing());
+    EXPECT_EQ(unknown.GETMEMORYDC(), nullptr);
+    GMEMORY none(2, 20, 20, false);
+    EXPECT_FALSE(none.pictureMissing());
 }
 
 TEST(Memory, DrawsUprightAndWritesItsBmpFile)

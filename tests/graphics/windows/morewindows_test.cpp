@@ -448,14 +448,15 @@ TEST_F(Windows, TransparentButtonShowsTheCanvasAndClicksOnce)
     EXPECT_EQ(button->BACKGROUND().style(), Qt::NoBrush);
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    owner.activateWindow();
+    button->setFocus();
     settleEvents();
     // Focused (the only control of the window): a dark outer and a light
     // inner line.
+    ASSERT_TRUE(button->focusedLook());
     QImage img = grabOf(owner);
-    if (button->focusedLook()) {
-        EXPECT_EQ(QColor(img.pixel(40, 70)), fw::sysColor(fw::COLOR_3DDKSHADOW));
-        EXPECT_EQ(QColor(img.pixel(41, 70)), fw::sysColor(fw::COLOR_BTNHIGHLIGHT));
-    }
+    EXPECT_EQ(QColor(img.pixel(40, 70)), fw::sysColor(fw::COLOR_3DDKSHADOW));
+    EXPECT_EQ(QColor(img.pixel(41, 70)), fw::sysColor(fw::COLOR_BTNHIGHLIGHT));
     button->clearFocus();
     settleEvents();
     ASSERT_FALSE(button->focusedLook());
@@ -474,11 +475,27 @@ TEST_F(Windows, TransparentButtonShowsTheCanvasAndClicksOnce)
     EXPECT_EQ(owner.calls, 1);
 
     // On a plain window the button is no graphic window's: it clears through
-    // its owner.
+    // its owner, which repaints the area under it.
     fw::DataWindow plain;
     GTRANSPUSHBUTTON other(&plain, QRect(10, 10, 80, 30), QStringLiteral("Plain"));
     EXPECT_FALSE(other.ownerGraphic());
-    other.PAINTCLEAR();
+    plain.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&plain));
+    settleEvents();
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent*>(e)->region();
+            return false;
+        }
+    } watch;
+    plain.installEventFilter(&watch);
+    EXPECT_EQ(&other.PAINTCLEAR(), &other);
+    settleEvents();
+    plain.removeEventFilter(&watch);
+    EXPECT_TRUE(watch.painted.contains(other.geometry())) << watch.painted.boundingRect().x();
 }
 
 TEST_F(Windows, TransparentButtonShadowAndFont)

@@ -17,16 +17,26 @@ namespace shelltest {
 struct RecordingShellServices : ShellServices, RecordingUi {
     RecordingShellServices() { processQtEvents = true; }
 
+    // Whether the system has printer queues (a chosen one then exists,
+    // and the default device prints on the default queue).
     bool printerExists = false;
     bool setupConfirms = false;
+    // Set: the print dialog is Qt's own (answered by the test).
+    bool realPrintDialog = false;
 
     bool printerUsable(const PrintingDevice& device) override
     {
-        return printerExists || !device.pdfFile.isEmpty();
+        return device.printerName.isEmpty() || printerExists;
     }
-    bool printerSetup(QWidget*, PrintingDevice&) override
+    bool printsToPdf(const PrintingDevice& device) override
+    {
+        return !device.pdfFile.isEmpty() || (device.printerName.isEmpty() && !printerExists);
+    }
+    bool printerSetup(QWidget* owner, PrintingDevice& device) override
     {
         calls.push_back({"printersetup", "", {}});
+        if (realPrintDialog)
+            return QtShellServices().printerSetup(owner, device);
         return setupConfirms;
     }
 };
