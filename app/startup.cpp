@@ -3,6 +3,7 @@
 #include "lib/eventloop.h"
 #include "appkit/eventpump.h"
 #include "lib/filedir.h"
+#include "lib/replacement.h"
 #include "settings/globals.h"
 #include "lib/ini.h"
 #include "lib/numbers.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <ctime>
@@ -321,8 +323,28 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
     return ok;
 }
 
+int removeStaleTemporaryFiles(std::time_t startedAt)
+{
+    // The folders the program writes into; each once.
+    std::vector<std::string> folders;
+    for (const std::string& folder : {gcPfadDaten, gcPfadIni, gcPfadProto, gcPfadExtern,
+                                      gcPfadKonfig, gcPfadNtv2, GETPATHALONE(gcDateiNtv2)}) {
+        if (folder.empty())
+            continue;
+        const std::string f = lsx::withSlash(folder);
+        if (std::find(folders.begin(), folders.end(), f) == folders.end())
+            folders.push_back(f);
+    }
+    int removed = 0;
+    for (const std::string& folder : folders)
+        removed += lsx::removeStaleTemporaries(folder, startedAt);
+    return removed;
+}
+
 int START(AppServices& services, const StartEnvironment& environment)
 {
+    const std::time_t startedAt = std::time(nullptr);
+
     // 1. Folders and INI file.
     if (!GETPFADE(services, environment)) {
         services.runPendingEvents();
@@ -346,7 +368,11 @@ int START(AppServices& services, const StartEnvironment& environment)
 
     // 5-7. The windows (the shell with its greeting, then the main data
     // window inside it) and the event loop, which the shell's close ends.
-    if (!services.openWindows())
+    const bool opened = services.openWindows();
+    // The windows have read the folders of the settings: what a killed
+    // earlier run left there goes now.
+    removeStaleTemporaryFiles(startedAt);
+    if (!opened)
         return 0;
     const int code = QApplication::exec();
     services.closeWindows();

@@ -19,6 +19,7 @@
 
 #include "app/services.h"
 
+#include <ctime>
 #include <functional>
 #include <string>
 
@@ -68,6 +69,13 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment);
 // event loop. Needs a QApplication. Returns the process exit code: 0 after a
 // normal end, 1 when the start failed (the reason has been shown).
 int START(AppServices& services, const StartEnvironment& environment);
+
+// Removes the temporary files that a killed earlier run of the program left
+// in the folders it writes into (data and INI folders, the protocol, list,
+// configuration and NTv2 folders of the settings) and that date from before
+// startedAt (lsx::removeStaleTemporaries). START does this once the windows
+// have read the settings. Returns the number of files removed.
+int removeStaleTemporaryFiles(std::time_t startedAt);
 
 // The version number in a version text: the number after the last blank
 // ("Lattisculpt 5.14" gives 5.14); 0 when that is not a number.

@@ -104,6 +104,7 @@ bool Analysis::confirm()
 // Protocol heading, busy state, an empty cache, the inputs block.
 void Analysis::begin()
 {
+    eng.protocolFailureSaid = false;
     eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();

@@ -58,6 +58,9 @@ public:
     // Protocol file state: 0 not created since the start (or the creation
     // failed), -1 the last open failed, 1 created and last written.
     int pProtoDatei = 0;
+    // The current task has said that its protocol cannot be written (it
+    // says so once; every task starts with false).
+    bool protocolFailureSaid = false;
 
     // ---- grid definition ------------------------------------------------
     GridDefinition grid;
@@ -104,8 +107,9 @@ public:
     // ---- protocol log ---------------------------------------------------
     // Appends text and CR LF to "protocol_lsx.log" in the host's protocol
     // folder; the first call of the program's run creates the file with its
-    // full name and two empty lines at the top (and tells the host). Reports
-    // nothing.
+    // full name and two empty lines at the top (and tells the host). An
+    // entry that cannot be written is lost; the first such loss of a task
+    // is shown as a hint naming the file and the reason.
     CalcEngine& SCHREIBEPROTO(const std::string& text);
 
     // ---- identical points -----------------------------------------------

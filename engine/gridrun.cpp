@@ -1,11 +1,12 @@
 // The grid run behind the compute button: NTV2BERECHNEN.
 //
 // The run is one GridRun, whose methods are its steps in order: confirm the
-// output file, take the busy state, check the inputs, log them, take the
-// points, create the file with its headers, set the ellipsoids, run the
-// nodes, finish the file, report, make the binary grid and give the window
-// back. A step that fails reports its message and later steps skip their
-// work; the reporting and giving back always run.
+// output file, take the busy state, check the inputs, log them, start the
+// file, take the points, write the file's headers, set the ellipsoids, run
+// the nodes, finish the file, report, make the binary grid and give the
+// window back. A step that fails reports its message and later steps skip
+// their work; the reporting and giving back always run. The file is
+// written beside its name and replaces an earlier file only when complete.
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
@@ -18,6 +19,7 @@
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -47,6 +49,16 @@ bool sameFile(const std::string& a, const std::string& b)
     return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
 }
 
+constexpr double kPoleSeconds = griddef::arcSeconds(90.0);
+
+bool hasControlCharacter(std::string_view text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+}
+
 std::string errorText(int err)
 {
     char buf[256];
@@ -67,6 +79,7 @@ public:
     void begin();
     void checkInputs();
     void logInputs();
+    void openFile();
     void loadPoints();
     void createFile();
     void setEllipsoids();
@@ -85,6 +98,9 @@ private:
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
+    // The NTv2 file could not be written: the message names it and the
+    // system's reason.
+    void failWriting() { fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())})); }
     bool isPointFile(const std::string& name) const
     {
         return sameFile(name, files_.source) || sameFile(name, files_.target);
@@ -92,7 +108,7 @@ private:
     void nodeJob(GridJob& job, PointIndex& index) const;
     bool completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence);
     void logSample(const NodeChunk& chunk, int64_t k);
-    void writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
+    bool writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -120,7 +136,7 @@ private:
     uint32_t n = 0;
 
     std::optional<Ntv2AsciiWriter> file;
-    int64_t nodesPassed = 0;   // nodes passed to the file
+    int64_t nodesPassed = 0;   // nodes visited
     uint32_t withoutLocal = 0; // nodes without a local estimate
     std::string samples;       // node samples for the protocol
     int64_t sampleStep = 0;
@@ -157,6 +173,7 @@ void GridRun::begin()
     host.setCaption("BUTBERECHNEN", eng.MSG(kMsgCancelRun));
     eng.lAbbruch = false;
 
+    eng.protocolFailureSaid = false;
     eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
 }
 
@@ -181,6 +198,12 @@ void GridRun::checkInputs()
         fail(eng.MSG(kMsgGridInvalid));
     if (ok && modelsChosen != 1)
         fail(eng.MSG(kMsgModelChoice));
+    // A line end or another control character in a name would break its
+    // header record.
+    for (const char* field : {"SYSTEMQ", "SYSTEMZ", "GITTERNAME"}) {
+        if (ok && hasControlCharacter(host.text(field)))
+            fail(eng.MSG(kMsgNameWithControlCharacter));
+    }
     if (ok) {
         const long long nodes = eng.grid.nodes();
         if (eng.grid.MashLat < 1 || eng.grid.MashLon < 1 || nodes != eng.grid.GS_COUNT)
@@ -190,6 +213,11 @@ void GridRun::checkInputs()
         else if (lsx::roundDecimals(eng.grid.latIncSeconds(), 6) <= 0.0 ||
                  lsx::roundDecimals(eng.grid.lonIncSeconds(), 6) <= 0.0)
             fail(eng.MSG(kMsgMeshWidthZero));
+        // A grid beyond a pole (the analysis adds a mesh all round to the
+        // points' extent) is no NTv2 grid: its file would be refused.
+        else if (lsx::roundDecimals(griddef::arcSeconds(eng.grid.S_LAT), 6) < -kPoleSeconds ||
+                 lsx::roundDecimals(griddef::arcSeconds(eng.grid.N_LAT), 6) > kPoleSeconds)
+            fail(eng.MSG(kMsgLimitsInvalid));
     }
 }
 
@@ -204,6 +232,19 @@ void GridRun::logInputs()
     if (correctResiduals)
         t += host.caption("CHECKKLAFFUNGEN") + CRLF;
     eng.SCHREIBEPROTO(t);
+}
+
+// The NTv2 file is started before any point is read, so that a folder it
+// cannot be written to is said at once. It is written beside its name and
+// takes the name only when complete (finishFile): a run that fails or is
+// cancelled leaves an earlier file as it was.
+void GridRun::openFile()
+{
+    if (!ok)
+        return;
+    file.emplace(outputName);
+    if (!file->ok())
+        failWriting();
 }
 
 // Point data, from the analysis cache or read anew.
@@ -262,11 +303,6 @@ void GridRun::createFile()
 {
     if (!ok)
         return;
-    file.emplace(outputName);
-    if (!file->ok()) {
-        fail(errorText(file->error()));
-        return;
-    }
     const auto NUM = CalcEngine::NUM;
     eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
                                   eng.MSG(kMsgArcSeconds), eng.grid));
@@ -295,7 +331,8 @@ void GridRun::createFile()
     header.target = targetAxes;
     header.date = host.now();
     header.grid = eng.grid;
-    file->headers(header);
+    if (!file->headers(header))
+        failWriting();
     eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2OverviewProtocol(header));
     eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2SubgridProtocol(header));
 }
@@ -368,11 +405,15 @@ void GridRun::logSample(const NodeChunk& chunk, int64_t k)
     nextSample = std::min<int64_t>(next, eng.grid.GS_COUNT);
 }
 
-// The records of nodes first .. k-1 of a chunk go to the file.
-void GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
+// The records of nodes first .. k-1 of a chunk go to the file; false (with
+// the error reported) when the file took them not.
+bool GridRun::writeRecords(const NodeChunk& chunk, int64_t first, int64_t k)
 {
-    file->records(chunk.record(first),
-                  static_cast<std::size_t>(k - first) * NodeChunk::kRecordLength);
+    if (file->records(chunk.record(first),
+                      static_cast<std::size_t>(k - first) * NodeChunk::kRecordLength))
+        return true;
+    failWriting();
+    return false;
 }
 
 // The node loop.
@@ -422,15 +463,16 @@ void GridRun::runNodes()
             }
         }
         // Nodes first .. k-1 are done (all of the chunk unless the loop
-        // stopped at node k); every record computed so far goes to the
-        // file, also after a cancel or an error.
+        // stopped at node k); their records go to the file while the run
+        // goes on. The run stops at the first write that fails.
         if (clean)
             chunk.applySummary(k, static_cast<int32_t>(columns), sequence, withoutLocal);
         if (const NodeResult* p = chunk.lastParameters(k)) {
             lastParameters = p->parameters;
             parametersSet = true;
         }
-        writeRecords(chunk, first, k);
+        if (ok && !writeRecords(chunk, first, k))
+            break;
         if (k < chunk.end())
             break;
         pipeline.release(chunk);
@@ -443,15 +485,16 @@ void GridRun::runNodes()
                                 lastParameters[6]);
 }
 
-// Closing record and node samples, then close the file (a failed run
-// leaves it without closing record).
+// Closing record and node samples; the complete file replaces the
+// earlier one. A failed or cancelled run discards its file, so that an
+// earlier file of the name stays as it was.
 void GridRun::finishFile()
 {
     if (!file)
         return;
     if (ok) {
         if (!file->finish())
-            fail(errorText(file->error()));
+            failWriting();
         else
             eng.SCHREIBEPROTO(samples);
     } else {
@@ -544,6 +587,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     run.begin();
     run.checkInputs();
     run.logInputs();
+    run.openFile();
     run.loadPoints();
     run.createFile();
     run.setEllipsoids();

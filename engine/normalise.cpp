@@ -139,7 +139,7 @@ void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t 
 {
     FilePtr file(std::fopen(path.c_str(), "rb"));
     if (!file) {
-        fail(std::strerror(errno));
+        fail(eng.MSG(kMsgCannotRead, {path, std::strerror(errno)}));
         return;
     }
     std::string readError;

@@ -5,9 +5,6 @@
 #include "lib/numbers.h"
 
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 using gridhelpers::trimLeft;
 
@@ -174,11 +171,16 @@ std::string ntv2BinaryName(const std::string& asciiName)
 
 Ntv2AsciiWriter::Ntv2AsciiWriter(const std::string& path)
 {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd_ < 0)
-        error_ = errno != 0 ? errno : EIO;
+    file_.emplace(path);
+    if (!file_->ok())
+        error_ = file_->error();
     else
-        output_ = [this](std::string_view chunk) { return writeFile(chunk); };
+        output_ = [this](std::string_view chunk) {
+            if (file_->write(chunk))
+                return true;
+            errno = file_->error();
+            return false;
+        };
     gathered_.reserve(kChunk);
 }
 
@@ -190,20 +192,6 @@ Ntv2AsciiWriter::Ntv2AsciiWriter(Output output) : output_(std::move(output))
 Ntv2AsciiWriter::~Ntv2AsciiWriter()
 {
     close();
-}
-
-bool Ntv2AsciiWriter::writeFile(std::string_view chunk)
-{
-    const off_t start = ::lseek(fd_, 0, SEEK_CUR);
-    if (lsx::writeAll(fd_, chunk))
-        return true;
-    // Part of the chunk may be in the file: cut it back to the last whole
-    // record, keeping errno of the failed write.
-    const int err = errno;
-    if (start >= 0 && ::ftruncate(fd_, start) == 0)
-        ::lseek(fd_, start, SEEK_SET);
-    errno = err;
-    return false;
 }
 
 bool Ntv2AsciiWriter::put(std::string_view chunk)
@@ -252,19 +240,28 @@ bool Ntv2AsciiWriter::flush()
 bool Ntv2AsciiWriter::finish()
 {
     gathered_.append(kNtv2End).append(kNtv2LineEnd);
-    return close();
+    bool done = flush();
+    output_ = nullptr;
+    if (file_) {
+        const int err = file_->commit(); // discards the file after a failure
+        if (err != 0 && ok())
+            error_ = err;
+        done = done && err == 0;
+        file_.reset();
+    }
+    return done;
 }
 
 bool Ntv2AsciiWriter::close()
 {
-    bool done = flush();
-    output_ = nullptr;
-    if (fd_ >= 0) {
-        if (::close(fd_) != 0 && ok()) {
-            error_ = errno != 0 ? errno : EIO;
-            done = false;
-        }
-        fd_ = -1;
+    if (file_) {
+        // Nothing of an unfinished file replaces the earlier one.
+        gathered_.clear();
+        output_ = nullptr;
+        file_.reset();
+        return ok();
     }
+    const bool done = flush();
+    output_ = nullptr;
     return done;
 }

@@ -11,11 +11,13 @@
 #include "engine/calchost.h"
 #include "engine/geofunc.h"
 #include "engine/griddefinition.h"
+#include "lib/replacement.h"
 #include "platform/terrakit/ntv2_format.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,13 +56,13 @@ std::string ntv2BinaryName(const std::string& asciiName);
 
 // Writes one NTv2 ASCII file: the 22 header records at once, then the node
 // records, then the closing record. Node records are gathered into chunks
-// of up to kChunk bytes; every write to the file holds whole records only,
-// so a run killed at any moment leaves a complete prefix of records. A
-// chunk the file system refuses part of is cut back off the file.
+// of up to kChunk bytes; every write holds whole records only.
 //
-// The writer owns the file: the destructor writes what is still gathered
-// (without the closing record) and closes it. After the first failure
-// nothing more is written; error() tells its errno.
+// A file goes to a temporary file beside it (lsx::ReplacementFile) that
+// takes the file's name only when finish() has written the closing record
+// and every byte reached the disk: a cancelled, failed or killed run leaves
+// an earlier file of that name byte for byte as it was. After the first
+// failure nothing more is written; error() tells its errno.
 class Ntv2AsciiWriter {
 public:
     static constexpr std::size_t kChunk = std::size_t{1} << 20;
@@ -69,7 +71,8 @@ public:
     // false with errno set. Tests stand in their own output.
     using Output = std::function<bool(std::string_view chunk)>;
 
-    // Creates the file, or empties an existing one.
+    // Starts the file's replacement (nothing is visible under the name
+    // before finish()).
     explicit Ntv2AsciiWriter(const std::string& path);
     // Writes through the given output instead of a file.
     explicit Ntv2AsciiWriter(Output output);
@@ -87,18 +90,18 @@ public:
     bool records(const char* data, std::size_t bytes);
     // Writes the gathered records to the file.
     bool flush();
-    // The gathered records and the closing record, then closes the file;
-    // true when every byte reached the file and it closed cleanly.
+    // The gathered records and the closing record; then the file takes its
+    // name. True when every byte reached the disk and the file replaced
+    // the earlier one.
     bool finish();
-    // Writes the gathered records and closes the file without the closing
-    // record; true when that worked.
+    // Ends without the closing record: a file is discarded (the earlier one
+    // stays); an output gets the gathered records. True when that worked.
     bool close();
 
 private:
     bool put(std::string_view chunk);
-    bool writeFile(std::string_view chunk);
 
-    int fd_ = -1;
+    std::optional<lsx::ReplacementFile> file_;
     Output output_;
     std::string gathered_;
     int error_ = 0;

@@ -31,6 +31,10 @@ namespace {
 constexpr uint32_t kGrowth = 5000;       // block growth step [points]
 constexpr uint32_t kMaxPoints = 1000000; // points read per file at most
 constexpr int kDetectLines = 51;         // lines examined for the separator
+// No point line comes near this length; a longer line (a file without line
+// ends, a file that is no point file) is refused instead of being held in
+// memory whole.
+constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
 // Bound on the magnitude of a number read. UTM eastings carry the zone in
 // front of the six-digit easting, so zone 60 reaches 60 834 000.
 constexpr double kMaxMagnitude = 61000000.0;
@@ -335,6 +339,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     char separator = 0;
     if (info.pointNumber) {
         LineReader detector(file);
+        detector.setMaxLine(kMaxLineBytes); // the read below says so
         separator = detectSeparator(detector, skip, decimalComma);
         std::rewind(file);
     }
@@ -343,6 +348,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     INITSTATUSTIMER();
 
     LineReader reader(file);
+    reader.setMaxLine(kMaxLineBytes);
     std::string line;
     std::string commaFree; // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
@@ -351,6 +357,11 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         if (!reader.next(line)) {
             if (reader.error() != 0) {
                 error = MSG(kMsgReadFailed, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
+                ok = false;
+            } else if (reader.tooLong()) {
+                const CalcFiles files = host_.runFiles();
+                error = MSG(kMsgLineTooLong, {NUM(lineNo + 1), source ? files.source : files.target,
+                                              NUM(static_cast<long long>(kMaxLineBytes))});
                 ok = false;
             }
             break;

@@ -3,13 +3,17 @@
 // Every entry opens the file, appends and closes it again, so that the user
 // can read the log in an editor while the program runs. Only the first entry
 // of the program's run creates the file; a log deleted later is not created
-// again (its later entries are lost until the next start).
+// again (its later entries are lost until the next start). A task whose
+// entries cannot be written says so once, naming the file.
 #include <fcntl.h>
+#include <cerrno>
+#include <cstring>
 #include <unistd.h>
 
 #include <string>
 
 #include "engine/calcengine.h"
+#include "engine/messages.h"
 #include "lib/filedir.h"
 
 CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
@@ -30,11 +34,20 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
             host_.protocolCreated();
         }
     }
+    int error = fd < 0 ? errno : 0;
     if (fd >= 0) {
         entry += text;
         entry += "\r\n";
-        lsx::writeAll(fd, entry);
-        ::close(fd);
+        if (!lsx::writeAll(fd, entry))
+            error = errno != 0 ? errno : EIO;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+    }
+    // The user's record of the run is lost: said once per task.
+    if (error != 0 && !protocolFailureSaid) {
+        protocolFailureSaid = true;
+        host_.MELDUNGHINWEIS(MSG(kMsgCannotWrite, {name, std::strerror(error)}),
+                             "SystemExclamation");
     }
     return *this;
 }

@@ -1,5 +1,6 @@
 #include "lib/filedir.h"
 
+#include "lib/replacement.h"
 #include "lib/text.h"
 
 #include <dirent.h>
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -142,39 +142,6 @@ std::vector<std::string> gProgramFolders = {"/opt/", "/usr/local/", "/usr/lib/"}
 std::string trimBlanks(const std::string& s)
 {
     return std::string(lsx::trimmed(s));
-}
-
-// The file a write to `path` must replace: the final target of a symbolic
-// link, so that replacing it keeps the link. A link whose target does not
-// exist (yet) is followed too: the write creates the file it names, as
-// opening the link for writing would, instead of putting a plain file in the
-// link's place.
-std::string replacementTarget(const std::string& path)
-{
-    fs::path target = path;
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target.string();
-}
-
-int openTempBeside(const std::string& target, std::string& tempName)
-{
-    static std::atomic<unsigned> counter{0};
-    const auto [folder, base] = splitMask(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = folder + "." + base + ".tmp-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(counter++);
-        // 0666 and the process's umask, as for any newly created file.
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
 }
 
 } // namespace
@@ -552,32 +519,9 @@ bool replaceFileContents(const std::string& path, std::string_view bytes)
 
 int replaceFileContentsError(const std::string& path, std::string_view bytes)
 {
-    if (path.empty())
-        return ENOENT;
-    const std::string target = replacementTarget(path);
-    struct stat old {};
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-        return EISDIR;
-
-    std::string temp;
-    const int fd = openTempBeside(target, temp);
-    if (fd < 0)
-        return errno != 0 ? errno : EEXIST;
-    int err = 0;
-    if (!writeAll(fd, bytes))
-        err = errno != 0 ? errno : EIO;
-    if (err == 0 && existed && ::fchmod(fd, old.st_mode & 07777) != 0)
-        err = errno;
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        ::unlink(temp.c_str());
-    return err;
+    ReplacementFile file(path);
+    file.write(bytes);
+    return file.commit();
 }
 
 bool readWholeFile(const std::string& path, std::string& bytes)
@@ -601,10 +545,14 @@ bool copyFileKeepTime(const std::string& from, const std::string& to)
     std::string bytes;
     if (!readWholeFile(from, bytes))
         return false;
-    if (!replaceFileContents(to, bytes))
+    ReplacementFile copy(to);
+    if (!copy.write(bytes))
         return false;
+    // The time goes with the file through its rename.
     const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
-    return ::utimensat(AT_FDCWD, replacementTarget(to).c_str(), times, 0) == 0;
+    if (::futimens(copy.fd(), times) != 0)
+        return false;
+    return copy.commit() == 0;
 }
 
 } // namespace lsx

@@ -141,10 +141,10 @@ std::size_t writeFully(int fd, std::string_view bytes);
 // True when writeFully wrote every byte.
 bool writeAll(int fd, std::string_view bytes);
 
-// Writes `bytes` to `path` through a temporary file in the same folder that is
-// then renamed over the path, so the old file stays whole until the new one
-// is complete. Keeps the old file's permission bits. False (and the old file
-// unchanged) on any failure.
+// Writes `bytes` to `path` through a temporary file in the same folder that
+// then takes the path's place (lsx::ReplacementFile, lib/replacement.h), so
+// the old file stays whole until the new one is complete. Keeps the old
+// file's permission bits. False (and the old file unchanged) on any failure.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
 // The same, telling why it failed: 0 when the file was replaced, else the
 // errno of the first failure (EISDIR when the path names something other

@@ -108,9 +108,16 @@ bool hasHeader(const std::vector<std::string>& lines, std::string_view name)
     return false;
 }
 
-std::size_t discardBody(char*, std::size_t size, std::size_t count, void*)
+// The body of an answer is not read, only received and dropped; past this
+// many bytes the transfer stops (a request counts as sent once the server
+// answered, so the rest would be waited for in vain).
+constexpr std::uint64_t kMaxBody = std::uint64_t{1} << 20;
+
+std::size_t discardBody(char*, std::size_t size, std::size_t count, void* received)
 {
-    return size * count;
+    auto& total = *static_cast<std::uint64_t*>(received);
+    total += size * count;
+    return total > kMaxBody ? 0 : size * count;
 }
 
 struct HeaderList {
@@ -226,6 +233,11 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
     }
 
     const long waitSeconds = std::max(1L, (timeoutMs + 999) / 1000);
+    // The whole request: the connection set-up, one wait for sending and
+    // one for receiving, so that a server trickling an endless answer
+    // cannot hold the caller.
+    const long overallMs = std::max(1L, timeoutMs) + 2 * waitSeconds * 1000;
+    std::uint64_t received = 0;
     bool optionsOk =
         curl_easy_setopt(curl, CURLOPT_URL, lastUrl_.c_str()) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, secure ? "https" : "http") == CURLE_OK &&
@@ -239,7 +251,9 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs)) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, waitSeconds) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody) == CURLE_OK;
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, overallMs) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discardBody) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received) == CURLE_OK;
     if (optionsOk && secure && credentials) {
         optionsOk = curl_easy_setopt(curl, CURLOPT_USERNAME, userName_.c_str()) == CURLE_OK &&
                     curl_easy_setopt(curl, CURLOPT_PASSWORD, password_.c_str()) == CURLE_OK;
@@ -261,11 +275,19 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
         return false;
     }
 
-    if (curl_easy_perform(curl) == CURLE_OK) {
+    const CURLcode sent = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &lastStatus_);
+    // A body cut at its size limit or at the overall deadline still
+    // followed an answer.
+    const bool answered =
+        lastStatus_ > 0 && (sent == CURLE_WRITE_ERROR || sent == CURLE_OPERATION_TIMEDOUT);
+    if (sent == CURLE_OK || answered) {
         result = true;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &lastStatus_);
     } else {
-        postErrorMsg_ = kErrSend;
+        lastStatus_ = 0;
+        postErrorMsg_ = sent == CURLE_PEER_FAILED_VERIFICATION || sent == CURLE_SSL_ISSUER_ERROR
+                            ? kErrCertificate
+                            : kErrSend;
     }
     // The header list dies with this call: libcurl must not keep a pointer.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));

@@ -2,9 +2,10 @@
 //
 // GETDOCUMENTBYGETORPOST sends a request (GET, POST or another verb) with
 // time-outs and default request headers and reports success as a logical
-// value and failure as one of five fixed texts in POSTERRORMSG(). The
-// response is received and discarded; a request counts as sent when the
-// server answered with any status.
+// value and failure as one of six fixed texts in POSTERRORMSG(). The
+// response is received and discarded (at most 1 MiB of its body; the rest
+// is not waited for); a request counts as sent when the server answered
+// with any status.
 //
 // The session and its connection are kept between calls: further requests
 // to the same host reuse the connection, a request to another host opens a
@@ -12,7 +13,8 @@
 //
 // Security:
 //  - certificates are always verified (peer and host name); an HTTPS server
-//    whose certificate the system does not trust is not talked to;
+//    whose certificate the system does not trust is not talked to, and the
+//    failure has a text of its own (kErrCertificate);
 //  - a user name or password is only ever sent over HTTPS (the secure flag):
 //    a session with credentials refuses to connect over plain HTTP;
 //  - host, path, verb and headers are checked, so that none of them can
@@ -36,6 +38,9 @@ public:
     static constexpr const char* kErrRequest = "Fehler beim Zugriff auf das html-Dokument";
     static constexpr const char* kErrHeaders = "Fehler beim Senden der Header-Informationen";
     static constexpr const char* kErrSend = "Fehler beim Senden der Daten";
+    // The server's certificate was not trusted or did not fit the host (a
+    // failure of the network gives kErrSend).
+    static constexpr const char* kErrCertificate = "Fehler beim Prüfen des Server-Zertifikats";
 
     // proxy: "" uses no proxy (the environment's proxy variables are not
     // consulted either); otherwise a proxy in libcurl's notation.
@@ -54,7 +59,9 @@ public:
     // "Accept: */*" for the verb "POST" (exact case) and "Accept: */*" for any
     // other. timeoutMs bounds the connection set-up and every wait for the
     // server (sending and receiving; libcurl measures these waits in whole
-    // seconds, rounded up). port: default the session's port. With
+    // seconds, rounded up); the whole request ends at the latest after
+    // timeoutMs plus two such waits, however slowly the server answers.
+    // port: default the session's port. With
     // INTERNET_FLAG_SECURE in flags the request goes to port 443 by HTTPS,
     // and 443 becomes the session's port.
     bool GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& object = {},

@@ -27,11 +27,14 @@ public:
     {}
     LineReader(int fd, std::size_t bufferSize) : fd_(fd), buffer_(bufferSize) {}
 
-    // The next line into line; false at the end of the file or after a read
-    // error (error() then holds the system's error number).
+    // The next line into line; false at the end of the file, after a read
+    // error (error() then holds the system's error number) or at a line
+    // longer than the limit (tooLong()).
     bool next(std::string& line)
     {
         line.clear();
+        if (tooLong_)
+            return false;
         for (;;) {
             if (pos_ == end_ && !fill())
                 return !line.empty();
@@ -40,6 +43,12 @@ public:
             const char* p = begin;
             while (p != stop && *p != '\n' && *p != '\r')
                 ++p;
+            if (static_cast<std::size_t>(p - begin) > maxLine_ - line.size()) {
+                // Never held in memory: the reader stops here.
+                tooLong_ = true;
+                line.clear();
+                return false;
+            }
             line.append(begin, p);
             if (p == stop) {
                 pos_ = end_;
@@ -57,6 +66,11 @@ public:
     }
 
     int error() const { return error_; }
+
+    // Lines longer than `bytes` (line end not counted) are not read: next()
+    // stops at the first of them and tooLong() tells it. No limit at first.
+    void setMaxLine(std::size_t bytes) { maxLine_ = bytes; }
+    bool tooLong() const { return tooLong_; }
     // Bytes read from the file but not handed out in a line.
     std::size_t unread() const { return end_ - pos_; }
 
@@ -69,6 +83,8 @@ private:
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
     int error_ = 0;
+    std::size_t maxLine_ = std::string().max_size();
+    bool tooLong_ = false;
 };
 
 } // namespace lsx

@@ -77,6 +77,31 @@ std::int64_t msUntil(Clock::time_point t)
     return std::chrono::duration_cast<std::chrono::milliseconds>(t - Clock::now()).count();
 }
 
+// A time-out as the port keeps it (32 bits): negative values wait not at
+// all; values beyond 32 bits wait as long as the port can, without taking
+// the marker value 0xFFFFFFFF, which means something else.
+std::uint32_t timeoutValue(std::int64_t ms)
+{
+    if (ms < 0)
+        return 0;
+    if (ms > std::int64_t(SERIALMT::MAXDWORD))
+        return SERIALMT::MAXDWORD - 1;
+    return static_cast<std::uint32_t>(ms);
+}
+
+// The moment `ms` milliseconds from now. A total time-out can exceed what
+// the clock counts (0xFFFFFFFE ms per byte asked): it ends at the clock's
+// last moment instead of wrapping round into the past.
+Clock::time_point after(std::uint64_t ms)
+{
+    const Clock::time_point now = Clock::now();
+    const auto room =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+    if (ms >= static_cast<std::uint64_t>(room.count()))
+        return Clock::time_point::max();
+    return now + std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+}
+
 SERIALMT::WatchErrorReporter& watchErrorReporter()
 {
     static SERIALMT::WatchErrorReporter reporter;
@@ -220,11 +245,11 @@ void SERIALMT::keepTimeouts(std::int64_t readInterval, std::int64_t readMultipli
                             std::int64_t readConstant, std::int64_t writeMultiplier,
                             std::int64_t writeConstant)
 {
-    readInterval_ = static_cast<std::uint32_t>(readInterval);
-    readMultiplier_ = static_cast<std::uint32_t>(readMultiplier);
-    readConstant_ = static_cast<std::uint32_t>(readConstant);
-    writeMultiplier_ = static_cast<std::uint32_t>(writeMultiplier);
-    writeConstant_ = static_cast<std::uint32_t>(writeConstant);
+    readInterval_ = timeoutValue(readInterval);
+    readMultiplier_ = timeoutValue(readMultiplier);
+    readConstant_ = timeoutValue(readConstant);
+    writeMultiplier_ = timeoutValue(writeMultiplier);
+    writeConstant_ = timeoutValue(writeConstant);
 }
 
 bool SERIALMT::setCommState(int baud, int bytes, int parity, int stop, const char* prefix, int code)
@@ -383,7 +408,7 @@ bool SERIALMT::READ(std::string& out, int count)
                   : std::uint64_t(readMultiplier_) * std::uint64_t(count) + readConstant_;
     const bool withTotal = firstByte || readMultiplier_ != 0 || readConstant_ != 0;
     const bool withInterval = readInterval_ != 0 && readInterval_ != MAXDWORD;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(total);
+    const Clock::time_point deadline = after(total);
     Clock::time_point lastByte = Clock::now();
 
     bool saidReadable = false; // poll reported data and the read found none: the end
@@ -460,7 +485,7 @@ bool SERIALMT::WRITE(const std::string& text)
     if (writeMultiplier_ != 0 || writeConstant_ != 0)
         limit = std::min<std::uint64_t>(limit, std::uint64_t(writeMultiplier_) * text.size() +
                                                    writeConstant_);
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limit);
+    const Clock::time_point deadline = after(limit);
     std::size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);

@@ -20,7 +20,10 @@
 // time-out (multiplier x n + constant) has passed, or when the interval
 // time-out has passed between two bytes; both totals 0 and no interval
 // wait without end. An interval of 0xFFFFFFFF with both totals 0 returns at
-// once with what has arrived. A WRITE waits at most 1000 ms (or its total
+// once with what has arrived. The port keeps time-outs as 32-bit values:
+// a negative one counts as 0, one beyond 32 bits as 0xFFFFFFFE (the longest
+// wait; 0xFFFFFFFF itself stays the marker above); a total beyond the
+// clock's range waits until the clock's end. A WRITE waits at most 1000 ms (or its total
 // write time-out when shorter); what has not gone out then is discarded
 // and the write fails ("Write incomplete").
 //
@@ -119,7 +122,7 @@ private:
     void clearError();
     bool checkProtocol(int baud, int bytes, int parity, int stop, const char* prefix, int code);
     bool applyProtocol(int baud, int bytes, int parity, int stop);
-    // Keeps the timeouts (milliseconds, taken as 32-bit values).
+    // Keeps the timeouts (milliseconds, saturated to 32-bit values).
     void keepTimeouts(std::int64_t readInterval, std::int64_t readMultiplier,
                       std::int64_t readConstant, std::int64_t writeMultiplier,
                       std::int64_t writeConstant);

@@ -105,6 +105,10 @@ public:
     // Opens a page in the default browser (a "mailto:" link in the mail
     // program).
     virtual bool openUrl(const std::string& url) = 0;
+    // openUrl, and when no program could be started for the address (a
+    // computer may have no browser at all), an error that says so and names
+    // the address.
+    bool openUrlOrSay(const std::string& url);
     // Shows the help of the current language at a keyword's anchor
     // ("contents", "index", "a_formate", ...).
     virtual void showHelp(const std::string& topic) = 0;

@@ -4,6 +4,8 @@ extern "C" {
 #include <uemf.h>
 }
 
+#include "lib/replacement.h"
+
 #include <QFontMetrics>
 #include <QString>
 
@@ -34,6 +36,25 @@ U_RECTL rect(int x1, int y1, int x2, int y2)
     return rectl_set(pt(x1, y1), pt(x2, y2));
 }
 
+// The library's record buffer without the file it would open: the
+// recorder writes the bytes itself. Freed with emf_free.
+EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
+{
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+                  "metafile records are little-endian as built");
+    auto* track = static_cast<EMFTRACK*>(std::calloc(1, sizeof(EMFTRACK)));
+    if (!track)
+        return nullptr;
+    track->buf = static_cast<char*>(std::malloc(initialSize));
+    if (!track->buf) {
+        std::free(track);
+        return nullptr;
+    }
+    track->allocated = initialSize;
+    track->chunk = chunkSize;
+    return track;
+}
+
 // Objects the recording has selected, compared with the DC's before each figure.
 struct Selected {
     std::optional<fw::Pen> pen;
@@ -49,7 +70,7 @@ struct Selected {
 struct EmfRecorder::Impl {
     EMFTRACK* et = nullptr;
     EMFHANDLES* eht = nullptr;
-    std::string tempName;
+    std::optional<lsx::ReplacementFile> file;
     QSize canvas;
     Selected sel;
     uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
@@ -220,25 +241,22 @@ EmfRecorder::EmfRecorder(std::string fileName, QSize canvas, std::optional<QSize
     : d_(std::make_unique<Impl>()), fileName_(std::move(fileName))
 {
     d_->canvas = canvas;
-    // The recording goes to a temporary file in the target's folder; only a
-    // complete file is renamed over the name.
-    std::string pattern = fileName_ + ".XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = mkstemp(buf.data());
-    if (fd < 0) {
-        error_ = "cannot create a file beside " + fileName_ + ": " + std::strerror(errno);
+    // The recording goes to a temporary file in the target's folder, opened
+    // now so that a folder that takes no file is known at once; only a
+    // complete file takes the name.
+    d_->file.emplace(fileName_);
+    if (!d_->file->ok()) {
+        error_ =
+            "cannot create a file beside " + fileName_ + ": " + std::strerror(d_->file->error());
+        d_->file.reset();
         return;
     }
-    ::close(fd);
-    d_->tempName = buf.data();
-    if (emf_start(d_->tempName.c_str(), 1u << 16, 1u << 16, &d_->et) != 0 ||
-        emf_htable_create(128, 128, &d_->eht) != 0) {
+    d_->et = startTrack(1u << 16, 1u << 16);
+    if (!d_->et || emf_htable_create(128, 128, &d_->eht) != 0) {
         error_ = "cannot start recording " + fileName_;
         if (d_->et)
             emf_free(&d_->et);
-        ::unlink(d_->tempName.c_str());
-        d_->tempName.clear();
+        d_->file.reset();
         return;
     }
     const int w = std::max(1, canvas.width()), h = std::max(1, canvas.height());
@@ -270,10 +288,8 @@ EmfRecorder::EmfRecorder(std::string fileName, QSize canvas, std::optional<QSize
 
 EmfRecorder::~EmfRecorder()
 {
-    if (!d_->finished && d_->et) {
+    if (d_->et)
         emf_free(&d_->et);
-        ::unlink(d_->tempName.c_str());
-    }
     if (d_->eht)
         emf_htable_free(&d_->eht);
 }
@@ -289,16 +305,21 @@ bool EmfRecorder::finish()
         return false;
     d_->finished = true;
     d_->append(U_EMREOF_set(0, nullptr, d_->et));
-    const int rc = emf_finish(d_->et, d_->eht);
+    // The header's counts are known only now (the library's own finish
+    // does the same, but writes through a stream whose failures it does not
+    // see).
+    EMFTRACK* et = d_->et;
+    auto* header = reinterpret_cast<U_EMRHEADER*>(et->buf);
+    header->nBytes = static_cast<uint32_t>(et->used);
+    header->nRecords = et->records;
+    header->nHandles = static_cast<uint16_t>(d_->eht->peak + 1);
+    header->nPalEntries = et->PalEntries;
+    d_->file->write(std::string_view(et->buf, et->used));
+    const int err = d_->file->commit();
+    d_->file.reset();
     emf_free(&d_->et);
-    if (rc != 0) {
-        error_ = "cannot write " + fileName_;
-        ::unlink(d_->tempName.c_str());
-        return false;
-    }
-    if (std::rename(d_->tempName.c_str(), fileName_.c_str()) != 0) {
-        error_ = "cannot write " + fileName_ + ": " + std::strerror(errno);
-        ::unlink(d_->tempName.c_str());
+    if (err != 0) {
+        error_ = "cannot write " + fileName_ + ": " + std::strerror(err);
         return false;
     }
     return true;

@@ -14,9 +14,11 @@
 // left corner.
 //
 // The file is built in memory and written only by finish(): into a
-// temporary file in the target's folder that is then renamed over the
-// target, so an earlier file of that name survives a failed recording and
-// no half-written metafile is ever seen under the name.
+// temporary file in the target's folder (lsx::ReplacementFile, opened when
+// the recording starts) that takes the target's name only when every byte
+// reached the disk, so an earlier file of that name survives a failed
+// recording or a full disk, and no half-written metafile is ever seen under
+// the name.
 #pragma once
 
 #include "platform/fw/fw_dc.h"

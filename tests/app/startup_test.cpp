@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 #include <fcntl.h>
+#include <sys/wait.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,12 +30,15 @@ public:
     bool openWindows() override
     {
         ++windowOpenings;
+        if (onOpen)
+            onOpen();
         return false;
     }
     void closeWindows() override { ++windowClosings; }
 
     int windowOpenings = 0;
     int windowClosings = 0;
+    std::function<void()> onOpen; // what the windows do when they open
 };
 
 std::string contents(const fs::path& file)
@@ -396,6 +401,36 @@ TEST_F(StartSequence, RunsUpToTheWindows)
     EXPECT_EQ(services_.windowOpenings, 1);
     EXPECT_TRUE(services_.boxes.empty());
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+}
+
+// What a killed earlier run left in a folder the program writes into goes
+// at the next start, once the windows have read the folders; temporaries of
+// a run still going and files that only look alike stay.
+TEST_F(StartSequence, StaleTemporariesOfAKilledRunAreRemoved)
+{
+    const pid_t dead = ::fork();
+    if (dead == 0)
+        ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const fs::path proto = root_ / "Proto", grids = root_ / "Grids";
+    const std::string old = ".lsx-" + std::to_string(dead) + "-0.tmp";
+    const std::string older = ".grid.gsa.tmp-" + std::to_string(dead) + "-4";
+    const std::string ours = ".lsx-" + std::to_string(::getpid()) + "-0.tmp";
+    for (const fs::path& f : {proto / old, grids / older, grids / ours, grids / "grid.gsa"}) {
+        put(f, "partial");
+        setTime(f, 2020, 1, 1, 12);
+    }
+    services_.onOpen = [&] {
+        gcPfadProto = proto.string() + "/";
+        gcDateiNtv2 = (grids / "grid.gsa").string();
+    };
+    EXPECT_EQ(START(services_, environment_), 0);
+    EXPECT_FALSE(fs::exists(proto / old));
+    EXPECT_FALSE(fs::exists(grids / older));
+    EXPECT_TRUE(fs::exists(grids / ours));
+    EXPECT_TRUE(fs::exists(grids / "grid.gsa"));
+    gcPfadProto.clear();
+    gcDateiNtv2.clear();
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/file_size_limit.h"
+
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -288,40 +290,46 @@ TEST(Ntv2AsciiWriter, AFailedWriteStopsTheFileAfterItsLastWholeRecord)
 }
 
 // The file system takes only part of a chunk (here: the file size limit is
-// reached inside it): the part is cut off again.
-TEST(Ntv2AsciiWriter, APartlyWrittenChunkIsCutBackToItsStart)
+// reached inside it): the earlier file of the name stays byte for byte, and
+// no part of the new one is left beside it. Only a finished file takes the
+// name.
+TEST(Ntv2AsciiWriter, OnlyAFinishedFileReplacesTheEarlierOne)
 {
-    const std::string name = (std::filesystem::temp_directory_path() /
-                              ("lsx_writer_limit_" + std::to_string(::getpid()) + ".gsa"))
-                                 .string();
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("lsx_writer_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string name = (folder / "grid.gsa").string();
     const std::string headers = ntv2Overview(example()) + ntv2Subgrid(example());
     const std::string records = nodeRecords(60000);
-    rlimit old{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old;
-    limit.rlim_cur = headers.size() + Ntv2AsciiWriter::kChunk + 1000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-    bool finished = true;
-    int error = 0;
-    {
+    const auto write = [&](bool finish) {
         Ntv2AsciiWriter writer(name);
         writer.headers(example());
         for (std::size_t at = 0; at < records.size(); at += 42 * 10)
             writer.records(records.data() + at, 42 * 10);
-        finished = writer.finish();
-        error = writer.error();
+        const bool done = finish ? writer.finish() : writer.close();
+        return std::pair{done, writer.error()};
+    };
+    const auto fileText = [&] {
+        std::ifstream in(name, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    {
+        std::ofstream(name, std::ios::binary) << "earlier grid";
     }
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldSignal);
-    std::ifstream in(name, std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::filesystem::remove(name);
-    EXPECT_FALSE(finished);
-    EXPECT_EQ(error, EFBIG);
-    EXPECT_TRUE(wholeRecords(file, headers.size())) << file.size();
-    EXPECT_EQ(file, (headers + records).substr(0, file.size()));
-    EXPECT_GT(file.size(), headers.size());
+    {
+        lsxtest::FileSizeLimit limit(headers.size() + Ntv2AsciiWriter::kChunk + 1000);
+        ASSERT_TRUE(limit.active());
+        const auto [finished, error] = write(true);
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(error, EFBIG);
+    }
+    EXPECT_EQ(fileText(), "earlier grid");
+    EXPECT_TRUE(write(false).first); // ended without the closing record
+    EXPECT_EQ(fileText(), "earlier grid");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+    EXPECT_TRUE(write(true).first);
+    EXPECT_EQ(fileText(), headers + records + "END             \r\n");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Ntv2AsciiWriter, AFileThatCannotBeCreatedTellsWhy)

@@ -3,6 +3,9 @@
 // PROJ.
 #include "tests/engine/gridtest.h"
 #include "tests/engine/proj_tools.h"
+#include "tests/common/file_size_limit.h"
+
+#include <filesystem>
 
 #include <cmath>
 #include <cstdlib>
@@ -288,9 +291,9 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
         }
 }
 
-// A cancel on many threads stops at the same node as on one: the file is
-// the one-thread file cut after the records before that node.
-TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
+// A cancel on many threads stops at the same node as on one (the same
+// summary), and neither touches the complete file of an earlier run.
+TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 {
     std::vector<TestPoint> q, z;
     for (int k = 0; k < 300; ++k) {
@@ -326,10 +329,8 @@ TEST_F(GridTest, CancelOnManyThreadsKeepsExactlyTheRecordsBefore)
     host.messages.clear();
     cancelAfterNode(999);
     engine.NTV2BERECHNEN();
-    const std::string share = fileText();
-    EXPECT_EQ(nodeRecordTexts(share).size(), 999u);
-    EXPECT_EQ(share, whole.substr(0, share.size()));
-    EXPECT_EQ(share.size(), whole.find("\r\n", whole.find("GS_COUNT")) + 2 + 999u * 42u);
+    // Neither cancelled run touched the complete file of the first.
+    EXPECT_EQ(fileText(), whole);
     EXPECT_EQ(summary(), oneThread);
 }
 
@@ -374,19 +375,21 @@ TEST_F(GridTest, BinaryGridCarriesTheAsciiShiftsForProj)
 
 // ---- cancel, refusals, the question ----------------------------------------
 
-TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
+// A cancelled run leaves the earlier grid files byte for byte as they were,
+// and nothing beside them.
+TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
 {
     host.checks["CHECKERZEUGEGSB"] = true;
     const std::string gsb = tmp.file("grid.gsb");
     writeBytes(gsb, "earlier binary grid");
+    writeBytes(ntv2, "earlier ASCII grid");
     // The cancel arrives at the 6th node's pump, before it is computed.
     cancelAfterNode(5);
     engine.NTV2BERECHNEN();
-    const std::string d = fileText();
-    EXPECT_EQ(nodeRecordTexts(d).size(), 5u);
-    EXPECT_EQ(d.find("END"), std::string::npos);
-    EXPECT_EQ(d.substr(d.size() - 42), "  0.000000  0.000000  1.000000  1.000000\r\n");
+    EXPECT_EQ(fileText(), "earlier ASCII grid");
     EXPECT_EQ(readBytes(gsb), "earlier binary grid");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}),
+              3); // the two grids and the protocol
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
     EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
     EXPECT_TRUE(host.successes().empty());
@@ -396,6 +399,49 @@ TEST_F(GridRunTest, CancelLeavesTheRecordsSoFarAndAnEarlierBinaryGrid)
     EXPECT_EQ(proto.find("M75"), std::string::npos); // no node samples
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOn, 1);
+}
+
+// A full disk while the nodes are written: the run stops at the first write
+// that fails (long before the last node), says which file could not be
+// written, claims no success, and the earlier grid files stay as they were.
+TEST_F(GridTest, AFullDiskStopsTheRunAndKeepsTheEarlierFiles)
+{
+    model("RADIOHELM");
+    usePoints(gridPoints(), gridPoints());
+    subgrid(50.0, 51.0, 8.0, 9.0, 12.0, 12.0); // 301 x 301 nodes, about 3.8 MB
+    host.checks["CHECKERZEUGEGSB"] = true;
+    const std::string gsb = tmp.file("grid.gsb");
+    writeBytes(gsb, "earlier binary grid");
+    writeBytes(ntv2, "earlier ASCII grid");
+    long pumps = 0;
+    host.onPump = [&pumps](long call) { pumps = call; };
+    {
+        lsxtest::FileSizeLimit full(200000);
+        ASSERT_TRUE(full.active());
+        engine.NTV2BERECHNEN();
+    }
+    EXPECT_EQ(engine.grid.GS_COUNT, 301 * 301);
+    EXPECT_LT(pumps, engine.grid.GS_COUNT / 2);
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M197 " + ntv2});
+    EXPECT_TRUE(host.successes().empty());
+    EXPECT_EQ(fileText(), "earlier ASCII grid");
+    EXPECT_EQ(readBytes(gsb), "earlier binary grid");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
+    EXPECT_NE(protocol().find("M29 #"), std::string::npos);
+}
+
+// A folder the file cannot be written to is said before any point is read.
+TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
+{
+    writeBytes(tmp.file("plain"), "a file, not a folder");
+    ntv2 = tmp.file("plain/grid.gsa");
+    host.files.ntv2 = ntv2;
+    host.texts["DATEINAMEN"] = ntv2;
+    engine.lAnalyseGueltig = false; // the points would be read from the files
+    host.files.source = tmp.file("missing-source.txt");
+    host.files.target = tmp.file("missing-target.txt");
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M197 " + ntv2});
 }
 
 // With 20 to 39 nodes every node is sampled; a status tick shows the
@@ -550,6 +596,15 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         engine.grid.GS_COUNT = 5001 * 5001;
     } else if (fall == "counts_disagree") {
         engine.grid.GS_COUNT = 10;
+    } else if (fall == "grid_name_line_end") {
+        // A line end would break the header record (and the converter
+        // would refuse the file).
+        host.texts["GITTERNAME"] = "G\r\nEND";
+    } else if (fall == "beyond_the_pole") {
+        // As an analysis of points near the pole proposes it: a mesh beyond.
+        engine.grid.N_LAT = 90.5;
+    } else if (fall == "system_name_control") {
+        host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().error});
@@ -566,15 +621,38 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridRefusalTest,
-    ::testing::Values(Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
-                      Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
-                      Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
-                      Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
-                      Refusal{"binary_is_point_file", "M196 #"},
-                      Refusal{"increment_zero", "M192 #"},
-                      Refusal{"too_many_nodes", "M191 9999999"},
-                      Refusal{"counts_disagree", "M68 #"}),
+    ::testing::Values(
+        Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
+        Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
+        Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
+        Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
+        Refusal{"binary_is_point_file", "M196 #"}, Refusal{"increment_zero", "M192 #"},
+        Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
+        Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
+        Refusal{"beyond_the_pole", "M66 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
+
+// A protocol that cannot be written: the run still runs, and says once
+// which file it could not write.
+TEST_F(GridRunTest, AnUnwritableProtocolIsSaidOnce)
+{
+    writeBytes(tmp.file("plain"), "a file, not a folder");
+    host.files.protocolFolder = tmp.file("plain") + "/";
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(host.successes(), std::vector<std::string>{"M28 " + ntv2});
+    const auto hints = host.hints();
+    EXPECT_EQ(
+        std::count(hints.begin(), hints.end(), "M197 " + tmp.file("plain") + "/protocol_lsx.log"),
+        1);
+    // The next task says it again.
+    host.messages.clear();
+    engine.NTV2BERECHNEN();
+    const auto again = host.hints();
+    EXPECT_EQ(
+        std::count(again.begin(), again.end(), "M197 " + tmp.file("plain") + "/protocol_lsx.log"),
+        1);
+}
 
 // An analysis under the validity-area model estimated no all-points
 // parameters; a grid-wide run on that cache estimates them from the cached

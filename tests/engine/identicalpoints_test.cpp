@@ -197,7 +197,8 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         {"no target name", [&] { host.texts["DATEINAMEZ"] = ""; }, "M5 #"},
         {"source ellipsoid invalid", [&] { engine.lEllUserQuelle = false; }, "M52 #"},
         {"target ellipsoid invalid", [&] { engine.lEllUserZiel = false; }, "M54 #"},
-        {"source missing", [&] { host.files.source = dir + "missing.txt"; }, std::strerror(ENOENT)},
+        {"source missing", [&] { host.files.source = dir + "missing.txt"; },
+         "M198 " + dir + "missing.txt"}, // the file and the system's reason
         {"source without points", [&] { host.files.source = dir + "none.txt"; }, "M9 #"},
         // Fewer than 5 points: the target (missing here) is never opened.
         {"four points",

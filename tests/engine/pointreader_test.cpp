@@ -366,6 +366,30 @@ TEST_F(PointReaderTest, VeryLongLineIsReadWhole)
     EXPECT_EQ(r.rows[1].line, 2u);
 }
 
+// A line far longer than any point line (here 8 MB without a line end, as
+// a 2 GB one would be) is refused with the file and the line, before it is
+// held in memory; lines up to the limit are read.
+TEST_F(PointReaderTest, AHugeLineIsRefusedNamingFileAndLine)
+{
+    engine.aTexte[199] = "Line # of # is longer than # bytes.";
+    const std::string path = tmp.file("points.txt");
+    host.files.source = path;
+    host.files.target = tmp.file("other.txt");
+    for (const int format : {1, 2}) { // without and with point numbers
+        SCOPED_TRACE(format);
+        writeBytes(path, "P1 8 50 0\nP2 8.1 50 0\n" + std::string(8 << 20, '7'));
+        const ReadResult r = readFile(engine, path, format);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.count, 0u);
+        EXPECT_EQ(r.error, "Line 3 of " + path + " is longer than 1048576 bytes.");
+    }
+    host.files.target = path;
+    writeBytes(path, "1 2 3" + std::string((1 << 20) - 20, ' ') + "4 5 6\n");
+    const ReadResult r = readFile(engine, path, 1, 2);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.count, 1u);
+}
+
 TEST_F(PointReaderTest, ReadErrorEndsTheReadWithAMessage)
 {
     // Reading a folder fails at the first read.

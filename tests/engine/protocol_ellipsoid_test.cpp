@@ -47,7 +47,9 @@ TEST_F(ProtocolTest, LogDeletedWhileRunningIsNotCreatedAgain)
     engine.SCHREIBEPROTO("B");
     EXPECT_FALSE(std::filesystem::exists(tmp.file("protocol_lsx.log")));
     EXPECT_EQ(engine.pProtoDatei, -1);
-    EXPECT_TRUE(host.messages.empty());
+    // The loss of the user's record is said, once, naming the file.
+    engine.SCHREIBEPROTO("C");
+    EXPECT_EQ(host.hints(), std::vector<std::string>{"M197 " + tmp.file("protocol_lsx.log")});
 }
 
 TEST_F(EllipsoidTest, InverseFlatteningFromTheAxes)

@@ -1,10 +1,15 @@
 #include "lib/http.h"
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include "tests/common/run_program.h"
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <netinet/in.h>
@@ -309,6 +314,147 @@ TEST(HttpRequest, InputsThatWouldChangeTheRequestAreRefused)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.connections(), 0);
+}
+
+// A server for one connection that reads the request head and then plays
+// its part on the socket; it ends when the part returns or the client has
+// gone.
+class OneConnectionServer {
+public:
+    using Part = std::function<void(int fd, const std::atomic<bool>& stop)>;
+
+    explicit OneConnectionServer(Part part)
+    {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(listener_, 1);
+        socklen_t length = sizeof address;
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this, part = std::move(part)] {
+            pollfd pfd{listener_, POLLIN, 0};
+            while (!stop_ && ::poll(&pfd, 1, 20) <= 0) {
+            }
+            if (stop_)
+                return;
+            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            std::string head;
+            char c;
+            while (head.find("\r\n\r\n") == std::string::npos && ::read(fd, &c, 1) == 1)
+                head += c;
+            part(fd, stop_);
+            ::close(fd);
+        });
+    }
+    ~OneConnectionServer()
+    {
+        stop_ = true;
+        thread_.join();
+        ::close(listener_);
+    }
+    std::uint16_t port() const { return port_; }
+
+private:
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Writes all bytes unless the client has gone; false then.
+bool sendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// An answer whose body trickles without end, a byte every 100 ms (above the
+// low-speed limit): the request still ends after its overall deadline, and
+// the answer counts.
+TEST(HttpRequest, ATricklingAnswerEndsAtTheOverallDeadline)
+{
+    OneConnectionServer server([](int fd, const std::atomic<bool>& stop) {
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100000000\r\n\r\n"))
+            return;
+        while (!stop && sendAll(fd, "x"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    CHTTP session;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(
+        session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 500, server.port()));
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(session.lastStatus(), 200);
+    EXPECT_GE(took, std::chrono::milliseconds(2000)); // 500 ms and two waits of 1 s
+    EXPECT_LT(took, std::chrono::milliseconds(4500));
+}
+
+// A body of 4 GB is not received in full: the transfer stops after 1 MiB
+// (what the socket buffers hold comes on top).
+TEST(HttpRequest, AHugeAnswerIsNotReceivedInFull)
+{
+    std::atomic<std::uint64_t> sent{0};
+    OneConnectionServer server([&sent](int fd, const std::atomic<bool>& stop) {
+        if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4294967296\r\n\r\n"))
+            return;
+        const std::string block(1 << 16, '0');
+        // At most 1 GiB, so that a client without a limit cannot keep the
+        // test for long.
+        while (!stop && sent < (std::uint64_t{1} << 30) && sendAll(fd, block))
+            sent += block.size();
+    });
+    CHTTP session;
+    EXPECT_TRUE(
+        session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 5000, server.port()));
+    EXPECT_EQ(session.lastStatus(), 200);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LT(sent.load(), std::uint64_t{64} << 20);
+}
+
+// A server whose certificate is not trusted (here: a self-signed one behind
+// a proxy's tunnel) gets its own text, not that of a failed network.
+TEST(HttpRequest, AnUntrustedCertificateHasItsOwnText)
+{
+    const std::string folder = ::testing::TempDir() + "lsx-http-tls-" + std::to_string(::getpid());
+    std::filesystem::create_directories(folder);
+    const std::string key = folder + "/key.pem", certificate = folder + "/cert.pem";
+    const lsxtest::ProgramRun made =
+        lsxtest::runProgram({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                             key, "-out", certificate, "-days", "2", "-subj", "/CN=127.0.0.1",
+                             "-addext", "subjectAltName=IP:127.0.0.1"});
+    if (!made.succeeded())
+        GTEST_SKIP() << "openssl cannot make a certificate here";
+
+    std::atomic<bool> handshakeStarted{false};
+    OneConnectionServer proxy([&](int fd, const std::atomic<bool>&) {
+        if (!sendAll(fd, "HTTP/1.1 200 Connection established\r\n\r\n"))
+            return;
+        SSL_CTX* context = SSL_CTX_new(TLS_server_method());
+        if (SSL_CTX_use_certificate_file(context, certificate.c_str(), SSL_FILETYPE_PEM) == 1 &&
+            SSL_CTX_use_PrivateKey_file(context, key.c_str(), SSL_FILETYPE_PEM) == 1) {
+            SSL* tls = SSL_new(context);
+            SSL_set_fd(tls, fd);
+            handshakeStarted = true;
+            SSL_accept(tls); // the client gives up on the certificate
+            SSL_free(tls);
+        }
+        SSL_CTX_free(context);
+    });
+    CHTTP session("http://127.0.0.1:" + std::to_string(proxy.port()));
+    EXPECT_FALSE(session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", 5000, 443,
+                                                CHTTP::INTERNET_FLAG_SECURE));
+    EXPECT_TRUE(handshakeStarted);
+    EXPECT_EQ(session.POSTERRORMSG(), CHTTP::kErrCertificate);
+    EXPECT_STRNE(CHTTP::kErrCertificate, CHTTP::kErrSend);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(HttpRequest, ErrorTextCanBeSet)

@@ -66,6 +66,40 @@ TEST(LineReader, LineEndsAndChunkBorders)
     }
 }
 
+// With a limit, lines up to it are read and the first longer one stops the
+// reader (whatever the buffer size: the long line is never gathered).
+TEST(LineReader, ALineLongerThanTheLimitStopsTheReader)
+{
+    const struct {
+        std::string bytes;
+        std::vector<std::string> lines;
+        bool tooLong;
+    } rows[] = {
+        {"abcd\r\nefgh\nij", {"abcd", "efgh", "ij"}, false},
+        {"abcd\r\nefghi\nij", {"abcd"}, true},
+        {"abcdefghijklmnopqrstuvwxyz", {}, true},
+        {"\r\n\r\nabcd", {"", "", "abcd"}, false},
+    };
+    TempFolder t;
+    for (const auto& r : rows) {
+        for (const std::size_t buffer : {3, 4, 5, 64}) {
+            SCOPED_TRACE(r.bytes + " " + std::to_string(buffer));
+            t.write("f.txt", r.bytes);
+            std::FILE* file = std::fopen((t / "f.txt").c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            lsx::LineReader reader(file, buffer);
+            reader.setMaxLine(4);
+            std::vector<std::string> lines;
+            for (std::string line; reader.next(line);)
+                lines.push_back(line);
+            std::fclose(file);
+            EXPECT_EQ(lines, r.lines);
+            EXPECT_EQ(reader.tooLong(), r.tooLong);
+            EXPECT_EQ(reader.error(), 0);
+        }
+    }
+}
+
 TEST(LineReader, OffsetStandsJustAfterEachLine)
 {
     TempFolder t;

@@ -185,6 +185,7 @@ public:
     }
 
     // ---- programs, files, pages, help -----------------------------------------------------
+    bool browserStarts = true; // what openUrl answers
     bool startProgram(const std::string& program, const std::vector<std::string>& args) override
     {
         calls.push_back({"start", program, args});
@@ -193,7 +194,7 @@ public:
     bool openUrl(const std::string& url) override
     {
         calls.push_back({"url", url, {}});
-        return true;
+        return browserStarts;
     }
     void showHelp(const std::string& topic) override { calls.push_back({"help", topic, {}}); }
 

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -131,6 +132,41 @@ TEST(SerialPort, MissingDeviceAndUnopenedPort)
     EXPECT_EQ(errorOf(port), "0 "); // handed out once
     EXPECT_EQ(port.PENDING(), 0);
     EXPECT_TRUE(port.CLOSE());
+}
+
+// Time-outs beyond what the port or the clock can hold wait as long as they
+// can: a 64-bit constant is not cut to its low 32 bits (2^32 + 50 ms is no
+// 50 ms wait), and a total of 0xFFFFFFFE ms per byte for a large read does
+// not wrap round into the past (which returned at once).
+TEST(SerialPort, HugeTimeOutsSaturateInsteadOfWrapping)
+{
+    Pty far;
+    PortTable ports("COM7=" + far.path());
+    SERIALMT port;
+    ASSERT_TRUE(port.OPEN("COM7")) << port.ERRORDESC();
+    const struct {
+        std::int64_t interval, multiplier, constant;
+        int count;
+        const char* expected;
+    } cases[] = {
+        {0, 0, (std::int64_t{1} << 32) + 50, 3, "abc"},
+        {0, SERIALMT::MAXDWORD, SERIALMT::MAXDWORD, 3, "abc"},
+        // An interval ends this read; its total would outlast the clock.
+        {100, SERIALMT::MAXDWORD - 1, 0, SERIALMT::kMaxRead, "abc"},
+        {100, std::int64_t{1} << 40, std::int64_t{1} << 40, SERIALMT::kMaxRead, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.multiplier);
+        ASSERT_TRUE(port.SETTIMEOUT(c.interval, c.multiplier, c.constant));
+        std::thread sender([&far] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            far.send("abc");
+        });
+        std::string got;
+        port.READ(got, c.count);
+        sender.join();
+        EXPECT_EQ(got, c.expected);
+    }
 }
 
 TEST(SerialPort, BytesBothWays)

@@ -568,7 +568,7 @@ DTACALCPAR& DTACALCPAR::help(const char* topic)
 
 DTACALCPAR& DTACALCPAR::page(std::string (*address)(const std::string& language))
 {
-    services_.openUrl(address(gcSprache));
+    services_.openUrlOrSay(address(gcSprache));
     return *this;
 }
 

@@ -18,10 +18,66 @@ std::string trimmed(std::string_view text)
     return std::string(lsx::trimmed(text, lsx::kBlanksAndLineEnds));
 }
 
+// Length of the UTF-8 sequence at the start of text and its code point;
+// 0 when the bytes are no well-formed sequence.
+std::size_t utf8Sequence(std::string_view text, char32_t& code)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char b0 = byte(0);
+    std::size_t length = b0 < 0x80                  ? 1
+                         : b0 >= 0xC2 && b0 <= 0xDF ? 2
+                         : b0 >= 0xE0 && b0 <= 0xEF ? 3
+                         : b0 >= 0xF0 && b0 <= 0xF4 ? 4
+                                                    : 0;
+    if (length == 0 || length > text.size())
+        return 0;
+    code = length == 1 ? b0 : b0 & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(k) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// XML 1.0 allows TAB, LF, CR and the characters from U+0020 on, except the
+// surrogates, U+FFFE and U+FFFF.
+bool xmlAllows(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || c >= 0x10000;
+}
+
+// The text as XML can hold it: characters XML does not allow are left out,
+// bytes that are no UTF-8 become U+FFFD.
+std::string xmlCharacters(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        char32_t c = 0;
+        const std::size_t length = utf8Sequence(text, c);
+        if (length == 0) {
+            out += "\xEF\xBF\xBD";
+            text.remove_prefix(1);
+            continue;
+        }
+        if (xmlAllows(c))
+            out.append(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return out;
+}
+
 } // namespace
 
-std::string kmlCdata(std::string_view text)
+std::string kmlCdata(std::string_view original)
 {
+    const std::string allowed = xmlCharacters(original);
+    const std::string_view text = allowed;
     std::string out = "<![CDATA[";
     std::size_t from = 0;
     for (std::size_t at; (at = text.find("]]>", from)) != std::string_view::npos; from = at + 2)

@@ -3,7 +3,10 @@
 //
 // Both are UTF-8 XML with CR LF after every line. Texts taken from the
 // window go into CDATA sections unchanged, except that a "]]>" inside them
-// is split across two sections, so that it cannot end the section early.
+// is split across two sections, so that it cannot end the section early,
+// and that characters XML 1.0 does not allow (control characters other than
+// TAB, LF and CR, U+FFFE, U+FFFF) are left out and bytes that are no UTF-8
+// become U+FFFD, so that every file is well-formed XML.
 #pragma once
 
 #include <string>

@@ -150,7 +150,7 @@ std::string MapService::termsPage(const std::string& language)
 
 void MapService::openTerms()
 {
-    services_.openUrl(termsPage(gcSprache));
+    services_.openUrlOrSay(termsPage(gcSprache));
 }
 
 void MapService::showHelp()

@@ -648,5 +648,5 @@ void DLGURHEBER::URHEBERINTERNET()
 
 void DLGURHEBER::URHEBEREMAIL()
 {
-    services_.openUrl("mailto:" + mailAddress());
+    services_.openUrlOrSay("mailto:" + mailAddress());
 }

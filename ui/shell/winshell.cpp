@@ -663,7 +663,7 @@ void WINSHELL::PROMAPSERVICEINFO()
 
 void WINSHELL::OPENURL(const std::string& url)
 {
-    services_.openUrl(!url.empty() ? url
+    services_.openUrlOrSay(!url.empty() ? url
                                    : std::string(kHome) +
                                          (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
 }

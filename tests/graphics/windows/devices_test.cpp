@@ -25,6 +25,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include "tests/common/file_size_limit.h"
+
 #include <cstring>
 #include <map>
 
@@ -686,6 +688,32 @@ TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)
     }
     EXPECT_NE(readFile(file), before); // the destructor completed the new one
     EXPECT_TRUE(parseEmf(readFile(file)).valid);
+}
+
+// A full disk while the file is written: DESTROY says so, and the earlier
+// file keeps its bytes (the library's own finish would rename a file of 0
+// bytes over it and report success).
+TEST(Metafile, AFullDiskKeepsTheEarlierFile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.emf"));
+    {
+        GENHMETAFILE first(file.toStdString());
+        ASSERT_TRUE(first.DESTROY());
+    }
+    const QByteArray before = readFile(file);
+    ASSERT_GT(before.size(), 64);
+    {
+        GENHMETAFILE second(file.toStdString(), 0, 0, {}, true,
+                            [](GRAPHICS& g) { g.PAINTRECTANGLE(1, 1, 5, 5, 1); });
+        lsxtest::FileSizeLimit full(64);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(second.DESTROY());
+        EXPECT_NE(second.error().find("chart.emf"), std::string::npos) << second.error();
+    }
+    EXPECT_EQ(readFile(file), before);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("chart.emf")});
 }
 
 // ---- One drawing on three devices -----------------------------------------------

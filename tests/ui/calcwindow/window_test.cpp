@@ -468,6 +468,36 @@ TEST(KmlTest, CdataCannotBeEndedByAFieldText)
     EXPECT_EQ(kmlDescription(false, "", " "), "NTv2 grid");
 }
 
+// Field texts holding characters XML 1.0 does not allow still give a
+// well-formed file: those characters are left out (invalid UTF-8 becomes
+// U+FFFD).
+TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
+{
+    const struct {
+        std::string field;
+        std::string cdata;
+    } cases[] = {
+        {std::string("a\0b", 3), "ab"},
+        {"a\x01\x08\x0B\x0C\x1F\x7F b", "a\x7F b"}, // DEL is allowed
+        {"tab\tline\r\nend", "tab\tline\r\nend"},
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},               // U+FFFE, U+FFFF
+        {"\xC3\xA4\xF0\x9F\x97\xBA", "\xC3\xA4\xF0\x9F\x97\xBA"}, // kept
+        {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kmlCdata(c.field), "<![CDATA[" + c.cdata + "]]>") << c.field;
+
+    KmlGrid g;
+    g.description = kmlDescription(false, std::string("desc\0\x01\x1B[31m", 11), "G\xEF\xBF\xBE");
+    g.westText = "5\x02";
+    g.ellipsoidName = "GRS\x01" "80";
+    const std::string file = ::testing::TempDir() + "lsx-control.kml";
+    writeFile(file, kmlGridText(g));
+    EXPECT_TRUE(lsxtest::runProgram({"xmllint", "--noout", file}, "").succeeded());
+    std::filesystem::remove(file);
+}
+
 // A folder of fake desktop entries: a viewer for KML files whose program
 // records its arguments, one a line.
 struct FakeDesktop {
@@ -663,6 +693,23 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
 }
 
 // ---- help and web buttons ---------------------------------------------------------------
+
+// Without a browser the web buttons do not stay silent: the error names the
+// address that could not be opened.
+TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
+{
+    gcSprache = "eng";
+    services.browserStarts = false;
+    services.calls.clear();
+    window->invokeCommand("BUTONLINEINFO");
+    EXPECT_EQ(services.of("error"),
+              std::vector<std::string>{"No web browser could be started for the address " +
+                                       DTACALCPAR::productPage("eng")});
+    services.browserStarts = true;
+    services.calls.clear();
+    window->invokeCommand("BUTONLINEINFO");
+    EXPECT_TRUE(services.of("error").empty());
+}
 
 TEST_F(WindowBehaviourTest, HelpAndWebButtons)
 {

@@ -1,0 +1,257 @@
+#include "lib/replacement.h"
+
+#include "lib/filedir.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPrefix = ".lsx-";
+constexpr std::string_view kSuffix = ".tmp";
+// The pattern of earlier versions: "." + name + ".tmp-<pid>-<n>".
+constexpr std::string_view kOldMarker = ".tmp-";
+
+std::atomic<bool> gAnonymous{true};
+std::atomic<unsigned> gCounter{0};
+
+// The file a write to `path` must replace: the final target of a symbolic
+// link, so that replacing it keeps the link. A link whose target does not
+// exist (yet) is followed too: the write creates the file it names, as
+// opening the link for writing would, instead of putting a plain file in the
+// link's place.
+std::string replacementTarget(const std::string& path)
+{
+    fs::path target = path;
+    std::error_code ec;
+    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.string();
+}
+
+// The folder part of a path ("" for a bare name), with its separator.
+std::string folderOf(const std::string& path)
+{
+    const auto cut = path.find_last_of('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+std::string temporaryName(const std::string& folder)
+{
+    return folder + std::string(kPrefix) + std::to_string(::getpid()) + "-" +
+           std::to_string(gCounter++) + std::string(kSuffix);
+}
+
+// Digits only, at least one; their value (saturated) in `value`.
+bool digits(std::string_view s, long& value)
+{
+    if (s.empty() || s.size() > 18)
+        return false;
+    value = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+// "<pid>-<n>" with both parts digits: the pid.
+long ownerOf(std::string_view pidAndNumber)
+{
+    const auto dash = pidAndNumber.find('-');
+    long pid = 0, number = 0;
+    if (dash == std::string_view::npos || !digits(pidAndNumber.substr(0, dash), pid) ||
+        !digits(pidAndNumber.substr(dash + 1), number))
+        return 0;
+    return pid;
+}
+
+std::string programOf(long pid)
+{
+    const std::string link =
+        "/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/exe";
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink(link, ec);
+    return ec ? std::string() : exe.string();
+}
+
+// Whether the process still runs; one we may not look at counts as
+// running.
+bool stillRuns(long pid)
+{
+    if (::kill(static_cast<pid_t>(pid), 0) == 0)
+        return true;
+    return errno != ESRCH;
+}
+
+} // namespace
+
+namespace lsx {
+
+ReplacementFile::ReplacementFile(const std::string& path)
+{
+    if (path.empty()) {
+        error_ = ENOENT;
+        return;
+    }
+    target_ = replacementTarget(path);
+    struct stat old {};
+    existed_ = ::stat(target_.c_str(), &old) == 0;
+    if (existed_ && !S_ISREG(old.st_mode)) {
+        error_ = EISDIR;
+        return;
+    }
+    mode_ = existed_ ? (old.st_mode & 07777) : 0;
+    const std::string folder = folderOf(target_);
+    // An anonymous file needs /proc to be given a name later.
+    if (gAnonymous && ::access("/proc/self/fd", X_OK) == 0) {
+        // 0666 and the process's umask, as for any newly created file.
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            return;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        named_ = temporaryName(folder);
+        fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            return;
+        if (errno != EEXIST)
+            break;
+    }
+    error_ = errno != 0 ? errno : EEXIST;
+    named_.clear();
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    abandon();
+}
+
+bool ReplacementFile::write(std::string_view bytes)
+{
+    if (!ok())
+        return false;
+    if (fd_ < 0) {
+        error_ = EBADF;
+        return false;
+    }
+    errno = 0;
+    if (!writeAll(fd_, bytes)) {
+        error_ = errno != 0 ? errno : EIO;
+        return false;
+    }
+    return true;
+}
+
+int ReplacementFile::commit()
+{
+    if (fd_ < 0) {
+        if (ok())
+            error_ = EBADF;
+        return error_;
+    }
+    if (ok() && existed_ && ::fchmod(fd_, mode_) != 0)
+        error_ = errno;
+    if (ok() && ::fsync(fd_) != 0)
+        error_ = errno;
+    if (ok() && named_.empty()) {
+        // Give the anonymous file a short name of the temporaries' pattern;
+        // the rename below moves it over the target.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        const std::string folder = folderOf(target_);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = temporaryName(folder);
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                named_ = name;
+                break;
+            }
+            if (errno != EEXIST) {
+                error_ = errno;
+                break;
+            }
+        }
+        if (ok() && named_.empty())
+            error_ = EEXIST;
+    }
+    if (::close(fd_) != 0 && ok())
+        error_ = errno;
+    fd_ = -1;
+    if (ok() && ::rename(named_.c_str(), target_.c_str()) != 0)
+        error_ = errno;
+    if (!ok() && !named_.empty())
+        ::unlink(named_.c_str());
+    named_.clear();
+    return error_;
+}
+
+void ReplacementFile::abandon()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!named_.empty())
+        ::unlink(named_.c_str());
+    named_.clear();
+}
+
+void setAnonymousTemporaries(bool allowed)
+{
+    gAnonymous = allowed;
+}
+
+long temporaryOwner(std::string_view name)
+{
+    if (name.size() > kPrefix.size() + kSuffix.size() &&
+        name.substr(0, kPrefix.size()) == kPrefix &&
+        name.substr(name.size() - kSuffix.size()) == kSuffix)
+        return ownerOf(name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()));
+    if (name.size() > 1 && name[0] == '.') {
+        const auto marker = name.rfind(kOldMarker);
+        if (marker != std::string_view::npos && marker > 1)
+            return ownerOf(name.substr(marker + kOldMarker.size()));
+    }
+    return 0;
+}
+
+int removeStaleTemporaries(const std::string& folder, std::time_t startedAt)
+{
+    const std::string dirPath = folder.empty() ? "." : folder;
+    DIR* dir = ::opendir(dirPath.c_str());
+    if (dir == nullptr)
+        return 0;
+    const std::string self = programOf(0);
+    const std::string base = withSlash(dirPath);
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const long pid = temporaryOwner(e->d_name);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        const std::string path = base + e->d_name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_mtim.tv_sec >= startedAt)
+            continue;
+        if (stillRuns(pid) && (self.empty() || programOf(pid) == self || programOf(pid).empty()))
+            continue;
+        if (::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+} // namespace lsx

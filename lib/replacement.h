@@ -1,0 +1,89 @@
+// Replacing a file safely, and the temporary files that takes.
+//
+// A ReplacementFile is the new contents of a file under construction. The
+// bytes go to a temporary file in the target's folder (the same file
+// system, so that the last step is a rename); only commit() puts it in the
+// target's place, in one step, so that readers see either the whole old
+// file or the whole new one, and a failure, a cancel or a kill at any
+// moment before that leaves the old file byte for byte as it was.
+//
+// Where the file system offers anonymous files (O_TMPFILE) the temporary
+// has no name until commit() links it under a short name and renames that
+// over the target: a process killed while writing leaves nothing behind.
+// Otherwise the temporary is named ".lsx-<pid>-<n>.tmp" from the start.
+// Either way the temporary name is short, whatever the length of the
+// target's name (a valid name of 255 bytes can be replaced), and it has one
+// recognisable pattern: removeStaleTemporaries() clears what a killed
+// process left.
+//
+// A symbolic link is replaced through: the file it points to gets the new
+// contents and the link stays.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+namespace lsx {
+
+class ReplacementFile {
+public:
+    // Opens the temporary beside `path`. error() tells why when it could
+    // not: EISDIR when the path names something other than an ordinary
+    // file, ENOENT for an empty path, else the system's errno.
+    explicit ReplacementFile(const std::string& path);
+    // Abandons a temporary that was not committed.
+    ~ReplacementFile();
+    ReplacementFile(const ReplacementFile&) = delete;
+    ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+    bool ok() const { return error_ == 0; }
+    // errno of the first failure (0: none).
+    int error() const { return error_; }
+    // Where the bytes go (-1 when the temporary could not be opened or is
+    // closed already).
+    int fd() const { return fd_; }
+    // The file that commit() replaces (a symbolic link followed).
+    const std::string& target() const { return target_; }
+
+    // Appends all of the bytes to the temporary; false (and error() set)
+    // when the file system took fewer. After a failure nothing more is
+    // written.
+    bool write(std::string_view bytes);
+
+    // Makes the temporary the target: the old file's permission bits (a new
+    // file gets 0666 and the umask), the data to the disk, then the name.
+    // Returns 0, or the errno of the first failure; the temporary is gone
+    // either way and the old file is untouched on a failure. A second call
+    // returns EBADF.
+    int commit();
+
+    // Discards the temporary; the old file stays as it was.
+    void abandon();
+
+private:
+    std::string target_;
+    std::string named_; // the temporary's name; empty while it is anonymous
+    int fd_ = -1;
+    int error_ = 0;
+    bool existed_ = false;
+    unsigned mode_ = 0;
+};
+
+// Whether anonymous temporaries are used where the file system has them
+// (true by default). Tests switch them off to see the named ones.
+void setAnonymousTemporaries(bool allowed);
+
+// The process id written into a name of the temporaries' pattern (also the
+// pattern of earlier versions, ".<name>.tmp-<pid>-<n>"); 0 when the name is
+// of neither.
+long temporaryOwner(std::string_view name);
+
+// Removes the temporaries that processes of this program left in the folder
+// and that are older than `startedAt` (seconds since 1970, UTC: the running
+// program's start): a temporary is left alone while its process still runs
+// this program, and so is anything that merely resembles the pattern (a
+// folder, a link). Returns the number of files removed.
+int removeStaleTemporaries(const std::string& folder, std::time_t startedAt);
+
+} // namespace lsx

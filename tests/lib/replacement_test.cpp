@@ -1,0 +1,189 @@
+// Replacing files: long names, full disks, killed writers and the clearing
+// of what they left.
+#include "lib/filedir.h"
+#include "lib/replacement.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/common/file_size_limit.h"
+#include "tests/lib/tempfolder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> names(const std::string& folder)
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator(folder))
+        found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// Both kinds of temporary: anonymous (where the file system has them) and
+// named.
+class Replacement : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { lsx::setAnonymousTemporaries(GetParam()); }
+    void TearDown() override { lsx::setAnonymousTemporaries(true); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, Replacement, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Anonymous" : "Named"; });
+
+// The longest name a folder takes (255 bytes) is replaced like any other:
+// the temporary's name does not grow with it.
+TEST_P(Replacement, TheLongestValidNameCanBeReplaced)
+{
+    TempFolder t;
+    const std::string name = std::string(251, 'g') + ".gsb";
+    ASSERT_EQ(name.size(), 255u);
+    t.write(name, "old");
+    EXPECT_EQ(lsx::replaceFileContentsError(t / name, "new"), 0);
+    EXPECT_EQ(t.read(name), "new");
+    EXPECT_EQ(names(t.path()), std::vector<std::string>{name});
+}
+
+// A full disk: the old file stays byte for byte, and nothing is left.
+TEST_P(Replacement, AFullDiskLeavesTheOldFileAndNoTemporary)
+{
+    TempFolder t;
+    t.write("grid.gsb", "old contents");
+    int error = 0;
+    {
+        lsxtest::FileSizeLimit limit(100);
+        ASSERT_TRUE(limit.active());
+        error = lsx::replaceFileContentsError(t / "grid.gsb", std::string(1000, 'x'));
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_EQ(t.read("grid.gsb"), "old contents");
+    EXPECT_EQ(names(t.path()), std::vector<std::string>{"grid.gsb"});
+}
+
+// While a named temporary is written it carries the pattern and this
+// process's id; a temporary that is abandoned goes.
+TEST(ReplacementFile, NamedTemporariesHaveOnePattern)
+{
+    TempFolder t;
+    lsx::setAnonymousTemporaries(false);
+    {
+        lsx::ReplacementFile file(t / (std::string(250, 'n') + ".vlx"));
+        ASSERT_TRUE(file.ok());
+        const std::vector<std::string> present = names(t.path());
+        ASSERT_EQ(present.size(), 1u);
+        EXPECT_EQ(present[0].rfind(".lsx-", 0), 0u) << present[0];
+        EXPECT_LE(present[0].size(), 40u);
+        EXPECT_EQ(lsx::temporaryOwner(present[0]), ::getpid());
+    }
+    EXPECT_TRUE(names(t.path()).empty());
+    lsx::setAnonymousTemporaries(true);
+}
+
+TEST(ReplacementFile, TemporaryOwnerReadsOnlyThePatterns)
+{
+    const struct {
+        const char* name;
+        long owner;
+    } cases[] = {
+        {".lsx-1234-0.tmp", 1234},
+        {".lsx-77-12.tmp", 77},
+        {".grid.gsa.tmp-4321-3", 4321}, // the pattern of earlier versions
+        {".lsx-1234.tmp", 0},
+        {".lsx-12a-0.tmp", 0},
+        {"lsx-1234-0.tmp", 0},
+        {".lsx-1234-0.tmpx", 0},
+        {"grid.gsa.tmp-4321-3", 0},
+        {".tmp-4321-3", 0},
+        {"grid.gsa", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(lsx::temporaryOwner(c.name), c.owner) << c.name;
+}
+
+// A writer killed in the middle of its file: an anonymous temporary leaves
+// nothing; a named one is left, and the clearing at the next start removes
+// it, but not the temporary of a writer that still runs, nor a newer one.
+TEST_P(Replacement, AKilledWriterLeavesNothingThatStays)
+{
+    TempFolder t;
+    t.write("grid.gsa", "earlier grid");
+    auto startWriter = [&](bool wait) {
+        int ready[2];
+        EXPECT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            lsx::ReplacementFile file(t / "grid.gsa");
+            file.write(std::string(100000, 'r'));
+            [[maybe_unused]] const ssize_t n = ::write(ready[1], "x", 1);
+            for (;;)
+                ::pause();
+        }
+        char c = 0;
+        EXPECT_EQ(::read(ready[0], &c, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        if (!wait)
+            return child;
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        return child;
+    };
+    const pid_t killed = startWriter(true);
+    const pid_t running = startWriter(false);
+
+    std::vector<std::string> left = names(t.path());
+    std::erase(left, "grid.gsa");
+    EXPECT_EQ(t.read("grid.gsa"), "earlier grid");
+    if (GetParam()) {
+        EXPECT_TRUE(left.empty());
+    } else {
+        ASSERT_EQ(left.size(), 2u);
+        // Both temporaries date from before this "start"; a third, of a dead
+        // writer, is newer than it.
+        const timespec past[2] = {{std::time(nullptr) - 60, 0}, {std::time(nullptr) - 60, 0}};
+        for (const std::string& name : left)
+            ASSERT_EQ(::utimensat(AT_FDCWD, (t / name).c_str(), past, 0), 0);
+        const std::string newer = ".lsx-" + std::to_string(killed) + "-999.tmp";
+        t.write(newer, "n");
+        t.write(".lsx-" + std::to_string(killed) + "-998.tmp-not", "not ours");
+        EXPECT_EQ(lsx::removeStaleTemporaries(t.path(), std::time(nullptr) - 10), 1);
+        std::vector<std::string> after = names(t.path());
+        EXPECT_EQ(after.size(), 4u);
+        EXPECT_EQ(
+            std::count_if(after.begin(), after.end(),
+                          [&](const std::string& n) { return lsx::temporaryOwner(n) == running; }),
+            1);
+        EXPECT_EQ(std::count(after.begin(), after.end(), newer), 1);
+    }
+    ::kill(running, SIGKILL);
+    ::waitpid(running, nullptr, 0);
+}
+
+TEST(ReplacementFile, CommitTwiceAndFailuresTellWhy)
+{
+    TempFolder t;
+    fs::create_directory(t / "folder");
+    EXPECT_EQ(lsx::ReplacementFile(t / "folder").error(), EISDIR);
+    EXPECT_EQ(lsx::ReplacementFile("").error(), ENOENT);
+    EXPECT_EQ(lsx::ReplacementFile(t / "missing/x").error(), ENOENT);
+    t.write("plain", "");
+    EXPECT_EQ(lsx::ReplacementFile(t / "plain/x").error(), ENOTDIR);
+    lsx::ReplacementFile file(t / "new.ini");
+    ASSERT_TRUE(file.write("[a]\r\n"));
+    EXPECT_EQ(file.commit(), 0);
+    EXPECT_EQ(file.commit(), EBADF);
+    EXPECT_EQ(t.read("new.ini"), "[a]\r\n");
+}
+
+} // namespace
