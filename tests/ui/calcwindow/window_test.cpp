@@ -263,7 +263,7 @@ TEST_F(WindowBehaviourTest, CoupledOptions)
 {
     struct Case {
         const char* click;
-        bool before[4]; // ERZEUGEGSB, PRUEFEGSB, AUSREISTEST, AUSREISOHNE
+        bool before[4]; // CHECKERZEUGEGSB, CHECKPRUEFEGSB, CHECKAUSREISTEST, CHECKAUSREISOHNE
         bool after[4];
     };
     const Case cases[] = {
