@@ -5,10 +5,21 @@
 //   x_t = T + (1 + s) (I + Omega) x_s,   Omega x = omega x x (cross product).
 // The estimate works on centroid-reduced coordinates, x = x_s - c_s and
 // y = x_t - c_t, where the model reads y = t + (1 + s)(x + omega x x) with
-// T = c_t + t - (1 + s)(I + Omega) c_s. Gauss-Newton starts from zero; the
-// rotation and scale unknowns are scaled by the RMS radius L of the reduced
-// source points, so that all seven columns of the normal equations have the
-// same magnitude. Every call runs on the caller's stack (no allocation) and
+// T = c_t + t - (1 + s)(I + Omega) c_s. The rotation and scale unknowns are
+// scaled by the RMS radius L of the reduced source points, so that all seven
+// columns of the normal equations have the same magnitude.
+//
+// The model is linear in t, s and b = (1 + s) omega:
+//   y = t + (1 + s) x + b x x,
+// so its least-squares optimum is one linear solve away. The first step
+// is the Gauss-Newton step from zero, whose normal equations are exactly
+// those of this linear model; read as (t, b, s) and with omega = b / (1 + s)
+// it is the optimum itself rather than a first approximation. The later
+// steps keep the first step's factorisation (a chord iteration: the
+// Jacobian changes only by factors 1 + s and omega, a few parts in a
+// million) and only rebuild the gradient at the current estimate; at the
+// optimum that gradient vanishes, so the second step normally confirms the
+// convergence. Every call runs on the caller's stack (no allocation) and
 // reads no shared state, so concurrent calls are safe.
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
@@ -74,6 +85,7 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     double s = 0.0;
     converged = false;
     iterations = 0;
+    Eigen::LDLT<Mat7> ldlt;
     for (int iter = 1; iter <= maxIterations; ++iter) {
         iterations = iter;
         Mat7 n = Mat7::Zero();
@@ -90,21 +102,27 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
             jac.col(4) << x.z() * k, 0.0, -x.x() * k;
             jac.col(5) << -x.y() * k, x.x() * k, 0.0;
             jac.col(6) = rotated / scale;
-            n.noalias() += jac.transpose() * jac;
+            if (iter == 1)
+                n.noalias() += jac.transpose() * jac;
             g.noalias() += jac.transpose() * r;
         }
-        const Eigen::LDLT<Mat7> ldlt(n);
-        const Vec7 d = ldlt.vectorD().cwiseAbs();
-        if (ldlt.info() != Eigen::Success || !n.allFinite() ||
-            !(d.minCoeff() > kRankRatio * d.maxCoeff()))
-            return fail(Msg::RankDeficient);
+        if (iter == 1) {
+            ldlt.compute(n);
+            const Vec7 d = ldlt.vectorD().cwiseAbs();
+            if (ldlt.info() != Eigen::Success || !n.allFinite() ||
+                !(d.minCoeff() > kRankRatio * d.maxCoeff()))
+                return fail(Msg::RankDeficient);
+        }
         const Vec7 delta = ldlt.solve(g);
         if (!delta.allFinite())
             return fail(Msg::RankDeficient);
 
         const Vec3 dt = delta.head<3>();
-        const Vec3 domega = delta.segment<3>(3) / scale;
+        Vec3 domega = delta.segment<3>(3) / scale;
         const double ds = delta(6) / scale;
+        // The first step solves for b = (1 + s) omega.
+        if (iter == 1 && 1.0 + ds > 0.0)
+            domega /= 1.0 + ds;
         // Upper bound of the largest displacement of a point by this update.
         const double move = dt.norm() + std::fabs(ds) * maxR * (1.0 + omega.norm()) +
                             std::fabs(1.0 + s) * domega.norm() * maxR;
