@@ -34,8 +34,8 @@ namespace {
 
 using Vec3 = Eigen::Vector3d;
 using Vec7 = Eigen::Matrix<double, 7, 1>;
+using Mat3 = Eigen::Matrix3d;
 using Mat7 = Eigen::Matrix<double, 7, 7>;
-using Jac = Eigen::Matrix<double, 3, 7>;
 
 // An update is converged when it moves no point by more than this [m].
 constexpr double kConvergence = 1e-7;
@@ -81,37 +81,68 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     if (!(scale > 0.0))
         return fail(Msg::RankDeficient);
 
+    // The first step: the normal equations at zero from sums over the
+    // points. With J = [I, -k [x]x, x / L] (k = 1 / L) they read
+    //   N = [[m I, -k [Sx]x, Sx / L], [k [Sx]x, k^2 (tr(Sxx) I - Sxx), 0],
+    //        [Sx^T / L, 0, tr(Sxx) / L^2]],
+    // g = [S r, k S(x x r), S(x . r) / L] with r = y - x, where Sx, Sxx are
+    // the sums of x and x x^T ([x]x v = x x v; the rotation and scale
+    // columns are orthogonal point by point).
+    Vec3 sx = Vec3::Zero(), gt = Vec3::Zero(), gomega = Vec3::Zero();
+    Mat3 sxx = Mat3::Zero();
+    double gs = 0.0;
+    for (uint32_t j = 0; j < m; ++j) {
+        const Vec3 x = point(source, index(j)) - cs;
+        const Vec3 r = (point(target, index(j)) - ct) - x;
+        sx += x;
+        sxx.noalias() += x * x.transpose();
+        gt += r;
+        gomega += x.cross(r);
+        gs += x.dot(r);
+    }
+    const double k0 = 1.0 / scale;
+    const double trace = sxx.trace();
+    Mat3 skew;
+    skew << 0.0, -sx.z(), sx.y(), sx.z(), 0.0, -sx.x(), -sx.y(), sx.x(), 0.0;
+    Mat7 n = Mat7::Zero();
+    n.topLeftCorner<3, 3>() = double(m) * Mat3::Identity();
+    n.block<3, 3>(0, 3) = -k0 * skew;
+    n.block<3, 3>(3, 0) = k0 * skew;
+    n.block<3, 1>(0, 6) = sx / scale;
+    n.block<1, 3>(6, 0) = sx.transpose() / scale;
+    n.block<3, 3>(3, 3) = k0 * k0 * (trace * Mat3::Identity() - sxx);
+    n(6, 6) = trace / (scale * scale);
+    const Eigen::LDLT<Mat7> ldlt(n);
+    const Vec7 d = ldlt.vectorD().cwiseAbs();
+    if (ldlt.info() != Eigen::Success || !n.allFinite() ||
+        !(d.minCoeff() > kRankRatio * d.maxCoeff()))
+        return fail(Msg::RankDeficient);
+    Vec7 g;
+    g << gt, k0 * gomega, gs / scale;
+
     Vec3 t = Vec3::Zero(), omega = Vec3::Zero();
     double s = 0.0;
     converged = false;
     iterations = 0;
-    Eigen::LDLT<Mat7> ldlt;
     for (int iter = 1; iter <= maxIterations; ++iter) {
         iterations = iter;
-        Mat7 n = Mat7::Zero();
-        Vec7 g = Vec7::Zero();
-        const double k = (1.0 + s) / scale;
-        for (uint32_t j = 0; j < m; ++j) {
-            const Vec3 x = point(source, index(j)) - cs;
-            const Vec3 y = point(target, index(j)) - ct;
-            const Vec3 rotated = x + omega.cross(x);
-            const Vec3 r = y - (t + (1.0 + s) * rotated);
-            Jac jac;
-            jac.leftCols<3>().setIdentity();
-            jac.col(3) << 0.0, -x.z() * k, x.y() * k;
-            jac.col(4) << x.z() * k, 0.0, -x.x() * k;
-            jac.col(5) << -x.y() * k, x.x() * k, 0.0;
-            jac.col(6) = rotated / scale;
-            if (iter == 1)
-                n.noalias() += jac.transpose() * jac;
-            g.noalias() += jac.transpose() * r;
-        }
-        if (iter == 1) {
-            ldlt.compute(n);
-            const Vec7 d = ldlt.vectorD().cwiseAbs();
-            if (ldlt.info() != Eigen::Success || !n.allFinite() ||
-                !(d.minCoeff() > kRankRatio * d.maxCoeff()))
-                return fail(Msg::RankDeficient);
+        if (iter > 1) {
+            // The gradient at the current estimate (the Jacobian's
+            // rotation columns carry k = (1 + s) / L, its scale column the
+            // rotated points).
+            gt.setZero();
+            gomega.setZero();
+            gs = 0.0;
+            for (uint32_t j = 0; j < m; ++j) {
+                const Vec3 x = point(source, index(j)) - cs;
+                const Vec3 y = point(target, index(j)) - ct;
+                const Vec3 rotated = x + omega.cross(x);
+                const Vec3 r = y - (t + (1.0 + s) * rotated);
+                gt += r;
+                gomega += x.cross(r);
+                gs += rotated.dot(r);
+            }
+            g << gt, ((1.0 + s) / scale) * gomega, gs / scale;
         }
         const Vec7 delta = ldlt.solve(g);
         if (!delta.allFinite())
