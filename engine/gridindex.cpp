@@ -158,7 +158,7 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
             const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c)];
             const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c) + 1];
             for (std::size_t e = a; e < b; ++e)
-                sum += entries_[e].lon >= lonLo && entries_[e].lon <= lonHi;
+                sum += (entries_[e].lon >= lonLo) & (entries_[e].lon <= lonHi);
             if (c1 == c0)
                 break;
         }
@@ -169,9 +169,10 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
     for (long r : {r0, r1}) {
         const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
         const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
+        // Without branches: whether a point counts is hard to predict.
         for (std::size_t e = a; e < b; ++e) {
             const Entry& p = entries_[e];
-            sum += p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi;
+            sum += (p.lat >= latLo) & (p.lat <= latHi) & (p.lon >= lonLo) & (p.lon <= lonHi);
         }
         if (sum >= cap)
             return cap;
