@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QFileDialog>
@@ -410,6 +411,38 @@ TEST(FontDialog, QtDialogConfirmed)
     EXPECT_EQ(d.WEIGHT(), 700);
     EXPECT_EQ(d.HEIGHT(), -13);
     EXPECT_EQ(d.FONTNAME(), "Liberation Sans");
+}
+
+TEST(FontDialog, SizeOutsideTheLimitIsRefusedWithAMessage)
+{
+    DLGFONTSEL d(nullptr, "Arial", 0);
+    // Picks a size in the dialog and confirms it.
+    const auto pick = [](double points) -> ModalScript::Step {
+        return [points](QWidget* modal) {
+            auto* dialog = qobject_cast<QFontDialog*>(modal);
+            if (!dialog)
+                return false;
+            QFont font = dialog->currentFont();
+            font.setPointSizeF(points);
+            dialog->setCurrentFont(font);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        };
+    };
+    std::vector<QString> said;
+    const ModalScript::Step readBox = [&said](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        said.push_back(box->text());
+        box->accept();
+        return true;
+    };
+    ModalScript script({pick(30), readBox, pick(3), readBox, pick(22)});
+    ASSERT_TRUE(d.SHOW());
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_TRUE(said[0].contains("4") && said[0].contains("22")) << said[0].toStdString();
+    EXPECT_EQ(d.HEIGHT(), -29); // 22 points at 96 dots per inch, not a size turned into another
 }
 
 // ---------------------------------------------------------------------------
