@@ -93,7 +93,7 @@ void OPENSAVEDIALOG::HELP()
 
 void OPENSAVEDIALOG::accept()
 {
-    if ((FLAGS() & OFN_PATHMUSTEXIST) && fileMode() == QFileDialog::AnyFile) {
+    if ((FLAGS__() & OFN_PATHMUSTEXIST) && fileMode() == QFileDialog::AnyFile) {
         const QStringList files = selectedFiles();
         if (!files.isEmpty()) {
             const QFileInfo info(files.front());
@@ -113,8 +113,8 @@ void OPENSAVEDIALOG::accept()
 
 bool OPENSAVEDIALOG::SHOW()
 {
-    setFlags(FLAGS() | OFN_ENABLEHOOK);
-    const std::uint32_t flags = FLAGS();
+    setFlags(FLAGS__() | OFN_ENABLEHOOK);
+    const std::uint32_t flags = FLAGS__();
     const bool multi = (flags & OFN_ALLOWMULTISELECT) != 0;
     setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open_ && (flags & OFN_FILEMUSTEXIST))
