@@ -9,6 +9,7 @@
 #include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/launcher.h"
 #include "ui/dlgmsg.h"
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
@@ -494,7 +495,9 @@ WINSHELL& WINSHELL::PROFILLADEN()
 
     // 10. Text editor.
     const std::string editor = GETINISTRING(kConfig, "TextEditor", ini);
-    gcTextEditor = (!editor.empty() && ISDIR(editor)) ? editor : std::string();
+    // A path, or a program with its arguments ("gedit --new-window").
+    gcTextEditor =
+        (!editor.empty() && (ISDIR(editor) || editorExists(editor))) ? editor : std::string();
     return *this;
 }
 
@@ -664,8 +667,8 @@ void WINSHELL::PROMAPSERVICEINFO()
 void WINSHELL::OPENURL(const std::string& url)
 {
     services_.openUrlOrSay(!url.empty() ? url
-                                   : std::string(kHome) +
-                                         (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+                                        : std::string(kHome) +
+                                              (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
 }
 
 void WINSHELL::webPage(const char* german, const char* english)

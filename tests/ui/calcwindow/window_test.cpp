@@ -432,6 +432,8 @@ TEST_F(WindowBehaviourTest, EditorGetsTheFileAsOneArgument)
     services.calls.clear();
     window->BUTDATEIEDITZ();
     EXPECT_EQ(services.errors(), std::vector<std::string>{msg(43)});
+    // It says where an editor is chosen.
+    EXPECT_NE(msg(43).find("Program > Text editor and folders"), std::string::npos) << msg(43);
     // The protocol before anything was written to it.
     services.calls.clear();
     window->BUTEDITPROTODATEI();
