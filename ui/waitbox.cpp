@@ -43,8 +43,10 @@ WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
                  bool fixedWidth, bool pictureRight, bool popup, int minimumTime)
     : fw::ChildAppWindow(nullptr)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowDoesNotAcceptFocus);
+    // Caption and close box only: no minimise or maximise box (the window
+    // manager honours the hints only with CustomizeWindowHint).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
@@ -165,7 +167,8 @@ void WAITBOX::applyLayout()
         offset = (nBildHoehe_ - clientHeight) / 2;
         clientHeight = nBildHoehe_;
     }
-    resize(clientWidth, clientHeight);
+    // The layout fixes the size; the user cannot resize the window.
+    setFixedSize(clientWidth, clientHeight);
 
     // Positions as the layout states them: from the bottom-left corner of
     // the client area, y upwards; Qt's y is clientHeight - y - height.

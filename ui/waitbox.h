@@ -12,7 +12,8 @@
 //    without touching the text (SETTEXT gives false);
 //  - DESTROY during the wait only hides the window; the window is deleted
 //    when the last wait on its stack has returned.
-// The popup never takes the focus.
+// The popup never takes the focus; its frame has a caption and a close box,
+// no minimise or maximise box, and its size follows the text alone.
 //
 // Layout (pixels; margins 10 around the text, gap 10 to the picture): the
 // client area is the text block (or the full text width with fixed width)

@@ -168,7 +168,8 @@ DLGSPRACHE::DLGSPRACHE(QWidget* owner, UiServices& services)
 {
     button("CHOOSEHILFE", "Hilfe", units(4, 111, 62, 15));
     button("CHOOSEABBRECHEN", "Abbrechen", units(70, 111, 62, 15));
-    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15));
+    // Return accepts the chosen row.
+    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15))->setDefault(true);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("COMCHOOSE"));
     list_->setGeometry(units(0, 0, 202, 110));
@@ -567,7 +568,8 @@ DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
     web->setFont(arial(8, true, true));
     auto* mail = button("URHEBEREMAIL", "Email", units(72, 254, 60, 15));
     mail->setFont(arial(8, true, true));
-    button("URHEBEROK", "Weiter", units(136, 254, 62, 15));
+    // Return closes the box.
+    button("URHEBEROK", "Weiter", units(136, 254, 62, 15))->setDefault(true);
     for (QWidget* w : controls_)
         if (qobject_cast<QPushButton*>(w))
             w->setFocusPolicy(Qt::ClickFocus);
