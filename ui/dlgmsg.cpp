@@ -34,8 +34,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-            !pending_) {
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && !pending_) {
             pending_ = true;
             QMetaObject::invokeMethod(
                 this,

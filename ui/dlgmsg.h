@@ -94,9 +94,9 @@ private:
     WAITBOX* oBoxFehler = nullptr;
     WAITBOX* oBoxErfolg = nullptr;
     WAITBOX* oBoxHinweis = nullptr;
-    std::array<WAITBOX*, 3> order_{};   // the last stacking order
+    std::array<WAITBOX*, 3> order_{};     // the last stacking order
     std::array<int, 3> stackedHeights_{}; // outer heights it used, in that order
-    QObject* watcher_ = nullptr;         // reports geometry changes of the popups
-    int calls_ = 0;                      // message calls on the stack
+    QObject* watcher_ = nullptr;          // reports geometry changes of the popups
+    int calls_ = 0;                       // message calls on the stack
     bool destroyed_ = false;
 };

@@ -5,6 +5,7 @@
 #include "ui/uiservices.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QPointer>
@@ -43,9 +44,10 @@ WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
                  bool fixedWidth, bool pictureRight, bool popup, int minimumTime)
     : fw::ChildAppWindow(nullptr)
 {
-    // Caption and close box only: no minimise or maximise box (the window
-    // manager honours the hints only with CustomizeWindowHint).
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+    // Caption and close box only: no minimise or maximise box. Window
+    // managers honour the hints only with CustomizeWindowHint, and some only
+    // for a utility window (a tool window, which has no task-bar entry).
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
@@ -229,6 +231,24 @@ void WAITBOX::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+void WAITBOX::changeEvent(QEvent* event)
+{
+    fw::ChildAppWindow::changeEvent(event);
+    // Some window managers offer a minimise box all the same: in popup mode
+    // a minimised window is hidden like a closed one, so the next text
+    // shows it again in its normal state.
+    if (event->type() == QEvent::WindowStateChange && lPopup_ && isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMinimized())
+                    return;
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            },
+            Qt::QueuedConnection);
 }
 
 void WAITBOX::timerEvent(QTimerEvent* event)

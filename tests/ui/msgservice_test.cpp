@@ -194,11 +194,23 @@ TEST(WaitBox, FrameHasCaptionAndCloseBoxOnly)
     EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
     EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // A utility window: window managers that ignore the hints give it no
+    // such boxes either.
+    EXPECT_EQ(box->windowType(), Qt::Tool);
     // The size follows the text: fixed, also after a longer text.
     EXPECT_EQ(box->minimumSize(), box->maximumSize());
     box->SETTEXT("one<LF>two<LF>three");
     EXPECT_EQ(box->minimumSize(), box->maximumSize());
     EXPECT_EQ(box->size(), box->minimumSize());
+    // Minimised by a window manager that offers it all the same: hidden
+    // like a closed popup, shown normally by the next text.
+    box->show();
+    box->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->isMinimized());
+    box->show();
+    EXPECT_TRUE(box->isVisible());
     box->DESTROY();
 }
 

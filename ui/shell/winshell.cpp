@@ -670,8 +670,8 @@ void WINSHELL::PROMAPSERVICEINFO()
 void WINSHELL::OPENURL(const std::string& url)
 {
     services_.openUrlOrSay(!url.empty() ? url
-                                   : std::string(kHome) +
-                                         (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+                                        : std::string(kHome) +
+                                              (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
 }
 
 void WINSHELL::webPage(const char* german, const char* english)
