@@ -9,6 +9,7 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
 
@@ -61,6 +62,14 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
 QColor toQColor(const std::optional<LsxFarbe>& c)
 {
     return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+}
+
+// A colour field in its colour, its name in a text colour that reads on it.
+void paintField(QLineEdit* field, const QColor& colour)
+{
+    QPalette palette = field->palette();
+    readable::setFieldColours(palette, colour);
+    field->setPalette(palette);
 }
 
 } // namespace
@@ -396,9 +405,7 @@ DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
     for (int i = 1; i <= 5; ++i) {
         auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
         field->setText(q(text(kMsgFirstColourName + i - 1)));
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
-        field->setPalette(palette);
+        paintField(field, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
     }
     slider_->setValue(std::clamp(nGradientNeu, 0, 20));
     control("FARBWEITER")->setFocus();
@@ -448,10 +455,7 @@ void DLGFARBEN::chooseColour(int i)
         LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
                  static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
-    auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, chosen);
-    field->setPalette(palette);
+    paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
         PAINTNEW();
 }
@@ -481,10 +485,8 @@ void DLGFARBEN::FARBSTANDARD()
         if (!isDefault_[k]) {
             aFarbenNeu[k] = gaFarbenStd[k];
             isDefault_[k] = true;
-            auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::Base, toQColor(aFarbenNeu[k]));
-            field->setPalette(palette);
+            paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))),
+                       toQColor(aFarbenNeu[k]));
             lGeaendert = true;
         }
     }
