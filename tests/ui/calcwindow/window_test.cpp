@@ -762,10 +762,10 @@ TEST_F(WindowBehaviourTest, HelpOpensAtTheTopicsAnchor)
 
 TEST_F(WindowBehaviourTest, ColoursGoToTheirGroups)
 {
-    gaFarbPinsel[0] = LsxFarbe{250, 240, 230};
-    gaFarbPinsel[1] = LsxFarbe{200, 255, 200};
-    gaFarbPinsel[2] = LsxFarbe{220, 220, 255};
-    gaFarbPinsel[3] = LsxFarbe{180, 190, 200};
+    gaFarbPinsel[0] = WindowColour{250, 240, 230};
+    gaFarbPinsel[1] = WindowColour{200, 255, 200};
+    gaFarbPinsel[2] = WindowColour{220, 220, 255};
+    gaFarbPinsel[3] = WindowColour{180, 190, 200};
     window->FARBENNEU();
     for (const char* e : {"KOM", "S_LAT", "GITTERNAME", "HALBACHSGQ"})
         EXPECT_EQ(window->control(e)->palette().color(QPalette::Base), QColor(250, 240, 230)) << e;
