@@ -490,7 +490,7 @@ TEST(DataListView2, ColumnWidths)
 {
     Server server;
     server.fields = {
-        DataFieldSpec{"NUMMER", 6, 'N'},         // caption 60 > 36: 75
+        DataFieldSpec{"NUMBER", 6, 'N'},         // caption 60 > 36: 75
         DataFieldSpec{"NR", 6, 'N'},             // 36 + 20: 56
         DataFieldSpec{"name of point", 10, 'C'}, // (200 + 900 + 60) x 10 / 172 = 67; caption 130
         DataFieldSpec{"ID", 10, 'C'},            // 67 + 20: 87

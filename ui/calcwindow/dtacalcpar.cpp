@@ -227,7 +227,7 @@ DTACALCPAR& DTACALCPAR::FARBENNEU()
                                               QColor(212, 208, 200), Qt::white};
             return defaults[i - 1];
         }
-        return QColor(c->rot, c->gruen, c->blau);
+        return QColor(c->red, c->green, c->blue);
     };
     const auto paint = [](QWidget* w, QPalette::ColorRole role, const QColor& c) {
         QPalette p = w->palette();
@@ -295,7 +295,7 @@ void DTACALCPAR::PAINT()
         return;
     const auto colour = [](int i) {
         const auto& c = gaFarben[static_cast<std::size_t>(i - 1)];
-        return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+        return c ? QColor(c->red, c->green, c->blue) : QColor(212, 208, 200);
     };
     OGRAPHICS_->SETBACKGROUNDCOLOR(colour(4));
     OGRAPHICS_->SETGRADIENTCOLOR(gaFarben[4] ? colour(5) : QColor(Qt::white));

@@ -94,9 +94,9 @@ std::string whyFolderRefusesFiles(const std::string& folder)
     return {};
 }
 
-QColor toQColor(const std::optional<LsxFarbe>& c)
+QColor toQColor(const std::optional<WindowColour>& c)
 {
-    return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+    return c ? QColor(c->red, c->green, c->blue) : QColor(212, 208, 200);
 }
 
 // A colour field in its colour, its name in a text colour that reads on it.
@@ -255,8 +255,8 @@ void DLGSPRACHE::CHOOSEWEITER()
     const int row = list_->currentRow() + 1;
     if (row > 0 && row != nSpracheAlt_) {
         result = 1;
-        const SprachZeile& chosen = gaSprachen[static_cast<std::size_t>(row - 1)];
-        if (chosen.warnung) {
+        const LanguageRow& chosen = gaSprachen[static_cast<std::size_t>(row - 1)];
+        if (chosen.codePageWarning) {
             std::string question = text(kMsgCodePageQuestion);
             if (gaSprachen[static_cast<std::size_t>(nSpracheAlt_ - 1)].code != "eng")
                 question += "\n\n" + text(kMsgCodePageAdvice);
@@ -491,9 +491,9 @@ void DLGFARBEN::chooseColour(int i)
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
         return;
     lGeaendert = true;
-    aFarbenNeu[k] =
-        LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
-                 static_cast<std::uint8_t>(chosen.blue())};
+    aFarbenNeu[k] = WindowColour{static_cast<std::uint8_t>(chosen.red()),
+                                 static_cast<std::uint8_t>(chosen.green()),
+                                 static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
     paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
@@ -552,8 +552,8 @@ void DLGFARBEN::FARBWEITER()
             return std::string(3 - s.size(), '0') + s;
         };
         for (const auto& c : aFarbenNeu) {
-            const LsxFarbe f = c.value_or(LsxFarbe{});
-            text += three(f.rot) + three(f.gruen) + three(f.blau);
+            const WindowColour f = c.value_or(WindowColour{});
+            text += three(f.red) + three(f.green) + three(f.blue);
         }
         gcFarben = text;
         gaFarben = aFarbenNeu;

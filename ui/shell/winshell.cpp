@@ -254,7 +254,7 @@ void WINSHELL::PAINT()
     greetingPainted_ = true;
     GRAPHICS& g = *OGRAPHICS_;
     const auto& background = gaFarbenStd[3];
-    g.SETBACKGROUNDCOLOR(background ? QColor(background->rot, background->gruen, background->blau)
+    g.SETBACKGROUNDCOLOR(background ? QColor(background->red, background->green, background->blue)
                                     : QColor(153, 204, 153));
     g.SETGRADIENTCOLOR(16);
     g.PAINTSPOTCANVAS(10.0, 7);
@@ -462,15 +462,16 @@ WINSHELL& WINSHELL::PROFILLADEN()
     gcSprache = (!language.empty() && ISSPRACHE(language)) ? language : SPRACHEZUWEISEN();
 
     // 3-6. Colours.
-    gaFarbenStd = {LsxFarbe{220, 250, 235}, LsxFarbe{255, 225, 225}, LsxFarbe{240, 225, 255},
-                   LsxFarbe{153, 204, 153}, LsxFarbe{222, 240, 222}};
+    gaFarbenStd = {WindowColour{220, 250, 235}, WindowColour{255, 225, 225},
+                   WindowColour{240, 225, 255}, WindowColour{153, 204, 153},
+                   WindowColour{222, 240, 222}};
     const std::string colours = GETINISTRING(kConfig, "Farben", ini);
     for (std::size_t k = 0; k < 5; ++k) {
         if (colours.size() > 44) {
             const std::size_t at = 9 * k;
-            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
+            gaFarben[k] = WindowColour{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
+                                       static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
+                                       static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
         } else {
             gaFarben[k] = gaFarbenStd[k];
         }
@@ -723,24 +724,24 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
     std::sort(names.begin(), names.end());
     const unsigned acp = lsx::ansiCodePage();
     for (const std::string& name : names) {
-        SprachZeile row;
-        row.pfad = gcPfadProgData + name;
-        std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.pfad);
+        LanguageRow row;
+        row.path = gcPfadProgData + name;
+        std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.path);
         if (code.empty())
             code = name.substr(4, 3);
         row.code = lsx::asciiLower(code);
-        row.hilfe = code == "ger" ? 1 : 2;
-        row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.pfad);
+        row.helpVariant = code == "ger" ? 1 : 2;
+        row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.path);
         if (row.name.empty())
             continue;
         row.codepage = 0;
         const int file =
-            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.pfad), 0, 9);
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.path), 0, 9);
         if (file > 0 && lsx::isValidCodePage(file) && static_cast<unsigned>(file) != acp)
             row.codepage = static_cast<unsigned>(file);
         const int comp =
-            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.pfad), 0, 9);
-        row.warnung = !(comp > 0 && static_cast<unsigned>(comp) == acp);
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.path), 0, 9);
+        row.codePageWarning = !(comp > 0 && static_cast<unsigned>(comp) == acp);
         gaSprachen.push_back(row);
     }
     if (gaSprachen.empty())

@@ -766,10 +766,10 @@ TEST_F(WindowBehaviourTest, HelpOpensAtTheTopicsAnchor)
 
 TEST_F(WindowBehaviourTest, ColoursGoToTheirGroups)
 {
-    gaFarbPinsel[0] = LsxFarbe{250, 240, 230};
-    gaFarbPinsel[1] = LsxFarbe{200, 255, 200};
-    gaFarbPinsel[2] = LsxFarbe{220, 220, 255};
-    gaFarbPinsel[3] = LsxFarbe{180, 190, 200};
+    gaFarbPinsel[0] = WindowColour{250, 240, 230};
+    gaFarbPinsel[1] = WindowColour{200, 255, 200};
+    gaFarbPinsel[2] = WindowColour{220, 220, 255};
+    gaFarbPinsel[3] = WindowColour{180, 190, 200};
     window->FARBENNEU();
     for (const char* e : {"KOM", "S_LAT", "GITTERNAME", "HALBACHSGQ"})
         EXPECT_EQ(window->control(e)->palette().color(QPalette::Base), QColor(250, 240, 230)) << e;
@@ -805,10 +805,10 @@ TEST_F(WindowBehaviourTest, DisabledTextReadsOnEveryColour)
     // A semi-axis field of a catalogue ellipsoid: disabled, with its value.
     window->control("HALBACHSGQ")->setEnabled(false);
     window->setText("HALBACHSGQ", "6377397.1550000");
-    const LsxFarbe colours[] = {{255, 255, 0}, {255, 255, 255}, {220, 250, 235}, {128, 128, 128},
+    const WindowColour colours[] = {{255, 255, 0}, {255, 255, 255}, {220, 250, 235}, {128, 128, 128},
                                 {0, 0, 128},   {0, 0, 0},       {200, 30, 30}};
-    for (const LsxFarbe& c : colours) {
-        const QColor colour(c.rot, c.gruen, c.blau);
+    for (const WindowColour& c : colours) {
+        const QColor colour(c.red, c.green, c.blue);
         SCOPED_TRACE(colour.name().toStdString());
         for (auto& brush : gaFarbPinsel)
             brush = c;

@@ -199,8 +199,8 @@ TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
         EXPECT_TRUE(glEndeNachfrage);
         EXPECT_FALSE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_6")));
         EXPECT_TRUE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_7")));
-        EXPECT_EQ(gaFarben[0], (LsxFarbe{1, 2, 3}));
-        EXPECT_EQ(gaFarben[4], (LsxFarbe{13, 14, 15}));
+        EXPECT_EQ(gaFarben[0], (WindowColour{1, 2, 3}));
+        EXPECT_EQ(gaFarben[4], (WindowColour{13, 14, 15}));
         EXPECT_EQ(gnGradient, 4);
         EXPECT_EQ(gnGradDir, 2);
         EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
@@ -377,7 +377,7 @@ TEST_F(ShellTest, LanguageTableFromTheInstalledFiles)
     ASSERT_EQ(gaSprachen.size(), 2u);
     EXPECT_EQ(gaSprachen[0].code, "eng");
     EXPECT_EQ(gaSprachen[1].code, "ger");
-    EXPECT_EQ(gaSprachen[1].hilfe, 1);
+    EXPECT_EQ(gaSprachen[1].helpVariant, 1);
     gcPfadProgData = (root / "none").string() + "/";
     shell->SPRACHENLADEN();
     ASSERT_EQ(gaSprachen.size(), 1u);
@@ -434,7 +434,7 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
         dialog.CHOOSEWEITER();
         EXPECT_EQ(dialog.result(), 0);
     }
-    gaSprachen[1].warnung = true;
+    gaSprachen[1].codePageWarning = true;
     DLGSPRACHE dialog(shell.get(), services);
     dialog.list()->setCurrentRow(1);
     services.yesNo = {false};
@@ -567,7 +567,7 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
         dialog.FARBABBRECHEN();
     }
     EXPECT_EQ(gcFarben, before);
-    EXPECT_EQ(gaFarben[3], (LsxFarbe{153, 204, 153}));
+    EXPECT_EQ(gaFarben[3], (WindowColour{153, 204, 153}));
     {
         DLGFARBEN dialog(shell.get(), services);
         const int start = dialog.nGradDirNeu;
@@ -602,7 +602,7 @@ TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
     gcFarben.clear();
     gnGradient = 12;
     gnGradDir = 3;
-    const LsxFarben colours = gaFarben;
+    const WindowColours colours = gaFarben;
     DLGFARBEN dialog(shell.get(), services);
     dialog.FARBWEITER();
     EXPECT_EQ(dialog.result(), 1);
