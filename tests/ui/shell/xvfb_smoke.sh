@@ -61,34 +61,42 @@ for _ in $(seq 1 200); do
 done
 [[ -n "$window" ]] || fail "no window titled '$title' appeared"
 
-# The greeting: 4 s by default; the picture is taken during it and after it.
-sleep 1.5
-import -window root "$out/greeting.png" || fail "no screenshot"
-sleep 4
-import -window root "$out/shell.png" || fail "no screenshot"
-
 read -r wx wy ww wh < <(xdotool getwindowgeometry --shell "$window" |
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
 [[ "${ww:-0}" -gt 300 && "${wh:-0}" -gt 200 ]] || fail "window too small: ${ww}x${wh}"
-convert "$out/shell.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/window.png"
-convert "$out/greeting.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/greeting-window.png"
 
 colours() { convert "$1" -colors 256 -unique-colors -format '%w' info:; }
-stddev() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
+# The window's picture out of a screenshot of the whole screen.
+shot() {
+  import -window root "$out/$1.png" || fail "no screenshot"
+  convert "$out/$1.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/$2.png"
+}
 
+# The greeting (4 s by default) shades the canvas down to near black at its
+# lower right corner, where the data window that follows it is light: the
+# pictures are taken as soon as the greeting is up and as soon as it is gone,
+# and the greeting's picture is checked while it is still on screen.
+probe() { python3 "$(dirname "$0")/x_wait.py" "$window" -60 -60 40 25 "$1" 30; }
+probe dark || fail "no greeting drawn"
+greeted=$(date +%s%N)
+shot greeting greeting-window
 # Greeting: a shaded canvas with lettering (many colours).
 g=$(colours "$out/greeting-window.png")
 [[ "$g" -gt 40 ]] || fail "greeting looks blank ($g colours)"
-# Whole window: not blank, not black.
-s=$(stddev "$out/window.png")
-awk -v s="$s" 'BEGIN{exit !(s > 0.05)}' || fail "the window looks blank (deviation $s)"
-mean=$(convert "$out/window.png" -colorspace Gray -format '%[fx:mean]' info:)
-awk -v m="$mean" 'BEGIN{exit !(m > 0.15)}' || fail "the window looks black (mean $mean)"
 # Menu bar: the top strip holds its texts (the greeting's picture; later a
 # hint popup of the first start may cover the window's top left corner).
 convert "$out/greeting-window.png" -crop "${ww}x18+0+0" +repage "$out/band.png"
 m=$(colours "$out/band.png")
 [[ "$m" -gt 3 ]] || fail "no menu bar drawn ($m colours in the top strip)"
+
+probe light || fail "the greeting did not end"
+greeting_ms=$((($(date +%s%N) - greeted) / 1000000))
+shot shell window
+# Whole window: not blank, not black.
+read -r s mean < <(convert "$out/window.png" -colorspace Gray \
+  -format '%[fx:standard_deviation] %[fx:mean]\n' info:)
+awk -v s="$s" 'BEGIN{exit !(s > 0.05)}' || fail "the window looks blank (deviation $s)"
+awk -v m="$mean" 'BEGIN{exit !(m > 0.15)}' || fail "the window looks black (mean $mean)"
 # Data window: its green background in the middle of the window.
 green=$(convert "$out/window.png" -crop "$((ww / 2))x$((wh / 2))+$((ww / 4))+$((wh / 4))" +repage \
   -format '%[fx:mean.g - mean.r]' info:)
@@ -115,4 +123,4 @@ code=$?
 app=""
 [[ $code -eq 0 ]] || fail "the program ended with code $code: $(tail -5 "$out/program.log")"
 grep -q '^\[Config\]' "$home/.local/share/lattisculpt/lattisculpt.ini" || fail "no [Config] written at exit"
-echo "PASS: greeting, menu bar, data window and exit question on screen ($out)"
+echo "PASS: greeting (seen for ${greeting_ms} ms), menu bar, data window and exit question on screen ($out)"
