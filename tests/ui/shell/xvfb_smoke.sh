@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program on a private Xvfb display in a fresh HOME, waits
-# for the shell window by its title, takes a screenshot and checks that the
-# greeting, the menu bar and the data window are drawn, then sends the window
-# manager's close request and expects the exit question.
+# for the shell window by its title, takes its pictures during and after the
+# greeting and checks that the greeting, the menu bar and the data window are
+# drawn, then sends the window manager's close request and expects the exit
+# question.
 # Exit code 77: skipped (no X server can be started here).
 set -uo pipefail
 program="${LSX_PROGRAM:?}"
@@ -18,6 +19,7 @@ done
 
 home="$(mktemp -d)"
 cleanup() {
+  [[ -n "${watcher:-}" ]] && kill "$watcher" 2>/dev/null
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null
   [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
@@ -45,41 +47,49 @@ export DISPLAY="$display"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The system's interpreter for the helpers: a version manager's shim in
+# front of it costs seconds on a busy machine.
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+
+# The greeting (4 s by default) is watched by one process that finds the
+# window and takes its pictures the moment the greeting is up and the moment
+# it is gone; the greeting's picture is checked while it is still on screen.
+# It is started first and has the display before the program starts.
+title="Lattisculpt 5.14"
+rm -f "$out/greeting-window.png" "$out/window.png"
+: >"$out/watch.log"
+"$python" "$(dirname "$0")/x_watch.py" "$title" "$out" 60 >"$out/watch.log" 2>&1 &
+watcher=$!
+watched() { kill -0 "$watcher" 2>/dev/null; }
+until grep -q '^ready' "$out/watch.log"; do
+  watched || fail "the window watcher did not start: $(cat "$out/watch.log")"
+  sleep 0.05
+done
+
 # A fresh environment; the sanitizers' options of a sanitizer run pass through.
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$program" >"$out/program.log" 2>&1 &
 app=$!
 
-title="Lattisculpt 5.14"
 window=""
-for _ in $(seq 1 200); do
-  window="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
+while [[ -z "$window" ]]; do
+  window="$(awk '/^window /{print $2}' "$out/watch.log")"
   [[ -n "$window" ]] && break
   kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$out/program.log")"
+  watched || fail "$(cat "$out/watch.log")"
   sleep 0.1
 done
-[[ -n "$window" ]] || fail "no window titled '$title' appeared"
 
 read -r wx wy ww wh < <(xdotool getwindowgeometry --shell "$window" |
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
 [[ "${ww:-0}" -gt 300 && "${wh:-0}" -gt 200 ]] || fail "window too small: ${ww}x${wh}"
 
 colours() { convert "$1" -colors 256 -unique-colors -format '%w' info:; }
-# The window's picture out of a screenshot of the whole screen.
-shot() {
-  import -window root "$out/$1.png" || fail "no screenshot"
-  convert "$out/$1.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/$2.png"
-}
 
-# The greeting (4 s by default) shades the canvas down to near black at its
-# lower right corner, where the data window that follows it is light: the
-# pictures are taken as soon as the greeting is up and as soon as it is gone,
-# and the greeting's picture is checked while it is still on screen.
-probe() { python3 "$(dirname "$0")/x_wait.py" "$window" -60 -60 40 25 "$1" 30; }
-probe dark || fail "no greeting drawn"
-greeted=$(date +%s%N)
-shot greeting greeting-window
+while [[ ! -f "$out/greeting-window.png" ]] && watched; do sleep 0.1; done
+[[ -f "$out/greeting-window.png" ]] || fail "no greeting drawn: $(cat "$out/watch.log")"
 # Greeting: a shaded canvas with lettering (many colours).
 g=$(colours "$out/greeting-window.png")
 [[ "$g" -gt 40 ]] || fail "greeting looks blank ($g colours)"
@@ -89,9 +99,9 @@ convert "$out/greeting-window.png" -crop "${ww}x18+0+0" +repage "$out/band.png"
 m=$(colours "$out/band.png")
 [[ "$m" -gt 3 ]] || fail "no menu bar drawn ($m colours in the top strip)"
 
-probe light || fail "the greeting did not end"
-greeting_ms=$((($(date +%s%N) - greeted) / 1000000))
-shot shell window
+wait "$watcher" || fail "the greeting did not end: $(cat "$out/watch.log")"
+watcher=""
+greeting_ms="$(awk '/^greeting /{print $2}' "$out/watch.log")"
 # Whole window: not blank, not black.
 read -r s mean < <(convert "$out/window.png" -colorspace Gray \
   -format '%[fx:standard_deviation] %[fx:mean]\n' info:)
@@ -103,7 +113,7 @@ green=$(convert "$out/window.png" -crop "$((ww / 2))x$((wh / 2))+$((ww / 4))+$((
 awk -v d="$green" 'BEGIN{exit !(d > 0.03)}' || fail "no data window drawn (green excess $green)"
 
 # The window manager's close request: the exit question appears.
-python3 "$(dirname "$0")/../../../testing/wm_close.py" "$window" || fail "could not send the close request"
+"$python" "$(dirname "$0")/../../../testing/wm_close.py" "$window" || fail "could not send the close request"
 question=""
 for _ in $(seq 1 50); do
   question="$(xdotool search --name "^Lattisculpt\$" 2>/dev/null | head -1)"
