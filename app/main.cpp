@@ -1,4 +1,5 @@
 // Lattisculpt: models NTv2 grid-shift files from identical points.
+#include "app/firstpaint.h"
 #include "app/services.h"
 #include "app/startup.h"
 
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    exitAtFirstPaintIfAsked(app);
     QtAppServices services;
     return START(services, StartEnvironment::fromProcess());
 }

@@ -8,12 +8,26 @@ bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
 {
     try {
         const std::size_t size = std::size_t{3} * n;
-        if (size < v_.size()) {
+        if (size < v_.size() && v_.capacity() - size > size / 8) {
             std::vector<double> smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
             v_.swap(smaller);
         } else {
+            // Growing, or shrinking by so little that the memory kept is
+            // not worth a copy of the block.
             v_.resize(size, 0.0);
         }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool KOORDBLOCK::reservePoints(uint32_t n) noexcept
+{
+    try {
+        v_.reserve(std::size_t{3} * n);
         return true;
     } catch (const std::bad_alloc&) {
         return false;

@@ -47,9 +47,15 @@ public:
     void release() { std::vector<double>().swap(v_); }
 
     // Resizes to n points, keeping the first min(n, points()) points; new
-    // points are 0. Shrinking gives the memory back. False (block unchanged)
-    // when the memory cannot be had.
+    // points are 0. Shrinking gives the memory back unless it is less than
+    // an eighth of what the block keeps. False (block unchanged) when the
+    // memory cannot be had.
     bool resizePoints(uint32_t n) noexcept;
+
+    // Room for n points, so that growing up to n points moves nothing; the
+    // size and the contents stay as they are. False when the memory cannot
+    // be had (the block is unchanged then too).
+    bool reservePoints(uint32_t n) noexcept;
 
 private:
     std::vector<double> v_;

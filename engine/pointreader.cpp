@@ -12,6 +12,8 @@
 // Even format numbers have a leading point-number column. Formats 5, 6, 9,
 // 10, 13, 14, 17, 18 have latitude before longitude in the file; the block
 // always holds longitude first.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -153,16 +155,18 @@ std::size_t utf8Offset(std::string_view s, std::size_t k)
     return s.size();
 }
 
-// A name longer than 10 characters becomes its first 4, "..", its last 4.
-std::string shortName(std::string_view name)
+// The name as stored: a name longer than 10 characters becomes its first
+// 4, "..", its last 4.
+void storeName(std::string& out, std::string_view name)
 {
-    const std::size_t n = utf8Length(name);
-    if (n <= 10)
-        return std::string(name);
-    std::string out(name.substr(0, utf8Offset(name, 4)));
+    const std::size_t n = name.size() <= 10 ? name.size() : utf8Length(name);
+    if (n <= 10) {
+        out.assign(name);
+        return;
+    }
+    out.assign(name.substr(0, utf8Offset(name, 4)));
     out += "..";
     out += name.substr(utf8Offset(name, n - 4));
-    return out;
 }
 
 // Separator of a file with point numbers: the first of TAB, ';', ',' that
@@ -205,7 +209,7 @@ bool hasUtf16Mark(std::string_view line)
 // Takes the point number off the start of rest into name (which stays empty
 // when the line has none). False for a point line without the file's
 // separator: its name cannot be told from its numbers.
-bool takeName(std::string_view& rest, char separator, std::string& name)
+bool takeName(std::string_view& rest, char separator, std::string_view& name)
 {
     std::size_t start = 0;
     while (start < rest.size() && !isNameChar(rest[start]))
@@ -229,14 +233,37 @@ bool takeName(std::string_view& rest, char separator, std::string& name)
             ++end;
     }
     if (end != std::string_view::npos) {
-        name.assign(rest.substr(start, end - start));
+        name = rest.substr(start, end - start);
         rest.remove_prefix(end);
     }
     return true;
 }
 
-// The points read so far: the block and the row list, both grown by
-// kGrowth points when full.
+// The points a file read from offset start holds, judged by the bytes its
+// first `points` points took (what the reader has handed out so far) and
+// the file's size; 0 when that cannot be told (not a plain file).
+uint32_t expectedPoints(std::FILE* file, long start, const LineReader& reader, uint32_t points)
+{
+    struct stat st {};
+    const int fd = ::fileno(file);
+    if (start < 0 || fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const long at = std::ftell(file);
+    if (at < 0)
+        return 0;
+    const double used =
+        static_cast<double>(at) - static_cast<double>(reader.unread()) - static_cast<double>(start);
+    const double size = static_cast<double>(st.st_size) - static_cast<double>(start);
+    if (used <= 0.0 || size <= used)
+        return points;
+    return static_cast<uint32_t>(std::min(points * size / used, double{kMaxPoints}));
+}
+
+// The points read so far: the block and the row list. The capacity grows by
+// kGrowth points when it is full; the block is resized with it. The row list
+// holds the stored points only while the read goes on and is filled up to
+// the capacity with empty rows when the read fails (abandon()), so that a
+// failed read leaves it as long as the block's capacity.
 class PointStore {
 public:
     PointStore(const CalcEngine& engine, KOORDBLOCK& block, PointFileRows& rows)
@@ -248,51 +275,75 @@ public:
     // Room for the first kGrowth points.
     bool open(std::string& error)
     {
-        rows_.assign(capacity_, PointFileRow{});
+        rows_.clear();
         block_ = KOORDBLOCK();
-        if (block_.resizePoints(capacity_))
+        if (block_.resizePoints(capacity_)) {
+            reserveRows(capacity_);
             return true;
+        }
+        abandon();
         error = eng_.MSG(kMsgNoMemory);
         return false;
     }
 
+    // The file is expected to hold about `points` points: memory for them
+    // is set aside at once, so that growing up to them moves nothing. Only
+    // a hint: the capacity still grows in its steps, and a wrong guess only
+    // costs a move later or some unused memory.
+    void expect(uint32_t points)
+    {
+        points = std::min(points, kMaxPoints);
+        // The capacity after the step that follows the last point.
+        const uint32_t capacity = (points / kGrowth + 1) * kGrowth;
+        if (capacity <= capacity_)
+            return;
+        block_.reservePoints(capacity);
+        reserveRows(capacity);
+    }
+
     // One point line's numbers (found of them, 2 or 3) as the next point;
-    // false with the error for a line that is refused. The name (empty:
-    // the point's number) is moved into the point's row.
-    bool add(std::string& name, const double values[3], int found, const FormatInfo& info,
+    // false with the error for a line that is refused. An empty name: the
+    // point is named by its number.
+    bool add(std::string_view name, const double values[3], int found, const FormatInfo& info,
              uint32_t lineNo, std::string& error)
     {
         ++points_;
-        name = name.empty() ? CalcEngine::NUM(points_) : shortName(name);
         const bool tooLarge = std::fabs(values[0]) > kMaxMagnitude ||
                               std::fabs(values[1]) > kMaxMagnitude ||
                               (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
         if (tooLarge) {
+            // The point's row stays empty.
             error = eng_.MSG(kMsgValueTooLarge);
             return false;
         }
-        bool ok = true;
-        if (found >= info.needed) {
-            PointFileRow& row = rows_[points_ - 1];
-            row.name = std::move(name);
-            block_.first(points_) = info.latFirst ? values[1] : values[0];
-            block_.second(points_) = info.latFirst ? values[0] : values[1];
-            block_.third(points_) = info.needed == 3 ? values[2] : 0.0;
-        } else {
+        if (found < info.needed) {
+            // The row gets the line number only.
+            rows_.push_back(PointFileRow{std::string(), lineNo});
             error = eng_.MSG(kMsgTooFewCoordinates) + " " + CalcEngine::NUM(lineNo);
-            ok = false;
+            return false;
         }
-        rows_[points_ - 1].line = lineNo;
-        if (ok && points_ == capacity_) {
+        PointFileRow& row = rows_.emplace_back();
+        row.line = lineNo;
+        if (name.empty()) {
+            char digits[16];
+            const auto end = std::to_chars(digits, digits + sizeof digits, points_).ptr;
+            row.name.assign(digits, end);
+        } else {
+            storeName(row.name, name);
+        }
+        double* p = block_.data() + std::size_t{3} * (points_ - 1);
+        p[0] = info.latFirst ? values[1] : values[0];
+        p[1] = info.latFirst ? values[0] : values[1];
+        p[2] = info.needed == 3 ? values[2] : 0.0;
+        if (points_ == capacity_) {
             capacity_ += kGrowth;
-            rows_.resize(capacity_);
             if (!MEMREALLOC2(block_, capacity_ * 24u)) {
                 block_.release();
                 error = eng_.MSG(kMsgNoMemory);
-                ok = false;
+                return false;
             }
         }
-        return ok;
+        return true;
     }
 
     // The block and the rows cut to the points read.
@@ -300,18 +351,38 @@ public:
     {
         if (points_ >= capacity_)
             return true;
-        rows_.resize(points_);
         if (points_ == 0) {
             block_.release();
         } else if (!MEMREALLOC2(block_, points_ * 24u)) {
             block_.release();
             error = eng_.MSG(kMsgNoMemory);
+            abandon();
             return false;
         }
         return true;
     }
 
+    // The read failed: the row list as long as the capacity, the rows
+    // beyond the points stored empty.
+    void abandon()
+    {
+        try {
+            rows_.resize(capacity_);
+        } catch (const std::bad_alloc&) {
+            // The rows stored so far stay; the read fails anyway.
+        }
+    }
+
 private:
+    void reserveRows(uint32_t n)
+    {
+        try {
+            rows_.reserve(n);
+        } catch (const std::bad_alloc&) {
+            // Only a hint; pushing a row reports the shortage.
+        }
+    }
+
     const CalcEngine& eng_;
     KOORDBLOCK& block_;
     PointFileRows& rows_;
@@ -347,6 +418,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     host_.MELDUNGHINWEIS(MSG(source ? kMsgReadingSource : kMsgReadingTarget), "");
     INITSTATUSTIMER();
 
+    const long start = std::ftell(file);
     LineReader reader(file);
     reader.setMaxLine(kMaxLineBytes);
     std::string line;
@@ -387,7 +459,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         if (isBlankLine(rest))
             continue;
 
-        std::string name;
+        std::string_view name; // within line
         if (info.pointNumber && !takeName(rest, separator, name)) {
             error = MSG(kMsgNoSeparator, {NUM(lineNo)});
             ok = false;
@@ -403,6 +475,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         if (found < 2)
             continue;
         ok = store.add(name, values, found, info, lineNo, error);
+        if (ok && store.points() == kGrowth)
+            store.expect(expectedPoints(file, start, reader, kGrowth));
         if (lStatusTakt) {
             host_.MELDUNGHINWEIS(
                 MSG(source ? kMsgSourceReadSoFar : kMsgTargetReadSoFar, {NUM(store.points())}), "");
@@ -418,6 +492,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     }
     if (ok)
         ok = store.finish(error);
+    else
+        store.abandon();
     count = ok ? store.points() : 0;
     return ok;
 }

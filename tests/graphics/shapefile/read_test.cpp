@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace shapetest;
 
@@ -115,9 +116,12 @@ TEST(ShapeFileGdal, EveryTypeReadsBackAsOgrinfoReportsIt)
              "null",
              R"({"type":"MultiPolygon","coordinates":[[[[20,0],[30,0],[30,5],[20,0]]],[[[40,0],[50,0],[50,5],[40,0]],[[45,1],[47,1],[47,2],[45,1]]]]})"}),
     };
+    // Every type into one folder of shape files beside their sources, read
+    // back by one ogrinfo.
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "shp");
     for (const OgrCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
         std::string text;
         if (c.source)
             text = c.source;
@@ -139,11 +143,19 @@ TEST(ShapeFileGdal, EveryTypeReadsBackAsOgrinfoReportsIt)
             options.insert(options.end(), {"-nlt", "MULTILINESTRINGM"});
         else if (c.headerType == 15)
             options.insert(options.end(), {"-nlt", "POLYGONZ"});
-        ASSERT_TRUE(ogr2ogr(folder, c.name, c.sourceName, options));
-        const std::string shp = folder / (std::string(c.name) + ".shp");
-        const auto features = ogrFeatures(shp);
-        const auto extent = ogrExtent(shp);
-        ASSERT_TRUE(features && extent);
+        ASSERT_TRUE(ogr2ogr(folder, "shp/" + std::string(c.name), c.sourceName, options));
+    }
+    const auto layers = ogrLayers(folder / "shp");
+    ASSERT_TRUE(layers);
+
+    for (const OgrCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string shp = folder / ("shp/" + std::string(c.name) + ".shp");
+        const auto layer = layers->find(c.name);
+        ASSERT_NE(layer, layers->end());
+        const std::vector<OgrFeature>& features = layer->second.features;
+        const std::vector<double>& extent = layer->second.extent;
+        ASSERT_EQ(extent.size(), 4u);
 
         const auto file = openFile(shp);
         ASSERT_TRUE(file);
@@ -151,16 +163,16 @@ TEST(ShapeFileGdal, EveryTypeReadsBackAsOgrinfoReportsIt)
         std::uint32_t count = 0;
         std::optional<ShapeBox> box;
         file->GETSHAPEFILEBOX(count, box);
-        ASSERT_EQ(count, features->size());
+        ASSERT_EQ(count, features.size());
         ASSERT_TRUE(box);
-        EXPECT_NEAR(box->min.x, (*extent)[0], 1e-6);
-        EXPECT_NEAR(box->min.y, (*extent)[1], 1e-6);
-        EXPECT_NEAR(box->max.x, (*extent)[2], 1e-6);
-        EXPECT_NEAR(box->max.y, (*extent)[3], 1e-6);
+        EXPECT_NEAR(box->min.x, extent[0], 1e-6);
+        EXPECT_NEAR(box->min.y, extent[1], 1e-6);
+        EXPECT_NEAR(box->max.x, extent[2], 1e-6);
+        EXPECT_NEAR(box->max.y, extent[3], 1e-6);
 
         for (std::uint32_t p = 1; p <= count; ++p) {
             SCOPED_TRACE(p);
-            const OgrFeature& expected = (*features)[p - 1];
+            const OgrFeature& expected = features[p - 1];
             std::int32_t number = -5, type = -5, parts = -5;
             std::optional<ShapeCoordinates> coords;
             file->GETSHAPEFIGCOORDREC(p, number, type, coords);

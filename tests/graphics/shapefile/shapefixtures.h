@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -75,20 +76,43 @@ inline OgrFeature parseWkt(const std::string& wkt)
     return f;
 }
 
-// The features of a shape file in file order, as `ogrinfo -al -q` lists them.
-inline std::optional<std::vector<OgrFeature>> ogrFeatures(const std::string& shp)
+// One layer (one shape file) as ogrinfo reports it: its features in file
+// order and its extent (xmin, ymin, xmax, ymax; empty when not reported).
+struct OgrLayer {
+    std::vector<OgrFeature> features;
+    std::vector<double> extent;
+};
+
+// Every shape file of a folder by its layer name (the file's base name), as
+// one `ogrinfo -al` over the folder lists them.
+inline std::optional<std::map<std::string, OgrLayer>> ogrLayers(const std::string& folder)
 {
-    const lsxtest::ProgramRun run = lsxtest::runProgram({"ogrinfo", "-al", "-q", shp});
+    const lsxtest::ProgramRun run = lsxtest::runProgram({"ogrinfo", "-al", folder});
     if (!run.succeeded())
         return std::nullopt;
-    std::vector<OgrFeature> features;
+    std::map<std::string, OgrLayer> layers;
+    OgrLayer* layer = nullptr;
     std::istringstream lines(run.output);
     std::string line;
     while (std::getline(lines, line)) {
-        if (line.rfind("OGRFeature(", 0) == 0) {
-            features.emplace_back();
+        if (line.rfind("Layer name: ", 0) == 0) {
+            layer = &layers[line.substr(12)];
             continue;
         }
+        if (!layer)
+            continue;
+        if (line.rfind("Extent: (", 0) == 0) {
+            std::vector<double> v(4);
+            if (std::sscanf(line.c_str(), "Extent: (%lf, %lf) - (%lf, %lf)", &v[0], &v[1], &v[2],
+                            &v[3]) == 4)
+                layer->extent = v;
+            continue;
+        }
+        if (line.rfind("OGRFeature(", 0) == 0) {
+            layer->features.emplace_back();
+            continue;
+        }
+        auto& features = layer->features;
         if (features.empty() || line.size() < 3 || line.compare(0, 2, "  ") != 0)
             continue;
         const std::string text = line.substr(2);
@@ -99,21 +123,7 @@ inline std::optional<std::vector<OgrFeature>> ogrFeatures(const std::string& shp
         if (upper && word != "Metadata" && text.find(" = ") == std::string::npos)
             features.back() = parseWkt(text);
     }
-    return features;
-}
-
-// The extent `ogrinfo -so -al` reports: xmin, ymin, xmax, ymax.
-inline std::optional<std::vector<double>> ogrExtent(const std::string& shp)
-{
-    const lsxtest::ProgramRun run = lsxtest::runProgram({"ogrinfo", "-so", "-al", shp});
-    const std::size_t at = run.output.find("Extent: (");
-    if (!run.succeeded() || at == std::string::npos)
-        return std::nullopt;
-    std::vector<double> v(4);
-    if (std::sscanf(run.output.c_str() + at, "Extent: (%lf, %lf) - (%lf, %lf)", &v[0], &v[1], &v[2],
-                    &v[3]) != 4)
-        return std::nullopt;
-    return v;
+    return layers;
 }
 
 // ---- Hand-made files ---------------------------------------------------------

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built program on a private Xvfb display in a fresh HOME, waits
-# for the shell window by its title, takes a screenshot and checks that the
-# greeting, the menu bar and the data window are drawn, then sends the window
-# manager's close request and expects the exit question.
+# for the shell window by its title, takes its pictures during and after the
+# greeting and checks that the greeting, the menu bar and the data window are
+# drawn, then sends the window manager's close request and expects the exit
+# question.
 # Exit code 77: skipped (no X server can be started here).
 set -uo pipefail
 program="${LSX_PROGRAM:?}"
@@ -18,6 +19,7 @@ done
 
 home="$(mktemp -d)"
 cleanup() {
+  [[ -n "${watcher:-}" ]] && kill "$watcher" 2>/dev/null
   [[ -n "${app:-}" ]] && kill "$app" 2>/dev/null
   [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
@@ -45,57 +47,73 @@ export DISPLAY="$display"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# The system's interpreter for the helpers: a version manager's shim in
+# front of it costs seconds on a busy machine.
+python=/usr/bin/python3
+[[ -x "$python" ]] || python=python3
+
+# The greeting (4 s by default) is watched by one process that finds the
+# window and takes its pictures the moment the greeting is up and the moment
+# it is gone; the greeting's picture is checked while it is still on screen.
+# It is started first and has the display before the program starts.
+title="Lattisculpt 5.14"
+rm -f "$out/greeting-window.png" "$out/window.png"
+: >"$out/watch.log"
+"$python" "$(dirname "$0")/x_watch.py" "$title" "$out" 60 >"$out/watch.log" 2>&1 &
+watcher=$!
+watched() { kill -0 "$watcher" 2>/dev/null; }
+until grep -q '^ready' "$out/watch.log"; do
+  watched || fail "the window watcher did not start: $(cat "$out/watch.log")"
+  sleep 0.05
+done
+
 # A fresh environment; the sanitizers' options of a sanitizer run pass through.
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
   QT_QPA_PLATFORM=xcb ASAN_OPTIONS="${ASAN_OPTIONS:-}" LSAN_OPTIONS="${LSAN_OPTIONS:-}" \
   UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$program" >"$out/program.log" 2>&1 &
 app=$!
 
-title="Lattisculpt 5.14"
 window=""
-for _ in $(seq 1 200); do
-  window="$(xdotool search --name "^${title}\$" 2>/dev/null | head -1)"
+while [[ -z "$window" ]]; do
+  window="$(awk '/^window /{print $2}' "$out/watch.log")"
   [[ -n "$window" ]] && break
   kill -0 "$app" 2>/dev/null || fail "the program ended before its window appeared: $(cat "$out/program.log")"
+  watched || fail "$(cat "$out/watch.log")"
   sleep 0.1
 done
-[[ -n "$window" ]] || fail "no window titled '$title' appeared"
-
-# The greeting: 4 s by default; the picture is taken during it and after it.
-sleep 1.5
-import -window root "$out/greeting.png" || fail "no screenshot"
-sleep 4
-import -window root "$out/shell.png" || fail "no screenshot"
 
 read -r wx wy ww wh < <(xdotool getwindowgeometry --shell "$window" |
   awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x, y, w, h}')
 [[ "${ww:-0}" -gt 300 && "${wh:-0}" -gt 200 ]] || fail "window too small: ${ww}x${wh}"
-convert "$out/shell.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/window.png"
-convert "$out/greeting.png" -crop "${ww}x${wh}+${wx}+${wy}" +repage "$out/greeting-window.png"
 
 colours() { convert "$1" -colors 256 -unique-colors -format '%w' info:; }
-stddev() { convert "$1" -colorspace Gray -format '%[fx:standard_deviation]' info:; }
 
+while [[ ! -f "$out/greeting-window.png" ]] && watched; do sleep 0.1; done
+[[ -f "$out/greeting-window.png" ]] || fail "no greeting drawn: $(cat "$out/watch.log")"
 # Greeting: a shaded canvas with lettering (many colours).
 g=$(colours "$out/greeting-window.png")
 [[ "$g" -gt 40 ]] || fail "greeting looks blank ($g colours)"
-# Whole window: not blank, not black.
-s=$(stddev "$out/window.png")
-awk -v s="$s" 'BEGIN{exit !(s > 0.05)}' || fail "the window looks blank (deviation $s)"
-mean=$(convert "$out/window.png" -colorspace Gray -format '%[fx:mean]' info:)
-awk -v m="$mean" 'BEGIN{exit !(m > 0.15)}' || fail "the window looks black (mean $mean)"
 # Menu bar: the top strip holds its texts (the greeting's picture; later a
 # hint popup of the first start may cover the window's top left corner).
 convert "$out/greeting-window.png" -crop "${ww}x18+0+0" +repage "$out/band.png"
 m=$(colours "$out/band.png")
 [[ "$m" -gt 3 ]] || fail "no menu bar drawn ($m colours in the top strip)"
+
+wait "$watcher" || fail "the greeting did not end: $(cat "$out/watch.log")"
+watcher=""
+greeting_ms="$(awk '/^greeting /{print $2}' "$out/watch.log")"
+# Whole window: not blank, not black.
+read -r s mean < <(convert "$out/window.png" -colorspace Gray \
+  -format '%[fx:standard_deviation] %[fx:mean]\n' info:)
+awk -v s="$s" 'BEGIN{exit !(s > 0.05)}' || fail "the window looks blank (deviation $s)"
+awk -v m="$mean" 'BEGIN{exit !(m > 0.15)}' || fail "the window looks black (mean $mean)"
 # Data window: its green background in the middle of the window.
 green=$(convert "$out/window.png" -crop "$((ww / 2))x$((wh / 2))+$((ww / 4))+$((wh / 4))" +repage \
   -format '%[fx:mean.g - mean.r]' info:)
 awk -v d="$green" 'BEGIN{exit !(d > 0.03)}' || fail "no data window drawn (green excess $green)"
 
 # The window manager's close request: the exit question appears.
-python3 "$(dirname "$0")/../../../testing/wm_close.py" "$window" || fail "could not send the close request"
+"$python" "$(dirname "$0")/../../../testing/wm_close.py" "$window" || fail "could not send the close request"
 question=""
 for _ in $(seq 1 50); do
   question="$(xdotool search --name "^Lattisculpt\$" 2>/dev/null | head -1)"
@@ -115,4 +133,4 @@ code=$?
 app=""
 [[ $code -eq 0 ]] || fail "the program ended with code $code: $(tail -5 "$out/program.log")"
 grep -q '^\[Config\]' "$home/.local/share/lattisculpt/lattisculpt.ini" || fail "no [Config] written at exit"
-echo "PASS: greeting, menu bar, data window and exit question on screen ($out)"
+echo "PASS: greeting (seen for ${greeting_ms} ms), menu bar, data window and exit question on screen ($out)"
