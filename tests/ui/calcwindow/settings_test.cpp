@@ -3,6 +3,7 @@
 
 #include "lib/codepage.h"
 #include "lib/ini.h"
+#include "tests/common/file_size_limit.h"
 #include "ui/calcwindow/settingspairs.h"
 
 namespace {
@@ -372,6 +373,28 @@ TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
     }
     makeWindow();
     EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+}
+
+// A full disk when the window ends: the section keeps all its old values,
+// and the failure is said with the file.
+TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    window.reset();
+    const std::string before = readFile(ini());
+    makeWindow();
+    window->setText("EDITBEZQ",
+                    "a much longer description than the sample's own " + std::string(200, 'x'));
+    window->setText("SYSTEMQ", "OTHER");
+    const std::string cannot = ini() + ": " + msg(47);
+    services.calls.clear();
+    {
+        lsxtest::FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        window.reset();
+    }
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_EQ(services.errors(), std::vector<std::string>{cannot});
 }
 
 TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)
