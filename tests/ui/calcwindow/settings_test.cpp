@@ -146,6 +146,44 @@ TEST_F(SettingsTest, DescriptionsKeepTheirBlanksInAConfiguration)
     EXPECT_EQ(window->text("KOM"), " My job ");
 }
 
+// A line end in a value can never start a line of its own in a
+// configuration file: whatever reaches the pairs, the file holds one line
+// per key, and reading it back changes no other setting.
+TEST_F(SettingsTest, LineEndsInAValueCannotForgeAnotherSetting)
+{
+    window->setText("EDITBEZQ", "desc\r\nParaBezZ INJECTED");
+    window->setText("EDITBEZZ", "target");
+    EXPECT_EQ(window->text("EDITBEZQ"), "descParaBezZ INJECTED");
+    const std::string f = gcPfadDaten + "injected.vlx";
+    services.files = {f};
+    window->BUTKONFSICHERN();
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    window->GRUNDEINSTELLUNG();
+    window->BUTKONFLADEN(f);
+    EXPECT_EQ(window->text("EDITBEZQ"), "descParaBezZ INJECTED");
+    EXPECT_EQ(window->text("EDITBEZZ"), "target");
+
+    // Values that bypass the fields (a folder or file name may hold any
+    // byte but "/" and NUL) lose their control characters in the file.
+    SettingsPairs pairs = window->PROFILPRG2ARRAY();
+    const auto set = [&](const char* key, const std::string& value) {
+        for (auto& [k, v] : pairs)
+            if (k == key)
+                v = value;
+    };
+    set("ParaLesNamQ", "/data/a\nParaModel           FFT");
+    set("ParaKom", "job\r\nParaKomma           T\x1B\xC2\x85");
+    const std::string text = vlxText(pairs);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 34);
+    const auto back = parseVlx(text);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), pairs.size());
+    EXPECT_EQ(pairValue(*back, "ParaLesNamQ"), "/data/aParaModel           FFT");
+    EXPECT_EQ(pairValue(*back, "ParaKom"), "jobParaKomma           T");
+    EXPECT_EQ(pairValue(*back, "ParaModel"), pairValue(pairs, "ParaModel"));
+    EXPECT_EQ(pairValue(*back, "ParaKomma"), pairValue(pairs, "ParaKomma"));
+}
+
 TEST_F(SettingsTest, DamagedOrMissingConfigurationChangesNothing)
 {
     window->BUTKONFLADEN(userData("test1.vlx"));
