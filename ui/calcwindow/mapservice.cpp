@@ -10,6 +10,8 @@
 #include "ui/calcwindow/launcher.h"
 #include "ui/calcwindow/settingspairs.h"
 
+#include <cstring>
+
 using lsx::isBlank;
 
 MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
@@ -78,10 +80,8 @@ bool MapService::showGrid()
     g.ellipsoidName = form_.selectedText("COMELLQ");
     const std::string file = gcPfadProto + "lattisculpt.kml";
     // Written whole or not at all: the viewer never gets a broken file.
-    if (!lsx::replaceFileContents(file, kmlGridText(g))) {
-        form_.MELDUNGFEHLER(msg(108));
+    if (!writeKml(file, kmlGridText(g)))
         return true;
-    }
     if (!startViewer(file))
         form_.MELDUNGFEHLER(msg(130));
     return true;
@@ -91,12 +91,18 @@ void MapService::showTest()
 {
     // One file name for the test and the grid (the test replaces the grid's).
     const std::string file = gcPfadProto + "lattisculpt.kml";
-    if (!lsx::replaceFileContents(file, kmlTestText(8.68333333, 50.11666667))) {
-        form_.MELDUNGFEHLER(msg(108) + ": " + file);
+    if (!writeKml(file, kmlTestText(8.68333333, 50.11666667)))
         return;
-    }
     if (!startViewer(file))
         form_.MELDUNGFEHLER(msg(130));
+}
+
+bool MapService::writeKml(const std::string& file, const std::string& text)
+{
+    const int error = lsx::replaceFileContentsError(file, text);
+    if (error != 0)
+        form_.MELDUNGFEHLER(engine_.MSG(197, {file, std::strerror(error)}));
+    return error == 0;
 }
 
 bool MapService::startViewer(const std::string& file)

@@ -16,7 +16,9 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -455,6 +457,25 @@ TEST_F(WindowBehaviourTest, ProtocolOpensInTheEditorOfTheSettings)
               std::vector<std::string>{gcPfadProto + "protocol_lsx.log"});
 }
 
+// "View protocol file" opens only a protocol that is there: one deleted
+// since, or one written into an earlier protocol folder, is none.
+TEST_F(WindowBehaviourTest, ProtocolThatIsNotThereIsNotOpened)
+{
+    glProtoGeschrieben = true;
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    std::filesystem::create_directories(gcPfadDaten + "other");
+    gcPfadProto = gcPfadDaten + "other/";
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+    gcPfadProto = (root / "proto").string() + "/";
+    std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
+    services.calls.clear();
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+}
+
 // ---- map service ---------------------------------------------------------------------
 
 TEST(KmlTest, CdataCannotBeEndedByAFieldText)
@@ -480,7 +501,7 @@ TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
         {std::string("a\0b", 3), "ab"},
         {"a\x01\x08\x0B\x0C\x1F\x7F b", "a\x7F b"}, // DEL is allowed
         {"tab\tline\r\nend", "tab\tline\r\nend"},
-        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},               // U+FFFE, U+FFFF
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},                   // U+FFFE, U+FFFF
         {"\xC3\xA4\xF0\x9F\x97\xBA", "\xC3\xA4\xF0\x9F\x97\xBA"}, // kept
         {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
@@ -491,7 +512,8 @@ TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
     KmlGrid g;
     g.description = kmlDescription(false, std::string("desc\0\x01\x1B[31m", 11), "G\xEF\xBF\xBE");
     g.westText = "5\x02";
-    g.ellipsoidName = "GRS\x01" "80";
+    g.ellipsoidName = "GRS\x01"
+                      "80";
     const std::string file = ::testing::TempDir() + "lsx-control.kml";
     writeFile(file, kmlGridText(g));
     EXPECT_TRUE(lsxtest::runProgram({"xmllint", "--noout", file}, "").succeeded());
@@ -640,7 +662,17 @@ TEST_F(MapServiceTest, FailedWriteIsReportedAndNoViewerStarts)
     grid("47", "55", "5", "10");
     gcPfadProto = gcPfadDaten + "missing/";
     window->PROMAPSERVICEGE();
-    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(108)});
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
+    EXPECT_TRUE(services.of("start").empty());
+    // The test file alike.
+    services.calls.clear();
+    services.choices = {4};
+    window->BUTMAPSERVICEINFO();
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
     EXPECT_TRUE(services.of("start").empty());
 }
 
