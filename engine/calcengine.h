@@ -22,8 +22,10 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -185,6 +187,15 @@ public:
     // Node windows through the spatial index (false: a plain scan over all
     // points for every window; same records, far slower).
     bool usePointIndex = true;
+    // The node loop of a grid run serves the host's event pump at most once
+    // per this interval, reading the clock only every few nodes (a pump per
+    // node would cost more than a fast node itself); zero: after every node.
+    // At most about this interval passes between two pumps, so a cancel
+    // arrives that promptly.
+    static constexpr std::chrono::milliseconds kNodePumpInterval{10};
+    std::chrono::nanoseconds nodePumpInterval = kNodePumpInterval;
+    // The clock of that interval; empty: the steady clock (tests set their own).
+    std::function<std::chrono::steady_clock::time_point()> nodePumpClock;
 
     // The analyse button: places a cancel request while busy, makes the
     // cache stale and starts the analysis.

@@ -19,7 +19,7 @@
 // geodesy layer's shared state.
 //
 // With one thread there are no workers: take() computes one node at a time
-// in a chunk of one, so the event pump is served after every node.
+// in a chunk of one, so the event pump may be served between any two nodes.
 //
 // With a spatial index the pipeline also makes every point geocentric once
 // for the run (each thread a share, before any node), and the nodes copy

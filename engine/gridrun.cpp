@@ -15,6 +15,7 @@
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
 #include "engine/ntv2ascii.h"
+#include "engine/pumpthrottle.h"
 #include "lib/filedir.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
@@ -438,16 +439,19 @@ void GridRun::runNodes()
     const int64_t columns = eng.grid.columns();
     HelmertParameters lastParameters{};
     bool parametersSet = false;
-    // Chunk by chunk in file order; the event pump, the cancel and every
-    // error still node by node. The records of a clean chunk are final; in
-    // any other chunk each node is completed here.
+    PumpThrottle pumpDue(eng.nodePumpInterval, eng.nodePumpClock);
+    // Chunk by chunk in file order; the cancel and every error still node
+    // by node, the event pump at the first node and then by time (after
+    // every node when the engine's interval is zero). The records of a
+    // clean chunk are final; in any other chunk each node is completed here.
     for (int64_t k = 0; k < eng.grid.GS_COUNT && ok;) {
         NodeChunk& chunk = pipeline.take(k, onWait);
         const int64_t first = k;
         const bool clean = chunk.clean();
         for (; k < chunk.end(); ++k) {
             ++nodesPassed;
-            eng.VOEVENTLOOP();
+            if (pumpDue.due())
+                eng.VOEVENTLOOP();
             if (eng.lAbbruch) {
                 fail(eng.MSG(kMsgCancelled));
                 break;

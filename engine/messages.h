@@ -1,7 +1,7 @@
-// The messages of the main data window that the engine shows or writes,
-// by name: MSG(kMsgNoSourceFile) is aTexte[4]. The numbers are the entries
-// of the window's section in the language files; the texts beside them are
-// the English ones, "#" standing for a value.
+// The messages of the main data window by name, for the engine and the
+// window alike: MSG(kMsgNoSourceFile) is aTexte[4]. The numbers are the
+// entries of the window's section in the language files; the texts beside
+// them are the English ones, "#" standing for a value.
 #pragma once
 
 enum CalcMessage : int {
@@ -32,9 +32,32 @@ enum CalcMessage : int {
     kMsgNtv2Written = 28,            // The NTv2 file # has been written with # grid nodes.
     kMsgNoResult = 29,               // The task has ended without a result (error or cancellation).
     kMsgValueTooLarge = 30,          // A coordinate value is greater than 61,000,000 in magnitude.
+    kMsgChooseAnotherFile = 31,      // A file has already been chosen. Do you want to choose ano...
+    kMsgChoosePointFile = 32,        // Choose identical-point file
+    kMsgAnyFileFilter = 33,          // All files (*.*)
+    kMsgAlreadyTargetFile = 34,      // This file has already been chosen as the target point file.
+    kMsgNtv2AsPointFile = 35,        // An NTv2 file (.gsa, .gsb) cannot be used as a point file.
+    kMsgProtocolAsPointFile = 36,    // The protocol file cannot be used as a point file.
+    kMsgAlreadySourceFile = 37,      // This file has already been chosen as the source point file.
+    kMsgChooseNtv2File = 38,         // Choose NTv2 file
+    kMsgNtv2AsciiFilter = 39,        // NTv2 ASCII files (*.gsa)
+    kMsgNtv2NameNotGsa = 40,         // The name of the NTv2 file must end in .gsa.
+    kMsgNoFileChosen = 41,           // No file has been chosen.
+    kMsgFileMissing = 42,            // The file does not exist.
+    kMsgEditorFailed = 43,           // The file could not be opened in the text editor.
+    kMsgProtocolEmpty = 44,          // Nothing has been written to the protocol file yet.
+    kMsgLoadConfiguration = 45,      // Load configuration
+    kMsgConfigurationFilter = 46,    // Configuration files (*.vlx)
+    kMsgCannotCreateOrOpen = 47,     // the file cannot be created or opened.
+    kMsgNotConfiguration = 48,       // the file is not a Lattisculpt configuration file.
+    kMsgSaveConfiguration = 49,      // Save configuration
+    kMsgResetQuestion = 50,          // Do you want to reset all settings to their default values?
     kMsgAxesDoNotFit = 51,           // The semi-axes and the inverse flattening do not fit toget...
     kMsgSourceEllipsoidInvalid = 52, // The source ellipsoid is not valid. The semi-axes must lie...
+    kMsgSourceFlatteningRange = 53,  // The inverse flattening of the source ellipsoid must lie b...
     kMsgTargetEllipsoidInvalid = 54, // The target ellipsoid is not valid. The semi-axes must lie...
+    kMsgTargetFlatteningRange = 55,  // The inverse flattening of the target ellipsoid must lie b...
+    kMsgNoDescription = 56,          // (no description)
     kMsgAnalysisTitle = 57,          // Analysis of the identical points
     kMsgAnalysisDone = 58,           // The analysis has been completed. The proposed grid is sho...
     kMsgGridLimits = 59,             // Grid limits:
@@ -47,6 +70,7 @@ enum CalcMessage : int {
     kMsgLimitsInvalid = 66,          // The grid limits are not valid. The northern limit must be...
     kMsgMeshWidthInvalid = 67,       // The mesh width must be greater than 0 and at most half th...
     kMsgGridInvalid = 68,            // The grid definition is not valid. Please check the grid l...
+    kMsgSampleLoaded = 69,           // The sample configuration # has been loaded.
     kMsgSourceRead = 70,             // Source point file: # points read.
     kMsgTargetRead = 71,             // Target point file: # points read.
     kMsgNodeProgress = 72,           // Grid node # of # is being computed.
@@ -82,6 +106,7 @@ enum CalcMessage : int {
     kMsgQualityDistribution = 105,        // Distribution of the deviations:
     kMsgQualityPointsWithDeviation = 106, // points with deviation
     kMsgMillimetres = 107,                // mm
+    kMsgKmlFailed = 108,                  // The KML file could not be created.
     kMsgQualityDone = 109,                // The quality check has been completed.
     kMsgQualityFailed = 110,              // The quality check of the binary NTv2 file failed.
     kMsgResultsInProtocol = 111,          // The results are in the protocol file.
@@ -102,6 +127,12 @@ enum CalcMessage : int {
     kMsgKindDegrees = 127,          // Geographic coordinates: longitude, latitude [degrees], he...
     kMsgKindDms = 128,              // Geographic coordinates: longitude, latitude [DDDMMSS.sss]...
     kMsgKindUtm = 129,              // UTM coordinates: easting, northing [m], height [m]
+    kMsgViewerFailed = 130,         // The globe viewer could not be started, and no program is...
+    kMsgTermsTitle = 131,           // Map service terms of use
+    kMsgTermsQuestion = 132,        // The globe viewer shows the grid on the maps of an online...
+    kMsgShowTermsButton = 133,      // Show terms of use
+    kMsgTestViewerButton = 134,     // Test globe viewer
+    kMsgLimitsIncomplete = 135,     // The grid limits are incomplete.
     kMsgDegrees = 136,              // degrees
     kMsgReadingSource = 137,        // Reading the source point file...
     kMsgReadingTarget = 138,        // Reading the target point file...

@@ -2,7 +2,7 @@
 
 MULTILINEEDITW::MULTILINEEDITW(QWidget* owner) : QPlainTextEdit(owner) {}
 
-std::string MULTILINEEDITW::TEXTVALUE() const
+std::string MULTILINEEDITW::GETTEXTW_() const
 {
     const QString text = toPlainText();
     std::string bytes;
@@ -14,7 +14,7 @@ std::string MULTILINEEDITW::TEXTVALUE() const
     return bytes;
 }
 
-std::string MULTILINEEDITW::SETTEXTW(const std::optional<std::string>& utf16le)
+std::string MULTILINEEDITW::SETTEXTW_(const std::optional<std::string>& utf16le)
 {
     if (!utf16le)
         return {};

@@ -14,12 +14,13 @@ public:
     explicit MULTILINEEDITW(QWidget* owner = nullptr);
 
     // The window's text as UTF-16LE bytes.
-    std::string TEXTVALUE() const;
+    std::string GETTEXTW_() const;
+    std::string TEXTVALUE() const { return GETTEXTW_(); }
     std::string VALUE() const { return TEXTVALUE(); }
     std::string CURRENTTEXT() const { return TEXTVALUE(); }
     // Sets the text from UTF-16LE bytes (an odd last byte is dropped) and
     // returns them; nullopt (not a text) leaves the window as it is and
     // gives "".
-    std::string SETTEXTW(const std::optional<std::string>& utf16le);
+    std::string SETTEXTW_(const std::optional<std::string>& utf16le);
     bool ISUNICODE() const { return true; }
 };

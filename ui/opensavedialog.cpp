@@ -13,8 +13,8 @@ OPENSAVEDIALOG::OPENSAVEDIALOG(QWidget* owner, const std::string& fileSpec,
 
 bool OPENSAVEDIALOG::SHOW()
 {
-    setFlags(FLAGS() | OFN_ENABLEHOOK);
-    const std::uint32_t flags = FLAGS();
+    setFlags(FLAGS__() | OFN_ENABLEHOOK);
+    const std::uint32_t flags = FLAGS__();
     const bool multi = (flags & OFN_ALLOWMULTISELECT) != 0;
     setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open_ && (flags & OFN_FILEMUSTEXIST))

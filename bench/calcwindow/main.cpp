@@ -168,7 +168,7 @@ int main(int argc, char** argv)
             windowed = std::min(windowed, windowRun(threads));
         }
         std::printf("%s: engine alone %.3f s, through the window %.3f s, ratio %.2f (at most "
-                    "1.30); longest time without pending events run %.3f s (at most 0.100)\n",
+                    "1.15); longest time without pending events run %.3f s (at most 0.100)\n",
                     threads == 0 ? "all cores" : "one thread", aloneTime, windowed,
                     windowed / aloneTime, longestGap / 1000.0);
     }

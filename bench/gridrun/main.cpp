@@ -48,7 +48,8 @@
 namespace {
 
 // A host that answers from fixed form values and can stop the run after a
-// number of nodes (one event-pump call per node).
+// number of nodes (one event-pump call per node when the engine pumps after
+// every node).
 class BenchHost : public QuietHost {
 public:
     std::string model = "RADIOHELM";
@@ -100,6 +101,10 @@ std::pair<double, long> onlyOnce(CalcEngine& e, BenchHost& h, unsigned threads, 
     e.usePointIndex = index;
     h.stopAfter = stopAfter;
     h.pumps = 0;
+    // A run stopped after a number of nodes pumps after every node; the
+    // others as the program does, by time.
+    e.nodePumpInterval = stopAfter >= 0 ? std::chrono::nanoseconds::zero()
+                                        : std::chrono::nanoseconds(CalcEngine::kNodePumpInterval);
     // Every run writes a new file (emptying the previous run's would be
     // timed too).
     std::filesystem::remove(h.fileText);

@@ -4,7 +4,9 @@
 #include "tests/engine/gridtest.h"
 #include "tests/engine/proj_tools.h"
 #include "tests/common/file_size_limit.h"
+#include "engine/pumpthrottle.h"
 
+#include <chrono>
 #include <filesystem>
 
 #include <cmath>
@@ -399,6 +401,140 @@ TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
     EXPECT_EQ(proto.find("M75"), std::string::npos); // no node samples
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOn, 1);
+}
+
+// ---- the node loop's event pump, served by time ---------------------------
+
+// The throttle on a simulated clock, with the engine's interval: nodes of
+// every pace get the pump at their first node and then again within 0.2 s
+// (a cancel pressed at any moment is taken that soon), also when fast nodes
+// suddenly turn slow; steady nodes faster than the interval are served at
+// least every second interval, and fast nodes read the clock only now and
+// then. An interval of zero pumps after every node without any clock.
+TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
+{
+    using namespace std::chrono;
+    using Clock = PumpThrottle::Clock;
+    const nanoseconds interval = CalcEngine::kNodePumpInterval;
+    struct Pace {
+        const char* name;
+        nanoseconds first;
+        long firstNodes;
+        nanoseconds then; // pace of the nodes that follow
+        long thenNodes;
+        nanoseconds longestGap;
+    };
+    const Pace paces[] = {
+        {"fast nodes", 20ns, 5'000'000, 20ns, 0, 2 * interval},
+        {"forced values", 4us, 100'000, 4us, 0, 2 * interval},
+        {"a third of the interval", 3ms, 200, 3ms, 0, 2 * interval},
+        {"slower than the interval", 40ms, 20, 40ms, 0, 2 * 40ms},
+        {"fast, then suddenly slow", 20ns, 1'000'000, 5ms, 100, 200ms},
+        {"slow, then fast", 4ms, 100, 20ns, 1'000'000, 2 * interval},
+    };
+    for (const Pace& pace : paces) {
+        SCOPED_TRACE(pace.name);
+        Clock::time_point t{};
+        long reads = 0;
+        PumpThrottle throttle(interval, [&] {
+            ++reads;
+            return t;
+        });
+        Clock::time_point lastPump{};
+        nanoseconds longest{};
+        long pumps = 0;
+        const long nodes = pace.firstNodes + pace.thenNodes;
+        for (long k = 0; k < nodes; ++k) {
+            // The pump comes before the node's work, as in the node loop.
+            if (throttle.due()) {
+                if (k == 0) {
+                    EXPECT_EQ(t, Clock::time_point{});
+                }
+                longest = std::max(longest, duration_cast<nanoseconds>(t - lastPump));
+                lastPump = t;
+                ++pumps;
+            } else if (k == 0) {
+                ADD_FAILURE() << "no pump at the first node";
+            }
+            t += k < pace.firstNodes ? pace.first : pace.then;
+        }
+        // Until the end of the last node.
+        longest = std::max(longest, duration_cast<nanoseconds>(t - lastPump));
+        EXPECT_LE(longest, pace.longestGap);
+        EXPECT_LE(longest, nanoseconds(200ms));
+        EXPECT_GT(pumps, 1);
+        if (pace.first == 20ns && pace.then == 20ns) {
+            EXPECT_LT(reads * 16, nodes);
+        }
+    }
+
+    long reads = 0;
+    PumpThrottle everyNode(nanoseconds::zero(), [&] {
+        ++reads;
+        return Clock::time_point{};
+    });
+    for (int k = 0; k < 1000; ++k)
+        ASSERT_TRUE(everyNode.due()) << k;
+    EXPECT_EQ(reads, 0);
+}
+
+// A run with the product's throttled pump, on a clock that moves a
+// millisecond whenever it is read: the loop pumps at its first node and
+// then once per interval, far less often than once per node; the file is
+// the one a run that pumps after every node writes, and a cancel taken in
+// one of the loop's pumps stops the run at that node.
+TEST_F(GridRunTest, ThrottledPumpServesTheLoopByTimeAndCancelsAtOnce)
+{
+    subgrid(50.0, 51.0, 8.0, 9.0, 60.0, 60.0);
+    ASSERT_EQ(engine.grid.GS_COUNT, 61 * 61);
+    long loopPumps = 0;
+    host.onPump = [&](long) { loopPumps += host.statusTimerStarts > 0 ? 1 : 0; };
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    const std::string everyNode = fileText();
+    EXPECT_EQ(loopPumps, engine.grid.GS_COUNT);
+
+    using namespace std::chrono;
+    engine.nodePumpInterval = CalcEngine::kNodePumpInterval;
+    steady_clock::time_point t{};
+    std::vector<steady_clock::time_point> pumpTimes;
+    engine.nodePumpClock = [&] { return t += 1ms; };
+    host.onPump = [&](long) {
+        if (host.statusTimerStarts > 0)
+            pumpTimes.push_back(t);
+    };
+    std::filesystem::remove(ntv2);
+    host.statusTimerStarts = 0;
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_TRUE(fileText() == everyNode);
+    ASSERT_GT(pumpTimes.size(), 1u);
+    EXPECT_LT(pumpTimes.size() * 5, static_cast<std::size_t>(engine.grid.GS_COUNT));
+    EXPECT_EQ(pumpTimes[0], steady_clock::time_point{} + 1ms); // the first node's
+    for (std::size_t k = 1; k < pumpTimes.size(); ++k) {
+        EXPECT_GE(pumpTimes[k] - pumpTimes[k - 1], engine.nodePumpInterval) << k;
+        EXPECT_LE(pumpTimes[k] - pumpTimes[k - 1], 2 * engine.nodePumpInterval) << k;
+    }
+
+    // The cancel in the loop's third pump: the nodes passed are those up to
+    // it (the one clock read per node moves the clock 1 ms, so the pumps
+    // come at nodes 1, 11 and 21).
+    host.messages.clear();
+    host.statusTimerStarts = 0;
+    t = {};
+    long pumps = 0;
+    host.onPump = [&](long) {
+        if (host.statusTimerStarts > 0 && ++pumps == 3)
+            engine.lAbbruch = true;
+    };
+    engine.NTV2BERECHNEN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
+    EXPECT_TRUE(fileText() == everyNode); // the earlier file stays
+    const auto hints = host.hints();
+    EXPECT_NE(std::find_if(hints.begin(), hints.end(),
+                           [](const std::string& h) { return h.rfind("M144 21 ", 0) == 0; }),
+              hints.end())
+        << ::testing::PrintToString(hints);
 }
 
 // A full disk while the nodes are written: the run stops at the first write

@@ -72,6 +72,9 @@ protected:
         host.files.target.clear();
         host.texts["DATEINAMEN"] = ntv2;
         model("RADIOHELM");
+        // The node loop pumps after every node, so that a test can act at
+        // a chosen node's pump (the product pumps by time).
+        engine.nodePumpInterval = {};
     }
 
     void model(const std::string& radio)

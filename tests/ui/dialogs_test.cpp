@@ -89,9 +89,9 @@ ModalScript::Step cancelDialog()
 TEST(OpenSaveDialog, FlagsAtConstruction)
 {
     OPENSAVEDIALOG open(nullptr, "", std::nullopt);
-    EXPECT_EQ(open.FLAGS(), 0x881800u);
+    EXPECT_EQ(open.FLAGS__(), 0x881800u);
     OPENSAVEDIALOG save(nullptr, "", false);
-    EXPECT_EQ(save.FLAGS(), 0x880804u);
+    EXPECT_EQ(save.FLAGS__(), 0x880804u);
 }
 
 TEST(OpenSaveDialog, ReturnsTheChosenPathWithItsCase)
@@ -107,7 +107,7 @@ TEST(OpenSaveDialog, ReturnsTheChosenPathWithItsCase)
     ASSERT_TRUE(dialog.SHOW());
     EXPECT_EQ(dialog.FILENAME(), folder / "Mixed Case.TXT");
     EXPECT_EQ(dialog.FILTERINDEX(), 2);
-    EXPECT_TRUE(dialog.FLAGS() & OPENSAVEDIALOG::OFN_ENABLEHOOK);
+    EXPECT_TRUE(dialog.FLAGS__() & OPENSAVEDIALOG::OFN_ENABLEHOOK);
 }
 
 TEST(OpenSaveDialog, MustExistAndCancel)
@@ -286,11 +286,11 @@ TEST(MultiLineEditW, Utf16LittleEndianText)
     EXPECT_EQ(edit.TEXTVALUE(), "");
     edit.setPlainText("Ab");
     EXPECT_EQ(edit.TEXTVALUE(), std::string("A\0b\0", 4));
-    EXPECT_EQ(edit.SETTEXTW(std::string("\xA9\x03", 2)), std::string("\xA9\x03", 2));
+    EXPECT_EQ(edit.SETTEXTW_(std::string("\xA9\x03", 2)), std::string("\xA9\x03", 2));
     EXPECT_EQ(edit.toPlainText(), QString(QChar(0x03A9)));
-    EXPECT_EQ(edit.SETTEXTW(std::nullopt), "");
+    EXPECT_EQ(edit.SETTEXTW_(std::nullopt), "");
     EXPECT_EQ(edit.toPlainText(), QString(QChar(0x03A9))); // unchanged
-    edit.SETTEXTW(std::string("x\0y", 3));                 // odd last byte dropped
+    edit.SETTEXTW_(std::string("x\0y", 3));                // odd last byte dropped
     EXPECT_EQ(edit.toPlainText(), "x");
     EXPECT_EQ(edit.CURRENTTEXT(), edit.VALUE());
 }
@@ -333,7 +333,7 @@ TEST(DataListView2, ColumnWidths)
     DATALISTVIEW2 view;
     view.setMeasure(sampleMeasure);
     view.setServer(&server);
-    view.AUTOLAYOUT();
+    view.AUTOLAYOUT__();
     ASSERT_EQ(view.columns().size(), 7u);
     EXPECT_EQ(view.columns()[2].caption, "Name Of Point");
     EXPECT_EQ(view.columnWidthPixels(1), 75);

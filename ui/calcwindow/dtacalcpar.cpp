@@ -1,5 +1,6 @@
 #include "ui/calcwindow/dtacalcpar.h"
 
+#include "engine/messages.h"
 #include "settings/globals.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "lib/numbers.h"
@@ -110,7 +111,7 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
     PROFILINI2PRG();
     if (glIniNeu) {
         BUTKONFLADEN(gcPfadDaten + "UserData/test1.vlx");
-        services_.hint(engine_.MSG(69, {"test1.vlx"}), "SystemExclamation");
+        services_.hint(engine_.MSG(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
     }
     std::error_code ec;
     std::filesystem::remove(gcPfadProto + "protocol_lsx.log", ec);
@@ -161,17 +162,18 @@ void DTACALCPAR::closeEvent(QCloseEvent* event)
 
 DTACALCPAR& DTACALCPAR::SPRACHE()
 {
-    const bool first = engine_.MSG(1).empty();
+    const bool first = engine_.MSG(kMsgRunTitle).empty();
     std::map<std::string, bool> placeholder;
     if (!first)
         for (const char* n : {"EDITBEZQ", "EDITBEZZ", "KOM"})
-            placeholder[n] = lsx::trimmed(text(n), lsx::kBlanksAndLineEnds) == msg(56);
+            placeholder[n] =
+                lsx::trimmed(text(n), lsx::kBlanksAndLineEnds) == msg(kMsgNoDescription);
     std::vector<std::string> names;
     for (QWidget* w : controls())
         names.push_back(w->objectName().toStdString());
     const std::vector<ControlText> texts = GETSPRACHFILECONTROL("DTACALCPAR", names);
     const std::vector<std::string> table = GETSPRACHFILETEXT("DTACALCPAR");
-    for (std::size_t n = 1; n <= 200; ++n)
+    for (std::size_t n = 1; n < engine_.aTexte.size(); ++n)
         engine_.aTexte[n] = n - 1 < table.size() ? table[n - 1] : "-";
     for (std::size_t i = 0; i < names.size() && i < texts.size(); ++i) {
         if (texts[i].caption.empty() && texts[i].description.empty())
@@ -191,7 +193,7 @@ DTACALCPAR& DTACALCPAR::SPRACHE()
     }
     for (const auto& [n, was] : placeholder)
         if (was)
-            setText(n, msg(56));
+            setText(n, msg(kMsgNoDescription));
     // The status bar shows the new language at once, not at the next hover.
     if (!statusControl_.empty())
         if (const std::string d = hyperLabel(statusControl_).description; !d.empty())

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/fieldchecks.h"
 
+#include "engine/messages.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "ui/calcwindow/formsettings.h"
@@ -68,7 +69,9 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
     else
         ok = v >= 0.0 && v <= 10000.0;
     if (!ok) {
-        form_.MELDUNGFEHLER(msg(major || minor ? (source ? 52 : 54) : (source ? 53 : 55)));
+        form_.MELDUNGFEHLER(
+            msg(major || minor ? (source ? kMsgSourceEllipsoidInvalid : kMsgTargetEllipsoidInvalid)
+                               : (source ? kMsgSourceFlatteningRange : kMsgTargetFlatteningRange)));
         flag = false;
         return false;
     }

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/filechoice.h"
 
+#include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/text.h"
@@ -56,12 +57,13 @@ bool FileChoice::choosePointFile(bool source)
     std::string& folder = source ? gcPfadQuelle : gcPfadZiel;
     std::string& file = source ? gcDateiQuelle : gcDateiZiel;
     const std::string& other = source ? gcDateiZiel : gcDateiQuelle;
-    if (!isBlank(form_.text("DATEINAME" + s)) && !services_.askYesNo(owner_, gcProgramm, msg(31)))
+    if (!isBlank(form_.text("DATEINAME" + s)) &&
+        !services_.askYesNo(owner_, gcProgramm, msg(kMsgChooseAnotherFile)))
         return false;
     CalcServices::FileDialog d;
-    d.caption = gcProgramm + " -- " + msg(32);
+    d.caption = gcProgramm + " -- " + msg(kMsgChoosePointFile);
     d.folder = folder;
-    d.filters = {{"*.*", msg(33)}};
+    d.filters = {{"*.*", msg(kMsgAnyFileFilter)}};
     const std::string chosen = services_.chooseFile(owner_, d);
     if (chosen.empty())
         return false;
@@ -69,11 +71,11 @@ bool FileChoice::choosePointFile(bool source)
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
     int refusal = 0;
     if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
-        refusal = source ? 34 : 37;
+        refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
-        refusal = 35;
+        refusal = kMsgNtv2AsPointFile;
     else if (lsx::sameFile(n, gcPfadProto + "protocol_lsx.log"))
-        refusal = 36;
+        refusal = kMsgProtocolAsPointFile;
     if (refusal) {
         // A refused name never becomes the run's file.
         form_.MELDUNGFEHLER(msg(refusal));
@@ -90,14 +92,15 @@ bool FileChoice::choosePointFile(bool source)
 
 bool FileChoice::chooseGridFile()
 {
-    if (!isBlank(form_.text("DATEINAMEN")) && !services_.askYesNo(owner_, gcProgramm, msg(31)))
+    if (!isBlank(form_.text("DATEINAMEN")) &&
+        !services_.askYesNo(owner_, gcProgramm, msg(kMsgChooseAnotherFile)))
         return false;
     CalcServices::FileDialog d;
     d.save = true;
     d.overwritePrompt = true;
-    d.caption = gcProgramm + " -- " + msg(38);
+    d.caption = gcProgramm + " -- " + msg(kMsgChooseNtv2File);
     d.folder = gcPfadNtv2;
-    d.filters = {{"*.gsa", msg(39)}};
+    d.filters = {{"*.gsa", msg(kMsgNtv2AsciiFilter)}};
     const std::string chosen = services_.chooseFile(owner_, d);
     if (chosen.empty())
         return false;
@@ -105,7 +108,7 @@ bool FileChoice::chooseGridFile()
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
     if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
         // The run keeps the file shown.
-        form_.MELDUNGFEHLER(msg(40));
+        form_.MELDUNGFEHLER(msg(kMsgNtv2NameNotGsa));
         return false;
     }
     gcPfadNtv2 = absoluteFolderOf(n);
@@ -119,17 +122,17 @@ void FileChoice::editFile(const std::string& file)
     if (engine_.lBeschaeftigt)
         return;
     if (file.empty()) {
-        form_.MELDUNGFEHLER(msg(41));
+        form_.MELDUNGFEHLER(msg(kMsgNoFileChosen));
         return;
     }
     if (!lsx::isFile(file)) {
-        form_.MELDUNGFEHLER(msg(42));
+        form_.MELDUNGFEHLER(msg(kMsgFileMissing));
         return;
     }
     if (startEditor(services_, gcTextEditor, file) || startDefault(services_, file) ||
         startFallback(services_, file))
         return;
-    form_.MELDUNGFEHLER(msg(43));
+    form_.MELDUNGFEHLER(msg(kMsgEditorFailed));
 }
 
 void FileChoice::editProtocol()
@@ -138,12 +141,12 @@ void FileChoice::editProtocol()
     // the protocol folder changed since it was written.
     const std::string p = gcPfadProto + "protocol_lsx.log";
     if (!glProtoGeschrieben || !lsx::isFile(p)) {
-        form_.MELDUNGFEHLER(msg(44));
+        form_.MELDUNGFEHLER(msg(kMsgProtocolEmpty));
         return;
     }
     const std::string editor = GETINISTRING("Config", "TextEditor", programIniFile());
     if (startEditor(services_, editor, p) || startFallback(services_, p) ||
         startDefault(services_, p))
         return;
-    form_.MELDUNGFEHLER(msg(43));
+    form_.MELDUNGFEHLER(msg(kMsgEditorFailed));
 }

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/formsettings.h"
 
+#include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/numbers.h"
@@ -83,8 +84,8 @@ void FormSettings::applyDefaults(const std::string& combination)
         folder->clear();
         file->clear();
     }
-    form_.setText("EDITBEZQ", msg(56));
-    form_.setText("EDITBEZZ", msg(56));
+    form_.setText("EDITBEZQ", msg(kMsgNoDescription));
+    form_.setText("EDITBEZZ", msg(kMsgNoDescription));
     for (const char* n : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC", "POINTCOUNT",
                           "MASHLAT", "MASHLON"})
         form_.setText(n, "");
@@ -102,7 +103,7 @@ void FormSettings::applyDefaults(const std::string& combination)
     for (const char* n :
          {"CHECKORGOUT", "CHECKGEOOUT", "CHECKELLPAR", "CHECKERZEUGEGSB", "CHECKPRUEFEGSB"})
         form_.setChecked(n, false);
-    form_.setText("KOM", msg(56));
+    form_.setText("KOM", msg(kMsgNoDescription));
 }
 
 void FormSettings::setModel(int pressed, bool on)
@@ -113,7 +114,7 @@ void FormSettings::setModel(int pressed, bool on)
 
 void FormSettings::resetToStandard()
 {
-    if (!services_.askYesNo(owner_, gcProgramm, msg(50)))
+    if (!services_.askYesNo(owner_, gcProgramm, msg(kMsgResetQuestion)))
         return;
     for (const bool source : {true, false}) {
         double a = 0.0, b = 0.0;
@@ -261,8 +262,8 @@ void FormSettings::apply(const SettingsPairs& pairs)
     applyFile(2, value("ParaSchrNamN"));
     applyEllipsoidPair(true, value("ParaEllQ"));
     applyEllipsoidPair(false, value("ParaEllZ"));
-    form_.setText("EDITBEZQ", value("ParaBezQ").value_or(msg(56)));
-    form_.setText("EDITBEZZ", value("ParaBezZ").value_or(msg(56)));
+    form_.setText("EDITBEZQ", value("ParaBezQ").value_or(msg(kMsgNoDescription)));
+    form_.setText("EDITBEZZ", value("ParaBezZ").value_or(msg(kMsgNoDescription)));
     for (const char* f : {"S_LAT", "N_LAT", "LAT_INC"})
         if (const auto v = value((std::string("Para") + f).c_str()))
             form_.setText(f, *v);
@@ -293,7 +294,7 @@ void FormSettings::apply(const SettingsPairs& pairs)
                                                         {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
     for (const auto& [k, box] : more)
         form_.setChecked(box, flagValue(value(k).value_or("F")));
-    form_.setText("KOM", value("ParaKom").value_or(msg(56)));
+    form_.setText("KOM", value("ParaKom").value_or(msg(kMsgNoDescription)));
 }
 
 void FormSettings::readIni()
@@ -309,7 +310,7 @@ void FormSettings::writeIni()
     // One replacement of the file: a failure or a kill leaves the old
     // section whole.
     if (!lsx::writeIniValues("ProgrammFen", pairs(), programIniFile()))
-        form_.MELDUNGFEHLER(programIniFile() + ": " + msg(47));
+        form_.MELDUNGFEHLER(programIniFile() + ": " + msg(kMsgCannotCreateOrOpen));
 }
 
 void FormSettings::saveConfiguration()
@@ -317,9 +318,9 @@ void FormSettings::saveConfiguration()
     CalcServices::FileDialog d;
     d.save = true;
     d.overwritePrompt = true;
-    d.caption = gcProgramm + " -- " + msg(49);
+    d.caption = gcProgramm + " -- " + msg(kMsgSaveConfiguration);
     d.folder = gcPfadKonfig;
-    d.filters = {{"*.vlx", msg(46)}};
+    d.filters = {{"*.vlx", msg(kMsgConfigurationFilter)}};
     std::string name = services_.chooseFile(owner_, d);
     if (name.empty())
         return;
@@ -327,7 +328,7 @@ void FormSettings::saveConfiguration()
     // Written whole through a temporary file: a failed or partial save
     // leaves the old file and is reported.
     if (!lsx::replaceFileContents(name, vlxText(pairs())))
-        form_.MELDUNGFEHLER(name + ": " + msg(47));
+        form_.MELDUNGFEHLER(name + ": " + msg(kMsgCannotCreateOrOpen));
 }
 
 void FormSettings::loadConfiguration(const std::optional<std::string>& file)
@@ -337,9 +338,9 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         name = *file;
     } else {
         CalcServices::FileDialog d;
-        d.caption = gcProgramm + " -- " + msg(45);
+        d.caption = gcProgramm + " -- " + msg(kMsgLoadConfiguration);
         d.folder = gcPfadKonfig;
-        d.filters = {{"*.vlx", msg(46)}, {"*.*", msg(33)}};
+        d.filters = {{"*.vlx", msg(kMsgConfigurationFilter)}, {"*.*", msg(kMsgAnyFileFilter)}};
         name = services_.chooseFile(owner_, d);
     }
     if (name.empty())
@@ -347,12 +348,12 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
     gcPfadKonfig = absoluteFolderOf(name);
     std::string bytes;
     if (!lsx::readWholeFile(name, bytes)) {
-        form_.MELDUNGFEHLER(name + ": " + msg(47));
+        form_.MELDUNGFEHLER(name + ": " + msg(kMsgCannotCreateOrOpen));
         return;
     }
     const auto pairs = parseVlx(bytes);
     if (!pairs) {
-        form_.MELDUNGFEHLER(name + ": " + msg(48));
+        form_.MELDUNGFEHLER(name + ": " + msg(kMsgNotConfiguration));
         return;
     }
     apply(*pairs);

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/mapservice.h"
 
+#include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/text.h"
@@ -22,19 +23,19 @@ bool MapService::gridCorners(double& west, double& south, double& east, double& 
 {
     for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON"})
         if (isBlank(form_.text(f))) {
-            form_.MELDUNGFEHLER(msg(135));
+            form_.MELDUNGFEHLER(msg(kMsgLimitsIncomplete));
             return false;
         }
     const double s = leadingNumber(form_.text("S_LAT")), n = leadingNumber(form_.text("N_LAT"));
     const double w = leadingNumber(form_.text("W_LON")), e = leadingNumber(form_.text("E_LON"));
     if (w >= e || s >= n || w < -180.0 || e > 180.0 || s < -90.0 || n > 90.0) {
-        form_.MELDUNGFEHLER(msg(66));
+        form_.MELDUNGFEHLER(msg(kMsgLimitsInvalid));
         return false;
     }
     const int rq = form_.selected("COMELLQ"), rz = form_.selected("COMELLZ");
     if (rq < 1 || rz < 1 || rq > static_cast<int>(engine_.aEllQuelle.size()) ||
         rz > static_cast<int>(engine_.aEllZiel.size())) {
-        form_.MELDUNGFEHLER(msg(135));
+        form_.MELDUNGFEHLER(msg(kMsgLimitsIncomplete));
         return false;
     }
     const auto src = engine_.aEllQuelle[static_cast<std::size_t>(rq - 1)];
@@ -83,7 +84,7 @@ bool MapService::showGrid()
     if (!writeKml(file, kmlGridText(g)))
         return true;
     if (!startViewer(file))
-        form_.MELDUNGFEHLER(msg(130));
+        form_.MELDUNGFEHLER(msg(kMsgViewerFailed));
     return true;
 }
 
@@ -94,14 +95,14 @@ void MapService::showTest()
     if (!writeKml(file, kmlTestText(8.68333333, 50.11666667)))
         return;
     if (!startViewer(file))
-        form_.MELDUNGFEHLER(msg(130));
+        form_.MELDUNGFEHLER(msg(kMsgViewerFailed));
 }
 
 bool MapService::writeKml(const std::string& file, const std::string& text)
 {
     const int error = lsx::replaceFileContentsError(file, text);
     if (error != 0)
-        form_.MELDUNGFEHLER(engine_.MSG(197, {file, std::strerror(error)}));
+        form_.MELDUNGFEHLER(engine_.MSG(kMsgCannotWrite, {file, std::strerror(error)}));
     return error == 0;
 }
 
@@ -130,7 +131,8 @@ bool MapService::startViewer(const std::string& file)
 
 void MapService::askTerms()
 {
-    const int r = services_.choose(owner_, msg(131), msg(132), {6, 7, msg(133), msg(134), 9});
+    const int r = services_.choose(owner_, msg(kMsgTermsTitle), msg(kMsgTermsQuestion),
+                                   {6, 7, msg(kMsgShowTermsButton), msg(kMsgTestViewerButton), 9});
     const auto write = [](const char* v) {
         WRITEINISTRING("Copyright", "MapServerAccept", v, programIniFile());
     };

@@ -2,6 +2,7 @@
 
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
+#include "engine/messages.h"
 #include "graphics/pictures/windowpicture.h"
 #include "lib/codepage.h"
 #include "lib/filedir.h"
@@ -525,7 +526,9 @@ void WINSHELL::PROFILSICHERN()
     if (lsx::writeIniValues(kConfig, values, ini))
         return;
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    services_.errorBox(gcProgramm, ini + ": " + (texts.size() >= 47 ? texts[46] : std::string()));
+    const std::size_t text = kMsgCannotCreateOrOpen - 1;
+    services_.errorBox(gcProgramm,
+                       ini + ": " + (text < texts.size() ? texts[text] : std::string()));
 }
 
 void WINSHELL::MENUESHELL()

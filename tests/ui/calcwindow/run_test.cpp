@@ -171,6 +171,9 @@ TEST_F(RunTest, AProtocolThatCannotBeWrittenIsSaidOnceAndNotOpened)
     EXPECT_TRUE(std::filesystem::is_regular_file(gcDateiNtv2));
     const auto hints = services.of("hint");
     EXPECT_EQ(std::count(hints.begin(), hints.end(), said), 1);
+    const auto reading = std::find(hints.begin(), hints.end(), msg(137));
+    EXPECT_LT(std::find(hints.begin(), hints.end(), said), reading) << "said before any point";
+    EXPECT_NE(reading, hints.end());
     EXPECT_FALSE(glProtoGeschrieben);
 
     services.calls.clear();
