@@ -2,6 +2,7 @@
 
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
+#include "engine/messages.h"
 #include "graphics/pictures/windowpicture.h"
 #include "lib/codepage.h"
 #include "lib/filedir.h"
@@ -511,26 +512,33 @@ WINSHELL& WINSHELL::PROFILLADEN()
 void WINSHELL::PROFILSICHERN()
 {
     const std::string ini = iniFile();
-    WRITEINISTRING(kConfig, "Farben", gcFarben, ini);
-    WRITEINISTRING(kConfig, "Gradient", digits(gnGradient, 3), ini);
-    WRITEINISTRING(kConfig, "GradDir", digits(gnGradDir, 3), ini);
+    lsx::IniValues values = {{"Farben", gcFarben},
+                             {"Gradient", digits(gnGradient, 3)},
+                             {"GradDir", digits(gnGradDir, 3)}};
     if (!isMinimized()) {
         const QPoint origin = pos();
         const QSize client = size();
-        WRITEINISTRING(kConfig, "Ansicht",
-                       digits(origin.x(), 5) + digits(origin.y(), 5) + digits(client.width(), 5) +
-                           digits(client.height(), 5),
-                       ini);
+        values.emplace_back("Ansicht", digits(origin.x(), 5) + digits(origin.y(), 5) +
+                                           digits(client.width(), 5) + digits(client.height(), 5));
     }
-    WRITEINISTRING(kConfig, "Sprache", gcSprache, ini);
-    WRITEINISTRING(kConfig, "Tooltip", flag(glTooltip), ini);
-    WRITEINISTRING(kConfig, "Begruessung", flag(glBegruessung), ini);
-    WRITEINISTRING(kConfig, "EndeNachfrage", flag(glEndeNachfrage), ini);
-    WRITEINISTRING(kConfig, "ProtoSichern", flag(glProtoSichern), ini);
-    WRITEINISTRING(kConfig, "DateiPfadP", gcPfadProto, ini);
-    WRITEINISTRING(kConfig, "DateiPfadX", gcPfadExtern, ini);
-    WRITEINISTRING(kConfig, "DateiPfadK", gcPfadKonfig, ini);
-    WRITEINISTRING(kConfig, "TextEditor", gcTextEditor, ini);
+    values.insert(values.end(), {{"Sprache", gcSprache},
+                                 {"Tooltip", flag(glTooltip)},
+                                 {"Begruessung", flag(glBegruessung)},
+                                 {"EndeNachfrage", flag(glEndeNachfrage)},
+                                 {"ProtoSichern", flag(glProtoSichern)},
+                                 {"DateiPfadP", gcPfadProto},
+                                 {"DateiPfadX", gcPfadExtern},
+                                 {"DateiPfadK", gcPfadKonfig},
+                                 {"TextEditor", gcTextEditor}});
+    // One replacement of the file: a failure or a kill leaves the old
+    // settings whole. The program is ending, so the failure is said in a
+    // box that waits for the user, in the data window's words.
+    if (lsx::writeIniValues(kConfig, values, ini))
+        return;
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    const std::size_t text = kMsgCannotCreateOrOpen - 1;
+    services_.errorBox(gcProgramm,
+                       ini + ": " + (text < texts.size() ? texts[text] : std::string()));
 }
 
 void WINSHELL::MENUESHELL()

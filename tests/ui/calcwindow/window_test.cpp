@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -458,6 +460,25 @@ TEST_F(WindowBehaviourTest, ProtocolOpensInTheEditorOfTheSettings)
               std::vector<std::string>{gcPfadProto + "protocol_lsx.log"});
 }
 
+// "View protocol file" opens only a protocol that is there: one deleted
+// since, or one written into an earlier protocol folder, is none.
+TEST_F(WindowBehaviourTest, ProtocolThatIsNotThereIsNotOpened)
+{
+    glProtoGeschrieben = true;
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    std::filesystem::create_directories(gcPfadDaten + "other");
+    gcPfadProto = gcPfadDaten + "other/";
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+    gcPfadProto = (root / "proto").string() + "/";
+    std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
+    services.calls.clear();
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+}
+
 // ---- map service ---------------------------------------------------------------------
 
 TEST(KmlTest, CdataCannotBeEndedByAFieldText)
@@ -644,7 +665,17 @@ TEST_F(MapServiceTest, FailedWriteIsReportedAndNoViewerStarts)
     grid("47", "55", "5", "10");
     gcPfadProto = gcPfadDaten + "missing/";
     window->PROMAPSERVICEGE();
-    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(108)});
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
+    EXPECT_TRUE(services.of("start").empty());
+    // The test file alike.
+    services.calls.clear();
+    services.choices = {4};
+    window->BUTMAPSERVICEINFO();
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
     EXPECT_TRUE(services.of("start").empty());
 }
 

@@ -174,6 +174,38 @@ TEST_F(ShellTest, FreshStartWritesTheThirteenKeysInOrderAtExit)
     EXPECT_EQ(GETINISTRING("Config", "Ansicht", ini()), "00050000500110700574");
 }
 
+// A full disk at exit: the settings file keeps all its old keys (none of
+// the new ones arrives), and the user is told which file could not be
+// written before the program ends.
+TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
+{
+    makeShell(false);
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(services.boxes.empty());
+
+    closeAll();
+    resetGlobals();
+    makeShell(false);
+    gcSprache = "ger";
+    glTooltip = false;
+    gcTextEditor = "/opt/" + std::string(300, 'e') + "/editor";
+    {
+        FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(services.quits, 2);
+    EXPECT_EQ(readFile(ini()), before);
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    EXPECT_EQ(services.boxes,
+              std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " + texts[46]});
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
+}
+
 TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
 {
     makeShell();
