@@ -836,8 +836,9 @@ TEST_F(WindowBehaviourTest, DisabledTextReadsOnEveryColour)
     // A semi-axis field of a catalogue ellipsoid: disabled, with its value.
     window->control("HALBACHSGQ")->setEnabled(false);
     window->setText("HALBACHSGQ", "6377397.1550000");
-    const WindowColour colours[] = {{255, 255, 0}, {255, 255, 255}, {220, 250, 235}, {128, 128, 128},
-                                {0, 0, 128},   {0, 0, 0},       {200, 30, 30}};
+    const WindowColour colours[] = {{255, 255, 0},   {255, 255, 255}, {220, 250, 235},
+                                    {128, 128, 128}, {0, 0, 128},     {0, 0, 0},
+                                    {200, 30, 30}};
     for (const WindowColour& c : colours) {
         const QColor colour(c.red, c.green, c.blue);
         SCOPED_TRACE(colour.name().toStdString());
