@@ -63,6 +63,26 @@ std::string message(int n)
                     "[Copyright] of the settings file";
 }
 
+// A long path in lines of at most about `width` characters, broken after a
+// "/", so a narrow message shows it whole instead of cutting its middle.
+std::string brokenPath(const std::string& path, std::size_t width)
+{
+    std::string out, line;
+    std::size_t from = 0;
+    while (from < path.size()) {
+        std::size_t to = path.find('/', from + 1);
+        to = to == std::string::npos ? path.size() : to + 1;
+        const std::string piece = path.substr(from, to - from);
+        if (!line.empty() && line.size() + piece.size() > width) {
+            out += line + "<LF>";
+            line.clear();
+        }
+        line += piece;
+        from = to;
+    }
+    return out + line;
+}
+
 } // namespace
 
 std::string settingsFile()
@@ -104,7 +124,7 @@ std::string notConfigured(const char* key)
     const std::size_t at = text.find('#');
     if (at != std::string::npos)
         text.replace(at, 1, std::string("\"") + key + "=\"");
-    return text + ":<LF>" + settingsFile();
+    return text + ":<LF>" + brokenPath(settingsFile(), 36);
 }
 
 bool open(UiServices& services, const std::string& address, const char* key)

@@ -601,13 +601,24 @@ TEST_F(ShellTest, MakerPagesWithoutAnAddressSaySoInsteadOfOpeningADeadLink)
 {
     makeShell();
     DLGURHEBER about(shell.get(), services);
-    const std::string where = ":<LF>" + ini();
+    // The file's path follows, broken after a "/" into lines that fit the
+    // popup.
+    const std::string where = ini();
     const auto noUrlButError = [&](const char* key) {
         EXPECT_TRUE(services.of("url").empty());
         const auto errors = services.of("error");
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(errors[0].find(std::string("\"") + key + "=\""), std::string::npos) << errors[0];
-        EXPECT_TRUE(errors[0].ends_with(where)) << errors[0];
+        std::string rest = errors[0].substr(errors[0].find(":<LF>") + 5);
+        std::string joined;
+        int breaks = 0;
+        for (std::size_t at; (at = rest.find("<LF>")) != std::string::npos; ++breaks) {
+            EXPECT_EQ(rest[at - 1], '/') << errors[0];
+            joined += rest.substr(0, at);
+            rest.erase(0, at + 4);
+        }
+        EXPECT_EQ(joined + rest, where) << errors[0];
+        EXPECT_GT(breaks, 0) << "a long path is broken into lines";
     };
     const std::vector<std::pair<std::string, std::string>> settings = {
         {"", ""}, // nothing configured
