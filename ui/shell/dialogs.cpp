@@ -9,6 +9,7 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/launcher.h"
 #include "ui/maker.h"
 #include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
@@ -25,7 +26,12 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -58,6 +64,35 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
          at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
+}
+
+// Each "#" of a message replaced by the next value, from the left (a "#"
+// inside a value stays).
+std::string fillIn(const std::string& text, const std::vector<std::string>& values)
+{
+    std::string out;
+    std::size_t next = 0;
+    for (const char c : text) {
+        if (c == '#' && next < values.size())
+            out += values[next++];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Why no file can be made in the folder ("" when one can): a file is made
+// and removed again, since permission bits do not tell it (read-only file
+// systems, an administrator's rights).
+std::string whyFolderRefusesFiles(const std::string& folder)
+{
+    const std::string probe = folder + ".lattisculpt-write-test-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
 }
 
 QColor toQColor(const std::optional<LsxFarbe>& c)
@@ -268,26 +303,31 @@ void DLGEDITOR::EDITWEITER()
     const auto field = [this](const char* name) {
         return trimmed(static_cast<QLineEdit*>(control(name))->text().toStdString());
     };
-    // 1. Editor.
+    // 1. Editor: a program, or a program with its arguments.
     const std::string editor = field("EDITTEXT");
-    if (!editor.empty() && !FFILE(editor)) {
+    if (!editor.empty() && !editorExists(editor)) {
         report(kMsgNoEditorProgram);
         all = false;
     } else {
         gcTextEditor = editor;
     }
-    // 2-3. Folders: an empty field takes the default folder, so nothing is
-    // ever written relative to the working folder.
+    // 2-3. Folders: an empty field means "not set"; a folder must exist and
+    // take files, or nothing would be written there.
     const auto folder = [&](const char* name, std::string& global) {
         std::string value = field(name);
-        if (value.empty())
-            value = gcPfadDaten + "UserData/";
-        if (value.back() != '/')
-            value += '/';
-        if (!ISDIR(value)) {
-            report(kMsgNoSuchFolder);
-            all = false;
-            return;
+        if (!value.empty()) {
+            if (value.back() != '/')
+                value += '/';
+            if (!ISDIR(value)) {
+                report(kMsgNoSuchFolder);
+                all = false;
+                return;
+            }
+            if (const std::string why = whyFolderRefusesFiles(value); !why.empty()) {
+                services_.error(fillIn(text(kMsgFolderNotWritable), {value, why}));
+                all = false;
+                return;
+            }
         }
         global = value;
     };

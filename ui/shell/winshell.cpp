@@ -9,6 +9,7 @@
 #include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/launcher.h"
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/shell/dialogs.h"
@@ -499,7 +500,9 @@ WINSHELL& WINSHELL::PROFILLADEN()
 
     // 10. Text editor.
     const std::string editor = GETINISTRING(kConfig, "TextEditor", ini);
-    gcTextEditor = (!editor.empty() && ISDIR(editor)) ? editor : std::string();
+    // A path, or a program with its arguments ("gedit --new-window").
+    gcTextEditor =
+        (!editor.empty() && (ISDIR(editor) || editorExists(editor))) ? editor : std::string();
     return *this;
 }
 

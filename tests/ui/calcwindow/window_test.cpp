@@ -264,7 +264,7 @@ TEST_F(WindowBehaviourTest, CoupledOptions)
 {
     struct Case {
         const char* click;
-        bool before[4]; // ERZEUGEGSB, PRUEFEGSB, AUSREISTEST, AUSREISOHNE
+        bool before[4]; // CHECKERZEUGEGSB, CHECKPRUEFEGSB, CHECKAUSREISTEST, CHECKAUSREISOHNE
         bool after[4];
     };
     const Case cases[] = {
@@ -433,6 +433,8 @@ TEST_F(WindowBehaviourTest, EditorGetsTheFileAsOneArgument)
     services.calls.clear();
     window->BUTDATEIEDITZ();
     EXPECT_EQ(services.errors(), std::vector<std::string>{msg(43)});
+    // It says where an editor is chosen.
+    EXPECT_NE(msg(43).find("Program > Text editor and folders"), std::string::npos) << msg(43);
     // The protocol before anything was written to it.
     services.calls.clear();
     window->BUTEDITPROTODATEI();
