@@ -6,6 +6,7 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
+#include "ui/maker.h"
 #include "ui/readablecolours.h"
 
 #include <QAbstractButton>
@@ -587,20 +588,18 @@ DTACALCPAR& DTACALCPAR::help(const char* topic)
 
 DTACALCPAR& DTACALCPAR::page(std::string (*address)(const std::string& language))
 {
-    services_.openUrlOrSay(address(gcSprache));
+    maker::open(services_, address(gcSprache), maker::kWebKey);
     return *this;
 }
 
 std::string DTACALCPAR::productPage(const std::string& language)
 {
-    return std::string("https://www.varnholtsoft.de/") +
-           (language == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
+    return maker::page(language == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
 }
 
 std::string DTACALCPAR::companionPage(const std::string& language)
 {
-    return std::string("https://www.varnholtsoft.de/") +
-           (language == "ger" ? "meshhone_d.html" : "meshhone_e.html");
+    return maker::page(language == "ger" ? "meshhone_d.html" : "meshhone_e.html");
 }
 
 DTACALCPAR& DTACALCPAR::BUTINFO()

@@ -10,6 +10,7 @@
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/calcwindow/launcher.h"
+#include "ui/maker.h"
 #include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
@@ -606,7 +607,15 @@ DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
     icon->setPixmap(ICOAPP_VO().pixmap(32, 32));
     controls_.push_back(icon);
     big("TEXT4", "Hinweis", units(2, 232, 198, 12), 8);
-    auto* web = button("URHEBERINTERNET", "www.example.org", units(4, 254, 64, 15));
+    // The default caption: the maker's web address, when there is one.
+    std::string site = maker::webRoot();
+    for (const char* scheme : {"https://", "http://"})
+        if (site.rfind(scheme, 0) == 0)
+            site.erase(0, std::string(scheme).size());
+    if (!site.empty() && site.back() == '/')
+        site.pop_back();
+    auto* web =
+        button("URHEBERINTERNET", site.empty() ? "Homepage" : site.c_str(), units(4, 254, 64, 15));
     web->setFont(arial(8, true, true));
     auto* mail = button("URHEBEREMAIL", "Email", units(72, 254, 60, 15));
     mail->setFont(arial(8, true, true));
@@ -675,22 +684,25 @@ std::string DLGURHEBER::information() const
 
 std::string DLGURHEBER::homePage(const std::string& language)
 {
-    return std::string("https://www.example.org/lattisculpt/") +
-           (language == "ger" ? "home.de.htm" : "home.en.htm");
+    return maker::page(language == "ger" ? "home.de.htm" : "home.en.htm");
 }
 
 std::string DLGURHEBER::mailAddress()
 {
-    return "lattisculpt@example.org";
+    return maker::mailAddress();
 }
 
 void DLGURHEBER::URHEBERINTERNET()
 {
-    if (goShell)
-        goShell->OPENURL(homePage(gcSprache));
+    const std::string page = homePage(gcSprache);
+    if (page.empty())
+        maker::open(services_, page, maker::kWebKey);
+    else if (goShell)
+        goShell->OPENURL(page);
 }
 
 void DLGURHEBER::URHEBEREMAIL()
 {
-    services_.openUrlOrSay("mailto:" + mailAddress());
+    const std::string address = mailAddress();
+    maker::open(services_, address.empty() ? address : "mailto:" + address, maker::kMailKey);
 }

@@ -12,6 +12,7 @@
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/calcwindow/launcher.h"
 #include "ui/dlgmsg.h"
+#include "ui/maker.h"
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
 #include "ui/uimessages.h"
@@ -35,8 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kConfig = "Config";
-constexpr const char* kMakerLine = "Lattisculpt developers";
-constexpr const char* kHome = "https://www.example.org/lattisculpt/";
 
 std::string iniFile()
 {
@@ -275,7 +274,7 @@ void WINSHELL::PAINT()
     g.SETSTRINGCOLOR(15);
     g.SETSTRINGSHADOW(3, 16, 7);
     g.SETSTRINGFONT("Arial", 10.0, 30.0, 0, 0, 0.0);
-    g.PAINTSTRINGSHADOW(0, 0, kMakerLine, 6);
+    g.PAINTSTRINGSHADOW(0, 0, maker::kCompanyLine, 6);
 }
 
 void WINSHELL::RESIZE()
@@ -681,14 +680,16 @@ void WINSHELL::PROMAPSERVICEINFO()
 
 void WINSHELL::OPENURL(const std::string& url)
 {
-    services_.openUrlOrSay(!url.empty() ? url
-                                        : std::string(kHome) +
-                                              (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+    if (!url.empty())
+        services_.openUrlOrSay(url);
+    else
+        maker::open(services_, maker::page(gcSprache == "ger" ? "home.de.htm" : "home.en.htm"),
+                    maker::kWebKey);
 }
 
 void WINSHELL::webPage(const char* german, const char* english)
 {
-    OPENURL(std::string(kHome) + (gcSprache == "ger" ? german : english));
+    maker::open(services_, maker::page(gcSprache == "ger" ? german : english), maker::kWebKey);
 }
 
 void WINSHELL::WWWONLINEINFO()
@@ -705,7 +706,7 @@ void WINSHELL::WWWREFERENZ1()
 }
 void WINSHELL::WWWREFERENZ2()
 {
-    OPENURL("https://www.example.com/papers/local-helmert-grids.pdf");
+    maker::open(services_, maker::paperAddress(), maker::kPaperKey);
 }
 void WINSHELL::WWWREFERENZ3()
 {

@@ -733,6 +733,7 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
 // address that could not be opened.
 TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
 {
+    WRITEINISTRING("Copyright", "Web", "https://maker.invalid/", ini());
     gcSprache = "eng";
     services.browserStarts = false;
     services.calls.clear();
@@ -748,6 +749,7 @@ TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
 
 TEST_F(WindowBehaviourTest, HelpAndWebButtons)
 {
+    WRITEINISTRING("Copyright", "Web", "https://maker.invalid/", ini());
     const std::pair<const char*, const char*> help[] = {
         {"BUTNTV2HILFE", "a_ntv2erzeugen"}, {"BUTMODELLHIL", "a_modelle"},
         {"BUTFORMATHIL", "a_formate"},      {"BUTBEGRENZUNGHIL", "a_begrenzungen"},
@@ -766,6 +768,7 @@ TEST_F(WindowBehaviourTest, HelpAndWebButtons)
         ASSERT_EQ(urls.size(), 3u);
         EXPECT_EQ(urls[0], urls[1]);
         EXPECT_EQ(urls[0], DTACALCPAR::productPage(lang));
+        EXPECT_EQ(urls[0].rfind("https://maker.invalid/", 0), 0u);
         EXPECT_EQ(urls[0].find("_d.html") != std::string::npos, std::string(lang) == "ger");
         window->PROMAPSERVICEBED();
         EXPECT_EQ(services.of("url").back(), DTACALCPAR::termsPage(lang));

@@ -2,6 +2,7 @@
 
 #include "lib/ini.h"
 #include "ui/dlgmsg.h"
+#include "ui/maker.h"
 #include "ui/menuextra.h"
 #include "testing/filesizelimit.h"
 #include "ui/statusbar2.h"
@@ -116,6 +117,16 @@ protected:
     }
 
     std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
+
+    // The maker's addresses in the settings file (test domains).
+    void configureMaker(const std::string& web = "https://maker.invalid/lattisculpt",
+                        const std::string& mail = "info@maker.invalid",
+                        const std::string& paper = "https://papers.invalid/local-grids.pdf")
+    {
+        WRITEINISTRING("Copyright", "Web", web, ini());
+        WRITEINISTRING("Copyright", "Mail", mail, ini());
+        WRITEINISTRING("Copyright", "Paper", paper, ini());
+    }
 
     QAction* actionOf(const std::string& method) const
     {
@@ -339,13 +350,14 @@ TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
         {"HILHANDBUCHINDEX", "help:contents"},
         {"HILSCHLAGWORT", "help:index"},
         {"HILURHEBERHINWEIS", "dialog:DLGURHEBER"},
-        {"WWWONLINEINFO", "url:https://www.example.org/lattisculpt/lattisculpt_e.html"},
-        {"WWWFAQ", "url:https://www.example.org/lattisculpt/faq_e.html#lattisculpt"},
-        {"WWWREFERENZ1", "url:https://www.example.org/lattisculpt/referenz1_e.html"},
-        {"WWWREFERENZ2", "url:https://www.example.com/papers/local-helmert-grids.pdf"},
-        {"WWWREFERENZ3", "url:https://www.example.org/lattisculpt/referenz3_e.html"},
-        {"WWWHISTORIE", "url:https://www.example.org/lattisculpt/history_e.pdf"},
+        {"WWWONLINEINFO", "url:https://maker.invalid/lattisculpt/lattisculpt_e.html"},
+        {"WWWFAQ", "url:https://maker.invalid/lattisculpt/faq_e.html#lattisculpt"},
+        {"WWWREFERENZ1", "url:https://maker.invalid/lattisculpt/referenz1_e.html"},
+        {"WWWREFERENZ2", "url:https://papers.invalid/local-grids.pdf"},
+        {"WWWREFERENZ3", "url:https://maker.invalid/lattisculpt/referenz3_e.html"},
+        {"WWWHISTORIE", "url:https://maker.invalid/lattisculpt/history_e.pdf"},
     };
+    configureMaker();
     for (const auto& [method, expected] : table) {
         services.calls.clear();
         services.yesNo = {false};
@@ -452,9 +464,10 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     DLGEDITOR dialog(shell.get(), services);
     EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
     // Help follows the language.
+    configureMaker();
     services.calls.clear();
     shell->WWWONLINEINFO();
-    EXPECT_TRUE(services.has("url:https://www.example.org/lattisculpt/lattisculpt_d.html"));
+    EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/lattisculpt_d.html"));
 }
 
 TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCodePage)
@@ -655,11 +668,99 @@ TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
     const std::string info = dialog.information();
     EXPECT_NE(info.find(dialog.text(15) + ":\r\n\t" + gcPfadDaten + "\r\n"), std::string::npos);
     EXPECT_NE(info.find(" KB\r\n"), std::string::npos);
+    configureMaker();
     dialog.URHEBERINTERNET();
-    EXPECT_TRUE(services.has("url:" + DLGURHEBER::homePage("eng")));
-    EXPECT_NE(DLGURHEBER::homePage("ger"), DLGURHEBER::homePage("eng"));
+    EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/home.en.htm"));
+    EXPECT_EQ(DLGURHEBER::homePage("ger"), "https://maker.invalid/lattisculpt/home.de.htm");
     dialog.URHEBEREMAIL();
-    EXPECT_TRUE(services.has("url:mailto:" + DLGURHEBER::mailAddress()));
+    EXPECT_TRUE(services.has("url:mailto:info@maker.invalid"));
+}
+
+// Without a configured address no page opens: a message names the key and
+// the file to fill in. Values that are no web or mail address count as
+// missing.
+TEST_F(ShellTest, MakerPagesWithoutAnAddressSaySoInsteadOfOpeningADeadLink)
+{
+    makeShell();
+    DLGURHEBER about(shell.get(), services);
+    // The file's path follows, broken after a "/" into lines that fit the
+    // popup.
+    const std::string where = ini();
+    const auto noUrlButError = [&](const char* key) {
+        EXPECT_TRUE(services.of("url").empty());
+        const auto errors = services.of("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("\"") + key + "=\""), std::string::npos) << errors[0];
+        std::string rest = errors[0].substr(errors[0].find(":<LF>") + 5);
+        std::string joined;
+        int breaks = 0;
+        for (std::size_t at; (at = rest.find("<LF>")) != std::string::npos; ++breaks) {
+            EXPECT_EQ(rest[at - 1], '/') << errors[0];
+            joined += rest.substr(0, at);
+            rest.erase(0, at + 4);
+        }
+        EXPECT_EQ(joined + rest, where) << errors[0];
+        EXPECT_GT(breaks, 0) << "a long path is broken into lines";
+    };
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"", ""}, // nothing configured
+        {"file:///usr/bin/xterm", "a@b?subject=x"},
+        {"javascript:alert(1)", "no address"},
+        {"https:///path-only", "@maker.invalid"},
+    };
+    for (const auto& [web, mail] : settings) {
+        SCOPED_TRACE(web + " / " + mail);
+        configureMaker(web, mail, web);
+        for (const char* method : {"WWWONLINEINFO", "WWWFAQ", "WWWHISTORIE"}) {
+            services.calls.clear();
+            actionOf(method)->trigger();
+            noUrlButError("Web");
+        }
+        services.calls.clear();
+        actionOf("WWWREFERENZ2")->trigger();
+        noUrlButError("Paper");
+        services.calls.clear();
+        about.URHEBERINTERNET();
+        noUrlButError("Web");
+        services.calls.clear();
+        about.URHEBEREMAIL();
+        noUrlButError("Mail");
+        calc.calls.clear();
+        data->invokeCommand("BUTONLINEINFO");
+        EXPECT_TRUE(calc.of("url").empty());
+        EXPECT_EQ(calc.of("error").size(), 1u);
+    }
+    // German message in German.
+    gcSprache = "ger";
+    configureMaker("", "", "");
+    services.calls.clear();
+    shell->WWWONLINEINFO();
+    ASSERT_EQ(services.of("error").size(), 1u);
+    EXPECT_NE(services.of("error")[0].find("Adresse"), std::string::npos);
+}
+
+// The maker is named alike everywhere: the greeting's company line, the
+// settings file, the about box in both languages, the KML files.
+TEST_F(ShellTest, MakerIsNamedAlikeEverywhere)
+{
+    const std::string name = maker::kName;
+    EXPECT_NE(std::string(maker::kCompanyLine).find(name), std::string::npos);
+    makeShell(false);
+    for (const char* language : {"eng", "ger"}) {
+        gcSprache = language;
+        DLGURHEBER about(shell.get(), services);
+        const std::string address =
+            static_cast<QLabel*>(about.control("TEXT5"))->text().toStdString();
+        EXPECT_EQ(address.rfind(name, 0), 0u) << address;
+        for (QWidget* w : about.findChildren<QWidget*>()) {
+            QString shown;
+            if (auto* l = qobject_cast<QLabel*>(w))
+                shown = l->text();
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                shown = b->text();
+            EXPECT_FALSE(shown.contains("example", Qt::CaseInsensitive)) << shown.toStdString();
+        }
+    }
 }
 
 // ---- printing and pictures ------------------------------------------------------------------
