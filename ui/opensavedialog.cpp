@@ -21,6 +21,7 @@ namespace {
 
 // Room for the name, size, type and date columns of the detail view.
 constexpr QSize kStartSize(900, 560);
+constexpr int kNameColumnMin = 200; // pixels
 
 bool isPattern(const QString& name)
 {
@@ -79,6 +80,11 @@ void OPENSAVEDIALOG::fitColumns()
         if (header->sectionSize(column) < wanted)
             header->resizeSection(column, wanted);
     }
+    // A name column left wide by an earlier dialog gives way to them.
+    const int others = header->length() - header->sectionSize(0);
+    const int room = std::max(view->viewport()->width() - others, kNameColumnMin);
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, room);
 }
 
 void OPENSAVEDIALOG::HELP()
