@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -244,6 +247,41 @@ TEST(OpenSaveDialog, NameFieldStartsEmptyOrWithTheProposedName)
         EXPECT_GE(size.height(), room.height());
         EXPECT_GT(size.width(), 700);
     }
+}
+
+TEST(OpenSaveDialog, ColumnsAreNotCut)
+{
+    TempFolder folder;
+    folder.write("a rather long file name of a grid.gsa", std::string(123456, 'x'));
+    OPENSAVEDIALOG dialog(nullptr, folder / "*.gsa", false);
+    dialog.SETFILTER({"*.gsa"}, {"NTv2 ASCII files"});
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(view);
+    view->header()->resizeSection(0, 3000); // as an earlier dialog may leave it
+    const auto fits = [view] {
+        QHeaderView* header = view->header();
+        if (view->model()->rowCount(view->rootIndex()) == 0)
+            return false;
+        for (int c = 1; c < header->count(); ++c)
+            if (header->sectionSize(c) <
+                static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c))
+                return false;
+        return header->length() <= view->viewport()->width();
+    };
+    bool fitted = false;
+    QElapsedTimer clock;
+    clock.start();
+    ModalScript script({[&](QWidget* modal) {
+                            if (!qobject_cast<QFileDialog*>(modal))
+                                return false;
+                            fitted = fits();
+                            return fitted || clock.elapsed() > 5000;
+                        },
+                        cancelDialog()});
+    EXPECT_FALSE(dialog.SHOW());
+    EXPECT_TRUE(fitted);
+    // The next dialog gets the widths it had before.
+    EXPECT_EQ(view->header()->sectionSize(0), 3000);
 }
 
 TEST(OpenSaveDialog, SavingIntoAMissingFolderIsRefusedNamingIt)
