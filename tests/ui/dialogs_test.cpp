@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QListView>
+#include <QStringListModel>
 #include <QTreeView>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -476,8 +478,22 @@ TEST(FontDialog, SizeOutsideTheLimitIsRefusedWithAMessage)
         box->accept();
         return true;
     };
-    ModalScript script({pick(30), readBox, pick(3), readBox, pick(22)});
+    // The size list offers only sizes inside the limit.
+    QStringList offered;
+    const ModalScript::Step readSizes = [&offered](QWidget* modal) {
+        if (!qobject_cast<QFontDialog*>(modal))
+            return false;
+        for (QListView* list : modal->findChildren<QListView*>())
+            if (auto* model = qobject_cast<QStringListModel*>(list->model()))
+                if (!model->stringList().isEmpty() && model->stringList().front().toInt() > 0)
+                    offered = model->stringList();
+        return true;
+    };
+    ModalScript script({readSizes, pick(30), readBox, pick(3), readBox, pick(22)});
     ASSERT_TRUE(d.SHOW());
+    EXPECT_TRUE(offered.contains("8") && offered.contains("22")) << offered.join(' ').toStdString();
+    for (const QString& size : offered)
+        EXPECT_TRUE(size.toInt() >= 4 && size.toInt() <= 22) << size.toStdString();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_TRUE(said[0].contains("4") && said[0].contains("22")) << said[0].toStdString();
     EXPECT_EQ(d.HEIGHT(), -29); // 22 points at 96 dots per inch, not a size turned into another
