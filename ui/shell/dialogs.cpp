@@ -10,6 +10,7 @@
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/calcwindow/launcher.h"
+#include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
 
@@ -96,6 +97,14 @@ std::string whyFolderRefusesFiles(const std::string& folder)
 QColor toQColor(const std::optional<LsxFarbe>& c)
 {
     return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+}
+
+// A colour field in its colour, its name in a text colour that reads on it.
+void paintField(QLineEdit* field, const QColor& colour)
+{
+    QPalette palette = field->palette();
+    readable::setFieldColours(palette, colour);
+    field->setPalette(palette);
 }
 
 } // namespace
@@ -203,7 +212,8 @@ DLGSPRACHE::DLGSPRACHE(QWidget* owner, UiServices& services)
 {
     button("CHOOSEHILFE", "Hilfe", units(4, 111, 62, 15));
     button("CHOOSEABBRECHEN", "Abbrechen", units(70, 111, 62, 15));
-    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15));
+    // Return accepts the chosen row.
+    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15))->setDefault(true);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("COMCHOOSE"));
     list_->setGeometry(units(0, 0, 202, 110));
@@ -435,9 +445,7 @@ DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
     for (int i = 1; i <= 5; ++i) {
         auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
         field->setText(q(text(kMsgFirstColourName + i - 1)));
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
-        field->setPalette(palette);
+        paintField(field, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
     }
     slider_->setValue(std::clamp(nGradientNeu, 0, 20));
     control("FARBWEITER")->setFocus();
@@ -487,10 +495,7 @@ void DLGFARBEN::chooseColour(int i)
         LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
                  static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
-    auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, chosen);
-    field->setPalette(palette);
+    paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
         PAINTNEW();
 }
@@ -520,10 +525,8 @@ void DLGFARBEN::FARBSTANDARD()
         if (!isDefault_[k]) {
             aFarbenNeu[k] = gaFarbenStd[k];
             isDefault_[k] = true;
-            auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::Base, toQColor(aFarbenNeu[k]));
-            field->setPalette(palette);
+            paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))),
+                       toQColor(aFarbenNeu[k]));
             lGeaendert = true;
         }
     }
@@ -607,7 +610,8 @@ DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
     web->setFont(arial(8, true, true));
     auto* mail = button("URHEBEREMAIL", "Email", units(72, 254, 60, 15));
     mail->setFont(arial(8, true, true));
-    button("URHEBEROK", "Weiter", units(136, 254, 62, 15));
+    // Return closes the box.
+    button("URHEBEROK", "Weiter", units(136, 254, 62, 15))->setDefault(true);
     for (QWidget* w : controls_)
         if (qobject_cast<QPushButton*>(w))
             w->setFocusPolicy(Qt::ClickFocus);

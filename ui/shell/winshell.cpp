@@ -182,22 +182,20 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
 
     statusBar_ = new STATUSBAR2(this);
     setStatusBar(statusBar_);
-    statusBar_->SETTEXT(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
-                        "SB_DATE");
     statusBar_->ERRORMESSAGEBEEP = false;
     statusBar_->TIMEOUT = 7;
-    // The clock.
-    const auto tick = [this] {
-        statusBar_->SETTEXT(QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString(),
-                            "SB_TIME");
-    };
-    tick();
+    // The date and the clock; the date follows the calendar day, also when
+    // the program runs past midnight.
+    clockTick(QDateTime::currentDateTime());
     auto* clock = new QTimer(this);
-    connect(clock, &QTimer::timeout, this, tick);
+    connect(clock, &QTimer::timeout, this, [this] { clockTick(QDateTime::currentDateTime()); });
     clock->start(1000);
 
-    // No maximise box.
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // No maximise box (the window manager honours the hints only with
+    // CustomizeWindowHint).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     nBreiteStd = 1107;
     nHoeheStd = 574;
@@ -224,6 +222,14 @@ WINSHELL::~WINSHELL()
 }
 
 // ---- window ------------------------------------------------------------------
+
+void WINSHELL::clockTick(const QDateTime& now)
+{
+    const std::string date = now.date().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+    if (statusBar_->itemText("SB_DATE") != date)
+        statusBar_->SETTEXT(date, "SB_DATE");
+    statusBar_->SETTEXT(now.time().toString(QStringLiteral("HH:mm")).toStdString(), "SB_TIME");
+}
 
 int WINSHELL::greetingWait() const
 {

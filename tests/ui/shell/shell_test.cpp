@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -443,6 +444,32 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
     EXPECT_EQ(services.questions[0], dialog.text(2));
 }
 
+TEST_F(ShellTest, ReturnPressesTheDefaultButtonOfTheLanguageDialogAndTheAboutBox)
+{
+    makeShell(false);
+    {
+        // In the list: Return accepts the chosen row like the accept button.
+        DLGSPRACHE dialog(shell.get(), services);
+        dialog.show();
+        dialog.list()->setCurrentRow(1);
+        QTest::keyClick(dialog.list(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 1);
+        EXPECT_EQ(dialog.CSPRACHE(), gaSprachen[1].code);
+    }
+    {
+        DLGURHEBER dialog(shell.get(), services);
+        dialog.show();
+        QTest::keyClick(dialog.control("MULTILINEEDIT"), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        services.calls.clear();
+        dialog.show();
+        QTest::keyClick(dialog.control("URHEBEROK"), Qt::Key_Enter);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(services.calls.empty()); // no page, no mail
+    }
+}
+
 // ---- dialogs -----------------------------------------------------------------------------
 
 TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
@@ -801,6 +828,17 @@ TEST_F(ShellTest, StatusBarShowsDateAndTime)
     EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"),
               QDate::currentDate().toString("dd.MM.yyyy").toStdString());
     EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME").size(), 5u);
+    // The clock's ticks across midnight: the date follows the day.
+    shell->clockTick(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "12.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "23:59");
+    shell->clockTick(QDateTime(QDate(2026, 12, 13), QTime(0, 1)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "13.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "00:01");
+    // No maximise box.
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(shell->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 }
 
 TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)
