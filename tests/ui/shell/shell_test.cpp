@@ -913,6 +913,65 @@ TEST_F(ShellTest, PrintingWithoutAPrinterGoesThroughThePrintDialogToAPdf)
     EXPECT_FALSE(text.trimmed().isEmpty());
 }
 
+// Whether a one-line field shows its whole text: with the cursor moved from
+// the start to the end the text does not scroll, so the cursor travels the
+// text's full width and stays inside the field.
+bool showsWholeText(QLineEdit& field)
+{
+    field.setCursorPosition(0);
+    const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    field.setCursorPosition(static_cast<int>(field.text().size()));
+    const QRect end = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return end.x() - start.x() >= field.fontMetrics().horizontalAdvance(field.text()) &&
+           end.right() < field.width();
+}
+
+// The print dialog opens wide enough to read the whole output file, the
+// proposed one and a chosen one; a path longer than the screen widens it to
+// 9/10 of the screen and no further. Typing does not resize it.
+TEST_F(ShellTest, PrintDialogShowsTheWholeOutputFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer queue";
+    makeShell(false);
+    services.realPrintDialog = true;
+    const std::string deep = (root / std::string(60, 'd') / std::string(60, 'e')).string();
+    const std::string endless = (root / std::string(200, 'f') / std::string(200, 'g')).string();
+    const int screenWidth = shell->screen()->availableGeometry().width();
+    const struct {
+        std::string pdf; // the chosen file ("" = the proposal)
+        bool whole;      // all of it can be read
+    } cases[] = {{"", true}, {deep + "/printout.pdf", true}, {endless + "/printout.pdf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        shell->printingDevice().pdfFile = QString::fromStdString(c.pdf);
+        QString shown;
+        bool whole = false;
+        int width = 0, widthAfterTyping = 0;
+        answerPrintDialog([&](QPrintDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(field, nullptr);
+            shown = field->text();
+            whole = showsWholeText(*field);
+            width = dialog.width();
+            QTest::keyClicks(field, QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"));
+            widthAfterTyping = dialog.width();
+            dialog.reject();
+        });
+        shell->PRODRUCKEREINSTELLEN();
+        EXPECT_FALSE(shown.isEmpty());
+        if (!c.pdf.empty()) {
+            EXPECT_EQ(shown.toStdString(), c.pdf);
+        }
+        EXPECT_EQ(whole, c.whole) << shown.toStdString() << " in " << width << " pixels";
+        EXPECT_LE(width, screenWidth * 9 / 10);
+        if (!c.whole) {
+            EXPECT_GE(width, screenWidth * 9 / 10 - 1);
+        }
+        EXPECT_EQ(widthAfterTyping, width);
+    }
+}
+
 // Cancelling the print dialog of Print window prints nothing and keeps the
 // device as it was.
 TEST_F(ShellTest, CancelledPrintDialogPrintsNothing)
