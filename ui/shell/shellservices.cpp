@@ -73,7 +73,7 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
         printer.setOutputFileName(
             !device.pdfFile.isEmpty()
                 ? device.pdfFile
-                : QString::fromStdString(WINSHELL::pictureName(gcPfadProto, ".pdf")));
+                : QString::fromStdString(WINSHELL::pictureName(protocolFolder(), ".pdf")));
     } else if (!device.printerName.isEmpty()) {
         printer.setPrinterName(device.printerName);
     }

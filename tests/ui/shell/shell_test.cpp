@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -586,6 +587,72 @@ TEST_F(ShellTest, EditorDialogTakesCommandLinesEmptiesAndRefusesUnwritableFolder
     // The trial file of the check is gone again.
     for (const fs::directory_entry& e : fs::directory_iterator(root))
         EXPECT_EQ(e.path().filename().string().find("write-test"), std::string::npos);
+}
+
+// Folders emptied in the dialog are stored empty ("not set") and the program
+// works in UserData/ at once, as it does after the next start: the run's
+// protocol and coordinate lists, "View protocol file", the globe viewer's
+// file, the protocol copy at exit. Nothing lands in the working folder.
+TEST_F(ShellTest, EmptiedFoldersAreTheUserDataFolderAtOnceAndAfterARestart)
+{
+    const QString workingFolder = QDir::currentPath();
+    fs::create_directories(root / "cwd");
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString((root / "cwd").string())));
+    const std::shared_ptr<void> back(nullptr, [&](void*) { QDir::setCurrent(workingFolder); });
+    makeShell();
+    const std::string userData = gcPfadDaten + "UserData/";
+    {
+        DLGEDITOR dialog(shell.get(), services);
+        static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->clear();
+        static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->clear();
+        dialog.EDITWEITER();
+        ASSERT_TRUE(services.errors().empty());
+    }
+    ASSERT_EQ(gcPfadProto, "");
+    ASSERT_EQ(gcPfadExtern, "");
+
+    data->BUTKONFLADEN(userData + "test1.vlx");
+    data->setChecked("CHECKPRUEFEGSB", false);
+    data->setChecked("CHECKORGOUT", true);
+    gcDateiNtv2 = (root / "grid.gsa").string();
+    data->setText("DATEINAMEN", gcDateiNtv2);
+    calc.calls.clear();
+    data->invokeCommand("BUTBERECHNEN");
+    ASSERT_TRUE(calc.errors().empty()) << calc.errors().front();
+    const std::string protocol = userData + "protocol_lsx.log";
+    EXPECT_TRUE(fs::is_regular_file(protocol));
+    EXPECT_TRUE(glProtoGeschrieben);
+    bool list = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(userData))
+        list = list || e.path().filename().string().rfind("LSX_", 0) == 0;
+    EXPECT_TRUE(list) << "a coordinate list in " << userData;
+
+    calc.calls.clear();
+    WRITEINISTRING("Config", "TextEditor", "/opt/editor", ini());
+    data->invokeCommand("BUTEDITPROTODATEI");
+    EXPECT_TRUE(calc.errors().empty());
+    ASSERT_EQ(calc.of("start"), std::vector<std::string>{"/opt/editor"});
+    EXPECT_EQ(calc.calls.back().args, std::vector<std::string>{protocol});
+    calc.calls.clear();
+    data->PROMAPSERVICETESTGE();
+    EXPECT_TRUE(fs::is_regular_file(userData + "lattisculpt.kml"));
+    EXPECT_TRUE(fs::is_empty(root / "cwd")) << "nothing in the working folder";
+
+    // Exit with a copy of the protocol: proposed in UserData/.
+    const std::string copy = userData + "copy.log";
+    services.files = {copy};
+    services.yesNo = {true, true};
+    EXPECT_TRUE(shell->close());
+    ASSERT_EQ(services.of("file").size(), 1u);
+    EXPECT_EQ(services.calls.back().args.front().rfind(userData + "protocol_lsx_", 0), 0u);
+    EXPECT_EQ(readFile(copy), readFile(protocol));
+    EXPECT_EQ(GETINISTRING("Config", "DateiPfadP", ini()), "");
+    EXPECT_EQ(GETINISTRING("Config", "DateiPfadX", ini()), "");
+    closeAll();
+
+    makeShell(false);
+    EXPECT_EQ(gcPfadProto, userData);
+    EXPECT_EQ(gcPfadExtern, userData);
 }
 
 TEST_F(ShellTest, StoredEditorCommandLineSurvivesARestart)
