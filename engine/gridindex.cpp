@@ -114,19 +114,30 @@ void PointIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
     const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
     const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
+    // Room for every point of the cells looked at; each is written and
+    // kept when it lies in the window (without branches: whether a point
+    // lies in it is hard to predict).
+    std::size_t room = 0;
+    for (long r = r0; r <= r1; ++r)
+        room += start_[static_cast<std::size_t>(r * cols_ + c1) + 1] -
+                start_[static_cast<std::size_t>(r * cols_ + c0)];
+    out.resize(room);
+    uint32_t* const kept = out.data();
+    std::size_t k = 0;
     long contributing = 0;
     for (long r = r0; r <= r1; ++r) {
         const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
         const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
-        const std::size_t before = out.size();
+        const std::size_t before = k;
         for (std::size_t e = a; e < b; ++e) {
             const Entry& p = entries_[e];
-            if (p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi)
-                out.push_back(p.nr);
+            kept[k] = p.nr;
+            k += (p.lat >= latLo) & (p.lat <= latHi) & (p.lon >= lonLo) & (p.lon <= lonHi);
         }
-        if (out.size() != before)
+        if (k != before)
             ++contributing;
     }
+    out.resize(k);
     // Cells of one row are contiguous but each cell is sorted on its own.
     if (sorted && out.size() > 1 && (contributing > 1 || c1 > c0))
         std::sort(out.begin(), out.end());
@@ -158,7 +169,7 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
             const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c)];
             const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c) + 1];
             for (std::size_t e = a; e < b; ++e)
-                sum += entries_[e].lon >= lonLo && entries_[e].lon <= lonHi;
+                sum += (entries_[e].lon >= lonLo) & (entries_[e].lon <= lonHi);
             if (c1 == c0)
                 break;
         }
@@ -169,9 +180,10 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
     for (long r : {r0, r1}) {
         const std::size_t a = start_[static_cast<std::size_t>(r * cols_ + c0)];
         const std::size_t b = start_[static_cast<std::size_t>(r * cols_ + c1) + 1];
+        // Without branches: whether a point counts is hard to predict.
         for (std::size_t e = a; e < b; ++e) {
             const Entry& p = entries_[e];
-            sum += p.lat >= latLo && p.lat <= latHi && p.lon >= lonLo && p.lon <= lonHi;
+            sum += (p.lat >= latLo) & (p.lat <= latHi) & (p.lon >= lonLo) & (p.lon <= lonHi);
         }
         if (sum >= cap)
             return cap;

@@ -379,7 +379,8 @@ void NodeComputer::selectForced(double phi0, double lam0)
 // takes the points in both the candidates' window and its own, which is one
 // window again (a point meets two lower bounds exactly when it meets the
 // larger one). The step counts grow with the step, so the first step with
-// 6 points is found by doubling and halving.
+// 6 points is found by galloping from the previous node's step and
+// halving.
 void NodeComputer::selectForcedIndexed(double phi0, double lam0)
 {
     const PointIndex& index = *job_.index;
@@ -467,30 +468,49 @@ void NodeComputer::selectForcedIndexed(double phi0, double lam0)
     findNearest(phi0, lam0);
     if (selection_.size() >= kSix || nearest_ >= 0 || limit <= 1)
         return;
-    // The first later step with 6 points: doubling from step 2 until one
-    // holds them, then halving the interval since the last that did not.
+    // The first later step with 6 points. The search starts at the step
+    // the previous node found and gallops away from it (downwards while
+    // steps hold, upwards while they do not, doubling the distance), then
+    // halves the interval between the last step that failed and the first
+    // that held. Step 1 is known to fail.
     int failed = 1;
-    int m = 2;
-    while (!stepHolds(m)) {
-        failed = m;
-        if (m >= limit) {
-            // The search ends at the last step with fewer than 6 points
-            // and no nearest point: compute() empties such a selection.
-            step_ = limit;
-            selection_.clear();
-            return;
+    int held = std::clamp(forcedStepHint_, 2, limit);
+    if (stepHolds(held)) {
+        for (int d = 1; held - d >= 2; d *= 2) {
+            if (!stepHolds(held - d)) {
+                failed = held - d;
+                break;
+            }
+            held -= d;
         }
-        m = static_cast<int>(std::min<long>(2L * m, limit));
+    } else {
+        failed = held;
+        for (int d = 1;; d *= 2) {
+            if (failed >= limit) {
+                // The search ends at the last step with fewer than 6 points
+                // and no nearest point: compute() empties such a selection.
+                step_ = limit;
+                selection_.clear();
+                return;
+            }
+            const int next = static_cast<int>(std::min<long>(long{failed} + d, limit));
+            if (stepHolds(next)) {
+                held = next;
+                break;
+            }
+            failed = next;
+        }
     }
     int lo = failed + 1;
-    while (lo < m) {
-        const int mid = lo + (m - lo) / 2;
+    while (lo < held) {
+        const int mid = lo + (held - lo) / 2;
         if (stepHolds(mid))
-            m = mid;
+            held = mid;
         else
             lo = mid + 1;
     }
-    select(m);
+    forcedStepHint_ = held;
+    select(held);
 }
 
 // The nearest point of the first search step's selection: the nearest one within the

@@ -152,6 +152,9 @@ private:
     bool estimateAccepted_ = false;
     std::array<double, 7> estimated_{};
     int step_ = 0;
+    // The forced-values search's last step found beyond the first: where
+    // the next node's search starts (neighbours mostly need the same).
+    int forcedStepHint_ = 2;
     long nearest_ = -1;
     bool snapped_ = false;
 };

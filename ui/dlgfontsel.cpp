@@ -1,9 +1,11 @@
 #include "ui/dlgfontsel.h"
 
 #include "platform/fw/fw_controls.h"
+#include "settings/globals.h"
 
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
 
@@ -11,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -47,10 +50,46 @@ std::string fourPlaces(int value)
     return buffer;
 }
 
+// The font dialog with the size limit: a size outside it is refused with
+// a message, and the dialog stays open for another size.
+class LimitedFontDialog : public QFontDialog {
+public:
+    LimitedFontDialog(const QFont& start, QWidget* owner, bool limited)
+        : QFontDialog(start, owner), limited_(limited), dpi_(::logicalDpiY(owner))
+    {}
+
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted && limited_) {
+            const QFont font = currentFont();
+            const double points =
+                font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / dpi_;
+            if (points < DLGFONTSEL::kSizeMin - 0.05 || points > DLGFONTSEL::kSizeMax + 0.05) {
+                QMessageBox::warning(this, windowTitle(), QString::fromStdString(sizeMessage()));
+                return;
+            }
+        }
+        QFontDialog::done(result);
+    }
+
+    static std::string sizeMessage()
+    {
+        const std::string lo = std::to_string(DLGFONTSEL::kSizeMin);
+        const std::string hi = std::to_string(DLGFONTSEL::kSizeMax);
+        return gcSprache == "ger"
+                   ? "Die Größe muss zwischen " + lo + " und " + hi + " Punkt liegen."
+                   : "The size must lie between " + lo + " and " + hi + " points.";
+    }
+
+private:
+    bool limited_;
+    int dpi_;
+};
+
 std::optional<fw::LogFont> runQtFontDialog(QWidget* owner, const fw::LogFont& start,
                                            std::uint32_t flags)
 {
-    QFontDialog dialog(fw::toQFont(start), owner);
+    LimitedFontDialog dialog(fw::toQFont(start), owner, (flags & DLGFONTSEL::CF_LIMITSIZE) != 0);
     QFontDialog::FontDialogOptions options;
     if (flags & DLGFONTSEL::CF_TTONLY)
         options |= QFontDialog::ScalableFonts;
@@ -68,6 +107,7 @@ std::optional<fw::LogFont> runQtFontDialog(QWidget* owner, const fw::LogFont& st
     if (px <= 0)
         px = static_cast<int>(std::lround(chosen.pointSizeF() * dpi / 72.0));
     if (flags & DLGFONTSEL::CF_LIMITSIZE) {
+        // Only rounding can still leave the limits here.
         const int lowest = static_cast<int>(std::lround(DLGFONTSEL::kSizeMin * dpi / 72.0));
         const int highest = static_cast<int>(std::lround(DLGFONTSEL::kSizeMax * dpi / 72.0));
         px = std::clamp(px, lowest, highest);

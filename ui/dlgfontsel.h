@@ -7,7 +7,8 @@
 // FIXEDPITCHFONTS, VARIABLEPITCHFONTS), shows the dialog with SHOW, and
 // reads the chosen font while the last SHOW was confirmed; otherwise every
 // property is neutral (0, false, "", no font). Sizes are limited to 4 to
-// 22 points.
+// 22 points: the dialog refuses another size with a message and stays
+// open.
 //
 // Packed font text: weight, height, width as four places each (zero
 // filled; a negative height as "-013"), "T" or "F" for italic, then the

@@ -6,6 +6,10 @@
 #include "ui/uimessages.h"
 #include "ui/waitbox.h"
 
+#include <QEvent>
+
+#include <algorithm>
+
 namespace {
 
 std::string entry(const std::vector<std::string>& texts, std::size_t n)
@@ -19,15 +23,34 @@ WAITBOX* makePopup(const std::string& caption, const QImage& picture)
                        picture, true, true, true, DLGMSG::kMinimumTime);
 }
 
-// Puts a popup at (margin, y) on top without activating it; returns the y
-// below it.
-int place(WAITBOX* box, int y)
-{
-    box->move(DLGMSG::kScreenMargin, y);
-    box->show();
-    box->raise();
-    return y + box->frameGeometry().height();
-}
+// Tells the service when a popup's geometry changed (moved, resized, its
+// frame reported by the window manager); the service looks once the events
+// of the moment have run.
+class PopupWatcher : public QObject {
+public:
+    explicit PopupWatcher(DLGMSG* service) : service_(service) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) && !pending_) {
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pending_ = false;
+                    service_->restackIfHeightsChanged();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DLGMSG* service_;
+    bool pending_ = false;
+};
 
 } // namespace
 
@@ -38,6 +61,9 @@ DLGMSG::DLGMSG()
     oBoxFehler = makePopup(entry(aTexte, kMsgErrorCaption), BMPFEHLER());
     oBoxErfolg = makePopup(entry(aTexte, kMsgSuccessCaption), BMPERFOLG());
     oBoxHinweis = makePopup(entry(aTexte, kMsgHintCaption), BMPHINWEIS());
+    watcher_ = new PopupWatcher(this);
+    for (WAITBOX* box : {oBoxFehler, oBoxErfolg, oBoxHinweis})
+        box->installEventFilter(watcher_);
 }
 
 DLGMSG::~DLGMSG() = default;
@@ -92,24 +118,66 @@ void DLGMSG::show(Kind kind, const std::string& text, const std::string& sound)
     }
     box->RESETTIMER();
 
-    WAITBOX* order[3] = {};
+    std::array<WAITBOX*, 3> order{};
     switch (kind) {
-    case Kind::Error: order[0] = oBoxFehler, order[1] = oBoxErfolg, order[2] = oBoxHinweis; break;
-    case Kind::Success: order[0] = oBoxErfolg, order[1] = oBoxHinweis, order[2] = oBoxFehler; break;
-    case Kind::Hint: order[0] = oBoxHinweis, order[1] = oBoxErfolg, order[2] = oBoxFehler; break;
+    case Kind::Error: order = {oBoxFehler, oBoxErfolg, oBoxHinweis}; break;
+    case Kind::Success: order = {oBoxErfolg, oBoxHinweis, oBoxFehler}; break;
+    case Kind::Hint: order = {oBoxHinweis, oBoxErfolg, oBoxFehler}; break;
     }
-    const bool visible1 = order[1]->isVisible();
-    const bool visible2 = order[2]->isVisible();
-    int y = place(order[0], kScreenMargin);
-    if (visible1)
-        y = place(order[1], y);
-    if (visible2)
-        place(order[2], y);
+    stack(order, true);
 
     TON(sound);
     if (kind == Kind::Error)
         lFehlerGemeldet = true;
     endCall();
+}
+
+int DLGMSG::outerHeight(WAITBOX* box) const
+{
+    const int outer = box->frameGeometry().height();
+    if (outer > box->height())
+        return outer;
+    // The window manager has not reported this popup's frame yet: take the
+    // frame of a popup that has one (all three are framed alike).
+    int frame = 0;
+    for (WAITBOX* other : {oBoxFehler, oBoxErfolg, oBoxHinweis})
+        if (other)
+            frame = std::max(frame, other->frameGeometry().height() - other->height());
+    return box->height() + frame;
+}
+
+void DLGMSG::stack(const std::array<WAITBOX*, 3>& order, bool showFirst)
+{
+    order_ = order;
+    int y = kScreenMargin;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        WAITBOX* box = order[i];
+        stackedHeights_[i] = -1;
+        if (!box || !(box->isVisible() || (i == 0 && showFirst)))
+            continue;
+        // At the top of the others, without taking the focus.
+        if (box->frameGeometry().topLeft() != QPoint(kScreenMargin, y))
+            box->move(kScreenMargin, y);
+        if (showFirst) {
+            box->show();
+            box->raise();
+        }
+        stackedHeights_[i] = outerHeight(box);
+        y += stackedHeights_[i];
+    }
+}
+
+void DLGMSG::restackIfHeightsChanged()
+{
+    if (destroyed_ || !order_[0])
+        return;
+    bool changed = false;
+    for (std::size_t i = 0; i < order_.size(); ++i)
+        if (stackedHeights_[i] >= 0 && order_[i]->isVisible() &&
+            outerHeight(order_[i]) != stackedHeights_[i])
+            changed = true;
+    if (changed)
+        stack(order_, false);
 }
 
 void DLGMSG::endCall()
@@ -160,6 +228,9 @@ void DLGMSG::DESTROY()
             (*box)->DESTROY();
         *box = nullptr;
     }
+    delete watcher_;
+    watcher_ = nullptr;
+    order_ = {};
     aTexte.clear();
     if (goMsg == this)
         goMsg = nullptr;

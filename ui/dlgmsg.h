@@ -13,6 +13,14 @@
 // current at creation; the message table is reloaded when the language
 // changed, the captions stay.
 //
+// Stacking: each popup's place is found from the real outer heights (window
+// frame included) of the popups above it. A window manager reports a
+// frame only after the window is on screen, and a popup's text may be laid
+// out anew; whenever a visible popup's outer height differs from the one
+// the last stacking used, the visible popups are stacked again in the same
+// order, so no popup covers another. A popup the user moved stays where it
+// is until its height or the next message changes the stack.
+//
 // Life: created with new (by the shell, into goMsg); ended with DESTROY,
 // which also clears goMsg. A message call may wait for a popup's minimum
 // display time and let window events run meanwhile; when DESTROY comes
@@ -20,9 +28,11 @@
 // the call touches nothing after it. GUI thread only.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
+class QObject;
 class WAITBOX;
 
 class DLGMSG {
@@ -61,12 +71,19 @@ public:
     WAITBOX* errorPopup() const { return oBoxFehler; }
     WAITBOX* successPopup() const { return oBoxErfolg; }
     WAITBOX* hintPopup() const { return oBoxHinweis; }
+    // Stacks the visible popups again when an outer height changed since
+    // the last stacking (what a change of a popup's geometry triggers).
+    void restackIfHeightsChanged();
 
 private:
     ~DLGMSG();
     enum class Kind { Error, Success, Hint };
     void show(Kind kind, const std::string& text, const std::string& sound);
     void endCall();
+    // Places the popups of the order that are visible (the first always)
+    // from y 10 downwards, each below the outer height of the one before.
+    void stack(const std::array<WAITBOX*, 3>& order, bool showFirst);
+    int outerHeight(WAITBOX* box) const;
 
     std::vector<std::string> aTexte;
     bool lFehlerGemeldet = false;
@@ -77,6 +94,9 @@ private:
     WAITBOX* oBoxFehler = nullptr;
     WAITBOX* oBoxErfolg = nullptr;
     WAITBOX* oBoxHinweis = nullptr;
-    int calls_ = 0; // message calls on the stack
+    std::array<WAITBOX*, 3> order_{};     // the last stacking order
+    std::array<int, 3> stackedHeights_{}; // outer heights it used, in that order
+    QObject* watcher_ = nullptr;          // reports geometry changes of the popups
+    int calls_ = 0;                       // message calls on the stack
     bool destroyed_ = false;
 };

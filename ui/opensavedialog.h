@@ -5,9 +5,17 @@
 // OFN_HIDEREADONLY. SHOW adds OFN_ENABLEHOOK (kept so the flags read back
 // as callers expect) and runs the dialog modally:
 //  - OFN_FILEMUSTEXIST: only an existing file is accepted;
+//  - OFN_PATHMUSTEXIST: a name to save in a folder that does not exist is
+//    refused in the dialog, with a message that names the folder;
 //  - OFN_OVERWRITEPROMPT: choosing an existing file to save asks first;
 //  - OFN_ALLOWMULTISELECT: several files (FILENAMES; FILENAME is the
-//    first, or the only one).
+//    first, or the only one);
+//  - OFN_SHOWHELP: a help button, which calls HELP.
+// The initial file specification moves the dialog to its folder; its name
+// stands in the name field unless it is a pattern ("*.vlx"), which the
+// filters already show. A name typed without a suffix gets the default
+// suffix: the one given with DEFEXT, else the selected filter's when that
+// filter is a single "*.ext" pattern.
 // The chosen path is returned exactly as chosen (letter case kept). A name
 // longer than 4095 bytes does not fit the name buffer and counts as a
 // failure. A cancelled or failed dialog gives false and FILENAME "".
@@ -17,6 +25,7 @@
 #include "platform/fw/fw_dialogs.h"
 
 #include <optional>
+#include <string>
 
 class OPENSAVEDIALOG : public fw::StandardFileDialog {
 public:
@@ -37,6 +46,18 @@ public:
     bool SHOW();
     bool isOpenDialog() const { return open_; }
 
+    // The help button's topic (a keyword of the program's help); the
+    // contents when none is given.
+    void HELPTOPIC(const std::string& keyword) { helpTopic_ = keyword; }
+    // Shows the program's help at the dialog's topic.
+    void HELP();
+
+    void accept() override;
+
 private:
+    void chooseDefaultSuffix(const QString& filter);
+    void fitColumns();
+
     bool open_;
+    std::string helpTopic_;
 };

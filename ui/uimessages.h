@@ -48,6 +48,7 @@ enum EditorDialogMessage : int {
     kMsgNoEditorProgram = 6,      // The text editor program does not exist.
     kMsgNoSuchFolder = 7,         // The folder does not exist.
     kMsgChooseExternalFolder = 8, // Choose the folder for external files
+    kMsgFolderNotWritable = 9,    // No file can be written in the folder #: # (folder, reason)
 };
 
 // DLGFARBEN_STRING: the colours dialog; the names of the five colour fields

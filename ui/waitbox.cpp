@@ -5,6 +5,7 @@
 #include "ui/uiservices.h"
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPalette>
 #include <QPointer>
@@ -43,8 +44,11 @@ WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
                  bool fixedWidth, bool pictureRight, bool popup, int minimumTime)
     : fw::ChildAppWindow(nullptr)
 {
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                   Qt::WindowDoesNotAcceptFocus);
+    // Caption and close box only: no minimise or maximise box. Window
+    // managers honour the hints only with CustomizeWindowHint, and some only
+    // for a utility window (a tool window, which has no task-bar entry).
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 
@@ -165,7 +169,8 @@ void WAITBOX::applyLayout()
         offset = (nBildHoehe_ - clientHeight) / 2;
         clientHeight = nBildHoehe_;
     }
-    resize(clientWidth, clientHeight);
+    // The layout fixes the size; the user cannot resize the window.
+    setFixedSize(clientWidth, clientHeight);
 
     // Positions as the layout states them: from the bottom-left corner of
     // the client area, y upwards; Qt's y is clientHeight - y - height.
@@ -226,6 +231,24 @@ void WAITBOX::closeEvent(QCloseEvent* event)
     } else {
         event->ignore();
     }
+}
+
+void WAITBOX::changeEvent(QEvent* event)
+{
+    fw::ChildAppWindow::changeEvent(event);
+    // Some window managers offer a minimise box all the same: in popup mode
+    // a minimised window is hidden like a closed one, so the next text
+    // shows it again in its normal state.
+    if (event->type() == QEvent::WindowStateChange && lPopup_ && isMinimized())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMinimized())
+                    return;
+                hide();
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            },
+            Qt::QueuedConnection);
 }
 
 void WAITBOX::timerEvent(QTimerEvent* event)

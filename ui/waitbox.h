@@ -12,7 +12,9 @@
 //    without touching the text (SETTEXT gives false);
 //  - DESTROY during the wait only hides the window; the window is deleted
 //    when the last wait on its stack has returned.
-// The popup never takes the focus.
+// The popup never takes the focus; its frame has a caption and a close box,
+// no minimise or maximise box, and its size follows the text alone. Where a
+// window manager minimises it all the same, a popup is hidden as if closed.
 //
 // Layout (pixels; margins 10 around the text, gap 10 to the picture): the
 // client area is the text block (or the full text width with fixed width)
@@ -91,6 +93,7 @@ public:
 protected:
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     ~WAITBOX() override;

@@ -28,7 +28,8 @@
 //   output folder: default the system's temp folder; one that does not
 //     exist or cannot be written is refused (exit code 2)
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
-//   cores: only the all-cores run (for profiling)
+//   cores: only the all-cores run (for profiling); its file is kept as
+//     lsx_bench_gridrun_<model>.gsa in the output folder
 #include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "engine/calcengine.h"
@@ -160,8 +161,12 @@ int main(int argc, char** argv)
         host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
             const auto allOfThem = onlyOnce(engine, host, cores, true, -1);
-            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s\n", m.c_str(), cores,
-                        allOfThem.first, allOfThem.second / allOfThem.first);
+            // The file stays, under the model's name, for a comparison.
+            const std::filesystem::path kept = folder / ("lsx_bench_gridrun_" + m + ".gsa");
+            std::filesystem::rename(host.fileText, kept, ec);
+            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s, file %s\n", m.c_str(), cores,
+                        allOfThem.first, allOfThem.second / allOfThem.first,
+                        ec ? "not kept" : kept.c_str());
             continue;
         }
         // The kinds of run take turns, so that a busy moment of the machine

@@ -15,8 +15,9 @@
 //  - World coordinates: doubles; a world point (x, y) lies at device pixel
 //    (whole(x * FFACTORX_) + NOFFSETX_, whole(y * FFACTORY_) + NOFFSETY_), a
 //    world length l spans whole(l * factor) pixels (whole(): gmath.h, halves
-//    away from zero). NOFFSET_ = OORIGIN_ (the area's bottom-left corner on
-//    the device) + the world origin NORIGIN_.
+//    away from zero). (NOFFSETX_, NOFFSETY_) = OORIGIN_ (the area's
+//    bottom-left corner on the device) + the world origin (NORIGINX_,
+//    NORIGINY_).
 //  - A fresh context has factors 1 and origin (0, 0): world units are pixels.
 //
 // Colour arguments are colour numbers or Qt colours (ColourArg, colours.h);

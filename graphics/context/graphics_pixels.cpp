@@ -18,13 +18,13 @@
 namespace {
 
 // Single pixels in the line colour around a point, in the order given.
-class OBJECTPIXELS : public OBJECTSHAPE {
+class PixelShape : public OBJECTSHAPE {
 public:
     struct Offset {
         int dx, dy;
     };
-    OBJECTPIXELS(GRAPHICS& context, double x, double y, std::span<const Offset> offsets)
-        : OBJECTSHAPE(context), FX_(x), FY_(y), OFFSETS_(offsets)
+    PixelShape(GRAPHICS& context, double x, double y, std::span<const Offset> pattern)
+        : OBJECTSHAPE(context), FX_(x), FY_(y), offsets(pattern)
     {}
     void DRAW() override
     {
@@ -32,17 +32,17 @@ public:
         const int X = g.deviceX(FX_), Y = g.deviceY(FY_);
         forEachPass([&](fw::DC& dc) {
             dc.setROP2(g.NRASTERMODE_);
-            for (const Offset& o : OFFSETS_)
+            for (const Offset& o : offsets)
                 dc.setPixelV(X + o.dx, Y + o.dy, g.NLINECOLOR_);
         });
     }
     double FX_, FY_;
-    std::span<const Offset> OFFSETS_;
+    std::span<const Offset> offsets;
 };
 
-constexpr OBJECTPIXELS::Offset kPoint[] = {{0, 0}};
+constexpr PixelShape::Offset kPoint[] = {{0, 0}};
 // The centre first, then left, right, below, above.
-constexpr OBJECTPIXELS::Offset kCross[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+constexpr PixelShape::Offset kCross[] = {{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}};
 
 class OBJECTPOINTCOLOR : public OBJECTSHAPE {
 public:
@@ -212,13 +212,13 @@ public:
 
 GRAPHICS& GRAPHICS::PAINTPOINT(double x, double y)
 {
-    OBJECTPIXELS shape(*this, x, y, kPoint);
+    PixelShape shape(*this, x, y, kPoint);
     return drawShape(shape);
 }
 
 GRAPHICS& GRAPHICS::PAINTCROSS(double x, double y)
 {
-    OBJECTPIXELS shape(*this, x, y, kCross);
+    PixelShape shape(*this, x, y, kCross);
     return drawShape(shape);
 }
 

@@ -34,13 +34,13 @@ QImage loadNamedPicture(const std::string& name)
 // ---------------------------------------------------------------------------
 // Canvas capture
 
-OBJECTCANVASCAPTURE::OBJECTCANVASCAPTURE(GRAPHICS& context, double x, double y, double width,
-                                         double height, std::string fileName, int anchor)
+CanvasCaptureShape::CanvasCaptureShape(GRAPHICS& context, double x, double y, double width,
+                                       double height, std::string fileName, int anchor)
     : OBJECTSHAPE(context), FX_(x), FY_(y), FWIDTH_(width), FHEIGHT_(height),
       CFILENAME_(std::move(fileName)), NANCHOR_(static_cast<std::uint16_t>(anchor))
 {}
 
-QImage OBJECTCANVASCAPTURE::capture() const
+QImage CanvasCaptureShape::capture() const
 {
     const GraphicsState& g = state();
     const fw::Device* device = g.ODEVICE_;

@@ -48,10 +48,10 @@ QImage loadPictureFile(const std::string& fileName, int allocationLimitMiB = 256
 QImage loadNamedPicture(const std::string& name);
 
 // Common part of the canvas writers.
-class OBJECTCANVASCAPTURE : public OBJECTSHAPE {
+class CanvasCaptureShape : public OBJECTSHAPE {
 public:
-    OBJECTCANVASCAPTURE(GRAPHICS& context, double x, double y, double width, double height,
-                        std::string fileName, int anchor);
+    CanvasCaptureShape(GRAPHICS& context, double x, double y, double width, double height,
+                       std::string fileName, int anchor);
     // The captured area, upright (first row on top); null without a source.
     QImage capture() const;
 
@@ -61,18 +61,18 @@ public:
 };
 
 // BMP file of the canvas or an area (also the picture-object save).
-class OBJECTBMPFILE : public OBJECTCANVASCAPTURE {
+class OBJECTBMPFILE : public CanvasCaptureShape {
 public:
-    using OBJECTCANVASCAPTURE::OBJECTCANVASCAPTURE;
+    using CanvasCaptureShape::CanvasCaptureShape;
     void DRAW() override;
     bool written = false;
 };
 using OBJECTIMGFILE = OBJECTBMPFILE;
 
 // GIF file of the canvas or an area.
-class OBJECTGIFFILE : public OBJECTCANVASCAPTURE {
+class OBJECTGIFFILE : public CanvasCaptureShape {
 public:
-    using OBJECTCANVASCAPTURE::OBJECTCANVASCAPTURE;
+    using CanvasCaptureShape::CanvasCaptureShape;
     void DRAW() override;
     bool written = false;
 };

@@ -14,6 +14,20 @@ QString qtFilterPatterns(const std::string& patterns)
     return parts.join(QLatin1Char(' '));
 }
 
+QString filterDescription(const std::string& name)
+{
+    QString text = QString::fromStdString(name).trimmed();
+    // "Configuration files (*.vlx)": the pattern list in the name is
+    // dropped, the dialog adds the one it filters by.
+    if (text.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = text.lastIndexOf(QLatin1Char('('));
+        const QString inside = text.mid(open + 1, text.size() - open - 2);
+        if (open >= 0 && (inside.contains(QLatin1Char('*')) || inside.contains(QLatin1Char('?'))))
+            text = text.left(open).trimmed();
+    }
+    return text;
+}
+
 StandardFileDialog::StandardFileDialog(QWidget* owner, const std::string& fileSpec)
     : QFileDialog(owner), fileName_(fileSpec)
 {
@@ -36,7 +50,7 @@ void StandardFileDialog::SETFILTER(const std::vector<std::string>& patterns,
     filters_.clear();
     for (std::size_t i = 0; i < patterns.size(); ++i) {
         const QString qtPatterns = qtFilterPatterns(patterns[i]);
-        const QString name = i < names.size() ? QString::fromStdString(names[i]) : QString();
+        const QString name = i < names.size() ? filterDescription(names[i]) : QString();
         filters_ << (name.isEmpty() ? qtPatterns : name + QStringLiteral(" (") + qtPatterns + ')');
     }
     filterIndex_ = index;
@@ -49,6 +63,7 @@ void StandardFileDialog::INITIALDIRECTORY(const std::string& folder)
 
 void StandardFileDialog::DEFEXT(const std::string& extension)
 {
+    defExt_ = extension;
     setDefaultSuffix(QString::fromStdString(extension));
 }
 

@@ -3,7 +3,8 @@
 //
 // Filters are given as pattern lists in the classic form ("*.log;*.txt",
 // "*.*"); they are shown in Qt's form: ";" becomes a blank, "*.*" becomes
-// "*" (every file, also one without a dot). Paths keep their letter case.
+// "*" (every file, also one without a dot), and a description that already
+// ends with its patterns does not get them twice. Paths keep their case.
 #pragma once
 
 #include <QFileDialog>
@@ -31,6 +32,8 @@ public:
     void setFilterIndex(int index) { filterIndex_ = index; }
     void INITIALDIRECTORY(const std::string& folder);
     void DEFEXT(const std::string& extension);
+    // The extension given with DEFEXT ("" when none was).
+    const std::string& defaultExtension() const { return defExt_; }
 
     // The file name: the initial name or pattern before the dialog, the
     // choice after it ("" after a cancel).
@@ -45,6 +48,7 @@ public:
 private:
     std::uint32_t flags_ = 0;
     int filterIndex_ = 1;
+    std::string defExt_;
     std::string fileName_;
     std::vector<std::string> fileNames_;
     QStringList filters_;
@@ -52,5 +56,8 @@ private:
 
 // One classic pattern list in Qt's form.
 QString qtFilterPatterns(const std::string& patterns);
+// A filter's description without a pattern list it ends with ("Text files
+// (*.txt)" is "Text files"): the dialog shows the patterns it filters by.
+QString filterDescription(const std::string& name);
 
 } // namespace fw

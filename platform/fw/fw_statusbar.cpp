@@ -1,5 +1,6 @@
 #include "platform/fw/fw_statusbar.h"
 
+#include <QLayout>
 #include <QMainWindow>
 
 namespace fw {
@@ -38,11 +39,12 @@ std::string StatusBar::itemText(const std::string& item) const
 
 QStatusBar* currentStatusBar(QMainWindow* owner)
 {
-    if (!owner)
+    if (!owner || !owner->layout())
         return nullptr;
-    // statusBar() would create one; look for the one the window holds.
+    // statusBar() would make one for a window that has none: the bar the
+    // window shows is the one its layout holds.
     for (QStatusBar* bar : owner->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly))
-        if (bar->parent() == owner && owner->statusBar() == bar)
+        if (owner->layout()->indexOf(bar) >= 0)
             return bar;
     return nullptr;
 }

@@ -5,10 +5,21 @@
 //   x_t = T + (1 + s) (I + Omega) x_s,   Omega x = omega x x (cross product).
 // The estimate works on centroid-reduced coordinates, x = x_s - c_s and
 // y = x_t - c_t, where the model reads y = t + (1 + s)(x + omega x x) with
-// T = c_t + t - (1 + s)(I + Omega) c_s. Gauss-Newton starts from zero; the
-// rotation and scale unknowns are scaled by the RMS radius L of the reduced
-// source points, so that all seven columns of the normal equations have the
-// same magnitude. Every call runs on the caller's stack (no allocation) and
+// T = c_t + t - (1 + s)(I + Omega) c_s. The rotation and scale unknowns are
+// scaled by the RMS radius L of the reduced source points, so that all seven
+// columns of the normal equations have the same magnitude.
+//
+// The model is linear in t, s and b = (1 + s) omega:
+//   y = t + (1 + s) x + b x x,
+// so its least-squares optimum is one linear solve away. The first step
+// is the Gauss-Newton step from zero, whose normal equations are exactly
+// those of this linear model; read as (t, b, s) and with omega = b / (1 + s)
+// it is the optimum itself rather than a first approximation. The later
+// steps keep the first step's factorisation (a chord iteration: the
+// Jacobian changes only by factors 1 + s and omega, a few parts in a
+// million) and only rebuild the gradient at the current estimate; at the
+// optimum that gradient vanishes, so the second step normally confirms the
+// convergence. Every call runs on the caller's stack (no allocation) and
 // reads no shared state, so concurrent calls are safe.
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
@@ -23,8 +34,8 @@ namespace {
 
 using Vec3 = Eigen::Vector3d;
 using Vec7 = Eigen::Matrix<double, 7, 1>;
+using Mat3 = Eigen::Matrix3d;
 using Mat7 = Eigen::Matrix<double, 7, 7>;
-using Jac = Eigen::Matrix<double, 3, 7>;
 
 // An update is converged when it moves no point by more than this [m].
 constexpr double kConvergence = 1e-7;
@@ -70,41 +81,79 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     if (!(scale > 0.0))
         return fail(Msg::RankDeficient);
 
+    // The first step: the normal equations at zero from sums over the
+    // points. With J = [I, -k [x]x, x / L] (k = 1 / L) they read
+    //   N = [[m I, -k [Sx]x, Sx / L], [k [Sx]x, k^2 (tr(Sxx) I - Sxx), 0],
+    //        [Sx^T / L, 0, tr(Sxx) / L^2]],
+    // g = [S r, k S(x x r), S(x . r) / L] with r = y - x, where Sx, Sxx are
+    // the sums of x and x x^T ([x]x v = x x v; the rotation and scale
+    // columns are orthogonal point by point).
+    Vec3 sx = Vec3::Zero(), gt = Vec3::Zero(), gomega = Vec3::Zero();
+    Mat3 sxx = Mat3::Zero();
+    double gs = 0.0;
+    for (uint32_t j = 0; j < m; ++j) {
+        const Vec3 x = point(source, index(j)) - cs;
+        const Vec3 r = (point(target, index(j)) - ct) - x;
+        sx += x;
+        sxx.noalias() += x * x.transpose();
+        gt += r;
+        gomega += x.cross(r);
+        gs += x.dot(r);
+    }
+    const double k0 = 1.0 / scale;
+    const double trace = sxx.trace();
+    Mat3 skew;
+    skew << 0.0, -sx.z(), sx.y(), sx.z(), 0.0, -sx.x(), -sx.y(), sx.x(), 0.0;
+    Mat7 n = Mat7::Zero();
+    n.topLeftCorner<3, 3>() = double(m) * Mat3::Identity();
+    n.block<3, 3>(0, 3) = -k0 * skew;
+    n.block<3, 3>(3, 0) = k0 * skew;
+    n.block<3, 1>(0, 6) = sx / scale;
+    n.block<1, 3>(6, 0) = sx.transpose() / scale;
+    n.block<3, 3>(3, 3) = k0 * k0 * (trace * Mat3::Identity() - sxx);
+    n(6, 6) = trace / (scale * scale);
+    const Eigen::LDLT<Mat7> ldlt(n);
+    const Vec7 d = ldlt.vectorD().cwiseAbs();
+    if (ldlt.info() != Eigen::Success || !n.allFinite() ||
+        !(d.minCoeff() > kRankRatio * d.maxCoeff()))
+        return fail(Msg::RankDeficient);
+    Vec7 g;
+    g << gt, k0 * gomega, gs / scale;
+
     Vec3 t = Vec3::Zero(), omega = Vec3::Zero();
     double s = 0.0;
     converged = false;
     iterations = 0;
     for (int iter = 1; iter <= maxIterations; ++iter) {
         iterations = iter;
-        Mat7 n = Mat7::Zero();
-        Vec7 g = Vec7::Zero();
-        const double k = (1.0 + s) / scale;
-        for (uint32_t j = 0; j < m; ++j) {
-            const Vec3 x = point(source, index(j)) - cs;
-            const Vec3 y = point(target, index(j)) - ct;
-            const Vec3 rotated = x + omega.cross(x);
-            const Vec3 r = y - (t + (1.0 + s) * rotated);
-            Jac jac;
-            jac.leftCols<3>().setIdentity();
-            jac.col(3) << 0.0, -x.z() * k, x.y() * k;
-            jac.col(4) << x.z() * k, 0.0, -x.x() * k;
-            jac.col(5) << -x.y() * k, x.x() * k, 0.0;
-            jac.col(6) = rotated / scale;
-            n.noalias() += jac.transpose() * jac;
-            g.noalias() += jac.transpose() * r;
+        if (iter > 1) {
+            // The gradient at the current estimate (the Jacobian's
+            // rotation columns carry k = (1 + s) / L, its scale column the
+            // rotated points).
+            gt.setZero();
+            gomega.setZero();
+            gs = 0.0;
+            for (uint32_t j = 0; j < m; ++j) {
+                const Vec3 x = point(source, index(j)) - cs;
+                const Vec3 y = point(target, index(j)) - ct;
+                const Vec3 rotated = x + omega.cross(x);
+                const Vec3 r = y - (t + (1.0 + s) * rotated);
+                gt += r;
+                gomega += x.cross(r);
+                gs += rotated.dot(r);
+            }
+            g << gt, ((1.0 + s) / scale) * gomega, gs / scale;
         }
-        const Eigen::LDLT<Mat7> ldlt(n);
-        const Vec7 d = ldlt.vectorD().cwiseAbs();
-        if (ldlt.info() != Eigen::Success || !n.allFinite() ||
-            !(d.minCoeff() > kRankRatio * d.maxCoeff()))
-            return fail(Msg::RankDeficient);
         const Vec7 delta = ldlt.solve(g);
         if (!delta.allFinite())
             return fail(Msg::RankDeficient);
 
         const Vec3 dt = delta.head<3>();
-        const Vec3 domega = delta.segment<3>(3) / scale;
+        Vec3 domega = delta.segment<3>(3) / scale;
         const double ds = delta(6) / scale;
+        // The first step solves for b = (1 + s) omega.
+        if (iter == 1 && 1.0 + ds > 0.0)
+            domega /= 1.0 + ds;
         // Upper bound of the largest displacement of a point by this update.
         const double move = dt.norm() + std::fabs(ds) * maxR * (1.0 + omega.norm()) +
                             std::fabs(1.0 + s) * domega.norm() * maxR;

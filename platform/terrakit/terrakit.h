@@ -40,10 +40,13 @@
 //   R = [[1, -rz, ry], [rz, 1, -rx], [-ry, rx, 1]]   (angles in radians)
 // which is PROJ's "+proj=helmert +convention=position_vector" without +exact.
 //
-// Estimation (gettranshelmert): Gauss-Newton least squares starting from
-// zero, centroid-reduced, 7x7 normal equations; converged when an update
-// moves no point by more than 1e-7 m. Fewer than 3 points or a design of
-// rank < 7 (for instance collinear points) fails.
+// Estimation (gettranshelmert): least squares, centroid-reduced, 7x7 normal
+// equations. The first step is the Gauss-Newton step from zero, read as the
+// solution of the model's linear form in t, s and (1 + s) * omega, which is
+// the optimum itself; further steps reuse its factorisation and are counted
+// until an update moves no point by more than 1e-7 m (normally the second
+// step). Fewer than 3 points or a design of rank < 7 (for instance
+// collinear points) fails.
 //
 // Residuals v = X_target - H(X_source) [m], three doubles per point.
 // gettransresidualcoord distributes them by inverse-distance weighting

@@ -8,6 +8,10 @@
 #include "ui/progressbar.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFontDialog>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -153,6 +157,139 @@ TEST(OpenSaveDialog, OverwritePrompt)
     }
 }
 
+// Looks at the file dialog on top without answering it.
+ModalScript::Step inspect(std::function<void(QFileDialog*)> look)
+{
+    return [look](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog)
+            return false;
+        look(dialog);
+        return true;
+    };
+}
+
+QString nameField(QFileDialog* dialog)
+{
+    return dialog->findChild<QLineEdit*>("fileNameEdit")->text();
+}
+
+TEST(OpenSaveDialog, FilterNamesAreNotDoubled)
+{
+    OPENSAVEDIALOG dialog(nullptr, "", false);
+    dialog.SETFILTER(
+        {"*.vlx", "*.*", "*.gsa", "*.txt"},
+        {"Configuration files (*.vlx)", "All files (*.*)", "NTv2 ASCII files", "Notes (draft)"});
+    EXPECT_EQ(dialog.qtFilters(),
+              QStringList({"Configuration files (*.vlx)", "All files (*)",
+                           "NTv2 ASCII files (*.gsa)", "Notes (draft) (*.txt)"}));
+}
+
+TEST(OpenSaveDialog, NameWithoutSuffixGetsTheDialogs)
+{
+    TempFolder folder;
+    folder.write("sample.gsa", "x");
+    struct Row {
+        bool save;
+        std::vector<std::string> patterns;
+        std::string defext; // DEFEXT, "" when not given
+        QString typed;
+        std::string chosen;
+    } rows[] = {
+        {true, {"*.vlx"}, "", "mycfg", "mycfg.vlx"},
+        {true, {"*.vlx"}, "", "my.cfg", "my.cfg"},      // a suffix of its own stays
+        {true, {"*.*"}, "", "README", "README"},        // every file: no suffix
+        {true, {"*.log;*.txt"}, "", "notes", "notes"},  // two patterns: no suffix
+        {true, {"*.*"}, "gsa", "grid", "grid.gsa"},     // DEFEXT wins
+        {false, {"*.gsa"}, "", "sample", "sample.gsa"}, // opening an existing file
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed.toStdString());
+        OPENSAVEDIALOG dialog(nullptr, folder / "*.x", !r.save);
+        dialog.SETFILTER(r.patterns, {"Files"});
+        if (!r.defext.empty())
+            dialog.DEFEXT(r.defext);
+        ModalScript script({typeAndAccept(r.typed)});
+        ASSERT_TRUE(dialog.SHOW());
+        EXPECT_EQ(dialog.FILENAME(), folder / r.chosen);
+    }
+}
+
+TEST(OpenSaveDialog, NameFieldStartsEmptyOrWithTheProposedName)
+{
+    TempFolder folder;
+    struct Row {
+        std::string spec;
+        QString field;
+    } rows[] = {
+        {folder / "*.vlx", ""}, {folder / "*", ""}, {folder / "proposed.log", "proposed.log"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.spec);
+        OPENSAVEDIALOG dialog(nullptr, r.spec, false);
+        dialog.SETFILTER({"*.vlx"}, {"Configuration files (*.vlx)"});
+        QString field = "not looked at";
+        QSize size;
+        ModalScript script({inspect([&](QFileDialog* d) {
+                                field = nameField(d);
+                                size = d->size();
+                            }),
+                            cancelDialog()});
+        EXPECT_FALSE(dialog.SHOW());
+        EXPECT_EQ(field, r.field);
+        // Opens large enough for its name, size, type and date columns
+        // (900 x 560), or nine tenths of a smaller screen.
+        const QSize room = QSize(900, 560).boundedTo(
+            QGuiApplication::primaryScreen()->availableGeometry().size() * 9 / 10);
+        EXPECT_GE(size.width(), room.width());
+        EXPECT_GE(size.height(), room.height());
+        EXPECT_GT(size.width(), 700);
+    }
+}
+
+TEST(OpenSaveDialog, SavingIntoAMissingFolderIsRefusedNamingIt)
+{
+    TempFolder folder;
+    OPENSAVEDIALOG dialog(nullptr, folder / "x.gsa", false);
+    dialog.SETFILTER({"*.gsa"}, {"NTv2 ASCII files"});
+    QString said;
+    ModalScript script({typeAndAccept("nosuchdir/out.gsa"),
+                        [&](QWidget* modal) {
+                            auto* box = qobject_cast<QMessageBox*>(modal);
+                            if (!box)
+                                return false;
+                            said = box->text();
+                            box->accept();
+                            return true;
+                        },
+                        typeAndAccept("out")});
+    ASSERT_TRUE(dialog.SHOW());
+    EXPECT_TRUE(said.contains(QString::fromStdString(folder / "nosuchdir"))) << said.toStdString();
+    EXPECT_EQ(dialog.FILENAME(), folder / "out.gsa"); // the dialog stayed open for a new name
+}
+
+TEST(OpenSaveDialog, HelpButtonShowsTheDialogsTopic)
+{
+    FakeUi ui;
+    for (const bool withHelp : {false, true}) {
+        SCOPED_TRACE(withHelp);
+        OPENSAVEDIALOG dialog(nullptr, "", true);
+        dialog.SETSTYLE(OPENSAVEDIALOG::OFN_SHOWHELP, withHelp);
+        dialog.HELPTOPIC("a_formate");
+        bool hadButton = false;
+        ModalScript script({inspect([&](QFileDialog* d) {
+                                auto* box = d->findChild<QDialogButtonBox*>("buttonBox");
+                                QPushButton* help = box->button(QDialogButtonBox::Help);
+                                hadButton = help != nullptr;
+                                if (help)
+                                    help->click();
+                            }),
+                            cancelDialog()});
+        EXPECT_FALSE(dialog.SHOW());
+        EXPECT_EQ(hadButton, withHelp);
+        EXPECT_EQ(ui.has("help:a_formate"), withHelp);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Font dialog
 
@@ -274,6 +411,38 @@ TEST(FontDialog, QtDialogConfirmed)
     EXPECT_EQ(d.WEIGHT(), 700);
     EXPECT_EQ(d.HEIGHT(), -13);
     EXPECT_EQ(d.FONTNAME(), "Liberation Sans");
+}
+
+TEST(FontDialog, SizeOutsideTheLimitIsRefusedWithAMessage)
+{
+    DLGFONTSEL d(nullptr, "Arial", 0);
+    // Picks a size in the dialog and confirms it.
+    const auto pick = [](double points) -> ModalScript::Step {
+        return [points](QWidget* modal) {
+            auto* dialog = qobject_cast<QFontDialog*>(modal);
+            if (!dialog)
+                return false;
+            QFont font = dialog->currentFont();
+            font.setPointSizeF(points);
+            dialog->setCurrentFont(font);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            return true;
+        };
+    };
+    std::vector<QString> said;
+    const ModalScript::Step readBox = [&said](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return false;
+        said.push_back(box->text());
+        box->accept();
+        return true;
+    };
+    ModalScript script({pick(30), readBox, pick(3), readBox, pick(22)});
+    ASSERT_TRUE(d.SHOW());
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_TRUE(said[0].contains("4") && said[0].contains("22")) << said[0].toStdString();
+    EXPECT_EQ(d.HEIGHT(), -29); // 22 points at 96 dots per inch, not a size turned into another
 }
 
 // ---------------------------------------------------------------------------

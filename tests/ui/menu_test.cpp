@@ -4,7 +4,9 @@
 #include "ui/menuextra.h"
 #include "ui/statusbar2.h"
 
+#include <QMainWindow>
 #include <QPointer>
+#include <QStatusBar>
 
 #include <gtest/gtest.h>
 
@@ -295,6 +297,20 @@ TEST(StatusBar2, HigherModesExpire)
     EXPECT_EQ(bar->itemText(), "plain");
     EXPECT_EQ(bar->shownMode(), 1);
     EXPECT_FALSE(bar->timeoutFlag());
+}
+
+TEST(StatusBar2, AWindowWithoutABarGetsNoThrowAwayOne)
+{
+    FakeUi ui;
+    QMainWindow window;
+    EXPECT_EQ(fw::currentStatusBar(&window), nullptr);
+    auto* bar = new STATUSBAR2(&window);
+    // Only the new bar; asking for the window's bar made none.
+    EXPECT_EQ(window.findChildren<QStatusBar*>().size(), 1);
+    EXPECT_EQ(fw::currentStatusBar(&window), nullptr);
+    window.setStatusBar(bar);
+    EXPECT_EQ(fw::currentStatusBar(&window), bar);
+    EXPECT_EQ(window.findChildren<QStatusBar*>().size(), 1);
 }
 
 TEST(StatusBar2, ErrorBeepAndReplacedBar)

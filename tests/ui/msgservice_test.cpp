@@ -182,6 +182,38 @@ TEST(WaitBox, NeverTakesTheFocus)
     box->DESTROY();
 }
 
+TEST(WaitBox, FrameHasCaptionAndCloseBoxOnly)
+{
+    FakeUi ui;
+    auto* box = new WAITBOX(nullptr, std::string("T"), std::string("x"), 15, 300, bitmap64(), true,
+                            true, true, 4);
+    const Qt::WindowFlags flags = box->windowFlags();
+    // Without CustomizeWindowHint the window manager adds its default boxes.
+    EXPECT_TRUE(flags.testFlag(Qt::CustomizeWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTitleHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // A utility window: window managers that ignore the hints give it no
+    // such boxes either.
+    EXPECT_EQ(box->windowType(), Qt::Tool);
+    // The size follows the text: fixed, also after a longer text.
+    EXPECT_EQ(box->minimumSize(), box->maximumSize());
+    box->SETTEXT("one<LF>two<LF>three");
+    EXPECT_EQ(box->minimumSize(), box->maximumSize());
+    EXPECT_EQ(box->size(), box->minimumSize());
+    // Minimised by a window manager that offers it all the same: hidden
+    // like a closed popup, shown normally by the next text.
+    box->show();
+    box->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_FALSE(box->isMinimized());
+    box->show();
+    EXPECT_TRUE(box->isVisible());
+    box->DESTROY();
+}
+
 // ---------------------------------------------------------------------------
 // Message service
 
@@ -252,6 +284,63 @@ TEST_F(MessageService, StackingOrderPerKind)
     EXPECT_EQ(error->frameGeometry().top(), 10);
     EXPECT_EQ(success->frameGeometry().top(), error->frameGeometry().bottom() + 1);
     EXPECT_FALSE(hint->isVisible());
+}
+
+// No two visible popups overlap: each lies below the whole outer height
+// (frame included) of the one above it.
+void expectStackedWithoutOverlap(const std::vector<WAITBOX*>& order)
+{
+    int y = 10;
+    for (WAITBOX* box : order) {
+        SCOPED_TRACE(box->windowTitle().toStdString());
+        ASSERT_TRUE(box->isVisible());
+        const QRect outer = box->frameGeometry();
+        EXPECT_EQ(outer.topLeft(), QPoint(10, y));
+        EXPECT_GE(outer.height(), box->height());
+        y = outer.bottom() + 1;
+    }
+    for (WAITBOX* a : order) {
+        for (WAITBOX* b : order) {
+            if (a != b)
+                EXPECT_FALSE(a->frameGeometry().intersects(b->frameGeometry()));
+        }
+    }
+}
+
+TEST_F(MessageService, StackedPopupsOfSeveralLinesDoNotOverlap)
+{
+    WAITBOX* error = goMsg->errorPopup();
+    WAITBOX* success = goMsg->successPopup();
+    WAITBOX* hint = goMsg->hintPopup();
+    // Three lines of success (taller than the picture), one of hint, two of
+    // error.
+    goMsg->MELDUNGERFOLG("first line<LF>second line<LF>third line<LF>fourth line<LF>fifth");
+    goMsg->MELDUNGHINWEIS("a note");
+    goMsg->MELDUNGFEHLER("an error<LF>in two lines");
+    EXPECT_GT(success->height(), hint->height());
+    expectStackedWithoutOverlap({error, success, hint});
+    goMsg->MELDUNGERFOLG("first line<LF>second line<LF>third line<LF>fourth line<LF>fifth");
+    expectStackedWithoutOverlap({success, hint, error});
+    goMsg->MELDUNGHINWEIS("a note");
+    expectStackedWithoutOverlap({hint, success, error});
+}
+
+TEST_F(MessageService, PopupsAreStackedAgainWhenAnOuterHeightChanges)
+{
+    WAITBOX* success = goMsg->successPopup();
+    WAITBOX* hint = goMsg->hintPopup();
+    goMsg->MELDUNGERFOLG("one<LF>two<LF>three");
+    goMsg->MELDUNGHINWEIS("note");
+    expectStackedWithoutOverlap({hint, success});
+    // The hint grows after the stacking (a frame the window manager reports
+    // late, a text laid out anew): the success popup moves down with it.
+    hint->setFixedSize(hint->width(), hint->height() + 40);
+    QApplication::processEvents();
+    expectStackedWithoutOverlap({hint, success});
+    // A popup the user moved stays where he put it.
+    success->move(500, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(success->frameGeometry().topLeft(), QPoint(500, 300));
 }
 
 TEST_F(MessageService, SameTextAgainRestartsWithoutWaiting)

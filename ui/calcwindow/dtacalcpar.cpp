@@ -6,6 +6,7 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
+#include "ui/readablecolours.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -234,9 +235,19 @@ DTACALCPAR& DTACALCPAR::FARBENNEU()
         w->setPalette(p);
     };
     const QColor window = colour(4);
-    if (palette().color(QPalette::Window) != window) {
-        paint(this, QPalette::Window, window);
-        update();
+    {
+        // Texts, check boxes and radio buttons stand on the background and
+        // its gradient: their text colours read on both colours.
+        QPalette p = palette();
+        p.setColor(QPalette::Window, window);
+        if (gnGradient > 0)
+            readable::setWindowTextColours(p, {window, colour(5)});
+        else
+            readable::setWindowTextColours(p, {window});
+        if (p != palette()) {
+            setPalette(p);
+            update();
+        }
     }
     const std::pair<std::vector<QWidget*>*, int> groups[] = {
         {&aEditFelder_, 1}, {&aDateiFelder_, 2}, {&aComboFelder_, 3}, {&aHilfeKnoepfe_, 4}};
@@ -246,13 +257,19 @@ DTACALCPAR& DTACALCPAR::FARBENNEU()
         QWidget* first = group->front();
         const QColor now = button ? static_cast<GFORMPUSHBUTTON*>(first)->BACKGROUND().color()
                                   : first->palette().color(QPalette::Base);
-        if (now == c)
+        const QColor text = first->palette().color(QPalette::Disabled, QPalette::Text);
+        if (now == c && (button || text == readable::disabledTextColour({c})))
             continue;
         for (QWidget* w : *group) {
-            if (button)
+            if (button) {
                 static_cast<GFORMPUSHBUTTON*>(w)->BACKGROUND(QBrush(c));
-            else
-                paint(w, QPalette::Base, c), paint(w, QPalette::Button, c);
+            } else {
+                // The field's colour and text colours that read on it, also
+                // when the field is disabled.
+                QPalette p = w->palette();
+                readable::setFieldColours(p, c);
+                w->setPalette(p);
+            }
         }
     }
     for (const char* n : {"BUTBERECHNEN", "BUTANALYSIEREN"})

@@ -1,5 +1,7 @@
 #include "ui/calcwindow/dtacalcpar_vo.h"
 
+#include "ui/calcwindow/pathfield.h"
+
 #include "appkit/resources.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
@@ -120,9 +122,10 @@ void DTACALCPAR_VO::build()
             break;
         }
         case Kind::Edit: {
-            auto* e = new QLineEdit(this);
-            e->setGeometry(rect);
             const Style s = spec.style;
+            // A file's path shows its end, the file name.
+            auto* e = s == Style::EF ? new PathField(this) : new QLineEdit(this);
+            e->setGeometry(rect);
             if (s == Style::EF || s == Style::ER)
                 e->setReadOnly(true);
             if (s == Style::EN || s == Style::ER || s == Style::EU || s == Style::ED)

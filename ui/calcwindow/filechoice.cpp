@@ -21,9 +21,15 @@ constexpr const char* kFallbackEditors[] = {"gnome-text-editor", "gedit",   "kat
                                             "mousepad",          "xed",     "pluma",
                                             "featherpad",        "leafpad", "kwrite"};
 
+// The configured editor: its program with its own arguments, then the
+// file.
 bool startEditor(CalcServices& s, const std::string& editor, const std::string& file)
 {
-    return !editor.empty() && s.startProgram(editor, {file});
+    std::vector<std::string> command = editorCommand(editor);
+    if (command.empty())
+        return false;
+    command.push_back(file);
+    return s.startProgram(command.front(), {command.begin() + 1, command.end()});
 }
 
 bool startDefault(CalcServices& s, const std::string& file)

@@ -6,7 +6,9 @@
 // in the form. A point file is refused when it is the other point file, an
 // NTv2 file (.gsa, .gsb) or the protocol; the NTv2 file must end in .gsa.
 // Editors are started with an argument list through the services: the
-// configured one, the file's default application, then a known editor.
+// configured one (a program, or a program with arguments), the file's
+// default application, then a known editor; when none starts, the message
+// says so and where an editor is chosen.
 #pragma once
 
 #include "engine/calcengine.h"

@@ -348,7 +348,9 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         return;
     gcPfadKonfig = absoluteFolderOf(name);
     std::string bytes;
-    if (!lsx::readWholeFile(name, bytes)) {
+    // A folder opens for reading on Linux and reads as nothing: it is no
+    // file that can be opened, not a foreign one.
+    if (!lsx::isFile(name) || !lsx::readWholeFile(name, bytes)) {
         form_.MELDUNGFEHLER(name + ": " + msg(kMsgCannotCreateOrOpen));
         return;
     }

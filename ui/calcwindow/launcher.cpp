@@ -5,6 +5,7 @@
 #include "lib/text.h"
 
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -68,6 +69,43 @@ std::optional<std::string> execOf(const std::string& desktopId)
 }
 
 } // namespace
+
+namespace {
+
+bool programFound(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return lsx::isFile(program);
+    return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+}
+
+} // namespace
+
+std::vector<std::string> editorCommand(const std::string& setting)
+{
+    const std::string whole(lsx::trimmed(setting, " \t"));
+    if (whole.empty())
+        return {};
+    if (programFound(whole))
+        return {whole};
+    std::vector<std::string> parts;
+    for (const QString& part : QProcess::splitCommand(QString::fromStdString(whole)))
+        parts.push_back(part.toStdString());
+    if (!parts.empty() && programFound(parts.front()))
+        return parts;
+    return {whole};
+}
+
+bool editorExists(const std::string& setting)
+{
+    const std::string whole(lsx::trimmed(setting, " \t"));
+    if (whole.empty())
+        return false;
+    if (FFILE(whole))
+        return true;
+    const std::vector<std::string> command = editorCommand(whole);
+    return command.size() > 1 || programFound(command.front());
+}
 
 std::string mimeTypeOfFile(const std::string& path)
 {

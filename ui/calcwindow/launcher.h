@@ -24,6 +24,19 @@ std::string mimeTypeOfFile(const std::string& path);
 std::optional<DesktopCommand> defaultCommandFor(const std::string& path);
 std::optional<DesktopCommand> defaultCommandFor(const std::string& path, const std::string& mime);
 
+// The program and first arguments of the text-editor setting. The setting
+// is a program's path, which may contain blanks ("/opt/My Editor/edit"),
+// or a command line: a program (its path, or a name found on PATH)
+// followed by arguments, with double quotes around a part that contains
+// blanks ("gedit --new-window", "\"/opt/My Editor/edit\" -n"). A setting
+// that is neither stays whole as the program (its start fails). Nothing
+// for an empty setting. Never a shell: the file to open is appended as one
+// more argument.
+std::vector<std::string> editorCommand(const std::string& setting);
+// Whether the setting names a program that exists (a path; a name with
+// "*" or "?" when a file matches it; or a command line as above).
+bool editorExists(const std::string& setting);
+
 // Splits an Exec line into arguments (quoting as the desktop entry rules
 // say) and puts the file in place of its field code; a line without a file
 // field code gets the file appended.

@@ -9,6 +9,8 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/launcher.h"
+#include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
 
@@ -23,7 +25,12 @@
 #include <QSysInfo>
 #include <QtGlobal>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <filesystem>
 
@@ -58,9 +65,46 @@ std::string replaceAll(std::string text, const std::string& what, const std::str
     return text;
 }
 
+// Each "#" of a message replaced by the next value, from the left (a "#"
+// inside a value stays).
+std::string fillIn(const std::string& text, const std::vector<std::string>& values)
+{
+    std::string out;
+    std::size_t next = 0;
+    for (const char c : text) {
+        if (c == '#' && next < values.size())
+            out += values[next++];
+        else
+            out += c;
+    }
+    return out;
+}
+
+// Why no file can be made in the folder ("" when one can): a file is made
+// and removed again, since permission bits do not tell it (read-only file
+// systems, an administrator's rights).
+std::string whyFolderRefusesFiles(const std::string& folder)
+{
+    const std::string probe = folder + ".lattisculpt-write-test-" + std::to_string(::getpid());
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return {};
+}
+
 QColor toQColor(const std::optional<LsxFarbe>& c)
 {
     return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+}
+
+// A colour field in its colour, its name in a text colour that reads on it.
+void paintField(QLineEdit* field, const QColor& colour)
+{
+    QPalette palette = field->palette();
+    readable::setFieldColours(palette, colour);
+    field->setPalette(palette);
 }
 
 } // namespace
@@ -168,7 +212,8 @@ DLGSPRACHE::DLGSPRACHE(QWidget* owner, UiServices& services)
 {
     button("CHOOSEHILFE", "Hilfe", units(4, 111, 62, 15));
     button("CHOOSEABBRECHEN", "Abbrechen", units(70, 111, 62, 15));
-    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15));
+    // Return accepts the chosen row.
+    button("CHOOSEWEITER", "Übernehmen", units(136, 111, 64, 15))->setDefault(true);
     list_ = new QListWidget(this);
     list_->setObjectName(QStringLiteral("COMCHOOSE"));
     list_->setGeometry(units(0, 0, 202, 110));
@@ -257,26 +302,31 @@ void DLGEDITOR::EDITWEITER()
     const auto field = [this](const char* name) {
         return trimmed(static_cast<QLineEdit*>(control(name))->text().toStdString());
     };
-    // 1. Editor.
+    // 1. Editor: a program, or a program with its arguments.
     const std::string editor = field("EDITTEXT");
-    if (!editor.empty() && !FFILE(editor)) {
+    if (!editor.empty() && !editorExists(editor)) {
         report(kMsgNoEditorProgram);
         all = false;
     } else {
         gcTextEditor = editor;
     }
-    // 2-3. Folders: an empty field takes the default folder, so nothing is
-    // ever written relative to the working folder.
+    // 2-3. Folders: an empty field means "not set"; a folder must exist and
+    // take files, or nothing would be written there.
     const auto folder = [&](const char* name, std::string& global) {
         std::string value = field(name);
-        if (value.empty())
-            value = gcPfadDaten + "UserData/";
-        if (value.back() != '/')
-            value += '/';
-        if (!ISDIR(value)) {
-            report(kMsgNoSuchFolder);
-            all = false;
-            return;
+        if (!value.empty()) {
+            if (value.back() != '/')
+                value += '/';
+            if (!ISDIR(value)) {
+                report(kMsgNoSuchFolder);
+                all = false;
+                return;
+            }
+            if (const std::string why = whyFolderRefusesFiles(value); !why.empty()) {
+                services_.error(fillIn(text(kMsgFolderNotWritable), {value, why}));
+                all = false;
+                return;
+            }
         }
         global = value;
     };
@@ -395,9 +445,7 @@ DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
     for (int i = 1; i <= 5; ++i) {
         auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
         field->setText(q(text(kMsgFirstColourName + i - 1)));
-        QPalette palette = field->palette();
-        palette.setColor(QPalette::Base, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
-        field->setPalette(palette);
+        paintField(field, toQColor(aFarbenNeu[static_cast<std::size_t>(i - 1)]));
     }
     slider_->setValue(std::clamp(nGradientNeu, 0, 20));
     control("FARBWEITER")->setFocus();
@@ -447,10 +495,7 @@ void DLGFARBEN::chooseColour(int i)
         LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
                  static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
-    auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Base, chosen);
-    field->setPalette(palette);
+    paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
         PAINTNEW();
 }
@@ -480,10 +525,8 @@ void DLGFARBEN::FARBSTANDARD()
         if (!isDefault_[k]) {
             aFarbenNeu[k] = gaFarbenStd[k];
             isDefault_[k] = true;
-            auto* field = static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i)));
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::Base, toQColor(aFarbenNeu[k]));
-            field->setPalette(palette);
+            paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))),
+                       toQColor(aFarbenNeu[k]));
             lGeaendert = true;
         }
     }
@@ -567,7 +610,8 @@ DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
     web->setFont(arial(8, true, true));
     auto* mail = button("URHEBEREMAIL", "Email", units(72, 254, 60, 15));
     mail->setFont(arial(8, true, true));
-    button("URHEBEROK", "Weiter", units(136, 254, 62, 15));
+    // Return closes the box.
+    button("URHEBEROK", "Weiter", units(136, 254, 62, 15))->setDefault(true);
     for (QWidget* w : controls_)
         if (qobject_cast<QPushButton*>(w))
             w->setFocusPolicy(Qt::ClickFocus);

@@ -9,6 +9,7 @@
 #include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/launcher.h"
 #include "ui/dlgmsg.h"
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
@@ -181,22 +182,20 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
 
     statusBar_ = new STATUSBAR2(this);
     setStatusBar(statusBar_);
-    statusBar_->SETTEXT(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")).toStdString(),
-                        "SB_DATE");
     statusBar_->ERRORMESSAGEBEEP = false;
     statusBar_->TIMEOUT = 7;
-    // The clock.
-    const auto tick = [this] {
-        statusBar_->SETTEXT(QTime::currentTime().toString(QStringLiteral("HH:mm")).toStdString(),
-                            "SB_TIME");
-    };
-    tick();
+    // The date and the clock; the date follows the calendar day, also when
+    // the program runs past midnight.
+    clockTick(QDateTime::currentDateTime());
     auto* clock = new QTimer(this);
-    connect(clock, &QTimer::timeout, this, tick);
+    connect(clock, &QTimer::timeout, this, [this] { clockTick(QDateTime::currentDateTime()); });
     clock->start(1000);
 
-    // No maximise box.
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    // No maximise box (the window manager honours the hints only with
+    // CustomizeWindowHint).
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
 
     nBreiteStd = 1107;
     nHoeheStd = 574;
@@ -223,6 +222,14 @@ WINSHELL::~WINSHELL()
 }
 
 // ---- window ------------------------------------------------------------------
+
+void WINSHELL::clockTick(const QDateTime& now)
+{
+    const std::string date = now.date().toString(QStringLiteral("dd.MM.yyyy")).toStdString();
+    if (statusBar_->itemText("SB_DATE") != date)
+        statusBar_->SETTEXT(date, "SB_DATE");
+    statusBar_->SETTEXT(now.time().toString(QStringLiteral("HH:mm")).toStdString(), "SB_TIME");
+}
 
 int WINSHELL::greetingWait() const
 {
@@ -494,7 +501,9 @@ WINSHELL& WINSHELL::PROFILLADEN()
 
     // 10. Text editor.
     const std::string editor = GETINISTRING(kConfig, "TextEditor", ini);
-    gcTextEditor = (!editor.empty() && ISDIR(editor)) ? editor : std::string();
+    // A path, or a program with its arguments ("gedit --new-window").
+    gcTextEditor =
+        (!editor.empty() && (ISDIR(editor) || editorExists(editor))) ? editor : std::string();
     return *this;
 }
 
@@ -664,8 +673,8 @@ void WINSHELL::PROMAPSERVICEINFO()
 void WINSHELL::OPENURL(const std::string& url)
 {
     services_.openUrlOrSay(!url.empty() ? url
-                                   : std::string(kHome) +
-                                         (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+                                        : std::string(kHome) +
+                                              (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
 }
 
 void WINSHELL::webPage(const char* german, const char* english)

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+class QDateTime;
 class QHelpEvent;
 class STATUSBAR2;
 
@@ -119,6 +120,8 @@ public:
     void setMenuEnabled(bool on);
     // Status-bar message text.
     void statusText(const std::string& text);
+    // Shows the date and the time of `now` in the status bar (every second).
+    void clockTick(const QDateTime& now);
     bool greetingPainted() const { return greetingPainted_; }
     bool closed() const { return closed_; }
     // Greeting wait in ms (4000 or 500); the benchmark switches it off with

@@ -35,7 +35,7 @@ public:
         p.setColor(QPalette::Window, kCanvas);
         setPalette(p);
         resize(300, 200);
-        registerCommand("BUTGO", [this] { ++calls; });
+        registerCommand("goButton", [this] { ++calls; });
     }
     int calls = 0;
 };
@@ -377,8 +377,8 @@ TEST(WindowsFormButton, ClickCallsOwnerCommandOnce)
 {
     Owner owner;
     auto* button =
-        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
-    EXPECT_EQ(button->nameSym(), "BUTGO");
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "goButton");
+    EXPECT_EQ(button->nameSym(), "goButton");
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(60, 20));
@@ -391,8 +391,8 @@ TEST(WindowsFormButton, ButtonNamedByObjectNameWhenOwnerLacksTheMethod)
     Owner owner;
     auto* button =
         new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "NOSUCH");
-    button->setObjectName(QStringLiteral("BUTGO"));
-    EXPECT_EQ(button->nameSym(), "BUTGO");
+    button->setObjectName(QStringLiteral("goButton"));
+    EXPECT_EQ(button->nameSym(), "goButton");
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(60, 20));
@@ -403,7 +403,7 @@ TEST(WindowsFormButton, HeldReturnClicksOnceOnRelease)
 {
     Owner owner;
     auto* button =
-        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "goButton");
     owner.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     owner.activateWindow();
@@ -430,7 +430,7 @@ TEST(WindowsFormButton, ReturnOnUnfocusedButtonDoesNothing)
 {
     Owner owner;
     auto* button =
-        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "BUTGO");
+        new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QStringLiteral("Go"), "goButton");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(button, &press);

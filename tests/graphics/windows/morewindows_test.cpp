@@ -420,7 +420,7 @@ public:
     GradientOwner()
     {
         resize(300, 200);
-        registerCommand("BUTGO", [this] { ++calls; });
+        registerCommand("goButton", [this] { ++calls; });
     }
     void PAINT() override { OGRAPHICS_->PAINTGRADIENTCANVAS(8.0, 0); }
     QColor canvasAt(int x, int y) const { return QColor(OGRAPHICS_->refreshImage()->pixel(x, y)); }
@@ -441,7 +441,7 @@ TEST_F(Windows, TransparentButtonShowsTheCanvasAndClicksOnce)
 {
     GradientOwner owner;
     auto* button =
-        new GTRANSPUSHBUTTON(&owner, QRect(40, 50, 120, 40), QStringLiteral("Go"), "BUTGO", 5);
+        new GTRANSPUSHBUTTON(&owner, QRect(40, 50, 120, 40), QStringLiteral("Go"), "goButton", 5);
     EXPECT_TRUE(button->ownerGraphic());
     EXPECT_EQ(button->BACKGROUND().style(), Qt::NoBrush);
     button->BACKGROUND(QBrush(Qt::red));
@@ -501,8 +501,8 @@ TEST_F(Windows, TransparentButtonShowsTheCanvasAndClicksOnce)
 TEST_F(Windows, TransparentButtonShadowAndFont)
 {
     GradientOwner owner;
-    auto* button =
-        new GTRANSPUSHBUTTON(&owner, QRect(40, 50, 160, 60), QStringLiteral("Shadow"), "BUTGO", 5);
+    auto* button = new GTRANSPUSHBUTTON(&owner, QRect(40, 50, 160, 60), QStringLiteral("Shadow"),
+                                        "goButton", 5);
     QFont big(QStringLiteral("DejaVu Sans"));
     big.setPixelSize(24);
     button->setFont(big);

@@ -327,6 +327,79 @@ void plant(Block& block, int oneBased, double length)
     block[3 * (oneBased - 1) + 2] += length * 2 / 3;
 }
 
+// Points that no similarity transformation fits exactly (noise, or a
+// large rotation and scale on top): the estimate is the least-squares
+// optimum, i.e. moving any parameter either way makes the sum of squared
+// residuals (from gettransresiduals) larger, and the one step that solves
+// the model in closed form is confirmed by the second step.
+TEST_F(Terrakit, NoisyPointsGiveTheLeastSquaresOptimumAfterTwoSteps)
+{
+    const double bessel[2] = {6377397.155, 6356078.962818};
+    const struct {
+        const char* what;
+        double lon0, lat0, dlon, dlat;
+        int n;
+        double p[7];
+        double noise; // factor of addNoise's 5 mm
+    } cases[] = {
+        {"region around 50N 8E",
+         8,
+         50,
+         1.5,
+         1.0,
+         20,
+         {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7},
+         1.0},
+        {"large rotation and scale", 10, 51, 3, 2, 12, {100, -50, 20, 40, -25, 60, 350}, 4.0},
+        {"six points, 1 km", 11, 48, 0.007, 0.0045, 6, {10, -20, 30, 1, 2, 3, 1}, 0.6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Block source =
+            geocentricPoints(c.lon0, c.lat0, c.dlon, c.dlat, c.n, bessel[0], bessel[1]);
+        Block target = projHelmert(source, c.p);
+        Block noise(target.size(), 0.0);
+        addNoise(noise, 3);
+        for (std::size_t i = 0; i < target.size(); ++i)
+            target[i] += c.noise * noise[i];
+        int16_t iterations = -1;
+        double p[7];
+        ASSERT_TRUE(terrakit::gettranshelmert(source.data(), target.data(), count(source), 1, 30,
+                                              &iterations, p, nullptr))
+            << lastError();
+        EXPECT_EQ(iterations, 2);
+
+        auto squares = [&](const double* q) {
+            Block v(source.size());
+            EXPECT_TRUE(terrakit::gettransresiduals(source.data(), target.data(), v.data(),
+                                                    count(source), 1, q));
+            double sum = 0.0;
+            for (double x : v)
+                sum += x * x;
+            return sum;
+        };
+        const double best = squares(p);
+        // Steps that move the points by about 0.1 mm: a translation, a
+        // rotation about the Earth's centre, a scale change.
+        const double radius = 6.4e6;
+        const double arcSecond = 3.14159265358979323846 / 648000.0;
+        const double steps[7] = {1e-4,
+                                 1e-4,
+                                 1e-4,
+                                 1e-4 / radius / arcSecond,
+                                 1e-4 / radius / arcSecond,
+                                 1e-4 / radius / arcSecond,
+                                 1e-4 / radius * 1e6};
+        for (int k = 0; k < 7; ++k)
+            for (double sign : {-1.0, 1.0}) {
+                double q[7];
+                std::copy(p, p + 7, q);
+                q[k] += sign * steps[k];
+                EXPECT_GT(squares(q), best) << "parameter " << k + 1 << " moved by " << sign;
+            }
+    }
+}
+
 TEST_F(Terrakit, OutlierTestFindsPlantedBlundersOnly)
 {
     const double p[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};

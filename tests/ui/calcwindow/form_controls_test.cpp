@@ -6,6 +6,7 @@
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
 #include "ui/calcwindow/dtacalcpar_vo.h"
+#include "ui/calcwindow/pathfield.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -242,6 +243,41 @@ TEST_F(FormControlsTest, StylesLimitsAndPictures)
         if (limit > 0)
             expected = expected.substr(0, limit);
         EXPECT_EQ(e->text().toStdString(), expected) << "limit " << limit;
+    }
+}
+
+TEST_F(FormControlsTest, FileFieldsShowTheFileNameAndTheWholePathAsTooltip)
+{
+    const QString path = QStringLiteral("/home/someone/.local/share/lattisculpt/UserData/projects/"
+                                        "2026/survey/identical_points_source.txt");
+    for (const char* name : {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"}) {
+        SCOPED_TRACE(name);
+        auto* field = dynamic_cast<PathField*>(form.edit(name));
+        ASSERT_NE(field, nullptr);
+        field->setText(path);
+        field->setCursorPosition(0); // as the window sets its texts
+        EXPECT_EQ(field->text(), path) << "the value stays the whole path";
+        // Elided on the left: the file name stays visible.
+        const QString shown = field->shownText();
+        EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("/identical_points_source.txt")));
+        EXPECT_LT(field->fontMetrics().horizontalAdvance(shown), field->width());
+        // What is drawn is that text, as a line edit draws it.
+        QLineEdit plain(shown);
+        plain.setReadOnly(true);
+        plain.setFont(field->font());
+        plain.setPalette(field->palette());
+        plain.resize(field->size());
+        plain.setCursorPosition(0);
+        EXPECT_EQ(field->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                  plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        // The tooltip: the whole path, then the description.
+        EXPECT_EQ(field->tipText(), path);
+        field->setToolTip(QStringLiteral("Source point file"));
+        EXPECT_EQ(field->tipText(), path + "\nSource point file");
+        // A path that fits is shown whole.
+        field->setText(QStringLiteral("/tmp/a.txt"));
+        EXPECT_EQ(field->shownText(), "/tmp/a.txt");
     }
 }
 

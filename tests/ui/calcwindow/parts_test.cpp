@@ -7,6 +7,7 @@
 #include "ui/calcwindow/filechoice.h"
 #include "ui/calcwindow/formhost.h"
 #include "ui/calcwindow/formsettings.h"
+#include "ui/calcwindow/launcher.h"
 #include "ui/calcwindow/mapservice.h"
 
 #include "lib/ini.h"
@@ -176,6 +177,43 @@ TEST_F(PartsTest, EditingNeedsAnExistingFileAndStartsTheConfiguredEditorWithoutA
     EXPECT_EQ(services.of("start").size(), 1u);
 }
 
+TEST_F(PartsTest, EditorSettingWithArgumentsStartsThatProgramWithThem)
+{
+    FileChoice choice(form, engine, services, nullptr);
+    const std::string f = file("points.txt");
+    // A program whose path holds a blank.
+    const std::string program = file("my editor");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    struct Row {
+        std::string setting;
+        std::string program;
+        std::vector<std::string> arguments;
+    } rows[] = {
+        {"true --new-window", "true", {"--new-window", f}}, // a program found on PATH
+        {"\"" + program + "\" -n +3", program, {"-n", "+3", f}},
+        {program, program, {f}},                           // the path as it stands, blanks and all
+        {"  " + program + " ", program, {f}},              // blanks around it do not count
+        {"/no/such/editor -x", "/no/such/editor -x", {f}}, // not found: whole (and fails)
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.setting);
+        gcTextEditor = r.setting;
+        services.calls.clear();
+        choice.editFile(f);
+        ASSERT_FALSE(services.calls.empty());
+        EXPECT_EQ(services.calls.front().kind, "start");
+        EXPECT_EQ(services.calls.front().text, r.program);
+        EXPECT_EQ(services.calls.front().args, r.arguments);
+    }
+    EXPECT_TRUE(editorExists("true --new-window"));
+    EXPECT_TRUE(editorExists("\"" + program + "\" -n"));
+    EXPECT_TRUE(editorExists(program));
+    EXPECT_FALSE(editorExists("/no/such/editor -x"));
+    EXPECT_FALSE(editorExists("no-such-program-lsx --flag"));
+    EXPECT_FALSE(editorExists(""));
+}
+
 TEST_F(PartsTest, MapCornersNeedFourLimitsThatMakeAnArea)
 {
     MapService map(form, engine, services, nullptr);
@@ -318,8 +356,11 @@ TEST_F(PartsTest, AForeignOrUnreadableConfigurationChangesNothing)
     const std::string foreign = file("foreign.vlx", "Not a configuration\r\nParaKom x\r\n");
     settings.loadConfiguration(foreign);
     settings.loadConfiguration(gcPfadDaten + "missing.vlx");
+    // A folder is no file that can be opened (it is not a foreign file).
+    settings.loadConfiguration(gcPfadDaten + "UserData");
     EXPECT_EQ(form.errors,
-              (std::vector<std::string>{foreign + ": M48", gcPfadDaten + "missing.vlx: M47"}));
+              (std::vector<std::string>{foreign + ": M48", gcPfadDaten + "missing.vlx: M47",
+                                        gcPfadDaten + "UserData: M47"}));
     EXPECT_EQ(form.texts["KOM"], "kept");
     EXPECT_EQ(gcPfadKonfig, gcPfadDaten);
 }

@@ -2,6 +2,7 @@
 // defaults, option coupling, run control states, file choice, the text
 // editor, the map service and the help and web buttons.
 #include "tests/ui/calcwindow/windowtest.h"
+#include "ui/readablecolours.h"
 
 #include "lib/filedir.h"
 #include "lib/ini.h"
@@ -263,7 +264,7 @@ TEST_F(WindowBehaviourTest, CoupledOptions)
 {
     struct Case {
         const char* click;
-        bool before[4]; // ERZEUGEGSB, PRUEFEGSB, AUSREISTEST, AUSREISOHNE
+        bool before[4]; // CHECKERZEUGEGSB, CHECKPRUEFEGSB, CHECKAUSREISTEST, CHECKAUSREISOHNE
         bool after[4];
     };
     const Case cases[] = {
@@ -432,6 +433,8 @@ TEST_F(WindowBehaviourTest, EditorGetsTheFileAsOneArgument)
     services.calls.clear();
     window->BUTDATEIEDITZ();
     EXPECT_EQ(services.errors(), std::vector<std::string>{msg(43)});
+    // It says where an editor is chosen.
+    EXPECT_NE(msg(43).find("Program > Text editor and folders"), std::string::npos) << msg(43);
     // The protocol before anything was written to it.
     services.calls.clear();
     window->BUTEDITPROTODATEI();
@@ -480,7 +483,7 @@ TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
         {std::string("a\0b", 3), "ab"},
         {"a\x01\x08\x0B\x0C\x1F\x7F b", "a\x7F b"}, // DEL is allowed
         {"tab\tline\r\nend", "tab\tline\r\nend"},
-        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},               // U+FFFE, U+FFFF
+        {"x\xEF\xBF\xBEy\xEF\xBF\xBFz", "xyz"},                   // U+FFFE, U+FFFF
         {"\xC3\xA4\xF0\x9F\x97\xBA", "\xC3\xA4\xF0\x9F\x97\xBA"}, // kept
         {"bad\xFF\xC3(", "bad\xEF\xBF\xBD\xEF\xBF\xBD("},
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // a surrogate
@@ -491,7 +494,8 @@ TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
     KmlGrid g;
     g.description = kmlDescription(false, std::string("desc\0\x01\x1B[31m", 11), "G\xEF\xBF\xBE");
     g.westText = "5\x02";
-    g.ellipsoidName = "GRS\x01" "80";
+    g.ellipsoidName = "GRS\x01"
+                      "80";
     const std::string file = ::testing::TempDir() + "lsx-control.kml";
     writeFile(file, kmlGridText(g));
     EXPECT_TRUE(lsxtest::runProgram({"xmllint", "--noout", file}, "").succeeded());
@@ -779,6 +783,50 @@ TEST_F(WindowBehaviourTest, ColoursGoToTheirGroups)
               QColor(180, 190, 200));
     EXPECT_EQ(window->control("ICONAPPCALC")->palette().color(QPalette::Window),
               QColor(180, 190, 200));
+    for (auto& c : gaFarbPinsel)
+        c.reset();
+}
+
+// The largest contrast between the background and any pixel inside a
+// field's frame: the contrast of its text as drawn.
+double drawnTextContrast(QWidget* field)
+{
+    const QImage image = field->grab().toImage();
+    const QColor background = field->palette().color(QPalette::Disabled, QPalette::Base);
+    double best = 1.0;
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = 3; x < image.width() - 3; ++x)
+            best = std::max(best, readable::contrast(image.pixelColor(x, y), background));
+    return best;
+}
+
+TEST_F(WindowBehaviourTest, DisabledTextReadsOnEveryColour)
+{
+    // A semi-axis field of a catalogue ellipsoid: disabled, with its value.
+    window->control("HALBACHSGQ")->setEnabled(false);
+    window->setText("HALBACHSGQ", "6377397.1550000");
+    const LsxFarbe colours[] = {{255, 255, 0}, {255, 255, 255}, {220, 250, 235}, {128, 128, 128},
+                                {0, 0, 128},   {0, 0, 0},       {200, 30, 30}};
+    for (const LsxFarbe& c : colours) {
+        const QColor colour(c.rot, c.gruen, c.blau);
+        SCOPED_TRACE(colour.name().toStdString());
+        for (auto& brush : gaFarbPinsel)
+            brush = c;
+        window->FARBENNEU();
+        EXPECT_GE(drawnTextContrast(window->control("HALBACHSGQ")), 3.0);
+        for (const char* field : {"HALBACHSGQ", "DATEINAMEQ", "COMELLQ"}) {
+            const QPalette p = window->control(field)->palette();
+            EXPECT_GE(readable::contrast(p.color(QPalette::Disabled, QPalette::Text), colour), 3.0)
+                << field;
+            EXPECT_GE(readable::contrast(p.color(QPalette::Disabled, QPalette::ButtonText), colour),
+                      3.0)
+                << field;
+        }
+        // Texts and check boxes on the window's background and gradient.
+        EXPECT_GE(readable::contrast(
+                      window->palette().color(QPalette::Disabled, QPalette::WindowText), colour),
+                  3.0);
+    }
     for (auto& c : gaFarbPinsel)
         c.reset();
 }

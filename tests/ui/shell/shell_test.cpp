@@ -25,6 +25,7 @@
 #include <QSet>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -443,6 +444,32 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
     EXPECT_EQ(services.questions[0], dialog.text(2));
 }
 
+TEST_F(ShellTest, ReturnPressesTheDefaultButtonOfTheLanguageDialogAndTheAboutBox)
+{
+    makeShell(false);
+    {
+        // In the list: Return accepts the chosen row like the accept button.
+        DLGSPRACHE dialog(shell.get(), services);
+        dialog.show();
+        dialog.list()->setCurrentRow(1);
+        QTest::keyClick(dialog.list(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 1);
+        EXPECT_EQ(dialog.CSPRACHE(), gaSprachen[1].code);
+    }
+    {
+        DLGURHEBER dialog(shell.get(), services);
+        dialog.show();
+        QTest::keyClick(dialog.control("MULTILINEEDIT"), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+        services.calls.clear();
+        dialog.show();
+        QTest::keyClick(dialog.control("URHEBEROK"), Qt::Key_Enter);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_TRUE(services.calls.empty()); // no page, no mail
+    }
+}
+
 // ---- dialogs -----------------------------------------------------------------------------
 
 TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
@@ -459,7 +486,7 @@ TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
     EXPECT_EQ(dialog.result(), -1) << "the dialog stays open";
     EXPECT_TRUE(services.has("error:" + dialog.text(6)));
     EXPECT_EQ(gcPfadProto, folder + "/");
-    EXPECT_EQ(gcPfadExtern, gcPfadDaten + "UserData/") << "empty field: the default folder";
+    EXPECT_EQ(gcPfadExtern, "") << "empty field: not set";
     // Browsing keeps the case and appends the separator.
     services.folders = {folder};
     dialog.BUTSUCHEXTERNPATH();
@@ -475,6 +502,56 @@ TEST_F(ShellTest, EditorDialogStoresValidFieldsKeepsCaseAndReportsTheRest)
     static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText(QString::fromStdString(folder));
     dialog.EDITWEITER();
     EXPECT_EQ(dialog.result(), 1);
+}
+
+TEST_F(ShellTest, EditorDialogTakesCommandLinesEmptiesAndRefusesUnwritableFolders)
+{
+    makeShell(false);
+    DLGEDITOR dialog(shell.get(), services);
+    const auto set = [&](const char* field, const std::string& value) {
+        static_cast<QLineEdit*>(dialog.control(field))->setText(QString::fromStdString(value));
+    };
+    // A program with arguments; both folders emptied.
+    set("EDITTEXT", "true --new-window");
+    set("EDITPROTO", "  ");
+    set("EDITEXTERN", "");
+    dialog.setResult(-1);
+    dialog.EDITWEITER();
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_TRUE(services.errors().empty());
+    EXPECT_EQ(gcTextEditor, "true --new-window");
+    EXPECT_EQ(gcPfadProto, "");
+    EXPECT_EQ(gcPfadExtern, "");
+
+    // A folder that takes no files (not even an administrator's) is refused,
+    // naming it; the other folder is stored.
+    const std::string writable = root.string() + "/";
+    set("EDITPROTO", "/proc");
+    set("EDITEXTERN", writable);
+    services.calls.clear();
+    dialog.setResult(-1);
+    dialog.EDITWEITER();
+    EXPECT_EQ(dialog.result(), -1) << "the dialog stays open";
+    ASSERT_EQ(services.errors().size(), 1u);
+    const std::string said = services.errors().front();
+    EXPECT_EQ(said.rfind("No file can be written in the folder /proc/: ", 0), 0u) << said;
+    EXPECT_GT(said.size(), std::string("No file can be written in the folder /proc/: ").size());
+    EXPECT_EQ(gcPfadProto, "");
+    EXPECT_EQ(gcPfadExtern, writable);
+    // The trial file of the check is gone again.
+    for (const fs::directory_entry& e : fs::directory_iterator(root))
+        EXPECT_EQ(e.path().filename().string().find("write-test"), std::string::npos);
+}
+
+TEST_F(ShellTest, StoredEditorCommandLineSurvivesARestart)
+{
+    for (const std::string editor : {"/bin/sh", "true --new-window"}) {
+        SCOPED_TRACE(editor);
+        WRITEINISTRING("Config", "TextEditor", editor, ini());
+        makeShell(false);
+        EXPECT_EQ(gcTextEditor, editor);
+        closeAll();
+    }
 }
 
 TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
@@ -751,6 +828,17 @@ TEST_F(ShellTest, StatusBarShowsDateAndTime)
     EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"),
               QDate::currentDate().toString("dd.MM.yyyy").toStdString());
     EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME").size(), 5u);
+    // The clock's ticks across midnight: the date follows the day.
+    shell->clockTick(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "12.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "23:59");
+    shell->clockTick(QDateTime(QDate(2026, 12, 13), QTime(0, 1)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "13.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "00:01");
+    // No maximise box.
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(shell->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
 }
 
 TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)
