@@ -18,6 +18,7 @@
 #pragma once
 
 #include "app/services.h"
+#include "ui/maker.h"
 
 #include <ctime>
 #include <functional>
@@ -53,8 +54,8 @@ inline constexpr const char* kErrCreateIni = "Error on create INI-file";
 // Caption of the error box that shows the geodesy layer's own error text
 // (that box is not titled with the product name).
 inline constexpr const char* kGeodesyErrorTitle = "Error";
-// The first key of the INI file's "Copyright" section.
-inline constexpr const char* kCopyrightLine = "Copyright (c) The Lattisculpt developers";
+// The first key of the INI file's "Copyright" section: the maker's company line.
+inline constexpr const char* kCopyrightLine = maker::kCompanyLine;
 // Names of the INI file and of the development marker.
 inline constexpr const char* kIniName = "lattisculpt.ini";
 inline constexpr const char* kMarkerName = "lattisculpt.aef";

@@ -63,6 +63,8 @@ void PointIndex::build(const double* block, uint32_t n, double cellLat, double c
     }
     rows_ = static_cast<long>(r);
     cols_ = static_cast<long>(c);
+    perCellLat_ = 1.0 / cellLat_;
+    perCellLon_ = 1.0 / cellLon_;
 
     // Counting sort by cell; within a cell the points keep ascending order.
     std::vector<uint32_t> cellOfPoint(n, UINT32_MAX);
@@ -72,8 +74,8 @@ void PointIndex::build(const double* block, uint32_t n, double cellLat, double c
         const double lat = block[3 * std::size_t{k} + 1];
         if (!std::isfinite(lon) || !std::isfinite(lat))
             continue;
-        const long cell =
-            cellOf(lat, latMin_, cellLat_, rows_) * cols_ + cellOf(lon, lonMin_, cellLon_, cols_);
+        const long cell = cellOf(lat, latMin_, perCellLat_, rows_) * cols_ +
+                          cellOf(lon, lonMin_, perCellLon_, cols_);
         cellOfPoint[k] = static_cast<uint32_t>(cell);
         ++start_[static_cast<std::size_t>(cell) + 1];
     }
@@ -89,9 +91,9 @@ void PointIndex::build(const double* block, uint32_t n, double cellLat, double c
     }
 }
 
-long PointIndex::cellOf(double v, double min, double size, long cells) const
+long PointIndex::cellOf(double v, double min, double perCell, long cells) const
 {
-    const double c = std::floor((v - min) / size);
+    const double c = std::floor((v - min) * perCell);
     if (!(c >= 0.0))
         return 0;
     if (c >= static_cast<double>(cells - 1))
@@ -105,15 +107,15 @@ void PointIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     out.clear();
     if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
         return;
-    // cellOf() is monotone (a rounded subtraction, a division by a positive
-    // size, floor and clamping all keep the order), and build() placed every
-    // point with it: a point with latLo <= lat <= latHi lies in a cell row
-    // from cellOf(latLo) to cellOf(latHi), without any slack. The exact
-    // comparisons below then decide.
-    const long r0 = cellOf(latLo, latMin_, cellLat_, rows_);
-    const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
-    const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
-    const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
+    // cellOf() is monotone (a rounded subtraction, a multiplication by a
+    // positive factor, floor and clamping all keep the order), and build()
+    // placed every point with it: a point with latLo <= lat <= latHi lies in
+    // a cell row from cellOf(latLo) to cellOf(latHi), without any slack. The
+    // exact comparisons below then decide.
+    const long r0 = cellOf(latLo, latMin_, perCellLat_, rows_);
+    const long r1 = cellOf(latHi, latMin_, perCellLat_, rows_);
+    const long c0 = cellOf(lonLo, lonMin_, perCellLon_, cols_);
+    const long c1 = cellOf(lonHi, lonMin_, perCellLon_, cols_);
     // Room for every point of the cells looked at; each is written and
     // kept when it lies in the window (without branches: whether a point
     // lies in it is hard to predict).
@@ -151,10 +153,10 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
     // As in query(): cellOf() is monotone, so a point in a row strictly
     // between r0 and r1 meets both latitude bounds, and one in a column
     // strictly between c0 and c1 both longitude bounds.
-    const long r0 = cellOf(latLo, latMin_, cellLat_, rows_);
-    const long r1 = cellOf(latHi, latMin_, cellLat_, rows_);
-    const long c0 = cellOf(lonLo, lonMin_, cellLon_, cols_);
-    const long c1 = cellOf(lonHi, lonMin_, cellLon_, cols_);
+    const long r0 = cellOf(latLo, latMin_, perCellLat_, rows_);
+    const long r1 = cellOf(latHi, latMin_, perCellLat_, rows_);
+    const long c0 = cellOf(lonLo, lonMin_, perCellLon_, cols_);
+    const long c1 = cellOf(lonHi, lonMin_, perCellLon_, cols_);
     std::size_t sum = 0;
     // Inner rows, inner columns: whole cells.
     if (c1 - c0 > 1)

@@ -43,11 +43,14 @@ private:
         double lon;
         uint32_t nr;
     };
-    long cellOf(double v, double min, double size, long cells) const;
+    // The cell row or column of v: perCell is the reciprocal of the cell
+    // size (cells per degree).
+    long cellOf(double v, double min, double perCell, long cells) const;
 
     uint32_t n_ = 0;
     double latMin_ = 0.0, lonMin_ = 0.0;
     double cellLat_ = 1.0, cellLon_ = 1.0;
+    double perCellLat_ = 1.0, perCellLon_ = 1.0;
     long rows_ = 0, cols_ = 0;
     std::vector<uint32_t> start_; // rows_ * cols_ + 1 offsets into entries_
     std::vector<Entry> entries_;  // by cell, ascending point number within a cell

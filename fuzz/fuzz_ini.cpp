@@ -1,7 +1,9 @@
 // INI files: reads any bytes as an INI file, then writes one value and
-// checks that it reads back. The names and the value come from the input's
-// last line when it reads "section|key|value", otherwise they are fixed and
-// the value is that last line.
+// checks that it reads back, then writes it under two keys in one
+// replacement: both read back, or the file stays as it was. The names and
+// the value come from the input's last line when it reads
+// "section|key|value", otherwise they are fixed and the value is that last
+// line.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -62,6 +64,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         fuzzsupport::require(back == expectedReadBack(value), "a written INI value reads back",
                              "[" + section + "] " + key + " = \"" + value + "\" read \"" + back +
                                  "\"");
+    }
+
+    // Several keys in one replacement: each reads back, or nothing of the
+    // file changed.
+    const std::string before = fuzzsupport::readFile(file);
+    if (lsx::writeIniValues(section, {{key, value}, {"Second", value}}, file)) {
+        for (const std::string& k : {key, std::string("Second")}) {
+            const std::string back = GETINISTRING(section, k, file);
+            fuzzsupport::require(
+                back == expectedReadBack(value), "values written together read back",
+                "[" + section + "] " + k + " = \"" + value + "\" read \"" + back + "\"");
+        }
+    } else {
+        fuzzsupport::require(fuzzsupport::readFile(file) == before,
+                             "a refused write leaves the file as it was", section + "|" + key);
     }
     return 0;
 }

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     const std::string file = fuzzsupport::scratchFolder() + "lsx_fuz.lng";
     fuzzsupport::writeFile(file, bytes);
     const unsigned codepages[] = {0, 1252, 850, 65001};
-    const SprachTabelle table = {
+    const LanguageTable table = {
         {"eng", 2, file, "English", 0, false},
         {"fuz", 1, file, "Fuzz", codepages[size % 4], false},
     };
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 
     for (const char* language : {"fuz", "eng", "xyz"}) {
         const auto messages = GETSPRACHFILETEXT(table, language, className);
-        fuzzsupport::require(messages.size() == kSprachTexte, "200 messages");
+        fuzzsupport::require(messages.size() == kMessageTableSize, "200 messages");
         const auto controls = GETSPRACHFILECONTROL(table, language, className, names);
         fuzzsupport::require(controls.size() == names.size(), "one text pair per control");
         const auto menus = GETSPRACHFILEMENUE(table, language, className, names);

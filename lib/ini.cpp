@@ -236,26 +236,12 @@ std::string GETINISTRING(const std::string& section, const std::string& key,
     return lsx::textFromStoredBytes(iniValueBytes(section, key, file, bufferSize));
 }
 
-bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
-                    const std::string& value, const std::string& file)
-{
-    const std::string section(trim(sectionName)), key(trim(keyName));
-    // Names that cannot be written as one header or key line are refused.
-    if (section.empty() || section.find_first_of("]\r\n") != std::string::npos)
-        return false;
-    if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
-        return false;
+namespace {
 
-    std::vector<Line> lines;
-    bool byteOrderMark = false;
-    struct stat st {};
-    if (::stat(file.c_str(), &st) == 0) {
-        std::string bytes;
-        if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes))
-            return false; // never replace what cannot be read
-        byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
-        lines = splitLines(bytes);
-    }
+// Puts key=value into the section of the lines by the writing rules.
+void putValue(std::vector<Line>& lines, const std::string& section, const std::string& key,
+              const std::string& value)
+{
     // The value is written as UTF-8; bytes that are not (a text of the
     // Windows program's code page) are taken as GETINISTRING reads them.
     const std::string val = lsx::textFromStoredBytes(oneLine(value));
@@ -293,6 +279,43 @@ bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
         lines.push_back({"[" + section + "]", "\r\n"});
         lines.push_back({key + "=" + val, "\r\n"});
     }
+}
+
+} // namespace
+
+bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
+                    const std::string& file)
+{
+    return lsx::writeIniValues(section, {{key, value}}, file);
+}
+
+namespace lsx {
+
+bool writeIniValues(const std::string& sectionName, const IniValues& values,
+                    const std::string& file)
+{
+    const std::string section(trim(sectionName));
+    // Names that cannot be written as one header or key line are refused.
+    if (section.empty() || section.find_first_of("]\r\n") != std::string::npos)
+        return false;
+    for (const auto& [keyName, value] : values) {
+        const std::string_view key = trim(keyName);
+        if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
+            return false;
+    }
+
+    std::vector<Line> lines;
+    bool byteOrderMark = false;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        std::string bytes;
+        if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes))
+            return false; // never replace what cannot be read
+        byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
+        lines = splitLines(bytes);
+    }
+    for (const auto& [key, value] : values)
+        putValue(lines, section, std::string(trim(key)), value);
 
     std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const auto& l : lines) {
@@ -302,3 +325,5 @@ bool WRITEINISTRING(const std::string& sectionName, const std::string& keyName,
     cache().forget(file);
     return lsx::replaceFileContents(file, out);
 }
+
+} // namespace lsx

@@ -37,6 +37,8 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Default read buffer of GETINISTRING in bytes: large enough for any Linux
 // path (PATH_MAX), so stored folders and programs are never cut.
@@ -61,3 +63,16 @@ std::string iniValueBytes(const std::string& section, const std::string& key,
 // True when the file was written.
 bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file);
+
+namespace lsx {
+
+using IniValues = std::vector<std::pair<std::string, std::string>>;
+
+// Writes several keys of one section, in their order and each by the rules
+// of WRITEINISTRING, in one replacement of the file: the file then holds
+// either all new values or, after a failure or a kill, all old ones. False
+// (and the file unchanged) when the file cannot be read or written, or when
+// a name cannot be written as one line.
+bool writeIniValues(const std::string& section, const IniValues& values, const std::string& file);
+
+} // namespace lsx

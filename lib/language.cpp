@@ -7,9 +7,9 @@
 
 namespace {
 
-const SprachZeile* findRow(const SprachTabelle& tabelle, const std::string& code)
+const LanguageRow* findRow(const LanguageTable& table, const std::string& code)
 {
-    for (const SprachZeile& row : tabelle)
+    for (const LanguageRow& row : table)
         if (row.code == code)
             return &row;
     return nullptr;
@@ -25,10 +25,10 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
 // The files and the code page of one lookup.
 class Lookup {
 public:
-    Lookup(const SprachTabelle& tabelle, const std::string& sprache, std::string section)
-        : current_(GETSPRACHPFAD(tabelle, sprache)),
-          english_(GETSPRACHPFAD(tabelle, kSpracheEnglisch)),
-          codepage_(GETSPRACHCODEPAGE(tabelle, sprache)), section_(std::move(section))
+    Lookup(const LanguageTable& table, const std::string& language, std::string section)
+        : current_(GETSPRACHPFAD(table, language)),
+          english_(GETSPRACHPFAD(table, kEnglishLanguage)),
+          codepage_(GETSPRACHCODEPAGE(table, language)), section_(std::move(section))
     {}
 
     // The key's value from the current file, else from the English file,
@@ -51,7 +51,7 @@ private:
         if (file.empty())
             return {};
         // Bytes as stored: read() converts them from the file's code page.
-        return iniValueBytes(section_, key, file, kSprachPuffer);
+        return iniValueBytes(section_, key, file, kLanguageBufferBytes);
     }
 
     std::string current_;
@@ -62,44 +62,45 @@ private:
 
 } // namespace
 
-std::string defaultLanguageCode(const SprachTabelle& tabelle, std::uint16_t userLangId,
+std::string defaultLanguageCode(const LanguageTable& table, std::uint16_t userLangId,
                                 std::uint16_t systemLangId)
 {
     unsigned primary = userLangId & 0x3FFu;
     if (primary == 0)
         primary = systemLangId & 0x3FFu;
     std::string code = primary == 0x07 ? "ger" : primary == 0x1A ? "bos" : "eng";
-    if (!ISSPRACHE(tabelle, code)) {
-        code = kSpracheEnglisch;
-        if (!ISSPRACHE(tabelle, code) && !tabelle.empty())
-            code = tabelle.front().code;
+    if (!ISSPRACHE(table, code)) {
+        code = kEnglishLanguage;
+        if (!ISSPRACHE(table, code) && !table.empty())
+            code = table.front().code;
     }
     return code;
 }
 
-std::string GETSPRACHPFAD(const SprachTabelle& tabelle, const std::string& code)
+std::string GETSPRACHPFAD(const LanguageTable& table, const std::string& code)
 {
-    const SprachZeile* row = findRow(tabelle, code);
-    return row ? row->pfad : std::string();
+    const LanguageRow* row = findRow(table, code);
+    return row ? row->path : std::string();
 }
 
-unsigned GETSPRACHCODEPAGE(const SprachTabelle& tabelle, const std::string& code)
+unsigned GETSPRACHCODEPAGE(const LanguageTable& table, const std::string& code)
 {
-    const SprachZeile* row = findRow(tabelle, code);
+    const LanguageRow* row = findRow(table, code);
     return row ? row->codepage : 0;
 }
 
-bool ISSPRACHE(const SprachTabelle& tabelle, const std::string& code)
+bool ISSPRACHE(const LanguageTable& table, const std::string& code)
 {
-    return !code.empty() && findRow(tabelle, code) != nullptr;
+    return !code.empty() && findRow(table, code) != nullptr;
 }
 
-std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle, const std::string& sprache,
-                                           const std::string& klasse, const std::string& suffix)
+std::vector<std::string> GETSPRACHFILETEXT(const LanguageTable& table, const std::string& language,
+                                           const std::string& windowClass,
+                                           const std::string& suffix)
 {
-    std::vector<std::string> texts(kSprachTexte, "-");
-    const Lookup lookup(tabelle, sprache, klasse + suffix);
-    for (int n = 1; n <= kSprachTexte; ++n) {
+    std::vector<std::string> texts(kMessageTableSize, "-");
+    const Lookup lookup(table, language, windowClass + suffix);
+    for (int n = 1; n <= kMessageTableSize; ++n) {
         char key[16];
         std::snprintf(key, sizeof key, "STRING_%03d", n);
         std::string text;
@@ -112,12 +113,13 @@ std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle, const s
     return texts;
 }
 
-std::vector<ControlText> GETSPRACHFILECONTROL(const SprachTabelle& tabelle,
-                                              const std::string& sprache, const std::string& klasse,
+std::vector<ControlText> GETSPRACHFILECONTROL(const LanguageTable& table,
+                                              const std::string& language,
+                                              const std::string& windowClass,
                                               const std::vector<std::string>& controls)
 {
     std::vector<ControlText> texts(controls.size());
-    const Lookup lookup(tabelle, sprache, klasse + "_CONTROL");
+    const Lookup lookup(table, language, windowClass + "_CONTROL");
     for (std::size_t i = 0; i < controls.size(); ++i) {
         const std::string& name = controls[i];
         if (name.empty())
@@ -135,15 +137,15 @@ std::vector<ControlText> GETSPRACHFILECONTROL(const SprachTabelle& tabelle,
     return texts;
 }
 
-std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const SprachTabelle& tabelle,
-                                                         const std::string& sprache,
-                                                         const std::string& klasse,
-                                                         const std::vector<std::string>& zeilen)
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const LanguageTable& table,
+                                                         const std::string& language,
+                                                         const std::string& windowClass,
+                                                         const std::vector<std::string>& rows)
 {
     std::vector<std::vector<std::string>> entries;
-    entries.reserve(zeilen.size());
-    const Lookup lookup(tabelle, sprache, klasse + "_MENUE");
-    for (const std::string& name : zeilen) {
+    entries.reserve(rows.size());
+    const Lookup lookup(table, language, windowClass + "_MENUE");
+    for (const std::string& name : rows) {
         std::string caption;
         if (name.empty() || !lookup.read(name + "_C", caption)) {
             entries.push_back({"-"});

@@ -38,22 +38,22 @@
 #include <vector>
 
 // One row of the table of installed languages, one per usable language file.
-struct SprachZeile {
-    std::string code;      // three-letter code, lower case ("eng", "ger")
-    int hilfe = 2;         // help variant: 1 German, 2 English
-    std::string pfad;      // full path of the language file
-    std::string name;      // display name (LANG_TEXT)
-    unsigned codepage = 0; // code page of the file's texts; 0: no conversion
-    bool warnung = false;  // the computer may lack the language's code page
+struct LanguageRow {
+    std::string code;             // three-letter code, lower case ("eng", "ger")
+    int helpVariant = 2;          // help variant: 1 German, 2 English
+    std::string path;             // full path of the language file
+    std::string name;             // display name (LANG_TEXT)
+    unsigned codepage = 0;        // code page of the file's texts; 0: no conversion
+    bool codePageWarning = false; // the computer may lack the language's code page
 };
-using SprachTabelle = std::vector<SprachZeile>;
+using LanguageTable = std::vector<LanguageRow>;
 
 // The English language: the per-key fallback of every lookup.
-inline constexpr const char* kSpracheEnglisch = "eng";
+inline constexpr const char* kEnglishLanguage = "eng";
 // Buffer of every language-file read, in bytes.
-inline constexpr int kSprachPuffer = 1000;
+inline constexpr int kLanguageBufferBytes = 1000;
 // Number of entries of a message table.
-inline constexpr int kSprachTexte = 200;
+inline constexpr int kMessageTableSize = 200;
 
 // The default language, for settings that name none: the primary language
 // (low 10 bits) of the user's language identifier, or, when the user has
@@ -61,23 +61,23 @@ inline constexpr int kSprachTexte = 200;
 // one. German gives "ger", the primary language of Croatian, Serbian and
 // Bosnian gives "bos", every other one "eng". A code the table lacks becomes
 // "eng", and without an English row the code of the table's first row.
-std::string defaultLanguageCode(const SprachTabelle& tabelle, std::uint16_t userLangId,
+std::string defaultLanguageCode(const LanguageTable& table, std::uint16_t userLangId,
                                 std::uint16_t systemLangId);
 
 // Path of the language file of the first row with this code (exact case);
 // "" when the table has no such row.
-std::string GETSPRACHPFAD(const SprachTabelle& tabelle, const std::string& code);
+std::string GETSPRACHPFAD(const LanguageTable& table, const std::string& code);
 // Code page of the first row with this code; 0 when there is none.
-unsigned GETSPRACHCODEPAGE(const SprachTabelle& tabelle, const std::string& code);
+unsigned GETSPRACHCODEPAGE(const LanguageTable& table, const std::string& code);
 // True when the code is not empty and some row holds it (exact case).
-bool ISSPRACHE(const SprachTabelle& tabelle, const std::string& code);
+bool ISSPRACHE(const LanguageTable& table, const std::string& code);
 
 // The message table of a window: exactly 200 texts, entry n-1 from key
-// "STRING_" + n (three digits) of section klasse + suffix. Reading stops at
+// "STRING_" + n (three digits) of section windowClass + suffix. Reading stops at
 // the first key that both files lack: that entry and all later ones are "-",
 // even when later keys exist. "<LF>" becomes CR LF, then "<#>" becomes "#".
-std::vector<std::string> GETSPRACHFILETEXT(const SprachTabelle& tabelle, const std::string& sprache,
-                                           const std::string& klasse,
+std::vector<std::string> GETSPRACHFILETEXT(const LanguageTable& table, const std::string& language,
+                                           const std::string& windowClass,
                                            const std::string& suffix = "_STRING");
 
 // Caption and description of one control.
@@ -89,20 +89,21 @@ struct ControlText {
 // Texts of a window's controls, one pair per entry of controls (the window's
 // child controls in the window's order, each given by its name; an empty
 // name stands for a control without a name, which gets an empty pair).
-// Keys name + "_C" and name + "_D" of section klasse + "_CONTROL". A text
+// Keys name + "_C" and name + "_D" of section windowClass + "_CONTROL". A text
 // missing in both files is empty. "<LF>" becomes CR LF in a caption and a
 // single LF in a description; "<#>" stays as it is.
-std::vector<ControlText> GETSPRACHFILECONTROL(const SprachTabelle& tabelle,
-                                              const std::string& sprache, const std::string& klasse,
+std::vector<ControlText> GETSPRACHFILECONTROL(const LanguageTable& table,
+                                              const std::string& language,
+                                              const std::string& windowClass,
                                               const std::vector<std::string>& controls);
 
 // Menu texts, one entry per row of the menu table, each row given by its
-// second element (the key stem; "" for a separator row). Section klasse +
+// second element (the key stem; "" for a separator row). Section windowClass +
 // "_MENUE". Entry: {caption, description} when both were found, {caption}
 // when only the caption was found, {"-"} when there is no caption (the
 // description is only looked for when a caption was found). No escapes are
 // replaced in menu texts.
-std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const SprachTabelle& tabelle,
-                                                         const std::string& sprache,
-                                                         const std::string& klasse,
-                                                         const std::vector<std::string>& zeilen);
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const LanguageTable& table,
+                                                         const std::string& language,
+                                                         const std::string& windowClass,
+                                                         const std::vector<std::string>& rows);

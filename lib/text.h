@@ -75,4 +75,40 @@ constexpr bool endsWithIgnoringCase(std::string_view s, std::string_view tail)
     return s.size() >= tail.size() && sameIgnoringCase(s.substr(s.size() - tail.size()), tail);
 }
 
+// True for the byte of a one-byte control character: C0 (line ends and tabs
+// among them) and DEL.
+constexpr bool isControlByte(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F;
+}
+
+// The text without its control characters, for a one-line field or a value
+// stored one per line: C0 (line ends, tabs), DEL, the C1 controls U+0080 to
+// U+009F and the line and paragraph separators U+2028 and U+2029, as UTF-8.
+// Every other byte stays as it is.
+inline std::string withoutControlCharacters(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size());
+    const auto byte = [&](std::size_t i) {
+        return i < s.size() ? static_cast<unsigned char>(s[i]) : 0u;
+    };
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (isControlByte(s[i]))
+            continue;
+        if (byte(i) == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) {
+            ++i; // U+0080..U+009F
+            continue;
+        }
+        if (byte(i) == 0xE2 && byte(i + 1) == 0x80 &&
+            (byte(i + 2) == 0xA8 || byte(i + 2) == 0xA9)) {
+            i += 2; // U+2028, U+2029
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
 } // namespace lsx

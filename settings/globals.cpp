@@ -28,11 +28,11 @@ std::string gcFarben;
 int gnGradient = 15;
 int gnGradDir = 7;
 
-LsxFarben gaFarben{};
-LsxFarben gaFarbenStd{};
-LsxFarben gaFarbPinsel{};
+WindowColours gaFarben{};
+WindowColours gaFarbenStd{};
+WindowColours gaFarbPinsel{};
 
-SprachTabelle gaSprachen;
+LanguageTable gaSprachen;
 
 std::string gcDateiQuelle;
 std::string gcDateiZiel;
@@ -43,21 +43,22 @@ std::string gcPfadNtv2;
 
 bool glProtoGeschrieben = false;
 
-std::vector<std::string> GETSPRACHFILETEXT(const std::string& klasse, const std::string& suffix)
+std::vector<std::string> GETSPRACHFILETEXT(const std::string& windowClass,
+                                           const std::string& suffix)
 {
-    return GETSPRACHFILETEXT(gaSprachen, gcSprache, klasse, suffix);
+    return GETSPRACHFILETEXT(gaSprachen, gcSprache, windowClass, suffix);
 }
 
-std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& klasse,
+std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& windowClass,
                                               const std::vector<std::string>& controls)
 {
-    return GETSPRACHFILECONTROL(gaSprachen, gcSprache, klasse, controls);
+    return GETSPRACHFILECONTROL(gaSprachen, gcSprache, windowClass, controls);
 }
 
-std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& klasse,
-                                                         const std::vector<std::string>& zeilen)
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& windowClass,
+                                                         const std::vector<std::string>& rows)
 {
-    return GETSPRACHFILEMENUE(gaSprachen, gcSprache, klasse, zeilen);
+    return GETSPRACHFILEMENUE(gaSprachen, gcSprache, windowClass, rows);
 }
 
 std::string GETSPRACHPFAD(const std::string& code)

@@ -54,24 +54,24 @@ extern int gnGradient;           // intensity of the background gradient
 extern int gnGradDir;            // style of the background gradient
 
 // An RGB colour of the windows, each component 0 to 255.
-struct LsxFarbe {
-    std::uint8_t rot = 0;
-    std::uint8_t gruen = 0;
-    std::uint8_t blau = 0;
-    friend bool operator==(const LsxFarbe&, const LsxFarbe&) = default;
+struct WindowColour {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    friend bool operator==(const WindowColour&, const WindowColour&) = default;
 };
 // Five window colours; an entry without a value is "empty" (before the
 // settings are read).
 //   1 edit fields, 2 file-name and count fields, 3 combo boxes,
 //   4 window background and help buttons, 5 gradient colour.
-using LsxFarben = std::array<std::optional<LsxFarbe>, 5>;
-extern LsxFarben gaFarben;     // the current colours
-extern LsxFarben gaFarbenStd;  // the five defaults
-extern LsxFarben gaFarbPinsel; // the colour of each window brush (one per current colour)
+using WindowColours = std::array<std::optional<WindowColour>, 5>;
+extern WindowColours gaFarben;     // the current colours
+extern WindowColours gaFarbenStd;  // the five defaults
+extern WindowColours gaFarbPinsel; // the colour of each window brush (one per current colour)
 
 // The installed languages, one row per usable language file (built by the
 // shell when it starts); empty at program start.
-extern SprachTabelle gaSprachen;
+extern LanguageTable gaSprachen;
 
 // Run files and their folders.
 extern std::string gcDateiQuelle; // source identical-point file
@@ -85,14 +85,14 @@ extern std::string gcPfadNtv2;
 extern bool glProtoGeschrieben;
 
 // The texts of the current language (gcSprache, gaSprachen), for a window of
-// class `klasse` ("DTACALCPAR", "WINSHELL", ...); the rules are those of
+// class `windowClass` ("DTACALCPAR", "WINSHELL", ...); the rules are those of
 // language.h.
-std::vector<std::string> GETSPRACHFILETEXT(const std::string& klasse,
+std::vector<std::string> GETSPRACHFILETEXT(const std::string& windowClass,
                                            const std::string& suffix = "_STRING");
-std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& klasse,
+std::vector<ControlText> GETSPRACHFILECONTROL(const std::string& windowClass,
                                               const std::vector<std::string>& controls);
-std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& klasse,
-                                                         const std::vector<std::string>& zeilen);
+std::vector<std::vector<std::string>> GETSPRACHFILEMENUE(const std::string& windowClass,
+                                                         const std::vector<std::string>& rows);
 std::string GETSPRACHPFAD(const std::string& code);
 unsigned GETSPRACHCODEPAGE(const std::string& code);
 bool ISSPRACHE(const std::string& code);

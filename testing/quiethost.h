@@ -1,5 +1,7 @@
-// A host for the benchmarks that shows nothing and answers every question
-// with an empty or neutral value; a benchmark overrides what its run reads.
+// A host that shows nothing and answers every question with an empty or
+// neutral value; a benchmark or test overrides what its run reads.
+// BasicQuietHost<Base> is the same over any host interface that extends
+// CalcHost (a test's stand-in form adds only its own calls).
 #pragma once
 
 #include <string>
@@ -7,7 +9,8 @@
 
 #include "engine/calchost.h"
 
-class QuietHost : public CalcHost {
+template <class Base = CalcHost>
+class BasicQuietHost : public Base {
 public:
     std::string text(std::string_view) const override { return {}; }
     void setText(std::string_view, const std::string&) override {}
@@ -37,3 +40,5 @@ public:
 
     CalcFiles files; // the run's files and folders
 };
+
+using QuietHost = BasicQuietHost<>;

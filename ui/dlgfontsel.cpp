@@ -5,6 +5,8 @@
 
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QListView>
+#include <QStringListModel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
@@ -56,7 +58,21 @@ class LimitedFontDialog : public QFontDialog {
 public:
     LimitedFontDialog(const QFont& start, QWidget* owner, bool limited)
         : QFontDialog(start, owner), limited_(limited), dpi_(::logicalDpiY(owner))
-    {}
+    {
+        if (!limited_)
+            return;
+        // The size list offers only sizes inside the limit; the dialog fills
+        // it anew for every font.
+        for (QListView* list : findChildren<QListView*>()) {
+            auto* sizes = qobject_cast<QStringListModel*>(list->model());
+            if (!sizes)
+                continue;
+            connect(
+                sizes, &QAbstractItemModel::modelReset, this, [sizes] { keepSizesInside(*sizes); },
+                Qt::QueuedConnection);
+            keepSizesInside(*sizes);
+        }
+    }
 
     void done(int result) override
     {
@@ -70,6 +86,24 @@ public:
             }
         }
         QFontDialog::done(result);
+    }
+
+    // A list of sizes (whole numbers) loses the sizes outside the limit;
+    // any other list stays as it is.
+    static void keepSizesInside(QStringListModel& model)
+    {
+        const QStringList rows = model.stringList();
+        QStringList kept;
+        for (const QString& row : rows) {
+            bool number = false;
+            const int size = row.toInt(&number);
+            if (!number)
+                return;
+            if (size >= DLGFONTSEL::kSizeMin && size <= DLGFONTSEL::kSizeMax)
+                kept << row;
+        }
+        if (kept.size() != rows.size())
+            model.setStringList(kept);
     }
 
     static std::string sizeMessage()

@@ -21,6 +21,7 @@ namespace {
 
 // Room for the name, size, type and date columns of the detail view.
 constexpr QSize kStartSize(900, 560);
+constexpr int kNameColumnMin = 200; // pixels
 
 bool isPattern(const QString& name)
 {
@@ -79,11 +80,11 @@ void OPENSAVEDIALOG::fitColumns()
         if (header->sectionSize(column) < wanted)
             header->resizeSection(column, wanted);
     }
-    // The name takes the width that is left.
+    // A name column left wide by an earlier dialog gives way to them.
     const int others = header->length() - header->sectionSize(0);
-    const int left = view->viewport()->width() - others;
-    if (header->sectionSize(0) < left)
-        header->resizeSection(0, left);
+    const int room = std::max(view->viewport()->width() - others, kNameColumnMin);
+    if (header->sectionSize(0) > room)
+        header->resizeSection(0, room);
 }
 
 void OPENSAVEDIALOG::HELP()
@@ -159,10 +160,18 @@ bool OPENSAVEDIALOG::SHOW()
         room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
     resize(size().expandedTo(room));
 
+    // Qt keeps the column widths of the last file dialog for the next one,
+    // also for the smaller folder dialog: the widths fitted here are not
+    // passed on.
+    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
+    const QByteArray columns = view ? view->header()->saveState() : QByteArray();
+
     QPointer<OPENSAVEDIALOG> self(this);
     const int answer = exec();
     if (!self)
         return false;
+    if (view)
+        view->header()->restoreState(columns);
 
     const int chosenFilter = static_cast<int>(qtFilters().indexOf(selectedNameFilter()));
     if (chosenFilter >= 0)

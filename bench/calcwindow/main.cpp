@@ -12,7 +12,6 @@
 //
 // Usage: bench_calcwindow [output folder]
 #include "settings/globals.h"
-#include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "ui/calcwindow/dtacalcpar.h"
 
@@ -29,23 +28,6 @@
 namespace {
 
 constexpr int kRounds = 5;
-
-class EngineHost : public QuietHost {
-public:
-    std::string fileText;
-    std::string text(std::string_view c) const override
-    {
-        if (c == "DATEINAMEN")
-            return fileText;
-        if (c == "MASHLAT" || c == "MASHLON")
-            return "499";
-        return {};
-    }
-    bool checked(std::string_view c) const override
-    {
-        return c == "RADIOHELM" || c == "CHECKQUALITAET";
-    }
-};
 
 // Services that show nothing and answer Yes.
 class SilentServices : public QtCalcServices {
@@ -89,24 +71,18 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-    if (!std::filesystem::is_directory(folder)) {
-        std::fprintf(stderr, "bench_calcwindow: the output folder %s does not exist\n",
-                     folder.c_str());
+    const std::filesystem::path folder = benchjob::outputFolder(argc, argv, "bench_calcwindow");
+    if (folder.empty())
         return 2;
-    }
     terrakit::setdllinit();
     const std::string fileText = (folder / "lsx_bench_calcwindow.gsa").string();
     gcPfadProto = gcPfadDaten = gcPfadExtern = (folder / "lsx_bench_").string();
 
     // The engine alone.
-    EngineHost host;
+    benchjob::JobHost host;
+    host.qualityCheck = true;
     CalcEngine engine(host);
-    engine.aTexte.assign(201, "");
-    host.files.protocolFolder = gcPfadProto;
-    host.files.ntv2 = host.fileText = fileText;
-    benchjob::fill(engine);
+    benchjob::prepare(engine, host, gcPfadProto, fileText);
     const auto aloneRun = [&](unsigned threads) {
         engine.computeThreads = threads;
         double best = 1e9;

@@ -2,15 +2,21 @@
 // scattered over a 5 x 5 degree area (source on Bessel 1841, target on
 // GRS 80 through a seven-parameter Helmert transformation plus a smooth
 // distortion of a few centimetres), put into an engine's analysis cache
-// with a 500 x 500 node grid, as an analysis leaves them.
+// with a 500 x 500 node grid, as an analysis leaves them; the host that
+// answers the run's form questions for it, and the benchmarks' output
+// folder.
 #pragma once
 
 #include "engine/calcengine.h"
 #include "platform/terrakit/terrakit.h"
+#include "testing/quiethost.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 #include <string>
+#include <string_view>
 
 namespace benchjob {
 
@@ -55,6 +61,55 @@ inline void fill(CalcEngine& e, uint32_t n = 10000)
     e.grid.MashLat = e.grid.MashLon = kMeshes;
     e.grid.GS_COUNT = (kMeshes + 1) * (kMeshes + 1);
     e.lBreiteGueltig = e.lLaengeGueltig = true;
+}
+
+// The form of the synthetic job: the NTv2 file, the mesh counts, the model
+// and, when asked for, the quality check; a fixed date for the protocol.
+class JobHost : public QuietHost {
+public:
+    std::string model = "RADIOHELM";
+    bool qualityCheck = false;
+    std::string fileText;
+
+    std::string text(std::string_view c) const override
+    {
+        if (c == "DATEINAMEN")
+            return fileText;
+        if (c == "MASHLAT" || c == "MASHLON")
+            return "499";
+        return {};
+    }
+    bool checked(std::string_view c) const override
+    {
+        return c == model || (qualityCheck && c == "CHECKQUALITAET");
+    }
+    CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
+};
+
+// Messages left empty, the job of n points in the engine, and the run's
+// files in the host: the protocol in protocolFolder (a folder or a name
+// prefix), the NTv2 file ntv2File.
+inline void prepare(CalcEngine& e, JobHost& h, const std::string& protocolFolder,
+                    const std::string& ntv2File, uint32_t n = 10000)
+{
+    e.aTexte.assign(201, "");
+    h.files.protocolFolder = protocolFolder;
+    fill(e, n);
+    h.fileText = ntv2File;
+    h.files.ntv2 = ntv2File;
+}
+
+// The output folder named by the first argument, else the system's temp
+// folder; empty, after a message, when it is not a folder.
+inline std::filesystem::path outputFolder(int argc, char** argv, const char* program)
+{
+    const std::filesystem::path folder =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec))
+        return folder;
+    std::fprintf(stderr, "%s: the output folder %s does not exist\n", program, folder.c_str());
+    return {};
 }
 
 } // namespace benchjob

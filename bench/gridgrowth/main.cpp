@@ -9,7 +9,6 @@
 // count, and the forced-values time against the grid-wide one.
 //
 // Usage: bench_gridgrowth [output folder [largest point count [runs]]]
-#include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "engine/calcengine.h"
 #include "platform/terrakit/terrakit.h"
@@ -24,28 +23,12 @@
 
 namespace {
 
-class Host : public QuietHost {
-public:
-    std::string model = "RADIOHELM";
-    std::string file;
-    std::string text(std::string_view c) const override
-    {
-        if (c == "DATEINAMEN")
-            return file;
-        if (c == "MASHLAT" || c == "MASHLON")
-            return "499";
-        return {};
-    }
-    bool checked(std::string_view c) const override { return c == model; }
-    CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
-};
-
-double runOnce(CalcEngine& e, Host& h, const std::string& model)
+double runOnce(CalcEngine& e, benchjob::JobHost& h, const std::string& model)
 {
     h.model = model;
     e.computeThreads = 1;
     e.usePointIndex = true;
-    std::filesystem::remove(h.file);
+    std::filesystem::remove(h.fileText);
     const auto t0 = std::chrono::steady_clock::now();
     e.NTV2BERECHNEN();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -55,14 +38,9 @@ double runOnce(CalcEngine& e, Host& h, const std::string& model)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "bench_gridgrowth: the output folder %s does not exist\n",
-                     folder.c_str());
+    const std::filesystem::path folder = benchjob::outputFolder(argc, argv, "bench_gridgrowth");
+    if (folder.empty())
         return 2;
-    }
     const long largest = argc > 2 ? std::atol(argv[2]) : 1000000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
     terrakit::setdllinit();
@@ -72,13 +50,10 @@ int main(int argc, char** argv)
                 "growth", "forced/gw");
     double firstWide = 0.0, firstForced = 0.0;
     for (long n = 10000; n <= largest; n *= 10) {
-        Host host;
+        benchjob::JobHost host;
         CalcEngine engine(host);
-        engine.aTexte.assign(201, "");
-        host.files.protocolFolder = (folder / "lsx_growth_").string();
-        benchjob::fill(engine, static_cast<uint32_t>(n));
-        host.file = (folder / "lsx_bench_gridgrowth.gsa").string();
-        host.files.ntv2 = host.file;
+        benchjob::prepare(engine, host, (folder / "lsx_growth_").string(),
+                          (folder / "lsx_bench_gridgrowth.gsa").string(), static_cast<uint32_t>(n));
         double wide = 1e300, forced = 1e300;
         for (int r = 0; r < runs; ++r) {
             wide = std::min(wide, runOnce(engine, host, "RADIOHELM"));
@@ -91,7 +66,7 @@ int main(int argc, char** argv)
         std::printf("%10ld %12.3f %11.2fx %12.3f %11.2fx %9.2fx\n", n, wide, wide / firstWide,
                     forced, forced / firstForced, forced / wide);
         std::fflush(stdout);
-        std::filesystem::remove(host.file);
+        std::filesystem::remove(host.fileText);
         std::filesystem::remove(host.files.protocolFolder + "protocol_lsx.log");
     }
     return 0;

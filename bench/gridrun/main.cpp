@@ -30,7 +30,6 @@
 //   model: RADIOHELM, RADIOPOLY or RADIOZWANG (default all three)
 //   cores: only the all-cores run (for profiling); its file is kept as
 //     lsx_bench_gridrun_<model>.gsa in the output folder
-#include "testing/quiethost.h"
 #include "bench/common/syntheticjob.h"
 #include "engine/calcengine.h"
 #include "platform/terrakit/terrakit.h"
@@ -48,33 +47,20 @@
 
 namespace {
 
-// A host that answers from fixed form values and can stop the run after a
-// number of nodes (one event-pump call per node when the engine pumps after
-// every node).
-class BenchHost : public QuietHost {
+// The job's form, stopping the run after a number of nodes (one event-pump
+// call per node when the engine pumps after every node).
+class BenchHost : public benchjob::JobHost {
 public:
-    std::string model = "RADIOHELM";
-    std::string fileText;
     long stopAfter = -1;
     long pumps = 0;
     CalcEngine* engine = nullptr;
 
-    std::string text(std::string_view c) const override
-    {
-        if (c == "DATEINAMEN")
-            return fileText;
-        if (c == "MASHLAT" || c == "MASHLON")
-            return "499";
-        return {};
-    }
-    bool checked(std::string_view c) const override { return c == model || c == "CHECKQUALITAET"; }
     void VOEVENTLOOP() override
     {
         ++pumps;
         if (stopAfter >= 0 && pumps > stopAfter)
             engine->lAbbruch = true;
     }
-    CalcTime now() const override { return {2026, 1, 1, 0, 0, 0}; }
 };
 
 using benchjob::kMeshes;
@@ -82,7 +68,7 @@ constexpr long kPlainA = 1000; // nodes of the two timed plain runs
 constexpr long kPlainB = 5000;
 constexpr int kRepetitions = 3; // every time is the best of so many runs
 
-std::string lies(const std::string& name)
+std::string readWhole(const std::string& name)
 {
     std::string s;
     if (std::FILE* f = std::fopen(name.c_str(), "rb")) {
@@ -128,14 +114,9 @@ void better(std::pair<double, long>& best, const std::pair<double, long>& fresh)
 
 int main(int argc, char** argv)
 {
-    const std::filesystem::path folder =
-        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
-    std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "bench_gridrun: the output folder %s does not exist\n",
-                     folder.c_str());
+    const std::filesystem::path folder = benchjob::outputFolder(argc, argv, "bench_gridrun");
+    if (folder.empty())
         return 2;
-    }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         std::fprintf(stderr, "bench_gridrun: the output folder %s is not writable\n",
                      folder.c_str());
@@ -143,14 +124,12 @@ int main(int argc, char** argv)
     }
     terrakit::setdllinit();
     BenchHost host;
+    host.qualityCheck = true;
     CalcEngine engine(host);
     host.engine = &engine;
-    engine.aTexte.assign(201, "");
-    host.files.protocolFolder =
-        (folder / "lsx_bench_").string(); // protocol goes to a throw-away name
-    benchjob::fill(engine);
-    host.fileText = (folder / "lsx_bench_gridrun.gsa").string();
-    host.files.ntv2 = host.fileText;
+    // The protocol goes to a throw-away name.
+    benchjob::prepare(engine, host, (folder / "lsx_bench_").string(),
+                      (folder / "lsx_bench_gridrun.gsa").string());
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
 
     std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", cores);
@@ -163,6 +142,7 @@ int main(int argc, char** argv)
             const auto allOfThem = onlyOnce(engine, host, cores, true, -1);
             // The file stays, under the model's name, for a comparison.
             const std::filesystem::path kept = folder / ("lsx_bench_gridrun_" + m + ".gsa");
+            std::error_code ec;
             std::filesystem::rename(host.fileText, kept, ec);
             std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s, file %s\n", m.c_str(), cores,
                         allOfThem.first, allOfThem.second / allOfThem.first,
@@ -175,14 +155,14 @@ int main(int argc, char** argv)
         bool same = true;
         for (int w = 0; w < kRepetitions; ++w) {
             better(one, onlyOnce(engine, host, 1, true, -1));
-            const std::string firstFile = lies(host.fileText);
+            const std::string firstFile = readWhole(host.fileText);
             if (firstFile.empty()) {
                 std::fprintf(stderr, "bench_gridrun: the grid run wrote no file %s\n",
                              host.fileText.c_str());
                 return 1;
             }
             better(allOfThem, onlyOnce(engine, host, cores, true, -1));
-            same = same && !firstFile.empty() && lies(host.fileText) == firstFile;
+            same = same && !firstFile.empty() && readWhole(host.fileText) == firstFile;
             better(plainA, onlyOnce(engine, host, 1, false, kPlainA));
             better(plainB, onlyOnce(engine, host, 1, false, kPlainB));
         }

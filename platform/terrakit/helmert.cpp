@@ -24,9 +24,12 @@
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
 
-#include <Eigen/Cholesky>
 #include <Eigen/Core>
 #include <Eigen/Geometry>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace terrakit {
 namespace detail {
@@ -39,7 +42,7 @@ using Mat7 = Eigen::Matrix<double, 7, 7>;
 
 // An update is converged when it moves no point by more than this [m].
 constexpr double kConvergence = 1e-7;
-// Smallest accepted ratio of the smallest to the largest LDLT pivot of the
+// Smallest accepted ratio of the smallest to the largest LDL^T pivot of the
 // scaled normal equations; below it the points do not fix all parameters.
 constexpr double kRankRatio = 1e-12;
 
@@ -48,6 +51,94 @@ inline Vec3 point(const double* block, uint32_t i)
     return Vec3(block[3 * std::size_t(i)], block[3 * std::size_t(i) + 1],
                 block[3 * std::size_t(i) + 2]);
 }
+
+// N = P^T L D L^T P for a symmetric 7x7 matrix: L unit lower triangular,
+// D diagonal, P the row and column exchanges of diagonal pivoting (step k
+// takes the largest of the diagonal entries not yet used). Written out for
+// the fixed size: the general solver's set-up would cost more than the
+// factorisation itself.
+class Ldlt7 {
+public:
+    explicit Ldlt7(const Mat7& n)
+    {
+        for (int i = 0; i < 7; ++i)
+            for (int j = 0; j < 7; ++j)
+                a_[i][j] = n(i, j);
+        for (int k = 0; k < 7; ++k) {
+            // Pivot: the largest remaining diagonal entry, the first of
+            // equal ones. The entries beyond k are still the matrix's own
+            // (this is the left-looking form: column k is finished at step
+            // k only).
+            int p = k;
+            for (int j = k + 1; j < 7; ++j)
+                if (std::fabs(a_[j][j]) > std::fabs(a_[p][p]))
+                    p = j;
+            swap_[k] = p;
+            if (p != k) {
+                for (int j = 0; j < 7; ++j)
+                    std::swap(a_[k][j], a_[p][j]);
+                for (int i = 0; i < 7; ++i)
+                    std::swap(a_[i][k], a_[i][p]);
+            }
+            double dl[7];
+            for (int q = 0; q < k; ++q)
+                dl[q] = d_[q] * a_[k][q];
+            double akk = a_[k][k];
+            for (int q = 0; q < k; ++q)
+                akk -= a_[k][q] * dl[q];
+            d_[k] = akk;
+            for (int i = k + 1; i < 7; ++i) {
+                double aik = a_[i][k];
+                for (int q = 0; q < k; ++q)
+                    aik -= a_[i][q] * dl[q];
+                a_[i][k] = akk != 0.0 ? aik / akk : aik;
+            }
+        }
+    }
+
+    // Every pivot is finite and none is smaller in size than ratio times
+    // the largest.
+    bool fullRank(double ratio) const
+    {
+        double smallest = std::fabs(d_[0]), largest = smallest;
+        for (double v : d_) {
+            if (!std::isfinite(v))
+                return false;
+            smallest = std::min(smallest, std::fabs(v));
+            largest = std::max(largest, std::fabs(v));
+        }
+        return smallest > ratio * largest;
+    }
+
+    // x with N x = g (for a matrix of full rank).
+    Vec7 solve(const Vec7& g) const
+    {
+        double x[7];
+        for (int i = 0; i < 7; ++i)
+            x[i] = g(i);
+        for (int k = 0; k < 7; ++k)
+            std::swap(x[k], x[swap_[k]]);
+        for (int i = 1; i < 7; ++i)
+            for (int q = 0; q < i; ++q)
+                x[i] -= a_[i][q] * x[q];
+        for (int i = 0; i < 7; ++i)
+            x[i] /= d_[i];
+        for (int i = 5; i >= 0; --i)
+            for (int q = i + 1; q < 7; ++q)
+                x[i] -= a_[q][i] * x[q];
+        for (int k = 6; k >= 0; --k)
+            std::swap(x[k], x[swap_[k]]);
+        Vec7 out;
+        for (int i = 0; i < 7; ++i)
+            out(i) = x[i];
+        return out;
+    }
+
+private:
+    double a_[7][7]; // L below the diagonal
+    double d_[7] = {};
+    int swap_[7] = {}; // step k exchanged rows and columns k and swap_[k]
+};
 
 } // namespace
 
@@ -71,16 +162,6 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     cs /= double(m);
     ct /= double(m);
 
-    double sumR2 = 0.0, maxR = 0.0;
-    for (uint32_t k = 0; k < m; ++k) {
-        const double r2 = (point(source, index(k)) - cs).squaredNorm();
-        sumR2 += r2;
-        maxR = std::max(maxR, std::sqrt(r2));
-    }
-    const double scale = std::sqrt(sumR2 / double(m));
-    if (!(scale > 0.0))
-        return fail(Msg::RankDeficient);
-
     // The first step: the normal equations at zero from sums over the
     // points. With J = [I, -k [x]x, x / L] (k = 1 / L) they read
     //   N = [[m I, -k [Sx]x, Sx / L], [k [Sx]x, k^2 (tr(Sxx) I - Sxx), 0],
@@ -88,18 +169,26 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     // g = [S r, k S(x x r), S(x . r) / L] with r = y - x, where Sx, Sxx are
     // the sums of x and x x^T ([x]x v = x x v; the rotation and scale
     // columns are orthogonal point by point).
+    // The same loop gives L (the RMS radius) and the largest radius.
     Vec3 sx = Vec3::Zero(), gt = Vec3::Zero(), gomega = Vec3::Zero();
     Mat3 sxx = Mat3::Zero();
-    double gs = 0.0;
+    double gs = 0.0, sumR2 = 0.0, maxR2 = 0.0;
     for (uint32_t j = 0; j < m; ++j) {
         const Vec3 x = point(source, index(j)) - cs;
         const Vec3 r = (point(target, index(j)) - ct) - x;
+        const double r2 = x.squaredNorm();
+        sumR2 += r2;
+        maxR2 = std::max(maxR2, r2);
         sx += x;
         sxx.noalias() += x * x.transpose();
         gt += r;
         gomega += x.cross(r);
         gs += x.dot(r);
     }
+    const double scale = std::sqrt(sumR2 / double(m));
+    if (!(scale > 0.0))
+        return fail(Msg::RankDeficient);
+    const double maxR = std::sqrt(maxR2);
     const double k0 = 1.0 / scale;
     const double trace = sxx.trace();
     Mat3 skew;
@@ -112,10 +201,10 @@ int estimateHelmert(const double* source, const double* target, const uint32_t* 
     n.block<1, 3>(6, 0) = sx.transpose() / scale;
     n.block<3, 3>(3, 3) = k0 * k0 * (trace * Mat3::Identity() - sxx);
     n(6, 6) = trace / (scale * scale);
-    const Eigen::LDLT<Mat7> ldlt(n);
-    const Vec7 d = ldlt.vectorD().cwiseAbs();
-    if (ldlt.info() != Eigen::Success || !n.allFinite() ||
-        !(d.minCoeff() > kRankRatio * d.maxCoeff()))
+    if (!n.allFinite())
+        return fail(Msg::RankDeficient);
+    const Ldlt7 ldlt(n);
+    if (!ldlt.fullRank(kRankRatio))
         return fail(Msg::RankDeficient);
     Vec7 g;
     g << gt, k0 * gomega, gs / scale;

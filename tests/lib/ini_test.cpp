@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/common/file_size_limit.h"
 #include "tests/lib/tempfolder.h"
 
 namespace {
@@ -227,6 +228,41 @@ TEST_F(IniFile, FailedWritesLeaveEverythingAsItWas)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
               ::geteuid() != 0 ? 2 : 1)
         << "no temporary file is left behind";
+}
+
+// Several keys in one replacement give the file that key-by-key writes
+// give, and they change together or not at all.
+TEST_F(IniFile, SeveralKeysAreWrittenInOneReplacement)
+{
+    const std::string before = kCopyright + "\r\n[Config]\r\nSprache=ger\r\n\r\n[B]\r\ny=2\r\n";
+    const lsx::IniValues values = {{"Farben", "001"},
+                                   {"sprache ", "eng"}, // an existing key in another spelling
+                                   {"Tooltip", "line\r\nend"},
+                                   {"Farben", "002"}}; // a later value of a key wins
+    dir.write("one.ini", before);
+    dir.write("each.ini", before);
+    ASSERT_TRUE(lsx::writeIniValues("Config", values, dir / "one.ini"));
+    for (const auto& [k, v] : values)
+        ASSERT_TRUE(WRITEINISTRING("Config", k, v, dir / "each.ini"));
+    EXPECT_EQ(dir.read("one.ini"), dir.read("each.ini"));
+    EXPECT_EQ(GETINISTRING("Config", "Farben", dir / "one.ini"), "002");
+    EXPECT_EQ(GETINISTRING("Config", "Tooltip", dir / "one.ini"), "line  end");
+    ASSERT_TRUE(lsx::writeIniValues("New", {{"a", "1"}, {"b", "2"}}, dir / "fresh.ini"));
+    EXPECT_EQ(dir.read("fresh.ini"), "[New]\r\na=1\r\nb=2\r\n");
+
+    // One name that cannot be written refuses them all.
+    EXPECT_FALSE(lsx::writeIniValues("Config", {{"Sprache", "x"}, {"a=b", "y"}}, dir / "one.ini"));
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "one.ini"), "eng");
+
+    // A full disk: all old values stay, none of the new ones arrives.
+    const std::string written = dir.read("one.ini");
+    {
+        lsxtest::FileSizeLimit full(written.size() + 10);
+        ASSERT_TRUE(full.active());
+        EXPECT_FALSE(lsx::writeIniValues(
+            "Config", {{"Sprache", "fra"}, {"Long", std::string(200, 'x')}}, dir / "one.ini"));
+    }
+    EXPECT_EQ(dir.read("one.ini"), written);
 }
 
 TEST_F(IniFile, ReadsSeeEveryWrite)

@@ -61,3 +61,30 @@ TEST(Text, EndsWithIgnoringCase)
 }
 
 } // namespace
+
+TEST(Text, ControlCharactersAreRemovedAndNothingElse)
+{
+    using namespace std::string_literals;
+    struct Row {
+        std::string text, clean;
+    };
+    const Row rows[] = {
+        {"desc\r\nParaBezZ INJECTED", "descParaBezZ INJECTED"},
+        {"a\tb\x01\x1F\x7F"s + "c\0d"s, "abcd"},
+        {"\xC2\x85next line \xC2\x9F", "next line "}, // C1: NEL and the last C1 control
+        {"a\xE2\x80\xA8"
+         "b\xE2\x80\xA9",
+         "ab"}, // line and paragraph separators
+        // What only looks alike stays: the no-break space, U+00A0, U+2027,
+        // U+202A, umlauts and bytes that are not UTF-8.
+        {"\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA M\xC3\xBCnchen \xFC\x85",
+         "\xC2\xA0\xE2\x80\xA7\xE2\x80\xAA M\xC3\xBCnchen \xFC\x85"},
+        {"", ""},
+        {"\xC2", "\xC2"}, // a cut sequence at the end
+        {"\xE2\x80", "\xE2\x80"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.text);
+        EXPECT_EQ(lsx::withoutControlCharacters(r.text), r.clean);
+    }
+}

@@ -14,7 +14,7 @@ const std::string kLangDir = std::string(LSX_TEST_DATA_DIR) + "/app/lang/";
 
 // English (UTF-8) and German (Windows-1252) test files; German texts are
 // converted from code page 1252.
-SprachTabelle testTable()
+LanguageTable testTable()
 {
     return {
         {"ger", 1, kLangDir + "lsx_ger.lng", "Deutsch", 1252, false},
@@ -24,7 +24,7 @@ SprachTabelle testTable()
 
 TEST(LanguageTable, Queries)
 {
-    const SprachTabelle table = testTable();
+    const LanguageTable table = testTable();
     EXPECT_TRUE(ISSPRACHE(table, "eng"));
     EXPECT_FALSE(ISSPRACHE(table, "ENG"));
     EXPECT_FALSE(ISSPRACHE(table, ""));
@@ -39,15 +39,15 @@ TEST(LanguageTable, Queries)
 // without an English file to the first installed language.
 TEST(LanguageTable, DefaultLanguageFallsBackFromUserToSystemToEnglish)
 {
-    const auto row = [](const char* code) { return SprachZeile{code, 2, code, code, 0, false}; };
-    const SprachTabelle gerEng = {row("ger"), row("eng")};
-    const SprachTabelle withBos = {row("ger"), row("eng"), row("bos")};
-    const SprachTabelle noEnglish = {row("fra"), row("ger")};
+    const auto row = [](const char* code) { return LanguageRow{code, 2, code, code, 0, false}; };
+    const LanguageTable gerEng = {row("ger"), row("eng")};
+    const LanguageTable withBos = {row("ger"), row("eng"), row("bos")};
+    const LanguageTable noEnglish = {row("fra"), row("ger")};
     constexpr std::uint16_t kNone = 0x400, kGerman = 0x407, kEnglish = 0x409, kFrench = 0x40C,
                             kCroatian = 0x41A, kSwissGerman = 0x807;
     struct Case {
         const char* name;
-        const SprachTabelle& table;
+        const LanguageTable& table;
         std::uint16_t user, system;
         const char* expected;
     };
@@ -144,7 +144,7 @@ TEST(LanguageControl, CaptionsAndDescriptions)
 TEST(LanguageMenu, OneEntryPerRow)
 {
     const std::vector<std::string> rows = {"PROGRAMM",   "PROSPRACHE", "",
-                                           "PROBEENDEN", "NURBESCHR",  "FEHLT"};
+                                           "PROBEENDEN", "DESCONLY",   "ABSENT"};
     const auto entries = GETSPRACHFILEMENUE(testTable(), "ger", "TESTWIN", rows);
     const std::vector<std::vector<std::string>> expected = {
         {"&Programm", "Program commands"}, // description from English
@@ -162,7 +162,7 @@ TEST(LanguageMenu, OneEntryPerRow)
 
 TEST(LanguageText, CodePageZeroPassesBytesThrough)
 {
-    SprachTabelle table = testTable();
+    LanguageTable table = testTable();
     table[0].codepage = 0;
     EXPECT_EQ(GETSPRACHFILETEXT(table, "ger", "TESTWIN")[1], "Gr\xf6\xdf"
                                                              "e \xe4\xf6\xfc");
@@ -170,7 +170,7 @@ TEST(LanguageText, CodePageZeroPassesBytesThrough)
 
 TEST(LanguageGlobals, CurrentLanguageComesFromTheGlobals)
 {
-    const SprachTabelle savedTable = gaSprachen;
+    const LanguageTable savedTable = gaSprachen;
     const std::string savedLanguage = gcSprache;
     gaSprachen = testTable();
     gcSprache = "ger";

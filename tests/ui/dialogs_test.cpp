@@ -9,6 +9,11 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QListView>
+#include <QStringListModel>
+#include <QTreeView>
 #include <QFontDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -246,6 +251,41 @@ TEST(OpenSaveDialog, NameFieldStartsEmptyOrWithTheProposedName)
     }
 }
 
+TEST(OpenSaveDialog, ColumnsAreNotCut)
+{
+    TempFolder folder;
+    folder.write("a rather long file name of a grid.gsa", std::string(123456, 'x'));
+    OPENSAVEDIALOG dialog(nullptr, folder / "*.gsa", false);
+    dialog.SETFILTER({"*.gsa"}, {"NTv2 ASCII files"});
+    auto* view = dialog.findChild<QTreeView*>("treeView");
+    ASSERT_TRUE(view);
+    view->header()->resizeSection(0, 3000); // as an earlier dialog may leave it
+    const auto fits = [view] {
+        QHeaderView* header = view->header();
+        if (view->model()->rowCount(view->rootIndex()) == 0)
+            return false;
+        for (int c = 1; c < header->count(); ++c)
+            if (header->sectionSize(c) <
+                static_cast<QAbstractItemView*>(view)->sizeHintForColumn(c))
+                return false;
+        return header->length() <= view->viewport()->width();
+    };
+    bool fitted = false;
+    QElapsedTimer clock;
+    clock.start();
+    ModalScript script({[&](QWidget* modal) {
+                            if (!qobject_cast<QFileDialog*>(modal))
+                                return false;
+                            fitted = fits();
+                            return fitted || clock.elapsed() > 5000;
+                        },
+                        cancelDialog()});
+    EXPECT_FALSE(dialog.SHOW());
+    EXPECT_TRUE(fitted);
+    // The next dialog gets the widths it had before.
+    EXPECT_EQ(view->header()->sectionSize(0), 3000);
+}
+
 TEST(OpenSaveDialog, SavingIntoAMissingFolderIsRefusedNamingIt)
 {
     TempFolder folder;
@@ -438,8 +478,22 @@ TEST(FontDialog, SizeOutsideTheLimitIsRefusedWithAMessage)
         box->accept();
         return true;
     };
-    ModalScript script({pick(30), readBox, pick(3), readBox, pick(22)});
+    // The size list offers only sizes inside the limit.
+    QStringList offered;
+    const ModalScript::Step readSizes = [&offered](QWidget* modal) {
+        if (!qobject_cast<QFontDialog*>(modal))
+            return false;
+        for (QListView* list : modal->findChildren<QListView*>())
+            if (auto* model = qobject_cast<QStringListModel*>(list->model()))
+                if (!model->stringList().isEmpty() && model->stringList().front().toInt() > 0)
+                    offered = model->stringList();
+        return true;
+    };
+    ModalScript script({readSizes, pick(30), readBox, pick(3), readBox, pick(22)});
     ASSERT_TRUE(d.SHOW());
+    EXPECT_TRUE(offered.contains("8") && offered.contains("22")) << offered.join(' ').toStdString();
+    for (const QString& size : offered)
+        EXPECT_TRUE(size.toInt() >= 4 && size.toInt() <= 22) << size.toStdString();
     ASSERT_EQ(said.size(), 2u);
     EXPECT_TRUE(said[0].contains("4") && said[0].contains("22")) << said[0].toStdString();
     EXPECT_EQ(d.HEIGHT(), -29); // 22 points at 96 dots per inch, not a size turned into another
@@ -490,7 +544,7 @@ TEST(DataListView2, ColumnWidths)
 {
     Server server;
     server.fields = {
-        DataFieldSpec{"NUMMER", 6, 'N'},         // caption 60 > 36: 75
+        DataFieldSpec{"NUMBER", 6, 'N'},         // caption 60 > 36: 75
         DataFieldSpec{"NR", 6, 'N'},             // 36 + 20: 56
         DataFieldSpec{"name of point", 10, 'C'}, // (200 + 900 + 60) x 10 / 172 = 67; caption 130
         DataFieldSpec{"ID", 10, 'C'},            // 67 + 20: 87

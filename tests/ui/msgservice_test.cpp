@@ -244,7 +244,7 @@ protected:
     FakeUi ui;
 
 private:
-    SprachTabelle savedTable_;
+    LanguageTable savedTable_;
     std::string savedLanguage_;
 };
 

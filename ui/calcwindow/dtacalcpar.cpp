@@ -6,6 +6,7 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
+#include "ui/maker.h"
 #include "ui/readablecolours.h"
 
 #include <QAbstractButton>
@@ -227,7 +228,7 @@ DTACALCPAR& DTACALCPAR::FARBENNEU()
                                               QColor(212, 208, 200), Qt::white};
             return defaults[i - 1];
         }
-        return QColor(c->rot, c->gruen, c->blau);
+        return QColor(c->red, c->green, c->blue);
     };
     const auto paint = [](QWidget* w, QPalette::ColorRole role, const QColor& c) {
         QPalette p = w->palette();
@@ -295,7 +296,7 @@ void DTACALCPAR::PAINT()
         return;
     const auto colour = [](int i) {
         const auto& c = gaFarben[static_cast<std::size_t>(i - 1)];
-        return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+        return c ? QColor(c->red, c->green, c->blue) : QColor(212, 208, 200);
     };
     OGRAPHICS_->SETBACKGROUNDCOLOR(colour(4));
     OGRAPHICS_->SETGRADIENTCOLOR(gaFarben[4] ? colour(5) : QColor(Qt::white));
@@ -587,20 +588,18 @@ DTACALCPAR& DTACALCPAR::help(const char* topic)
 
 DTACALCPAR& DTACALCPAR::page(std::string (*address)(const std::string& language))
 {
-    services_.openUrlOrSay(address(gcSprache));
+    maker::open(services_, address(gcSprache), maker::kWebKey);
     return *this;
 }
 
 std::string DTACALCPAR::productPage(const std::string& language)
 {
-    return std::string("https://www.varnholtsoft.de/") +
-           (language == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
+    return maker::page(language == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
 }
 
 std::string DTACALCPAR::companionPage(const std::string& language)
 {
-    return std::string("https://www.varnholtsoft.de/") +
-           (language == "ger" ? "meshhone_d.html" : "meshhone_e.html");
+    return maker::page(language == "ger" ? "meshhone_d.html" : "meshhone_e.html");
 }
 
 DTACALCPAR& DTACALCPAR::BUTINFO()

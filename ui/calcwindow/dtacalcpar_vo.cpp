@@ -3,6 +3,7 @@
 #include "ui/calcwindow/pathfield.h"
 
 #include "appkit/resources.h"
+#include "lib/text.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
 #include "platform/fw/fw_dc.h"
@@ -19,16 +20,29 @@ using namespace calcform;
 
 namespace {
 
-// What the user may type into an edit: at most `limit` characters (0: any
-// number), letters turned into capitals, or digits only. Texts set by the
-// program pass unchecked.
+// The text without control characters: an editable field holds one line.
+QString oneLine(const QString& text)
+{
+    const std::string utf8 = text.toStdString();
+    const std::string clean = lsx::withoutControlCharacters(utf8);
+    return clean.size() == utf8.size() ? text : QString::fromStdString(clean);
+}
+
+// What the user may type or paste into an editable field: line ends and
+// other control characters are dropped, then at most `limit` characters (0:
+// any number), letters turned into capitals, or digits only.
 class TypingRule : public QValidator {
 public:
     TypingRule(QObject* parent, int limit, bool upper, bool digits)
         : QValidator(parent), limit_(limit), upper_(upper), digits_(digits)
     {}
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
+        const QString clean = oneLine(input);
+        if (clean.size() != input.size()) {
+            pos = static_cast<int>(oneLine(input.left(pos)).size());
+            input = clean;
+        }
         if (upper_)
             input = input.toUpper();
         if (digits_)
@@ -133,7 +147,7 @@ void DTACALCPAR_VO::build()
             if (s == Style::E)
                 e->setFrame(true),
                     e->setStyleSheet(QStringLiteral("QLineEdit{border:1px solid black;}"));
-            if (spec.textLimit > 0 || s == Style::EU || s == Style::ED)
+            if (!e->isReadOnly())
                 e->setValidator(new TypingRule(e, spec.textLimit, s == Style::EU, s == Style::ED));
             w = e;
             break;
@@ -248,6 +262,11 @@ void DTACALCPAR_VO::setHyperLabel(std::string_view name, const HyperLabel& label
     }
 }
 
+void DTACALCPAR_VO::setEditText(QLineEdit* edit, const QString& text)
+{
+    edit->setText(edit->isReadOnly() ? text : oneLine(text));
+}
+
 QVariant DTACALCPAR_VO::FIELDGET(std::string_view name) const
 {
     QWidget* w = control(name);
@@ -264,7 +283,7 @@ QVariant DTACALCPAR_VO::FIELDPUT(std::string_view name, const QVariant& value)
 {
     QWidget* w = control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w))
-        e->setText(value.toString());
+        setEditText(e, value.toString());
     else if (auto* c = qobject_cast<QComboBox*>(w))
         c->setCurrentIndex(c->findData(value));
     else if (auto* b = qobject_cast<QCheckBox*>(w))

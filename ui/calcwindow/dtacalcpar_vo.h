@@ -11,7 +11,10 @@
 //
 // Typing limits: the text limits, the capital letters of the system and
 // grid names and the digits-only skip count restrict what the user types;
-// setting a text from the program is never cut.
+// setting a text from the program is never cut. An editable field holds one
+// line: line ends and other control characters are dropped from what is
+// typed, pasted or set (setEditText); a read-only field shows a file's name
+// as it is.
 #pragma once
 
 #include "graphics/windows/gdatawindow.h"
@@ -60,6 +63,10 @@ public:
     QVariant FIELDGET(std::string_view name) const;
     // Sets it; returns the value given.
     QVariant FIELDPUT(std::string_view name, const QVariant& value);
+
+    // Sets an edit's text; an editable field takes it without control
+    // characters.
+    static void setEditText(QLineEdit* edit, const QString& text);
 
     // The fonts 1..6 of the table.
     static QFont formFont(int number);

@@ -143,11 +143,13 @@ void FileChoice::editFile(const std::string& file)
 
 void FileChoice::editProtocol()
 {
-    if (!glProtoGeschrieben) {
+    // Nothing is opened that holds no protocol: the file may be gone, or
+    // the protocol folder changed since it was written.
+    const std::string p = gcPfadProto + "protocol_lsx.log";
+    if (!glProtoGeschrieben || !lsx::isFile(p)) {
         form_.MELDUNGFEHLER(msg(kMsgProtocolEmpty));
         return;
     }
-    const std::string p = gcPfadProto + "protocol_lsx.log";
     const std::string editor = GETINISTRING("Config", "TextEditor", programIniFile());
     if (startEditor(services_, editor, p) || startFallback(services_, p) ||
         startDefault(services_, p))

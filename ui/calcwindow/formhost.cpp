@@ -54,7 +54,7 @@ void FormHost::setText(std::string_view name, const std::string& value)
 {
     QWidget* w = form_.control(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        e->setText(QString::fromStdString(value));
+        DTACALCPAR_VO::setEditText(e, QString::fromStdString(value));
         e->setCursorPosition(0);
     } else if (auto* l = qobject_cast<QLabel*>(w)) {
         l->setText(QString::fromStdString(value));

@@ -307,10 +307,9 @@ void FormSettings::readIni()
 
 void FormSettings::writeIni()
 {
-    bool ok = true;
-    for (const auto& [k, v] : pairs())
-        ok = WRITEINISTRING("ProgrammFen", k, v, programIniFile()) && ok;
-    if (!ok)
+    // One replacement of the file: a failure or a kill leaves the old
+    // section whole.
+    if (!lsx::writeIniValues("ProgrammFen", pairs(), programIniFile()))
         form_.MELDUNGFEHLER(programIniFile() + ": " + msg(kMsgCannotCreateOrOpen));
 }
 

@@ -2,6 +2,7 @@
 
 #include "lib/numbers.h"
 #include "lib/text.h"
+#include "ui/maker.h"
 
 namespace {
 
@@ -111,8 +112,8 @@ std::string kmlGridText(const KmlGrid& g)
     line(std::string("<kml xmlns=\"") + kNamespace + "\">");
     line(" <Folder>");
     line(std::string("  <name>") +
-         (g.german ? "Mit Varnholtsoft Lattisculpt erzeugte KML-Datei"
-                   : "With Varnholtsoft Lattisculpt generated KML file") +
+         (g.german ? std::string("Mit ") + maker::kName + " Lattisculpt erzeugte KML-Datei"
+                   : std::string("With ") + maker::kName + " Lattisculpt generated KML file") +
          "</name>");
     line("  <Style id=\"VS_PolyStyle\">");
     line("   <LineStyle>");
@@ -185,7 +186,7 @@ std::string kmlTestText(double lon, double lat)
     line(" <Folder>");
     line("  <name>Lattisculpt.kml</name>");
     line("  <Placemark>");
-    line("   <name>Varnholtsoft</name>");
+    line(std::string("   <name>") + maker::kName + "</name>");
     line("   <Point>    <coordinates>" + FORMNUM(lon, 20, 8) + "," + FORMNUM(lat, 20, 8) +
          ",0.0</coordinates>");
     line("   </Point>");

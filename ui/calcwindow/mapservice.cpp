@@ -11,6 +11,8 @@
 #include "ui/calcwindow/launcher.h"
 #include "ui/calcwindow/settingspairs.h"
 
+#include <cstring>
+
 using lsx::isBlank;
 
 MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
@@ -79,10 +81,8 @@ bool MapService::showGrid()
     g.ellipsoidName = form_.selectedText("COMELLQ");
     const std::string file = gcPfadProto + "lattisculpt.kml";
     // Written whole or not at all: the viewer never gets a broken file.
-    if (!lsx::replaceFileContents(file, kmlGridText(g))) {
-        form_.MELDUNGFEHLER(msg(kMsgKmlFailed));
+    if (!writeKml(file, kmlGridText(g)))
         return true;
-    }
     if (!startViewer(file))
         form_.MELDUNGFEHLER(msg(kMsgViewerFailed));
     return true;
@@ -92,12 +92,18 @@ void MapService::showTest()
 {
     // One file name for the test and the grid (the test replaces the grid's).
     const std::string file = gcPfadProto + "lattisculpt.kml";
-    if (!lsx::replaceFileContents(file, kmlTestText(8.68333333, 50.11666667))) {
-        form_.MELDUNGFEHLER(msg(kMsgKmlFailed) + ": " + file);
+    if (!writeKml(file, kmlTestText(8.68333333, 50.11666667)))
         return;
-    }
     if (!startViewer(file))
         form_.MELDUNGFEHLER(msg(kMsgViewerFailed));
+}
+
+bool MapService::writeKml(const std::string& file, const std::string& text)
+{
+    const int error = lsx::replaceFileContentsError(file, text);
+    if (error != 0)
+        form_.MELDUNGFEHLER(engine_.MSG(kMsgCannotWrite, {file, std::strerror(error)}));
+    return error == 0;
 }
 
 bool MapService::startViewer(const std::string& file)

@@ -44,6 +44,9 @@ public:
 
 private:
     const std::string& msg(int n) const { return engine_.MSG(n); }
+    // Writes the KML file whole; a failure is said with the file and the
+    // system's reason.
+    bool writeKml(const std::string& file, const std::string& text);
 
     CalcForm& form_;
     CalcEngine& engine_;

@@ -78,11 +78,13 @@ std::string axesValue(double a, double b)
 std::string vlxText(const SettingsPairs& pairs)
 {
     std::string out = std::string(kVlxHeader) + "\r\n";
+    // One line per pair: a line end or another control character inside a
+    // value (a file name may hold one) would start a line of its own.
     for (const auto& [k, v] : pairs) {
-        std::string key = k;
+        std::string key = lsx::withoutControlCharacters(k);
         if (key.size() < 20)
             key.append(20 - key.size(), ' ');
-        out += key + v + "\r\n";
+        out += key + lsx::withoutControlCharacters(v) + "\r\n";
     }
     return out;
 }

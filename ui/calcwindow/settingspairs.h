@@ -3,7 +3,8 @@
 //
 // A configuration file: the header line "Lattisculpt VLX", then one pair a
 // line, the key left-aligned in characters 1 to 20 (padded with blanks),
-// the value from character 21 on exactly as held; every line ends in CR LF.
+// the value from character 21 on as held, without control characters (line
+// ends among them); every line ends in CR LF.
 #pragma once
 
 #include <array>
@@ -62,7 +63,8 @@ std::string fixedNumber(double value, int width, int decimals, char pad);
 // each, 7 decimals, zero-padded).
 std::string axesValue(double a, double b);
 
-// The configuration file's bytes for this list.
+// The configuration file's bytes for this list: one line per pair, the
+// control characters of keys and values left out.
 std::string vlxText(const SettingsPairs& pairs);
 // The list a configuration file holds; nothing when its first line is not
 // the header. Lines may end in CR LF or LF; a UTF-8 byte-order mark is

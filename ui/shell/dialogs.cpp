@@ -10,6 +10,7 @@
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/calcwindow/launcher.h"
+#include "ui/maker.h"
 #include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
@@ -94,9 +95,9 @@ std::string whyFolderRefusesFiles(const std::string& folder)
     return {};
 }
 
-QColor toQColor(const std::optional<LsxFarbe>& c)
+QColor toQColor(const std::optional<WindowColour>& c)
 {
-    return c ? QColor(c->rot, c->gruen, c->blau) : QColor(212, 208, 200);
+    return c ? QColor(c->red, c->green, c->blue) : QColor(212, 208, 200);
 }
 
 // A colour field in its colour, its name in a text colour that reads on it.
@@ -255,8 +256,8 @@ void DLGSPRACHE::CHOOSEWEITER()
     const int row = list_->currentRow() + 1;
     if (row > 0 && row != nSpracheAlt_) {
         result = 1;
-        const SprachZeile& chosen = gaSprachen[static_cast<std::size_t>(row - 1)];
-        if (chosen.warnung) {
+        const LanguageRow& chosen = gaSprachen[static_cast<std::size_t>(row - 1)];
+        if (chosen.codePageWarning) {
             std::string question = text(kMsgCodePageQuestion);
             if (gaSprachen[static_cast<std::size_t>(nSpracheAlt_ - 1)].code != "eng")
                 question += "\n\n" + text(kMsgCodePageAdvice);
@@ -491,9 +492,9 @@ void DLGFARBEN::chooseColour(int i)
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
         return;
     lGeaendert = true;
-    aFarbenNeu[k] =
-        LsxFarbe{static_cast<std::uint8_t>(chosen.red()), static_cast<std::uint8_t>(chosen.green()),
-                 static_cast<std::uint8_t>(chosen.blue())};
+    aFarbenNeu[k] = WindowColour{static_cast<std::uint8_t>(chosen.red()),
+                                 static_cast<std::uint8_t>(chosen.green()),
+                                 static_cast<std::uint8_t>(chosen.blue())};
     isDefault_[k] = false;
     paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
@@ -552,8 +553,8 @@ void DLGFARBEN::FARBWEITER()
             return std::string(3 - s.size(), '0') + s;
         };
         for (const auto& c : aFarbenNeu) {
-            const LsxFarbe f = c.value_or(LsxFarbe{});
-            text += three(f.rot) + three(f.gruen) + three(f.blau);
+            const WindowColour f = c.value_or(WindowColour{});
+            text += three(f.red) + three(f.green) + three(f.blue);
         }
         gcFarben = text;
         gaFarben = aFarbenNeu;
@@ -606,7 +607,15 @@ DLGURHEBER::DLGURHEBER(QWidget* owner, UiServices& services)
     icon->setPixmap(ICOAPP_VO().pixmap(32, 32));
     controls_.push_back(icon);
     big("TEXT4", "Hinweis", units(2, 232, 198, 12), 8);
-    auto* web = button("URHEBERINTERNET", "www.example.org", units(4, 254, 64, 15));
+    // The default caption: the maker's web address, when there is one.
+    std::string site = maker::webRoot();
+    for (const char* scheme : {"https://", "http://"})
+        if (site.rfind(scheme, 0) == 0)
+            site.erase(0, std::string(scheme).size());
+    if (!site.empty() && site.back() == '/')
+        site.pop_back();
+    auto* web =
+        button("URHEBERINTERNET", site.empty() ? "Homepage" : site.c_str(), units(4, 254, 64, 15));
     web->setFont(arial(8, true, true));
     auto* mail = button("URHEBEREMAIL", "Email", units(72, 254, 60, 15));
     mail->setFont(arial(8, true, true));
@@ -675,22 +684,25 @@ std::string DLGURHEBER::information() const
 
 std::string DLGURHEBER::homePage(const std::string& language)
 {
-    return std::string("https://www.example.org/lattisculpt/") +
-           (language == "ger" ? "home.de.htm" : "home.en.htm");
+    return maker::page(language == "ger" ? "home.de.htm" : "home.en.htm");
 }
 
 std::string DLGURHEBER::mailAddress()
 {
-    return "lattisculpt@example.org";
+    return maker::mailAddress();
 }
 
 void DLGURHEBER::URHEBERINTERNET()
 {
-    if (goShell)
-        goShell->OPENURL(homePage(gcSprache));
+    const std::string page = homePage(gcSprache);
+    if (page.empty())
+        maker::open(services_, page, maker::kWebKey);
+    else if (goShell)
+        goShell->OPENURL(page);
 }
 
 void DLGURHEBER::URHEBEREMAIL()
 {
-    services_.openUrlOrSay("mailto:" + mailAddress());
+    const std::string address = mailAddress();
+    maker::open(services_, address.empty() ? address : "mailto:" + address, maker::kMailKey);
 }

@@ -95,7 +95,7 @@ public:
     // The slider released at a position.
     void HORIZONTALSLIDE(int position);
 
-    LsxFarben aFarbenNeu;
+    WindowColours aFarbenNeu;
     int nGradientNeu = 15;
     int nGradDirNeu = 7;
     bool lGeaendert = false;

@@ -2,6 +2,7 @@
 
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
+#include "engine/messages.h"
 #include "graphics/pictures/windowpicture.h"
 #include "lib/codepage.h"
 #include "lib/filedir.h"
@@ -11,6 +12,7 @@
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/calcwindow/launcher.h"
 #include "ui/dlgmsg.h"
+#include "ui/maker.h"
 #include "ui/shell/dialogs.h"
 #include "ui/statusbar2.h"
 #include "ui/uimessages.h"
@@ -34,8 +36,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kConfig = "Config";
-constexpr const char* kMakerLine = "Lattisculpt developers";
-constexpr const char* kHome = "https://www.example.org/lattisculpt/";
 
 std::string iniFile()
 {
@@ -254,7 +254,7 @@ void WINSHELL::PAINT()
     greetingPainted_ = true;
     GRAPHICS& g = *OGRAPHICS_;
     const auto& background = gaFarbenStd[3];
-    g.SETBACKGROUNDCOLOR(background ? QColor(background->rot, background->gruen, background->blau)
+    g.SETBACKGROUNDCOLOR(background ? QColor(background->red, background->green, background->blue)
                                     : QColor(153, 204, 153));
     g.SETGRADIENTCOLOR(16);
     g.PAINTSPOTCANVAS(10.0, 7);
@@ -274,7 +274,7 @@ void WINSHELL::PAINT()
     g.SETSTRINGCOLOR(15);
     g.SETSTRINGSHADOW(3, 16, 7);
     g.SETSTRINGFONT("Arial", 10.0, 30.0, 0, 0, 0.0);
-    g.PAINTSTRINGSHADOW(0, 0, kMakerLine, 6);
+    g.PAINTSTRINGSHADOW(0, 0, maker::kCompanyLine, 6);
 }
 
 void WINSHELL::RESIZE()
@@ -462,15 +462,16 @@ WINSHELL& WINSHELL::PROFILLADEN()
     gcSprache = (!language.empty() && ISSPRACHE(language)) ? language : SPRACHEZUWEISEN();
 
     // 3-6. Colours.
-    gaFarbenStd = {LsxFarbe{220, 250, 235}, LsxFarbe{255, 225, 225}, LsxFarbe{240, 225, 255},
-                   LsxFarbe{153, 204, 153}, LsxFarbe{222, 240, 222}};
+    gaFarbenStd = {WindowColour{220, 250, 235}, WindowColour{255, 225, 225},
+                   WindowColour{240, 225, 255}, WindowColour{153, 204, 153},
+                   WindowColour{222, 240, 222}};
     const std::string colours = GETINISTRING(kConfig, "Farben", ini);
     for (std::size_t k = 0; k < 5; ++k) {
         if (colours.size() > 44) {
             const std::size_t at = 9 * k;
-            gaFarben[k] = LsxFarbe{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
-                                   static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
+            gaFarben[k] = WindowColour{static_cast<std::uint8_t>(sliceNumber(colours, at, 3)),
+                                       static_cast<std::uint8_t>(sliceNumber(colours, at + 3, 3)),
+                                       static_cast<std::uint8_t>(sliceNumber(colours, at + 6, 3))};
         } else {
             gaFarben[k] = gaFarbenStd[k];
         }
@@ -510,26 +511,33 @@ WINSHELL& WINSHELL::PROFILLADEN()
 void WINSHELL::PROFILSICHERN()
 {
     const std::string ini = iniFile();
-    WRITEINISTRING(kConfig, "Farben", gcFarben, ini);
-    WRITEINISTRING(kConfig, "Gradient", digits(gnGradient, 3), ini);
-    WRITEINISTRING(kConfig, "GradDir", digits(gnGradDir, 3), ini);
+    lsx::IniValues values = {{"Farben", gcFarben},
+                             {"Gradient", digits(gnGradient, 3)},
+                             {"GradDir", digits(gnGradDir, 3)}};
     if (!isMinimized()) {
         const QPoint origin = pos();
         const QSize client = size();
-        WRITEINISTRING(kConfig, "Ansicht",
-                       digits(origin.x(), 5) + digits(origin.y(), 5) + digits(client.width(), 5) +
-                           digits(client.height(), 5),
-                       ini);
+        values.emplace_back("Ansicht", digits(origin.x(), 5) + digits(origin.y(), 5) +
+                                           digits(client.width(), 5) + digits(client.height(), 5));
     }
-    WRITEINISTRING(kConfig, "Sprache", gcSprache, ini);
-    WRITEINISTRING(kConfig, "Tooltip", flag(glTooltip), ini);
-    WRITEINISTRING(kConfig, "Begruessung", flag(glBegruessung), ini);
-    WRITEINISTRING(kConfig, "EndeNachfrage", flag(glEndeNachfrage), ini);
-    WRITEINISTRING(kConfig, "ProtoSichern", flag(glProtoSichern), ini);
-    WRITEINISTRING(kConfig, "DateiPfadP", gcPfadProto, ini);
-    WRITEINISTRING(kConfig, "DateiPfadX", gcPfadExtern, ini);
-    WRITEINISTRING(kConfig, "DateiPfadK", gcPfadKonfig, ini);
-    WRITEINISTRING(kConfig, "TextEditor", gcTextEditor, ini);
+    values.insert(values.end(), {{"Sprache", gcSprache},
+                                 {"Tooltip", flag(glTooltip)},
+                                 {"Begruessung", flag(glBegruessung)},
+                                 {"EndeNachfrage", flag(glEndeNachfrage)},
+                                 {"ProtoSichern", flag(glProtoSichern)},
+                                 {"DateiPfadP", gcPfadProto},
+                                 {"DateiPfadX", gcPfadExtern},
+                                 {"DateiPfadK", gcPfadKonfig},
+                                 {"TextEditor", gcTextEditor}});
+    // One replacement of the file: a failure or a kill leaves the old
+    // settings whole. The program is ending, so the failure is said in a
+    // box that waits for the user, in the data window's words.
+    if (lsx::writeIniValues(kConfig, values, ini))
+        return;
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    const std::size_t text = kMsgCannotCreateOrOpen - 1;
+    services_.errorBox(gcProgramm,
+                       ini + ": " + (text < texts.size() ? texts[text] : std::string()));
 }
 
 void WINSHELL::MENUESHELL()
@@ -672,14 +680,16 @@ void WINSHELL::PROMAPSERVICEINFO()
 
 void WINSHELL::OPENURL(const std::string& url)
 {
-    services_.openUrlOrSay(!url.empty() ? url
-                                        : std::string(kHome) +
-                                              (gcSprache == "ger" ? "home.de.htm" : "home.en.htm"));
+    if (!url.empty())
+        services_.openUrlOrSay(url);
+    else
+        maker::open(services_, maker::page(gcSprache == "ger" ? "home.de.htm" : "home.en.htm"),
+                    maker::kWebKey);
 }
 
 void WINSHELL::webPage(const char* german, const char* english)
 {
-    OPENURL(std::string(kHome) + (gcSprache == "ger" ? german : english));
+    maker::open(services_, maker::page(gcSprache == "ger" ? german : english), maker::kWebKey);
 }
 
 void WINSHELL::WWWONLINEINFO()
@@ -696,7 +706,7 @@ void WINSHELL::WWWREFERENZ1()
 }
 void WINSHELL::WWWREFERENZ2()
 {
-    OPENURL("https://www.example.com/papers/local-helmert-grids.pdf");
+    maker::open(services_, maker::paperAddress(), maker::kPaperKey);
 }
 void WINSHELL::WWWREFERENZ3()
 {
@@ -723,24 +733,24 @@ WINSHELL& WINSHELL::SPRACHENLADEN()
     std::sort(names.begin(), names.end());
     const unsigned acp = lsx::ansiCodePage();
     for (const std::string& name : names) {
-        SprachZeile row;
-        row.pfad = gcPfadProgData + name;
-        std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.pfad);
+        LanguageRow row;
+        row.path = gcPfadProgData + name;
+        std::string code = GETINISTRING("LANGUAGE", "LANG_ISO", row.path);
         if (code.empty())
             code = name.substr(4, 3);
         row.code = lsx::asciiLower(code);
-        row.hilfe = code == "ger" ? 1 : 2;
-        row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.pfad);
+        row.helpVariant = code == "ger" ? 1 : 2;
+        row.name = GETINISTRING("LANGUAGE", "LANG_TEXT", row.path);
         if (row.name.empty())
             continue;
         row.codepage = 0;
         const int file =
-            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.pfad), 0, 9);
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_FILE", row.path), 0, 9);
         if (file > 0 && lsx::isValidCodePage(file) && static_cast<unsigned>(file) != acp)
             row.codepage = static_cast<unsigned>(file);
         const int comp =
-            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.pfad), 0, 9);
-        row.warnung = !(comp > 0 && static_cast<unsigned>(comp) == acp);
+            sliceNumber(GETINISTRING("LANGUAGE", "LANG_CODEPAGE_COMP", row.path), 0, 9);
+        row.codePageWarning = !(comp > 0 && static_cast<unsigned>(comp) == acp);
         gaSprachen.push_back(row);
     }
     if (gaSprachen.empty())

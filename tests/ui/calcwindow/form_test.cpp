@@ -5,6 +5,8 @@
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -148,6 +150,52 @@ TEST_F(FormTest, TypingIsLimitedButSettingIsNot)
         EXPECT_TRUE(window->edit(ro)->isReadOnly()) << ro;
     window->setText("LAT_INC", "12345678901234567");
     EXPECT_EQ(window->text("LAT_INC"), "12345678901234567");
+}
+
+// An editable field holds one line: line ends and other control
+// characters are dropped from a paste, from a text the program sets and
+// from a value put into the field; the rules of the field still apply. A
+// read-only field shows a file's name as it is.
+TEST_F(FormTest, EditableFieldsDropLineEndsAndControlCharacters)
+{
+    struct Case {
+        const char* field;
+        QString given;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"EDITBEZQ", QStringLiteral("desc\r\nParaBezZ INJECTED"), "descParaBezZ INJECTED"},
+        {"KOM", QStringLiteral("a\tb") + QChar(0x85) + QChar(0x2028) + "c" + QChar(0), "abc"},
+        {"SYSTEMQ", QStringLiteral("ab\ncdefgh"), "ABCDEFGH"}, // eight once the line end goes
+        {"UEBERLESEN", QStringLiteral("1\r\n2"), "12"},
+        {"S_LAT", QStringLiteral("48.5\n"), "48.5"},
+    };
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        QLineEdit* e = window->edit(c.field);
+        e->clear();
+        clipboard->setText(c.given);
+        ASSERT_EQ(clipboard->text(), c.given) << "the platform keeps no clipboard";
+        e->paste();
+        EXPECT_EQ(e->text().toStdString(), c.shown) << "pasted";
+        EXPECT_EQ(e->cursorPosition(), e->text().size());
+        e->clear();
+        window->setText(c.field, c.given.toStdString());
+        EXPECT_EQ(window->text(c.field), c.shown) << "set";
+        window->FIELDPUT(c.field, c.given);
+        EXPECT_EQ(window->FIELDGET(c.field).toString().toStdString(), c.shown) << "put";
+    }
+    // Pasted into the middle, the cursor stays after the pasted text.
+    QLineEdit* e = window->edit("KOM");
+    window->setText("KOM", "ab");
+    e->setCursorPosition(1);
+    clipboard->setText(QStringLiteral("x\ny"));
+    e->paste();
+    EXPECT_EQ(e->text().toStdString(), "axyb");
+    EXPECT_EQ(e->cursorPosition(), 3);
+    window->setText("DATEINAMEQ", "/data/odd\nname.txt");
+    EXPECT_EQ(window->text("DATEINAMEQ"), "/data/odd\nname.txt");
 }
 
 TEST_F(FormTest, RadioButtonsAreExclusiveCheckBoxesAreNot)

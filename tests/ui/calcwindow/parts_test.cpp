@@ -11,6 +11,7 @@
 #include "ui/calcwindow/mapservice.h"
 
 #include "lib/ini.h"
+#include "testing/quiethost.h"
 
 #include <QAbstractButton>
 
@@ -20,8 +21,9 @@ namespace {
 
 using calctest::RecordingServices;
 
-// A form of maps: every control exists, combo boxes hold any value.
-class MapForm : public CalcForm {
+// A form of maps: every control exists, combo boxes hold any value; the
+// rest of the host is quiet.
+class MapForm : public BasicQuietHost<CalcForm> {
 public:
     std::map<std::string, std::string, std::less<>> texts;
     std::map<std::string, bool, std::less<>> checks;
@@ -40,23 +42,7 @@ public:
     std::string selectedText(std::string_view) const override { return "GRS 80"; }
     bool enabled(std::string_view c) const override { return !get(disabled, c, false); }
     void setEnabled(std::string_view c, bool on) override { disabled[std::string(c)] = !on; }
-    std::string caption(std::string_view) const override { return {}; }
-    void setCaption(std::string_view, const std::string&) override {}
     void MELDUNGFEHLER(const std::string& t) override { errors.push_back(t); }
-    void MELDUNGHINWEIS(const std::string&) override {}
-    void MELDUNGHINWEIS(const std::string&, const std::string&) override {}
-    void MELDUNGERFOLG(const std::string&, const std::string&) override {}
-    void HIDEFEHLER() override {}
-    void HIDEERFOLG() override {}
-    void HIDEHINWEIS() override {}
-    bool askYesNo(const std::string&) override { return true; }
-    void CONTROLSAUSSCHALTEN() override {}
-    void CONTROLSEINSCHALTEN() override {}
-    void INITSTATUSTIMER() override {}
-    void VOEVENTLOOP() override {}
-    CalcFiles runFiles() const override { return {}; }
-    void protocolCreated() override {}
-    CalcTime now() const override { return {}; }
 
 private:
     template <class Map, class T>

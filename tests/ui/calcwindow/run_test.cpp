@@ -7,7 +7,9 @@
 
 #include <QTimer>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -113,6 +115,71 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(services.errors(), std::vector<std::string>{});
     EXPECT_FALSE(services.of("success").empty());
     EXPECT_EQ(readFile(gsb), before);
+}
+
+// Failures of the system are said with the file and what was done with it,
+// before the run reads any point: an NTv2 file whose folder cannot be
+// written, a point file removed after it was chosen.
+TEST_F(RunTest, FilesThatCannotBeWrittenOrReadAreNamedWithTheReason)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    calctest::writeFile(gcPfadDaten + "plain", "a file, not a folder");
+    const std::string gsa = gcPfadDaten + "plain/grid.gsa";
+    gcDateiNtv2 = gsa;
+    window->setText("DATEINAMEN", gsa);
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gsa + ": " + std::strerror(ENOTDIR)});
+    EXPECT_TRUE(services.of("success").empty());
+    const auto hints = services.of("hint");
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), msg(137)), 0) << "no point was read";
+
+    const std::string source = gcDateiQuelle;
+    std::filesystem::remove(source);
+    gcDateiNtv2 = gcPfadProto + "grid.gsa";
+    window->setText("DATEINAMEN", gcDateiNtv2);
+    const std::string unread = "Cannot read " + source + ": " + std::strerror(ENOENT);
+    for (const char* button : {"BUTBERECHNEN", "BUTANALYSIEREN"}) {
+        SCOPED_TRACE(button);
+        services.calls.clear();
+        window->invokeCommand(button);
+        const auto errors = services.errors();
+        EXPECT_FALSE(errors.empty());
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), unread), errors.size());
+    }
+    EXPECT_FALSE(std::filesystem::exists(gcDateiNtv2));
+}
+
+// A protocol folder that cannot be written: the run still makes its grid
+// and says once which protocol it could not write; "View protocol file"
+// then says that there is none.
+TEST_F(RunTest, AProtocolThatCannotBeWrittenIsSaidOnceAndNotOpened)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    window->setChecked("CHECKPRUEFEGSB", false);
+    gcDateiNtv2 = gcPfadDaten + "grid.gsa";
+    window->setText("DATEINAMEN", gcDateiNtv2);
+    calctest::writeFile(gcPfadDaten + "plain", "a file, not a folder");
+    gcPfadProto = gcPfadDaten + "plain/";
+    const std::string said =
+        "Cannot write " + gcPfadProto + "protocol_lsx.log: " + std::strerror(ENOTDIR);
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(services.of("success").size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_regular_file(gcDateiNtv2));
+    const auto hints = services.of("hint");
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), said), 1);
+    const auto reading = std::find(hints.begin(), hints.end(), msg(137));
+    EXPECT_LT(std::find(hints.begin(), hints.end(), said), reading) << "said before any point";
+    EXPECT_NE(reading, hints.end());
+    EXPECT_FALSE(glProtoGeschrieben);
+
+    services.calls.clear();
+    window->invokeCommand("BUTEDITPROTODATEI");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
 }
 
 } // namespace

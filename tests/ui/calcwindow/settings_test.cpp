@@ -3,6 +3,7 @@
 
 #include "lib/codepage.h"
 #include "lib/ini.h"
+#include "tests/common/file_size_limit.h"
 #include "ui/calcwindow/settingspairs.h"
 
 namespace {
@@ -143,6 +144,44 @@ TEST_F(SettingsTest, DescriptionsKeepTheirBlanksInAConfiguration)
     window->BUTKONFLADEN(f);
     EXPECT_EQ(window->text("EDITBEZQ"), "  source DHDN  ");
     EXPECT_EQ(window->text("KOM"), " My job ");
+}
+
+// A line end in a value can never start a line of its own in a
+// configuration file: whatever reaches the pairs, the file holds one line
+// per key, and reading it back changes no other setting.
+TEST_F(SettingsTest, LineEndsInAValueCannotForgeAnotherSetting)
+{
+    window->setText("EDITBEZQ", "desc\r\nParaBezZ INJECTED");
+    window->setText("EDITBEZZ", "target");
+    EXPECT_EQ(window->text("EDITBEZQ"), "descParaBezZ INJECTED");
+    const std::string f = gcPfadDaten + "injected.vlx";
+    services.files = {f};
+    window->BUTKONFSICHERN();
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    window->GRUNDEINSTELLUNG();
+    window->BUTKONFLADEN(f);
+    EXPECT_EQ(window->text("EDITBEZQ"), "descParaBezZ INJECTED");
+    EXPECT_EQ(window->text("EDITBEZZ"), "target");
+
+    // Values that bypass the fields (a folder or file name may hold any
+    // byte but "/" and NUL) lose their control characters in the file.
+    SettingsPairs pairs = window->PROFILPRG2ARRAY();
+    const auto set = [&](const char* key, const std::string& value) {
+        for (auto& [k, v] : pairs)
+            if (k == key)
+                v = value;
+    };
+    set("ParaLesNamQ", "/data/a\nParaModel           FFT");
+    set("ParaKom", "job\r\nParaKomma           T\x1B\xC2\x85");
+    const std::string text = vlxText(pairs);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 34);
+    const auto back = parseVlx(text);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->size(), pairs.size());
+    EXPECT_EQ(pairValue(*back, "ParaLesNamQ"), "/data/aParaModel           FFT");
+    EXPECT_EQ(pairValue(*back, "ParaKom"), "jobParaKomma           T");
+    EXPECT_EQ(pairValue(*back, "ParaModel"), pairValue(pairs, "ParaModel"));
+    EXPECT_EQ(pairValue(*back, "ParaKomma"), pairValue(pairs, "ParaKomma"));
 }
 
 TEST_F(SettingsTest, DamagedOrMissingConfigurationChangesNothing)
@@ -372,6 +411,28 @@ TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
     }
     makeWindow();
     EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+}
+
+// A full disk when the window ends: the section keeps all its old values,
+// and the failure is said with the file.
+TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    window.reset();
+    const std::string before = readFile(ini());
+    makeWindow();
+    window->setText("EDITBEZQ",
+                    "a much longer description than the sample's own " + std::string(200, 'x'));
+    window->setText("SYSTEMQ", "OTHER");
+    const std::string cannot = ini() + ": " + msg(47);
+    services.calls.clear();
+    {
+        lsxtest::FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        window.reset();
+    }
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_EQ(services.errors(), std::vector<std::string>{cannot});
 }
 
 TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)

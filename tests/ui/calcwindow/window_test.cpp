@@ -17,7 +17,9 @@
 #include <QLabel>
 #include <QTextBrowser>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -458,6 +460,25 @@ TEST_F(WindowBehaviourTest, ProtocolOpensInTheEditorOfTheSettings)
               std::vector<std::string>{gcPfadProto + "protocol_lsx.log"});
 }
 
+// "View protocol file" opens only a protocol that is there: one deleted
+// since, or one written into an earlier protocol folder, is none.
+TEST_F(WindowBehaviourTest, ProtocolThatIsNotThereIsNotOpened)
+{
+    glProtoGeschrieben = true;
+    writeFile(gcPfadProto + "protocol_lsx.log", "x");
+    std::filesystem::create_directories(gcPfadDaten + "other");
+    gcPfadProto = gcPfadDaten + "other/";
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+    gcPfadProto = (root / "proto").string() + "/";
+    std::filesystem::remove(gcPfadProto + "protocol_lsx.log");
+    services.calls.clear();
+    window->BUTEDITPROTODATEI();
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
+    EXPECT_TRUE(services.of("start").empty());
+}
+
 // ---- map service ---------------------------------------------------------------------
 
 TEST(KmlTest, CdataCannotBeEndedByAFieldText)
@@ -644,7 +665,17 @@ TEST_F(MapServiceTest, FailedWriteIsReportedAndNoViewerStarts)
     grid("47", "55", "5", "10");
     gcPfadProto = gcPfadDaten + "missing/";
     window->PROMAPSERVICEGE();
-    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(108)});
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
+    EXPECT_TRUE(services.of("start").empty());
+    // The test file alike.
+    services.calls.clear();
+    services.choices = {4};
+    window->BUTMAPSERVICEINFO();
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + gcPfadProto +
+                                       "lattisculpt.kml: " + std::strerror(ENOENT)});
     EXPECT_TRUE(services.of("start").empty());
 }
 
@@ -702,6 +733,7 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
 // address that could not be opened.
 TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
 {
+    WRITEINISTRING("Copyright", "Web", "https://maker.invalid/", ini());
     gcSprache = "eng";
     services.browserStarts = false;
     services.calls.clear();
@@ -717,6 +749,7 @@ TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
 
 TEST_F(WindowBehaviourTest, HelpAndWebButtons)
 {
+    WRITEINISTRING("Copyright", "Web", "https://maker.invalid/", ini());
     const std::pair<const char*, const char*> help[] = {
         {"BUTNTV2HILFE", "a_ntv2erzeugen"}, {"BUTMODELLHIL", "a_modelle"},
         {"BUTFORMATHIL", "a_formate"},      {"BUTBEGRENZUNGHIL", "a_begrenzungen"},
@@ -735,6 +768,7 @@ TEST_F(WindowBehaviourTest, HelpAndWebButtons)
         ASSERT_EQ(urls.size(), 3u);
         EXPECT_EQ(urls[0], urls[1]);
         EXPECT_EQ(urls[0], DTACALCPAR::productPage(lang));
+        EXPECT_EQ(urls[0].rfind("https://maker.invalid/", 0), 0u);
         EXPECT_EQ(urls[0].find("_d.html") != std::string::npos, std::string(lang) == "ger");
         window->PROMAPSERVICEBED();
         EXPECT_EQ(services.of("url").back(), DTACALCPAR::termsPage(lang));
@@ -766,10 +800,10 @@ TEST_F(WindowBehaviourTest, HelpOpensAtTheTopicsAnchor)
 
 TEST_F(WindowBehaviourTest, ColoursGoToTheirGroups)
 {
-    gaFarbPinsel[0] = LsxFarbe{250, 240, 230};
-    gaFarbPinsel[1] = LsxFarbe{200, 255, 200};
-    gaFarbPinsel[2] = LsxFarbe{220, 220, 255};
-    gaFarbPinsel[3] = LsxFarbe{180, 190, 200};
+    gaFarbPinsel[0] = WindowColour{250, 240, 230};
+    gaFarbPinsel[1] = WindowColour{200, 255, 200};
+    gaFarbPinsel[2] = WindowColour{220, 220, 255};
+    gaFarbPinsel[3] = WindowColour{180, 190, 200};
     window->FARBENNEU();
     for (const char* e : {"KOM", "S_LAT", "GITTERNAME", "HALBACHSGQ"})
         EXPECT_EQ(window->control(e)->palette().color(QPalette::Base), QColor(250, 240, 230)) << e;
@@ -805,10 +839,11 @@ TEST_F(WindowBehaviourTest, DisabledTextReadsOnEveryColour)
     // A semi-axis field of a catalogue ellipsoid: disabled, with its value.
     window->control("HALBACHSGQ")->setEnabled(false);
     window->setText("HALBACHSGQ", "6377397.1550000");
-    const LsxFarbe colours[] = {{255, 255, 0}, {255, 255, 255}, {220, 250, 235}, {128, 128, 128},
-                                {0, 0, 128},   {0, 0, 0},       {200, 30, 30}};
-    for (const LsxFarbe& c : colours) {
-        const QColor colour(c.rot, c.gruen, c.blau);
+    const WindowColour colours[] = {{255, 255, 0},   {255, 255, 255}, {220, 250, 235},
+                                    {128, 128, 128}, {0, 0, 128},     {0, 0, 0},
+                                    {200, 30, 30}};
+    for (const WindowColour& c : colours) {
+        const QColor colour(c.red, c.green, c.blue);
         SCOPED_TRACE(colour.name().toStdString());
         for (auto& brush : gaFarbPinsel)
             brush = c;

@@ -50,7 +50,7 @@ inline void writeFile(const std::string& path, const std::string& bytes)
 }
 
 // The installed language files.
-inline SprachTabelle languageTable()
+inline LanguageTable languageTable()
 {
     const std::string d = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
     return {{"eng", 2, d + "lsx_eng.lng", "English", 0, false},

@@ -2,6 +2,7 @@
 
 #include "lib/ini.h"
 #include "ui/dlgmsg.h"
+#include "ui/maker.h"
 #include "ui/menuextra.h"
 #include "testing/filesizelimit.h"
 #include "ui/statusbar2.h"
@@ -117,6 +118,16 @@ protected:
 
     std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
 
+    // The maker's addresses in the settings file (test domains).
+    void configureMaker(const std::string& web = "https://maker.invalid/lattisculpt",
+                        const std::string& mail = "info@maker.invalid",
+                        const std::string& paper = "https://papers.invalid/local-grids.pdf")
+    {
+        WRITEINISTRING("Copyright", "Web", web, ini());
+        WRITEINISTRING("Copyright", "Mail", mail, ini());
+        WRITEINISTRING("Copyright", "Paper", paper, ini());
+    }
+
     QAction* actionOf(const std::string& method) const
     {
         const MenuTable& table = shell->menu()->table();
@@ -174,6 +185,38 @@ TEST_F(ShellTest, FreshStartWritesTheThirteenKeysInOrderAtExit)
     EXPECT_EQ(GETINISTRING("Config", "Ansicht", ini()), "00050000500110700574");
 }
 
+// A full disk at exit: the settings file keeps all its old keys (none of
+// the new ones arrives), and the user is told which file could not be
+// written before the program ends.
+TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
+{
+    makeShell(false);
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(services.boxes.empty());
+
+    closeAll();
+    resetGlobals();
+    makeShell(false);
+    gcSprache = "ger";
+    glTooltip = false;
+    gcTextEditor = "/opt/" + std::string(300, 'e') + "/editor";
+    {
+        FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(services.quits, 2);
+    EXPECT_EQ(readFile(ini()), before);
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    EXPECT_EQ(services.boxes,
+              std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " + texts[46]});
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
+}
+
 TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
 {
     makeShell();
@@ -199,8 +242,8 @@ TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
         EXPECT_TRUE(glEndeNachfrage);
         EXPECT_FALSE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_6")));
         EXPECT_TRUE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_7")));
-        EXPECT_EQ(gaFarben[0], (LsxFarbe{1, 2, 3}));
-        EXPECT_EQ(gaFarben[4], (LsxFarbe{13, 14, 15}));
+        EXPECT_EQ(gaFarben[0], (WindowColour{1, 2, 3}));
+        EXPECT_EQ(gaFarben[4], (WindowColour{13, 14, 15}));
         EXPECT_EQ(gnGradient, 4);
         EXPECT_EQ(gnGradDir, 2);
         EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
@@ -307,13 +350,14 @@ TEST_F(ShellTest, EveryMenuCommandReachesItsHandler)
         {"HILHANDBUCHINDEX", "help:contents"},
         {"HILSCHLAGWORT", "help:index"},
         {"HILURHEBERHINWEIS", "dialog:DLGURHEBER"},
-        {"WWWONLINEINFO", "url:https://www.example.org/lattisculpt/lattisculpt_e.html"},
-        {"WWWFAQ", "url:https://www.example.org/lattisculpt/faq_e.html#lattisculpt"},
-        {"WWWREFERENZ1", "url:https://www.example.org/lattisculpt/referenz1_e.html"},
-        {"WWWREFERENZ2", "url:https://www.example.com/papers/local-helmert-grids.pdf"},
-        {"WWWREFERENZ3", "url:https://www.example.org/lattisculpt/referenz3_e.html"},
-        {"WWWHISTORIE", "url:https://www.example.org/lattisculpt/history_e.pdf"},
+        {"WWWONLINEINFO", "url:https://maker.invalid/lattisculpt/lattisculpt_e.html"},
+        {"WWWFAQ", "url:https://maker.invalid/lattisculpt/faq_e.html#lattisculpt"},
+        {"WWWREFERENZ1", "url:https://maker.invalid/lattisculpt/referenz1_e.html"},
+        {"WWWREFERENZ2", "url:https://papers.invalid/local-grids.pdf"},
+        {"WWWREFERENZ3", "url:https://maker.invalid/lattisculpt/referenz3_e.html"},
+        {"WWWHISTORIE", "url:https://maker.invalid/lattisculpt/history_e.pdf"},
     };
+    configureMaker();
     for (const auto& [method, expected] : table) {
         services.calls.clear();
         services.yesNo = {false};
@@ -377,7 +421,7 @@ TEST_F(ShellTest, LanguageTableFromTheInstalledFiles)
     ASSERT_EQ(gaSprachen.size(), 2u);
     EXPECT_EQ(gaSprachen[0].code, "eng");
     EXPECT_EQ(gaSprachen[1].code, "ger");
-    EXPECT_EQ(gaSprachen[1].hilfe, 1);
+    EXPECT_EQ(gaSprachen[1].helpVariant, 1);
     gcPfadProgData = (root / "none").string() + "/";
     shell->SPRACHENLADEN();
     ASSERT_EQ(gaSprachen.size(), 1u);
@@ -420,9 +464,10 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     DLGEDITOR dialog(shell.get(), services);
     EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
     // Help follows the language.
+    configureMaker();
     services.calls.clear();
     shell->WWWONLINEINFO();
-    EXPECT_TRUE(services.has("url:https://www.example.org/lattisculpt/lattisculpt_d.html"));
+    EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/lattisculpt_d.html"));
 }
 
 TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCodePage)
@@ -434,7 +479,7 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
         dialog.CHOOSEWEITER();
         EXPECT_EQ(dialog.result(), 0);
     }
-    gaSprachen[1].warnung = true;
+    gaSprachen[1].codePageWarning = true;
     DLGSPRACHE dialog(shell.get(), services);
     dialog.list()->setCurrentRow(1);
     services.yesNo = {false};
@@ -567,7 +612,7 @@ TEST_F(ShellTest, ColoursDialogAcceptCancelStandardAndDirection)
         dialog.FARBABBRECHEN();
     }
     EXPECT_EQ(gcFarben, before);
-    EXPECT_EQ(gaFarben[3], (LsxFarbe{153, 204, 153}));
+    EXPECT_EQ(gaFarben[3], (WindowColour{153, 204, 153}));
     {
         DLGFARBEN dialog(shell.get(), services);
         const int start = dialog.nGradDirNeu;
@@ -602,7 +647,7 @@ TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
     gcFarben.clear();
     gnGradient = 12;
     gnGradDir = 3;
-    const LsxFarben colours = gaFarben;
+    const WindowColours colours = gaFarben;
     DLGFARBEN dialog(shell.get(), services);
     dialog.FARBWEITER();
     EXPECT_EQ(dialog.result(), 1);
@@ -623,11 +668,99 @@ TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
     const std::string info = dialog.information();
     EXPECT_NE(info.find(dialog.text(15) + ":\r\n\t" + gcPfadDaten + "\r\n"), std::string::npos);
     EXPECT_NE(info.find(" KB\r\n"), std::string::npos);
+    configureMaker();
     dialog.URHEBERINTERNET();
-    EXPECT_TRUE(services.has("url:" + DLGURHEBER::homePage("eng")));
-    EXPECT_NE(DLGURHEBER::homePage("ger"), DLGURHEBER::homePage("eng"));
+    EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/home.en.htm"));
+    EXPECT_EQ(DLGURHEBER::homePage("ger"), "https://maker.invalid/lattisculpt/home.de.htm");
     dialog.URHEBEREMAIL();
-    EXPECT_TRUE(services.has("url:mailto:" + DLGURHEBER::mailAddress()));
+    EXPECT_TRUE(services.has("url:mailto:info@maker.invalid"));
+}
+
+// Without a configured address no page opens: a message names the key and
+// the file to fill in. Values that are no web or mail address count as
+// missing.
+TEST_F(ShellTest, MakerPagesWithoutAnAddressSaySoInsteadOfOpeningADeadLink)
+{
+    makeShell();
+    DLGURHEBER about(shell.get(), services);
+    // The file's path follows, broken after a "/" into lines that fit the
+    // popup.
+    const std::string where = ini();
+    const auto noUrlButError = [&](const char* key) {
+        EXPECT_TRUE(services.of("url").empty());
+        const auto errors = services.of("error");
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(std::string("\"") + key + "=\""), std::string::npos) << errors[0];
+        std::string rest = errors[0].substr(errors[0].find(":<LF>") + 5);
+        std::string joined;
+        int breaks = 0;
+        for (std::size_t at; (at = rest.find("<LF>")) != std::string::npos; ++breaks) {
+            EXPECT_EQ(rest[at - 1], '/') << errors[0];
+            joined += rest.substr(0, at);
+            rest.erase(0, at + 4);
+        }
+        EXPECT_EQ(joined + rest, where) << errors[0];
+        EXPECT_GT(breaks, 0) << "a long path is broken into lines";
+    };
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"", ""}, // nothing configured
+        {"file:///usr/bin/xterm", "a@b?subject=x"},
+        {"javascript:alert(1)", "no address"},
+        {"https:///path-only", "@maker.invalid"},
+    };
+    for (const auto& [web, mail] : settings) {
+        SCOPED_TRACE(web + " / " + mail);
+        configureMaker(web, mail, web);
+        for (const char* method : {"WWWONLINEINFO", "WWWFAQ", "WWWHISTORIE"}) {
+            services.calls.clear();
+            actionOf(method)->trigger();
+            noUrlButError("Web");
+        }
+        services.calls.clear();
+        actionOf("WWWREFERENZ2")->trigger();
+        noUrlButError("Paper");
+        services.calls.clear();
+        about.URHEBERINTERNET();
+        noUrlButError("Web");
+        services.calls.clear();
+        about.URHEBEREMAIL();
+        noUrlButError("Mail");
+        calc.calls.clear();
+        data->invokeCommand("BUTONLINEINFO");
+        EXPECT_TRUE(calc.of("url").empty());
+        EXPECT_EQ(calc.of("error").size(), 1u);
+    }
+    // German message in German.
+    gcSprache = "ger";
+    configureMaker("", "", "");
+    services.calls.clear();
+    shell->WWWONLINEINFO();
+    ASSERT_EQ(services.of("error").size(), 1u);
+    EXPECT_NE(services.of("error")[0].find("Adresse"), std::string::npos);
+}
+
+// The maker is named alike everywhere: the greeting's company line, the
+// settings file, the about box in both languages, the KML files.
+TEST_F(ShellTest, MakerIsNamedAlikeEverywhere)
+{
+    const std::string name = maker::kName;
+    EXPECT_NE(std::string(maker::kCompanyLine).find(name), std::string::npos);
+    makeShell(false);
+    for (const char* language : {"eng", "ger"}) {
+        gcSprache = language;
+        DLGURHEBER about(shell.get(), services);
+        const std::string address =
+            static_cast<QLabel*>(about.control("TEXT5"))->text().toStdString();
+        EXPECT_EQ(address.rfind(name, 0), 0u) << address;
+        for (QWidget* w : about.findChildren<QWidget*>()) {
+            QString shown;
+            if (auto* l = qobject_cast<QLabel*>(w))
+                shown = l->text();
+            else if (auto* b = qobject_cast<QPushButton*>(w))
+                shown = b->text();
+            EXPECT_FALSE(shown.contains("example", Qt::CaseInsensitive)) << shown.toStdString();
+        }
+    }
 }
 
 // ---- printing and pictures ------------------------------------------------------------------

@@ -1,0 +1,139 @@
+#include "ui/maker.h"
+
+#include "lib/ini.h"
+#include "lib/text.h"
+#include "settings/globals.h"
+#include "ui/uiservices.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace maker {
+
+namespace {
+
+std::string configured(const char* key)
+{
+    std::string value = GETINISTRING(kSection, key, settingsFile());
+    if (value.empty() && !gcPfadIni.empty() && gcPfadIni != gcPfadDaten)
+        value = GETINISTRING(kSection, key, gcPfadIni + "lattisculpt.ini");
+    return value;
+}
+
+bool blankOrControl(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0 ||
+           std::iscntrl(static_cast<unsigned char>(c)) != 0;
+}
+
+// A web address: http or https, a host, no blanks or control characters.
+bool webAddress(const std::string& value)
+{
+    const std::string lower = lsx::asciiLower(value);
+    std::size_t host = 0;
+    if (lower.rfind("https://", 0) == 0)
+        host = 8;
+    else if (lower.rfind("http://", 0) == 0)
+        host = 7;
+    else
+        return false;
+    return value.size() > host && value[host] != '/' &&
+           std::none_of(value.begin(), value.end(), blankOrControl);
+}
+
+// An e-mail address: one "@" with text on both sides; nothing that would
+// turn the mail link into more than an address.
+bool mail(const std::string& value)
+{
+    const std::size_t at = value.find('@');
+    return at != std::string::npos && at > 0 && at + 1 < value.size() &&
+           value.find('@', at + 1) == std::string::npos &&
+           value.find_first_of("?&:/\\<>\"") == std::string::npos &&
+           std::none_of(value.begin(), value.end(), blankOrControl);
+}
+
+std::string message(int n)
+{
+    const std::vector<std::string> texts = GETSPRACHFILETEXT("MAKER");
+    if (n >= 1 && static_cast<std::size_t>(n) <= texts.size() && texts[n - 1] != "-")
+        return texts[static_cast<std::size_t>(n - 1)];
+    return n == 1 ? "No address is configured for this page. Enter it under the key # in "
+                    "section [Copyright] of the settings file"
+                  : "No e-mail address is configured. Enter it under the key # in section "
+                    "[Copyright] of the settings file";
+}
+
+// A long path in lines of at most about `width` characters, broken after a
+// "/", so a narrow message shows it whole instead of cutting its middle.
+std::string brokenPath(const std::string& path, std::size_t width)
+{
+    std::string out, line;
+    std::size_t from = 0;
+    while (from < path.size()) {
+        std::size_t to = path.find('/', from + 1);
+        to = to == std::string::npos ? path.size() : to + 1;
+        const std::string piece = path.substr(from, to - from);
+        if (!line.empty() && line.size() + piece.size() > width) {
+            out += line + "<LF>";
+            line.clear();
+        }
+        line += piece;
+        from = to;
+    }
+    return out + line;
+}
+
+} // namespace
+
+std::string settingsFile()
+{
+    return gcPfadDaten + "lattisculpt.ini";
+}
+
+std::string webRoot()
+{
+    std::string root = configured(kWebKey);
+    if (!webAddress(root))
+        return {};
+    if (root.back() != '/')
+        root += '/';
+    return root;
+}
+
+std::string mailAddress()
+{
+    const std::string address = configured(kMailKey);
+    return mail(address) ? address : std::string();
+}
+
+std::string paperAddress()
+{
+    const std::string address = configured(kPaperKey);
+    return webAddress(address) ? address : std::string();
+}
+
+std::string page(const std::string& name)
+{
+    const std::string root = webRoot();
+    return root.empty() ? std::string() : root + name;
+}
+
+std::string notConfigured(const char* key)
+{
+    std::string text = message(std::string(key) == kMailKey ? 2 : 1);
+    const std::size_t at = text.find('#');
+    if (at != std::string::npos)
+        text.replace(at, 1, std::string("\"") + key + "=\"");
+    return text + ":<LF>" + brokenPath(settingsFile(), 36);
+}
+
+bool open(UiServices& services, const std::string& address, const char* key)
+{
+    if (address.empty() || address == "mailto:") {
+        services.error(notConfigured(key));
+        return false;
+    }
+    return services.openUrlOrSay(address);
+}
+
+} // namespace maker
