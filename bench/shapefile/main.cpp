@@ -70,15 +70,33 @@ bool runQuiet(const std::vector<std::string>& args)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::string makeFile(const std::filesystem::path& folder)
+// The shape file <stem>.shp in the folder, made once through ogr2ogr from
+// a CSV whose "wkt" column writeRows fills (one row per record).
+template <class WriteRows>
+std::string shapeFileFromWkt(const std::filesystem::path& folder, const std::string& stem,
+                             WriteRows writeRows)
 {
-    const std::string shp = (folder / "bench_lines.shp").string();
+    const std::string shp = (folder / (stem + ".shp")).string();
     if (std::filesystem::exists(shp))
         return shp;
-    const std::string csv = (folder / "bench_lines.csv").string();
+    const std::string csv = (folder / (stem + ".csv")).string();
     {
         std::ofstream out(csv);
         out << "id,wkt\n";
+        writeRows(out);
+    }
+    if (!runQuiet({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=wkt",
+                   "-oo", "KEEP_GEOM_COLUMNS=NO"})) {
+        std::fprintf(stderr, "ogr2ogr failed\n");
+        return {};
+    }
+    std::filesystem::remove(csv);
+    return shp;
+}
+
+std::string makeFile(const std::filesystem::path& folder)
+{
+    return shapeFileFromWkt(folder, "bench_lines", [](std::ofstream& out) {
         std::mt19937 random(42);
         std::uniform_real_distribution<double> step(-5.0, 5.0), start(0.0, 1000.0);
         char number[64];
@@ -93,25 +111,12 @@ std::string makeFile(const std::filesystem::path& folder)
             }
             out << ")\"\n";
         }
-    }
-    if (!runQuiet({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=wkt",
-                   "-oo", "KEEP_GEOM_COLUMNS=NO"})) {
-        std::fprintf(stderr, "ogr2ogr failed\n");
-        return {};
-    }
-    std::filesystem::remove(csv);
-    return shp;
+    });
 }
 
 std::string makePolygonFile(const std::filesystem::path& folder)
 {
-    const std::string shp = (folder / "bench_polygons.shp").string();
-    if (std::filesystem::exists(shp))
-        return shp;
-    const std::string csv = (folder / "bench_polygons.csv").string();
-    {
-        std::ofstream out(csv);
-        out << "id,wkt\n";
+    return shapeFileFromWkt(folder, "bench_polygons", [](std::ofstream& out) {
         std::mt19937 random(7);
         std::uniform_real_distribution<double> centre(40.0, 960.0), size(5.0, 40.0),
             wobble(0.5, 1.0);
@@ -133,14 +138,7 @@ std::string makePolygonFile(const std::filesystem::path& folder)
             std::snprintf(number, sizeof number, ",%.6f %.6f", x0, y0);
             out << number << "))\"\n";
         }
-    }
-    if (!runQuiet({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=wkt",
-                   "-oo", "KEEP_GEOM_COLUMNS=NO"})) {
-        std::fprintf(stderr, "ogr2ogr failed\n");
-        return {};
-    }
-    std::filesystem::remove(csv);
-    return shp;
+    });
 }
 
 using Clock = std::chrono::steady_clock;
