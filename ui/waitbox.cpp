@@ -44,11 +44,13 @@ WAITBOX::WAITBOX(QWidget* /*owner*/, std::optional<std::string> caption,
                  bool fixedWidth, bool pictureRight, bool popup, int minimumTime)
     : fw::ChildAppWindow(nullptr)
 {
-    // Caption and close box only: no minimise or maximise box. Window
-    // managers honour the hints only with CustomizeWindowHint, and some only
-    // for a utility window (a tool window, which has no task-bar entry).
+    // Caption and close box only: no minimise or maximise box. The flags
+    // give the Motif hints (only with CustomizeWindowHint); a tool window has
+    // no task-bar entry; window managers that draw the boxes from the
+    // window's type alone leave them off a toolbar-type window.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus);
+    fw::preferToolbarType(this);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
 

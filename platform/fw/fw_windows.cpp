@@ -1,5 +1,9 @@
 #include "platform/fw/fw_windows.h"
 
+#include <QEvent>
+#include <QPointer>
+#include <QWindow>
+
 namespace fw {
 
 TopAppWindow::TopAppWindow(QWidget* owner) : QMainWindow(owner)
@@ -25,6 +29,91 @@ void ShellWindow::setClient(QMdiArea* client)
 {
     client_ = client;
     setCentralWidget(client); // deletes the previous client
+}
+
+namespace {
+
+// The window types the X11 platform plugin reads from the window before it
+// creates the native window (its values of _NET_WM_WINDOW_TYPE_*).
+constexpr const char* kX11WindowTypeProperty = "_q_xcb_wm_window_type";
+constexpr int kX11TypeToolbar = 0x08;
+
+// Sets the window type once the native window exists, before it is mapped.
+// Creating the native window early instead would fix its position as that
+// of the client area, not of the frame.
+class ToolbarTypeSetter : public QObject {
+public:
+    explicit ToolbarTypeSetter(QWidget* window) : QObject(window), window_(window) {}
+
+    static void apply(QWindow* handle)
+    {
+        // The plugin lists the types in its own order: toolbar first, then
+        // the type of the flags (utility for a tool window) and normal. It
+        // reads them when it creates the native window and when the flags
+        // change.
+        if (handle->property(kX11WindowTypeProperty).toInt() == kX11TypeToolbar)
+            return;
+        handle->setProperty(kX11WindowTypeProperty, kX11TypeToolbar);
+        if (!handle->handle())
+            return;
+        const Qt::WindowFlags flags = handle->flags();
+        handle->setFlags(flags ^ Qt::WindowTransparentForInput);
+        handle->setFlags(flags);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WinIdChange && window_->windowHandle())
+            apply(window_->windowHandle());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
+
+class MaximisedRefuser : public QObject {
+public:
+    explicit MaximisedRefuser(QWidget* window) : QObject(window), window_(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && event->type() == QEvent::WindowStateChange &&
+            window_->isMaximized() && !pending_) {
+            // After the state change has run through: the window manager
+            // sees the request to leave the state as a new one.
+            pending_ = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    pending_ = false;
+                    if (window_ && window_->isMaximized())
+                        window_->setWindowState(window_->windowState() & ~Qt::WindowMaximized);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QWidget> window_;
+    bool pending_ = false;
+};
+
+} // namespace
+
+void preferToolbarType(QWidget* window)
+{
+    window->installEventFilter(new ToolbarTypeSetter(window));
+    if (window->windowHandle())
+        ToolbarTypeSetter::apply(window->windowHandle());
+}
+
+void refuseMaximised(QWidget* window)
+{
+    window->installEventFilter(new MaximisedRefuser(window));
 }
 
 } // namespace fw

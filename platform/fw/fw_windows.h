@@ -59,4 +59,20 @@ private:
     QMdiArea* client_ = nullptr;
 };
 
+// Frame hints beyond the window flags (X11 window managers).
+//
+// Qt turns the flags into Motif hints, which most window managers follow
+// for the minimise and maximise boxes. Some draw the boxes from the
+// window's type alone and offer them on every normal, dialog or utility
+// window, also one of fixed size. Asks for the toolbar type first (a tool
+// window without either box), then utility and normal for the managers
+// that do not know it. Call before the window is first shown.
+void preferToolbarType(QWidget* window);
+
+// Keeps a top-level window out of the maximised state: where a window
+// manager maximises it all the same (a maximise box the Motif hints could
+// not switch off, a double click on the caption), the window returns to its
+// normal size and position. Full screen and minimised are left alone.
+void refuseMaximised(QWidget* window);
+
 } // namespace fw

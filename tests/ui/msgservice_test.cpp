@@ -3,6 +3,7 @@
 #include "ui/textlayout.h"
 
 #include <QApplication>
+#include <QWindow>
 #include <QElapsedTimer>
 #include <QPointer>
 
@@ -197,6 +198,16 @@ TEST(WaitBox, FrameHasCaptionAndCloseBoxOnly)
     // A utility window: window managers that ignore the hints give it no
     // such boxes either.
     EXPECT_EQ(box->windowType(), Qt::Tool);
+    // Window managers that draw the boxes from the window's type alone get
+    // the toolbar type first. The native window is made by the first show,
+    // not before: made earlier, its position would be that of the client
+    // area and the caption of a popup at the top of the screen would be off
+    // the screen.
+    EXPECT_FALSE(box->testAttribute(Qt::WA_WState_Created));
+    box->winId();
+    ASSERT_NE(box->windowHandle(), nullptr);
+    EXPECT_EQ(box->windowHandle()->property("_q_xcb_wm_window_type").toInt(), 0x08);
+    EXPECT_EQ(box->windowHandle()->flags(), box->windowFlags());
     // The size follows the text: fixed, also after a longer text.
     EXPECT_EQ(box->minimumSize(), box->maximumSize());
     box->SETTEXT("one<LF>two<LF>three");

@@ -192,10 +192,12 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
     clock->start(1000);
 
     // No maximise box (the window manager honours the hints only with
-    // CustomizeWindowHint).
+    // CustomizeWindowHint); where one is offered all the same, maximising
+    // does nothing: the window keeps its size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    fw::refuseMaximised(this);
 
     nBreiteStd = 1107;
     nHoeheStd = 574;

@@ -1098,6 +1098,19 @@ TEST_F(ShellTest, StatusBarShowsDateAndTime)
     EXPECT_TRUE(shell->windowFlags().testFlag(Qt::CustomizeWindowHint));
     EXPECT_FALSE(shell->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     EXPECT_TRUE(shell->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    // A window manager that maximises it all the same (its own maximise box,
+    // a double click on the caption): the window returns to its size;
+    // minimising stays possible.
+    shell->show();
+    const QSize size = shell->size();
+    shell->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->isMaximized());
+    EXPECT_EQ(shell->size(), size);
+    shell->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->isMinimized());
+    shell->setWindowState(Qt::WindowNoState);
 }
 
 TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)
