@@ -166,8 +166,8 @@ void FormHost::CONTROLSAUSSCHALTEN()
     // an event and a repaint, and a control switched off and on again would
     // be painted for nothing. The control that holds the focus goes off
     // last, so that the focus moves once, straight to a control that stays
-    // usable, instead of passing through every control still on (and
-    // running the checks of each field it leaves).
+    // usable, instead of passing through every control still on and
+    // ending nowhere.
     std::vector<QWidget*> stay;
     for (const char* n : kDuringTask)
         stay.push_back(form_.control(n));
