@@ -10,6 +10,15 @@
 //  - first paint: PAINTSHAPECANVAS onto a 2000 x 2000 memory bitmap of a
 //    fresh context (indexing while painting);
 //  - repaint: PAINTSHAPEFIGURES again (from the index).
+// And on a polygon file of 10 000 filled polygons of 100 vertices each
+// (star-shaped rings of radius 5 to 40 over the same box), written the same
+// way:
+//  - filled polygons, first paint and repaint, one fill colour
+//    (SETSHAPECOLORNORMAL), onto a 2000 x 2000 memory bitmap;
+//  - gdal_rasterize: GDAL burning the same file into a 2000 x 2000 byte
+//    raster in memory, started as a program in the same rounds, and the
+//    same command with a filter that selects no record (the program's own
+//    start and the file's opening): the difference is GDAL's burn time.
 // The memory bitmap is the tests' fake memory device (a plain image).
 //
 // Usage: bench_shapefile [work folder]   (default: the system's temp folder)
@@ -25,6 +34,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +103,46 @@ std::string makeFile(const std::filesystem::path& folder)
     return shp;
 }
 
+std::string makePolygonFile(const std::filesystem::path& folder)
+{
+    const std::string shp = (folder / "bench_polygons.shp").string();
+    if (std::filesystem::exists(shp))
+        return shp;
+    const std::string csv = (folder / "bench_polygons.csv").string();
+    {
+        std::ofstream out(csv);
+        out << "id,wkt\n";
+        std::mt19937 random(7);
+        std::uniform_real_distribution<double> centre(40.0, 960.0), size(5.0, 40.0),
+            wobble(0.5, 1.0);
+        char number[64];
+        for (int r = 0; r < kRecords; ++r) {
+            const double cx = centre(random), cy = centre(random), radius = size(random);
+            out << r + 1 << ",\"POLYGON ((";
+            double x0 = 0.0, y0 = 0.0;
+            for (int v = 0; v < kVertices - 1; ++v) {
+                // Clockwise, as shape-file outer rings run.
+                const double angle = -2.0 * 3.14159265358979 * v / (kVertices - 1);
+                const double rho = radius * wobble(random);
+                const double x = cx + rho * std::cos(angle), y = cy + rho * std::sin(angle);
+                if (v == 0)
+                    x0 = x, y0 = y;
+                std::snprintf(number, sizeof number, "%s%.6f %.6f", v ? "," : "", x, y);
+                out << number;
+            }
+            std::snprintf(number, sizeof number, ",%.6f %.6f", x0, y0);
+            out << number << "))\"\n";
+        }
+    }
+    if (!runQuiet({"ogr2ogr", "-f", "ESRI Shapefile", shp, csv, "-oo", "GEOM_POSSIBLE_NAMES=wkt",
+                   "-oo", "KEEP_GEOM_COLUMNS=NO"})) {
+        std::fprintf(stderr, "ogr2ogr failed\n");
+        return {};
+    }
+    std::filesystem::remove(csv);
+    return shp;
+}
+
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t)
 {
@@ -108,8 +158,44 @@ int main(int argc, char** argv)
     const std::filesystem::path folder =
         argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
     const std::string shp = makeFile(folder);
-    if (shp.empty())
+    const std::string polygons = makePolygonFile(folder);
+    if (shp.empty() || polygons.empty())
         return 1;
+    std::vector<std::string> rasterize;
+    {
+        SHAPEFILE file("P", nullptr, nullptr, polygons);
+        std::uint32_t count = 0;
+        std::optional<ShapeBox> box;
+        file.READFILEHEADER();
+        file.GETSHAPEFILEBOX(count, box);
+        if (!box)
+            return 1;
+        // The same world box onto the same pixels: GDAL's extent reaches
+        // half a pixel beyond the outer pixel centres.
+        const double hx = (box->max.x - box->min.x) / 1999 / 2,
+                     hy = (box->max.y - box->min.y) / 1999 / 2;
+        rasterize = {"gdal_rasterize",
+                     "-q",
+                     "-burn",
+                     "255",
+                     "-ts",
+                     "2000",
+                     "2000",
+                     "-te",
+                     std::to_string(box->min.x - hx),
+                     std::to_string(box->min.y - hy),
+                     std::to_string(box->max.x + hx),
+                     std::to_string(box->max.y + hy),
+                     "-ot",
+                     "Byte",
+                     "-of",
+                     "MEM",
+                     polygons,
+                     "in_memory"};
+    }
+    std::vector<std::string> rasterizeNothing = rasterize;
+    rasterizeNothing.insert(rasterizeNothing.end() - 2, {"-where", "FID < 0"});
+    double fillFirst = 1e9, fillAgain = 1e9, gdal = 1e9, gdalStart = 1e9;
 
     double read = 1e9, ogr = 1e9, first = 1e9, again = 1e9;
     std::size_t vertices = 0;
@@ -147,11 +233,38 @@ int main(int argc, char** argv)
         t = Clock::now();
         g.PAINTSHAPEFIGURES(shp);
         again = std::min(again, since(t));
+
+        FakeDevice filled(DEVICE_MEMORY, QSize(2000, 2000));
+        GRAPHICS f(&filled);
+        f.SETSHAPEFILEOBJECT(polygons, polygons);
+        f.SETSHAPECOLORNORMAL(polygons);
+        t = Clock::now();
+        f.PAINTSHAPEFIGURES(polygons);
+        fillFirst = std::min(fillFirst, since(t));
+        t = Clock::now();
+        f.PAINTSHAPEFIGURES(polygons);
+        fillAgain = std::min(fillAgain, since(t));
+
+        t = Clock::now();
+        if (!runQuiet(rasterize))
+            std::fprintf(stderr, "gdal_rasterize failed\n");
+        gdal = std::min(gdal, since(t));
+        t = Clock::now();
+        if (!runQuiet(rasterizeNothing))
+            std::fprintf(stderr, "gdal_rasterize (no record) failed\n");
+        gdalStart = std::min(gdalStart, since(t));
     }
     std::printf("file: %s (%d records, %zu vertices read)\n", shp.c_str(), kRecords, vertices);
     std::printf("index + read every record: %8.3f s\n", read);
     std::printf("ogrinfo -al -q:            %8.3f s\n", ogr);
     std::printf("first paint 2000 x 2000:   %8.3f s\n", first);
     std::printf("repaint from the index:    %8.3f s\n", again);
+    std::printf("file: %s (%d filled polygons of %d vertices)\n", polygons.c_str(), kRecords,
+                kVertices);
+    std::printf("first paint 2000 x 2000:   %8.3f s\n", fillFirst);
+    std::printf("repaint from the index:    %8.3f s\n", fillAgain);
+    std::printf("gdal_rasterize 2000 x 2000:%8.3f s (start and open, no record burnt: %.3f s; "
+                "burn: %.3f s)\n",
+                gdal, gdalStart, gdal - gdalStart);
     return 0;
 }

@@ -237,6 +237,9 @@ TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.count, 0u);
         EXPECT_EQ(r.error, c.error);
+        // A failed read leaves the block and the rows at their capacity.
+        EXPECT_EQ(r.block.points(), 5000u);
+        EXPECT_EQ(r.rows.size(), 5000u);
     }
 }
 
@@ -338,6 +341,34 @@ TEST_F(PointReaderTest, BlockGrowsInStepsAndIsTrimmedToThePoints)
         EXPECT_EQ(r.block.first(n), static_cast<double>(n));
         EXPECT_EQ(r.rows[n - 1].line, n);
         EXPECT_EQ(r.rows[n - 1].name, std::to_string(n));
+    }
+}
+
+// The memory set aside after the first points is judged by their lines'
+// length: files whose later lines are much shorter or much longer read the
+// same points.
+TEST_F(PointReaderTest, LineLengthsChangingAfterTheFirstPointsReadTheSame)
+{
+    const std::string padding(120, 'x');
+    for (const bool longFirst : {true, false}) {
+        SCOPED_TRACE(longFirst ? "long lines first" : "short lines first");
+        const uint32_t n = 23456;
+        std::string text;
+        for (uint32_t i = 1; i <= n; ++i)
+            text += std::to_string(i) + " 2.5 3.5" +
+                    ((i <= 6000) == longFirst ? " " + padding : "") + "\n";
+        const ReadResult r = readText(text, 1);
+        ASSERT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.count, n);
+        EXPECT_EQ(r.block.bytes(), std::size_t{24} * n);
+        ASSERT_EQ(r.rows.size(), n);
+        for (uint32_t i : {1u, 5000u, 5001u, 6000u, 6001u, 10001u, n}) {
+            EXPECT_EQ(r.block.first(i), static_cast<double>(i));
+            EXPECT_EQ(r.block.second(i), 2.5);
+            EXPECT_EQ(r.block.third(i), 3.5);
+            EXPECT_EQ(r.rows[i - 1].name, std::to_string(i));
+            EXPECT_EQ(r.rows[i - 1].line, i);
+        }
     }
 }
 
