@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 // The controls that stay usable while a task runs.
@@ -153,16 +155,36 @@ bool FormHost::askYesNo(const std::string& t)
 
 void FormHost::CONTROLSAUSSCHALTEN()
 {
+    const auto& controls = form_.controls();
     if (!controlsOff_) {
         enabledBeforeTask_.clear();
-        for (QWidget* w : form_.controls())
+        for (QWidget* w : controls)
             enabledBeforeTask_.push_back(w->isEnabled());
         controlsOff_ = true;
     }
-    for (QWidget* w : form_.controls())
-        w->setEnabled(false);
+    // Only the controls that go off are touched: each change of state costs
+    // an event and a repaint, and a control switched off and on again would
+    // be painted for nothing. The control that holds the focus goes off
+    // last, so that the focus moves once, straight to a control that stays
+    // usable, instead of passing through every control still on and
+    // ending nowhere.
+    std::vector<QWidget*> stay;
     for (const char* n : kDuringTask)
-        form_.control(n)->setEnabled(true);
+        stay.push_back(form_.control(n));
+    const QWidget* focus = form_.focusWidget();
+    QWidget* holder = nullptr;
+    for (QWidget* w : controls) {
+        if (std::find(stay.begin(), stay.end(), w) != stay.end())
+            continue;
+        if (focus && (w == focus || w->isAncestorOf(focus)))
+            holder = w;
+        else
+            w->setEnabled(false);
+    }
+    if (holder)
+        holder->setEnabled(false);
+    for (QWidget* w : stay)
+        w->setEnabled(true);
     services_.setMenuEnabled(false);
 }
 

@@ -28,6 +28,22 @@ using calctest::readFile;
 using calctest::WindowTest;
 using calctest::writeFile;
 
+// Counts the events of one type its watched objects receive.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, int& count) : type_(type), count_(count) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == type_)
+            ++count_;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
+};
+
 class WindowBehaviourTest : public WindowTest {};
 
 // ---- lists ---------------------------------------------------------------
@@ -310,6 +326,27 @@ TEST_F(WindowBehaviourTest, ControlsComeBackAsTheyWere)
     EXPECT_TRUE(window->enabled("HALBACHSGZ"));
     EXPECT_TRUE(window->enabled("BUTBERECHNEN"));
     EXPECT_EQ(services.of("menu"), (std::vector<std::string>{"off", "on"}));
+}
+
+TEST_F(WindowBehaviourTest, SwitchingOffMovesTheFocusOnceToAControlThatStaysOn)
+{
+    window->GRUNDEINSTELLUNG();
+    QApplication::setActiveWindow(window.get());
+    window->activateWindow();
+    window->edit("KOM")->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(window->edit("KOM")->hasFocus());
+    int focusIn = 0;
+    EventCounter counter(QEvent::FocusIn, focusIn);
+    for (QWidget* w : window->controls())
+        w->installEventFilter(&counter);
+    window->CONTROLSAUSSCHALTEN();
+    QApplication::processEvents();
+    EXPECT_EQ(focusIn, 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->isEnabled()) << focus->objectName().toStdString();
+    window->CONTROLSEINSCHALTEN();
 }
 
 TEST_F(WindowBehaviourTest, TimersBlinkAndTick)
