@@ -312,8 +312,9 @@ void expectStackedWithoutOverlap(const std::vector<WAITBOX*>& order)
     }
     for (WAITBOX* a : order) {
         for (WAITBOX* b : order) {
-            if (a != b)
+            if (a != b) {
                 EXPECT_FALSE(a->frameGeometry().intersects(b->frameGeometry()));
+            }
         }
     }
 }
