@@ -3,19 +3,22 @@
 # Builds one GoogleTest executable and registers its tests with CTest.
 # GUI tests run headless: the offscreen platform with one 1920x1080 screen
 # at device pixel ratio 1, the Fusion style and the fonts the project installs.
-# Every test runs in a private HOME so nothing touches the developer's files.
+# Every test program runs in a private home folder that its main makes and
+# removes (tests/common/private_home.h), so nothing touches the developer's
+# files: GUI programs link lsx_gui_test_main, the others get lsx_test_main.
 function(lsx_add_test name)
   cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
-  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
+  if(NOT lsx_gui_test_main IN_LIST T_LIBS)
+    target_link_libraries(${name} PRIVATE lsx_test_main)
+  endif()
   target_compile_definitions(${name} PRIVATE
     LSX_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LSX_TEST_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/data"
     LSX_BIN_DIR="${LSX_BIN_DIR}")
   add_dependencies(${name} lsx_data)
-  set(home ${CMAKE_BINARY_DIR}/testhome/${name})
-  file(MAKE_DIRECTORY ${home})
-  set(env "HOME=${home}" "XDG_DATA_HOME=${home}/.local/share" "XDG_CONFIG_HOME=${home}/.config" "LC_ALL=C.UTF-8")
+  set(env "LC_ALL=C.UTF-8")
   if(T_GUI)
     list(APPEND env
       "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json"

@@ -43,6 +43,21 @@ std::string gcPfadNtv2;
 
 bool glProtoGeschrieben = false;
 
+std::string userDataFolder()
+{
+    return gcPfadDaten + "UserData/";
+}
+
+std::string protocolFolder()
+{
+    return gcPfadProto.empty() ? userDataFolder() : gcPfadProto;
+}
+
+std::string externalFolder()
+{
+    return gcPfadExtern.empty() ? userDataFolder() : gcPfadExtern;
+}
+
 std::vector<std::string> GETSPRACHFILETEXT(const std::string& windowClass,
                                            const std::string& suffix)
 {

@@ -39,10 +39,12 @@ extern std::string gcPfadIni;      // folder of the installation's INI copy
 extern bool glNetzwerk;            // running from a network file system
 extern bool glIniNeu;              // INI file created in this run
 
-// Settings of the INI section "Config" (read and written by the shell).
+// Settings of the INI section "Config" (read and written by the shell). An
+// empty folder is "not set": it is stored empty, and the program works in
+// userDataFolder() instead, as the next start's settings read does.
 extern std::string gcTextEditor; // program that opens text files
-extern std::string gcPfadProto;  // protocol folder
-extern std::string gcPfadExtern; // folder of the coordinate lists
+extern std::string gcPfadProto;  // protocol folder (protocolFolder() is the one in use)
+extern std::string gcPfadExtern; // folder of the coordinate lists (externalFolder())
 extern std::string gcPfadKonfig; // folder of configuration files
 extern bool glTooltip;           // tooltips on
 extern bool glBegruessung;       // greeting at start
@@ -52,6 +54,14 @@ extern std::string gcSprache;    // three-letter code of the current language
 extern std::string gcFarben;     // the "Farben" text exactly as read
 extern int gnGradient;           // intensity of the background gradient
 extern int gnGradDir;            // style of the background gradient
+
+// gcPfadDaten + "UserData/": the folder of the samples, and the folder of a
+// protocol, external or configuration folder that is not set or is gone.
+std::string userDataFolder();
+// The folders the program writes into and reads from: the setting, or
+// userDataFolder() while it is not set.
+std::string protocolFolder();
+std::string externalFolder();
 
 // An RGB colour of the windows, each component 0 to 255.
 struct WindowColour {

@@ -2,8 +2,8 @@
 // number, by name: shell.msg(kMsgExitQuestion) is the shell's aTexte[10].
 // Each enum is one window's "<CLASS>_STRING" section of the language files;
 // the texts beside the numbers are the English ones, "#" standing for a
-// value. The main data window's messages that the engine shows are named in
-// engine/messages.h.
+// value. The main data window's messages, the engine's and the window's
+// own, are named in engine/messages.h.
 #pragma once
 
 // WINSHELL_STRING: the shell window.

@@ -1,6 +1,8 @@
 // Runs the GoogleTest cases of a GUI test program inside one QApplication
-// (offscreen, Fusion style, numbers in the C locale). Every GUI test
-// program links it (lsx_gui_test_main).
+// (offscreen, Fusion style, numbers in the C locale), in a private home
+// folder. Every GUI test program links it (lsx_gui_test_main).
+#include "tests/common/private_home.h"
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -10,6 +12,7 @@
 
 int main(int argc, char** argv)
 {
+    const lsxtest::PrivateHome home;
     ::testing::InitGoogleTest(&argc, argv);
     // The test's environment names the offscreen screen; listing the tests
     // at build time runs without it.

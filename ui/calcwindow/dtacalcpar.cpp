@@ -116,7 +116,7 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
         services_.hint(engine_.MSG(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
     }
     std::error_code ec;
-    std::filesystem::remove(gcPfadProto + "protocol_lsx.log", ec);
+    std::filesystem::remove(protocolFolder() + "protocol_lsx.log", ec);
 
     SETTRANSPARENT(true, false);
     QObject::connect(&timer1_, &QTimer::timeout, this, [this] { timer1Tick(); });

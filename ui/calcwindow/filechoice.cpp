@@ -80,7 +80,7 @@ bool FileChoice::choosePointFile(bool source)
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
         refusal = kMsgNtv2AsPointFile;
-    else if (lsx::sameFile(n, gcPfadProto + "protocol_lsx.log"))
+    else if (lsx::sameFile(n, protocolFolder() + "protocol_lsx.log"))
         refusal = kMsgProtocolAsPointFile;
     if (refusal) {
         // A refused name never becomes the run's file.
@@ -145,7 +145,7 @@ void FileChoice::editProtocol()
 {
     // Nothing is opened that holds no protocol: the file may be gone, or
     // the protocol folder changed since it was written.
-    const std::string p = gcPfadProto + "protocol_lsx.log";
+    const std::string p = protocolFolder() + "protocol_lsx.log";
     if (!glProtoGeschrieben || !lsx::isFile(p)) {
         form_.MELDUNGFEHLER(msg(kMsgProtocolEmpty));
         return;

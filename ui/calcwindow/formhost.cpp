@@ -197,7 +197,7 @@ void FormHost::VOEVENTLOOP()
 
 CalcFiles FormHost::runFiles() const
 {
-    return CalcFiles{gcDateiQuelle, gcDateiZiel, gcDateiNtv2, gcPfadProto, gcPfadExtern};
+    return CalcFiles{gcDateiQuelle, gcDateiZiel, gcDateiNtv2, protocolFolder(), externalFolder()};
 }
 
 void FormHost::protocolCreated()

@@ -199,7 +199,7 @@ void FormSettings::applyFile(int which, const std::optional<std::string>& value)
             // among the user's data.
             const std::size_t cut = value->find_last_of("/\\");
             const std::string base = cut == std::string::npos ? *value : value->substr(cut + 1);
-            const std::string there = gcPfadDaten + "UserData/" + base;
+            const std::string there = userDataFolder() + base;
             if (!base.empty() && lsx::isFile(there))
                 name = there;
         }
@@ -256,7 +256,7 @@ void FormSettings::apply(const SettingsPairs& pairs)
     applyDefaults(value("ParaCombo").value_or(""));
     const auto folder = [&](const char* key, std::string& global) {
         const auto v = value(key);
-        global = v && ISDIR(*v) ? *v : gcPfadDaten + "UserData/";
+        global = v && ISDIR(*v) ? *v : userDataFolder();
     };
     folder("ParaLesPfadQ", gcPfadQuelle);
     applyFile(0, value("ParaLesNamQ"));

@@ -79,7 +79,7 @@ bool MapService::showGrid()
     g.eastText = form_.text("E_LON");
     g.northText = form_.text("N_LAT");
     g.ellipsoidName = form_.selectedText("COMELLQ");
-    const std::string file = gcPfadProto + "lattisculpt.kml";
+    const std::string file = protocolFolder() + "lattisculpt.kml";
     // Written whole or not at all: the viewer never gets a broken file.
     if (!writeKml(file, kmlGridText(g)))
         return true;
@@ -91,7 +91,7 @@ bool MapService::showGrid()
 void MapService::showTest()
 {
     // One file name for the test and the grid (the test replaces the grid's).
-    const std::string file = gcPfadProto + "lattisculpt.kml";
+    const std::string file = protocolFolder() + "lattisculpt.kml";
     if (!writeKml(file, kmlTestText(8.68333333, 50.11666667)))
         return;
     if (!startViewer(file))

@@ -311,13 +311,13 @@ bool WINSHELL::event(QEvent* event)
 
 std::string WINSHELL::protocolFile()
 {
-    return gcPfadProto + "protocol_lsx.log";
+    return protocolFolder() + "protocol_lsx.log";
 }
 
 std::string WINSHELL::protocolCopyName()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return gcPfadProto + "protocol_lsx_" +
+    return protocolFolder() + "protocol_lsx_" +
            now.toString(QStringLiteral("yyyyMMddHHmm")).toStdString() + ".log";
 }
 
@@ -331,7 +331,7 @@ void WINSHELL::copyProtocol()
         dialog.save = true;
         dialog.overwritePrompt = true;
         dialog.caption = gcProgramm;
-        dialog.folder = gcPfadProto;
+        dialog.folder = protocolFolder();
         dialog.name = proposal;
         dialog.filters = {{"*.log", "Log files"}, {"*.txt", "Text files"}, {"*", "All files"}};
         const std::string chosen = services_.chooseFile(this, dialog);
@@ -499,7 +499,7 @@ WINSHELL& WINSHELL::PROFILLADEN()
     // 9. Folders.
     const auto folder = [&](const char* key) {
         const std::string value = GETINISTRING(kConfig, key, ini);
-        return (!value.empty() && ISDIR(value)) ? value : gcPfadDaten + "UserData/";
+        return (!value.empty() && ISDIR(value)) ? value : userDataFolder();
     };
     gcPfadProto = folder("DateiPfadP");
     gcPfadExtern = folder("DateiPfadX");
@@ -892,7 +892,7 @@ bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
 
 std::string WINSHELL::GETFOLDER()
 {
-    const std::string start = fs::path(gcPfadProto).parent_path().string();
+    const std::string start = fs::path(protocolFolder()).parent_path().string();
     const std::string folder =
         services_.chooseFolder(this, gcProgramm + " -- " + msg(kMsgPictureFolder), start);
     if (folder.empty())

@@ -327,9 +327,11 @@ TEST_F(PartsTest, SettingsPairsComeBackAsTheyWereApplied)
     for (std::size_t i = 0; i < back.size(); ++i)
         EXPECT_EQ(back[i].first, kSettingsKeys[i]);
     const auto value = [&](const char* key) { return pairValue(back, key).value_or(""); };
-    for (const auto& [key, v] : given)
-        if (key != "ParaLesNamZ")
+    for (const auto& [key, v] : given) {
+        if (key != "ParaLesNamZ") {
             EXPECT_EQ(value(key.c_str()), v) << key;
+        }
+    }
     EXPECT_EQ(value("ParaLesNamZ"), "");
     EXPECT_EQ(gcDateiZiel, "");
     EXPECT_EQ(value("ParaLesPfadZ"), gcPfadDaten + "UserData/"); // missing folder: the user's

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -594,6 +595,72 @@ TEST_F(ShellTest, EditorDialogTakesCommandLinesEmptiesAndRefusesUnwritableFolder
         EXPECT_EQ(e.path().filename().string().find("write-test"), std::string::npos);
 }
 
+// Folders emptied in the dialog are stored empty ("not set") and the program
+// works in UserData/ at once, as it does after the next start: the run's
+// protocol and coordinate lists, "View protocol file", the globe viewer's
+// file, the protocol copy at exit. Nothing lands in the working folder.
+TEST_F(ShellTest, EmptiedFoldersAreTheUserDataFolderAtOnceAndAfterARestart)
+{
+    const QString workingFolder = QDir::currentPath();
+    fs::create_directories(root / "cwd");
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString((root / "cwd").string())));
+    const std::shared_ptr<void> back(nullptr, [&](void*) { QDir::setCurrent(workingFolder); });
+    makeShell();
+    const std::string userData = gcPfadDaten + "UserData/";
+    {
+        DLGEDITOR dialog(shell.get(), services);
+        static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->clear();
+        static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->clear();
+        dialog.EDITWEITER();
+        ASSERT_TRUE(services.errors().empty());
+    }
+    ASSERT_EQ(gcPfadProto, "");
+    ASSERT_EQ(gcPfadExtern, "");
+
+    data->BUTKONFLADEN(userData + "test1.vlx");
+    data->setChecked("CHECKPRUEFEGSB", false);
+    data->setChecked("CHECKORGOUT", true);
+    gcDateiNtv2 = (root / "grid.gsa").string();
+    data->setText("DATEINAMEN", gcDateiNtv2);
+    calc.calls.clear();
+    data->invokeCommand("BUTBERECHNEN");
+    ASSERT_TRUE(calc.errors().empty()) << calc.errors().front();
+    const std::string protocol = userData + "protocol_lsx.log";
+    EXPECT_TRUE(fs::is_regular_file(protocol));
+    EXPECT_TRUE(glProtoGeschrieben);
+    bool list = false;
+    for (const fs::directory_entry& e : fs::directory_iterator(userData))
+        list = list || e.path().filename().string().rfind("LSX_", 0) == 0;
+    EXPECT_TRUE(list) << "a coordinate list in " << userData;
+
+    calc.calls.clear();
+    WRITEINISTRING("Config", "TextEditor", "/opt/editor", ini());
+    data->invokeCommand("BUTEDITPROTODATEI");
+    EXPECT_TRUE(calc.errors().empty());
+    ASSERT_EQ(calc.of("start"), std::vector<std::string>{"/opt/editor"});
+    EXPECT_EQ(calc.calls.back().args, std::vector<std::string>{protocol});
+    calc.calls.clear();
+    data->PROMAPSERVICETESTGE();
+    EXPECT_TRUE(fs::is_regular_file(userData + "lattisculpt.kml"));
+    EXPECT_TRUE(fs::is_empty(root / "cwd")) << "nothing in the working folder";
+
+    // Exit with a copy of the protocol: proposed in UserData/.
+    const std::string copy = userData + "copy.log";
+    services.files = {copy};
+    services.yesNo = {true, true};
+    EXPECT_TRUE(shell->close());
+    ASSERT_EQ(services.of("file").size(), 1u);
+    EXPECT_EQ(services.calls.back().args.front().rfind(userData + "protocol_lsx_", 0), 0u);
+    EXPECT_EQ(readFile(copy), readFile(protocol));
+    EXPECT_EQ(GETINISTRING("Config", "DateiPfadP", ini()), "");
+    EXPECT_EQ(GETINISTRING("Config", "DateiPfadX", ini()), "");
+    closeAll();
+
+    makeShell(false);
+    EXPECT_EQ(gcPfadProto, userData);
+    EXPECT_EQ(gcPfadExtern, userData);
+}
+
 TEST_F(ShellTest, StoredEditorCommandLineSurvivesARestart)
 {
     for (const std::string editor : {"/bin/sh", "true --new-window"}) {
@@ -917,6 +984,65 @@ TEST_F(ShellTest, PrintingWithoutAPrinterGoesThroughThePrintDialogToAPdf)
     // Its texts are printed as text, not as a picture of them.
     const QString text = toolOutput(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     EXPECT_FALSE(text.trimmed().isEmpty());
+}
+
+// Whether a one-line field shows its whole text: with the cursor moved from
+// the start to the end the text does not scroll, so the cursor travels the
+// text's full width and stays inside the field.
+bool showsWholeText(QLineEdit& field)
+{
+    field.setCursorPosition(0);
+    const QRect start = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    field.setCursorPosition(static_cast<int>(field.text().size()));
+    const QRect end = field.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    return end.x() - start.x() >= field.fontMetrics().horizontalAdvance(field.text()) &&
+           end.right() < field.width();
+}
+
+// The print dialog opens wide enough to read the whole output file, the
+// proposed one and a chosen one; a path longer than the screen widens it to
+// 9/10 of the screen and no further. Typing does not resize it.
+TEST_F(ShellTest, PrintDialogShowsTheWholeOutputFile)
+{
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer queue";
+    makeShell(false);
+    services.realPrintDialog = true;
+    const std::string deep = (root / std::string(60, 'd') / std::string(60, 'e')).string();
+    const std::string endless = (root / std::string(200, 'f') / std::string(200, 'g')).string();
+    const int screenWidth = shell->screen()->availableGeometry().width();
+    const struct {
+        std::string pdf; // the chosen file ("" = the proposal)
+        bool whole;      // all of it can be read
+    } cases[] = {{"", true}, {deep + "/printout.pdf", true}, {endless + "/printout.pdf", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pdf);
+        shell->printingDevice().pdfFile = QString::fromStdString(c.pdf);
+        QString shown;
+        bool whole = false;
+        int width = 0, widthAfterTyping = 0;
+        answerPrintDialog([&](QPrintDialog& dialog) {
+            auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+            ASSERT_NE(field, nullptr);
+            shown = field->text();
+            whole = showsWholeText(*field);
+            width = dialog.width();
+            QTest::keyClicks(field, QStringLiteral("xxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"));
+            widthAfterTyping = dialog.width();
+            dialog.reject();
+        });
+        shell->PRODRUCKEREINSTELLEN();
+        EXPECT_FALSE(shown.isEmpty());
+        if (!c.pdf.empty()) {
+            EXPECT_EQ(shown.toStdString(), c.pdf);
+        }
+        EXPECT_EQ(whole, c.whole) << shown.toStdString() << " in " << width << " pixels";
+        EXPECT_LE(width, screenWidth * 9 / 10);
+        if (!c.whole) {
+            EXPECT_GE(width, screenWidth * 9 / 10 - 1);
+        }
+        EXPECT_EQ(widthAfterTyping, width);
+    }
 }
 
 // Cancelling the print dialog of Print window prints nothing and keeps the
