@@ -132,8 +132,11 @@ void Analysis::normalise()
 {
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
-                             helmert, n, text))
-        fail(text);
+                             helmert, n, text)) {
+        // The normalisation has shown its message; it is recorded here only.
+        eng.cWarnungen += text + CRLF;
+        ok = false;
+    }
 }
 
 // The grid around the source points' extent.

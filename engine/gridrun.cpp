@@ -96,6 +96,12 @@ private:
     void fail(const std::string& text)
     {
         host.MELDUNGFEHLER(text);
+        failShown(text);
+    }
+    // A failure whose popup the called step has shown already: warnings and
+    // success flag only, so that the user sees the message once.
+    void failShown(const std::string& text)
+    {
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
@@ -273,9 +279,7 @@ void GridRun::loadPoints()
                 eng.aHelmert = p;
                 eng.analysisModel = static_cast<int>(model);
             } else {
-                // NTV2CREATEHELM has shown its message already.
-                eng.cWarnungen += text + CRLF;
-                ok = false;
+                failShown(text);
             }
         }
         helmert = eng.aHelmert;
@@ -283,16 +287,13 @@ void GridRun::loadPoints()
         std::string text;
         if (!eng.NTV2NORMALKOORD(ownSource, sourceAxes, ownSourceRows, ownTarget, targetAxes,
                                  ownTargetRows, helmert, n, text))
-            fail(text);
+            failShown(text);
         // The normalisation estimates the all-points parameters for the
         // grid-wide and forced-values models only.
         else if (model == GridModel::ValidityAreas &&
                  !eng.NTV2CREATEHELM(ownSource.data(), ownTarget.data(), n, sourceAxes, targetAxes,
-                                     helmert, text)) {
-            // NTV2CREATEHELM has shown its message already.
-            eng.cWarnungen += text + CRLF;
-            ok = false;
-        }
+                                     helmert, text))
+            failShown(text);
     }
     if (ok && (source->points() < n || target->points() < n || n == 0))
         fail(eng.MSG(kMsgGridInvalid));

@@ -10,7 +10,11 @@
 
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <tuple>
 
 using lsx::isBlank;
@@ -297,6 +301,26 @@ void FormSettings::apply(const SettingsPairs& pairs)
     form_.setText("KOM", value("ParaKom").value_or(msg(kMsgNoDescription)));
 }
 
+namespace {
+// Reads a configuration file whole: 0, or the system's reason why it
+// cannot be. A folder opens for reading on Linux and reads as nothing: it
+// is no file that can be opened, not a foreign one.
+int readConfiguration(const std::string& name, std::string& bytes)
+{
+    struct stat st {};
+    if (::stat(name.c_str(), &st) != 0)
+        return errno;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode))
+        return EINVAL;
+    errno = 0;
+    if (!lsx::readWholeFile(name, bytes))
+        return errno != 0 ? errno : EIO;
+    return 0;
+}
+} // namespace
+
 void FormSettings::readIni()
 {
     SettingsPairs pairs;
@@ -313,6 +337,15 @@ void FormSettings::writeIni()
         form_.MELDUNGFEHLER(programIniFile() + ": " + msg(kMsgCannotCreateOrOpen));
 }
 
+// "<file>: the file cannot be created or opened: <the system's reason>".
+std::string FormSettings::cannotOpen(const std::string& name, int error) const
+{
+    std::string text = msg(kMsgCannotCreateOrOpen);
+    if (text.ends_with('.'))
+        text.pop_back();
+    return name + ": " + text + ": " + std::strerror(error);
+}
+
 void FormSettings::saveConfiguration()
 {
     CalcServices::FileDialog d;
@@ -327,8 +360,8 @@ void FormSettings::saveConfiguration()
     gcPfadKonfig = absoluteFolderOf(name);
     // Written whole through a temporary file: a failed or partial save
     // leaves the old file and is reported.
-    if (!lsx::replaceFileContents(name, vlxText(pairs())))
-        form_.MELDUNGFEHLER(name + ": " + msg(kMsgCannotCreateOrOpen));
+    if (const int error = lsx::replaceFileContentsError(name, vlxText(pairs())); error != 0)
+        form_.MELDUNGFEHLER(cannotOpen(name, error));
 }
 
 void FormSettings::loadConfiguration(const std::optional<std::string>& file)
@@ -347,10 +380,8 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         return;
     gcPfadKonfig = absoluteFolderOf(name);
     std::string bytes;
-    // A folder opens for reading on Linux and reads as nothing: it is no
-    // file that can be opened, not a foreign one.
-    if (!lsx::isFile(name) || !lsx::readWholeFile(name, bytes)) {
-        form_.MELDUNGFEHLER(name + ": " + msg(kMsgCannotCreateOrOpen));
+    if (const int error = readConfiguration(name, bytes); error != 0) {
+        form_.MELDUNGFEHLER(cannotOpen(name, error));
         return;
     }
     const auto pairs = parseVlx(bytes);

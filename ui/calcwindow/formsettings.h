@@ -70,6 +70,7 @@ public:
 
 private:
     const std::string& msg(int n) const { return engine_.MSG(n); }
+    std::string cannotOpen(const std::string& name, int error) const;
     void applyFile(int which, const std::optional<std::string>& value);
     void applyEllipsoidPair(bool source, const std::optional<std::string>& value);
     void setModel(int pressed, bool on);

@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -342,7 +343,11 @@ void WINSHELL::copyProtocol()
         fs::copy_file(protocolFile(), chosen, fs::copy_options::overwrite_existing, ec);
         if (!ec)
             return;
-        services_.error(chosen + ": " + msg(kMsgProtocolCopyFailed));
+        // The text, then the system's reason: "<file>: <text>: <reason>".
+        std::string text = msg(kMsgProtocolCopyFailed);
+        if (text.ends_with('.'))
+            text.pop_back();
+        services_.error(chosen + ": " + text + ": " + std::strerror(ec.value()));
         if (!services_.askYesNo(this, gcProgramm, msg(kMsgKeepProtocolCopy)))
             return;
         proposal = chosen;

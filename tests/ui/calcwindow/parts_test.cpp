@@ -15,6 +15,8 @@
 
 #include <QAbstractButton>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -347,8 +349,9 @@ TEST_F(PartsTest, AForeignOrUnreadableConfigurationChangesNothing)
     // A folder is no file that can be opened (it is not a foreign file).
     settings.loadConfiguration(gcPfadDaten + "UserData");
     EXPECT_EQ(form.errors,
-              (std::vector<std::string>{foreign + ": M48", gcPfadDaten + "missing.vlx: M47",
-                                        gcPfadDaten + "UserData: M47"}));
+              (std::vector<std::string>{foreign + ": M48",
+                                        gcPfadDaten + "missing.vlx: M47: " + std::strerror(ENOENT),
+                                        gcPfadDaten + "UserData: M47: " + std::strerror(EISDIR)}));
     EXPECT_EQ(form.texts["KOM"], "kept");
     EXPECT_EQ(gcPfadKonfig, gcPfadDaten);
 }

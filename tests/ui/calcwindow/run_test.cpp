@@ -144,9 +144,8 @@ TEST_F(RunTest, FilesThatCannotBeWrittenOrReadAreNamedWithTheReason)
         SCOPED_TRACE(button);
         services.calls.clear();
         window->invokeCommand(button);
-        const auto errors = services.errors();
-        EXPECT_FALSE(errors.empty());
-        EXPECT_EQ(std::count(errors.begin(), errors.end(), unread), errors.size());
+        EXPECT_EQ(services.errors(), std::vector<std::string>{unread}) << "said once";
+        EXPECT_NE(window->engine().cWarnungen.find(unread), std::string::npos);
     }
     EXPECT_FALSE(std::filesystem::exists(gcDateiNtv2));
 }

@@ -6,6 +6,9 @@
 #include "tests/common/file_size_limit.h"
 #include "ui/calcwindow/settingspairs.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using calctest::readFile;
@@ -99,7 +102,16 @@ TEST(SettingsPairsTest, ConfigurationFilesOfBothEncodings)
     EXPECT_EQ(pairValue(*mixed, "ParaBezZ"), "K\xC3\xB6ln");
 }
 
-class SettingsTest : public WindowTest {};
+class SettingsTest : public WindowTest {
+protected:
+    // The file, the window's text without its full stop, the system's reason.
+    std::string cannotOpen(const std::string& file, int error)
+    {
+        const std::string text = msg(47);
+        EXPECT_TRUE(text.ends_with('.'));
+        return file + ": " + text.substr(0, text.size() - 1) + ": " + std::strerror(error);
+    }
+};
 
 TEST_F(SettingsTest, SampleConfigurationIsAppliedAndRoundTripsByteForByte)
 {
@@ -197,19 +209,30 @@ TEST_F(SettingsTest, DamagedOrMissingConfigurationChangesNothing)
         EXPECT_EQ(services.errors(), std::vector<std::string>{damaged + ": " + msg(48)}) << bytes;
         EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
     }
-    services.calls.clear();
-    window->BUTKONFLADEN(gcPfadDaten + "missing.vlx");
-    EXPECT_EQ(services.errors(), std::vector<std::string>{gcPfadDaten + "missing.vlx: " + msg(47)});
-    EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+    // A file that cannot be opened is named with the system's reason.
+    writeFile(gcPfadDaten + "plain", "a file, not a folder");
+    const std::pair<std::string, int> unopened[] = {{gcPfadDaten + "missing.vlx", ENOENT},
+                                                    {gcPfadDaten + "plain/x.vlx", ENOTDIR}};
+    for (const auto& [file, error] : unopened) {
+        services.calls.clear();
+        window->BUTKONFLADEN(file);
+        EXPECT_EQ(services.errors(), std::vector<std::string>{cannotOpen(file, error)});
+        EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+    }
 }
 
 TEST_F(SettingsTest, FailedSaveIsReportedAndLeavesTheOldFile)
 {
-    const std::string target = gcPfadDaten + "nofolder/x.vlx";
-    services.files = {target};
-    window->BUTKONFSICHERN();
-    EXPECT_EQ(services.errors(), std::vector<std::string>{target + ": " + msg(47)});
-    EXPECT_FALSE(std::filesystem::exists(target));
+    writeFile(gcPfadDaten + "plain", "a file, not a folder");
+    const std::pair<std::string, int> unwritable[] = {{gcPfadDaten + "nofolder/x.vlx", ENOENT},
+                                                      {gcPfadDaten + "plain/x.vlx", ENOTDIR}};
+    for (const auto& [target, error] : unwritable) {
+        services.calls.clear();
+        services.files = {target};
+        window->BUTKONFSICHERN();
+        EXPECT_EQ(services.errors(), std::vector<std::string>{cannotOpen(target, error)});
+        EXPECT_FALSE(std::filesystem::exists(target));
+    }
 }
 
 TEST_F(SettingsTest, HeaderOnlyFileGivesTheDefaults)

@@ -30,6 +30,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -315,7 +317,11 @@ TEST_F(ShellTest, ProtocolCopyKeepsTheNameAndAFailedCopyIsOfferedAgain)
     const std::string good = (root / "Proto" / "Copy_A.LOG").string();
     services.files = {bad, good};
     services.yesNo = {true, true, true}; // exit, copy, try again
-    const std::string failed = "error:" + bad + ": " + shell->msg(18);
+    // The file, the text without its full stop and the system's reason.
+    const std::string text = shell->msg(18);
+    ASSERT_TRUE(text.ends_with('.'));
+    const std::string failed =
+        "error:" + bad + ": " + text.substr(0, text.size() - 1) + ": " + std::strerror(ENOENT);
     EXPECT_TRUE(shell->close());
     EXPECT_TRUE(services.has(failed));
     EXPECT_EQ(readFile(good), "run 1\r\n");
