@@ -77,6 +77,12 @@ private:
     void fail(const std::string& text)
     {
         host.MELDUNGFEHLER(text);
+        failShown(text);
+    }
+    // A failure whose popup the called step has shown already: the text is
+    // returned only, so that the user sees it once.
+    void failShown(const std::string& text)
+    {
         error_ = text;
         ok = false;
     }
@@ -245,7 +251,7 @@ void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourc
     std::string helmError;
     if (!eng.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, parameters,
                             helmError))
-        fail(helmError);
+        failShown(helmError);
 }
 
 } // namespace

@@ -181,6 +181,11 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
     writeBytes(dir + "none.txt", "name lon lat h\n");
     std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";
     writeBytes(dir + "more.txt", twentyOne);
+    // Every target point at one place: no usable transformation.
+    std::string onePlace;
+    for (int i = 1; i <= 20; ++i)
+        onePlace += "P" + std::to_string(i) + " 8 50 0\n";
+    writeBytes(dir + "oneplace.txt", onePlace);
     writeBytes(dir + "dms.txt", "D1 80000 500000 0\nD2 80100 500000 0\nD3 76015 500000 0\n"
                                 "D4 80000 500100 0\nD5 80100 500100 0\n");
     writeBytes(dir + "utm.txt",
@@ -220,6 +225,7 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
              host.selections["COMFORMQ"] = 20;
          },
          "M12 3\r\n"},
+        {"no Helmert estimate", [&] { host.files.target = dir + "oneplace.txt"; }, "M87 #"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -231,10 +237,15 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
             EXPECT_EQ(error.substr(0, 7), c.error); // followed by the library's text
         else
             EXPECT_EQ(error, c.error);
-        ASSERT_FALSE(host.errors().empty());
-        EXPECT_EQ(host.errors().back(), error);
-        for (double p : helmert)
-            EXPECT_TRUE(std::isnan(p));
+        // Shown once, by the step that failed.
+        const auto errors = host.errors();
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.back(), error);
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), error), 1);
+        if (std::string(c.what) != "no Helmert estimate") {
+            for (double p : helmert)
+                EXPECT_TRUE(std::isnan(p));
+        }
     }
 }
 
