@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -291,26 +292,32 @@ bool WRITEINISTRING(const std::string& section, const std::string& key, const st
 
 namespace lsx {
 
-bool writeIniValues(const std::string& sectionName, const IniValues& values,
-                    const std::string& file)
+int writeIniValuesError(const std::string& sectionName, const IniValues& values,
+                        const std::string& file)
 {
     const std::string section(trim(sectionName));
     // Names that cannot be written as one header or key line are refused.
     if (section.empty() || section.find_first_of("]\r\n") != std::string::npos)
-        return false;
+        return EINVAL;
     for (const auto& [keyName, value] : values) {
         const std::string_view key = trim(keyName);
         if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
-            return false;
+            return EINVAL;
     }
 
     std::vector<Line> lines;
     bool byteOrderMark = false;
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
+        // Never replace what cannot be read.
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return EINVAL;
         std::string bytes;
-        if (!S_ISREG(st.st_mode) || !lsx::readWholeFile(file, bytes))
-            return false; // never replace what cannot be read
+        errno = 0;
+        if (!lsx::readWholeFile(file, bytes))
+            return errno != 0 ? errno : EIO;
         byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
         lines = splitLines(bytes);
     }
@@ -323,7 +330,12 @@ bool writeIniValues(const std::string& sectionName, const IniValues& values,
         out += l.end;
     }
     cache().forget(file);
-    return lsx::replaceFileContents(file, out);
+    return lsx::replaceFileContentsError(file, out);
+}
+
+bool writeIniValues(const std::string& section, const IniValues& values, const std::string& file)
+{
+    return writeIniValuesError(section, values, file) == 0;
 }
 
 } // namespace lsx

@@ -74,5 +74,10 @@ using IniValues = std::vector<std::pair<std::string, std::string>>;
 // (and the file unchanged) when the file cannot be read or written, or when
 // a name cannot be written as one line.
 bool writeIniValues(const std::string& section, const IniValues& values, const std::string& file);
+// The same, telling why it failed: 0 when the file was written, else the
+// errno of the failing step (EINVAL for a name that cannot be written as one
+// line or a path that is no regular file, EISDIR for a folder).
+int writeIniValuesError(const std::string& section, const IniValues& values,
+                        const std::string& file);
 
 } // namespace lsx

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -263,6 +265,43 @@ TEST_F(IniFile, SeveralKeysAreWrittenInOneReplacement)
             "Config", {{"Sprache", "fra"}, {"Long", std::string(200, 'x')}}, dir / "one.ini"));
     }
     EXPECT_EQ(dir.read("one.ini"), written);
+}
+
+// A failed write tells why, so that the caller can name the reason; the
+// true/false form agrees with it.
+TEST_F(IniFile, FailedWriteGivesTheSystemsReason)
+{
+    dir.write("plain", "not a folder");
+    std::filesystem::create_directory(dir / "folder.ini");
+    const lsx::IniValues good = {{"Sprache", "eng"}};
+    struct Case {
+        const char* what;
+        std::string section;
+        lsx::IniValues values;
+        std::string file;
+        int error;
+    } const cases[] = {
+        {"written", "Config", good, dir / "ok.ini", 0},
+        {"file in place of the folder", "Config", good, dir / "plain/x.ini", ENOTDIR},
+        {"missing folder", "Config", good, dir / "none/x.ini", ENOENT},
+        {"a folder of the name", "Config", good, dir / "folder.ini", EISDIR},
+        {"key that cannot be one line", "Config", {{"a=b", "1"}}, dir / "ok.ini", EINVAL},
+        {"section that cannot be one line", "A]B", good, dir / "ok.ini", EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(lsx::writeIniValuesError(c.section, c.values, c.file), c.error)
+            << std::strerror(c.error);
+        EXPECT_EQ(lsx::writeIniValues(c.section, c.values, c.file), c.error == 0);
+    }
+    {
+        lsxtest::FileSizeLimit full(8);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(
+            lsx::writeIniValuesError("Config", {{"Long", std::string(200, 'x')}}, dir / "ok.ini"),
+            EFBIG);
+    }
+    EXPECT_EQ(dir.read("ok.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
 TEST_F(IniFile, ReadsSeeEveryWrite)

@@ -333,8 +333,9 @@ void FormSettings::writeIni()
 {
     // One replacement of the file: a failure or a kill leaves the old
     // section whole.
-    if (!lsx::writeIniValues("ProgrammFen", pairs(), programIniFile()))
-        form_.MELDUNGFEHLER(programIniFile() + ": " + msg(kMsgCannotCreateOrOpen));
+    const std::string file = programIniFile();
+    if (const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file); error != 0)
+        form_.MELDUNGFEHLER(cannotOpen(file, error));
 }
 
 // "<file>: the file cannot be created or opened: <the system's reason>".

@@ -539,12 +539,16 @@ void WINSHELL::PROFILSICHERN()
     // One replacement of the file: a failure or a kill leaves the old
     // settings whole. The program is ending, so the failure is said in a
     // box that waits for the user, in the data window's words.
-    if (lsx::writeIniValues(kConfig, values, ini))
+    const int error = lsx::writeIniValuesError(kConfig, values, ini);
+    if (error == 0)
         return;
+    // "<file>: <text without its full stop>: <the system's reason>".
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    const std::size_t text = kMsgCannotCreateOrOpen - 1;
-    services_.errorBox(gcProgramm,
-                       ini + ": " + (text < texts.size() ? texts[text] : std::string()));
+    const std::size_t index = kMsgCannotCreateOrOpen - 1;
+    std::string text = index < texts.size() ? texts[index] : std::string();
+    if (text.ends_with('.'))
+        text.pop_back();
+    services_.errorBox(gcProgramm, ini + ": " + text + ": " + std::strerror(error));
 }
 
 void WINSHELL::MENUESHELL()

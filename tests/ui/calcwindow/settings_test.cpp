@@ -437,7 +437,7 @@ TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
 }
 
 // A full disk when the window ends: the section keeps all its old values,
-// and the failure is said with the file.
+// and the failure is said with the file and the system's reason.
 TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
 {
     window->BUTKONFLADEN(userData("test1.vlx"));
@@ -447,7 +447,7 @@ TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
     window->setText("EDITBEZQ",
                     "a much longer description than the sample's own " + std::string(200, 'x'));
     window->setText("SYSTEMQ", "OTHER");
-    const std::string cannot = ini() + ": " + msg(47);
+    const std::string cannot = cannotOpen(ini(), EFBIG);
     services.calls.clear();
     {
         lsxtest::FileSizeLimit full(before.size());

@@ -215,8 +215,11 @@ TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
     EXPECT_EQ(readFile(ini()), before);
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
     ASSERT_GE(texts.size(), 47u);
-    EXPECT_EQ(services.boxes,
-              std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " + texts[46]});
+    // The file, the text without its full stop, the system's reason.
+    ASSERT_TRUE(texts[46].ends_with('.'));
+    const std::string text = texts[46].substr(0, texts[46].size() - 1);
+    EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " +
+                                                       text + ": " + std::strerror(EFBIG)});
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
 }
 
