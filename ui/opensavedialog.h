@@ -11,7 +11,7 @@
 //  - OFN_ALLOWMULTISELECT: several files (FILENAMES; FILENAME is the
 //    first, or the only one);
 //  - OFN_SHOWHELP: a help button, which calls HELP.
-// The initial file specification moves the dialog to its folder; its name
+// The initial file name moves the dialog to its folder; the name itself
 // stands in the name field unless it is a pattern ("*.vlx"), which the
 // filters already show. A name typed without a suffix gets the default
 // suffix: the one given with DEFEXT, else the selected filter's when that
