@@ -18,7 +18,13 @@ inline void relax()
 }
 
 constexpr int64_t kChunkNodes = 256; // nodes per chunk (several threads)
-constexpr int64_t kRingChunks = 64;  // chunks in the ring
+// Chunks in the ring of records: at 42 bytes of text per node the workers
+// may be 65 536 nodes ahead of the consumer, so that a few milliseconds in
+// the event pump (a repaint) do not hold them up.
+constexpr int64_t kRingChunks = 256;
+// Chunks whose full results are kept at a time (only those that are not
+// clean need them), at least one per thread.
+constexpr int64_t kResultChunks = 16;
 // While the consumer waits for a chunk, or computes one in its place, it
 // serves the event pump whenever this much time has passed (checked during
 // a wait and after each chunk it computes).
@@ -107,15 +113,35 @@ private:
 };
 
 static_assert(std::is_trivially_destructible_v<NodeResult> &&
+              std::is_trivially_copyable_v<NodeResult> &&
               alignof(NodeResult) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+
+// Raw memory for count results, each created where it is computed.
+std::unique_ptr<std::byte[]> resultMemory(int64_t count)
+{
+    return std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(count) *
+                                                       sizeof(NodeResult));
+}
 } // namespace
 
-void NodeChunk::putRecord(int64_t k)
+void NodeChunk::putRecord(int64_t k, const NodeResult& e)
 {
     char* z = text_ + kRecordLength * static_cast<std::size_t>(k - first_);
-    std::memcpy(z, result(k).record, 40);
+    std::memcpy(z, e.record, 40);
     z[40] = '\r';
     z[41] = '\n';
+}
+
+const NodeResult& NodeChunk::summaryNode(int64_t k) const
+{
+    if (results_)
+        return results_[k - first_];
+    const int64_t last = end() - 1;
+    if (k == last)
+        return last_;
+    if (k == last - 1)
+        return beforeLast_;
+    return rowStart_;
 }
 
 void NodeChunk::applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence,
@@ -127,7 +153,9 @@ void NodeChunk::applySummary(int64_t upTo, int32_t columns, NodeSequence& sequen
         withoutLocal += withoutLocal_;
     } else {
         for (int64_t k = first_; k < upTo; ++k)
-            withoutLocal += result(k).local ? 0u : 1u;
+            withoutLocal += (flags_[k - first_] & kLocal) ? 0u : 1u;
+        if (!results_)
+            return;
     }
     // The memory keeps the latest node of column 0 and the latest of the
     // other columns: only the last of each in the range counts.
@@ -137,23 +165,13 @@ void NodeChunk::applySummary(int64_t upTo, int32_t columns, NodeSequence& sequen
     if (j == 0) {
         // The node before it ends the previous row.
         if (columns > 1 && last - 1 >= first_)
-            sequence.remember(columns - 1, result(last - 1));
-        sequence.remember(0, result(last));
+            sequence.remember(columns - 1, summaryNode(last - 1));
+        sequence.remember(0, summaryNode(last));
     } else {
         if (firstOfRow >= first_)
-            sequence.remember(0, result(firstOfRow));
-        sequence.remember(j, result(last));
+            sequence.remember(0, summaryNode(firstOfRow));
+        sequence.remember(j, summaryNode(last));
     }
-}
-
-const NodeResult* NodeChunk::lastParameters(int64_t upTo) const
-{
-    if (upTo == end())
-        return lastParameters_ >= 0 ? &results_[lastParameters_] : nullptr;
-    for (int64_t k = upTo - 1; k >= first_; --k)
-        if (results_[k - first_].parametersSet)
-            return &results_[k - first_];
-    return nullptr;
 }
 
 NodePipeline::NodePipeline(const GridJob& job, unsigned threads) : job_(job), own_(job_)
@@ -172,18 +190,23 @@ NodePipeline::NodePipeline(const GridJob& job, unsigned threads) : job_(job), ow
         threads = 1;
     }
     ring_ = chunkNodes_ * chunkCount_;
+    // At least a chunk per thread, so that every thread may finish a chunk
+    // that is not clean.
+    resultChunks_ = std::min(std::max<int64_t>(kResultChunks, threads), chunkCount_);
+    resultRing_ = chunkNodes_ * resultChunks_;
     chunks_ = std::make_unique<NodeChunk[]>(static_cast<std::size_t>(chunkCount_));
     // Raw memory: each result is created by the thread that computes it, so
-    // the threads touch the ring's pages for the first time in parallel,
-    // not the constructor all of them.
-    resultMemory_ = std::make_unique_for_overwrite<std::byte[]>(static_cast<std::size_t>(ring_) *
-                                                                sizeof(NodeResult));
+    // the threads touch the pages for the first time in parallel, not the
+    // constructor all of them.
+    resultMemory_ = resultMemory(resultRing_);
+    ownScratch_ = resultMemory(chunkNodes_);
     text_ = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(ring_) *
                                                    NodeChunk::kRecordLength);
+    flags_ = std::make_unique_for_overwrite<uint8_t[]>(static_cast<std::size_t>(ring_));
     for (int64_t s = 0; s < chunkCount_; ++s) {
-        chunks_[s].results_ = reinterpret_cast<NodeResult*>(resultMemory_.get()) + s * chunkNodes_;
         chunks_[s].text_ =
             text_.get() + s * chunkNodes_ * static_cast<int64_t>(NodeChunk::kRecordLength);
+        chunks_[s].flags_ = flags_.get() + s * chunkNodes_;
     }
     // With the index the points are made geocentric once for the whole run
     // (each thread a share) rather than at every node that selects them;
@@ -252,9 +275,10 @@ NodePipeline::~NodePipeline()
         t.join();
 }
 
-// Computes the chunk that starts at first; false when the pipeline was
-// stopped meanwhile (the chunk is then left incomplete).
-bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer)
+// Computes the chunk that starts at first, each result into scratch (room
+// for a chunk); false when the pipeline was stopped meanwhile (the chunk is
+// then left incomplete).
+bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer, NodeResult* scratch)
 {
     NodeChunk& s = chunk(first);
     s.first_ = first;
@@ -267,12 +291,14 @@ bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer)
     for (int32_t n = 0; n < s.count_; ++n) {
         if (n > 0 && stop_.load(std::memory_order_relaxed))
             return false;
-        NodeResult& e = *new (&s.results_[n]) NodeResult;
+        NodeResult& e = *new (&scratch[n]) NodeResult;
         computer.compute(i, j, e);
         if (e.done)
-            s.putRecord(first + n);
+            s.putRecord(first + n, e);
         s.clean_ = s.clean_ && e.done && e.fits && e.error == 0;
         s.withoutLocal_ += e.local ? 0u : 1u;
+        s.flags_[n] = static_cast<uint8_t>((e.local ? NodeChunk::kLocal : 0) |
+                                           (e.parametersSet ? NodeChunk::kParametersSet : 0));
         if (e.parametersSet)
             s.lastParameters_ = n;
         if (++j == columns_) {
@@ -280,18 +306,97 @@ bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer)
             ++i;
         }
     }
+    if (!keepResults(s, scratch))
+        return false;
     // The whole chunk at once: the consumer then reads its results one
     // after the other without a hand-over per node.
     s.ready_.store(first); // seq_cst: pairs with waiting_
     return true;
 }
 
-// Takes the next chunk for the consumer if its place in the ring is free.
+// Keeps what the consumer will read of the chunk just computed into
+// scratch: with one thread the scratch itself (the consumer reads it at
+// once); of a clean chunk the results its summary needs; of any other
+// chunk every result, in its place in the ring of kept results once the
+// consumer has released the chunk that held it before. False when the
+// pipeline was stopped while waiting for that.
+bool NodePipeline::keepResults(NodeChunk& s, const NodeResult* scratch)
+{
+    if (helpers_ == 0) {
+        s.results_ = const_cast<NodeResult*>(scratch);
+        return true;
+    }
+    const int64_t first = s.first_;
+    if (s.clean_) {
+        s.results_ = nullptr;
+        const int32_t last = s.count_ - 1;
+        s.last_ = scratch[last];
+        if (last > 0)
+            s.beforeLast_ = scratch[last - 1];
+        const int64_t rowStart = first + last - (first + last) % columns_;
+        if (rowStart >= first)
+            s.rowStart_ = scratch[rowStart - first];
+        if (s.lastParameters_ >= 0)
+            s.lastParametersValue_ = scratch[s.lastParameters_].parameters;
+        return true;
+    }
+    // The consumer computes only chunks whose place is free (claim()), a
+    // worker may have to wait for it.
+    if (first + chunkNodes_ - released_.load(std::memory_order_acquire) > resultRing_) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        roomWaiters_.fetch_add(1);
+        room_.wait(lock, [&] {
+            return stop_.load() || first + chunkNodes_ - released_.load() <= resultRing_;
+        });
+        roomWaiters_.fetch_sub(1);
+        if (stop_.load())
+            return false;
+    }
+    s.results_ = resultSlot(first);
+    std::memcpy(static_cast<void*>(s.results_), scratch,
+                static_cast<std::size_t>(s.count_) * sizeof(NodeResult));
+    return true;
+}
+
+bool NodePipeline::lastParameters(const NodeChunk& s, int64_t upTo,
+                                  std::array<double, 7>& parameters)
+{
+    int64_t k = -1;
+    if (upTo == s.end()) {
+        if (s.lastParameters_ < 0)
+            return false;
+        if (!s.results_) {
+            parameters = s.lastParametersValue_;
+            return true;
+        }
+        k = s.first_ + s.lastParameters_;
+    } else {
+        for (int64_t m = upTo - 1; m >= s.first_ && k < 0; --m)
+            if (s.results_ ? s.results_[m - s.first_].parametersSet
+                           : (s.flags_[m - s.first_] & NodeChunk::kParametersSet) != 0)
+                k = m;
+        if (k < 0)
+            return false;
+    }
+    if (s.results_) {
+        parameters = s.results_[k - s.first_].parameters;
+        return true;
+    }
+    // A node's result depends on nothing but the node: computed again it
+    // gives the same parameters.
+    NodeResult e;
+    own_.compute(static_cast<int32_t>(k / columns_), static_cast<int32_t>(k % columns_), e);
+    parameters = e.parameters;
+    return true;
+}
+
+// Takes the next chunk for the consumer if its places in both rings are
+// free (so that the consumer never waits for itself).
 bool NodePipeline::claim(int64_t& first)
 {
     first = nextChunk_.load();
     while (first < total_ &&
-           first + chunkNodes_ - released_.load(std::memory_order_relaxed) <= ring_) {
+           first + chunkNodes_ - released_.load(std::memory_order_relaxed) <= resultRing_) {
         if (nextChunk_.compare_exchange_weak(first, first + chunkNodes_))
             return true;
     }
@@ -301,6 +406,7 @@ bool NodePipeline::claim(int64_t& first)
 void NodePipeline::work()
 {
     NodeComputer computer(job_);
+    const std::unique_ptr<std::byte[]> scratch = resultMemory(chunkNodes_);
     for (;;) {
         const int64_t first = nextChunk_.fetch_add(chunkNodes_);
         if (first >= total_ || stop_.load(std::memory_order_relaxed))
@@ -318,7 +424,7 @@ void NodePipeline::work()
             if (stop_.load())
                 return;
         }
-        if (!computeChunk(first, computer))
+        if (!computeChunk(first, computer, reinterpret_cast<NodeResult*>(scratch.get())))
             return;
         if (waiting_.load()) {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -331,7 +437,7 @@ NodeChunk& NodePipeline::take(int64_t k, const std::function<void()>& onWait)
 {
     if (helpers_ == 0) {
         // One thread: node k alone, computed now.
-        computeChunk(k, own_);
+        computeChunk(k, own_, reinterpret_cast<NodeResult*>(ownScratch_.get()));
         return chunks_[0];
     }
     NodeChunk& s = chunk(k);
@@ -351,7 +457,7 @@ NodeChunk& NodePipeline::take(int64_t k, const std::function<void()>& onWait)
         // one needed here, when no worker has taken it yet).
         int64_t freeChunk = 0;
         if (claim(freeChunk)) {
-            computeChunk(freeChunk, own_);
+            computeChunk(freeChunk, own_, reinterpret_cast<NodeResult*>(ownScratch_.get()));
             pumpIfDue();
             spin = 0;
             continue;

@@ -472,10 +472,8 @@ void GridRun::runNodes()
         // goes on. The run stops at the first write that fails.
         if (clean)
             chunk.applySummary(k, static_cast<int32_t>(columns), sequence, withoutLocal);
-        if (const NodeResult* p = chunk.lastParameters(k)) {
-            lastParameters = p->parameters;
+        if (pipeline.lastParameters(chunk, k, lastParameters))
             parametersSet = true;
-        }
         if (ok && !writeRecords(chunk, first, k))
             break;
         if (k < chunk.end())

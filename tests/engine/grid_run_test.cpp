@@ -321,19 +321,89 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
                 sum = h;
         return sum;
     };
+    // The geodesy layer keeps the last local estimate before the cancel:
+    // seen through a point it transforms.
+    auto transformed = [] {
+        std::array<double, 2> p{0.0, 0.0};
+        EXPECT_TRUE(terrakit::coordtrans4(11.0, 48.0, 1, 1000, &p[0], &p[1], 1, 1000, 0));
+        return p;
+    };
     host.messages.clear();
     cancelAfterNode(999);
     engine.NTV2BERECHNEN();
     const std::string oneThread = summary();
     EXPECT_EQ(oneThread.rfind("M144 1000 M99 ", 0), 0u) << oneThread;
+    const std::array<double, 2> oneThreadPoint = transformed();
 
     engine.computeThreads = 8;
     host.messages.clear();
+    ASSERT_TRUE(terrakit::setuserrefsys(1, 0, 0, 0, 0, 0, 0, 0));
     cancelAfterNode(999);
     engine.NTV2BERECHNEN();
     // Neither cancelled run touched the complete file of the first.
     EXPECT_EQ(fileText(), whole);
     EXPECT_EQ(summary(), oneThread);
+    EXPECT_EQ(transformed(), oneThreadPoint);
+}
+
+// A grid far larger than the chunks the threads may compute ahead, with
+// five points (too few for a local estimate) or with 600 points whose
+// targets scatter by about 100 m in the north-east quarter (local estimates
+// there fail the scale limit). The grid-wide model completes every node at
+// once; the forced-values model leaves the nodes without a local estimate or
+// a nearest point to forced values from their neighbours, completed in file
+// order: all of them with five points, a part of the rows with 600. The
+// same file and summary on one thread and on several, however the threads
+// meet the consumer.
+TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
+{
+    std::vector<TestPoint> fiveQ, fiveZ, mixedQ, mixedZ;
+    for (int k = 0; k < 5; ++k) {
+        const double l = 8.4 + 0.02 * (k % 4), b = 50.4 + 0.03 * (k / 4);
+        fiveQ.push_back({l, b, 0.0});
+        fiveZ.push_back({l - 0.001 + 1e-5 * k, b + 0.0005 - 2e-5 * (k % 3), 0.0});
+    }
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> lon(8.0, 9.0), lat(50.0, 51.0), noise(-0.001, 0.001);
+    for (int k = 0; k < 600; ++k) {
+        const double l = lon(rng), b = lat(rng);
+        const bool north = b > 50.5 && l > 8.5;
+        mixedQ.push_back({l, b, 0.0});
+        mixedZ.push_back(
+            {l - 0.001 + (north ? noise(rng) : 0.0), b + 0.0005 + (north ? noise(rng) : 0.0), 0.0});
+    }
+    subgrid(50.0, 51.0, 8.0, 9.0, 12.0, 12.0); // 301 x 301 nodes
+    ASSERT_EQ(engine.grid.GS_COUNT, 301 * 301);
+    struct Case {
+        const char* model;
+        const std::vector<TestPoint>& source;
+        const std::vector<TestPoint>& target;
+    };
+    for (const Case& c : {Case{"RADIOHELM", fiveQ, fiveZ}, Case{"RADIOZWANG", fiveQ, fiveZ},
+                          Case{"RADIOZWANG", mixedQ, mixedZ}}) {
+        SCOPED_TRACE(std::string(c.model) + ", " + std::to_string(c.source.size()) + " points");
+        model(c.model);
+        usePoints(c.source, c.target);
+        std::vector<std::string> files, summaries;
+        for (unsigned threads : {1u, 8u, 3u}) {
+            engine.computeThreads = threads;
+            host.messages.clear();
+            engine.NTV2BERECHNEN();
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            files.push_back(fileText());
+            std::string sum;
+            for (const std::string& h : host.hints())
+                if (h.rfind("M144 ", 0) == 0)
+                    sum = h;
+            summaries.push_back(sum);
+        }
+        EXPECT_EQ(nodeRecordTexts(files[0]).size(), 301u * 301u);
+        EXPECT_NE(summaries[0], "");
+        for (std::size_t k = 1; k < files.size(); ++k) {
+            EXPECT_TRUE(files[k] == files[0]) << "variant " << k;
+            EXPECT_EQ(summaries[k], summaries[0]) << "variant " << k;
+        }
+    }
 }
 
 // ---- the binary grid ---------------------------------------------------
