@@ -261,8 +261,18 @@ QRegion GFORMPUSHBUTTON::formRegion(int inset, int cornerReduction) const
     const int h = height();
     if (form_ == OutlineKind::Rectangle)
         return gwin::outlineRegion(form_, OutlineBox{inset, inset, w - inset, h - inset}, 0);
-    return gwin::outlineRegion(form_, OutlineBox{inset, inset, w - inset + 1, h - inset + 1},
-                               corner_ - cornerReduction);
+    const auto key = std::make_tuple(size(), form_, corner_);
+    if (key != keptFor_) {
+        keptRegions_.clear();
+        keptFor_ = key;
+    }
+    for (const KeptRegion& k : keptRegions_)
+        if (k.inset == inset && k.cornerReduction == cornerReduction)
+            return k.region;
+    QRegion region = gwin::outlineRegion(
+        form_, OutlineBox{inset, inset, w - inset + 1, h - inset + 1}, corner_ - cornerReduction);
+    keptRegions_.push_back({inset, cornerReduction, region});
+    return region;
 }
 
 void GFORMPUSHBUTTON::PAINTPART(QPainter& painter, int colorIndex, bool fill, bool dotted,

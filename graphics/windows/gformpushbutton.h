@@ -26,6 +26,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 class GFORMPUSHBUTTON : public QAbstractButton {
     Q_OBJECT
@@ -114,6 +116,9 @@ protected:
 private:
     void render(QPainter& painter);
     void invokeOwnerCommand();
+    // The outline of the form at the button's size, inset on every side,
+    // with the corner reduced (round rectangles); kept per size, form and
+    // corner, since making a curved one rasterises the outline.
     QRegion formRegion(int inset, int cornerReduction) const;
 
     bool pressed_ = false;
@@ -134,4 +139,12 @@ private:
     QImage image_;      // as assigned
     QImage drawnImage_; // with its transparency applied
     std::string hyperLabelName_;
+
+    struct KeptRegion {
+        int inset, cornerReduction;
+        QRegion region;
+    };
+    // The regions formRegion() made for keptFor_ (size, form, corner).
+    mutable std::vector<KeptRegion> keptRegions_;
+    mutable std::tuple<QSize, gwin::OutlineKind, int> keptFor_{};
 };

@@ -192,6 +192,45 @@ TEST(WindowsFormButton, EveryFormShowsTheOwnerOutsideItsOutline)
     }
 }
 
+// A button painted once follows a new size or form at its next paint: the
+// outline it clips to is made for the size and form it has then.
+TEST(WindowsFormButton, PaintsTheOutlineOfItsNewSizeOrForm)
+{
+    struct Case {
+        const char* change;
+        QPoint probe;       // owner pixels; the button is made at (20, 20), 120 x 40
+        bool buttonPainted; // after the change
+    };
+    const Case cases[] = {
+        // 80 x 30: the new bottom-right corner lies outside the new round
+        // rectangle, though inside the mask made at 120 x 40.
+        {"smaller", {99, 49}, false},
+        // From an ellipse to a round rectangle: a pixel near the top-left
+        // corner now lies inside.
+        {"round rectangle", {24, 24}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        Owner owner;
+        const std::string change = c.change;
+        auto* button = new GFORMPUSHBUTTON(&owner, QRect(20, 20, 120, 40), QString(), {},
+                                           change == "smaller" ? 0 : 1);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+        button->clearFocus();
+        QApplication::processEvents();
+        const QImage before = grabOf(owner);
+        EXPECT_EQ(at(before, c.probe.x(), c.probe.y()) != kCanvas, change == "smaller");
+        if (change == "smaller")
+            button->resize(80, 30);
+        else
+            button->SETFORM(0);
+        QApplication::processEvents();
+        const QImage after = grabOf(owner);
+        EXPECT_EQ(at(after, c.probe.x(), c.probe.y()) != kCanvas, c.buttonPainted);
+    }
+}
+
 TEST(WindowsFormButton, FocusShowsDottedOutlineInsideTheEdge)
 {
     Owner owner;
