@@ -18,10 +18,12 @@ inline void relax()
 }
 
 constexpr int64_t kChunkNodes = 256; // nodes per chunk (several threads)
-// Chunks in the ring of records: at 42 bytes of text per node the workers
-// may be 65 536 nodes ahead of the consumer, so that a few milliseconds in
-// the event pump (a repaint) do not hold them up.
-constexpr int64_t kRingChunks = 256;
+// Chunks in the ring of records: at 43 bytes per node (text and flags) the
+// workers may be 131 072 nodes (5.6 MB) ahead of the consumer, so that the
+// GUI thread may spend several milliseconds in the event pump (a repaint
+// of the whole window, slowed down by the workers themselves) without
+// holding them up.
+constexpr int64_t kRingChunks = 512;
 // Chunks whose full results are kept at a time (only those that are not
 // clean need them), at least one per thread.
 constexpr int64_t kResultChunks = 16;

@@ -18,12 +18,12 @@
 // results of its nodes (about four times the size of the text) stay in the
 // computing thread's scratch memory. Only a chunk that is not clean keeps
 // every node's result, in a second, smaller ring. So the workers may run
-// far ahead of the consumer (while the GUI thread paints, say) at the
-// memory of a much shorter ring of full results. Workers never run ahead of
-// the consumer by more than the rings' sizes, so memory stays bounded
-// whatever the grid's size, and stopping early (cancel, error) discards
-// only work the consumer never asked for. Nothing a worker does touches the
-// window, the event pump or the geodesy layer's shared state.
+// far ahead of the consumer (while the GUI thread paints, say) at a
+// fraction of the memory a ring of full results would take. Workers never
+// run ahead of the consumer by more than the rings' sizes, so memory stays
+// bounded whatever the grid's size, and stopping early (cancel, error)
+// discards only work the consumer never asked for. Nothing a worker does
+// touches the window, the event pump or the geodesy layer's shared state.
 //
 // With one thread there are no workers: take() computes one node at a time
 // in a chunk of one, which keeps its result, so the event pump may be

@@ -433,14 +433,6 @@ void GridRun::runNodes()
     if (threads == 0)
         threads = std::max(1u, std::thread::hardware_concurrency());
 
-    // The event pump at the first node and then by time (after every node
-    // when the engine's interval is zero). The first node's pump runs
-    // before the threads start: it usually paints the window's busy state,
-    // which takes several times as long while the threads keep every core
-    // busy (and holds them up once they are a ring ahead).
-    PumpThrottle pumpDue(eng.nodePumpInterval, eng.nodePumpClock);
-    if (eng.grid.GS_COUNT > 0 && pumpDue.due())
-        eng.VOEVENTLOOP();
     NodePipeline pipeline(job, threads);
     NodeSequence sequence(job);
     const std::function<void()> onWait = [this] { eng.VOEVENTLOOP(); };
@@ -448,16 +440,18 @@ void GridRun::runNodes()
     const int64_t columns = eng.grid.columns();
     HelmertParameters lastParameters{};
     bool parametersSet = false;
+    PumpThrottle pumpDue(eng.nodePumpInterval, eng.nodePumpClock);
     // Chunk by chunk in file order; the cancel and every error still node
-    // by node. The records of a clean chunk are final; in any other chunk
-    // each node is completed here.
+    // by node, the event pump at the first node and then by time (after
+    // every node when the engine's interval is zero). The records of a
+    // clean chunk are final; in any other chunk each node is completed here.
     for (int64_t k = 0; k < eng.grid.GS_COUNT && ok;) {
         NodeChunk& chunk = pipeline.take(k, onWait);
         const int64_t first = k;
         const bool clean = chunk.clean();
         for (; k < chunk.end(); ++k) {
             ++nodesPassed;
-            if (k > 0 && pumpDue.due())
+            if (pumpDue.due())
                 eng.VOEVENTLOOP();
             if (eng.lAbbruch) {
                 fail(eng.MSG(kMsgCancelled));

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <thread>
 
 using namespace gridtest;
 using enginetest::readBytes;
@@ -372,8 +373,8 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
         mixedZ.push_back(
             {l - 0.001 + (north ? noise(rng) : 0.0), b + 0.0005 + (north ? noise(rng) : 0.0), 0.0});
     }
-    subgrid(50.0, 51.0, 8.0, 9.0, 12.0, 12.0); // 301 x 301 nodes
-    ASSERT_EQ(engine.grid.GS_COUNT, 301 * 301);
+    subgrid(50.0, 51.0, 8.0, 9.0, 9.0, 9.0); // 401 x 401 nodes
+    ASSERT_EQ(engine.grid.GS_COUNT, 401 * 401);
     struct Case {
         const char* model;
         const std::vector<TestPoint>& source;
@@ -388,6 +389,15 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
         for (unsigned threads : {1u, 8u, 3u}) {
             engine.computeThreads = threads;
             host.messages.clear();
+            // The first pump of the node loop holds the consumer up long
+            // enough for the workers to fill the ring and wait for room.
+            bool held = threads == 1;
+            host.onPump = [&](long) {
+                if (!held && !host.hints().empty() && host.hints().back().rfind("M141", 0) == 0) {
+                    held = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                }
+            };
             engine.NTV2BERECHNEN();
             ASSERT_EQ(host.errors(), std::vector<std::string>{});
             files.push_back(fileText());
@@ -397,7 +407,7 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
                     sum = h;
             summaries.push_back(sum);
         }
-        EXPECT_EQ(nodeRecordTexts(files[0]).size(), 301u * 301u);
+        EXPECT_EQ(nodeRecordTexts(files[0]).size(), 401u * 401u);
         EXPECT_NE(summaries[0], "");
         for (std::size_t k = 1; k < files.size(); ++k) {
             EXPECT_TRUE(files[k] == files[0]) << "variant " << k;
