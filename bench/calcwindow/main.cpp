@@ -8,12 +8,16 @@
 // window went without running its pending events during a run (a 10 ms
 // timer that only ticks when events run); then how long a cancel took: the
 // compute button pressed again 0.1 s into a one-thread run, until the run
-// returned.
+// returned. A timed run that does not write its file, or that the window
+// reports an error of, stops the benchmark (exit code 1): its time would
+// be that of a failure. The cancelled run is to report one error, its
+// cancel (without language files every message reads "-").
 //
 // Usage: bench_calcwindow [output folder]
 #include "settings/globals.h"
 #include "bench/common/syntheticjob.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "engine/messages.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -23,16 +27,21 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr int kRounds = 5;
 
-// Services that show nothing and answer Yes.
+// Services that show nothing and answer Yes; they keep the errors.
 class SilentServices : public QtCalcServices {
 public:
-    void error(const std::string& t) override { std::fprintf(stderr, "error: %s\n", t.c_str()); }
+    std::vector<std::string> errors;
+
+    void error(const std::string& t) override { errors.push_back(t); }
     void hint(const std::string&, const std::string&) override {}
     void success(const std::string&, const std::string&) override {}
     void hideError() override {}
@@ -63,6 +72,17 @@ double seconds(const std::chrono::steady_clock::time_point& t0)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Ends the benchmark when a timed run failed.
+void checkRun(const char* kind, const std::string& file, const std::vector<std::string>& errors)
+{
+    std::error_code ec;
+    if (errors.empty() && std::filesystem::exists(file, ec))
+        return;
+    std::fprintf(stderr, "bench_calcwindow: the run %s failed (%s)\n", kind,
+                 errors.empty() ? ("no file " + file).c_str() : errors.front().c_str());
+    std::exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,6 +111,7 @@ int main(int argc, char** argv)
             const auto t0 = std::chrono::steady_clock::now();
             engine.NTV2BERECHNEN();
             best = std::min(best, seconds(t0));
+            checkRun("of the engine alone", fileText, {});
         }
         return best;
     };
@@ -125,10 +146,12 @@ int main(int argc, char** argv)
             clock.start();
             last = 0;
             tick.start(10);
+            services.errors.clear();
             const auto t0 = std::chrono::steady_clock::now();
             window.invokeCommand("BUTBERECHNEN");
             best = std::min(best, seconds(t0));
             tick.stop();
+            checkRun("through the window", fileText, services.errors);
         }
         return best;
     };
@@ -152,6 +175,7 @@ int main(int argc, char** argv)
     // A cancel 0.1 s into a run on one thread.
     std::filesystem::remove(fileText);
     window.engine().computeThreads = 1;
+    services.errors.clear();
     std::chrono::steady_clock::time_point pressed;
     bool cancelled = false;
     QTimer::singleShot(100, [&] {
@@ -160,10 +184,17 @@ int main(int argc, char** argv)
         window.invokeCommand("BUTBERECHNEN");
     });
     window.invokeCommand("BUTBERECHNEN");
-    if (cancelled)
-        std::printf("cancel took %.3f s (at most 0.200)\n", seconds(pressed));
-    else
+    if (!cancelled) {
         std::printf("the run ended before the cancel\n");
+    } else {
+        const double took = seconds(pressed);
+        std::error_code ec;
+        const bool reported = services.errors.size() == 1 &&
+                              services.errors.front() == window.engine().MSG(kMsgCancelled) &&
+                              !std::filesystem::exists(fileText, ec);
+        std::printf("cancel took %.3f s (at most 0.200)%s\n", took,
+                    reported ? "" : "; the run did not end as cancelled");
+    }
     std::filesystem::remove(fileText);
     window.DESTROY();
     return 0;
