@@ -1,4 +1,5 @@
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -508,10 +509,54 @@ struct DC::Impl {
                 dc.image_->format() == QImage::Format_ARGB32);
     }
 
+    // Whether the inside of a polygon can be written straight into the
+    // context's own image: a solid brush (or none) in copy mode.
+    static bool fillsPixelsDirectly(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN &&
+               (dc.brush_.kind == Brush::Kind::Solid || dc.brush_.kind == Brush::Kind::Null) &&
+               (dc.image_->format() == QImage::Format_RGB32 ||
+                dc.image_->format() == QImage::Format_ARGB32);
+    }
+
+    // Polygons written straight into the context's own image: the inside
+    // by the fill mode, then the outline of every ring. False, with
+    // nothing drawn, when the figure must go through the painter.
+    static bool writePolygons(DC& dc, std::span<const QPoint> pts, std::span<const int> counts,
+                              const QRect& bounds)
+    {
+        if (!fillsPixelsDirectly(dc))
+            return false;
+        if (dc.brush_.kind == Brush::Kind::Solid &&
+            !fillPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
+                          toQColor(dc.brush_.colour).rgb()))
+            return false;
+        if (isNull(dc.pen_))
+            return true;
+        const auto eachRing = [&](auto&& f) {
+            std::size_t at = 0;
+            for (int c : counts) {
+                f(pts.subspan(at, static_cast<std::size_t>(c)));
+                at += static_cast<std::size_t>(c);
+            }
+        };
+        if (writesPixelsDirectly(dc)) {
+            eachRing([&](std::span<const QPoint> ring) { writeThinPolyline(dc, ring, true); });
+            return true;
+        }
+        const int w = widthOf(dc.pen_);
+        dc.paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+            eachRing([&](std::span<const QPoint> ring) {
+                strokePolyline(dc, p, std::vector<QPoint>(ring.begin(), ring.end()), true);
+            });
+        });
+        return true;
+    }
+
     // The pixels of the polyline through pts (device coordinates), each
     // segment without its end pixel, set to the pen's colour inside the
     // visible area; the same pixels thinLine() paints.
-    static void writeThinPolyline(DC& dc, const std::vector<QPoint>& pts, bool closed)
+    static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed)
     {
         if (pts.size() < 2)
             return;
@@ -525,6 +570,12 @@ struct DC::Impl {
             QPoint from, to;
             if (!walkedPart(dc, a, b, from, to))
                 return;
+            if (visible.contains(from) && visible.contains(to)) {
+                forEachLinePixel(from, to, [&](int x, int y) {
+                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+                });
+                return;
+            }
             forEachLinePixel(from, to, [&](int x, int y) {
                 if (visible.contains(x, y))
                     reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
@@ -929,6 +980,10 @@ void DC::polygon(std::span<const QPoint> points)
     for (const QPoint& pt : points)
         dev << toDevice(pt.x(), pt.y());
     const QRect bounds = dev.boundingRect();
+    const int count = static_cast<int>(dev.size());
+    if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
+                            bounds))
+        return;
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null && dev.size() >= 3) {
@@ -959,16 +1014,26 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         recorder_->polyPolygon(*this, points.first(total), counts);
         return;
     }
-    std::vector<std::vector<QPoint>> parts;
+    std::vector<QPoint> dev;
+    dev.reserve(total);
+    for (const QPoint& pt : points.first(total))
+        dev.push_back(toDevice(pt.x(), pt.y()));
     QRect bounds;
+    if (!dev.empty()) {
+        const auto [left, right] = std::minmax_element(
+            dev.begin(), dev.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+        const auto [top, bottom] = std::minmax_element(
+            dev.begin(), dev.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+        bounds = QRect(QPoint(left->x(), top->y()), QPoint(right->x(), bottom->y()));
+    }
+    if (Impl::writePolygons(*this, dev, counts, bounds))
+        return;
+    std::vector<std::vector<QPoint>> parts;
     std::size_t at = 0;
     for (int c : counts) {
-        std::vector<QPoint> part;
-        for (int i = 0; i < c; ++i, ++at) {
-            part.push_back(toDevice(points[at].x(), points[at].y()));
-            bounds |= QRect(part.back(), QSize(1, 1));
-        }
-        parts.push_back(std::move(part));
+        parts.emplace_back(dev.begin() + static_cast<std::ptrdiff_t>(at),
+                           dev.begin() + static_cast<std::ptrdiff_t>(at + c));
+        at += static_cast<std::size_t>(c);
     }
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {

@@ -3,15 +3,20 @@
 // the rules as documented for the classic raster device context.
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_device.h"
+#include "platform/fw/fw_polyfill.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QPainter>
 #include <QPoint>
 
 #include <array>
 #include <memory>
+#include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -297,6 +302,130 @@ TEST(DeviceContext, PolyPolygonAndBezier)
     lens.polyBezier(closed, true);
     EXPECT_EQ(probe::at(*lens.image(), 20, 20), kRed);
     EXPECT_EQ(probe::at(*lens.image(), 2, 2), kWhite);
+}
+
+namespace {
+
+// The same figures through a context on its own image (which writes solid
+// fills straight into it) and through a context on an outside painter.
+struct TwoRoads {
+    explicit TwoRoads(QSize size) : direct(size), painted(size, QImage::Format_RGB32)
+    {
+        painted.fill(Qt::white);
+    }
+    template <class Draw>
+    void draw(Draw&& figures)
+    {
+        QPainter painter(&painted);
+        fw::DC outside(&painter, direct.image()->size());
+        figures(direct);
+        figures(outside);
+    }
+    fw::DC direct;
+    QImage painted;
+};
+
+} // namespace
+
+TEST(DeviceContext, FilledPolygonsWrittenDirectlyMatchThePainterRoad)
+{
+    // Random rings on a small canvas and around it: edges pass pixel centres
+    // exactly, cross each other and the canvas border, so every rounding and
+    // tie of the fill shows. Both fill modes, with and without a clip, with
+    // no pen, a thin pen (written directly too), a wide and a dashed pen
+    // (through the painter after the direct fill).
+    const fw::Pen pens[] = {{fw::PS_NULL, 1, 0},
+                            {fw::PS_SOLID, 1, kBlack},
+                            {fw::PS_SOLID, 3, kBlack},
+                            {fw::PS_DOT, 1, kBlack}};
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> coordinate(-12, 60), corners(3, 9), rings(1, 3);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QPoint> pts;
+        std::vector<int> counts;
+        for (int r = rings(random); r > 0; --r) {
+            counts.push_back(corners(random));
+            for (int i = 0; i < counts.back(); ++i)
+                pts.emplace_back(coordinate(random), coordinate(random));
+        }
+        TwoRoads roads(QSize(48, 40));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectClipRect(round % 3 == 1 ? std::optional(QRect(5, 7, 30, 20)) : std::nullopt);
+            dc.setPolyFillMode(round % 2 ? fw::WINDING : fw::ALTERNATE);
+            dc.selectPen(pens[round % 4]);
+            dc.selectBrush(fw::Brush::solid(kRed));
+            if (round % 5 == 0)
+                dc.polygon(std::span(pts).first(static_cast<std::size_t>(counts[0])));
+            else
+                dc.polyPolygon(pts, counts);
+        });
+        ASSERT_EQ(*roads.direct.image(), roads.painted);
+    }
+}
+
+TEST(DeviceContext, FilledPolygonPixelRule)
+{
+    // Points on pixel centres: a pixel is filled when its centre lies inside
+    // or on a right or bottom edge (device rows grow downwards).
+    struct Case {
+        std::vector<QPoint> pts; // device points
+        QRect filled;            // device pixels
+        int count;
+    };
+    const Case cases[] = {
+        {{{2, 2}, {6, 2}, {6, 5}, {2, 5}}, QRect(QPoint(3, 3), QPoint(6, 5)), 12},
+        // Counter-clockwise, the same square.
+        {{{2, 2}, {2, 5}, {6, 5}, {6, 2}}, QRect(QPoint(3, 3), QPoint(6, 5)), 12},
+        // A triangle: the pixels its long edge passes through belong to it
+        // (the edge is a right edge), those of its left edge do not.
+        {{{0, 0}, {4, 4}, {0, 4}}, QRect(QPoint(1, 1), QPoint(4, 4)), 1 + 2 + 3 + 4},
+        // No area, no pixels.
+        {{{1, 1}, {8, 1}, {8, 1}}, QRect(), 0},
+    };
+    for (const Case& c : cases) {
+        fw::DC dc(QSize(10, 10));
+        dc.selectPen({fw::PS_NULL, 1, 0});
+        dc.selectBrush(fw::Brush::solid(kRed));
+        std::vector<QPoint> logical;
+        for (const QPoint& p : c.pts)
+            logical.emplace_back(p.x(), 9 - p.y());
+        dc.polygon(logical);
+        const QImage& img = *dc.image();
+        EXPECT_EQ(probe::count(img, kRed), c.count);
+        QRect box;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x)
+                if (fw::fromQRgb(img.pixel(x, y)) == kRed)
+                    box |= QRect(x, y, 1, 1);
+        EXPECT_EQ(box, c.filled);
+    }
+}
+
+TEST(DeviceContext, FarOffPolygonsStillFill)
+{
+    // Points beyond what the direct fill takes go through the painter: the
+    // same pixels either way, and nothing written by the direct fill alone.
+    const std::vector<QPoint> pts{{-40000, -3}, {50000, 20}, {10, 90000}};
+    TwoRoads roads(QSize(30, 30));
+    roads.draw([&](fw::DC& dc) {
+        dc.selectPen({fw::PS_SOLID, 1, kBlack});
+        dc.selectBrush(fw::Brush::solid(kRed));
+        dc.polygon(pts);
+    });
+    EXPECT_EQ(*roads.direct.image(), roads.painted);
+    EXPECT_GT(probe::count(roads.painted, kRed), 100);
+
+    QImage image(30, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QImage before = image;
+    const int three = 3, negative = -1;
+    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), pts, std::span(&three, 1), false, 0));
+    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), pts, std::span(&negative, 1), false, 0));
+    const int four = 4;
+    const std::vector<QPoint> near{{1, 1}, {5, 1}, {5, 5}};
+    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), near, std::span(&four, 1), false, 0));
+    EXPECT_EQ(image, before);
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)

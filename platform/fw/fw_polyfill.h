@@ -1,0 +1,45 @@
+// Filled polygons written straight into a 32-bit image.
+//
+// The device context fills a polygon by the pixel centres of its points,
+// which lie on pixel centres themselves. Through the painter that costs a
+// path, an outline and the painter's span machinery for every figure; a map
+// of many filled polygons spends most of its time there. fillPolygons() sets
+// the same pixels with a scanline walk of its own.
+//
+// The pixel rule, in device coordinates (points on the integer lattice, a
+// pixel named by its centre):
+//  - an edge from (xa, ya) to (xb, yb), ya < yb, crosses the rows r with
+//    ya < r <= yb; horizontal edges cross none;
+//  - in row r it crosses at column floor(xa + 1 + s * (r - ya)), where s is
+//    (xb - xa) / (yb - ya) in 16.16 fixed point, cut toward zero, and the sum
+//    is taken in that fixed point;
+//  - a row is filled from one crossing up to, not including, the next one
+//    wherever the crossings to the left say "inside" by the fill rule (odd
+//    count, or non-zero winding sum).
+// Up to the rounding of the slope this fills the pixels whose centres lie
+// inside, or on a right or bottom edge; the rounding decides the centres an
+// edge passes exactly, just as it does in the painter.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <span>
+
+namespace fw {
+
+// How far from the origin the points of a directly filled polygon may lie
+// (in pixels); a figure reaching farther is left to the painter.
+inline constexpr int kDirectFillReach = 16383;
+
+// Fills the rings of points (counts[i] points each, rings with fewer than
+// three points left out) in colour, inside clip and the image. Odd-even
+// rule, or non-zero winding when winding is set. The image must be RGB32 or
+// ARGB32. Returns false and writes nothing when a point lies beyond
+// kDirectFillReach, or when the counts ask for more points than given or are
+// negative.
+bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                  std::span<const int> counts, bool winding, QRgb colour);
+
+} // namespace fw
