@@ -349,13 +349,15 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 
 // A grid far larger than the chunks the threads may compute ahead, with
 // five points (too few for a local estimate) or with 600 points whose
-// targets scatter by about 100 m in the north-east quarter (local estimates
-// there fail the scale limit). The grid-wide model completes every node at
-// once; the forced-values model leaves the nodes without a local estimate or
-// a nearest point to forced values from their neighbours, completed in file
-// order: all of them with five points, a part of the rows with 600. The
-// same file and summary on one thread and on several, however the threads
-// meet the consumer.
+// targets scatter by about 100 m in a strip along the eastern limit of the
+// northern half (local estimates there fail the scale limit). The grid-wide
+// model completes every node at once; the forced-values model leaves the
+// nodes without a local estimate or a nearest point to forced values from
+// their neighbours, completed in file order: all of them with five points;
+// with 600 the first nodes of the northern rows, which take the first node
+// of the row before from a chunk completed at once. The same file and
+// summary on one thread and on several, however the threads meet the
+// consumer.
 TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
 {
     std::vector<TestPoint> fiveQ, fiveZ, mixedQ, mixedZ;
@@ -368,10 +370,10 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
     std::uniform_real_distribution<double> lon(8.0, 9.0), lat(50.0, 51.0), noise(-0.001, 0.001);
     for (int k = 0; k < 600; ++k) {
         const double l = lon(rng), b = lat(rng);
-        const bool north = b > 50.5 && l > 8.5;
+        const bool strip = b > 50.5 && l > 8.85;
         mixedQ.push_back({l, b, 0.0});
         mixedZ.push_back(
-            {l - 0.001 + (north ? noise(rng) : 0.0), b + 0.0005 + (north ? noise(rng) : 0.0), 0.0});
+            {l - 0.001 + (strip ? noise(rng) : 0.0), b + 0.0005 + (strip ? noise(rng) : 0.0), 0.0});
     }
     subgrid(50.0, 51.0, 8.0, 9.0, 9.0, 9.0); // 401 x 401 nodes
     ASSERT_EQ(engine.grid.GS_COUNT, 401 * 401);
