@@ -322,10 +322,10 @@ bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer, NodeResul
 // chunk every result, in its place in the ring of kept results once the
 // consumer has released the chunk that held it before. False when the
 // pipeline was stopped while waiting for that.
-bool NodePipeline::keepResults(NodeChunk& s, const NodeResult* scratch)
+bool NodePipeline::keepResults(NodeChunk& s, NodeResult* scratch)
 {
     if (helpers_ == 0) {
-        s.results_ = const_cast<NodeResult*>(scratch);
+        s.results_ = scratch;
         return true;
     }
     const int64_t first = s.first_;

@@ -65,11 +65,8 @@ public:
     int64_t end() const { return first_ + count_; }
     // Every node is complete (done), fits its record and has no error.
     bool clean() const { return clean_; }
-    // The results of every node are kept: always for a chunk that is not
-    // clean, and for every chunk with one thread.
-    bool keepsResults() const { return results_ != nullptr; }
-
-    // Node k's result; only while keepsResults().
+    // Node k's result: kept for a chunk that is not clean, and for every
+    // chunk with one thread.
     NodeResult& result(int64_t k) { return results_[k - first_]; }
     // The record of node k (kRecordLength bytes), final for a complete node.
     const char* record(int64_t k) const
@@ -141,7 +138,7 @@ private:
     void work();
     void prepare(unsigned share, unsigned shares);
     bool computeChunk(int64_t first, NodeComputer& computer, NodeResult* scratch);
-    bool keepResults(NodeChunk& s, const NodeResult* scratch);
+    bool keepResults(NodeChunk& s, NodeResult* scratch);
     NodeChunk& chunk(int64_t first)
     {
         return chunks_[static_cast<std::size_t>((first / chunkNodes_) % chunkCount_)];
