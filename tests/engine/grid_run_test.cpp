@@ -401,6 +401,7 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
                 }
             };
             engine.NTV2BERECHNEN();
+            host.onPump = nullptr; // it refers to held
             ASSERT_EQ(host.errors(), std::vector<std::string>{});
             files.push_back(fileText());
             std::string sum;
