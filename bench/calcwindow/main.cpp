@@ -150,6 +150,10 @@ int main(int argc, char** argv)
             const auto t0 = std::chrono::steady_clock::now();
             window.invokeCommand("BUTBERECHNEN");
             best = std::min(best, seconds(t0));
+            // The stretch from the last tick to the run's end counts too:
+            // a run that never lets the timer tick has gone its whole time
+            // without running events.
+            longestGap = std::max(longestGap, clock.elapsed() - last);
             tick.stop();
             checkRun("through the window", fileText, services.errors);
         }
