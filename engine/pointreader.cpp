@@ -435,7 +435,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     const long start = std::ftell(file);
     LineReader reader(file);
     reader.setMaxLine(kMaxLineBytes);
-    std::string line;
+    std::string_view line; // the reader's own memory, until its next line
     std::string commaFree; // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
     bool ok = true;

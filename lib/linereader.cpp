@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -67,6 +70,30 @@ std::string FREADLINELARGE(int fd, std::size_t chunkSize)
 }
 
 namespace lsx {
+
+const char* LineReader::findLineEnd(const char* p, const char* stop)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        // Eight bytes at a time: a byte equal to CR or LF becomes zero after
+        // the exclusive or, and (w - 0x01..) & ~w & 0x80.. marks the lowest
+        // zero byte exactly (higher marks may be false, the lowest is not).
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        while (stop - p >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t lf = w ^ (ones * '\n');
+            const std::uint64_t cr = w ^ (ones * '\r');
+            const std::uint64_t hit = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+            if (hit != 0)
+                return p + std::countr_zero(hit) / 8;
+            p += 8;
+        }
+    }
+    while (p != stop && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
 
 bool LineReader::fill()
 {

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace lsx {
@@ -32,29 +33,51 @@ public:
     // longer than the limit (tooLong()).
     bool next(std::string& line)
     {
-        line.clear();
+        std::string_view view;
+        const bool got = next(view);
+        line.assign(view);
+        return got;
+    }
+
+    // The same, with line a view of the reader's own memory: valid until the
+    // next call, and no copy for a line that lies within one buffer load.
+    bool next(std::string_view& line)
+    {
+        line = {};
         if (tooLong_)
             return false;
+        spill_.clear();
+        bool spilled = false; // the line so far is in spill_
         for (;;) {
-            if (pos_ == end_ && !fill())
-                return !line.empty();
+            if (pos_ == end_ && !fill()) {
+                line = spill_;
+                return spilled;
+            }
             const char* begin = buffer_.data() + pos_;
             const char* stop = buffer_.data() + end_;
-            const char* p = begin;
-            while (p != stop && *p != '\n' && *p != '\r')
-                ++p;
-            if (static_cast<std::size_t>(p - begin) > maxLine_ - line.size()) {
+            const char* p = findLineEnd(begin, stop);
+            const auto length = static_cast<std::size_t>(p - begin);
+            if (length > maxLine_ - spill_.size()) {
                 // Never held in memory: the reader stops here.
                 tooLong_ = true;
-                line.clear();
+                spill_.clear();
                 return false;
             }
-            line.append(begin, p);
             if (p == stop) {
+                // The line goes on in the next load of the buffer.
+                spill_.append(begin, p);
+                spilled = true;
                 pos_ = end_;
                 continue;
             }
             pos_ = static_cast<std::size_t>(p - buffer_.data()) + 1;
+            if (spilled || (*p == '\r' && pos_ == end_)) {
+                // Kept apart: the buffer is loaded again below or was so.
+                spill_.append(begin, p);
+                line = spill_;
+            } else {
+                line = std::string_view(begin, length);
+            }
             if (*p == '\r') {
                 if (pos_ == end_)
                     fill();
@@ -76,6 +99,8 @@ public:
 
 private:
     bool fill();
+    // The first CR or LF in [p, stop), or stop.
+    static const char* findLineEnd(const char* p, const char* stop);
 
     std::FILE* file_ = nullptr;
     int fd_ = -1;
@@ -85,6 +110,7 @@ private:
     int error_ = 0;
     std::size_t maxLine_ = std::string().max_size();
     bool tooLong_ = false;
+    std::string spill_; // a line that runs over loads of the buffer
 };
 
 } // namespace lsx

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/lib/tempfolder.h"
@@ -63,6 +65,57 @@ TEST(LineReader, LineEndsAndChunkBorders)
         t.write("f.txt", r.bytes);
         EXPECT_EQ(readAll(t / "f.txt", 256), r.lines);
         EXPECT_EQ(readAll(t / "f.txt", 7), r.lines); // small chunks: every line spans several reads
+    }
+}
+
+// The lines as views of the reader's memory are the lines of the rule,
+// for line ends at every place within a buffer load and across loads.
+TEST(LineReader, ViewsGiveTheLinesOfTheRule)
+{
+    // The rule spelt out byte by byte.
+    const auto split = [](const std::string& bytes) {
+        std::vector<std::string> lines;
+        std::string line;
+        bool open = false;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            if (c != '\r' && c != '\n') {
+                line += c;
+                open = true;
+                continue;
+            }
+            lines.push_back(line);
+            line.clear();
+            open = false;
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        }
+        if (open)
+            lines.push_back(line);
+        return lines;
+    };
+    std::mt19937 random(5);
+    const char alphabet[] = {'a', 'b', '\r', '\n', ';', '\t'};
+    std::uniform_int_distribution<int> pick(0, 5), size(0, 90);
+    TempFolder t;
+    for (int round = 0; round < 300; ++round) {
+        std::string bytes;
+        for (int n = size(random); n > 0; --n)
+            bytes += alphabet[pick(random)];
+        if (round % 3 == 0)
+            bytes += std::string(static_cast<std::size_t>(size(random)), 'z');
+        t.write("f.txt", bytes);
+        for (const std::size_t buffer : {1, 7, 8, 9, 16, 64}) {
+            SCOPED_TRACE(std::to_string(round) + " " + std::to_string(buffer));
+            std::FILE* file = std::fopen((t / "f.txt").c_str(), "rb");
+            ASSERT_NE(file, nullptr);
+            lsx::LineReader reader(file, buffer);
+            std::vector<std::string> lines;
+            for (std::string_view line; reader.next(line);)
+                lines.emplace_back(line);
+            std::fclose(file);
+            EXPECT_EQ(lines, split(bytes));
+        }
     }
 }
 
