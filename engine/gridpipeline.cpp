@@ -344,20 +344,29 @@ bool NodePipeline::keepResults(NodeChunk& s, NodeResult* scratch)
     }
     // The consumer computes only chunks whose place is free (claim()), a
     // worker may have to wait for it.
-    if (first + chunkNodes_ - released_.load(std::memory_order_acquire) > resultRing_) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        roomWaiters_.fetch_add(1);
-        room_.wait(lock, [&] {
-            return stop_.load() || first + chunkNodes_ - released_.load() <= resultRing_;
-        });
-        roomWaiters_.fetch_sub(1);
-        if (stop_.load())
-            return false;
-    }
+    if (!waitForRoom(first, resultRing_))
+        return false;
     s.results_ = resultSlot(first);
     std::memcpy(static_cast<void*>(s.results_), scratch,
                 static_cast<std::size_t>(s.count_) * sizeof(NodeResult));
     return true;
+}
+
+// Waits until the chunk that starts at first fits into a ring of ringNodes
+// nodes behind the consumer's last release; false when the pipeline was
+// stopped meanwhile.
+bool NodePipeline::waitForRoom(int64_t first, int64_t ringNodes)
+{
+    if (first + chunkNodes_ - released_.load(std::memory_order_acquire) <= ringNodes)
+        return true;
+    std::unique_lock<std::mutex> lock(mutex_);
+    // seq_cst with the consumer's store of released_ and its load of
+    // roomWaiters_: one of the two sees the other.
+    roomWaiters_.fetch_add(1);
+    room_.wait(lock,
+               [&] { return stop_.load() || first + chunkNodes_ - released_.load() <= ringNodes; });
+    roomWaiters_.fetch_sub(1);
+    return !stop_.load();
 }
 
 bool NodePipeline::lastParameters(const NodeChunk& s, int64_t upTo,
@@ -414,18 +423,8 @@ void NodePipeline::work()
         if (first >= total_ || stop_.load(std::memory_order_relaxed))
             return;
         // Wait until the consumer has released the chunk this one reuses.
-        if (first + chunkNodes_ - released_.load(std::memory_order_acquire) > ring_) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            // seq_cst with the consumer's store of released_ and its load of
-            // roomWaiters_: one of the two sees the other.
-            roomWaiters_.fetch_add(1);
-            room_.wait(lock, [&] {
-                return stop_.load() || first + chunkNodes_ - released_.load() <= ring_;
-            });
-            roomWaiters_.fetch_sub(1);
-            if (stop_.load())
-                return;
-        }
+        if (!waitForRoom(first, ring_))
+            return;
         if (!computeChunk(first, computer, reinterpret_cast<NodeResult*>(scratch.get())))
             return;
         if (waiting_.load()) {

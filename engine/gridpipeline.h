@@ -139,6 +139,7 @@ private:
     void prepare(unsigned share, unsigned shares);
     bool computeChunk(int64_t first, NodeComputer& computer, NodeResult* scratch);
     bool keepResults(NodeChunk& s, NodeResult* scratch);
+    bool waitForRoom(int64_t first, int64_t ringNodes);
     NodeChunk& chunk(int64_t first)
     {
         return chunks_[static_cast<std::size_t>((first / chunkNodes_) % chunkCount_)];

@@ -32,6 +32,30 @@ std::vector<TestPoint> gridPoints()
     return p;
 }
 
+// The run's summary hint: nodes visited and nodes without a local
+// estimate ("" when the run gave none).
+std::string summaryHint(const FakeHost& host)
+{
+    std::string sum;
+    for (const std::string& h : host.hints())
+        if (h.rfind("M144 ", 0) == 0)
+            sum = h;
+    return sum;
+}
+
+// Every variant wrote the first one's file and summary; the first holds
+// the records of `nodes` nodes and a summary.
+void expectSameRuns(const std::vector<std::string>& files,
+                    const std::vector<std::string>& summaries, std::size_t nodes)
+{
+    EXPECT_EQ(nodeRecordTexts(files[0]).size(), nodes);
+    EXPECT_NE(summaries[0], "");
+    for (std::size_t k = 1; k < files.size(); ++k) {
+        EXPECT_TRUE(files[k] == files[0]) << "variant " << k;
+        EXPECT_EQ(summaries[k], summaries[0]) << "variant " << k;
+    }
+}
+
 std::string rows(std::initializer_list<std::string> z)
 {
     std::string s;
@@ -278,19 +302,9 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
                 engine.NTV2BERECHNEN();
                 ASSERT_EQ(host.errors(), std::vector<std::string>{});
                 writePointFiles.push_back(fileText());
-                // The summary hint: nodes visited and nodes without a local estimate.
-                std::string sum;
-                for (const std::string& h : host.hints())
-                    if (h.rfind("M144 ", 0) == 0)
-                        sum = h;
-                summaries.push_back(sum);
+                summaries.push_back(summaryHint(host));
             }
-            EXPECT_EQ(nodeRecordTexts(writePointFiles[0]).size(), 61u * 61u);
-            EXPECT_NE(summaries[0], "");
-            for (std::size_t k = 1; k < writePointFiles.size(); ++k) {
-                EXPECT_TRUE(writePointFiles[k] == writePointFiles[0]) << "variant " << k;
-                EXPECT_EQ(summaries[k], summaries[0]) << "variant " << k;
-            }
+            expectSameRuns(writePointFiles, summaries, 61u * 61u);
         }
 }
 
@@ -315,13 +329,7 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 
     // The summary of the same cancel on one thread: nodes visited (the
     // cancelled one included) and nodes without a local estimate.
-    auto summary = [&] {
-        std::string sum;
-        for (const std::string& h : host.hints())
-            if (h.rfind("M144 ", 0) == 0)
-                sum = h;
-        return sum;
-    };
+    auto summary = [&] { return summaryHint(host); };
     // The geodesy layer keeps the last local estimate before the cancel:
     // seen through a point it transforms.
     auto transformed = [] {
@@ -404,18 +412,9 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsOfAGridLargerThanTheirLead)
             host.onPump = nullptr; // it refers to held
             ASSERT_EQ(host.errors(), std::vector<std::string>{});
             files.push_back(fileText());
-            std::string sum;
-            for (const std::string& h : host.hints())
-                if (h.rfind("M144 ", 0) == 0)
-                    sum = h;
-            summaries.push_back(sum);
+            summaries.push_back(summaryHint(host));
         }
-        EXPECT_EQ(nodeRecordTexts(files[0]).size(), 401u * 401u);
-        EXPECT_NE(summaries[0], "");
-        for (std::size_t k = 1; k < files.size(); ++k) {
-            EXPECT_TRUE(files[k] == files[0]) << "variant " << k;
-            EXPECT_EQ(summaries[k], summaries[0]) << "variant " << k;
-        }
+        expectSameRuns(files, summaries, 401u * 401u);
     }
 }
 
@@ -840,15 +839,16 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridRefusalTest,
-    ::testing::Values(
-        Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
-        Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
-        Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
-        Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
-        Refusal{"binary_is_point_file", "M196 #"}, Refusal{"increment_zero", "M192 #"},
-        Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
-        Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
-        Refusal{"beyond_the_pole", "M66 #"}),
+    ::testing::Values(Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
+                      Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
+                      Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
+                      Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
+                      Refusal{"binary_is_point_file", "M196 #"},
+                      Refusal{"increment_zero", "M192 #"},
+                      Refusal{"too_many_nodes", "M191 9999999"},
+                      Refusal{"counts_disagree", "M68 #"}, Refusal{"grid_name_line_end", "M200 #"},
+                      Refusal{"system_name_control", "M200 #"},
+                      Refusal{"beyond_the_pole", "M66 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
 
 // A protocol that cannot be written: the run still runs, and says once
