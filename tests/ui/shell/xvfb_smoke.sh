@@ -113,7 +113,7 @@ green=$(convert "$out/window.png" -crop "$((ww / 2))x$((wh / 2))+$((ww / 4))+$((
 awk -v d="$green" 'BEGIN{exit !(d > 0.03)}' || fail "no data window drawn (green excess $green)"
 
 # The window manager's close request: the exit question appears.
-"$python" "$(dirname "$0")/../../../testing/wm_close.py" "$window" || fail "could not send the close request"
+"$python" "$(dirname "$0")/wm_close.py" "$window" || fail "could not send the close request"
 question=""
 for _ in $(seq 1 50); do
   question="$(xdotool search --name "^Lattisculpt\$" 2>/dev/null | head -1)"

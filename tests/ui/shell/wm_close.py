@@ -3,8 +3,9 @@
 as a close box does. Usage: wm_close.py WINDOW_ID (DISPLAY from the
 environment)."""
 import ctypes
-import ctypes.util
 import sys
+
+from x_watch import load_x11
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -20,13 +21,7 @@ class XEvent(ctypes.Union):
 
 def main():
     window = int(sys.argv[1], 0)
-    # The library by its usual name first: looking it up starts other
-    # programs, which takes seconds on a busy machine.
-    try:
-        x11 = ctypes.cdll.LoadLibrary("libX11.so.6")
-    except OSError:
-        x11 = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11 = load_x11()
     x11.XInternAtom.restype = ctypes.c_ulong
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
