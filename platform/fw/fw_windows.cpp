@@ -34,7 +34,7 @@ void ShellWindow::setClient(QMdiArea* client)
 namespace {
 
 // The window types the X11 platform plugin reads from the window before it
-// creates the native window (its values of _NET_WM_WINDOW_TYPE_*).
+// creates the native window (its values of the EWMH window-type atoms).
 constexpr const char* kX11WindowTypeProperty = "_q_xcb_wm_window_type";
 constexpr int kX11TypeToolbar = 0x08;
 

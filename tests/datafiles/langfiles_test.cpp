@@ -284,7 +284,8 @@ std::vector<Message> messagesInUse()
     return m;
 }
 
-// Controls of the windows whose texts come from a _CONTROL section.
+// Controls of the windows whose texts come from the window's control section
+// (its class name followed by "_CONTROL").
 // captioned: the control shows a caption from the file (button, check box,
 // radio button, group box, fixed text). Value controls (edits, lists,
 // icons, sliders) take descriptions only: a caption would overwrite the
