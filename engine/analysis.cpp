@@ -66,9 +66,16 @@ public:
     void end();
 
 private:
+    // Report error text: popup, warnings, success flag.
     void fail(const std::string& text)
     {
         host.MELDUNGFEHLER(text);
+        failShown(text);
+    }
+    // A failure whose popup the called step has shown already: warnings and
+    // success flag only, so that the user sees the message once.
+    void failShown(const std::string& text)
+    {
         eng.cWarnungen += text + CRLF;
         ok = false;
     }
@@ -132,11 +139,8 @@ void Analysis::normalise()
 {
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
-                             helmert, n, text)) {
-        // The normalisation has shown its message; it is recorded here only.
-        eng.cWarnungen += text + CRLF;
-        ok = false;
-    }
+                             helmert, n, text))
+        failShown(text); // the normalisation has shown its message
 }
 
 // The grid around the source points' extent.

@@ -339,9 +339,7 @@ public:
         PointFileRow& row = rows_.emplace_back();
         row.line = lineNo;
         if (name.empty()) {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, points_).ptr;
-            row.name.assign(digits, end);
+            row.name = CalcEngine::NUM(points_);
         } else {
             storeName(row.name, name);
         }
