@@ -67,7 +67,7 @@ int DATALISTVIEW2::columnWidthPixels(int position) const
     return header()->sectionSize(position - 1);
 }
 
-void DATALISTVIEW2::AUTOLAYOUT__()
+void DATALISTVIEW2::AUTOLAYOUT_()
 {
     if (!server_)
         return;
@@ -104,7 +104,7 @@ std::shared_ptr<QFont> DATALISTVIEW2::FONT(std::shared_ptr<QFont> font, bool /*r
         return listFont_;
     listFont_ = std::move(font);
     setFont(listFont_ ? *listFont_ : fw::defaultGuiFont());
-    AUTOLAYOUT__();
+    AUTOLAYOUT_();
     if (server_)
         viewport()->update();
     return listFont_;

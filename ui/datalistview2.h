@@ -58,7 +58,7 @@ public:
     void setServer(DataServer* server) { server_ = server; }
     DataServer* SERVER() const { return server_; }
     // Rebuilds every column from the server; nothing without a server.
-    void AUTOLAYOUT__();
+    void AUTOLAYOUT_();
     // Sets the list font (nullptr: the standard GUI font) and rebuilds the
     // columns; the same font object again changes nothing.
     std::shared_ptr<QFont> FONT(std::shared_ptr<QFont> font, bool rescale = false);

@@ -94,7 +94,7 @@ void OPENSAVEDIALOG::HELP()
 
 void OPENSAVEDIALOG::accept()
 {
-    if ((FLAGS__() & OFN_PATHMUSTEXIST) && fileMode() == QFileDialog::AnyFile) {
+    if ((FLAGS_() & OFN_PATHMUSTEXIST) && fileMode() == QFileDialog::AnyFile) {
         const QStringList files = selectedFiles();
         if (!files.isEmpty()) {
             const QFileInfo info(files.front());
@@ -114,8 +114,8 @@ void OPENSAVEDIALOG::accept()
 
 bool OPENSAVEDIALOG::SHOW()
 {
-    setFlags(FLAGS__() | OFN_ENABLEHOOK);
-    const std::uint32_t flags = FLAGS__();
+    setFlags(FLAGS_() | OFN_ENABLEHOOK);
+    const std::uint32_t flags = FLAGS_();
     const bool multi = (flags & OFN_ALLOWMULTISELECT) != 0;
     setAcceptMode(open_ ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (open_ && (flags & OFN_FILEMUSTEXIST))

@@ -503,8 +503,14 @@ struct DC::Impl {
     // walks, so no painter is needed (the fast road for long polylines).
     static bool writesPixelsDirectly(const DC& dc)
     {
-        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !isNull(dc.pen_) &&
-               isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty() &&
+        return copiesIntoOwnImage(dc) && !isNull(dc.pen_) && isOnePixel(dc.pen_) &&
+               dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty();
+    }
+
+    // The context paints on its own 32-bit image in copy mode.
+    static bool copiesIntoOwnImage(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN &&
                (dc.image_->format() == QImage::Format_RGB32 ||
                 dc.image_->format() == QImage::Format_ARGB32);
     }
@@ -513,10 +519,8 @@ struct DC::Impl {
     // context's own image: a solid brush (or none) in copy mode.
     static bool fillsPixelsDirectly(const DC& dc)
     {
-        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN &&
-               (dc.brush_.kind == Brush::Kind::Solid || dc.brush_.kind == Brush::Kind::Null) &&
-               (dc.image_->format() == QImage::Format_RGB32 ||
-                dc.image_->format() == QImage::Format_ARGB32);
+        return copiesIntoOwnImage(dc) &&
+               (dc.brush_.kind == Brush::Kind::Solid || dc.brush_.kind == Brush::Kind::Null);
     }
 
     // Polygons written straight into the context's own image: the inside
@@ -546,9 +550,7 @@ struct DC::Impl {
         }
         const int w = widthOf(dc.pen_);
         dc.paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-            eachRing([&](std::span<const QPoint> ring) {
-                strokePolyline(dc, p, std::vector<QPoint>(ring.begin(), ring.end()), true);
-            });
+            eachRing([&](std::span<const QPoint> ring) { strokePolyline(dc, p, ring, true); });
         });
         return true;
     }
@@ -630,8 +632,7 @@ struct DC::Impl {
     }
 
     // Device polyline with the selected pen; closed adds the closing segment.
-    static void strokePolyline(const DC& dc, QPainter& p, const std::vector<QPoint>& pts,
-                               bool closed)
+    static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
     {
         if (isNull(dc.pen_) || pts.size() < 2)
             return;
@@ -766,7 +767,8 @@ void DC::lineTo(int x, int y)
         return;
     const int w = Impl::widthOf(pen_);
     const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
-    paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, {a, b}, false); });
+    const QPoint ends[] = {a, b};
+    paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, ends, false); });
 }
 
 void DC::polyline(std::span<const QPoint> points)
@@ -995,8 +997,7 @@ void DC::polygon(std::span<const QPoint> points)
             p.setBrush(Impl::qbrush(brush_));
             p.drawPath(fillPath);
         }
-        std::vector<QPoint> pts(dev.begin(), dev.end());
-        Impl::strokePolyline(*this, p, pts, true);
+        Impl::strokePolyline(*this, p, std::span(dev.constData(), dev.size()), true);
     });
 }
 
@@ -1028,11 +1029,10 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
     }
     if (Impl::writePolygons(*this, dev, counts, bounds))
         return;
-    std::vector<std::vector<QPoint>> parts;
+    std::vector<std::span<const QPoint>> parts;
     std::size_t at = 0;
     for (int c : counts) {
-        parts.emplace_back(dev.begin() + static_cast<std::ptrdiff_t>(at),
-                           dev.begin() + static_cast<std::ptrdiff_t>(at + c));
+        parts.push_back(std::span(dev).subspan(at, static_cast<std::size_t>(c)));
         at += static_cast<std::size_t>(c);
     }
     const int w = Impl::widthOf(pen_);

@@ -21,7 +21,7 @@ public:
 
     // The classic dialog flags (OFN_*); SETSTYLE switches one on or off.
     void SETSTYLE(std::uint32_t flag, bool on);
-    std::uint32_t FLAGS__() const { return flags_; }
+    std::uint32_t FLAGS_() const { return flags_; }
     void setFlags(std::uint32_t flags) { flags_ = flags; }
 
     void CAPTION(const std::string& caption);

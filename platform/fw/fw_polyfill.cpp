@@ -44,20 +44,6 @@ bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
     return true;
 }
 
-// Sets n pixels from p on, two at a time where the row allows.
-void fillSpan(QRgb* p, int n, QRgb colour)
-{
-    if (n > 0 && (reinterpret_cast<std::uintptr_t>(p) & 7) != 0) {
-        *p++ = colour;
-        --n;
-    }
-    const std::uint64_t two = std::uint64_t(colour) << 32 | colour;
-    auto* pairs = reinterpret_cast<std::uint64_t*>(p);
-    std::fill(pairs, pairs + n / 2, two);
-    if (n % 2 != 0)
-        p[n - 1] = colour;
-}
-
 } // namespace
 
 bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
@@ -134,7 +120,7 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
             const int from = std::max(int(active[i].x >> kFixedShift), area.left());
             const int to = std::min(int(active[i + 1].x >> kFixedShift), area.right() + 1);
             if (from < to)
-                fillSpan(row + from, to - from, colour);
+                std::fill(row + from, row + to, colour);
         }
 
         // Edges that end in this row leave; the others move on.

@@ -98,9 +98,9 @@ ModalScript::Step cancelDialog()
 TEST(OpenSaveDialog, FlagsAtConstruction)
 {
     OPENSAVEDIALOG open(nullptr, "", std::nullopt);
-    EXPECT_EQ(open.FLAGS__(), 0x881800u);
+    EXPECT_EQ(open.FLAGS_(), 0x881800u);
     OPENSAVEDIALOG save(nullptr, "", false);
-    EXPECT_EQ(save.FLAGS__(), 0x880804u);
+    EXPECT_EQ(save.FLAGS_(), 0x880804u);
 }
 
 TEST(OpenSaveDialog, ReturnsTheChosenPathWithItsCase)
@@ -116,7 +116,7 @@ TEST(OpenSaveDialog, ReturnsTheChosenPathWithItsCase)
     ASSERT_TRUE(dialog.SHOW());
     EXPECT_EQ(dialog.FILENAME(), folder / "Mixed Case.TXT");
     EXPECT_EQ(dialog.FILTERINDEX(), 2);
-    EXPECT_TRUE(dialog.FLAGS__() & OPENSAVEDIALOG::OFN_ENABLEHOOK);
+    EXPECT_TRUE(dialog.FLAGS_() & OPENSAVEDIALOG::OFN_ENABLEHOOK);
 }
 
 TEST(OpenSaveDialog, MustExistAndCancel)
@@ -556,7 +556,7 @@ TEST(DataListView2, ColumnWidths)
     DATALISTVIEW2 view;
     view.setMeasure(sampleMeasure);
     view.setServer(&server);
-    view.AUTOLAYOUT__();
+    view.AUTOLAYOUT_();
     ASSERT_EQ(view.columns().size(), 7u);
     EXPECT_EQ(view.columns()[2].caption, "Name Of Point");
     EXPECT_EQ(view.columnWidthPixels(1), 75);
