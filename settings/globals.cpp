@@ -43,6 +43,11 @@ std::string gcPfadNtv2;
 
 bool glProtoGeschrieben = false;
 
+std::string programIniFile()
+{
+    return gcPfadDaten + "lattisculpt.ini";
+}
+
 std::string userDataFolder()
 {
     return gcPfadDaten + "UserData/";

@@ -55,6 +55,8 @@ extern std::string gcFarben;     // the "Farben" text exactly as read
 extern int gnGradient;           // intensity of the background gradient
 extern int gnGradDir;            // style of the background gradient
 
+// gcPfadDaten + "lattisculpt.ini": the program's INI file (the user's).
+std::string programIniFile();
 // gcPfadDaten + "UserData/": the folder of the samples, and the folder of a
 // protocol, external or configuration folder that is not set or is gone.
 std::string userDataFolder();

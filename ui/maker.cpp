@@ -14,7 +14,7 @@ namespace {
 
 std::string configured(const char* key)
 {
-    std::string value = GETINISTRING(kSection, key, settingsFile());
+    std::string value = GETINISTRING(kSection, key, programIniFile());
     if (value.empty() && !gcPfadIni.empty() && gcPfadIni != gcPfadDaten)
         value = GETINISTRING(kSection, key, gcPfadIni + "lattisculpt.ini");
     return value;
@@ -85,11 +85,6 @@ std::string brokenPath(const std::string& path, std::size_t width)
 
 } // namespace
 
-std::string settingsFile()
-{
-    return gcPfadDaten + "lattisculpt.ini";
-}
-
 std::string webRoot()
 {
     std::string root = configured(kWebKey);
@@ -124,7 +119,7 @@ std::string notConfigured(const char* key)
     const std::size_t at = text.find('#');
     if (at != std::string::npos)
         text.replace(at, 1, std::string("\"") + key + "=\"");
-    return text + ":<LF>" + brokenPath(settingsFile(), 36);
+    return text + ":<LF>" + brokenPath(programIniFile(), 36);
 }
 
 bool open(UiServices& services, const std::string& address, const char* key)

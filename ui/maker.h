@@ -31,9 +31,6 @@ inline constexpr const char* kWebKey = "Web";
 inline constexpr const char* kMailKey = "Mail";
 inline constexpr const char* kPaperKey = "Paper";
 
-// The settings file the addresses are read from first (the user's).
-std::string settingsFile();
-
 // The web root with a final "/"; "" when none is configured.
 std::string webRoot();
 // The e-mail address; "" when none is configured.

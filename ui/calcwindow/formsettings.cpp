@@ -19,11 +19,6 @@
 
 using lsx::isBlank;
 
-std::string programIniFile()
-{
-    return gcPfadDaten + "lattisculpt.ini";
-}
-
 std::string absoluteFolderOf(const std::string& file)
 {
     return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString() + "/";

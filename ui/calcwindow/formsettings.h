@@ -23,8 +23,6 @@
 
 class QWidget;
 
-// The program's INI file in the data folder.
-std::string programIniFile();
 // The absolute folder of a file, ending in "/".
 std::string absoluteFolderOf(const std::string& file);
 // The axes [m] of the catalogue ellipsoid with this number, of the source

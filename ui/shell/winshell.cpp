@@ -38,11 +38,6 @@ namespace {
 
 constexpr const char* kConfig = "Config";
 
-std::string iniFile()
-{
-    return gcPfadDaten + "lattisculpt.ini";
-}
-
 std::string digits(long long value, int width)
 {
     std::string s = std::to_string(std::max(0LL, value));
@@ -444,7 +439,7 @@ void WINSHELL::statusText(const std::string& text)
 
 WINSHELL& WINSHELL::PROFILLADEN()
 {
-    const std::string ini = iniFile();
+    const std::string ini = programIniFile();
     // 1. Placement: origin and client size, kept on the screen.
     const std::string placement = GETINISTRING(kConfig, "Ansicht", ini);
     int x = 50, y = 50, width = static_cast<int>(nBreiteStd), height = static_cast<int>(nHoeheStd);
@@ -517,7 +512,7 @@ WINSHELL& WINSHELL::PROFILLADEN()
 
 void WINSHELL::PROFILSICHERN()
 {
-    const std::string ini = iniFile();
+    const std::string ini = programIniFile();
     lsx::IniValues values = {{"Farben", gcFarben},
                              {"Gradient", digits(gnGradient, 3)},
                              {"GradDir", digits(gnGradDir, 3)}};

@@ -11,6 +11,7 @@
 #include "ui/calcwindow/mapservice.h"
 
 #include "lib/ini.h"
+#include "settings/globals.h"
 #include "testing/quiethost.h"
 
 #include <QAbstractButton>
