@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -109,6 +110,15 @@ inline std::string withoutControlCharacters(std::string_view s)
         out += s[i];
     }
     return out;
+}
+
+// "<file>: <text without its final full stop>: <the system's reason>": a
+// message about a file followed by what the system said (errno value).
+inline std::string fileFailure(const std::string& file, std::string text, int error)
+{
+    if (text.ends_with('.'))
+        text.pop_back();
+    return file + ": " + text + ": " + std::strerror(error);
 }
 
 } // namespace lsx

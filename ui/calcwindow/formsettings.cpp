@@ -336,10 +336,7 @@ void FormSettings::writeIni()
 // "<file>: the file cannot be created or opened: <the system's reason>".
 std::string FormSettings::cannotOpen(const std::string& name, int error) const
 {
-    std::string text = msg(kMsgCannotCreateOrOpen);
-    if (text.ends_with('.'))
-        text.pop_back();
-    return name + ": " + text + ": " + std::strerror(error);
+    return lsx::fileFailure(name, msg(kMsgCannotCreateOrOpen), error);
 }
 
 void FormSettings::saveConfiguration()

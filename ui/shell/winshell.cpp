@@ -338,11 +338,7 @@ void WINSHELL::copyProtocol()
         fs::copy_file(protocolFile(), chosen, fs::copy_options::overwrite_existing, ec);
         if (!ec)
             return;
-        // The text, then the system's reason: "<file>: <text>: <reason>".
-        std::string text = msg(kMsgProtocolCopyFailed);
-        if (text.ends_with('.'))
-            text.pop_back();
-        services_.error(chosen + ": " + text + ": " + std::strerror(ec.value()));
+        services_.error(lsx::fileFailure(chosen, msg(kMsgProtocolCopyFailed), ec.value()));
         if (!services_.askYesNo(this, gcProgramm, msg(kMsgKeepProtocolCopy)))
             return;
         proposal = chosen;
@@ -537,13 +533,11 @@ void WINSHELL::PROFILSICHERN()
     const int error = lsx::writeIniValuesError(kConfig, values, ini);
     if (error == 0)
         return;
-    // "<file>: <text without its full stop>: <the system's reason>".
+    // In the data window's words.
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
     const std::size_t index = kMsgCannotCreateOrOpen - 1;
-    std::string text = index < texts.size() ? texts[index] : std::string();
-    if (text.ends_with('.'))
-        text.pop_back();
-    services_.errorBox(gcProgramm, ini + ": " + text + ": " + std::strerror(error));
+    services_.errorBox(gcProgramm,
+                       lsx::fileFailure(ini, index < texts.size() ? texts[index] : "", error));
 }
 
 void WINSHELL::MENUESHELL()
