@@ -1,6 +1,8 @@
 // CalcEngine: construction, messages and the window's services.
 #include "engine/calcengine.h"
 
+#include "lib/text.h"
+
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
 const std::string& CalcEngine::MSG(int n) const
@@ -13,16 +15,7 @@ const std::string& CalcEngine::MSG(int n) const
 
 std::string CalcEngine::MSG(int n, std::initializer_list<std::string> values) const
 {
-    std::string text = MSG(n);
-    std::size_t from = 0;
-    for (const std::string& value : values) {
-        const std::size_t at = text.find('#', from);
-        if (at == std::string::npos)
-            break;
-        text.replace(at, 1, value);
-        from = at + value.size();
-    }
-    return text;
+    return lsx::fillIn(MSG(n), values);
 }
 
 std::string CalcEngine::NUM(long long value)

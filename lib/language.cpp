@@ -2,8 +2,10 @@
 
 #include "lib/codepage.h"
 #include "lib/ini.h"
+#include "lib/text.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -13,13 +15,6 @@ const LanguageRow* findRow(const LanguageTable& table, const std::string& code)
         if (row.code == code)
             return &row;
     return nullptr;
-}
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // The files and the code page of one lookup.
@@ -106,8 +101,8 @@ std::vector<std::string> GETSPRACHFILETEXT(const LanguageTable& table, const std
         std::string text;
         if (!lookup.read(key, text))
             break;
-        replaceAll(text, "<LF>", "\r\n");
-        replaceAll(text, "<#>", "#");
+        text = lsx::replaceAll(std::move(text), "<LF>", "\r\n");
+        text = lsx::replaceAll(std::move(text), "<#>", "#");
         texts[static_cast<std::size_t>(n - 1)] = std::move(text);
     }
     return texts;
@@ -126,11 +121,11 @@ std::vector<ControlText> GETSPRACHFILECONTROL(const LanguageTable& table,
             continue;
         std::string text;
         if (lookup.read(name + "_C", text)) {
-            replaceAll(text, "<LF>", "\r\n");
+            text = lsx::replaceAll(std::move(text), "<LF>", "\r\n");
             texts[i].caption = std::move(text);
         }
         if (lookup.read(name + "_D", text)) {
-            replaceAll(text, "<LF>", "\n");
+            text = lsx::replaceAll(std::move(text), "<LF>", "\n");
             texts[i].description = std::move(text);
         }
     }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -110,6 +111,31 @@ inline std::string withoutControlCharacters(std::string_view s)
         out += s[i];
     }
     return out;
+}
+
+// text with every what replaced by with, from the left (what must not be
+// empty; a replacement is not searched again).
+inline std::string replaceAll(std::string text, std::string_view what, std::string_view with)
+{
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
+        text.replace(at, what.size(), with);
+    return text;
+}
+
+// Each "#" of a message replaced by the next value, from the left (a "#"
+// inside a value stays; values beyond the last "#" are left out).
+inline std::string fillIn(std::string text, std::initializer_list<std::string> values)
+{
+    std::size_t from = 0;
+    for (const std::string& value : values) {
+        const std::size_t at = text.find('#', from);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 1, value);
+        from = at + value.size();
+    }
+    return text;
 }
 
 // "<file>: <text without its final full stop>: <the system's reason>": a

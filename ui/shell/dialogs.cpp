@@ -58,29 +58,6 @@ std::string trimmed(const std::string& s)
     return std::string(lsx::trimmed(s, " "));
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
-// Each "#" of a message replaced by the next value, from the left (a "#"
-// inside a value stays).
-std::string fillIn(const std::string& text, const std::vector<std::string>& values)
-{
-    std::string out;
-    std::size_t next = 0;
-    for (const char c : text) {
-        if (c == '#' && next < values.size())
-            out += values[next++];
-        else
-            out += c;
-    }
-    return out;
-}
-
 // Why no file can be made in the folder ("" when one can): a file is made
 // and removed again, since permission bits do not tell it (read-only file
 // systems, an administrator's rights).
@@ -186,7 +163,7 @@ void ShellDialog::SPRACHE()
     setWindowTitle(q(text(kMsgDialogTitle)));
     for (std::size_t i = 0; i < controls_.size() && i < texts.size(); ++i) {
         QWidget* w = controls_[i];
-        const QString caption = q(replaceAll(texts[i].caption, "\r\n", "\n"));
+        const QString caption = q(lsx::replaceAll(texts[i].caption, "\r\n", "\n"));
         if (!caption.isEmpty()) {
             if (auto* b = qobject_cast<QPushButton*>(w))
                 b->setText(caption);
@@ -324,7 +301,7 @@ void DLGEDITOR::EDITWEITER()
                 return;
             }
             if (const std::string why = whyFolderRefusesFiles(value); !why.empty()) {
-                services_.error(fillIn(text(kMsgFolderNotWritable), {value, why}));
+                services_.error(lsx::fillIn(text(kMsgFolderNotWritable), {value, why}));
                 all = false;
                 return;
             }
@@ -649,10 +626,10 @@ std::string DLGURHEBER::information() const
     line(text(kMsgUserDataFolder), gcPfadDaten + "UserData/");
     std::string version;
     terrakit::getdllversion(version);
-    line(replaceAll(text(kMsgLibraryVersion), "#", "Terrakit"), version);
+    line(lsx::replaceAll(text(kMsgLibraryVersion), "#", "Terrakit"), version);
     char graphics[32];
     std::snprintf(graphics, sizeof graphics, "%.2f Qt%02d", GETGRAPHICSVERSION(), GETVOVERSION());
-    line(replaceAll(text(kMsgLibraryVersion), "#", "Plotweave"), graphics);
+    line(lsx::replaceAll(text(kMsgLibraryVersion), "#", "Plotweave"), graphics);
     line(text(kMsgOperatingSystem), QSysInfo::prettyProductName().toStdString() + " (" +
                                         QSysInfo::kernelType().toStdString() + " " +
                                         QSysInfo::kernelVersion().toStdString() + ")");
@@ -673,7 +650,8 @@ std::string DLGURHEBER::information() const
         at = disclaimer.find(nl);
         if (at != std::string::npos) {
             out += disclaimer.substr(0, at + 2);
-            std::string rest = replaceAll(disclaimer.substr(at + 2), "Terrakit", "Lattisculpt");
+            std::string rest =
+                lsx::replaceAll(disclaimer.substr(at + 2), "Terrakit", "Lattisculpt");
             out += FASTMAKELINES(rest, 50);
         } else {
             out += disclaimer;

@@ -70,14 +70,6 @@ bool readFlag(const std::string& value)
     return value.empty() || value == "T";
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with)
-{
-    for (std::size_t at = text.find(what); at != std::string::npos;
-         at = text.find(what, at + with.size()))
-        text.replace(at, what.size(), with);
-    return text;
-}
-
 std::string folderWithSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')
@@ -847,7 +839,7 @@ void WINSHELL::PRODRUCKENF()
     if (!goCalcPar)
         return;
     const std::string question =
-        replaceAll(msg(kMsgPrintQuestion), "#", gcProgramm + " " + gcVersion);
+        lsx::replaceAll(msg(kMsgPrintQuestion), "#", gcProgramm + " " + gcVersion);
     if (!services_.askYesNo(this, gcProgramm, question))
         return;
     if (!services_.printerUsable(printer_)) {
@@ -909,7 +901,7 @@ bool WINSHELL::savePicture(const char* extension)
     if (!goCalcPar)
         return false;
     const std::string question =
-        replaceAll(msg(kMsgPictureQuestion), "#", "\"" + gcProgramm + " " + gcVersion + "\"");
+        lsx::replaceAll(msg(kMsgPictureQuestion), "#", "\"" + gcProgramm + " " + gcVersion + "\"");
     if (!services_.askYesNo(this, gcProgramm, question))
         return false;
     const std::string folder = GETFOLDER();
