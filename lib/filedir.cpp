@@ -524,17 +524,47 @@ int replaceFileContentsError(const std::string& path, std::string_view bytes)
     return file.commit();
 }
 
+int readWholeFileError(const std::string& path, std::string& bytes)
+{
+    // Not blocking: a pipe's open would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    struct stat st {};
+    int error = 0;
+    std::string read;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+        read.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t done = 0;
+        for (;;) {
+            if (done == read.size())
+                read.resize(done + 4096); // the file may have grown
+            const ssize_t got = ::read(fd, read.data() + done, read.size() - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = errno;
+                break;
+            }
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        read.resize(done);
+    }
+    ::close(fd);
+    if (error == 0)
+        bytes = std::move(read);
+    return error;
+}
+
 bool readWholeFile(const std::string& path, std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = std::move(buf).str();
-    return true;
+    return readWholeFileError(path, bytes) == 0;
 }
 
 bool copyFileKeepTime(const std::string& from, const std::string& to)

@@ -151,8 +151,12 @@ bool replaceFileContents(const std::string& path, std::string_view bytes);
 // than a file, ENOENT for an empty path).
 int replaceFileContentsError(const std::string& path, std::string_view bytes);
 
-// Reads the whole file into `bytes`. False (and `bytes` unchanged) when it
-// cannot be opened or read.
+// Reads the whole file into `bytes`: 0, or the system's reason why it
+// cannot be (`bytes` then unchanged): errno of the failure, EISDIR for a
+// folder and EINVAL for anything else that is no plain file (a device or a
+// pipe is never waited on).
+int readWholeFileError(const std::string& path, std::string& bytes);
+// The same, false when the file cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes);
 
 // Copies a file and gives the copy the source's modification time. False on

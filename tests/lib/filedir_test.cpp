@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -280,6 +281,33 @@ TEST(FileFunctions, ReplaceFileContentsKeepsModeAndLeavesNoTemporaryFile)
     EXPECT_FALSE(lsx::replaceFileContents(t / "missing/x", "y"));
     EXPECT_FALSE(lsx::replaceFileContents(t.path(), "y"));
     EXPECT_EQ(std::distance(fs::directory_iterator(t.path()), {}), 1);
+}
+
+TEST(FileFunctions, ReadWholeFileNamesTheReason)
+{
+    // A plain file whole, an empty one; a folder, a pipe (never waited on)
+    // and a missing file each with their reason, the buffer left as it was.
+    TempFolder t;
+    const std::string big(100000, 'x');
+    t.write("big.txt", big);
+    t.write("empty.txt", "");
+    ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+    std::string bytes;
+    EXPECT_EQ(lsx::readWholeFileError(t / "big.txt", bytes), 0);
+    EXPECT_EQ(bytes, big);
+    EXPECT_EQ(lsx::readWholeFileError(t / "empty.txt", bytes), 0);
+    EXPECT_EQ(bytes, "");
+    bytes = "kept";
+    const struct {
+        std::string path;
+        int error;
+    } refused[] = {{t.path(), EISDIR}, {t / "pipe", EINVAL}, {t / "missing.txt", ENOENT}};
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(lsx::readWholeFileError(r.path, bytes), r.error);
+        EXPECT_FALSE(lsx::readWholeFile(r.path, bytes));
+        EXPECT_EQ(bytes, "kept");
+    }
 }
 
 TEST(FileFunctions, CopyKeepsTheSourceTime)

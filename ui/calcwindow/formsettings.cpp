@@ -296,26 +296,6 @@ void FormSettings::apply(const SettingsPairs& pairs)
     form_.setText("KOM", value("ParaKom").value_or(msg(kMsgNoDescription)));
 }
 
-namespace {
-// Reads a configuration file whole: 0, or the system's reason why it
-// cannot be. A folder opens for reading on Linux and reads as nothing: it
-// is no file that can be opened, not a foreign one.
-int readConfiguration(const std::string& name, std::string& bytes)
-{
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0)
-        return errno;
-    if (S_ISDIR(st.st_mode))
-        return EISDIR;
-    if (!S_ISREG(st.st_mode))
-        return EINVAL;
-    errno = 0;
-    if (!lsx::readWholeFile(name, bytes))
-        return errno != 0 ? errno : EIO;
-    return 0;
-}
-} // namespace
-
 void FormSettings::readIni()
 {
     SettingsPairs pairs;
@@ -373,7 +353,7 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         return;
     gcPfadKonfig = absoluteFolderOf(name);
     std::string bytes;
-    if (const int error = readConfiguration(name, bytes); error != 0) {
+    if (const int error = lsx::readWholeFileError(name, bytes); error != 0) {
         form_.MELDUNGFEHLER(cannotOpen(name, error));
         return;
     }
