@@ -68,8 +68,9 @@ void setTime(const fs::path& file, int year, int month, int day, int hour)
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-const std::string kFreshIni = "[Copyright]\r\nCopyright=Copyright (c) Varnholtsoft\r\n"
-                              "Version=Lattisculpt 5.14\r\n";
+// The INI file's first lines, as the start-up writes them.
+const std::string kCopyrightSection = "[Copyright]\r\nCopyright=Copyright (c) Varnholtsoft\r\n";
+const std::string kFreshIni = kCopyrightSection + "Version=Lattisculpt 5.14\r\n";
 
 // An installation tree (program folder with ProgData/ and UserData/) and an
 // empty home in a temporary folder. The program folder's name has capitals
@@ -206,7 +207,7 @@ TEST_F(StartupFolders, VersionUpgradeRules)
         const std::string running = std::string("Version=Lattisculpt ") + c.program + "\r\n";
         if (std::string(c.result) == "fresh") {
             EXPECT_TRUE(glIniNeu);
-            EXPECT_EQ(now, "[Copyright]\r\nCopyright=Copyright (c) Varnholtsoft\r\n" + running);
+            EXPECT_EQ(now, kCopyrightSection + running);
         } else if (std::string(c.result) == "rewritten") {
             EXPECT_FALSE(glIniNeu);
             EXPECT_EQ(now, "[Copyright]\r\nCopyright=Copyright (c) The Lattisculpt developers\r\n" +
