@@ -71,14 +71,19 @@ ModalScript::Step typeAndAccept(const QString& name)
     };
 }
 
-ModalScript::Step answerBox(QMessageBox::StandardButton button, bool* asked = nullptr)
+// Answers a message box with button; asked notes that one came, said
+// collects its text.
+ModalScript::Step answerBox(QMessageBox::StandardButton button, bool* asked = nullptr,
+                            std::vector<QString>* said = nullptr)
 {
-    return [button, asked](QWidget* modal) {
+    return [button, asked, said](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);
         if (!box)
             return false;
         if (asked)
             *asked = true;
+        if (said)
+            said->push_back(box->text());
         box->button(button) ? box->button(button)->click() : box->reject();
         return true;
     };
@@ -291,19 +296,13 @@ TEST(OpenSaveDialog, SavingIntoAMissingFolderIsRefusedNamingIt)
     TempFolder folder;
     OPENSAVEDIALOG dialog(nullptr, folder / "x.gsa", false);
     dialog.SETFILTER({"*.gsa"}, {"NTv2 ASCII files"});
-    QString said;
+    std::vector<QString> said;
     ModalScript script({typeAndAccept("nosuchdir/out.gsa"),
-                        [&](QWidget* modal) {
-                            auto* box = qobject_cast<QMessageBox*>(modal);
-                            if (!box)
-                                return false;
-                            said = box->text();
-                            box->accept();
-                            return true;
-                        },
-                        typeAndAccept("out")});
+                        answerBox(QMessageBox::Ok, nullptr, &said), typeAndAccept("out")});
     ASSERT_TRUE(dialog.SHOW());
-    EXPECT_TRUE(said.contains(QString::fromStdString(folder / "nosuchdir"))) << said.toStdString();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_TRUE(said[0].contains(QString::fromStdString(folder / "nosuchdir")))
+        << said[0].toStdString();
     EXPECT_EQ(dialog.FILENAME(), folder / "out.gsa"); // the dialog stayed open for a new name
 }
 
@@ -470,14 +469,7 @@ TEST(FontDialog, SizeOutsideTheLimitIsRefusedWithAMessage)
         };
     };
     std::vector<QString> said;
-    const ModalScript::Step readBox = [&said](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        if (!box)
-            return false;
-        said.push_back(box->text());
-        box->accept();
-        return true;
-    };
+    const ModalScript::Step readBox = answerBox(QMessageBox::Ok, nullptr, &said);
     // The size list offers only sizes inside the limit.
     QStringList offered;
     const ModalScript::Step readSizes = [&offered](QWidget* modal) {
