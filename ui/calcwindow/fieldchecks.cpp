@@ -59,13 +59,13 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
     const std::string s = source ? "Q" : "Z";
     bool& flag = source ? engine_.lEllUserQuelle : engine_.lEllUserZiel;
     auto& rows = source ? engine_.aEllQuelle : engine_.aEllZiel;
-    const double v = leadingNumber(form_.text(name));
+    const double v = lsx::readNumber(form_.text(name));
     const bool major = name.starts_with("HALBACHSG"), minor = name.starts_with("HALBACHSK");
     bool ok;
     if (major)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v >= leadingNumber(form_.text("HALBACHSK" + s));
+        ok = v >= 6000000.0 && v <= 6700000.0 && v >= lsx::readNumber(form_.text("HALBACHSK" + s));
     else if (minor)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v <= leadingNumber(form_.text("HALBACHSG" + s));
+        ok = v >= 6000000.0 && v <= 6700000.0 && v <= lsx::readNumber(form_.text("HALBACHSG" + s));
     else
         ok = v >= 0.0 && v <= 10000.0;
     if (!ok) {
@@ -85,8 +85,8 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
         const std::string other = major ? "HALBACHSK" + s : "HALBACHSG" + s;
         if (isBlank(form_.text(other)))
             return true;
-        const double a = major ? v : leadingNumber(form_.text(other));
-        const double b = major ? leadingNumber(form_.text(other)) : v;
+        const double a = major ? v : lsx::readNumber(form_.text(other));
+        const double b = major ? lsx::readNumber(form_.text(other)) : v;
         double f = 0.0;
         if (engine_.CALCFLATT(a, b, f, true))
             form_.setText("FLATTENING" + s, NORMNUM(f));
@@ -95,7 +95,7 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
         form_.setText(name, NORMNUM(v));
         if (isBlank(form_.text("HALBACHSG" + s)))
             return true;
-        const double a = leadingNumber(form_.text("HALBACHSG" + s));
+        const double a = lsx::readNumber(form_.text("HALBACHSG" + s));
         double b = 0.0;
         if (engine_.CALCELLAXIS(a, b, v, true)) {
             form_.setText("HALBACHSK" + s, NORMNUM(b));

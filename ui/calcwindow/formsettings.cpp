@@ -52,7 +52,7 @@ void FormSettings::applyDefaults(const std::string& combination)
     if (isBlank(c) || c.size() != 16)
         c = kDefaultCombination;
     const auto number = [&](std::size_t at) {
-        return static_cast<int>(leadingNumber(std::string_view(c).substr(at, 4)));
+        return static_cast<int>(lsx::readNumber(std::string_view(c).substr(at, 4)));
     };
     const auto hasFormat = [&](int n) {
         return std::any_of(formats_.begin(), formats_.end(),
@@ -141,8 +141,8 @@ SettingsPairs FormSettings::pairs()
         const std::string s = source ? "Q" : "Z";
         double a = 0.0, b = 0.0;
         if (source ? engine_.lEllUserQuelle : engine_.lEllUserZiel) {
-            a = leadingNumber(form_.text("HALBACHSG" + s));
-            b = leadingNumber(form_.text("HALBACHSK" + s));
+            a = lsx::readNumber(form_.text("HALBACHSG" + s));
+            b = lsx::readNumber(form_.text("HALBACHSK" + s));
         } else {
             catalogueAxes(source, 1000, a, b);
             form_.setComboValue("COMELL" + s, 1000);
@@ -181,14 +181,17 @@ SettingsPairs FormSettings::pairs()
     return p;
 }
 
-void FormSettings::applyFile(int which, const std::optional<std::string>& value)
+void FormSettings::applyFile(int which, const std::optional<std::string>& value,
+                             const std::string& folder)
 {
     static const char* fields[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"};
     std::string* files[] = {&gcDateiQuelle, &gcDateiZiel, &gcDateiNtv2};
     std::string name;
     if (value) {
-        if (lsx::isFile(*value)) {
-            name = *value;
+        // A relative name belongs to the folder of the list's file.
+        const std::string path = folder.empty() || value->front() == '/' ? *value : folder + *value;
+        if (lsx::isFile(path)) {
+            name = path;
         } else if (which < 2) {
             // A name stored elsewhere (also a Windows path) is looked for
             // among the user's data.
@@ -218,8 +221,8 @@ void FormSettings::applyEllipsoidPair(bool source, const std::optional<std::stri
         form_.setText("HALBACHSK" + s, fixedNumber(b, 15, 7, ' '));
         form_.setComboValue("COMELL" + s, 1000);
     }
-    const double a = leadingNumber(form_.text("HALBACHSG" + s));
-    const double b = leadingNumber(form_.text("HALBACHSK" + s));
+    const double a = lsx::readNumber(form_.text("HALBACHSG" + s));
+    const double b = lsx::readNumber(form_.text("HALBACHSK" + s));
     // Stored axes are held to the ranges of typed ones; refused axes never
     // reach the run, which then asks for usable ones.
     const bool usable =
@@ -245,7 +248,7 @@ void FormSettings::applyEllipsoidPair(bool source, const std::optional<std::stri
     }
 }
 
-void FormSettings::apply(const SettingsPairs& pairs)
+void FormSettings::apply(const SettingsPairs& pairs, const std::string& listFolder)
 {
     const auto value = [&](const char* key) { return pairValue(pairs, key); };
     applyDefaults(value("ParaCombo").value_or(""));
@@ -254,11 +257,11 @@ void FormSettings::apply(const SettingsPairs& pairs)
         global = v && ISDIR(*v) ? *v : userDataFolder();
     };
     folder("ParaLesPfadQ", gcPfadQuelle);
-    applyFile(0, value("ParaLesNamQ"));
+    applyFile(0, value("ParaLesNamQ"), listFolder);
     folder("ParaLesPfadZ", gcPfadZiel);
-    applyFile(1, value("ParaLesNamZ"));
+    applyFile(1, value("ParaLesNamZ"), listFolder);
     folder("ParaSchrPfadN", gcPfadNtv2);
-    applyFile(2, value("ParaSchrNamN"));
+    applyFile(2, value("ParaSchrNamN"), listFolder);
     applyEllipsoidPair(true, value("ParaEllQ"));
     applyEllipsoidPair(false, value("ParaEllZ"));
     form_.setText("EDITBEZQ", value("ParaBezQ").value_or(msg(kMsgNoDescription)));
@@ -362,5 +365,5 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         form_.MELDUNGFEHLER(name + ": " + msg(kMsgNotConfiguration));
         return;
     }
-    apply(*pairs);
+    apply(*pairs, absoluteFolderOf(name));
 }

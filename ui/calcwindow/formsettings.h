@@ -52,8 +52,10 @@ public:
 
     // The form's settings as pairs, in the order of kSettingsKeys.
     SettingsPairs pairs();
-    // Shows the settings of these pairs; missing keys take defaults.
-    void apply(const SettingsPairs& pairs);
+    // Shows the settings of these pairs; missing keys take defaults. A
+    // relative file name is read in `listFolder` (ending in "/"; the folder
+    // of the configuration file that held the pairs) when one is given.
+    void apply(const SettingsPairs& pairs, const std::string& listFolder = {});
     // The settings section of the program's INI file.
     void readIni();
     // Writes the pairs to the INI file; a failure is reported.
@@ -69,7 +71,7 @@ public:
 private:
     const std::string& msg(int n) const { return engine_.MSG(n); }
     std::string cannotOpen(const std::string& name, int error) const;
-    void applyFile(int which, const std::optional<std::string>& value);
+    void applyFile(int which, const std::optional<std::string>& value, const std::string& folder);
     void applyEllipsoidPair(bool source, const std::optional<std::string>& value);
     void setModel(int pressed, bool on);
 

@@ -3,6 +3,7 @@
 #include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
+#include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
@@ -26,8 +27,8 @@ bool MapService::gridCorners(double& west, double& south, double& east, double& 
             form_.MELDUNGFEHLER(msg(kMsgLimitsIncomplete));
             return false;
         }
-    const double s = leadingNumber(form_.text("S_LAT")), n = leadingNumber(form_.text("N_LAT"));
-    const double w = leadingNumber(form_.text("W_LON")), e = leadingNumber(form_.text("E_LON"));
+    const double s = lsx::readNumber(form_.text("S_LAT")), n = lsx::readNumber(form_.text("N_LAT"));
+    const double w = lsx::readNumber(form_.text("W_LON")), e = lsx::readNumber(form_.text("E_LON"));
     if (w >= e || s >= n || w < -180.0 || e > 180.0 || s < -90.0 || n > 90.0) {
         form_.MELDUNGFEHLER(msg(kMsgLimitsInvalid));
         return false;

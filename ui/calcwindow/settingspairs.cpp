@@ -1,10 +1,8 @@
 #include "ui/calcwindow/settingspairs.h"
 
 #include "lib/codepage.h"
+#include "lib/numbers.h"
 #include "lib/text.h"
-
-#include <charconv>
-#include <cmath>
 
 std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_view key)
 {
@@ -17,52 +15,12 @@ std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_vie
     return std::nullopt;
 }
 
-double leadingNumber(std::string_view text)
-{
-    std::size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
-        ++i;
-    const std::size_t start = i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        ++i;
-    const std::size_t digits = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i;
-    bool any = i > digits;
-    if (i < text.size() && text[i] == '.') {
-        const std::size_t d = ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i;
-        any = any || i > d;
-    }
-    if (!any)
-        return 0.0;
-    std::string number(text.substr(start, i - start));
-    if (number[0] == '+')
-        number.erase(0, 1);
-    if (!number.empty() && number.back() == '.')
-        number.pop_back();
-    double value = 0.0;
-    const char* first = number.data();
-    if (number.size() > 1 && number[0] == '-' && number[1] == '.')
-        number.insert(1, "0"), first = number.data();
-    else if (!number.empty() && number[0] == '.')
-        number.insert(0, "0"), first = number.data();
-    std::from_chars(first, number.data() + number.size(), value);
-    return value;
-}
-
 std::string fixedNumber(double value, int width, int decimals, char pad)
 {
-    if (value == 0.0)
-        value = 0.0; // no "-0.0000000"
-    char buffer[64];
-    const auto r =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, r.ptr);
+    std::string text = lsx::fixedText(value, decimals);
     if (static_cast<int>(text.size()) < width) {
         const std::size_t fill = static_cast<std::size_t>(width) - text.size();
-        if (pad == '0' && !text.empty() && text[0] == '-')
+        if (pad == '0' && text[0] == '-')
             text.insert(1, fill, '0');
         else
             text.insert(0, fill, pad);

@@ -49,14 +49,10 @@ inline bool flagValue(std::string_view value)
     return !value.empty() && value[0] == 'T';
 }
 
-// The number a text begins with: leading blanks skipped, an optional sign,
-// digits, an optional "." and digits. 0 when the text does not begin with
-// a number.
-double leadingNumber(std::string_view text);
-
-// A number with exactly `decimals` decimals and "." as the decimal point,
-// right-aligned in `width` characters, padded on the left with zeros or
-// blanks (never cut).
+// A number with exactly `decimals` decimals, rounded and written by the
+// library's formatter (lsx::fixedText), right-aligned in `width` characters,
+// padded on the left with zeros (after a minus sign) or blanks; never cut.
+// Numbers stored as settings are read back with lsx::readNumber.
 std::string fixedNumber(double value, int width, int decimals, char pad);
 
 // The two axes in the 30-character form of the settings (15 characters

@@ -11,6 +11,7 @@
 #include "ui/calcwindow/mapservice.h"
 
 #include "lib/ini.h"
+#include "lib/numbers.h"
 #include "settings/globals.h"
 #include "testing/quiethost.h"
 
@@ -393,7 +394,7 @@ TEST_F(PartsTest, UserEllipsoidAxisGivesTheFlatteningAndTheRunsRow)
     checks.focusChanged("HALBACHSGQ", false);
     EXPECT_TRUE(form.errors.empty());
     EXPECT_DOUBLE_EQ(engine.aEllQuelle.back()[0], 6378388.0);
-    EXPECT_NEAR(leadingNumber(form.texts["FLATTENINGQ"]), 297.0, 1e-8); // the 1924 ellipsoid
+    EXPECT_NEAR(lsx::readNumber(form.texts["FLATTENINGQ"]), 297.0, 1e-8); // the 1924 ellipsoid
     double a = 0, b = 0;
     catalogueAxes(true, 1000, a, b);
     EXPECT_DOUBLE_EQ(a, 6378388.0);

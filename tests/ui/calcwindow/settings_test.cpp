@@ -3,6 +3,7 @@
 
 #include "lib/codepage.h"
 #include "lib/ini.h"
+#include "lib/numbers.h"
 #include "tests/common/file_size_limit.h"
 #include "ui/calcwindow/settingspairs.h"
 
@@ -21,6 +22,10 @@ TEST(SettingsPairsTest, ValueFormsAndReading)
     EXPECT_EQ(axesValue(637739.5, 6356078.0), "0637739.50000006356078.0000000");
     EXPECT_EQ(fixedNumber(6378137.0, 15, 7, ' '), "6378137.0000000");
     EXPECT_EQ(fixedNumber(7, 4, 0, '0'), "0007");
+    // Rounded as every number the program writes: a half (6378137.00390625
+    // is one exactly) away from zero; no "-0".
+    EXPECT_EQ(axesValue(6378137.00390625, -0.0), "6378137.00390630000000.0000000");
+    EXPECT_EQ(fixedNumber(-2.5, 5, 0, '0'), "-0003");
     struct Case {
         const char* text;
         double value;
@@ -33,7 +38,7 @@ TEST(SettingsPairsTest, ValueFormsAndReading)
                           {"inf", 0.0},
                           {".5", 0.5},
                           {"1e5", 1.0}})
-        EXPECT_EQ(leadingNumber(c.text), c.value) << c.text;
+        EXPECT_EQ(lsx::readNumber(c.text), c.value) << c.text;
     for (const auto& [v, t] : {std::pair{"T", true},
                                {"Txyz", true},
                                {"t", false},
@@ -416,6 +421,50 @@ TEST_F(SettingsTest, RefusedAxesAreNotSaved)
     EXPECT_EQ(pairValue(pairs, "ParaEllQ"), axesValue(a, b));
     EXPECT_EQ(pairValue(pairs, "ParaCombo"), "0005100000051000");
     EXPECT_EQ(window->comboValue("COMELLQ"), 1000);
+}
+
+// Axes typed and shown come back with the same text from the settings.
+TEST_F(SettingsTest, TypedAxesComeBackAsShown)
+{
+    window->GRUNDEINSTELLUNG("0005100000051000");
+    typeInto("HALBACHSGQ", "6378137.00390625");
+    const std::string shown = window->text("HALBACHSGQ");
+    ASSERT_EQ(shown, "6378137.0039063");
+    window->PROFILARRAY2PRG(window->PROFILPRG2ARRAY());
+    EXPECT_EQ(window->text("HALBACHSGQ"), shown);
+}
+
+// Bare file names in a configuration name the files beside it; a point file
+// found only among the user's data is still taken from there, an output
+// file that is nowhere is dropped.
+TEST_F(SettingsTest, BareNamesOfAConfigurationAreReadBesideIt)
+{
+    const std::filesystem::path project = root / "project";
+    std::filesystem::create_directories(project);
+    std::string vlx = readFile(userData("test1.vlx"));
+    const std::string noOutput = "ParaSchrNamN        \r\n";
+    ASSERT_NE(vlx.find(noOutput), std::string::npos);
+    vlx.replace(vlx.find(noOutput), noOutput.size(), "ParaSchrNamN        grid.gsa\r\n");
+    writeFile((project / "job.vlx").string(), vlx);
+    writeFile((project / "test1_source.txt").string(), readFile(userData("test1_source.txt")));
+    const std::string besideSource = (project / "test1_source.txt").string();
+
+    window->BUTKONFLADEN((project / "job.vlx").string());
+    ASSERT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->text("DATEINAMEQ"), besideSource);
+    EXPECT_EQ(gcDateiQuelle, besideSource);
+    EXPECT_EQ(window->text("DATEINAMEZ"), userData("test1_target.txt"));
+    EXPECT_EQ(window->text("DATEINAMEN"), "");
+
+    // Only beside it; the output file exists there.
+    std::filesystem::remove(userData("test1_source.txt"));
+    writeFile((project / "test1_target.txt").string(), readFile(userData("test1_target.txt")));
+    std::filesystem::remove(userData("test1_target.txt"));
+    writeFile((project / "grid.gsa").string(), "");
+    window->BUTKONFLADEN((project / "job.vlx").string());
+    EXPECT_EQ(window->text("DATEINAMEQ"), besideSource);
+    EXPECT_EQ(window->text("DATEINAMEZ"), (project / "test1_target.txt").string());
+    EXPECT_EQ(gcDateiNtv2, (project / "grid.gsa").string());
 }
 
 TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)

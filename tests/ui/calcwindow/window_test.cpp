@@ -90,7 +90,7 @@ TEST_F(WindowBehaviourTest, EllipsoidSelectionShowsAxesAndSwitchesTheFields)
     // A sphere has the inverse flattening 0.
     window->engine().aEllQuelle.back() = {6370997.0, 6370997.0};
     window->LISTBOXSELECT("COMELLQ");
-    EXPECT_EQ(leadingNumber(window->text("FLATTENINGQ")), 0.0);
+    EXPECT_EQ(lsx::readNumber(window->text("FLATTENINGQ")), 0.0);
     EXPECT_FALSE(window->text("FLATTENINGQ").empty());
     // Axes the wrong way round: no flattening, no message.
     window->engine().aEllQuelle.back() = {6356752.0, 6378137.0};
@@ -213,7 +213,7 @@ TEST_F(WindowBehaviourTest, EveryGridFieldRecomputesItsAxis)
         typeInto(c.field, c.typed);
         EXPECT_TRUE(services.errors().empty());
         EXPECT_EQ(window->text(c.countField), c.count);
-        EXPECT_EQ(leadingNumber(window->text(c.field)), leadingNumber(c.typed));
+        EXPECT_EQ(lsx::readNumber(window->text(c.field)), lsx::readNumber(c.typed));
     }
 }
 
