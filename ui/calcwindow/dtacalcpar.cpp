@@ -6,6 +6,7 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
+#include "ui/calcwindow/pathfield.h"
 #include "ui/maker.h"
 #include "ui/readablecolours.h"
 
@@ -283,10 +284,14 @@ DTACALCPAR& DTACALCPAR::FARBENNEU()
 
 DTACALCPAR& DTACALCPAR::TOOLTIPNEU()
 {
-    for (QWidget* w : controls())
+    for (QWidget* w : controls()) {
         w->setToolTip(glTooltip ? QString::fromStdString(
                                       hyperLabel(w->objectName().toStdString()).description)
                                 : QString());
+        // The file fields' whole path is a tooltip too.
+        if (auto* path = dynamic_cast<PathField*>(w))
+            path->setTipShown(glTooltip);
+    }
     return *this;
 }
 

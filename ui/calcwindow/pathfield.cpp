@@ -64,7 +64,7 @@ void PathField::paintEvent(QPaintEvent* event)
 bool PathField::event(QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        const QString tip = tipText();
+        const QString tip = tipShown_ ? tipText() : QString();
         if (tip.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -10,6 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QHelpEvent>
+#include <QTest>
+#include <QToolTip>
 
 #include <map>
 
@@ -273,6 +276,28 @@ TEST_F(FormTest, TooltipsFollowTheSetting)
     glTooltip = true;
     window->TOOLTIPNEU();
     EXPECT_FALSE(window->control("BUTBERECHNEN")->toolTip().isEmpty());
+}
+
+// The file fields' whole path is a tooltip as well: off with the others.
+TEST_F(FormTest, FileFieldsShowTheirPathTooltipOnlyWhileTooltipsAreOn)
+{
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const bool on : {false, true}) {
+        glTooltip = on;
+        window->TOOLTIPNEU();
+        for (const char* name : {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"}) {
+            SCOPED_TRACE(std::string(name) + (on ? " on" : " off"));
+            QWidget* field = window->control(name);
+            window->setText(name, "/tmp/points.txt");
+            QToolTip::hideText();
+            QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(field, &tip);
+            EXPECT_EQ(QToolTip::isVisible(), on);
+            EXPECT_EQ(QToolTip::text().startsWith("/tmp/points.txt"), on);
+        }
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(FormTest, PictureOfTheForm)
