@@ -5,23 +5,14 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QFileSystemModel>
-#include <QGuiApplication>
-#include <QHeaderView>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QScreen>
-#include <QTreeView>
 
 #include <algorithm>
 
 namespace {
-
-// Room for the name, size, type and date columns of the detail view.
-constexpr QSize kStartSize(900, 560);
-constexpr int kNameColumnMin = 200; // pixels
 
 bool isPattern(const QString& name)
 {
@@ -53,8 +44,6 @@ OPENSAVEDIALOG::OPENSAVEDIALOG(QWidget* owner, const std::string& fileSpec,
              (open_ ? OFN_FILEMUSTEXIST : OFN_HIDEREADONLY));
     connect(this, &QFileDialog::filterSelected, this,
             [this](const QString& filter) { chooseDefaultSuffix(filter); });
-    if (auto* model = findChild<QFileSystemModel*>())
-        connect(model, &QFileSystemModel::directoryLoaded, this, [this] { fitColumns(); });
     if (auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox")))
         connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { HELP(); });
 }
@@ -63,28 +52,6 @@ void OPENSAVEDIALOG::chooseDefaultSuffix(const QString& filter)
 {
     setDefaultSuffix(defaultExtension().empty() ? singleSuffix(filter)
                                                 : QString::fromStdString(defaultExtension()));
-}
-
-void OPENSAVEDIALOG::fitColumns()
-{
-    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
-    if (!view || !view->model())
-        return;
-    // Size, type and date grow to their widest text; a column the user
-    // made wider stays so.
-    QHeaderView* header = view->header();
-    for (int column = 1; column < header->count(); ++column) {
-        const int wanted =
-            std::max(static_cast<QAbstractItemView*>(view)->sizeHintForColumn(column),
-                     header->sectionSizeHint(column));
-        if (header->sectionSize(column) < wanted)
-            header->resizeSection(column, wanted);
-    }
-    // A name column left wide by an earlier dialog gives way to them.
-    const int others = header->length() - header->sectionSize(0);
-    const int room = std::max(view->viewport()->width() - others, kNameColumnMin);
-    if (header->sectionSize(0) > room)
-        header->resizeSection(0, room);
 }
 
 void OPENSAVEDIALOG::HELP()
@@ -152,26 +119,10 @@ bool OPENSAVEDIALOG::SHOW()
             selectFile(info.fileName());
     }
 
-    // Large enough for its columns, never larger than the screen.
-    const QScreen* screen =
-        parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
-    QSize room = kStartSize;
-    if (screen)
-        room = room.boundedTo(screen->availableGeometry().size() * 9 / 10);
-    resize(size().expandedTo(room));
-
-    // Qt keeps the column widths of the last file dialog for the next one,
-    // also for the smaller folder dialog: the widths fitted here are not
-    // passed on.
-    auto* view = findChild<QTreeView*>(QStringLiteral("treeView"));
-    const QByteArray columns = view ? view->header()->saveState() : QByteArray();
-
     QPointer<OPENSAVEDIALOG> self(this);
-    const int answer = exec();
+    const int answer = execFitted();
     if (!self)
         return false;
-    if (view)
-        view->header()->restoreState(columns);
 
     const int chosenFilter = static_cast<int>(qtFilters().indexOf(selectedNameFilter()));
     if (chosenFilter >= 0)

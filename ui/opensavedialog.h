@@ -56,7 +56,6 @@ public:
 
 private:
     void chooseDefaultSuffix(const QString& filter);
-    void fitColumns();
 
     bool open_;
     std::string helpTopic_;

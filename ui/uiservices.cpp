@@ -199,10 +199,9 @@ std::string QtUiServices::chooseFile(QWidget* owner, const FileDialog& d)
 std::string QtUiServices::chooseFolder(QWidget* owner, const std::string& title,
                                        const std::string& start)
 {
-    return QFileDialog::getExistingDirectory(owner, q(title), q(start),
-                                             QFileDialog::ShowDirsOnly |
-                                                 QFileDialog::DontUseNativeDialog)
-        .toStdString();
+    fw::StandardFolderDialog dialog(owner, title, start);
+    dialog.SHOW();
+    return dialog.FOLDERNAME();
 }
 
 QColor QtUiServices::chooseColour(QWidget* owner, const QColor& start)
@@ -247,12 +246,32 @@ bool QtUiServices::openUrl(const std::string& url)
     return QDesktopServices::openUrl(QUrl(q(url)));
 }
 
-void QtUiServices::showHelp(const std::string& topic)
+namespace {
+
+// The one help window of the program; null while none is open.
+QPointer<QTextBrowser>& helpWindow()
 {
-    // One HTML file per help language; each keyword is an anchor in it.
+    static QPointer<QTextBrowser> help;
+    return help;
+}
+
+// The help of the current language at a keyword's anchor. One HTML file per
+// help language; each keyword is an anchor in it.
+QUrl helpPage(const std::string& topic)
+{
     const std::string file =
         gcPfadProgData + (gcSprache == "ger" ? "lattisculpt_d.html" : "lattisculpt_e.html");
-    static QPointer<QTextBrowser> help;
+    QUrl url = QUrl::fromLocalFile(q(file));
+    if (!topic.empty())
+        url.setFragment(q(topic));
+    return url;
+}
+
+} // namespace
+
+void QtUiServices::showHelp(const std::string& topic)
+{
+    QPointer<QTextBrowser>& help = helpWindow();
     if (!help) {
         help = new QTextBrowser;
         help->setAttribute(Qt::WA_DeleteOnClose);
@@ -260,9 +279,18 @@ void QtUiServices::showHelp(const std::string& topic)
         help->resize(760, 640);
     }
     help->setWindowTitle(QString::fromStdString(gcProgramm));
-    QUrl url = QUrl::fromLocalFile(q(file));
-    url.setFragment(q(topic));
-    help->setSource(url);
+    help->setSource(helpPage(topic));
     help->show();
     help->raise();
+}
+
+void UiServices::helpFollowsLanguage()
+{
+    QTextBrowser* help = helpWindow();
+    if (!help)
+        return;
+    // The place the user reached, also by a link: its anchor.
+    const QUrl page = helpPage(help->source().fragment().toStdString());
+    if (page != help->source())
+        help->setSource(page);
 }

@@ -112,6 +112,9 @@ public:
     // Shows the help of the current language at a keyword's anchor
     // ("contents", "index", "a_formate", ...).
     virtual void showHelp(const std::string& topic) = 0;
+    // After a change of the program's language: an open help window shows
+    // the same place in the help of the new language.
+    virtual void helpFollowsLanguage();
 };
 
 // The services on Qt. The message service is goMsg once the shell has made

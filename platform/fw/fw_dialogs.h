@@ -5,6 +5,12 @@
 // "*.*"); they are shown in Qt's form: ";" becomes a blank, "*.*" becomes
 // "*" (every file, also one without a dot), and a description that already
 // ends with its patterns does not get them twice. Paths keep their case.
+//
+// Every such dialog, and the folder dialog below, opens large enough for the
+// columns of its detail view (never larger than nine tenths of the screen);
+// the size, type and date columns grow to their widest text whenever a
+// folder is shown, and the name column gives way to them. The column widths
+// of one dialog are not passed on to the next (Qt would otherwise keep them).
 #pragma once
 
 #include <QFileDialog>
@@ -45,7 +51,15 @@ public:
     // The filter list in Qt's form ("Log files (*.log)").
     const QStringList& qtFilters() const { return filters_; }
 
+protected:
+    // Runs the dialog modally at its size, with its columns fitted; the
+    // dialog's result. The dialog may be gone afterwards (its owner closed):
+    // then the result is QDialog::Rejected and nothing else is touched.
+    int execFitted();
+
 private:
+    void fitColumns();
+
     std::uint32_t flags_ = 0;
     int filterIndex_ = 1;
     std::string defExt_;
@@ -59,5 +73,18 @@ QString qtFilterPatterns(const std::string& patterns);
 // A filter's description without a pattern list it ends with ("Text files
 // (*.txt)" is "Text files"): the dialog shows the patterns it filters by.
 QString filterDescription(const std::string& name);
+
+// The framework's standard folder dialog: the file dialog choosing a folder,
+// showing folders only, at the file dialog's size and column rules.
+class StandardFolderDialog : public StandardFileDialog {
+public:
+    // Starts in `folder` (the current folder when empty).
+    StandardFolderDialog(QWidget* owner, const std::string& caption, const std::string& folder);
+    // Runs the dialog; true when a folder was chosen.
+    bool SHOW();
+    // The chosen folder, letter case kept, without a trailing "/"; "" after
+    // a cancel.
+    const std::string& FOLDERNAME() const { return FILENAME(); }
+};
 
 } // namespace fw

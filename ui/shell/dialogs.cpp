@@ -6,6 +6,8 @@
 #include "graphics/windows/gtransgroupbox.h"
 #include "lib/faststring.h"
 #include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/numbers.h"
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
@@ -16,6 +18,8 @@
 #include "ui/uimessages.h"
 
 #include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QFont>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,7 +265,11 @@ DLGEDITOR::DLGEDITOR(QWidget* owner, UiServices& services)
     button("BUTSUCHEXTERNPATH", "Wählen", units(218, 75, 43, 15));
     button("EDITHILFE", "Hilfe", units(4, 97, 83, 15));
     button("EDITABBRECHEN", "Abbrechen", units(90, 97, 84, 15));
-    button("EDITWEITER", "Übernehmen", units(177, 97, 84, 15));
+    // Return accepts in the fields; on a button it presses that button.
+    button("EDITWEITER", "Übernehmen", units(177, 97, 84, 15))->setDefault(true);
+    for (QWidget* w : controls_)
+        if (auto* b = qobject_cast<QPushButton*>(w))
+            b->setAutoDefault(true);
     registerCommand("EDITWEITER", [this] { EDITWEITER(); });
     registerCommand("EDITABBRECHEN", [this] { EDITABBRECHEN(); });
     registerCommand("EDITHILFE", [this] { EDITHILFE(); });
@@ -287,6 +295,12 @@ void DLGEDITOR::EDITWEITER()
         all = false;
     } else {
         gcTextEditor = editor;
+        // "View protocol file" reads the editor from the settings file when
+        // clicked: the choice is written there at once.
+        const std::string ini = programIniFile();
+        if (const int error = lsx::writeIniValuesError("Config", {{"TextEditor", editor}}, ini);
+            error != 0)
+            services_.error(WINSHELL::settingsNotWritten(ini, error));
     }
     // 2-3. Folders: an empty field means "not set"; a folder must exist and
     // take files, or nothing would be written there.
@@ -440,12 +454,32 @@ void DLGFARBEN::colourField(int i)
 
 bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress && isVisible()) {
-        const QString name = watched->objectName();
-        if (name.startsWith(QStringLiteral("FARBFELD"))) {
-            chooseColour(name.mid(8).toInt());
+    const QString name = watched->objectName();
+    if (!isVisible() || !name.startsWith(QStringLiteral("FARBFELD")))
+        return ShellDialog::eventFilter(watched, event);
+    const int i = name.mid(8).toInt();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: chooseColour(i); return true;
+    case QEvent::FocusIn: {
+        // A field reached by the keyboard opens the palette as a click
+        // does; the field keeps the focus, so the next Tab goes on to the
+        // next field and Space or Return opens the palette again. (The focus
+        // that comes back when the palette closes opens nothing.)
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            QMetaObject::invokeMethod(
+                this, [this, i] { chooseColour(i); }, Qt::QueuedConnection);
+        break;
+    }
+    case QEvent::KeyPress: {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseColour(i);
             return true;
         }
+        break;
+    }
+    default: break;
     }
     return ShellDialog::eventFilter(watched, event);
 }
@@ -627,9 +661,11 @@ std::string DLGURHEBER::information() const
     std::string version;
     terrakit::getdllversion(version);
     line(lsx::replaceAll(text(kMsgLibraryVersion), "#", "Terrakit"), version);
-    char graphics[32];
-    std::snprintf(graphics, sizeof graphics, "%.2f Qt%02d", GETGRAPHICSVERSION(), GETVOVERSION());
-    line(lsx::replaceAll(text(kMsgLibraryVersion), "#", "Plotweave"), graphics);
+    std::string qt = std::to_string(GETVOVERSION());
+    if (qt.size() < 2)
+        qt.insert(0, 2 - qt.size(), '0');
+    line(lsx::replaceAll(text(kMsgLibraryVersion), "#", "Plotweave"),
+         lsx::fixedText(GETGRAPHICSVERSION(), 2) + " Qt" + qt);
     line(text(kMsgOperatingSystem), QSysInfo::prettyProductName().toStdString() + " (" +
                                         QSysInfo::kernelType().toStdString() + " " +
                                         QSysInfo::kernelVersion().toStdString() + ")");

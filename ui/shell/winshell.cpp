@@ -525,11 +525,14 @@ void WINSHELL::PROFILSICHERN()
     const int error = lsx::writeIniValuesError(kConfig, values, ini);
     if (error == 0)
         return;
-    // In the data window's words.
+    services_.errorBox(gcProgramm, settingsNotWritten(ini, error));
+}
+
+std::string WINSHELL::settingsNotWritten(const std::string& file, int error)
+{
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
     const std::size_t index = kMsgCannotCreateOrOpen - 1;
-    services_.errorBox(gcProgramm,
-                       lsx::fileFailure(ini, index < texts.size() ? texts[index] : "", error));
+    return lsx::fileFailure(file, index < texts.size() ? texts[index] : "", error);
 }
 
 void WINSHELL::MENUESHELL()
@@ -783,6 +786,7 @@ void WINSHELL::PROSPRACHE()
             goMsg->SPRACHE();
         if (goCalcPar)
             goCalcPar->SPRACHE();
+        services_.helpFollowsLanguage();
     }
 }
 

@@ -51,6 +51,9 @@ public:
     // ---- settings -----------------------------------------------------------
     WINSHELL& PROFILLADEN();
     void PROFILSICHERN();
+    // Why the settings file could not be written, in the data window's
+    // words, with the system's reason (error, an errno).
+    static std::string settingsNotWritten(const std::string& file, int error);
     void MENUESHELL();
     void PROTOOLTIPEINSTELLEN();
     void PROBEGRUESSUNG();

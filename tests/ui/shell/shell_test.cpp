@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 #include <cerrno>
@@ -499,6 +500,34 @@ TEST_F(ShellTest, LanguageDialogEndsWithZeroForTheCurrentRowAndAsksForAForeignCo
     EXPECT_EQ(services.questions[0], dialog.text(2));
 }
 
+TEST_F(ShellTest, OpenHelpWindowFollowsTheLanguageSwitch)
+{
+    makeShell(false);
+    QtUiServices real;
+    real.showHelp("a_formate");
+    QPointer<QTextBrowser> help;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+            help = b;
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->source().path().endsWith("lattisculpt_e.html"));
+    const QString english = help->toPlainText();
+    services.onDialog = [](QDialog& dialog) {
+        auto& choose = static_cast<DLGSPRACHE&>(dialog);
+        choose.list()->setCurrentRow(1);
+        choose.CHOOSEWEITER();
+        return dialog.result();
+    };
+    actionOf("PROSPRACHE")->trigger();
+    ASSERT_EQ(gcSprache, "ger");
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->source().path().endsWith("lattisculpt_d.html"));
+    EXPECT_EQ(help->source().fragment(), "a_formate");
+    EXPECT_NE(help->toPlainText(), english);
+    help->close();
+    QApplication::processEvents();
+}
+
 TEST_F(ShellTest, ReturnPressesTheDefaultButtonOfTheLanguageDialogAndTheAboutBox)
 {
     makeShell(false);
@@ -732,6 +761,100 @@ TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
     EXPECT_EQ(gaFarben, colours);
     EXPECT_EQ(gnGradient, 12);
     EXPECT_EQ(gnGradDir, 3);
+}
+
+// The keyboard alone chooses colours: a field reached by Tab opens the
+// palette, Space and Return open it again; the focus that comes back from
+// the palette opens nothing.
+TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
+{
+    makeShell();
+    DLGFARBEN dialog(shell.get(), services);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    auto* first = static_cast<QLineEdit*>(dialog.control("FARBFELD1"));
+    auto* second = static_cast<QLineEdit*>(dialog.control("FARBFELD2"));
+    services.calls.clear();
+    services.colours = {QColor(10, 20, 30)};
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), first);
+    ASSERT_EQ(services.of("colour").size(), 1u);
+    EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{10, 20, 30}));
+    EXPECT_TRUE(dialog.lGeaendert);
+    first->setFocus(Qt::ActiveWindowFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(services.of("colour").size(), 1u);
+    for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        const std::uint8_t blue = key == Qt::Key_Space ? 60 : 70;
+        services.colours = {QColor(40, 50, blue)};
+        QTest::keyClick(first, key);
+        EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{40, 50, blue}));
+    }
+    EXPECT_EQ(services.of("colour").size(), 4u);
+    // The next Tab goes on to the next field.
+    services.colours = {QColor(1, 2, 3)};
+    QTest::keyClick(first, Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
+    EXPECT_EQ(dialog.aFarbenNeu[1], (WindowColour{1, 2, 3}));
+    dialog.FARBABBRECHEN();
+}
+
+// What is chosen in the editor dialog is what "View protocol file" starts,
+// at once: it reads the editor from the settings file.
+TEST_F(ShellTest, EditorChosenInTheDialogIsStartedByViewProtocolFileAtOnce)
+{
+    makeShell();
+    const std::string protocol = protocolFolder() + "protocol_lsx.log";
+    writeFile(protocol, "protocol\r\n");
+    glProtoGeschrieben = true;
+    DLGEDITOR dialog(shell.get(), services);
+    static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("true --new-window");
+    dialog.EDITWEITER();
+    ASSERT_EQ(dialog.result(), 1);
+    ASSERT_TRUE(services.errors().empty());
+    EXPECT_EQ(GETINISTRING("Config", "TextEditor", ini()), "true --new-window");
+    calc.calls.clear();
+    data->invokeCommand("BUTEDITPROTODATEI");
+    EXPECT_TRUE(calc.errors().empty());
+    ASSERT_EQ(calc.of("start"), std::vector<std::string>{"true"});
+    EXPECT_EQ(calc.calls.back().args, (std::vector<std::string>{"--new-window", protocol}));
+
+    // A settings file that cannot be written is said, naming it.
+    fs::remove(ini());
+    fs::create_directory(ini());
+    dialog.EDITWEITER();
+    ASSERT_EQ(services.errors().size(), 1u);
+    EXPECT_EQ(services.errors().front().rfind(ini() + ": ", 0), 0u) << services.errors().front();
+    fs::remove(ini());
+}
+
+TEST_F(ShellTest, ReturnInTheEditorDialogAcceptsAndOnAButtonPressesIt)
+{
+    makeShell(false);
+    DLGEDITOR dialog(shell.get(), services);
+    dialog.show();
+    static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("/bin/sh");
+    dialog.setResult(-1);
+    QTest::keyClick(dialog.control("EDITPROTO"), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 1);
+    EXPECT_EQ(gcTextEditor, "/bin/sh");
+    // A button with the focus is pressed by Return, and the fields accept
+    // again afterwards.
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    services.calls.clear();
+    dialog.control("BUTSUCHTEXTED")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.control("BUTSUCHTEXTED"), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(services.of("file").size(), 1u);
+    dialog.control("EDITTEXT")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dialog.control("EDITTEXT"), Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
