@@ -291,6 +291,28 @@ TEST(OpenSaveDialog, ColumnsAreNotCut)
     EXPECT_EQ(view->header()->sectionSize(0), 3000);
 }
 
+// The folder dialog opens at the file dialog's size, its columns fitted, and
+// gives the folder chosen.
+TEST(StandardFolderDialog, OpensAtTheFileDialogsSizeAndGivesTheFolder)
+{
+    TempFolder folder;
+    std::filesystem::create_directory(folder / "a folder with a rather long name");
+    fw::StandardFolderDialog dialog(nullptr, "Choose", folder.path());
+    QSize size;
+    ModalScript script({inspect([&](QFileDialog* d) { size = d->size(); }), cancelDialog()});
+    EXPECT_FALSE(dialog.SHOW());
+    EXPECT_EQ(dialog.FOLDERNAME(), "");
+    const QSize room = QSize(900, 560).boundedTo(
+        QGuiApplication::primaryScreen()->availableGeometry().size() * 9 / 10);
+    EXPECT_GE(size.width(), room.width());
+    EXPECT_GE(size.height(), room.height());
+
+    const std::string chosen = folder / "a folder with a rather long name";
+    ModalScript choose({typeAndAccept("a folder with a rather long name")});
+    EXPECT_TRUE(dialog.SHOW());
+    EXPECT_EQ(dialog.FOLDERNAME(), chosen);
+}
+
 TEST(OpenSaveDialog, SavingIntoAMissingFolderIsRefusedNamingIt)
 {
     TempFolder folder;
