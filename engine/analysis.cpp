@@ -354,6 +354,13 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         return;
     }
     const long long m = meshCount(n - s, inc);
+    // Limits a whole number of meshes apart (within the tolerance, as limits
+    // stored with 10 decimals of a degree are) stay where they are for every
+    // edited field: the fields keep the values they were given, so that
+    // stored limits come back as they were shown. The grid definition takes
+    // the limits fitted exactly.
+    const bool wholeMeshes = inIncrements(n - s, inc) == static_cast<double>(m);
+    const double givenLow = s, givenHigh = n;
     if (field == a.lowField) {
         n = s + m * inc;
     } else if (field == a.highField) {
@@ -369,8 +376,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     a.low = griddef::degrees(s);
     a.high = griddef::degrees(n);
     a.inc = griddef::degrees(inc);
-    host.setText(a.lowField, tenDecimals(a.low));
-    host.setText(a.highField, tenDecimals(a.high));
+    host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : a.low));
+    host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : a.high));
     host.setText(a.incField, tenDecimals(inc));
     host.setText("POINTCOUNT", CalcEngine::NUM(eng.grid.GS_COUNT));
     host.setText(a.countField, CalcEngine::NUM(a.meshes));

@@ -272,7 +272,7 @@ TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
     const char* const south[] = {"50", "-33.1234567", "47.9592591667"};
     const double incs[] = {700.0, 591.111, 0.35, 990.444};
     const char* const fields[] = {"S_LAT", "N_LAT", "LAT_INC"};
-    std::string deviating;
+    std::string deviating, textChanged;
     for (const char* s : south)
         for (const double inc : incs)
             for (const char* field : fields)
@@ -298,8 +298,14 @@ TEST_F(GridAxisTest, SavedLimitsReadBackWithTheSameMeshCount)
                                      std::to_string(m) + ": " + meshes + " -> " +
                                      host.texts["MASHLAT"] + " N " + saved[1] + " -> " +
                                      host.texts["N_LAT"] + "\n";
+                    // The reloaded limits show the texts they were saved with.
+                    if (host.texts["S_LAT"] != saved[0] || host.texts["N_LAT"] != saved[1])
+                        textChanged += std::string(s) + " " + i + " " + field + " m " +
+                                       std::to_string(m) + ": N " + saved[1] + " -> " +
+                                       host.texts["N_LAT"] + "\n";
                 }
     EXPECT_EQ(deviating, "");
+    EXPECT_EQ(textChanged, "");
     EXPECT_TRUE(host.errors().empty());
 }
 
