@@ -109,9 +109,11 @@ public:
     // ---- protocol log ---------------------------------------------------
     // Appends text and CR LF to "protocol_lsx.log" in the host's protocol
     // folder; the first call of the program's run creates the file with its
-    // full name and two empty lines at the top (and tells the host). An
-    // entry that cannot be written is lost; the first such loss of a task
-    // is shown as a hint naming the file and the reason.
+    // full name and two empty lines at the top (and tells the host); a log
+    // missing later (another folder, deleted) is created again the same
+    // way. An entry is written whole or not at all; one that cannot be
+    // written is lost, and the first such loss of a task is shown as a hint
+    // naming the file and the reason.
     CalcEngine& SCHREIBEPROTO(const std::string& text);
 
     // ---- identical points -----------------------------------------------

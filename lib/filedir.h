@@ -147,8 +147,9 @@ bool writeAll(int fd, std::string_view bytes);
 // file's permission bits. False (and the old file unchanged) on any failure.
 bool replaceFileContents(const std::string& path, std::string_view bytes);
 // The same, telling why it failed: 0 when the file was replaced, else the
-// errno of the first failure (EISDIR when the path names something other
-// than a file, ENOENT for an empty path).
+// errno of the first failure (as lsx::ReplacementFile tells it: EISDIR for
+// a folder, EINVAL for a device or a pipe, EACCES for a file the user may
+// not write, ENOENT for an empty path).
 int replaceFileContentsError(const std::string& path, std::string_view bytes);
 
 // Reads the whole file into `bytes`: 0, or the system's reason why it

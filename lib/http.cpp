@@ -1,10 +1,12 @@
 #include "lib/http.h"
+#include "lib/saturating.h"
 #include "lib/text.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <mutex>
 #include <string_view>
 #include <vector>
@@ -232,11 +234,17 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
         return false;
     }
 
-    const long waitSeconds = std::max(1L, (timeoutMs + 999) / 1000);
+    const long timeout = std::max(1L, timeoutMs);
+    // Whole seconds, rounded up (without adding to a time-out that may be
+    // near the largest value); libcurl takes them times 1000 in a long, so
+    // they stay below the point where that product would wrap round.
+    const long waitSeconds =
+        std::min(LONG_MAX / 1000, timeout / 1000 + (timeout % 1000 != 0 ? 1 : 0));
     // The whole request: the connection set-up, one wait for sending and
     // one for receiving, so that a server trickling an endless answer
-    // cannot hold the caller.
-    const long overallMs = std::max(1L, timeoutMs) + 2 * waitSeconds * 1000;
+    // cannot hold the caller. A time-out near the largest value waits as
+    // long as it can instead of wrapping round.
+    const long overallMs = lsx::saturatingAdd(timeout, lsx::saturatingMultiply(waitSeconds, 2000L));
     std::uint64_t received = 0;
     bool optionsOk =
         curl_easy_setopt(curl, CURLOPT_URL, lastUrl_.c_str()) == CURLE_OK &&
@@ -248,7 +256,7 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
         curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK &&
-        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::max(1L, timeoutMs)) == CURLE_OK &&
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeout) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, waitSeconds) == CURLE_OK &&
         curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, overallMs) == CURLE_OK &&

@@ -60,7 +60,8 @@ public:
     // other. timeoutMs bounds the connection set-up and every wait for the
     // server (sending and receiving; libcurl measures these waits in whole
     // seconds, rounded up); the whole request ends at the latest after
-    // timeoutMs plus two such waits, however slowly the server answers.
+    // timeoutMs plus two such waits, however slowly the server answers. A
+    // time-out beyond what can be counted waits as long as can be counted.
     // port: default the session's port. With
     // INTERNET_FLAG_SECURE in flags the request goes to port 443 by HTTPS,
     // and 443 becomes the session's port.

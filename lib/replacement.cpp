@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::string_view kPrefix = ".lsx-";
 constexpr std::string_view kSuffix = ".tmp";
-// The pattern of earlier versions: "." + name + ".tmp-<pid>-<n>".
-constexpr std::string_view kOldMarker = ".tmp-";
 
 std::atomic<bool> gAnonymous{true};
 std::atomic<unsigned> gCounter{0};
@@ -80,17 +78,9 @@ long ownerOf(std::string_view pidAndNumber)
     return pid;
 }
 
-std::string programOf(long pid)
-{
-    const std::string link =
-        "/proc/" + (pid == 0 ? std::string("self") : std::to_string(pid)) + "/exe";
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink(link, ec);
-    return ec ? std::string() : exe.string();
-}
-
-// Whether the process still runs; one we may not look at counts as
-// running.
+// Whether the process still runs (whatever program it runs now: a number
+// taken again by another process keeps the file too); one we may not look
+// at counts as running.
 bool stillRuns(long pid)
 {
     if (::kill(static_cast<pid_t>(pid), 0) == 0)
@@ -111,8 +101,23 @@ ReplacementFile::ReplacementFile(const std::string& path)
     target_ = replacementTarget(path);
     struct stat old {};
     existed_ = ::stat(target_.c_str(), &old) == 0;
+    // Only a missing file is made new; anything else that keeps the target
+    // from being looked at (a link that loops, a folder that may not be
+    // searched) is the reason to refuse.
+    if (!existed_ && errno != ENOENT) {
+        error_ = errno;
+        return;
+    }
+    // A folder, a device or a pipe is never put aside for a plain file.
     if (existed_ && !S_ISREG(old.st_mode)) {
-        error_ = EISDIR;
+        error_ = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+        return;
+    }
+    // A file the user may not write (made read-only) is not replaced behind
+    // their back, as writing it in place would not be. The effective ids
+    // decide, as for an open.
+    if (existed_ && ::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+        error_ = errno;
         return;
     }
     mode_ = existed_ ? (old.st_mode & 07777) : 0;
@@ -219,11 +224,6 @@ long temporaryOwner(std::string_view name)
         name.substr(0, kPrefix.size()) == kPrefix &&
         name.substr(name.size() - kSuffix.size()) == kSuffix)
         return ownerOf(name.substr(kPrefix.size(), name.size() - kPrefix.size() - kSuffix.size()));
-    if (name.size() > 1 && name[0] == '.') {
-        const auto marker = name.rfind(kOldMarker);
-        if (marker != std::string_view::npos && marker > 1)
-            return ownerOf(name.substr(marker + kOldMarker.size()));
-    }
     return 0;
 }
 
@@ -233,7 +233,6 @@ int removeStaleTemporaries(const std::string& folder, std::time_t startedAt)
     DIR* dir = ::opendir(dirPath.c_str());
     if (dir == nullptr)
         return 0;
-    const std::string self = programOf(0);
     const std::string base = withSlash(dirPath);
     int removed = 0;
     while (const dirent* e = ::readdir(dir)) {
@@ -245,7 +244,7 @@ int removeStaleTemporaries(const std::string& folder, std::time_t startedAt)
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
             st.st_mtim.tv_sec >= startedAt)
             continue;
-        if (stillRuns(pid) && (self.empty() || programOf(pid) == self || programOf(pid).empty()))
+        if (stillRuns(pid))
             continue;
         if (::unlink(path.c_str()) == 0)
             ++removed;

@@ -29,8 +29,11 @@ namespace lsx {
 class ReplacementFile {
 public:
     // Opens the temporary beside `path`. error() tells why when it could
-    // not: EISDIR when the path names something other than an ordinary
-    // file, ENOENT for an empty path, else the system's errno.
+    // not: EISDIR when the path names a folder, EINVAL when it names
+    // something else that is no ordinary file (a device, a pipe), EACCES
+    // (or EROFS) when the existing file may not be written by this user,
+    // ELOOP for a symbolic link that loops, ENOENT for an empty path, else
+    // the system's errno. A missing file is created by commit().
     explicit ReplacementFile(const std::string& path);
     // Abandons a temporary that was not committed.
     ~ReplacementFile();
@@ -74,16 +77,16 @@ private:
 // (true by default). Tests switch them off to see the named ones.
 void setAnonymousTemporaries(bool allowed);
 
-// The process id written into a name of the temporaries' pattern (also the
-// pattern of earlier versions, ".<name>.tmp-<pid>-<n>"); 0 when the name is
-// of neither.
+// The process id written into a name of the temporaries' pattern
+// (".lsx-<pid>-<n>.tmp"); 0 for any other name.
 long temporaryOwner(std::string_view name);
 
 // Removes the temporaries that processes of this program left in the folder
 // and that are older than `startedAt` (seconds since 1970, UTC: the running
-// program's start): a temporary is left alone while its process still runs
-// this program, and so is anything that merely resembles the pattern (a
-// folder, a link). Returns the number of files removed.
+// program's start): only plain files named by the pattern above, and only
+// those whose process is gone. Names of any other pattern, a folder or a
+// link are never touched, since the folders are the user's. Returns the
+// number of files removed.
 int removeStaleTemporaries(const std::string& folder, std::time_t startedAt);
 
 } // namespace lsx

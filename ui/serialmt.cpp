@@ -2,6 +2,7 @@
 
 #include "ui/comports.h"
 
+#include "lib/saturating.h"
 #include "lib/text.h"
 
 #include <QCoreApplication>
@@ -94,12 +95,7 @@ std::uint32_t timeoutValue(std::int64_t ms)
 // last moment instead of wrapping round into the past.
 Clock::time_point after(std::uint64_t ms)
 {
-    const Clock::time_point now = Clock::now();
-    const auto room =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
-    if (ms >= static_cast<std::uint64_t>(room.count()))
-        return Clock::time_point::max();
-    return now + std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+    return lsx::momentAfter<Clock>(Clock::now(), ms);
 }
 
 SERIALMT::WatchErrorReporter& watchErrorReporter()

@@ -404,7 +404,8 @@ TEST_F(StartSequence, RunsUpToTheWindows)
 
 // What a killed earlier run left in a folder the program writes into goes
 // at the next start, once the windows have read the folders; temporaries of
-// a run still going and files that only look alike stay.
+// a process still going (this program or another that has the number now)
+// and files that only look alike stay: the folders are the user's.
 TEST_F(StartSequence, StaleTemporariesOfAKilledRunAreRemoved)
 {
     const pid_t dead = ::fork();
@@ -415,7 +416,10 @@ TEST_F(StartSequence, StaleTemporariesOfAKilledRunAreRemoved)
     const std::string old = ".lsx-" + std::to_string(dead) + "-0.tmp";
     const std::string older = ".grid.gsa.tmp-" + std::to_string(dead) + "-4";
     const std::string ours = ".lsx-" + std::to_string(::getpid()) + "-0.tmp";
-    for (const fs::path& f : {proto / old, grids / older, grids / ours, grids / "grid.gsa"}) {
+    const std::string another = ".lsx-1-0.tmp"; // process 1 always runs
+    for (const fs::path& f :
+         {proto / old, grids / older, grids / ours, grids / another, grids / "grid.gsa",
+          proto / ".notes.tmp-1234567-0", proto / ".report.pdf.tmp-4000000-12"}) {
         put(f, "partial");
         setTime(f, 2020, 1, 1, 12);
     }
@@ -425,9 +429,9 @@ TEST_F(StartSequence, StaleTemporariesOfAKilledRunAreRemoved)
     };
     EXPECT_EQ(START(services_, environment_), 0);
     EXPECT_FALSE(fs::exists(proto / old));
-    EXPECT_FALSE(fs::exists(grids / older));
-    EXPECT_TRUE(fs::exists(grids / ours));
-    EXPECT_TRUE(fs::exists(grids / "grid.gsa"));
+    for (const fs::path& f : {grids / older, grids / ours, grids / another, grids / "grid.gsa",
+                              proto / ".notes.tmp-1234567-0", proto / ".report.pdf.tmp-4000000-12"})
+        EXPECT_TRUE(fs::exists(f)) << f;
     gcPfadProto.clear();
     gcDateiNtv2.clear();
 }

@@ -2,6 +2,12 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/messages.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/common/unprivileged.h"
 #include "tests/engine/enginetest.h"
 
 using namespace enginetest;
@@ -40,16 +46,77 @@ TEST_F(ProtocolTest, MissingFolderWritesNothingAndTriesAgainLater)
     EXPECT_TRUE(host.protocolWritten);
 }
 
-TEST_F(ProtocolTest, LogDeletedWhileRunningIsNotCreatedAgain)
+// A log missing after the first entry (deleted, or the user chose another
+// protocol folder meanwhile) starts again with its name on top; the log in
+// the earlier folder keeps what it had.
+TEST_F(ProtocolTest, AMissingLogIsCreatedAgainWithItsName)
 {
+    const std::string first = tmp.file("protocol_lsx.log");
     engine.SCHREIBEPROTO("A");
-    std::remove(tmp.file("protocol_lsx.log").c_str());
+    std::remove(first.c_str());
     engine.SCHREIBEPROTO("B");
-    EXPECT_FALSE(std::filesystem::exists(tmp.file("protocol_lsx.log")));
-    EXPECT_EQ(engine.pProtoDatei, -1);
-    // The loss of the user's record is said, once, naming the file.
+    EXPECT_EQ(readBytes(first), first + "\r\n\r\n\r\nB\r\n");
+
+    std::filesystem::create_directory(tmp.str() + "other");
+    host.files.protocolFolder = tmp.str() + "other/";
     engine.SCHREIBEPROTO("C");
-    EXPECT_EQ(host.hints(), std::vector<std::string>{"M197 " + tmp.file("protocol_lsx.log")});
+    engine.SCHREIBEPROTO("D");
+    const std::string second = host.files.protocolFolder + "protocol_lsx.log";
+    EXPECT_EQ(readBytes(second), second + "\r\n\r\n\r\nC\r\nD\r\n");
+    EXPECT_EQ(readBytes(first), first + "\r\n\r\n\r\nB\r\n");
+    EXPECT_TRUE(host.messages.empty());
+    EXPECT_EQ(engine.pProtoDatei, 1);
+}
+
+// A log that cannot be created again says why: a folder the user may not
+// write into is "Permission denied", not "No such file or directory".
+TEST_F(ProtocolTest, ALogThatCannotBeCreatedAgainTellsTheTrueReason)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    engine.aTexte[kMsgCannotWrite] = "Cannot write #: #";
+    const std::string closed = tmp.str() + "closed/";
+    std::filesystem::create_directory(closed);
+    ASSERT_EQ(::chown(tmp.str().c_str(), account.uid, account.gid), 0);
+    ASSERT_EQ(::chown(closed.c_str(), account.uid, account.gid), 0);
+    ASSERT_EQ(::chmod(closed.c_str(), 0555), 0);
+    const std::string said = lsxtest::runUnprivileged(account, [&] {
+        engine.SCHREIBEPROTO("A");
+        host.files.protocolFolder = closed;
+        engine.SCHREIBEPROTO("B");
+        const std::vector<std::string> hints = host.hints();
+        return hints.size() == 1 ? hints[0] : "hints: " + std::to_string(hints.size());
+    });
+    EXPECT_EQ(said, "Cannot write " + closed + "protocol_lsx.log: Permission denied");
+    EXPECT_FALSE(std::filesystem::exists(closed + "protocol_lsx.log"));
+}
+
+// On a full disk an entry is written whole or not at all; the next entry
+// that fits follows the last whole one. A first entry that does not fit
+// leaves no log, so the next one puts the name on top.
+TEST_F(ProtocolTest, AnEntryIsWrittenWholeOrNotAtAll)
+{
+    const std::string name = tmp.file("protocol_lsx.log");
+    const std::string header = name + "\r\n\r\n\r\n";
+    {
+        lsxtest::FileSizeLimit full(header.size() + 4);
+        ASSERT_TRUE(full.active());
+        engine.SCHREIBEPROTO("first entry, too long");
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_FALSE(host.protocolWritten);
+    engine.SCHREIBEPROTO("A");
+    {
+        lsxtest::FileSizeLimit full(header.size() + 10);
+        ASSERT_TRUE(full.active());
+        engine.SCHREIBEPROTO("an entry that the disk cuts");
+    }
+    EXPECT_EQ(readBytes(name), header + "A\r\n");
+    engine.SCHREIBEPROTO("B");
+    EXPECT_EQ(readBytes(name), header + "A\r\nB\r\n");
+    // Said once for the task, naming the file.
+    EXPECT_EQ(host.hints(), std::vector<std::string>{"M197 " + name});
 }
 
 TEST_F(EllipsoidTest, InverseFlatteningFromTheAxes)

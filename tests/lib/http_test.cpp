@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -395,6 +396,28 @@ TEST(HttpRequest, ATricklingAnswerEndsAtTheOverallDeadline)
     EXPECT_EQ(session.lastStatus(), 200);
     EXPECT_GE(took, std::chrono::milliseconds(2000)); // 500 ms and two waits of 1 s
     EXPECT_LT(took, std::chrono::milliseconds(4500));
+}
+
+// A time-out near the largest value means "wait long": a server that
+// thinks for 1.5 s before it answers is waited for, as the sums of the
+// waits stop at the largest value instead of wrapping round to short ones.
+TEST(HttpRequest, TimeOutsNearTheLargestValueWaitLong)
+{
+    for (const long timeout : {LONG_MAX, LONG_MAX - 998}) {
+        SCOPED_TRACE(timeout);
+        OneConnectionServer server([](int fd, const std::atomic<bool>& stop) {
+            const auto answerAt =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+            while (!stop && std::chrono::steady_clock::now() < answerAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        });
+        CHTTP session;
+        EXPECT_TRUE(session.GETDOCUMENTBYGETORPOST("127.0.0.1", "/", "", "", "GET", timeout,
+                                                   server.port()));
+        EXPECT_EQ(session.POSTERRORMSG(), "");
+        EXPECT_EQ(session.lastStatus(), 200);
+    }
 }
 
 // A body of 4 GB is not received in full: the transfer stops after 1 MiB

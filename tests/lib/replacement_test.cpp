@@ -10,12 +10,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/common/file_size_limit.h"
+#include "tests/common/unprivileged.h"
 #include "tests/lib/tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -98,7 +100,10 @@ TEST(ReplacementFile, TemporaryOwnerReadsOnlyThePatterns)
     } cases[] = {
         {".lsx-1234-0.tmp", 1234},
         {".lsx-77-12.tmp", 77},
-        {".grid.gsa.tmp-4321-3", 4321}, // the pattern of earlier versions
+        // Names of other patterns are never taken for temporaries.
+        {".grid.gsa.tmp-4321-3", 0},
+        {".notes.tmp-1234567-0", 0},
+        {".report.pdf.tmp-4000000-12", 0},
         {".lsx-1234.tmp", 0},
         {".lsx-12a-0.tmp", 0},
         {"lsx-1234-0.tmp", 0},
@@ -168,6 +173,59 @@ TEST_P(Replacement, AKilledWriterLeavesNothingThatStays)
     }
     ::kill(running, SIGKILL);
     ::waitpid(running, nullptr, 0);
+}
+
+// What is no ordinary file is refused with the true reason and left as it
+// is: a folder, a device, symbolic links that loop.
+TEST(ReplacementFile, TargetsThatAreNoFilesAreRefusedWithTheirReason)
+{
+    TempFolder t;
+    fs::create_directory(t / "folder");
+    fs::create_symlink("self", t / "self");
+    fs::create_symlink("ping", t / "pong");
+    fs::create_symlink("pong", t / "ping");
+    const struct {
+        std::string path;
+        int error;
+    } cases[] = {
+        {t / "folder", EISDIR},
+        {"/dev/null", EINVAL},
+        {t / "self", ELOOP},
+        {t / "ping", ELOOP},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(lsx::ReplacementFile(c.path).error(), c.error);
+        EXPECT_EQ(lsx::replaceFileContentsError(c.path, "new"), c.error);
+    }
+    EXPECT_TRUE(fs::is_symlink(t / "self"));
+    EXPECT_EQ(fs::read_symlink(t / "self"), "self");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_EQ(names(t.path()), (std::vector<std::string>{"folder", "ping", "pong", "self"}));
+}
+
+// A file the user made read-only is not replaced behind their back, though
+// the folder would let a new file take its name; a writable one beside it
+// is.
+TEST(ReplacementFile, AFileTheUserMayNotWriteIsRefused)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    TempFolder t;
+    t.write("locked.gsa", "earlier grid");
+    t.write("open.gsa", "earlier grid");
+    for (const std::string name : {"", "locked.gsa", "open.gsa"})
+        ASSERT_EQ(::chown((t / name).c_str(), account.uid, account.gid), 0) << name;
+    ASSERT_EQ(::chmod((t / "locked.gsa").c_str(), 0444), 0);
+    const std::string results = lsxtest::runUnprivileged(account, [&] {
+        return std::string(std::strerror(lsx::replaceFileContentsError(t / "locked.gsa", "new"))) +
+               "|" + std::strerror(lsx::replaceFileContentsError(t / "open.gsa", "new"));
+    });
+    EXPECT_EQ(results, "Permission denied|Success");
+    EXPECT_EQ(t.read("locked.gsa"), "earlier grid");
+    EXPECT_EQ(t.read("open.gsa"), "new");
+    EXPECT_EQ(names(t.path()), (std::vector<std::string>{"locked.gsa", "open.gsa"}));
 }
 
 TEST(ReplacementFile, CommitTwiceAndFailuresTellWhy)
