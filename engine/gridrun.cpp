@@ -7,6 +7,9 @@
 // window back. A step that fails reports its message and later steps skip
 // their work; the reporting and giving back always run. The file is
 // written beside its name and replaces an earlier file only when complete.
+// With its binary form asked for, both are complete before either takes its
+// name, so that the two files of a name are of one run. Until then a cancel
+// is honoured; from then on the window offers none.
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
@@ -17,6 +20,7 @@
 #include "engine/ntv2ascii.h"
 #include "engine/pumpthrottle.h"
 #include "lib/filedir.h"
+#include "lib/replacement.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
@@ -26,6 +30,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 using namespace gridhelpers;
 
@@ -107,7 +112,14 @@ private:
     }
     // The NTv2 file could not be written: the message names it and the
     // system's reason.
-    void failWriting() { fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())})); }
+    void failWriting()
+    {
+        writeFailed = true;
+        fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())}));
+    }
+    std::string binaryFailure(lsx::ReplacementFile& binary);
+    void makePair();
+    void filesNamed();
     bool isPointFile(const std::string& name) const
     {
         return sameFile(name, files_.source) || sameFile(name, files_.target);
@@ -149,6 +161,8 @@ private:
     int64_t sampleStep = 0;
     int64_t nextSample = 1;
     bool binaryCreated = false;
+    bool writeFailed = false; // a write of the NTv2 file failed
+    bool wantBinary = false;  // the binary form is to be made
 };
 
 // An existing output file is replaced only when the user agrees.
@@ -489,21 +503,33 @@ void GridRun::runNodes()
 }
 
 // Closing record and node samples; the complete file replaces the
-// earlier one. A failed or cancelled run discards its file, so that an
-// earlier file of the name stays as it was.
+// earlier one. A file whose binary form is to be made stays unnamed until
+// that is made too (makePair). A failed or cancelled run discards its file,
+// so that an earlier file of the name stays as it was.
 void GridRun::finishFile()
 {
     if (!file)
         return;
     if (ok) {
-        if (!file->finish())
+        wantBinary = host.checked("CHECKERZEUGEGSB");
+        if (!(wantBinary ? file->complete() : file->finish()))
             failWriting();
         else
             eng.SCHREIBEPROTO(samples);
-    } else {
-        file->close();
     }
-    file.reset();
+    if (ok && wantBinary)
+        return;
+    file.reset(); // discards a file that did not take its name
+    if (ok)
+        filesNamed();
+}
+
+// The files have their names: a cancel could no longer undo anything, so
+// the window stops offering it.
+void GridRun::filesNamed()
+{
+    host.setEnabled("BUTBERECHNEN", false);
+    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgComputeButton));
 }
 
 // Nodes without a local estimate.
@@ -518,6 +544,10 @@ void GridRun::reportWithoutLocal()
                           eng.MSG(m, {CalcEngine::NUM(withoutLocal)}) + CRLF +
                           eng.MSG(kMsgCheckLimits);
     eng.cWarnungen += t + CRLF;
+    // After a failed write the summary stays in the protocol: as a note
+    // after the error it would read as if the grid had been made.
+    if (writeFailed)
+        return;
     std::string display = t;
     for (std::size_t p; (p = display.find(CRLF)) != std::string::npos;)
         display.replace(p, 2, " ");
@@ -540,25 +570,71 @@ void GridRun::reportOutcome()
     eng.SCHREIBEPROTO(outcome + CRLF);
 }
 
-// Binary grid, the run's entry ends with an empty line, quality
-// check of the new binary grid.
+// Converts the complete, still unnamed ASCII file into the binary grid's
+// temporary: "" when that is complete, else the failure's text (message 82
+// and what went wrong).
+std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
+{
+    const auto cannotWrite = [&] {
+        return eng.MSG(kMsgBinaryFailed) + CRLF +
+               eng.MSG(kMsgCannotWrite, {binaryName, errorText(binary.error())});
+    };
+    if (!binary.ok())
+        return cannotWrite();
+    std::vector<char> bytes;
+    if (!terrakit::convntvascii2mem(file->replacement()->contentsPath(), outputName, bytes)) {
+        std::string lib;
+        terrakit::geterrorcode(lib);
+        return eng.MSG(kMsgBinaryFailed) + CRLF + lib;
+    }
+    if (!binary.write(std::string_view(bytes.data(), bytes.size())))
+        return cannotWrite();
+    return {};
+}
+
+// The binary grid goes to a temporary of its own; then the two files take
+// their names, one right after the other. A cancel up to that point or a
+// failure drops both temporaries: the earlier files of both names stay as
+// they were, and the error says so.
+void GridRun::makePair()
+{
+    host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
+    lsx::ReplacementFile binary(binaryName);
+    std::string t; // the failure's text
+    if (!eng.lAbbruch && (t = binaryFailure(binary)).empty()) {
+        const std::string created =
+            eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
+        host.MELDUNGHINWEIS(created);
+        eng.SCHREIBEPROTO(created);
+        // The hints may have waited for the popups and let a cancel in.
+        if (!eng.lAbbruch) {
+            lsx::ReplacementFile& ascii = *file->replacement();
+            if (lsx::commitPair(ascii, binary) == 0) {
+                file.reset();
+                binaryCreated = true;
+                filesNamed();
+                return;
+            }
+            t = ascii.ok() ? eng.MSG(kMsgBinaryFailed) + CRLF +
+                                 eng.MSG(kMsgCannotWrite, {binaryName, errorText(binary.error())})
+                           : eng.MSG(kMsgCannotWrite, {outputName, errorText(ascii.error())});
+        }
+    }
+    file.reset();
+    binary.abandon();
+    // A failure says that neither file was replaced.
+    t = t.empty() ? eng.MSG(kMsgCancelled) : t + CRLF + eng.MSG(kMsgNoResult);
+    host.MELDUNGFEHLER(t);
+    failShown(t);
+    eng.SCHREIBEPROTO(t);
+}
+
+// Binary grid, the run's entry ends with an empty line, quality check of
+// the new binary grid.
 void GridRun::makeBinary()
 {
-    if (ok && host.checked("CHECKERZEUGEGSB")) {
-        host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
-        std::string t;
-        if (terrakit::convntvascii2bin(outputName, binaryName)) {
-            t = eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
-            host.MELDUNGHINWEIS(t);
-            binaryCreated = true;
-        } else {
-            std::string lib;
-            terrakit::geterrorcode(lib);
-            t = eng.MSG(kMsgBinaryFailed) + CRLF + lib;
-            host.MELDUNGFEHLER(t);
-        }
-        eng.SCHREIBEPROTO(t);
-    }
+    if (ok && wantBinary && file)
+        makePair();
     eng.SCHREIBEPROTO("");
     if (ok && binaryCreated && host.checked("CHECKPRUEFEGSB"))
         eng.NTV2QUALITY(binaryName, *source, *target, *sourceRows, n, targetAxes);

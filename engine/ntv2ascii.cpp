@@ -237,11 +237,17 @@ bool Ntv2AsciiWriter::flush()
     return written;
 }
 
-bool Ntv2AsciiWriter::finish()
+bool Ntv2AsciiWriter::complete()
 {
     gathered_.append(kNtv2End).append(kNtv2LineEnd);
-    bool done = flush();
+    const bool done = flush();
     output_ = nullptr;
+    return done;
+}
+
+bool Ntv2AsciiWriter::finish()
+{
+    bool done = complete();
     if (file_) {
         const int err = file_->commit(); // discards the file after a failure
         if (err != 0 && ok())

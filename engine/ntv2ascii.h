@@ -94,6 +94,14 @@ public:
     // name. True when every byte reached the disk and the file replaced
     // the earlier one.
     bool finish();
+    // The gathered records and the closing record, without the name: the
+    // complete file stays a temporary (replacement()) until the caller
+    // commits it, alone or as one of a pair. True when every byte was
+    // written.
+    bool complete();
+    // The temporary of a file (nullptr for an output, and once the file
+    // took its name or was discarded).
+    lsx::ReplacementFile* replacement() { return file_ ? &*file_ : nullptr; }
     // Ends without the closing record: a file is discarded (the earlier one
     // stays); an output gets the gathered records. True when that worked.
     bool close();

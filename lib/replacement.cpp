@@ -164,6 +164,13 @@ bool ReplacementFile::write(std::string_view bytes)
 
 int ReplacementFile::commit()
 {
+    if (seal() != 0)
+        return error_;
+    return takeName();
+}
+
+int ReplacementFile::seal()
+{
     if (fd_ < 0) {
         if (ok())
             error_ = EBADF;
@@ -175,7 +182,7 @@ int ReplacementFile::commit()
         error_ = errno;
     if (ok() && named_.empty()) {
         // Give the anonymous file a short name of the temporaries' pattern;
-        // the rename below moves it over the target.
+        // the rename in takeName() moves it over the target.
         const std::string self = "/proc/self/fd/" + std::to_string(fd_);
         const std::string folder = folderOf(target_);
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -195,10 +202,25 @@ int ReplacementFile::commit()
     if (::close(fd_) != 0 && ok())
         error_ = errno;
     fd_ = -1;
-    if (ok() && ::rename(named_.c_str(), target_.c_str()) != 0)
+    if (!ok()) {
+        if (!named_.empty())
+            ::unlink(named_.c_str());
+        named_.clear();
+    }
+    return error_;
+}
+
+int ReplacementFile::takeName()
+{
+    if (named_.empty()) {
+        if (ok())
+            error_ = EBADF;
+        return error_;
+    }
+    if (::rename(named_.c_str(), target_.c_str()) != 0) {
         error_ = errno;
-    if (!ok() && !named_.empty())
         ::unlink(named_.c_str());
+    }
     named_.clear();
     return error_;
 }
@@ -211,6 +233,30 @@ void ReplacementFile::abandon()
     if (!named_.empty())
         ::unlink(named_.c_str());
     named_.clear();
+}
+
+std::string ReplacementFile::contentsPath() const
+{
+    if (fd_ < 0)
+        return {};
+    return named_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : named_;
+}
+
+int commitPair(ReplacementFile& first, ReplacementFile& second)
+{
+    // Both complete under their temporary names before either takes its
+    // own, so that a failure up to here leaves both old files.
+    if (first.seal() != 0 || second.seal() != 0) {
+        const int error = first.ok() ? second.error() : first.error();
+        first.abandon();
+        second.abandon();
+        return error;
+    }
+    if (second.takeName() != 0) {
+        first.abandon();
+        return second.error();
+    }
+    return first.takeName();
 }
 
 void setAnonymousTemporaries(bool allowed)

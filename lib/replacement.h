@@ -18,6 +18,10 @@
 //
 // A symbolic link is replaced through: the file it points to gets the new
 // contents and the link stays.
+//
+// Two files that belong together (a file and another made from it) are
+// replaced as a pair by commitPair(): both are complete on the disk before
+// either takes its name, and a failure before that leaves both old files.
 #pragma once
 
 #include <ctime>
@@ -64,7 +68,19 @@ public:
     // Discards the temporary; the old file stays as it was.
     void abandon();
 
+    // A name under which the temporary's bytes can be read back while it is
+    // open (before commit or abandon); empty when it is closed.
+    std::string contentsPath() const;
+
 private:
+    friend int commitPair(ReplacementFile& first, ReplacementFile& second);
+    // The first part of commit(): permission bits, the data to the disk, a
+    // name of the temporaries' pattern; the descriptor is closed. Returns
+    // 0 or the errno (the temporary is gone then).
+    int seal();
+    // The second part: the sealed temporary takes the target's name.
+    int takeName();
+
     std::string target_;
     std::string named_; // the temporary's name; empty while it is anonymous
     int fd_ = -1;
@@ -72,6 +88,16 @@ private:
     bool existed_ = false;
     unsigned mode_ = 0;
 };
+
+// Replaces two targets as a pair, `second` being made from `first`: both
+// temporaries are made complete on the disk first (as commit() does), then
+// `second` takes its name and right after it `first`. Returns 0, or the
+// errno of the first failure; error() of the file that failed tells which.
+// A failure before the names are taken discards both temporaries and
+// leaves both old files as they were. A process killed between the two
+// renames (two system calls with nothing in between) leaves the new
+// `second` beside the old `first`.
+int commitPair(ReplacementFile& first, ReplacementFile& second);
 
 // Whether anonymous temporaries are used where the file system has them
 // (true by default). Tests switch them off to see the named ones.

@@ -38,6 +38,9 @@ public:
     int statusTimerStarts = 0;             // INITSTATUSTIMER calls
     long pumpCalls = 0;                    // VOEVENTLOOP calls
     std::function<void(long call)> onPump; // called with the call's number (from 1)
+    // Called after a message was recorded, where the real service may wait
+    // for its popups and let window events in.
+    std::function<void(const Message&)> onMessage;
     CalcTime clock{2026, 12, 9, 0, 47, 5};
     CalcFiles files;              // what runFiles() answers
     bool protocolWritten = false; // protocolCreated() was called
@@ -88,21 +91,15 @@ public:
         captions[std::string(control)] = value;
     }
 
-    void MELDUNGFEHLER(const std::string& t) override
-    {
-        messages.push_back({"error", t, "<default>"});
-    }
-    void MELDUNGHINWEIS(const std::string& t) override
-    {
-        messages.push_back({"hint", t, "<default>"});
-    }
+    void MELDUNGFEHLER(const std::string& t) override { record({"error", t, "<default>"}); }
+    void MELDUNGHINWEIS(const std::string& t) override { record({"hint", t, "<default>"}); }
     void MELDUNGHINWEIS(const std::string& t, const std::string& sound) override
     {
-        messages.push_back({"hint", t, sound});
+        record({"hint", t, sound});
     }
     void MELDUNGERFOLG(const std::string& t, const std::string& sound) override
     {
-        messages.push_back({"success", t, sound});
+        record({"success", t, sound});
     }
     void TON(const std::string& sound) override { sounds.push_back(sound); }
     void HIDEFEHLER() override { ++hides; }
@@ -131,6 +128,12 @@ public:
     CalcTime now() const override { return clock; }
 
 private:
+    void record(const Message& m)
+    {
+        messages.push_back(m);
+        if (onMessage)
+            onMessage(m);
+    }
     template <class Map, class T>
     static T find(const Map& map, std::string_view key, T fallback)
     {

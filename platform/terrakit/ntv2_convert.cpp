@@ -99,6 +99,7 @@ public:
     }
     void reserve(std::size_t n) { bytes_.reserve(n); }
     const std::vector<char>& bytes() const { return bytes_; }
+    std::vector<char> take() { return std::move(bytes_); }
 
 private:
     void put(const char* key) { bytes_.insert(bytes_.end(), key, key + ntv2::kKeySize); }
@@ -364,12 +365,11 @@ bool readEnd(AsciiReader& reader)
     }
 }
 
-int convert(const std::string& asciiName, const std::string& binaryName)
+// The binary form of the ASCII grid read from asciiPath (named asciiName in
+// the error texts).
+int convertToBytes(const std::string& asciiPath, const std::string& asciiName, RecordWriter& out)
 {
-    std::error_code ec;
-    if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
-        return fail(Msg::SameFile, {binaryName});
-    std::ifstream in(asciiName, std::ios::binary);
+    std::ifstream in(asciiPath, std::ios::binary);
     if (!in)
         return fail(Msg::FileOpen, {asciiName, std::generic_category().message(errno)});
     AsciiReader reader(in, asciiName);
@@ -379,16 +379,27 @@ int convert(const std::string& asciiName, const std::string& binaryName)
 
     // Room for the node records the file can hold (each takes at least 41
     // bytes), not for as many as a damaged header may claim.
-    const std::uintmax_t fileSize = fs::file_size(asciiName, ec);
+    std::error_code ec;
+    const std::uintmax_t fileSize = fs::file_size(asciiPath, ec);
     const long long nodesInFile =
         ec ? 0 : static_cast<long long>(fileSize / (ntv2::kNodeFields * ntv2::kAsciiField + 1));
-    RecordWriter out;
     out.reserve(ntv2::kRecordSize * std::size_t(ntv2::kOverviewRecords + ntv2::kSubgridRecords +
                                                 std::min(h.gsCount, nodesInFile) + 1));
     writeHeaders(h, out);
     if (!readNodes(reader, h.gsCount, out) || !readEnd(reader))
         return 0;
     out.end();
+    return succeed();
+}
+
+int convert(const std::string& asciiName, const std::string& binaryName)
+{
+    std::error_code ec;
+    if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
+        return fail(Msg::SameFile, {binaryName});
+    RecordWriter out;
+    if (!convertToBytes(asciiName, asciiName, out))
+        return 0;
     return replaceFile(binaryName, out.bytes());
 }
 
@@ -399,6 +410,23 @@ int convntvascii2bin(const std::string& asciiName, const std::string& binaryName
     return guarded([&] {
         try {
             return convert(asciiName, binaryName);
+        } catch (const std::bad_alloc&) {
+            return fail(Msg::OutOfMemory, {asciiName});
+        }
+    });
+}
+
+int convntvascii2mem(const std::string& asciiPath, const std::string& asciiName,
+                     std::vector<char>& binary)
+{
+    binary.clear();
+    return guarded([&] {
+        try {
+            RecordWriter out;
+            if (!convertToBytes(asciiPath, asciiName, out))
+                return 0;
+            binary = out.take();
+            return succeed();
         } catch (const std::bad_alloc&) {
             return fail(Msg::OutOfMemory, {asciiName});
         }

@@ -84,6 +84,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace terrakit {
 
@@ -173,6 +174,12 @@ int gettransoutliers(const double* source, const double* target, uint32_t n, dou
 // into the binary form; fails with the file, line and defect for a
 // malformed, inconsistent or incomplete (no END record) ASCII file.
 int convntvascii2bin(const std::string& asciiName, const std::string& binaryName);
+// The same conversion into memory: the ASCII grid is read from asciiPath
+// (for example a temporary not yet under its name), the error texts name
+// it asciiName, and the bytes of the binary form are handed back in binary
+// (emptied on a failure).
+int convntvascii2mem(const std::string& asciiPath, const std::string& asciiName,
+                     std::vector<char>& binary);
 // Reads a binary grid into memory for 208 -> 209; a failure leaves no grid
 // open. Either byte order is read.
 int setntvbinaryfile(const std::string& binaryName);

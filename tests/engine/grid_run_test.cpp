@@ -8,6 +8,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -485,6 +490,177 @@ TEST_F(GridRunTest, CancelLeavesTheEarlierGridFilesAsTheyWere)
     EXPECT_EQ(host.controlsOn, 1);
 }
 
+// ---- the grid pair -----------------------------------------------------------
+
+const std::string kEarlierAscii = "earlier ASCII grid";
+const std::string kEarlierBinary = "earlier binary grid";
+
+// A run that makes the binary grid too, over an earlier pair of files.
+class GridPairTest : public GridTest {
+protected:
+    void SetUp() override
+    {
+        model("RADIOHELM");
+        usePoints(gridPoints(), gridPoints());
+        subgrid(50.0, 51.0, 8.0, 9.0, 60.0, 60.0); // 61 x 61 nodes
+        host.checks["CHECKERZEUGEGSB"] = true;
+        gsb = tmp.file("grid.gsb");
+        writeBytes(ntv2, kEarlierAscii);
+        writeBytes(gsb, kEarlierBinary);
+    }
+    // The earlier pair as it was, and nothing beside it but the protocol.
+    void expectEarlierPair() const
+    {
+        EXPECT_TRUE(fileText() == kEarlierAscii);
+        EXPECT_TRUE(readBytes(gsb) == kEarlierBinary);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
+    }
+    std::string gsb;
+};
+
+// A disk with room for the ASCII file but not for the binary one: both
+// earlier files stay, and the error names the file, the reason and that
+// the run left no result. No quality check follows.
+TEST_F(GridPairTest, ABinaryGridThatCannotBeWrittenKeepsTheEarlierPair)
+{
+    host.checks["CHECKPRUEFEGSB"] = true;
+    std::optional<lsxtest::FileSizeLimit> full;
+    host.onMessage = [&](const FakeHost::Message& m) {
+        if (m.text.rfind("M81 ", 0) == 0)
+            full.emplace(10000); // the binary grid takes about 60 KB
+    };
+    engine.NTV2BERECHNEN();
+    full.reset();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M82 #\r\nM197 " + gsb + "\r\nM29 #"});
+    expectEarlierPair();
+    const std::string proto = protocol();
+    EXPECT_NE(proto.find("M82 #\r\nM197 " + gsb + "\r\nM29 #\r\n\r\n"), std::string::npos);
+    EXPECT_EQ(proto.find("M101"), std::string::npos);
+    EXPECT_EQ(host.captions["BUTBERECHNEN"], "M80 #");
+}
+
+// A cancel while the binary grid is made (the hints wait for the popups and
+// let the window's events in) ends the run with the cancel message; the
+// earlier pair stays. Until the files take their names the window offers the
+// cancel.
+TEST_F(GridPairTest, ACancelBeforeThePairTakesItsNamesIsHonoured)
+{
+    host.checks["CHECKPRUEFEGSB"] = true;
+    for (const char* moment : {"M81 ", "M83 "}) {
+        SCOPED_TRACE(moment);
+        host.messages.clear();
+        bool offered = false;
+        host.onMessage = [&](const FakeHost::Message& m) {
+            if (m.text.rfind(moment, 0) == 0) {
+                offered = host.enabled("BUTBERECHNEN") && host.caption("BUTBERECHNEN") == "M76 #";
+                engine.lAbbruch = true; // the button's click
+            }
+        };
+        engine.NTV2BERECHNEN();
+        EXPECT_TRUE(offered);
+        EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
+        expectEarlierPair();
+        EXPECT_EQ(protocol().find("M101"), std::string::npos);
+        EXPECT_FALSE(engine.lBeschaeftigt);
+    }
+}
+
+// Once the files have their names the window no longer offers a cancel:
+// the button is off with its normal caption (the quality check, or the
+// success message without a binary grid, may wait for the popups). The new
+// files stay.
+TEST_F(GridPairTest, NoCancelIsOfferedOnceTheFilesHaveTheirNames)
+{
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "with the binary grid" : "ASCII only");
+        host.checks["CHECKERZEUGEGSB"] = host.checks["CHECKPRUEFEGSB"] = binary;
+        host.enables["BUTBERECHNEN"] = true;
+        const std::string after = binary ? "M86 " : "M28 ";
+        bool offered = true;
+        host.onMessage = [&](const FakeHost::Message& m) {
+            if (m.text.rfind(after, 0) == 0)
+                offered = host.enabled("BUTBERECHNEN") || host.caption("BUTBERECHNEN") != "M80 #";
+        };
+        engine.NTV2BERECHNEN();
+        EXPECT_FALSE(offered);
+        EXPECT_TRUE(host.errors().empty());
+        EXPECT_EQ(nodeRecordTexts(fileText()).size(), 61u * 61u);
+        EXPECT_EQ(readBytes(gsb) != kEarlierBinary, binary);
+    }
+}
+
+// A run killed at any moment leaves the earlier pair or the new one, never
+// one of each: a child process runs the grid and is killed with SIGKILL,
+// in half of the rounds at a random moment of the whole run, in the other
+// half at a random moment after the ASCII file is complete.
+TEST_F(GridPairTest, AKilledRunLeavesOneWholePair)
+{
+    subgrid(50.0, 51.0, 8.0, 9.0, 24.0, 24.0); // 151 x 151 nodes
+    // The worker threads of the process are not in a forked child: the run
+    // computes on its own thread.
+    engine.computeThreads = 1;
+    // The new pair, and the times of a whole run and of its binary part.
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now(), ascii;
+    host.onMessage = [&](const FakeHost::Message& m) {
+        if (m.text.rfind("M81 ", 0) == 0)
+            ascii = Clock::now();
+    };
+    engine.NTV2BERECHNEN();
+    const auto whole = Clock::now() - start, binaryPart = Clock::now() - ascii;
+    const std::string newAscii = fileText(), newBinary = readBytes(gsb);
+    ASSERT_EQ(nodeRecordTexts(newAscii).size(), 151u * 151u);
+    ASSERT_GT(newBinary.size(), 151u * 151u * 16u);
+
+    std::mt19937 random(20261213);
+    int earlier = 0, renewed = 0;
+    for (int round = 0; round < 40; ++round) {
+        writeBytes(ntv2, kEarlierAscii);
+        writeBytes(gsb, kEarlierBinary);
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const bool late = round % 2 == 1;
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            host.onMessage = [&](const FakeHost::Message& m) {
+                if (m.text.rfind("M81 ", 0) == 0 && ::write(ready[1], "!", 1) != 1)
+                    ::_exit(2);
+            };
+            engine.NTV2BERECHNEN();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        if (late)
+            ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::close(ready[0]);
+        const auto span = late ? binaryPart * 2 : whole * 3 / 2;
+        std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
+            span * std::uniform_real_distribution<double>(0.0, 1.0)(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const std::string a = fileText(), b = readBytes(gsb);
+        if (a == kEarlierAscii && b == kEarlierBinary) {
+            ++earlier;
+            continue;
+        }
+        // The binary grid takes its name first and the ASCII file right
+        // after it: a kill between those two renames (a few microseconds of
+        // a run of a fraction of a second) is the one moment that leaves the new
+        // binary grid beside the earlier ASCII file.
+        if (a == kEarlierAscii && b == newBinary)
+            continue;
+        EXPECT_TRUE(a == newAscii) << "round " << round;
+        EXPECT_TRUE(b == newBinary) << "round " << round;
+        ++renewed;
+    }
+    RecordProperty("earlier", earlier);
+    RecordProperty("renewed", renewed);
+}
+
 // ---- the node loop's event pump, served by time ---------------------------
 
 // The throttle on a simulated clock, with the engine's interval: nodes of
@@ -646,6 +822,10 @@ TEST_F(GridTest, AFullDiskStopsTheRunAndKeepsTheEarlierFiles)
     EXPECT_EQ(readBytes(gsb), "earlier binary grid");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
     EXPECT_NE(protocol().find("M29 #"), std::string::npos);
+    // The summary of the nodes stays in the protocol; as a note after the
+    // error it would read as if the grid had been made.
+    EXPECT_NE(protocol().find("M144 "), std::string::npos);
+    EXPECT_EQ(summaryHint(host), "");
 }
 
 // A folder the file cannot be written to is said before any point is read.
@@ -728,8 +908,8 @@ TEST_F(GridRunTest, QualityCheckOnlyAfterABinaryGridOfThisRun)
     engine.NTV2BERECHNEN();
     EXPECT_EQ(protocol().find("M101"), std::string::npos);
 
-    // A folder in the binary grid's place: the conversion fails, the run
-    // still counts as successful, and nothing is checked.
+    // A folder in the binary grid's place: the binary grid fails after the
+    // success of the ASCII file was said, and nothing is checked.
     std::filesystem::create_directory(tmp.file("grid.gsb"));
     host.checks["CHECKERZEUGEGSB"] = true;
     host.messages.clear();

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,50 @@ TEST_P(Replacement, AFullDiskLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(t.read("grid.gsb"), "old contents");
     EXPECT_EQ(names(t.path()), std::vector<std::string>{"grid.gsb"});
+}
+
+// A pair: the temporaries can be read back before they are committed, and
+// both files take their names together.
+TEST_P(Replacement, APairTakesBothNames)
+{
+    TempFolder t;
+    t.write("grid.gsa", "old ascii");
+    t.write("grid.gsb", "old binary");
+    lsx::ReplacementFile ascii(t / "grid.gsa"), binary(t / "grid.gsb");
+    ASSERT_TRUE(ascii.write("new ascii"));
+    std::ifstream back(ascii.contentsPath(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), "new ascii");
+    ASSERT_TRUE(binary.write("new binary"));
+    EXPECT_EQ(lsx::commitPair(ascii, binary), 0);
+    EXPECT_EQ(t.read("grid.gsa"), "new ascii");
+    EXPECT_EQ(t.read("grid.gsb"), "new binary");
+    EXPECT_EQ(names(t.path()), (std::vector<std::string>{"grid.gsa", "grid.gsb"}));
+    EXPECT_TRUE(ascii.contentsPath().empty());
+}
+
+// Either file of a pair failing (here: the disk fills while it is written)
+// leaves both old files and no temporary, and tells which file failed.
+TEST_P(Replacement, AFailedFileOfAPairLeavesBothOldFiles)
+{
+    for (const bool firstFails : {true, false}) {
+        SCOPED_TRACE(firstFails ? "first fails" : "second fails");
+        TempFolder t;
+        t.write("grid.gsa", "old ascii");
+        t.write("grid.gsb", "old binary");
+        lsx::ReplacementFile ascii(t / "grid.gsa"), binary(t / "grid.gsb");
+        {
+            lsxtest::FileSizeLimit limit(100);
+            ASSERT_TRUE(limit.active());
+            EXPECT_EQ(ascii.write(std::string(firstFails ? 1000 : 10, 'a')), !firstFails);
+            EXPECT_EQ(binary.write(std::string(firstFails ? 10 : 1000, 'b')), firstFails);
+        }
+        EXPECT_EQ(lsx::commitPair(ascii, binary), EFBIG);
+        EXPECT_EQ(ascii.ok(), !firstFails);
+        EXPECT_EQ(binary.ok(), firstFails);
+        EXPECT_EQ(t.read("grid.gsa"), "old ascii");
+        EXPECT_EQ(t.read("grid.gsb"), "old binary");
+        EXPECT_EQ(names(t.path()), (std::vector<std::string>{"grid.gsa", "grid.gsb"}));
+    }
 }
 
 // While a named temporary is written it carries the pattern and this

@@ -385,6 +385,25 @@ TEST_F(Ntv2, BadAsciiFilesFailAndKeepTheEarlierBinary)
     EXPECT_NE(lastError().find("folder.gsb"), std::string::npos);
 }
 
+// The conversion into memory reads the grid from one path and names it as
+// told: the bytes are those of the binary file, a defect names the given
+// name, and a failure hands back no bytes.
+TEST_F(Ntv2, ConversionIntoMemoryNamesTheGridAsTold)
+{
+    const std::string copy = dir.path("copy.tmp");
+    writeFile(copy, asciiGrid());
+    std::vector<char> bytes;
+    ASSERT_TRUE(terrakit::convntvascii2mem(copy, ascii, bytes)) << lastError();
+    EXPECT_TRUE(std::string(bytes.begin(), bytes.end()) == readFile(binary));
+
+    writeFile(copy, edit(asciiGrid(), "END             \r\n", ""));
+    EXPECT_FALSE(terrakit::convntvascii2mem(copy, ascii, bytes));
+    EXPECT_TRUE(bytes.empty());
+    const std::string error = lastError();
+    EXPECT_NE(error.find(ascii + "\", line 43"), std::string::npos) << error;
+    EXPECT_EQ(error.find("copy.tmp"), std::string::npos) << error;
+}
+
 // A key line without its value (the bare key, or the key padded to 8
 // characters) is a refused file with its own message, never an exception
 // out of the library.

@@ -78,6 +78,8 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(window->enabled("HALBACHSGQ"), axisFieldBefore);
     EXPECT_TRUE(window->enabled("BUTANALYSIEREN"));
     EXPECT_EQ(window->caption("BUTBERECHNEN"), msg(80));
+    // Switched off once the files had their names, and on again at the end.
+    EXPECT_TRUE(window->enabled("BUTBERECHNEN"));
 
     const std::string gsb = gcPfadProto + "sample.gsb";
     ASSERT_TRUE(std::filesystem::is_regular_file(gcPfadProto + "sample.gsa"));
