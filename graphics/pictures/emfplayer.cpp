@@ -1688,8 +1688,10 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         fw::Brush brush = fw::Brush::null();
         if (r.lb.lbStyle == U_BS_SOLID)
             brush = fw::Brush::solid(colourOf(r.lb.lbColor));
-        else if (r.lb.lbStyle == U_BS_HATCHED)
+        else if (r.lb.lbStyle == U_BS_HATCHED && r.lb.lbHatch <= U_HS_DIAGCROSS)
             brush = fw::Brush::hatched(static_cast<int>(r.lb.lbHatch), colourOf(r.lb.lbColor));
+        else if (r.lb.lbStyle != U_BS_NULL)
+            skip(type); // a style this record cannot carry: fills nothing
         objects_[r.ihBrush] = brush;
         return true;
     }

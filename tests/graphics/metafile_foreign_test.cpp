@@ -807,6 +807,21 @@ TEST(ForeignMetafile, PatternAndMonochromeBrushes)
     EXPECT_EQ(mono.at(9, 30), kBlue);
 }
 
+TEST(ForeignMetafile, BrushStylesTheRecordCannotCarryAreCounted)
+{
+    const Play p = play(metafile([](const Append& append, EMFHANDLES* eht) {
+        for (const U_LOGBRUSH lb : {logbrush_set(U_BS_PATTERN, U_RGB(255, 0, 0), 0),
+                                    logbrush_set(U_BS_HATCHED, U_RGB(255, 0, 0), 9)}) {
+            uint32_t ih = 0;
+            append(createbrushindirect_set(&ih, eht, lb));
+            append(selectobject_set(ih, eht));
+            append(U_EMRRECTANGLE_set(box(10, 10, 90, 90)));
+        }
+    }));
+    EXPECT_EQ(p.report.skippedText(), "EMR_CREATEBRUSHINDIRECT x 2");
+    EXPECT_EQ(p.at(50, 50), kWhite);
+}
+
 TEST(ForeignMetafile, RecordsItCannotDrawArePassedOverAndNamed)
 {
     const Play p = play(metafile([](const Append& append, EMFHANDLES* eht) {
