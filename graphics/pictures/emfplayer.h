@@ -88,7 +88,10 @@ struct MetafilePlayReport {
 // Plays metafile bytes into the device rectangle target (device columns
 // left.., device rows from the top) of the DC. False when the bytes are not
 // an enhanced metafile (nothing drawn); true otherwise, also when playing
-// stopped at a broken record. report, when given, is filled in.
+// stopped at a broken record. report, when given, is filled in. Playing
+// starts from the reference device's settings (black pen, white brush and
+// background, black text in the system font, aligned left and top), not
+// from the DC's.
 bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target,
                           MetafilePlayReport* report = nullptr);
 
