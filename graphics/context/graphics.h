@@ -58,6 +58,7 @@
 class QWidget;
 class OBJECTSHAPE;
 class SHAPEHANDLE;
+struct MetafilePlayReport;
 
 // A picture source of the bitmap painters: a picture file (UTF-8 name), or
 // a picture the caller holds (never changed).
@@ -321,6 +322,11 @@ public:
     GRAPHICS& PAINTENHMETACANVAS(const std::string& cFile);
     GRAPHICS& PAINTENHMETAAREA(double x, double y, double nWidth, double nHeight,
                                const std::string& cFile, int nAnchor = 0);
+    // The play report of the last of these two calls: what the metafile
+    // held that was not drawn (emfplayer.h); null when that call played
+    // nothing (no such file, not a metafile, no area, no owner) or none was
+    // made.
+    const MetafilePlayReport* lastMetafileReport() const { return lastMetafileReport_.get(); }
 
     // ===========================================================================
     // Pixels, flood fill, erase and frame; spot canvas and gradient area; text
@@ -505,6 +511,7 @@ private:
 
     State state_;
     std::unique_ptr<SHAPEHANDLE> OSHAPEHANDLE_;
+    std::shared_ptr<const MetafilePlayReport> lastMetafileReport_;
     std::shared_ptr<char> alive_ = std::make_shared<char>(0);
 };
 

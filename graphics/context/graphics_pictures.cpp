@@ -108,5 +108,8 @@ GRAPHICS& GRAPHICS::PAINTENHMETAAREA(double x, double y, double nWidth, double n
                                      const std::string& cFile, int nAnchor)
 {
     OBJECTENHMETA shape(*this, x, y, nWidth, nHeight, cFile, nAnchor);
-    return drawShape(shape);
+    drawShape(shape);
+    lastMetafileReport_ =
+        shape.playReport ? std::make_shared<const MetafilePlayReport>(*shape.playReport) : nullptr;
+    return *this;
 }

@@ -7,6 +7,7 @@
 #include <uemf_safe.h>
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainterPath>
 #include <QPolygon>
 #include <QRegion>
@@ -206,6 +207,39 @@ struct MonoBrush {
 
 using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush>;
 
+// The stock fonts, in logical units like the fonts a metafile makes; all
+// but the dialog font are raster fonts, drawn without smoothing.
+std::optional<fw::LogFont> stockFont(std::uint32_t index)
+{
+    fw::LogFont f;
+    f.quality = 3;
+    switch (index) {
+    case U_SYSTEM_FONT:
+    case U_DEVICE_DEFAULT_FONT:
+        f.height = 16;
+        f.weight = 700;
+        f.pitchAndFamily = 0x22; // swiss, variable pitch
+        return f;
+    case U_ANSI_VAR_FONT:
+        f.height = 13;
+        f.faceName = "MS Sans Serif";
+        return f;
+    case U_DEFAULT_GUI_FONT:
+        f.height = -11;
+        f.faceName = "MS Shell Dlg";
+        f.quality = 0;
+        return f;
+    case U_OEM_FIXED_FONT:
+    case U_ANSI_FIXED_FONT:
+    case U_SYSTEM_FIXED_FONT:
+        f.height = 12;
+        f.faceName = "Courier";
+        f.pitchAndFamily = 0x31; // modern, fixed pitch
+        return f;
+    default: return std::nullopt;
+    }
+}
+
 // The 8 x 8 cell of a pattern brush from a picture (top row first): the
 // picture's top left 8 x 8 pixels, repeated when it is smaller; the cell's
 // top left pixel lies at the brush origin.
@@ -294,6 +328,9 @@ public:
         dc_.setBkMode(fw::BKMODE_OPAQUE);
         dc_.setBkColor(fw::RGB(255, 255, 255));
         dc_.setROP2(fw::R2_COPYPEN);
+        dc_.selectFont(*stockFont(U_SYSTEM_FONT));
+        dc_.setTextColor(fw::RGB(0, 0, 0));
+        dc_.setTextAlign(fw::TA_LEFT | fw::TA_TOP);
         outerClip_ = dc_.clipRect();
         outerFillMode_ = dc_.setPolyFillMode(fw::ALTERNATE);
     }
@@ -309,6 +346,8 @@ public:
     }
 
     void skip(std::uint32_t type) { ++report_.skipped[type]; }
+    // A record drawn without a part of it (what names the part).
+    void skipPart(std::uint32_t type, const char* what) { ++report_.skippedParts[{type, what}]; }
 
 private:
     bool playOne(std::uint32_t type, std::string_view rec);
@@ -356,6 +395,18 @@ private:
         return held(target_.left() + held((x - frameLeft_) * scaleX_));
     }
     double row(double y) const { return held(target_.top() + held((y - frameTop_) * scaleY_)); }
+    // Logical metafile point -> target device pixels (rows from the top).
+    QPointF devicePoint(double x, double y) const
+    {
+        const QPointF r = toReference(x, y);
+        return {column(r.x()), row(r.y())};
+    }
+    // A logical length and direction -> target device pixels (y down).
+    QPointF deviceVector(double dx, double dy) const
+    {
+        const QPointF a = toReference(0, 0), b = toReference(dx, dy);
+        return {held((b.x() - a.x()) * scaleX_), held((b.y() - a.y()) * scaleY_)};
+    }
     // Logical metafile point -> DC logical point (y-up).
     QPoint map(double x, double y) const
     {
@@ -451,7 +502,12 @@ private:
     bool bitBlt(std::uint32_t type, std::string_view rec);
     bool setDIBitsToDevice(std::string_view rec);
 
+    // ---- Comments ----------------------------------------------------------------
+    bool comment(std::string_view rec);
+
     // ---- Text ------------------------------------------------------------------
+    fw::LogFont fontOnTarget(const fw::LogFont& logical) const;
+    void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
     bool textOut(std::uint32_t type, std::string_view rec);
 
     // ---- Paths -----------------------------------------------------------------
@@ -499,6 +555,9 @@ private:
     std::vector<Figure> path_;
     bool pathOpen_ = false;
     bool figureEnded_ = true;
+    // The file's drawing is in EMF+ records alone (no records of this
+    // format stand in for them).
+    bool plusOnly_ = false;
     struct Saved {
         fw::DC::State dc;
         int fillMode;
@@ -521,7 +580,10 @@ void Player::select(std::uint32_t index)
         case U_WHITE_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(255, 255, 255)}); break;
         case U_BLACK_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 0)}); break;
         case U_NULL_PEN: dc_.selectPen({fw::PS_NULL, 1, 0}); break;
-        default: break;
+        default:
+            if (const std::optional<fw::LogFont> font = stockFont(index))
+                dc_.selectFont(*font);
+            break;
         }
         return;
     }
@@ -832,11 +894,38 @@ bool Player::setDIBitsToDevice(std::string_view rec)
 }
 
 // ---------------------------------------------------------------------------
+// Comments
+
+// Comments draw nothing, and neither do EMF+ records, which travel in
+// comments. A file that has its drawing in both formats draws it from the
+// records of this one; a file that has it in EMF+ records alone (its EMF+
+// header says so) loses that drawing, which the report counts.
+bool Player::comment(std::string_view rec)
+{
+    constexpr std::size_t at = offsetof(U_EMRCOMMENT, Data);
+    std::uint32_t cbData = 0, ident = 0;
+    std::uint16_t plusType = 0, plusFlags = 0;
+    if (rec.size() < at + 8)
+        return true;
+    std::memcpy(&cbData, rec.data() + offsetof(U_EMRCOMMENT, cbData), 4);
+    std::memcpy(&ident, rec.data() + at, 4);
+    if (cbData < 8 || ident != U_EMR_COMMENT_EMFPLUSRECORD)
+        return true;
+    std::memcpy(&plusType, rec.data() + at + 4, 2);
+    std::memcpy(&plusFlags, rec.data() + at + 6, 2);
+    constexpr std::uint16_t kPlusHeader = 0x4001, kPlusEnd = 0x4002, kDual = 0x0001;
+    if (plusType == kPlusHeader)
+        plusOnly_ = !(plusFlags & kDual);
+    else if (plusOnly_ && plusType != kPlusEnd)
+        skipPart(U_EMR_COMMENT, "EMF+ records");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Text
 
-// A logical font: sizes scaled like the picture; the escapement turns
-// counter-clockwise as seen when the metafile's y axis runs down the page
-// (as on the reference device) and clockwise when its mapping turns y up.
+// A logical font, kept in the metafile's logical units and angles: the
+// mapping in force when it draws sizes and turns it (fontOnTarget).
 bool Player::createFont(std::string_view rec)
 {
     constexpr std::size_t at = sizeof(U_EMR) + sizeof(std::uint32_t);
@@ -848,23 +937,12 @@ bool Player::createFont(std::string_view rec)
     std::memcpy(&lf, rec.data() + at, sizeof(lf));
     if (ih & U_STOCK_OBJECT)
         return true;
-    double sx, sy;
-    scales(sx, sy);
-    const double m22 = map_.world.m22();
-    const bool yUp = sy * (m22 == 0.0 ? 1.0 : m22) < 0.0;
-    const double world = std::sqrt(std::abs(map_.world.determinant()));
-    const double worldScale = world > 0 ? world : 1.0;
     fw::LogFont f;
-    // Held to sizes a surface can show.
-    auto size = [](double v) {
-        return whole(std::isfinite(v) ? std::clamp(v, -4096.0, 4096.0) : 0);
-    };
-    f.height = size(lf.lfHeight * std::abs(sy * scaleY_) * worldScale);
-    f.width = size(lf.lfWidth * std::abs(sx * scaleX_) * worldScale);
+    f.height = lf.lfHeight;
+    f.width = lf.lfWidth;
     // Angles in tenths of a degree, taken within one turn.
-    const int escapement = lf.lfEscapement % 3600, orientation = lf.lfOrientation % 3600;
-    f.escapement = yUp ? escapement : -escapement;
-    f.orientation = yUp ? orientation : -orientation;
+    f.escapement = lf.lfEscapement % 3600;
+    f.orientation = lf.lfOrientation % 3600;
     f.weight = lf.lfWeight;
     f.italic = lf.lfItalic != 0;
     f.underline = lf.lfUnderline != 0;
@@ -885,30 +963,232 @@ bool Player::createFont(std::string_view rec)
     return true;
 }
 
-// Text at its reference point, with the selected font, text colour,
-// alignment and background: UTF-16 (EXTTEXTOUTW) or 8-bit characters read
-// as Latin-1 (EXTTEXTOUTA).
+// A logical font as the target draws it: sizes scaled like the picture; the
+// escapement turns counter-clockwise as seen when the metafile's y axis runs
+// down the page (as on the reference device) and clockwise when its mapping
+// turns y up; a turning world transform turns the text with the figures.
+fw::LogFont Player::fontOnTarget(const fw::LogFont& logical) const
+{
+    double sx, sy;
+    scales(sx, sy);
+    const double m22 = map_.world.m22();
+    const bool yUp = sy * (m22 == 0.0 ? 1.0 : m22) < 0.0;
+    const double world = std::sqrt(std::abs(map_.world.determinant()));
+    const double worldScale = world > 0 ? world : 1.0;
+    // Held to sizes a surface can show.
+    auto size = [](double v) {
+        return whole(std::isfinite(v) ? std::clamp(v, -4096.0, 4096.0) : 0);
+    };
+    fw::LogFont f = logical;
+    f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);
+    f.width = size(logical.width * std::abs(sx * scaleX_) * worldScale);
+    if (!turned()) {
+        f.escapement = yUp ? logical.escapement : -logical.escapement;
+        f.orientation = yUp ? logical.orientation : -logical.orientation;
+        return f;
+    }
+    // The direction the angle names on the target (clockwise as seen).
+    auto seen = [&](int tenths) {
+        const double a = tenths / 10.0 * std::numbers::pi / 180.0;
+        const QPointF v = deviceVector(std::cos(a), -std::sin(a));
+        if (v.isNull())
+            return 0;
+        return whole(std::atan2(v.y(), v.x()) * 1800.0 / std::numbers::pi) % 3600;
+    };
+    f.escapement = seen(logical.escapement);
+    f.orientation = seen(logical.orientation);
+    return f;
+}
+
+// Fills a four-cornered area given in target device pixels with a colour,
+// whatever the mix mode: a rectangle when its sides run along the axes.
+void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
+{
+    std::vector<QPoint> pts;
+    for (const QPointF& c : corners)
+        pts.emplace_back(whole(held(c.x())), whole(held(dc_.yBase() - c.y())));
+    const bool upright = pts[0].y() == pts[1].y() && pts[1].x() == pts[2].x() &&
+                         pts[2].y() == pts[3].y() && pts[3].x() == pts[0].x();
+    if (upright) {
+        dc_.fillRect(pts[0].x(), pts[0].y(), pts[2].x(), pts[2].y(), fw::Brush::solid(colour));
+        return;
+    }
+    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+    const fw::Brush brush = dc_.selectBrush(fw::Brush::solid(colour));
+    const int rop = dc_.setROP2(fw::R2_COPYPEN);
+    dc_.polygon(pts);
+    dc_.setROP2(rop);
+    dc_.selectBrush(brush);
+    dc_.selectPen(pen);
+}
+
+// Text at its reference point, or at the current position (which then
+// moves on past it) when the alignment asks for that, with the selected
+// font, text colour, alignment and background: UTF-16 (EXTTEXTOUTW) or
+// 8-bit characters read as Latin-1 (EXTTEXTOUTA). The record's rectangle is
+// filled with the background colour (opaque) and cuts the text (clipped);
+// the characters are set apart by the record's advances where these are
+// not the font's own.
 bool Player::textOut(std::uint32_t type, std::string_view rec)
 {
     U_EMREXTTEXTOUTW r;
     if (!readRecord(rec, r))
         return false;
     const bool wide = type == U_EMR_EXTTEXTOUTW;
-    const std::uint64_t bytes = std::uint64_t{r.emrtext.nChars} * (wide ? 2 : 1);
+    const std::uint32_t n = r.emrtext.nChars, options = r.emrtext.fOptions;
+    const std::uint64_t bytes = std::uint64_t{n} * (wide ? 2 : 1);
     if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
         return false;
-    if (pathOpen_)
+    // After the text's fixed part: its rectangle (unless left out), then
+    // where the advances are (x, or x and y with ETO_PDY).
+    std::size_t at = offsetof(U_EMREXTTEXTOUTW, emrtext) + sizeof(U_EMRTEXT);
+    std::optional<U_RECTL> rect;
+    if (!(options & U_ETO_NO_RECT)) {
+        U_RECTL rc;
+        if (rec.size() < at + sizeof(rc))
+            return false;
+        std::memcpy(&rc, rec.data() + at, sizeof(rc));
+        rect = rc;
+        at += sizeof(rc);
+    }
+    std::uint32_t offDx = 0;
+    if (rec.size() >= at + sizeof(offDx))
+        std::memcpy(&offDx, rec.data() + at, sizeof(offDx));
+    const std::size_t step = options & U_ETO_PDY ? 8 : 4;
+    std::vector<std::int32_t> dx;
+    bool dy = false;
+    if (offDx != 0 && n > 0) {
+        if (offDx > rec.size() || (rec.size() - offDx) / step < n)
+            return false;
+        dx.resize(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::memcpy(&dx[i], rec.data() + offDx + i * step, 4);
+            std::int32_t y = 0;
+            if (step == 8)
+                std::memcpy(&y, rec.data() + offDx + i * step + 4, 4);
+            dy = dy || y != 0;
+        }
+    }
+    if (pathOpen_) {
+        // The characters' outlines do not become figures of the path.
+        if (n > 0)
+            skipPart(type, "text in a path");
         return true;
+    }
+
+    const std::optional<QRect> clipBefore = dc_.clipRect();
+    if (rect && (options & U_ETO_CLIPPED)) {
+        QPoint a, b;
+        box(*rect, a, b);
+        const QRect area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+        dc_.selectClipRect(area & clipBefore.value_or(QRect(QPoint(0, 0), dc_.size())));
+    }
+    if (rect && (options & U_ETO_OPAQUE)) {
+        const QPointF c[4] = {
+            devicePoint(rect->left, rect->top), devicePoint(rect->right, rect->top),
+            devicePoint(rect->right, rect->bottom), devicePoint(rect->left, rect->bottom)};
+        fillQuad({c[0], c[1], c[2], c[3]}, dc_.bkColor());
+    }
     QString text;
-    if (wide) {
-        std::u16string chars(r.emrtext.nChars, u'\0');
+    if (options & U_ETO_GLYPH_INDEX) {
+        // Glyph numbers of the writer's font, which is not the one drawn.
+        if (n > 0)
+            skipPart(type, "glyph indices");
+    } else if (wide) {
+        std::u16string chars(n, u'\0');
         std::memcpy(chars.data(), rec.data() + r.emrtext.offString, bytes);
         text = QString::fromStdU16String(chars);
     } else {
         text = QString::fromLatin1(rec.data() + r.emrtext.offString, qsizetype(bytes));
     }
-    const QPoint p = map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
-    dc_.textOut(p.x(), p.y(), text.toStdString());
+    if (text.isEmpty()) {
+        dc_.selectClipRect(clipBefore);
+        return true;
+    }
+    if (dy)
+        skipPart(type, "vertical advances");
+
+    const int alignment = dc_.textAlign();
+    const bool atPosition = alignment & U_TA_UPDATECP;
+    const int align = alignment & ~U_TA_UPDATECP;
+    const fw::LogFont logical = dc_.font();
+    const fw::LogFont font = fontOnTarget(logical);
+    dc_.selectFont(font);
+    dc_.setTextAlign(align);
+    const QPoint p =
+        atPosition ? dc_.position() : map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
+    const QPointF ref(p.x(), dc_.yBase() - p.y()); // device pixels
+    const double angle = font.escapement / 10.0 * std::numbers::pi / 180.0;
+    const QPointF along(std::cos(angle), std::sin(angle)); // clockwise as seen
+    const QFontMetrics fm(fw::toQFont(font));
+
+    // The advances on the target, along the baseline; none when they are
+    // the font's own (the text is then drawn as one piece).
+    std::vector<double> advances;
+    if (!dx.empty()) {
+        const double e = logical.escapement / 10.0 * std::numbers::pi / 180.0;
+        const QPointF unit = deviceVector(std::cos(e), -std::sin(e));
+        const double perUnit = std::hypot(unit.x(), unit.y());
+        bool own = true;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            advances.push_back(held(dx[i] * perUnit));
+            own = own && whole(advances.back()) == std::max(0, fm.horizontalAdvance(text.at(i)));
+        }
+        if (own)
+            advances.clear();
+    }
+    double width = 0;
+    if (advances.empty()) {
+        dc_.textOut(p.x(), p.y(), text.toStdString());
+        width = fm.horizontalAdvance(text);
+    } else {
+        for (double a : advances)
+            width += a;
+        QPointF start = ref;
+        if ((align & fw::TA_CENTER) == fw::TA_CENTER)
+            start -= along * (width / 2);
+        else if (align & fw::TA_RIGHT)
+            start -= along * width;
+        if (dc_.bkMode() == fw::BKMODE_OPAQUE) {
+            // One background behind all characters, from the top of the
+            // cell (by the vertical alignment) down.
+            int top = 0;
+            if ((align & fw::TA_BASELINE) == fw::TA_BASELINE)
+                top = -fm.ascent();
+            else if (align & fw::TA_BOTTOM)
+                top = -(fm.ascent() + fm.descent());
+            const QPointF down(-along.y(), along.x());
+            const QPointF a = start + down * top, b = a + down * (fm.ascent() + fm.descent());
+            fillQuad({a, a + along * width, b + along * width, b}, dc_.bkColor());
+        }
+        const int bkMode = dc_.setBkMode(fw::BKMODE_TRANSPARENT);
+        dc_.setTextAlign(align & ~fw::TA_CENTER);
+        double from = 0;
+        for (std::uint32_t i = 0; i < n;) {
+            // A surrogate pair is one character.
+            const std::uint32_t len =
+                text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2
+                                                                                             : 1;
+            const QPointF q = start + along * from;
+            dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
+                        text.mid(i, len).toStdString());
+            for (std::uint32_t k = 0; k < len; ++k)
+                from += advances[i + k];
+            i += len;
+        }
+        dc_.setBkMode(bkMode);
+    }
+    if (atPosition) {
+        // Past the text, or back before it when it ends at the position;
+        // centred text leaves the position where it was.
+        QPointF to = ref;
+        if ((align & fw::TA_CENTER) != fw::TA_CENTER)
+            to += along * (align & fw::TA_RIGHT ? -width : width);
+        dc_.moveTo(whole(held(to.x())), whole(held(dc_.yBase() - to.y())));
+    }
+    dc_.setTextAlign(alignment);
+    dc_.selectFont(logical);
+    dc_.selectClipRect(clipBefore);
     return true;
 }
 
@@ -1408,8 +1688,10 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         fw::Brush brush = fw::Brush::null();
         if (r.lb.lbStyle == U_BS_SOLID)
             brush = fw::Brush::solid(colourOf(r.lb.lbColor));
-        else if (r.lb.lbStyle == U_BS_HATCHED)
+        else if (r.lb.lbStyle == U_BS_HATCHED && r.lb.lbHatch <= U_HS_DIAGCROSS)
             brush = fw::Brush::hatched(static_cast<int>(r.lb.lbHatch), colourOf(r.lb.lbColor));
+        else if (r.lb.lbStyle != U_BS_NULL)
+            skip(type); // a style this record cannot carry: fills nothing
         objects_[r.ihBrush] = brush;
         return true;
     }
@@ -1441,6 +1723,7 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
             dc_.setROP2(static_cast<int>(r.iMode));
         return true;
     }
+    case U_EMR_COMMENT: return comment(rec);
     case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
     case U_EMR_EXTTEXTOUTA:
     case U_EMR_EXTTEXTOUTW: return textOut(type, rec);
@@ -1453,7 +1736,7 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     case U_EMR_SETTEXTALIGN: {
         U_EMRSETTEXTALIGN r;
         if (readRecord(rec, r))
-            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1E));
+            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1F));
         return true;
     }
     case U_EMR_SETBKCOLOR: {
@@ -1470,14 +1753,21 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
 
 std::string MetafilePlayReport::skippedText() const
 {
+    // Whole records (no part named) before the parts of the same type.
+    std::map<std::pair<std::uint32_t, std::string>, int> entries(skippedParts.begin(),
+                                                                 skippedParts.end());
+    for (const auto& [type, count] : skipped)
+        entries[{type, std::string()}] += count;
     std::string out;
-    for (const auto& [type, count] : skipped) {
+    for (const auto& [key, count] : entries) {
         if (!out.empty())
             out += ", ";
-        const char* name = U_emr_names(type);
+        const char* name = U_emr_names(key.first);
         out += name && std::strcmp(name, "U_EMR_INVALID") != 0
                    ? std::string(name + 2) // without the library's "U_" prefix
-                   : "record type " + std::to_string(type);
+                   : "record type " + std::to_string(key.first);
+        if (!key.second.empty())
+            out += " " + key.second;
         out += " x " + std::to_string(count);
     }
     return out;
@@ -1573,6 +1863,9 @@ void OBJECTENHMETA::DRAW()
         return;
     forEachPass([&](fw::DC& dc) {
         // Device rows from the top: the target's top row is y + h - 1.
-        playEnhancedMetafile(bytes, dc, QRect(x, dc.yBase() - (y + h - 1), w, h));
+        MetafilePlayReport report;
+        if (playEnhancedMetafile(bytes, dc, QRect(x, dc.yBase() - (y + h - 1), w, h), &report) &&
+            !playReport)
+            playReport = std::move(report);
     });
 }

@@ -20,14 +20,20 @@
 //    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
 //    32-bit device-independent bitmaps (dibreader.h); BITBLT without a
 //    bitmap fills with the brush, black or white;
-//  - text: EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit, Latin-1);
+//  - text: EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit, Latin-1) with
+//    their opaque and clipping rectangles and character advances, at the
+//    current position when the alignment asks for it (which then moves on);
+//    fonts, stock fonts included, are sized and turned by the mapping in
+//    force when they draw;
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip of
 //    several rectangles draws each figure once per rectangle of the region.
 // Records of other types, and records of these types with contents the
 // player does not draw (other raster operations, other bitmap kinds), are
-// passed over and counted in the play report.
+// passed over and counted in the play report; so are the parts of a record
+// it draws without (text in a path, glyph indices, vertical advances, the
+// records of a file written for the extended format only).
 //
 // Text angles: a font's escapement turns the text counter-clockwise as seen
 // when the metafile's y axis runs down the page (the reference device's
@@ -51,27 +57,41 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 inline constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 
 // What a playing passed over: record type -> number of records of that
 // type that were not drawn (types the player does not take, or contents of
-// a taken type it does not draw).
+// a taken type it does not draw), and the parts of records that were drawn
+// without them (record type and what was left out -> number of records).
 struct MetafilePlayReport {
     std::map<std::uint32_t, int> skipped;
+    std::map<std::pair<std::uint32_t, std::string>, int> skippedParts;
     bool stoppedAtBrokenRecord = false;
-    // The number of record types passed over.
+    // The number of record types passed over whole.
     std::size_t skippedTypes() const { return skipped.size(); }
-    // "EMR_NAME x count" entries, comma-separated ("" when none).
+    // Nothing passed over, whole or in part, and no broken record: the
+    // file drew all it holds.
+    bool complete() const
+    {
+        return skipped.empty() && skippedParts.empty() && !stoppedAtBrokenRecord;
+    }
+    // "EMR_NAME x count" entries for records and "EMR_NAME what x count"
+    // for parts, by record type, comma-separated ("" when none).
     std::string skippedText() const;
 };
 
 // Plays metafile bytes into the device rectangle target (device columns
 // left.., device rows from the top) of the DC. False when the bytes are not
 // an enhanced metafile (nothing drawn); true otherwise, also when playing
-// stopped at a broken record. report, when given, is filled in.
+// stopped at a broken record. report, when given, is filled in. Playing
+// starts from the reference device's settings (black pen, white brush and
+// background, black text in the system font, aligned left and top), not
+// from the DC's.
 bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& target,
                           MetafilePlayReport* report = nullptr);
 
@@ -79,6 +99,8 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
 // FHEIGHT_ 0: its lower-left corner at the device position of the world
 // origin, the canvas's size) or into a world rectangle, its reference point
 // moved by the anchor code; on the device and on the refresh image.
+// playReport: the report of the playing on the device (the first pass);
+// none when nothing was played (no such file, not a metafile, no area).
 class OBJECTENHMETA : public OBJECTSHAPE {
 public:
     OBJECTENHMETA(GRAPHICS& context, double x, double y, double width, double height,
@@ -88,4 +110,5 @@ public:
     double FX_, FY_, FWIDTH_, FHEIGHT_;
     std::string CFILENAME_;
     std::uint32_t NANCHOR_;
+    std::optional<MetafilePlayReport> playReport;
 };

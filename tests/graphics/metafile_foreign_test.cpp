@@ -93,7 +93,7 @@ void expectWhole(const Play& p, const char* what)
 {
     EXPECT_TRUE(p.played) << what;
     EXPECT_FALSE(p.report.stoppedAtBrokenRecord) << what;
-    EXPECT_EQ(p.report.skippedTypes(), 0u) << what << ": " << p.report.skippedText();
+    EXPECT_TRUE(p.report.complete()) << what << ": " << p.report.skippedText();
 }
 
 TEST(ForeignMetafile, SaveAndRestoreTheState)
@@ -342,6 +342,258 @@ TEST(ForeignMetafile, EightBitTextDrawsAsItsWideForm)
     EXPECT_TRUE(a.img == w.img);
 }
 
+// The box of the pixels of one colour (empty when there are none).
+QRect inkBox(const Play& p, const QColor& colour)
+{
+    QRect box;
+    for (int y = 0; y < p.img.height(); ++y)
+        for (int x = 0; x < p.img.width(); ++x)
+            if (p.at(x, y) == colour)
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+// An Arial font of the given height in logical units, made and selected.
+void arial(const Append& append, EMFHANDLES* eht, int height, bool select = true)
+{
+    uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+    const U_LOGFONT lf = logfont_set(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 3, 0, face);
+    uint32_t ih = 0;
+    append(extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
+    if (select)
+        append(selectobject_set(ih, eht));
+}
+
+// EXTTEXTOUTW of s at (x, y) with its options, rectangle and advances (one
+// per character).
+void text(const Append& append, int x, int y, const std::u16string& s, std::vector<uint32_t> dx,
+          uint32_t options = U_ETO_NONE, U_RECTL rect = box(0, 0, -1, -1))
+{
+    std::vector<uint16_t> chars(s.begin(), s.end());
+    chars.push_back(0);
+    dx.push_back(0); // the writer wants advances also for no characters
+    char* et = emrtext_set(pointl_set(x, y), static_cast<U_NUM_STR>(s.size()), 2, chars.data(),
+                           options, rect, dx.data());
+    append(U_EMREXTTEXTOUTW_set(box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1,
+                                reinterpret_cast<PU_EMRTEXT>(et)));
+    std::free(et);
+}
+
+// Blue text on a transparent background.
+void blueText(const Append& append)
+{
+    append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
+    append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+}
+
+TEST(ForeignMetafile, TextOptionsPositionsAndFonts)
+{
+    const struct {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> body;
+        std::function<void(const Play&)> check;
+        const char* skipped = ""; // the report's text
+    } cases[] = {
+        {"an opaque rectangle without characters fills it with the background colour",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             text(append, 20, 20, u"", {}, U_ETO_OPAQUE, box(20, 20, 60, 40));
+         },
+         [](const Play& p) { EXPECT_EQ(inkBox(p, kGreen), QRect(20, 20, 40, 20)); }},
+        {"an opaque rectangle lies behind the text, whatever the background mode",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             text(append, 25, 22, u"II", {10, 10}, U_ETO_OPAQUE, box(20, 20, 60, 50));
+         },
+         [](const Play& p) {
+             EXPECT_EQ(inkBox(p, kGreen), QRect(20, 20, 40, 30));
+             EXPECT_TRUE(QRect(20, 20, 40, 30).contains(inkBox(p, kBlue)));
+             EXPECT_FALSE(inkBox(p, kBlue).isEmpty());
+         }},
+        {"a clipped text stays inside its rectangle",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             text(append, 10, 30, u"WWWWWW", {20, 20, 20, 20, 20, 20}, U_ETO_CLIPPED,
+                  box(10, 30, 40, 60));
+         },
+         [](const Play& p) {
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_FALSE(ink.isEmpty());
+             EXPECT_TRUE(QRect(10, 30, 30, 30).contains(ink)) << ink.x() << "," << ink.right();
+         }},
+        {"the advances place each character",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             text(append, 10, 30, u"II", {50, 10});
+         },
+         [](const Play& p) {
+             EXPECT_FALSE(inkBox(p, kBlue).intersected(QRect(10, 0, 10, 100)).isEmpty());
+             EXPECT_FALSE(inkBox(p, kBlue).intersected(QRect(60, 0, 10, 100)).isEmpty());
+             for (int x = 25; x < 55; ++x)
+                 for (int y = 0; y < 100; ++y)
+                     ASSERT_NE(p.at(x, y), kBlue) << x << "," << y;
+         }},
+        {"text at the current position moves it on",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             append(U_EMRSETTEXTALIGN_set(U_TA_UPDATECP));
+             append(U_EMRMOVETOEX_set(pointl_set(10, 30)));
+             text(append, 0, 0, u"I", {40});
+             text(append, 0, 0, u"I", {40});
+             append(U_EMRSELECTOBJECT_set(U_BLACK_PEN));
+             append(U_EMRLINETO_set(pointl_set(90, 90))); // from (90, 30)
+         },
+         [](const Play& p) {
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_GE(ink.left(), 10);
+             EXPECT_GE(ink.top(), 30);
+             EXPECT_FALSE(ink.intersected(QRect(50, 0, 10, 100)).isEmpty());
+             EXPECT_EQ(p.at(90, 60), kBlack);
+         }},
+        {"right-aligned text at the current position moves it back",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             append(U_EMRSETTEXTALIGN_set(U_TA_UPDATECP | U_TA_RIGHT));
+             append(U_EMRMOVETOEX_set(pointl_set(90, 30)));
+             text(append, 0, 0, u"I", {40});
+             text(append, 0, 0, u"I", {40});
+             append(U_EMRSELECTOBJECT_set(U_BLACK_PEN));
+             append(U_EMRLINETO_set(pointl_set(10, 90))); // from (10, 30)
+         },
+         [](const Play& p) {
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_GE(ink.left(), 10);
+             EXPECT_LT(ink.right(), 90);
+             EXPECT_FALSE(ink.intersected(QRect(10, 0, 10, 100)).isEmpty());
+             EXPECT_EQ(p.at(10, 60), kBlack);
+         }},
+        {"a font made before the mapping changes is sized by the mapping it draws in",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -40);
+             append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+             append(U_EMRSETWINDOWEXTEX_set(sizel_set(200, 200)));
+             append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(100, 100)));
+             blueText(append);
+             text(append, 40, 40, u"I", {20});
+         },
+         [](const Play& p) {
+             // A 20-pixel font: its capital about 14 pixels tall.
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_GE(ink.height(), 11);
+             EXPECT_LE(ink.height(), 17);
+         }},
+        {"a font made in a mapping put back by RESTOREDC is sized by the one in force",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSAVEDC_set());
+             append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+             append(U_EMRSETWINDOWEXTEX_set(sizel_set(50, 50)));
+             append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(100, 100)));
+             uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+             const U_LOGFONT lf = logfont_set(-20, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 3, 0, face);
+             uint32_t ih = 0;
+             append(
+                 extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
+             append(U_EMRRESTOREDC_set(-1));
+             append(selectobject_set(ih, eht));
+             blueText(append);
+             text(append, 20, 20, u"I", {20});
+         },
+         [](const Play& p) {
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_GE(ink.height(), 11);
+             EXPECT_LE(ink.height(), 17);
+         }},
+        {"a turning world transform turns the text",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -16);
+             blueText(append);
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(0, 1, -1, 0, 60, 10)));
+             text(append, 0, 0, u"IIII", {15, 15, 15, 15});
+         },
+         [](const Play& p) {
+             // Down the page from (60, 10), the letters' tops to the right.
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_GT(ink.height(), 40);
+             EXPECT_LT(ink.width(), 20);
+             EXPECT_GE(ink.top(), 10);
+             EXPECT_LE(ink.right(), 60);
+         }},
+        {"a stock font replaces the font selected before",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -60);
+             append(U_EMRSELECTOBJECT_set(U_ANSI_VAR_FONT));
+             blueText(append);
+             text(append, 20, 20, u"I", {20});
+         },
+         [](const Play& p) {
+             const QRect ink = inkBox(p, kBlue);
+             EXPECT_FALSE(ink.isEmpty());
+             EXPECT_LE(ink.height(), 13);
+         }},
+        {"glyph indices are not drawn but counted; the opaque rectangle is filled",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             text(append, 20, 20, u"\x2C\x2C", {20, 20}, U_ETO_GLYPH_INDEX | U_ETO_OPAQUE,
+                  box(20, 20, 60, 40));
+         },
+         [](const Play& p) {
+             EXPECT_EQ(inkBox(p, kGreen), QRect(20, 20, 40, 20));
+             EXPECT_EQ(inkBox(p, kBlue), QRect());
+         },
+         "EMR_EXTTEXTOUTW glyph indices x 1"},
+        {"text in a path is counted",
+         [](const Append& append, EMFHANDLES* eht) {
+             arial(append, eht, -24);
+             blueText(append);
+             append(U_EMRBEGINPATH_set());
+             text(append, 20, 20, u"II", {20, 20});
+             append(U_EMRENDPATH_set());
+             append(U_EMRFILLPATH_set(box(0, 0, 100, 100)));
+         },
+         [](const Play& p) { EXPECT_EQ(inkBox(p, kBlue), QRect()); },
+         "EMR_EXTTEXTOUTW text in a path x 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Play p = play(metafile(c.body));
+        EXPECT_TRUE(p.played);
+        EXPECT_FALSE(p.report.stoppedAtBrokenRecord);
+        EXPECT_EQ(p.report.skippedText(), c.skipped);
+        c.check(p);
+    }
+}
+
+TEST(ForeignMetafile, DrawingInEmfPlusRecordsAloneIsCounted)
+{
+    // EMF+ records travel in comments: a header (flag 1: the file draws in
+    // both formats) and one fill record.
+    auto file = [](std::uint16_t headerFlags) {
+        return play(metafile([headerFlags](const Append& append, EMFHANDLES* eht) {
+            auto plus = [&](std::uint16_t type, std::uint16_t flags) {
+                std::uint32_t data[4] = {U_EMR_COMMENT_EMFPLUSRECORD,
+                                         type | std::uint32_t{flags} << 16, 12, 0};
+                append(U_EMRCOMMENT_set(sizeof(data), reinterpret_cast<const char*>(data)));
+            };
+            plus(0x4001, headerFlags);
+            plus(0x400A, 0); // fill rectangles
+            solid(append, eht, 255, 0, 0);
+            append(U_EMRRECTANGLE_set(box(10, 10, 50, 50)));
+        }));
+    };
+    const Play dual = file(1), plusOnly = file(0);
+    expectWhole(dual, "both formats");
+    EXPECT_EQ(plusOnly.report.skippedText(), "EMR_COMMENT EMF+ records x 1");
+    EXPECT_EQ(plusOnly.at(30, 30), kRed);
+}
+
 TEST(ForeignMetafile, MappingModesWindowsAndViewports)
 {
     const struct {
@@ -553,6 +805,21 @@ TEST(ForeignMetafile, PatternAndMonochromeBrushes)
     EXPECT_EQ(mono.at(1, 1), kBlue);
     EXPECT_EQ(mono.at(5, 1), kRed);
     EXPECT_EQ(mono.at(9, 30), kBlue);
+}
+
+TEST(ForeignMetafile, BrushStylesTheRecordCannotCarryAreCounted)
+{
+    const Play p = play(metafile([](const Append& append, EMFHANDLES* eht) {
+        for (const U_LOGBRUSH lb : {logbrush_set(U_BS_PATTERN, U_RGB(255, 0, 0), 0),
+                                    logbrush_set(U_BS_HATCHED, U_RGB(255, 0, 0), 9)}) {
+            uint32_t ih = 0;
+            append(createbrushindirect_set(&ih, eht, lb));
+            append(selectobject_set(ih, eht));
+            append(U_EMRRECTANGLE_set(box(10, 10, 90, 90)));
+        }
+    }));
+    EXPECT_EQ(p.report.skippedText(), "EMR_CREATEBRUSHINDIRECT x 2");
+    EXPECT_EQ(p.at(50, 50), kWhite);
 }
 
 TEST(ForeignMetafile, RecordsItCannotDrawArePassedOverAndNamed)

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -302,6 +303,32 @@ std::string metafileFixture(const std::string& file)
         solid(0, 255, 0);
         append(U_EMRELLIPSE_set(box(60, 60, 100, 100)));
     });
+}
+
+TEST_F(Pictures, TheContextKeepsTheLastMetafilePlayReport)
+{
+    metafileFixture(path("f.emf"));
+    // Characters given as glyph numbers are not drawn: counted.
+    writeMetafile(path("glyphs.emf"), [](auto append, auto) {
+        const uint16_t glyphs[] = {0x2C, 0};
+        uint32_t dx[] = {10};
+        char* et = emrtext_set(pointl_set(10, 10), 1, 2, const_cast<uint16_t*>(glyphs),
+                               U_ETO_GLYPH_INDEX, box(0, 0, -1, -1), dx);
+        append(U_EMREXTTEXTOUTW_set(box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1,
+                                    reinterpret_cast<PU_EMRTEXT>(et)));
+        std::free(et);
+    });
+    Memory m;
+    EXPECT_EQ(m.g.lastMetafileReport(), nullptr);
+    m.g.PAINTENHMETAAREA(0, 0, 100, 100, path("glyphs.emf"));
+    ASSERT_NE(m.g.lastMetafileReport(), nullptr);
+    EXPECT_EQ(m.g.lastMetafileReport()->skippedText(), "EMR_EXTTEXTOUTW glyph indices x 1");
+    m.g.PAINTENHMETACANVAS(path("f.emf"));
+    ASSERT_NE(m.g.lastMetafileReport(), nullptr);
+    EXPECT_TRUE(m.g.lastMetafileReport()->complete());
+    // A call that plays nothing leaves no report.
+    m.g.PAINTENHMETACANVAS(path("missing.emf"));
+    EXPECT_EQ(m.g.lastMetafileReport(), nullptr);
 }
 
 TEST_F(Pictures, MetafilePlaysWithItsFiguresWhereTheyBelong)
