@@ -1,19 +1,8 @@
 #include "appkit/resources.h"
 
-#include <QDirIterator>
-#include <QFileInfo>
+#include "platform/fw/fw_controls.h"
 
-QString resourcePath(const std::string& name)
-{
-    const QString wanted = QString::fromStdString(name);
-    QDirIterator entries(QStringLiteral(":/res"), QDir::Files);
-    while (entries.hasNext()) {
-        const QString path = entries.next();
-        if (QFileInfo(path).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
-            return path;
-    }
-    return {};
-}
+using fw::resourcePath;
 
 namespace {
 

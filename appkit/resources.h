@@ -8,8 +8,6 @@
 #include <QIcon>
 #include <QImage>
 
-#include <string>
-
 // The application icon of the shell window and the dialogs.
 class ICOAPP_VO : public QIcon {
 public:
@@ -33,8 +31,3 @@ class BMPHONE : public QImage {
 public:
     BMPHONE();
 };
-
-// Path in the Qt resource system of a built-in picture, found by name
-// without regard to case ("bmpsculpt" finds ":/res/BMPSCULPT.bmp"); "" when
-// there is none.
-QString resourcePath(const std::string& name);

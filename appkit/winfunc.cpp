@@ -1,5 +1,7 @@
 #include "appkit/winfunc.h"
 
+#include "platform/fw/fw_windows.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,20 +25,6 @@ int captionHeight()
 {
     return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight)
                                  : 0;
-}
-
-// The outer size of a window (frame included).
-QSize outerSize(const QWidget* window)
-{
-    return window->isWindow() ? window->frameGeometry().size() : window->size();
-}
-
-// Sets the outer size: the client area is the outer size less the frame.
-void setOuterSize(QWidget* window, int width, int height)
-{
-    const QSize frame =
-        window->isWindow() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
-    window->resize(std::max(0, width - frame.width()), std::max(0, height - frame.height()));
 }
 
 // Sets the origin; (x, y) relative to the owner's canvas for an owned window,
@@ -79,7 +67,7 @@ void FENAUFFENZENTRIEREN(QWidget* window)
 {
     if (!window)
         return;
-    const QSize size = outerSize(window);
+    const QSize size = fw::outerSize(window);
     const int halfWidth = size.width() / 2;
     const int halfHeight = size.height() / 2;
     const QWidget* owner = window->parentWidget();
@@ -90,7 +78,7 @@ void FENAUFFENZENTRIEREN(QWidget* window)
         window->move(screen.topLeft() + QPoint(centreX - halfWidth, centreY - halfHeight));
         return;
     }
-    const QSize ownerSize = outerSize(owner);
+    const QSize ownerSize = fw::outerSize(owner);
     const int centreX = ownerSize.width() / 2;
     const int centreY = (ownerSize.height() - captionHeight()) / 2;
     setOrigin(window, centreX - halfWidth, centreY - halfHeight);
@@ -100,7 +88,7 @@ void FENZENTRIEREN(QWidget* window)
 {
     if (!window)
         return;
-    const QSize size = outerSize(window);
+    const QSize size = fw::outerSize(window);
     const QRect screen = primaryGeometry();
     const int x = screen.width() / 2 - (size.width() >> 1);
     const int y = screen.height() / 2 - (size.height() >> 1);
@@ -112,7 +100,7 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
 {
     if (!window)
         return;
-    const QSize current = outerSize(window);
+    const QSize current = fw::outerSize(window);
     int w = width.value_or(current.width());
     int h = height.value_or(current.height());
 
@@ -133,7 +121,7 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
     x = std::min(std::max(x, 0), maxWidth - w);
     y = std::min(std::max(y, 0), maxHeight - h);
 
-    setOuterSize(window, w, h);
+    fw::setOuterSize(window, QSize(w, h));
     if (window->parentWidget())
         setOrigin(window, x, y);
     else

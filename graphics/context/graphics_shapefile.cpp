@@ -117,8 +117,7 @@ SHAPEHANDLE& GRAPHICS::shapeHandleMade()
 bool GRAPHICS::paintShapeFrame(const ShapePaintFrame& frame, const std::function<bool()>& walk)
 {
     GraphicsState& s = state_;
-    if (s.ODEVICE_)
-        s.ODEVICE_->setBusyPointer(true);
+    const fw::BusyPointer busy(s.ODEVICE_);
     const double factorX = s.FFACTORX_, factorY = s.FFACTORY_;
     const std::int32_t offsetX = s.NOFFSETX_, offsetY = s.NOFFSETY_;
     const std::int32_t originX = s.NORIGINX_, originY = s.NORIGINY_;
@@ -157,8 +156,6 @@ bool GRAPHICS::paintShapeFrame(const ShapePaintFrame& frame, const std::function
     s.NORIGINY_ = originY;
     s.NFILLCOLOR_ = fill;
     s.NLINECOLOR_ = line;
-    if (s.ODEVICE_)
-        s.ODEVICE_->setBusyPointer(false);
     return result;
 }
 

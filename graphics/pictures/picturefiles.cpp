@@ -1,8 +1,8 @@
 #include "graphics/pictures/picturefiles.h"
 
-#include "appkit/resources.h"
 #include "graphics/pictures/bmpwriter.h"
 #include "graphics/pictures/gifwriter.h"
+#include "platform/fw/fw_controls.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -27,7 +27,7 @@ QImage loadNamedPicture(const std::string& name)
         return {};
     if (QFileInfo(QString::fromUtf8(name.c_str())).isFile())
         return loadPictureFile(name);
-    const QString builtIn = resourcePath(name);
+    const QString builtIn = fw::resourcePath(name);
     return builtIn.isEmpty() ? QImage() : loadPictureFile(builtIn.toStdString());
 }
 
@@ -122,6 +122,7 @@ OBJECTSOURCEBMP::OBJECTSOURCEBMP(GRAPHICS& context, double x, double y, double w
 void OBJECTSOURCEBMP::DRAW()
 {
     const GraphicsState& g = state();
+    const fw::BusyPointer busy(g.ODEVICE_);
     const QImage loaded =
         USOURCE_.image.isNull() ? loadNamedPicture(USOURCE_.fileName) : USOURCE_.image;
     missing = loaded.isNull();

@@ -21,7 +21,7 @@ QString GCOLORWINDOW::captionFor(int number)
 
 GCOLORWINDOW::GCOLORWINDOW(QWidget* owner) : GCHILDAPPWINDOW(owner)
 {
-    resize(512, 383);
+    fw::setOuterSize(this, QSize(512, 383));
     LPAINTCURRENTONLY_ = false;
     setWindowTitle(captionFor(gnColorWindowNumber));
 }

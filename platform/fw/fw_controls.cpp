@@ -1,5 +1,6 @@
 #include "platform/fw/fw_controls.h"
 
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -129,6 +130,18 @@ QImage loadBitmapResource(const std::string& name)
 QImage loadIconResource(const std::string& name)
 {
     return loadResource(iconRegistry(), "icons", name);
+}
+
+QString resourcePath(const std::string& name)
+{
+    const QString wanted = QString::fromStdString(name);
+    QDirIterator entries(QStringLiteral(":/res"), QDir::Files);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        if (QFileInfo(path).completeBaseName().compare(wanted, Qt::CaseInsensitive) == 0)
+            return path;
+    }
+    return {};
 }
 
 bool CommandTarget::hasCommand(std::string_view name) const

@@ -88,6 +88,11 @@ void registerIconResource(const std::string& name, const QImage& image);
 QImage loadBitmapResource(const std::string& name);
 QImage loadIconResource(const std::string& name);
 
+// Path in Qt's resource system of one of the program's built-in pictures
+// (under ":/res"), found by name without regard to case ("bmpsculpt" finds
+// ":/res/BMPSCULPT.bmp"); "" when there is none.
+QString resourcePath(const std::string& name);
+
 // ---------------------------------------------------------------------------
 // Commands
 //

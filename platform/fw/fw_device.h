@@ -80,4 +80,25 @@ protected:
     static void lend(DrawObject& object, DC* dc) { object.handle_ = dc; }
 };
 
+// The device's busy pointer for the guard's lifetime: shown at construction,
+// the pointer shown before put back when the guard ends, on every path.
+class BusyPointer {
+public:
+    explicit BusyPointer(Device* device) : device_(device)
+    {
+        if (device_)
+            device_->setBusyPointer(true);
+    }
+    ~BusyPointer()
+    {
+        if (device_)
+            device_->setBusyPointer(false);
+    }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+
+private:
+    Device* device_;
+};
+
 } // namespace fw

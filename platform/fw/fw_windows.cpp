@@ -4,6 +4,8 @@
 #include <QPointer>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace fw {
 
 TopAppWindow::TopAppWindow(QWidget* owner) : QMainWindow(owner)
@@ -102,7 +104,79 @@ private:
     bool pending_ = false;
 };
 
+QSize frameOf(const QWidget* window)
+{
+    return window->isWindow() ? window->frameGeometry().size() - window->size() : QSize(0, 0);
+}
+
+void resizeWithin(QWidget* window, QSize outer)
+{
+    const QSize frame = frameOf(window);
+    window->resize(std::max(0, outer.width() - frame.width()),
+                   std::max(0, outer.height() - frame.height()));
+}
+
+// Waits for the first frame of a window that had none when its outer size
+// was set, sets the size again less that frame, and ends. The window
+// manager's frame arrives with the move that follows the first show.
+class OuterSizeKeeper : public QObject {
+public:
+    OuterSizeKeeper(QWidget* window, QSize outer) : QObject(window), window_(window), outer_(outer)
+    {
+        setObjectName(kName);
+    }
+    // The window's keeper, if it has one (found by name: the class has no
+    // meta-object of its own to cast by).
+    static OuterSizeKeeper* of(const QWidget* window)
+    {
+        return static_cast<OuterSizeKeeper*>(
+            window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
+    }
+    void setOuter(QSize outer) { outer_ = outer; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (watched == window_ && (type == QEvent::Move || type == QEvent::Show) &&
+            !frameOf(window_).isNull()) {
+            window_->removeEventFilter(this);
+            resizeWithin(window_, outer_);
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr const char* kName = "lsx-outer-size-keeper";
+    QWidget* window_;
+    QSize outer_;
+};
+
 } // namespace
+
+QSize outerSize(const QWidget* window)
+{
+    return window->isWindow() ? window->frameGeometry().size() : window->size();
+}
+
+void setOuterSize(QWidget* window, QSize outer)
+{
+    resizeWithin(window, outer);
+    OuterSizeKeeper* keeper = OuterSizeKeeper::of(window);
+    if (!window->isWindow() || !frameOf(window).isNull()) {
+        if (keeper) {
+            window->removeEventFilter(keeper);
+            delete keeper;
+        }
+        return;
+    }
+    if (keeper) {
+        keeper->setOuter(outer);
+        return;
+    }
+    window->installEventFilter(new OuterSizeKeeper(window, outer));
+}
 
 void preferToolbarType(QWidget* window)
 {

@@ -75,4 +75,14 @@ void preferToolbarType(QWidget* window);
 // normal size and position. Full screen and minimised are left alone.
 void refuseMaximised(QWidget* window);
 
+// The outer size of a window: a top-level window's with the window manager's
+// frame, any other window's own size.
+QSize outerSize(const QWidget* window);
+
+// Sets the outer size: the window's own area is the outer size less the
+// frame. A top-level window is framed only once it is shown; until then its
+// frame is unknown, and the size is set again, less the frame, as soon as
+// the window manager reports one.
+void setOuterSize(QWidget* window, QSize outer);
+
 } // namespace fw

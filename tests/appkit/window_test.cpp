@@ -3,6 +3,7 @@
 #include "appkit/eventpump.h"
 #include "appkit/resources.h"
 #include "appkit/winfunc.h"
+#include "platform/fw/fw_controls.h"
 
 #include "tests/common/test_application.h"
 
@@ -171,9 +172,9 @@ TEST_F(AppWindowFunctions, BuiltInPictures)
     EXPECT_EQ(BMPHONE().size(), QSize(160, 112));
     EXPECT_FALSE(ICOAPP_VO().isNull());
     // Resource names match without regard to case.
-    EXPECT_EQ(resourcePath("bmpSculpt"), resourcePath("BMPSCULPT"));
-    EXPECT_FALSE(resourcePath("bmpSculpt").isEmpty());
-    EXPECT_TRUE(resourcePath("NOSUCHPICTURE").isEmpty());
+    EXPECT_EQ(fw::resourcePath("bmpSculpt"), fw::resourcePath("BMPSCULPT"));
+    EXPECT_FALSE(fw::resourcePath("bmpSculpt").isEmpty());
+    EXPECT_TRUE(fw::resourcePath("NOSUCHPICTURE").isEmpty());
 }
 
 } // namespace

@@ -232,6 +232,33 @@ TEST_F(Pictures, BuiltInPicturesByBareNameAndUnknownNamesReported)
     EXPECT_EQ(probe::changedBox(front.img(), kWhite).size(), QSize(80, 56));
 }
 
+TEST_F(Pictures, BusyPointerWhileABitmapDraws)
+{
+    // A device that notes the pointer around the drawing.
+    struct PointerDevice : FakeDevice {
+        PointerDevice() : FakeDevice(DEVICE_MEMORY, QSize(50, 50)) {}
+        void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
+        void Draw(fw::DrawObject& object) override
+        {
+            calls.push_back("draw");
+            FakeDevice::Draw(object);
+        }
+        std::vector<std::string> calls;
+    };
+    PointerDevice dev;
+    GRAPHICS g(&dev);
+    dev.calls.clear();
+    g.PAINTBMPORIGINAL(0, 0, std::string("BMPSCULPT"));
+    g.PAINTBMPCANVAS(std::string("BMPSCULPT"));
+    // A picture that cannot be had puts the pointer back as well.
+    g.PAINTBMPCANVAS(std::string("BMPNOSUCHPICTURE"));
+    const std::vector<std::string> once = {"draw", "busy", "normal"};
+    std::vector<std::string> expected;
+    for (int i = 0; i < 3; ++i)
+        expected.insert(expected.end(), once.begin(), once.end());
+    EXPECT_EQ(dev.calls, expected);
+}
+
 TEST_F(Pictures, BadPictureFilesDrawNothing)
 {
     // Missing, not a picture, and a header that asks for 40000 x 40000

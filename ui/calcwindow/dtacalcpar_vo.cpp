@@ -6,6 +6,7 @@
 #include "lib/text.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "graphics/windows/gtransgroupbox.h"
+#include "platform/fw/fw_controls.h"
 #include "platform/fw/fw_dc.h"
 
 #include <QCheckBox>
@@ -118,7 +119,7 @@ void DTACALCPAR_VO::build()
             auto* b = new QPushButton(this);
             b->setGeometry(rect);
             if (spec.style == Style::PB && spec.image[0]) {
-                b->setIcon(QPixmap::fromImage(QImage(resourcePath(spec.image))));
+                b->setIcon(QPixmap::fromImage(QImage(fw::resourcePath(spec.image))));
                 b->setIconSize(rect.size() - QSize(6, 6));
             } else {
                 b->setText(caption);
@@ -131,7 +132,7 @@ void DTACALCPAR_VO::build()
         case Kind::FormPushButton: {
             auto* b = new GFORMPUSHBUTTON(this, rect, caption, name);
             if (spec.image[0])
-                b->setBitmap(QImage(resourcePath(spec.image)));
+                b->setBitmap(QImage(fw::resourcePath(spec.image)));
             w = b;
             break;
         }
