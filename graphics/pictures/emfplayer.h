@@ -24,7 +24,8 @@
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip of
-//    several rectangles draws each figure once per rectangle of the region.
+//    several rectangles is the surface's clip region (on a recording
+//    surface, which takes none, each figure is drawn once per rectangle).
 // Records of other types, and records of these types with contents the
 // player does not draw (other raster operations, other bitmap kinds), are
 // passed over and counted in the play report.
