@@ -585,6 +585,7 @@ private:
         Mapping map;
         std::optional<QRegion> clip;
         bool clockwise = false;
+        std::optional<QPoint> brushOrigin;
     };
     std::vector<Saved> saved_;
 };
@@ -1825,7 +1826,8 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SAVEDC:
         if (saved_.size() < 1024)
-            saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_});
+            saved_.push_back(
+                {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_});
         return true;
     case U_EMR_RESTOREDC: {
         U_EMRRESTOREDC r;
@@ -1851,6 +1853,7 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         map_ = s.map;
         clip_ = s.clip;
         clockwise_ = s.clockwise;
+        brushOrigin_ = s.brushOrigin;
         applyClip();
         return true;
     }

@@ -230,6 +230,23 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
          {{50, 10}, {90, 35}, {50, 35}, {45, 68}},
          {{50, 50}, {45, 85}},
          ""},
+        {"lists the reference device refuses: not drawn, counted",
+         [](const Append& append, EMFHANDLES* eht) {
+             extPen(append, eht, U_PS_COSMETIC, 1, U_BS_SOLID, U_RGB(0, 0, 0), 0);
+             // A Bezier run of two points.
+             const U_POINT16 pts[3] = {{10, 50}, {50, 10}, {90, 50}};
+             const uint8_t types[3] = {U_PT_MOVETO, U_PT_BEZIERTO, U_PT_BEZIERTO};
+             append(padded(U_EMRPOLYDRAW16_set(box(10, 10, 90, 50), 3, pts, types)));
+             // A rectangle whose corner index lies beyond the corners.
+             U_TRIVERTEX rect[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 90, 0, 0, 0xFF00, 0}};
+             const uint32_t index[2] = {0, 5};
+             append(U_EMRGRADIENTFILL_set(box(10, 10, 90, 90), 2, 1, U_GRADIENT_FILL_RECT_V, rect,
+                                          index));
+         },
+         {{50, 50, kWhite}, {30, 30, kWhite}},
+         {},
+         {{30, 30}, {50, 12}, {70, 30}},
+         "EMR_POLYDRAW16 x 1, EMR_GRADIENTFILL x 1"},
         {"GRADIENTFILL: a rectangle across and a triangle",
          [](const Append& append, EMFHANDLES*) {
              U_TRIVERTEX rect[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 30, 0, 0, 0xFF00, 0}};
