@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,18 +21,21 @@ namespace {
 
 using namespace foreign_emf;
 
-// A record whose size is not a multiple of four (libUEMF's POLYDRAW16
-// writer leaves it so), padded with zeros as other writers do.
-char* padded(char* rec)
+// A POLYDRAW16 record, written here: libUEMF's writer gives it a size
+// that is not a multiple of four and writes its padding beyond the record
+// it allocated.
+char* polyDraw16(const U_RECTL& bounds, std::vector<U_POINT16> pts, std::vector<uint8_t> types)
 {
-    U_EMR emr;
-    std::memcpy(&emr, rec, sizeof(emr));
-    const uint32_t size = (emr.nSize + 3) / 4 * 4;
-    char* out = static_cast<char*>(std::calloc(size, 1));
-    std::memcpy(out, rec, emr.nSize);
-    std::memcpy(out + 4, &size, 4);
-    std::free(rec);
-    return out;
+    const auto n = static_cast<uint32_t>(pts.size());
+    const uint32_t size = (sizeof(U_EMR) + sizeof(U_RECTL) + 4 + 5 * n + 3) / 4 * 4;
+    char* rec = static_cast<char*>(std::calloc(size, 1));
+    const U_EMR emr{U_EMR_POLYDRAW16, size};
+    std::memcpy(rec, &emr, sizeof(emr));
+    std::memcpy(rec + 8, &bounds, sizeof(bounds));
+    std::memcpy(rec + 24, &n, 4);
+    std::memcpy(rec + 28, pts.data(), 4 * n);
+    std::memcpy(rec + 28 + 4 * n, types.data(), n);
+    return rec;
 }
 
 // An extended pen, selected.
@@ -224,7 +228,8 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
              const uint8_t types[7] = {U_PT_MOVETO,  U_PT_LINETO,   U_PT_LINETO | U_PT_CLOSEFIGURE,
                                        U_PT_MOVETO,  U_PT_BEZIERTO, U_PT_BEZIERTO,
                                        U_PT_BEZIERTO};
-             append(padded(U_EMRPOLYDRAW16_set(box(10, 10, 90, 90), 7, pts, types)));
+             append(polyDraw16(box(10, 10, 90, 90), {std::begin(pts), std::end(pts)},
+                               {std::begin(types), std::end(types)}));
          },
          {},
          {{50, 10}, {90, 35}, {50, 35}, {45, 68}},
@@ -236,7 +241,8 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
              // A Bezier run of two points.
              const U_POINT16 pts[3] = {{10, 50}, {50, 10}, {90, 50}};
              const uint8_t types[3] = {U_PT_MOVETO, U_PT_BEZIERTO, U_PT_BEZIERTO};
-             append(padded(U_EMRPOLYDRAW16_set(box(10, 10, 90, 50), 3, pts, types)));
+             append(polyDraw16(box(10, 10, 90, 50), {std::begin(pts), std::end(pts)},
+                               {std::begin(types), std::end(types)}));
              // A rectangle whose corner index lies beyond the corners.
              U_TRIVERTEX rect[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 90, 0, 0, 0xFF00, 0}};
              const uint32_t index[2] = {0, 5};
