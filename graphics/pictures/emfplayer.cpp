@@ -142,6 +142,15 @@ bool taken(std::uint32_t type)
     case U_EMR_EXTTEXTOUTW:
     case U_EMR_SETTEXTCOLOR:
     case U_EMR_SETTEXTALIGN:
+    case U_EMR_ARCTO:
+    case U_EMR_ANGLEARC:
+    case U_EMR_SETARCDIRECTION:
+    case U_EMR_POLYDRAW:
+    case U_EMR_POLYDRAW16:
+    case U_EMR_GRADIENTFILL:
+    case U_EMR_ALPHABLEND:
+    case U_EMR_FILLRGN:
+    case U_EMR_SETBRUSHORGEX:
     // Nothing to draw: comments, palettes, colour matching and settings
     // the drawing layer has no use for.
     case U_EMR_COMMENT:
@@ -193,7 +202,14 @@ bool drawsPixels(std::uint32_t type)
     case U_EMR_STROKEPATH:
     case U_EMR_STROKEANDFILLPATH:
     case U_EMR_EXTTEXTOUTA:
-    case U_EMR_EXTTEXTOUTW: return true;
+    case U_EMR_EXTTEXTOUTW:
+    case U_EMR_ARCTO:
+    case U_EMR_ANGLEARC:
+    case U_EMR_POLYDRAW:
+    case U_EMR_POLYDRAW16:
+    case U_EMR_GRADIENTFILL:
+    case U_EMR_ALPHABLEND:
+    case U_EMR_FILLRGN: return true;
     default: return false;
     }
 }
@@ -248,6 +264,15 @@ void forEachCellPixel(const QImage& img, Pixel&& pixel)
 {
     for (int k = 0; k < 64; ++k)
         pixel(k, (k % 8) % img.width(), (7 - k / 8) % img.height());
+}
+
+// The 8 x 8 cell of a pattern brush from a picture (see forEachCellPixel).
+std::array<std::uint32_t, 64> cellOf(const QImage& picture)
+{
+    std::array<std::uint32_t, 64> cell{};
+    forEachCellPixel(picture,
+                     [&](int k, int x, int y) { cell[k] = picture.pixel(x, y) & 0x00FFFFFFu; });
+    return cell;
 }
 
 // The mapping state: mapping mode, window and viewport, world transform.
@@ -489,6 +514,9 @@ private:
     QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
                       const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken);
+    // The source rectangle of a picture (cut to it).
+    static QImage sourcePart(const QImage& picture, const U_POINTL& src, const U_POINTL& cSrc,
+                             bool fromBottom);
     void drawPicture(const QImage& picture, QPoint a, QPoint b,
                      std::optional<COLORREF> transparent);
     void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
@@ -496,6 +524,29 @@ private:
     {
         drawPicture(picture, map(dest.x, dest.y),
                     map(double(dest.x) + cDest.x, double(dest.y) + cDest.y), transparent);
+    }
+    // How a raster operation with a source bitmap mixes it in (NOTSRCCOPY:
+    // the inverted source copied); nullopt for the ones not drawn.
+    static std::optional<fw::DC::ImageMix> sourceMix(std::uint32_t rop)
+    {
+        switch (rop) {
+        case kSrcCopy:
+        case U_NOTSRCCOPY: return fw::DC::ImageMix::AlphaOver;
+        case U_SRCAND: return fw::DC::ImageMix::And;
+        case U_SRCPAINT: return fw::DC::ImageMix::Or;
+        case U_SRCINVERT: return fw::DC::ImageMix::Xor;
+        default: return std::nullopt;
+        }
+    }
+    void drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& cDest, std::uint32_t rop,
+                    fw::DC::ImageMix mix)
+    {
+        if (rop == U_NOTSRCCOPY)
+            picture.invertPixels();
+        if (rop == kSrcCopy || rop == U_NOTSRCCOPY)
+            drawPicture(picture, dest, cDest, std::nullopt);
+        else
+            mixPicture(picture, dest, cDest, mix);
     }
     bool stretchDIBits(std::string_view rec);
     bool transparentBlt(std::string_view rec);
@@ -509,6 +560,31 @@ private:
     fw::LogFont fontOnTarget(const fw::LogFont& logical) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
     bool textOut(std::uint32_t type, std::string_view rec);
+
+    // ---- Records other programs write ----------------------------------------
+    bool extCreatePen(std::string_view rec);
+    std::optional<fw::Brush> brushOf(std::uint32_t index) const;
+    fw::Brush atBrushOrigin(const fw::Brush& brush);
+    void arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise);
+    bool angleArc(std::string_view rec);
+    template <class Rec, class P>
+    bool polyDraw(std::uint32_t type, std::string_view rec);
+    bool gradientFill(std::string_view rec);
+    bool alphaBlend(std::string_view rec);
+    bool fillRgn(std::string_view rec);
+    void mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                    fw::DC::ImageMix mix, double opacity = 1.0);
+    QRect visibleArea() const
+    {
+        const QRect all(QPoint(0, 0), dc_.size());
+        return dc_.clipRect() ? all & *dc_.clipRect() : all;
+    }
+    // Draws a picture of device pixels at the device rectangle of its size.
+    void mixDevicePicture(const QRect& device, const QImage& picture, fw::DC::ImageMix mix)
+    {
+        dc_.mixImage(device.left(), dc_.yBase() - device.top(), device.left() + device.width(),
+                     dc_.yBase() - device.top() - device.height(), picture, mix);
+    }
 
     // ---- Paths -----------------------------------------------------------------
     Figure& openFigure();
@@ -558,25 +634,29 @@ private:
     // The file's drawing is in EMF+ records alone (no records of this
     // format stand in for them).
     bool plusOnly_ = false;
+    // Arcs run clockwise (SETARCDIRECTION); the brush origin in target
+    // device pixels once a file sets one.
+    bool clockwise_ = false;
+    std::optional<QPoint> brushOrigin_;
     struct Saved {
         fw::DC::State dc;
         int fillMode;
         Mapping map;
         std::optional<QRegion> clip;
+        bool clockwise = false;
+        std::optional<QPoint> brushOrigin;
     };
     std::vector<Saved> saved_;
 };
 
 void Player::select(std::uint32_t index)
 {
+    if (const auto brush = brushOf(index)) {
+        dc_.selectBrush(atBrushOrigin(*brush));
+        return;
+    }
     if (index & U_STOCK_OBJECT) {
         switch (index) {
-        case U_WHITE_BRUSH: dc_.selectBrush(fw::Brush::solid(fw::RGB(255, 255, 255))); break;
-        case U_LTGRAY_BRUSH: dc_.selectBrush(fw::Brush::solid(fw::RGB(192, 192, 192))); break;
-        case U_GRAY_BRUSH: dc_.selectBrush(fw::Brush::solid(fw::RGB(128, 128, 128))); break;
-        case U_DKGRAY_BRUSH: dc_.selectBrush(fw::Brush::solid(fw::RGB(64, 64, 64))); break;
-        case U_BLACK_BRUSH: dc_.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0))); break;
-        case U_NULL_BRUSH: dc_.selectBrush(fw::Brush::null()); break;
         case U_WHITE_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(255, 255, 255)}); break;
         case U_BLACK_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 0)}); break;
         case U_NULL_PEN: dc_.selectPen({fw::PS_NULL, 1, 0}); break;
@@ -590,18 +670,39 @@ void Player::select(std::uint32_t index)
     const auto it = objects_.find(index);
     if (it == objects_.end())
         return;
-    if (const auto* pen = std::get_if<fw::Pen>(&it->second)) {
+    if (const auto* pen = std::get_if<fw::Pen>(&it->second))
         dc_.selectPen(*pen);
-    } else if (const auto* brush = std::get_if<fw::Brush>(&it->second)) {
-        dc_.selectBrush(*brush);
-    } else if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
+    else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
+        dc_.selectFont(*font);
+}
+
+// A brush object or stock brush (a monochrome brush in the text and
+// background colours in force); nullopt for other objects.
+std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
+{
+    if (index & U_STOCK_OBJECT) {
+        switch (index) {
+        case U_WHITE_BRUSH: return fw::Brush::solid(fw::RGB(255, 255, 255));
+        case U_LTGRAY_BRUSH: return fw::Brush::solid(fw::RGB(192, 192, 192));
+        case U_GRAY_BRUSH: return fw::Brush::solid(fw::RGB(128, 128, 128));
+        case U_DKGRAY_BRUSH: return fw::Brush::solid(fw::RGB(64, 64, 64));
+        case U_BLACK_BRUSH: return fw::Brush::solid(fw::RGB(0, 0, 0));
+        case U_NULL_BRUSH: return fw::Brush::null();
+        default: return std::nullopt;
+        }
+    }
+    const auto it = objects_.find(index);
+    if (it == objects_.end())
+        return std::nullopt;
+    if (const auto* brush = std::get_if<fw::Brush>(&it->second))
+        return *brush;
+    if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
         std::array<std::uint32_t, 64> cell{};
         for (int k = 0; k < 64; ++k)
             cell[k] = rgbOf(mono->background[k] ? dc_.bkColor() : dc_.textColor());
-        dc_.selectBrush(fw::Brush::pattern(cell));
-    } else {
-        dc_.selectFont(std::get<fw::LogFont>(it->second));
+        return fw::Brush::pattern(cell);
     }
+    return std::nullopt;
 }
 
 // A pattern brush from a device-independent bitmap (DIB pattern brush) or
@@ -630,10 +731,7 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         objects_[r.ihBrush] = m;
         return true;
     }
-    std::array<std::uint32_t, 64> cell{};
-    forEachCellPixel(dib.picture,
-                     [&](int k, int x, int y) { cell[k] = dib.picture.pixel(x, y) & 0x00FFFFFFu; });
-    objects_[r.ihBrush] = fw::Brush::pattern(cell);
+    objects_[r.ihBrush] = fw::Brush::pattern(cellOf(dib.picture));
     return true;
 }
 
@@ -773,7 +871,13 @@ QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_
         skip(type);
         return {};
     }
-    const std::int64_t w = dib.picture.width(), h = dib.picture.height();
+    return sourcePart(dib.picture, src, cSrc, fromBottom);
+}
+
+QImage Player::sourcePart(const QImage& picture, const U_POINTL& src, const U_POINTL& cSrc,
+                          bool fromBottom)
+{
+    const std::int64_t w = picture.width(), h = picture.height();
     auto within = [](std::int64_t v, std::int64_t hi) {
         return std::clamp<std::int64_t>(v, 0, hi);
     };
@@ -783,7 +887,7 @@ QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_
     const std::int64_t upper = within(top, h), lower = within(top + cSrc.y, h);
     if (right <= left || lower <= upper)
         return {};
-    return dib.picture.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
+    return picture.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
 }
 
 // The picture's top-left pixel goes to the DC point a, its bottom-right
@@ -804,14 +908,15 @@ bool Player::stretchDIBits(std::string_view rec)
     U_EMRSTRETCHDIBITS r;
     if (!readRecord(rec, r))
         return false;
-    if (r.dwRop != kSrcCopy) {
+    const auto mix = sourceMix(r.dwRop);
+    if (!mix) {
         skip(U_EMR_STRETCHDIBITS);
         return true;
     }
     bool broken = false;
-    const QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc,
-                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
-    drawPicture(picture, r.Dest, r.cDest, std::nullopt);
+    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                                r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
 
@@ -856,18 +961,32 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
         case kWhiteness:
             dc_.fillRect(a.x(), a.y(), b.x(), b.y(), fw::Brush::solid(fw::RGB(255, 255, 255)));
             break;
+        case U_DSTINVERT:
+        case U_PATINVERT: {
+            // The destination turned over, or mixed with a solid brush.
+            const fw::Brush& brush = dc_.brush();
+            if (r.dwRop == U_PATINVERT && brush.kind != fw::Brush::Kind::Solid) {
+                skip(type);
+                break;
+            }
+            QImage one(1, 1, QImage::Format_RGB32);
+            one.fill(r.dwRop == U_DSTINVERT ? QColor(Qt::white) : fw::toQColor(brush.colour));
+            dc_.mixImage(a.x(), a.y(), b.x(), b.y(), one, fw::DC::ImageMix::Xor);
+            break;
+        }
         default: skip(type); break;
         }
         return true;
     }
-    if (r.dwRop != kSrcCopy) {
+    const auto mix = sourceMix(r.dwRop);
+    if (!mix) {
         skip(type);
         return true;
     }
     bool broken = false;
-    const QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
-                                      r.Src, r.cSrc, false, broken);
-    drawPicture(picture, r.Dest, r.cDest, std::nullopt);
+    QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
+                                r.Src, r.cSrc, false, broken);
+    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
 
@@ -1193,6 +1312,493 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
 }
 
 // ---------------------------------------------------------------------------
+// Records other programs write
+
+namespace {
+
+// The point where the ray from the centre of an ellipse through p meets it.
+QPoint onEllipse(QPoint a, QPoint b, QPoint p)
+{
+    const double cx = (a.x() + b.x()) / 2.0, cy = (a.y() + b.y()) / 2.0;
+    const double rx = std::abs(b.x() - a.x()) / 2.0, ry = std::abs(b.y() - a.y()) / 2.0;
+    const double dx = p.x() - cx, dy = p.y() - cy;
+    const double n = rx > 0 && ry > 0 ? std::hypot(dx / rx, dy / ry) : 0.0;
+    if (!(n > 0.0))
+        return {whole(cx + rx), whole(cy)};
+    return {whole(held(cx + dx / n)), whole(held(cy + dy / n))};
+}
+
+} // namespace
+
+// An extended pen: its style entries (a user style: logical units for a
+// geometric pen, pixels for a cosmetic one) and its brush (a hatch or a
+// pattern bitmap filling a geometric pen's stroke).
+bool Player::extCreatePen(std::string_view rec)
+{
+    constexpr std::size_t fixed = offsetof(U_EMREXTCREATEPEN, elp) + U_SIZE_EXTLOGPEN;
+    U_EMREXTCREATEPEN r{};
+    if (rec.size() < fixed)
+        return true;
+    std::memcpy(&r, rec.data(), fixed);
+    if (r.ihPen & U_STOCK_OBJECT)
+        return true;
+    const U_EXTLOGPEN& e = r.elp;
+    const bool geometric = (e.elpPenStyle & U_PS_TYPE_MASK) == U_PS_GEOMETRIC;
+    const int style = static_cast<int>(e.elpPenStyle);
+    fw::Pen pen{e.elpBrushStyle == U_BS_NULL ? fw::PS_NULL : style,
+                mapWidth(std::min<std::uint32_t>(e.elpWidth, 1u << 16)), colourOf(e.elpColor)};
+    if ((style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE) {
+        if (e.elpNumEntries > (rec.size() - fixed) / 4)
+            return false;
+        // At most 16 entries are taken, as the reference device does.
+        if (e.elpNumEntries == 0 || e.elpNumEntries > 16) {
+            skip(U_EMR_EXTCREATEPEN);
+            pen.style = style & ~fw::PS_STYLE_MASK;
+        } else {
+            const double scale = geometric ? lengthScale() : 1.0;
+            for (std::uint32_t i = 0; i < e.elpNumEntries; ++i) {
+                std::uint32_t entry = 0;
+                std::memcpy(&entry, rec.data() + fixed + 4 * i, 4);
+                pen.dashes.push_back(
+                    whole(std::clamp(double(entry) * scale, 0.0, double(1 << 16))));
+            }
+            // An odd count: the second round has on and off swapped.
+            if (pen.dashes.size() % 2 != 0)
+                pen.dashes.insert(pen.dashes.end(), pen.dashes.begin(), pen.dashes.end());
+        }
+    }
+    switch (e.elpBrushStyle) {
+    case U_BS_SOLID:
+    case U_BS_NULL: break;
+    case U_BS_HATCHED:
+        if (e.elpHatch <= U_HS_DIAGCROSS)
+            pen.brush = fw::Brush::hatched(static_cast<int>(e.elpHatch), pen.colour);
+        break;
+    case U_BS_PATTERN:
+    case U_BS_DIBPATTERN:
+    case U_BS_DIBPATTERNPT: {
+        const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+        if (dib.result == DibRead::Result::Broken)
+            return false;
+        // A DIB pattern's colour word names its colour table's kind.
+        const bool paletteIndices =
+            e.elpBrushStyle != U_BS_PATTERN && (e.elpColor.Red | e.elpColor.Green << 8) != 0;
+        if (dib.result != DibRead::Result::Ok || paletteIndices)
+            skip(U_EMR_EXTCREATEPEN);
+        else
+            pen.brush = fw::Brush::pattern(cellOf(dib.picture));
+        break;
+    }
+    default: skip(U_EMR_EXTCREATEPEN); break;
+    }
+    objects_[r.ihPen] = pen;
+    return true;
+}
+
+// A brush moved to the brush origin the file set: a pattern's cell turned
+// round; a hatch keeps its phase (counted when it differs).
+fw::Brush Player::atBrushOrigin(const fw::Brush& brush)
+{
+    if (!brushOrigin_)
+        return brush;
+    const int ox = brushOrigin_->x() & 7, oy = brushOrigin_->y() & 7;
+    if (ox == 0 && oy == 0)
+        return brush;
+    if (brush.kind == fw::Brush::Kind::Hatch)
+        skip(U_EMR_SETBRUSHORGEX);
+    if (brush.kind != fw::Brush::Kind::Pattern)
+        return brush;
+    // Entry k lies at column k % 8, row 7 - k / 8 counted from the top.
+    std::array<std::uint32_t, 64> cell{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell[(7 - y) * 8 + x] = brush.cell[(7 - ((y - oy) & 7)) * 8 + ((x - ox) & 7)];
+    return fw::Brush::pattern(cell);
+}
+
+// A line from the current position to the start of an arc (corners a and
+// b, radials through start and end, counter-clockwise as seen unless
+// clockwise), the arc, the position moved to its end.
+void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
+{
+    const QPoint from = onEllipse(a, b, start), to = onEllipse(a, b, end);
+    if (pathOpen_) {
+        // The arc cut into short lines.
+        pathLine(from);
+        const double cx = (a.x() + b.x()) / 2.0, cy = (a.y() + b.y()) / 2.0;
+        const double rx = std::abs(b.x() - a.x()) / 2.0, ry = std::abs(b.y() - a.y()) / 2.0;
+        if (!(rx > 0) || !(ry > 0)) {
+            pathLine(to);
+            dc_.moveTo(to.x(), to.y());
+            return;
+        }
+        const auto angle = [&](QPoint p) {
+            return std::atan2((p.y() - cy) / ry, (p.x() - cx) / rx);
+        };
+        // Logical y runs up: counter-clockwise as seen is a growing angle.
+        const double a1 = angle(from), a2 = angle(to);
+        double sweep = clockwise ? a1 - a2 : a2 - a1;
+        sweep = std::fmod(sweep, 2 * std::numbers::pi);
+        if (sweep <= 0)
+            sweep += 2 * std::numbers::pi;
+        constexpr int kSteps = 64;
+        for (int i = 1; i <= kSteps; ++i) {
+            const double t = a1 + (clockwise ? -sweep : sweep) * i / kSteps;
+            pathLine({whole(held(cx + rx * std::cos(t))), whole(held(cy + ry * std::sin(t)))});
+        }
+        dc_.moveTo(to.x(), to.y());
+        return;
+    }
+    dc_.lineTo(from.x(), from.y());
+    if (clockwise)
+        dc_.arc(a.x(), a.y(), b.x(), b.y(), end.x(), end.y(), start.x(), start.y());
+    else
+        dc_.arc(a.x(), a.y(), b.x(), b.y(), start.x(), start.y(), end.x(), end.y());
+    dc_.moveTo(to.x(), to.y());
+}
+
+// A circular arc by its centre, radius, start and sweep angles (degrees,
+// counter-clockwise as seen for a positive sweep), from the current
+// position; the direction set for arcs does not apply.
+bool Player::angleArc(std::string_view rec)
+{
+    U_EMRANGLEARC r;
+    if (!readRecord(rec, r))
+        return false;
+    const double start = r.eStartAngle, sweep = r.eSweepAngle;
+    if (!std::isfinite(start) || !std::isfinite(sweep)) {
+        skip(U_EMR_ANGLEARC);
+        return true;
+    }
+    const double radius = std::min<double>(r.nRadius, 1 << 29);
+    const double cx = r.ptlCenter.x, cy = r.ptlCenter.y;
+    // Logical y runs down the page as on the reference device.
+    const auto at = [&](double degrees, double length) {
+        const double t = degrees * std::numbers::pi / 180.0;
+        return map(cx + length * std::cos(t), cy - length * std::sin(t));
+    };
+    const QPoint from = at(start, radius), to = at(start + sweep, radius);
+    if (sweep == 0.0 || radius == 0.0) {
+        if (pathOpen_)
+            pathLine(from);
+        else
+            dc_.lineTo(from.x(), from.y());
+        dc_.moveTo(to.x(), to.y());
+        return true;
+    }
+    const U_RECTL square = rectl_set(pointl_set(int(held(cx - radius)), int(held(cy - radius))),
+                                     pointl_set(int(held(cx + radius)), int(held(cy + radius))));
+    QPoint a, b;
+    box(square, a, b);
+    if (std::abs(sweep) >= 360.0) {
+        // A whole circle: start and end radial alike.
+        arcTo(a, b, from, from, sweep < 0);
+    } else {
+        // Radials far out, so that a short sweep keeps its ends apart.
+        const double far = std::max(radius, 1.0) * 1024.0;
+        arcTo(a, b, at(start, far), at(start + sweep, far), sweep < 0);
+    }
+    dc_.moveTo(to.x(), to.y());
+    return true;
+}
+
+// Lines and Bezier runs by point types (move, line, Bezier, each may close
+// its figure), from the current position. A list the reference device
+// would refuse (an unknown type, a Bezier run not of three points) is not
+// drawn and is counted.
+template <class Rec, class P>
+bool Player::polyDraw(std::uint32_t type, std::string_view rec)
+{
+    Rec r;
+    if (!readRecord(rec, r))
+        return false;
+    const std::uint32_t n = pointCount(r);
+    const std::size_t at = offsetof(Rec, rclBounds) + sizeof(U_RECTL) + sizeof(std::uint32_t);
+    if (rec.size() < at || n > (rec.size() - at) / (sizeof(P) + 1))
+        return false;
+    if (n == 0)
+        return true;
+    std::vector<P> pts(n);
+    std::memcpy(pts.data(), rec.data() + at, n * sizeof(P));
+    const auto* types = reinterpret_cast<const std::uint8_t*>(rec.data() + at + n * sizeof(P));
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const std::uint8_t t = types[i] & ~U_PT_CLOSEFIGURE;
+        const bool bezierRun = t == U_PT_BEZIERTO && i + 2 < n &&
+                               (types[i + 1] & ~U_PT_CLOSEFIGURE) == U_PT_BEZIERTO &&
+                               (types[i + 2] & ~U_PT_CLOSEFIGURE) == U_PT_BEZIERTO;
+        if (t == U_PT_BEZIERTO && !bezierRun) {
+            skip(type);
+            return true;
+        }
+        if (t != U_PT_MOVETO && t != U_PT_LINETO && t != U_PT_BEZIERTO) {
+            skip(type);
+            return true;
+        }
+        if (bezierRun)
+            i += 2;
+    }
+    const std::vector<QPoint> mapped = points(pts.data(), n);
+    QPoint figureStart = dc_.position();
+    const auto close = [&] {
+        if (pathOpen_) {
+            pathRecord(U_EMR_CLOSEFIGURE);
+            return;
+        }
+        dc_.lineTo(figureStart.x(), figureStart.y());
+    };
+    std::uint32_t i = 0;
+    while (i < n) {
+        const std::uint8_t t = types[i] & ~U_PT_CLOSEFIGURE;
+        if (t == U_PT_MOVETO) {
+            figureStart = mapped[i];
+            if (pathOpen_)
+                figureEnded_ = true;
+            dc_.moveTo(mapped[i].x(), mapped[i].y());
+            if (types[i] & U_PT_CLOSEFIGURE)
+                close();
+            ++i;
+            continue;
+        }
+        // A run of one kind up to a point that closes its figure.
+        std::vector<QPoint> run{dc_.position()};
+        bool closes = false;
+        while (i < n && (types[i] & ~U_PT_CLOSEFIGURE) == t && !closes) {
+            const std::uint32_t step = t == U_PT_BEZIERTO ? 3 : 1;
+            for (std::uint32_t k = 0; k < step; ++k) {
+                run.push_back(mapped[i + k]);
+                closes = closes || (types[i + k] & U_PT_CLOSEFIGURE);
+            }
+            i += step;
+        }
+        if (pathOpen_) {
+            for (std::size_t k = 1; k < run.size(); ++k)
+                t == U_PT_BEZIERTO ? pathCurve(run[k]) : pathLine(run[k]);
+        } else if (t == U_PT_BEZIERTO) {
+            dc_.polyBezier(run, false);
+        } else {
+            dc_.polyline(run);
+        }
+        dc_.moveTo(run.back().x(), run.back().y());
+        if (closes)
+            close();
+    }
+    return true;
+}
+
+// Rectangles shaded from one corner's colour to the other's, across or
+// down, or triangles shaded between their corners' colours.
+bool Player::gradientFill(std::string_view rec)
+{
+    U_EMRGRADIENTFILL r;
+    if (!readRecord(rec, r))
+        return false;
+    const bool triangles = r.ulMode == U_GRADIENT_FILL_TRIANGLE;
+    const std::uint64_t objectSize = triangles ? 12 : 8;
+    const std::uint64_t need =
+        std::uint64_t{r.nTriVert} * sizeof(U_TRIVERTEX) + std::uint64_t{r.nGradObj} * objectSize;
+    if (need > rec.size() - sizeof(r))
+        return false;
+    if (r.ulMode > U_GRADIENT_FILL_TRIANGLE) {
+        skip(U_EMR_GRADIENTFILL);
+        return true;
+    }
+    if (pathOpen_ || r.nTriVert == 0)
+        return true;
+    std::vector<U_TRIVERTEX> v(r.nTriVert);
+    std::memcpy(v.data(), rec.data() + sizeof(r), v.size() * sizeof(U_TRIVERTEX));
+    const char* objects = rec.data() + sizeof(r) + v.size() * sizeof(U_TRIVERTEX);
+    // Device point and colour (0..255 per part) of a corner.
+    const auto device = [&](const U_TRIVERTEX& t) {
+        const QPoint p = map(t.x, t.y);
+        return dc_.toDevice(p.x(), p.y());
+    };
+    const auto colour = [](const U_TRIVERTEX& t) {
+        return std::array<double, 3>{t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
+    };
+    const QRect visible = visibleArea();
+    bool refused = false;
+    for (std::uint32_t o = 0; o < r.nGradObj; ++o) {
+        std::uint32_t idx[3] = {};
+        std::memcpy(idx, objects + o * objectSize, objectSize);
+        if (idx[0] >= v.size() || idx[1] >= v.size() || (triangles && idx[2] >= v.size())) {
+            refused = true;
+            continue;
+        }
+        if (!triangles) {
+            const U_TRIVERTEX &t0 = v[idx[0]], &t1 = v[idx[1]];
+            const QPoint a = map(t0.x, t0.y), b = map(t1.x, t1.y);
+            const QRect area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y()) & visible;
+            if (area.isEmpty())
+                continue;
+            const QPoint d0 = device(t0), d1 = device(t1);
+            const auto c0 = colour(t0), c1 = colour(t1);
+            const bool across = r.ulMode == U_GRADIENT_FILL_RECT_H;
+            const double from = across ? d0.x() : d0.y(), span = (across ? d1.x() : d1.y()) - from;
+            QImage part(area.size(), QImage::Format_RGB32);
+            for (int y = 0; y < area.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+                for (int x = 0; x < area.width(); ++x) {
+                    const double at = across ? area.left() + x : area.top() + y;
+                    const double t = span == 0 ? 0.0 : std::clamp((at - from) / span, 0.0, 1.0);
+                    line[x] =
+                        qRgb(int(c0[0] + (c1[0] - c0[0]) * t), int(c0[1] + (c1[1] - c0[1]) * t),
+                             int(c0[2] + (c1[2] - c0[2]) * t));
+                }
+            }
+            mixDevicePicture(area, part, fw::DC::ImageMix::AlphaOver);
+            continue;
+        }
+        const QPoint p[3] = {device(v[idx[0]]), device(v[idx[1]]), device(v[idx[2]])};
+        const std::array<double, 3> c[3] = {colour(v[idx[0]]), colour(v[idx[1]]),
+                                            colour(v[idx[2]])};
+        const QRect area =
+            QRect(p[0], p[0]).united(QRect(p[1], p[1])).united(QRect(p[2], p[2])) & visible;
+        const auto edge = [](QPointF a, QPointF b, QPointF q) {
+            return (b.x() - a.x()) * (q.y() - a.y()) - (b.y() - a.y()) * (q.x() - a.x());
+        };
+        const double whole2 = edge(p[0], p[1], p[2]);
+        if (area.isEmpty() || whole2 == 0.0)
+            continue;
+        QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
+        part.fill(Qt::transparent);
+        for (int y = 0; y < area.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < area.width(); ++x) {
+                const QPointF q(area.left() + x, area.top() + y);
+                const double w0 = edge(p[1], p[2], q) / whole2, w1 = edge(p[2], p[0], q) / whole2,
+                             w2 = edge(p[0], p[1], q) / whole2;
+                if (w0 < 0 || w1 < 0 || w2 < 0)
+                    continue;
+                const auto mix = [&](int k) {
+                    return std::clamp(int(w0 * c[0][k] + w1 * c[1][k] + w2 * c[2][k]), 0, 255);
+                };
+                line[x] = qRgb(mix(0), mix(1), mix(2));
+            }
+        }
+        mixDevicePicture(area, part, fw::DC::ImageMix::AlphaOver);
+    }
+    if (refused)
+        skip(U_EMR_GRADIENTFILL);
+    return true;
+}
+
+// A bitmap stretched into a rectangle and composed over what is there by a
+// constant opacity and, for 32-bit bitmaps that say so, by the alpha of
+// each pixel (its colours premultiplied).
+bool Player::alphaBlend(std::string_view rec)
+{
+    U_EMRALPHABLEND r;
+    if (!readRecord(rec, r))
+        return false;
+    if (pathOpen_)
+        return true;
+    if (r.Blend.Operation != 0 || r.cbBmiSrc == 0) {
+        skip(U_EMR_ALPHABLEND);
+        return true;
+    }
+    const DibRead dib = readDib(rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
+    if (dib.result == DibRead::Result::Broken)
+        return false;
+    if (dib.result != DibRead::Result::Ok) {
+        skip(U_EMR_ALPHABLEND);
+        return true;
+    }
+    QImage picture = dib.picture;
+    if (r.Blend.Op & U_AC_SRC_ALPHA) {
+        // The alpha bytes the reader leaves out: 32-bit rows without
+        // compression only.
+        U_BITMAPINFOHEADER h;
+        if (r.cbBmiSrc < sizeof(h) || r.offBmiSrc > rec.size() - sizeof(h))
+            return false;
+        std::memcpy(&h, rec.data() + r.offBmiSrc, sizeof(h));
+        const std::int64_t w = picture.width(), rows = picture.height();
+        if (h.biBitCount != 32 || h.biCompression != U_BI_RGB || w <= 0) {
+            skip(U_EMR_ALPHABLEND);
+            return true;
+        }
+        if (r.offBitsSrc > rec.size() || std::int64_t((rec.size() - r.offBitsSrc) / 4) / w < rows)
+            return false;
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto* bits = reinterpret_cast<const unsigned char*>(rec.data() + r.offBitsSrc);
+        for (std::int64_t y = 0; y < rows; ++y) {
+            const std::int64_t fileRow = h.biHeight > 0 ? rows - 1 - y : y;
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(int(y)));
+            for (std::int64_t x = 0; x < w; ++x) {
+                const unsigned char* px = bits + (fileRow * w + x) * 4;
+                const int alpha = px[3];
+                line[x] = qRgba(std::min<int>(px[2], alpha), std::min<int>(px[1], alpha),
+                                std::min<int>(px[0], alpha), alpha);
+            }
+        }
+    }
+    mixPicture(sourcePart(picture, r.Src, r.cSrc, false), r.Dest, r.cDest,
+               fw::DC::ImageMix::AlphaOver, r.Blend.Global / 255.0);
+    return true;
+}
+
+// A region (rectangles in logical units) filled with a brush object.
+bool Player::fillRgn(std::string_view rec)
+{
+    constexpr std::size_t at = offsetof(U_EMRFILLRGN, RgnData);
+    U_EMRFILLRGN r;
+    U_RGNDATAHEADER rdh;
+    if (rec.size() < at + sizeof(rdh))
+        return false;
+    std::memcpy(&r, rec.data(), at);
+    std::memcpy(&rdh, rec.data() + at, sizeof(rdh));
+    const std::size_t rectsAt = at + sizeof(rdh);
+    if (rdh.nCount > (rec.size() - rectsAt) / sizeof(U_RECTL))
+        return false;
+    if (pathOpen_)
+        return true;
+    const auto brush = brushOf(r.ihBrush);
+    if (!brush) {
+        skip(U_EMR_FILLRGN);
+        return true;
+    }
+    const fw::Brush fill = atBrushOrigin(*brush);
+    QRegion area;
+    constexpr std::uint32_t kMostRectangles = 4096;
+    if (rdh.nCount > kMostRectangles) {
+        // A region of very many rectangles: its bounding box.
+        QPoint a, b;
+        box(rdh.rclBounds, a, b);
+        area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    } else {
+        std::vector<QRect> rects;
+        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
+            U_RECTL rc;
+            std::memcpy(&rc, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(rc));
+            QPoint a, b;
+            box(rc, a, b);
+            const QRect d = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+            if (!d.isEmpty())
+                rects.push_back(d);
+        }
+        area.setRects(rects.data(), static_cast<int>(rects.size()));
+    }
+    // Each rectangle of the region once (within the surface).
+    for (const QRect& d : area& QRegion(QRect(QPoint(0, 0), dc_.size())))
+        dc_.fillRect(d.left(), dc_.yBase() - d.top(), d.left() + d.width(),
+                     dc_.yBase() - d.top() - d.height(), fill);
+    return true;
+}
+
+// A picture mixed into the destination rectangle (mirrored as in
+// drawPicture).
+void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                        fw::DC::ImageMix mix, double opacity)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    const QPoint a = map(dest.x, dest.y),
+                 b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
+    dc_.mixImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                 std::max(a.y(), b.y()), picture.mirrored(a.x() > b.x(), a.y() < b.y()), mix,
+                 opacity);
+}
+
+// ---------------------------------------------------------------------------
 // Paths
 
 Figure& Player::openFigure()
@@ -1353,6 +1959,10 @@ void Player::applyClip()
         dc_.selectClipRect(QRect(0, 0, 0, 0));
         return;
     }
+    // A region of several rectangles: cut against once where the surface
+    // takes a region, else each figure drawn once per rectangle.
+    if (r.rectCount() > 1 && dc_.selectClipRegion(r))
+        return;
     dc_.selectClipRect(r.boundingRect());
     if (r.rectCount() > 1)
         pieces_.assign(r.begin(), r.end());
@@ -1496,7 +2106,8 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SAVEDC:
         if (saved_.size() < 1024)
-            saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_});
+            saved_.push_back(
+                {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_});
         return true;
     case U_EMR_RESTOREDC: {
         U_EMRRESTOREDC r;
@@ -1521,6 +2132,8 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         dc_.setPolyFillMode(s.fillMode);
         map_ = s.map;
         clip_ = s.clip;
+        clockwise_ = s.clockwise;
+        brushOrigin_ = s.brushOrigin;
         applyClip();
         return true;
     }
@@ -1584,9 +2197,12 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
             return true;
         }
         box(r.rclBox, a, b);
-        const QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
+        QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
         // Counter-clockwise as seen from the start radial to the end one:
-        // the mapping keeps what is seen, so the ends stay as they are.
+        // the mapping keeps what is seen, so the ends stay as they are
+        // (clockwise: the same arc counter-clockwise from the end).
+        if (clockwise_)
+            std::swap(s, e);
         if (type == U_EMR_ARC)
             dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
         else if (type == U_EMR_CHORD)
@@ -1664,23 +2280,7 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
                                         mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
         return true;
     }
-    case U_EMR_EXTCREATEPEN: {
-        // The pen's fixed part (style with its cap and join bits, width,
-        // brush style, colour); style entries and pattern bitmaps are
-        // passed over.
-        struct {
-            U_EMR emr;
-            std::uint32_t ihPen, offBmi, cbBmi, offBits, cbBits;
-            std::uint32_t style, width, brushStyle;
-            U_COLORREF colour;
-        } r;
-        if (!readRecord(rec, r) || (r.ihPen & U_STOCK_OBJECT))
-            return true;
-        const int style = r.brushStyle == U_BS_NULL ? fw::PS_NULL : static_cast<int>(r.style);
-        objects_[r.ihPen] = fw::Pen{style, mapWidth(std::min<std::uint32_t>(r.width, 1u << 16)),
-                                    colourOf(r.colour)};
-        return true;
-    }
+    case U_EMR_EXTCREATEPEN: return extCreatePen(rec);
     case U_EMR_CREATEBRUSHINDIRECT: {
         U_EMRCREATEBRUSHINDIRECT r;
         if (!readRecord(rec, r) || (r.ihBrush & U_STOCK_OBJECT))
@@ -1725,6 +2325,33 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_COMMENT: return comment(rec);
     case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_SETARCDIRECTION: {
+        U_EMRSETARCDIRECTION r;
+        if (readRecord(rec, r) &&
+            (r.iArcDirection == U_AD_CLOCKWISE || r.iArcDirection == U_AD_COUNTERCLOCKWISE))
+            clockwise_ = r.iArcDirection == U_AD_CLOCKWISE;
+        return true;
+    }
+    case U_EMR_ARCTO: {
+        U_EMRARCTO r;
+        if (!readRecord(rec, r))
+            return false;
+        box(r.rclBox, a, b);
+        arcTo(a, b, map(r.ptlStart.x, r.ptlStart.y), map(r.ptlEnd.x, r.ptlEnd.y), clockwise_);
+        return true;
+    }
+    case U_EMR_ANGLEARC: return angleArc(rec);
+    case U_EMR_POLYDRAW: return polyDraw<U_EMRPOLYDRAW, U_POINTL>(type, rec);
+    case U_EMR_POLYDRAW16: return polyDraw<U_EMRPOLYDRAW16, U_POINT16>(type, rec);
+    case U_EMR_GRADIENTFILL: return gradientFill(rec);
+    case U_EMR_ALPHABLEND: return alphaBlend(rec);
+    case U_EMR_FILLRGN: return fillRgn(rec);
+    case U_EMR_SETBRUSHORGEX: {
+        U_EMRSETBRUSHORGEX r;
+        if (readRecord(rec, r))
+            brushOrigin_ = QPoint(whole(column(r.ptlOrigin.x)), whole(row(r.ptlOrigin.y)));
+        return true;
+    }
     case U_EMR_EXTTEXTOUTA:
     case U_EMR_EXTTEXTOUTW: return textOut(type, rec);
     case U_EMR_SETTEXTCOLOR: {

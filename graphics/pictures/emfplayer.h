@@ -2,9 +2,10 @@
 //
 // The player reads the file's records with libUEMF's record layouts and
 // draws them through the device context's pixel rules:
-//  - objects: pens (plain and geometric), brushes (solid, hatched, null,
-//    pattern brushes from a bitmap, monochrome brushes in the text and
-//    background colours), fonts, the stock objects;
+//  - objects: pens (plain and geometric; user dash styles, every other
+//    pixel, strokes filled with a hatch or a pattern), brushes (solid,
+//    hatched, null, pattern brushes from a bitmap, monochrome brushes in the
+//    text and background colours), fonts, the stock objects;
 //  - settings: background, text colour and alignment, mix mode, polygon
 //    fill mode; SAVEDC / RESTOREDC keep and put back all of them with the
 //    mapping and the clip;
@@ -14,12 +15,17 @@
 //    rectangles and ellipses turned by it become polygons);
 //  - figures: move/line, polylines, polygons and poly-polygons (16- and
 //    32-bit points), rectangles, rounded rectangles, ellipses, arcs, chords,
-//    pies, single pixels, Bezier curves, and paths of several figures of
-//    lines and Bezier curves (filled, stroked, both, or made the clip);
+//    pies, single pixels, Bezier curves, arcs from the current position
+//    (ARCTO, ANGLEARC) in the direction set, point-typed figures (POLYDRAW),
+//    regions filled with a brush at the brush origin, gradient rectangles
+//    and triangles, and paths of several figures of lines and Bezier
+//    curves (filled, stroked, both, or made the clip);
 //  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
 //    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
-//    32-bit device-independent bitmaps (dibreader.h); BITBLT without a
-//    bitmap fills with the brush, black or white;
+//    32-bit device-independent bitmaps (dibreader.h), copied, inverted or
+//    combined with the surface (SRCAND, SRCPAINT, SRCINVERT), and ALPHABLEND;
+//    BITBLT without a bitmap fills with the brush, black or white, or turns
+//    the surface over (DSTINVERT, PATINVERT with a solid brush);
 //  - text: EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit, Latin-1) with
 //    their opaque and clipping rectangles and character advances, at the
 //    current position when the alignment asks for it (which then moves on);
@@ -28,7 +34,8 @@
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip of
-//    several rectangles draws each figure once per rectangle of the region.
+//    several rectangles is the surface's clip region (on a recording
+//    surface, which takes none, each figure is drawn once per rectangle).
 // Records of other types, and records of these types with contents the
 // player does not draw (other raster operations, other bitmap kinds), are
 // passed over and counted in the play report; so are the parts of a record

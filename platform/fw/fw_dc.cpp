@@ -209,8 +209,22 @@ DC::State DC::state() const
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
     clip_ = deviceRect;
+    region_.reset();
     if (recorder_)
         recorder_->clip(*this, deviceRect);
+}
+
+bool DC::selectClipRegion(const QRegion& deviceRegion)
+{
+    if (recorder_)
+        return false;
+    if (deviceRegion.rectCount() <= 1) {
+        selectClipRect(deviceRegion.boundingRect());
+        return true;
+    }
+    clip_ = deviceRegion.boundingRect();
+    region_ = deviceRegion;
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -306,12 +320,30 @@ std::span<const int> dashesOf(int style, bool geometric)
     }
 }
 
-// The same pattern as Qt takes it.
-QList<qreal> qtDashPattern(int style, bool geometric)
+// The dash pattern a pen draws with, as dashesOf: a user style's own
+// dashes (device pixels), every other pixel for PS_ALTERNATE.
+std::span<const int> penDashes(const Pen& pen)
+{
+    static constexpr int kAlternate[] = {1, 1};
+    switch (pen.style & PS_STYLE_MASK) {
+    case PS_USERSTYLE: return pen.dashes;
+    case PS_ALTERNATE: return kAlternate;
+    default: return dashesOf(pen.style, (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC);
+    }
+}
+
+// The same pattern as Qt takes it, in units of the pen's width (width: the
+// width Qt draws with).
+QList<qreal> qtDashPattern(const Pen& pen, int width)
 {
     QList<qreal> pattern;
-    for (int d : dashesOf(style, geometric))
-        pattern.push_back(d);
+    long long period = 0;
+    for (int d : penDashes(pen)) {
+        period += d;
+        pattern.push_back((pen.style & PS_STYLE_MASK) == PS_USERSTYLE ? double(d) / width : d);
+    }
+    if (period <= 0 || pattern.size() % 2 != 0)
+        pattern.clear();
     return pattern;
 }
 
@@ -434,9 +466,15 @@ struct DC::Impl {
     // Pen widths are held to 2^16 pixels, far beyond any surface, so that
     // the areas formed around a figure cannot overflow.
     static int widthOf(const Pen& pen) { return std::clamp(pen.width, 1, 1 << 16); }
+    // A pen whose stroke is filled with a hatch or a pattern.
+    static bool isTextured(const Pen& pen)
+    {
+        return isGeometric(pen) &&
+               (pen.brush.kind == Brush::Kind::Hatch || pen.brush.kind == Brush::Kind::Pattern);
+    }
     // One-pixel pens are drawn pixel by pixel, with the dash pattern counted
     // in pixels; a cosmetic pen wider than one pixel draws solid.
-    static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1; }
+    static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1 && !isTextured(pen); }
 
     // The QPen of a wide or geometric pen.
     static QPen qpen(const Pen& pen)
@@ -456,11 +494,34 @@ struct DC::Impl {
             case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
             default: q.setJoinStyle(Qt::RoundJoin); break;
             }
-            if (const auto pattern = qtDashPattern(pen.style, true); !pattern.isEmpty())
+            if (const auto pattern = qtDashPattern(pen, widthOf(pen)); !pattern.isEmpty())
                 q.setDashPattern(pattern);
+            if (isTextured(pen))
+                q.setBrush(qbrush(pen.brush));
         } else {
             q.setCapStyle(Qt::SquareCap);
             q.setJoinStyle(Qt::MiterJoin);
+        }
+        return q;
+    }
+
+    // The QPen of the context's pen: a hatched pen's gaps take the
+    // background colour in opaque background mode, as a hatch brush's do
+    // (Qt leaves the gaps of a pen's hatch open).
+    static QPen qpenOn(const DC& dc)
+    {
+        QPen q = qpen(dc.pen_);
+        if (isTextured(dc.pen_) && dc.pen_.brush.kind == Brush::Kind::Hatch &&
+            dc.bkMode_ == BKMODE_OPAQUE && validHatch(dc.pen_.brush.hatch)) {
+            QImage cell(8, 8, QImage::Format_RGB32);
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                    cell.setPixel(x, y,
+                                  toQColor(hatchBit(dc.pen_.brush.hatch, x, y)
+                                               ? dc.pen_.brush.colour
+                                               : dc.bkColor_)
+                                      .rgb());
+            q.setBrush(QBrush(cell));
         }
         return q;
     }
@@ -504,13 +565,13 @@ struct DC::Impl {
     static bool writesPixelsDirectly(const DC& dc)
     {
         return copiesIntoOwnImage(dc) && !isNull(dc.pen_) && isOnePixel(dc.pen_) &&
-               dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty();
+               penDashes(dc.pen_).empty();
     }
 
     // The context paints on its own 32-bit image in copy mode.
     static bool copiesIntoOwnImage(const DC& dc)
     {
-        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN &&
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !dc.region_ &&
                (dc.image_->format() == QImage::Format_RGB32 ||
                 dc.image_->format() == QImage::Format_ARGB32);
     }
@@ -591,7 +652,7 @@ struct DC::Impl {
 
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
     {
-        const auto dashes = dashesOf(dc.pen_.style, isGeometric(dc.pen_));
+        const auto dashes = penDashes(dc.pen_);
         int period = 0;
         for (int d : dashes)
             period += d;
@@ -636,7 +697,7 @@ struct DC::Impl {
     {
         if (isNull(dc.pen_) || pts.size() < 2)
             return;
-        if (isOnePixel(dc.pen_) && dashesOf(dc.pen_.style, isGeometric(dc.pen_)).empty()) {
+        if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty()) {
             // A solid line: the pixels of all segments, in the same order,
             // in one call.
             QPolygon pixels;
@@ -670,7 +731,7 @@ struct DC::Impl {
             path.lineTo(QPointF(pts[i]) + QPointF(0.5, 0.5));
         if (closed)
             path.closeSubpath();
-        QPen q = qpen(dc.pen_);
+        QPen q = qpenOn(dc);
         if (!isGeometric(dc.pen_))
             q.setStyle(Qt::SolidLine);
         p.setPen(q);
@@ -708,7 +769,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             lp.setRenderHint(QPainter::Antialiasing, false);
             // Device coordinates, so that the brush keeps its phase at device (0, 0).
             lp.translate(-area.topLeft());
-            lp.setClipRect(area);
+            if (region_)
+                lp.setClipRegion(*region_ & area);
+            else
+                lp.setClipRect(area);
             Impl::setupBackground(*this, lp);
             draw(lp);
         }
@@ -737,7 +801,9 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::TextAntialiasing, true);
-    if (clip_)
+    if (region_)
+        p->setClipRegion(*region_, Qt::ReplaceClip);
+    else if (clip_)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);
@@ -840,7 +906,7 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
         if (inner.isValid())
             p.fillRect(inner, brush);
-        QPen q = Impl::qpen(pen_);
+        QPen q = Impl::qpenOn(*this);
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
         q.setJoinStyle(Qt::MiterJoin);
@@ -875,11 +941,11 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        QPen q = Impl::qpen(pen_);
+        QPen q = Impl::qpenOn(*this);
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1)
             q.setStyle(Qt::SolidLine);
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
-            if (const auto pattern = qtDashPattern(pen_.style, false); !pattern.isEmpty())
+            if (const auto pattern = qtDashPattern(pen_, 1); !pattern.isEmpty())
                 q.setDashPattern(pattern);
         }
         p.setPen(q);
@@ -1125,6 +1191,50 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
     });
 }
 
+void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
+                  double opacity)
+{
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || picture.isNull())
+        return;
+    if (recorder_) {
+        recorder_->stretchImage(*this, x1, y1, x2, y2,
+                                picture.convertToFormat(QImage::Format_RGB32), std::nullopt);
+        return;
+    }
+    QRect visible = r & QRect(QPoint(0, 0), size_);
+    if (clip_)
+        visible &= *clip_;
+    if (visible.isEmpty())
+        return;
+    // Only the part on the surface is scaled, as in stretchImage().
+    const bool alpha = mix == ImageMix::AlphaOver;
+    const QImage source =
+        picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    QImage part(visible.size(), source.format());
+    const long long sw = source.width(), sh = source.height();
+    for (int y = 0; y < visible.height(); ++y) {
+        const long long dy = visible.top() + y - r.top();
+        const auto* src = reinterpret_cast<const QRgb*>(
+            source.constScanLine(static_cast<int>(dy * sh / r.height())));
+        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x)
+            dst[x] = src[(visible.left() + x - r.left()) * sw / r.width()];
+    }
+    paintOn(visible, false, [&](QPainter& p) {
+        switch (mix) {
+        case ImageMix::AlphaOver:
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+            break;
+        case ImageMix::And: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+        case ImageMix::Or: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+        case ImageMix::Xor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        }
+        p.drawImage(visible.topLeft(), part);
+    });
+}
+
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 {
     if (recorder_) {
@@ -1144,7 +1254,7 @@ void DC::setPixelV(int x, int y, COLORREF c)
         return;
     }
     const QPoint d = toDevice(x, y);
-    if (clip_ && !clip_->contains(d))
+    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
         return;
     if (image_) {
         if (image_->rect().contains(d))
@@ -1160,7 +1270,7 @@ COLORREF DC::getPixel(int x, int y) const
     const QPoint d = toDevice(x, y);
     if (!image_ || !image_->rect().contains(d))
         return CLR_INVALID;
-    if (clip_ && !clip_->contains(d))
+    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
         return CLR_INVALID;
     return fromQRgb(image_->pixel(d));
 }

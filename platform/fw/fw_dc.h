@@ -41,6 +41,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
 
 #include <array>
@@ -49,6 +50,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 class QPainter;
 class QPainterPath;
@@ -90,6 +92,8 @@ enum : int {
     PS_DASHDOTDOT = 4,
     PS_NULL = 5,
     PS_INSIDEFRAME = 6,
+    PS_USERSTYLE = 7,
+    PS_ALTERNATE = 8,
     PS_STYLE_MASK = 0xF,
     PS_ENDCAP_ROUND = 0x000,
     PS_ENDCAP_SQUARE = 0x100,
@@ -150,15 +154,6 @@ enum : int {
     TA_BASELINE = 24,
 };
 
-// A pen. style carries the dash style and, for geometric pens, PS_GEOMETRIC
-// with the end-cap and join bits. width in device pixels.
-struct Pen {
-    int style = PS_SOLID;
-    int width = 1;
-    COLORREF colour = 0;
-    bool operator==(const Pen&) const = default;
-};
-
 // A brush.
 struct Brush {
     enum class Kind { Null, Solid, Hatch, Pattern };
@@ -193,6 +188,20 @@ struct Brush {
         return b;
     }
     bool operator==(const Brush&) const = default;
+};
+
+// A pen. style carries the dash style and, for geometric pens, PS_GEOMETRIC
+// with the end-cap and join bits. width in device pixels. A user style
+// (PS_USERSTYLE) dashes by dashes: on, off, on, off, ... in device pixels
+// (an even count; all 0: solid). PS_ALTERNATE sets every other pixel. A geometric pen whose brush is a hatch or a pattern fills its
+// stroke with that brush instead of the colour.
+struct Pen {
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+    std::vector<int> dashes = {};
+    Brush brush = {};
+    bool operator==(const Pen&) const = default;
 };
 
 // A logical font: what the drawing core asks the font mapper for.
@@ -340,6 +349,11 @@ public:
     // Clip rectangle in device pixels; nullopt: no clip.
     void selectClipRect(std::optional<QRect> deviceRect);
     std::optional<QRect> clipRect() const { return clip_; }
+    // A clip of several rectangles in device pixels, cut against once by
+    // every figure; clipRect() is then its bounding rectangle, and
+    // selectClipRect() ends it. A recording context takes no region: false,
+    // nothing changed.
+    bool selectClipRegion(const QRegion& deviceRegion);
 
     // Figures, in logical coordinates.
     void moveTo(int x, int y) { position_ = {x, y}; }
@@ -374,6 +388,16 @@ public:
     // mode does not apply.
     void stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
                       std::optional<COLORREF> transparent = std::nullopt);
+    // How mixImage() puts a picture's pixels onto the surface: composed by
+    // their alpha (premultiplied ARGB) over what is there, or combined bit
+    // by bit with it.
+    enum class ImageMix { AlphaOver, And, Or, Xor };
+    // Draws a picture stretched (nearest pixel) into the rectangle between
+    // two logical corners, as stretchImage(), mixed with the surface; opacity
+    // (0 to 1) scales the alpha of AlphaOver. The mix mode does not apply. A
+    // recording context records the picture as stretchImage() does.
+    void mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
+                  double opacity = 1.0);
     void fillRect(int x1, int y1, int x2, int y2, const Brush& brush);
     void setPixelV(int x, int y, COLORREF c);
     COLORREF getPixel(int x, int y) const;
@@ -416,6 +440,7 @@ private:
     int polyFillMode_ = ALTERNATE;
     QPoint position_;
     std::optional<QRect> clip_;
+    std::optional<QRegion> region_; // a clip of several rectangles, inside clip_
 };
 
 } // namespace fw

@@ -2,16 +2,7 @@
 // libUEMF's writers (not through our recorder): one file per family of
 // records, played onto a 100 x 100 surface at scale 1 and probed at known
 // pixels (device rows from the top, as the metafiles count them).
-#include "graphics/pictures/emfplayer.h"
-
-extern "C" {
-#include <uemf.h>
-}
-
-#include <QColor>
-#include <QFile>
-#include <QImage>
-#include <QTemporaryDir>
+#include "tests/graphics/foreign_metafile.h"
 
 #include <gtest/gtest.h>
 
@@ -23,78 +14,7 @@ extern "C" {
 
 namespace {
 
-using Append = std::function<void(char*)>;
-
-// A metafile of 100 x 100 reference-device pixels (1000 pixels over 254 mm,
-// frame 25.4 mm): each metafile unit is one pixel of the surface in the
-// text mapping mode. body appends the records; the handle table is given
-// for objects.
-std::string metafile(const std::function<void(const Append&, EMFHANDLES*)>& body)
-{
-    QTemporaryDir dir;
-    const std::string file = dir.filePath(QStringLiteral("foreign.emf")).toStdString();
-    EMFTRACK* et = nullptr;
-    EMFHANDLES* eht = nullptr;
-    if (emf_start(file.c_str(), 4096, 4096, &et) || htable_create(32, 32, &eht))
-        return {};
-    const Append append = [&](char* rec) {
-        if (rec)
-            emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
-    };
-    append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(99, 99)),
-                           rectl_set(pointl_set(0, 0), pointl_set(2540, 2540)), nullptr, 0, nullptr,
-                           sizel_set(1000, 1000), sizel_set(254, 254), 0));
-    append(selectobject_set(U_NULL_PEN, eht));
-    body(append, eht);
-    append(U_EMREOF_set(0, nullptr, et));
-    emf_finish(et, eht);
-    emf_free(&et);
-    htable_free(&eht);
-    QFile in(QString::fromStdString(file));
-    if (!in.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-U_RECTL box(int l, int t, int r, int b)
-{
-    return rectl_set(pointl_set(l, t), pointl_set(r, b));
-}
-
-void solid(const Append& append, EMFHANDLES* eht, int r, int g, int b)
-{
-    uint32_t ih = 0;
-    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
-    append(selectobject_set(ih, eht));
-}
-
-struct Play {
-    QImage img;
-    MetafilePlayReport report;
-    bool played = false;
-    QColor at(int x, int y) const { return QColor(img.pixel(x, y)); }
-};
-
-Play play(const std::string& bytes)
-{
-    Play p;
-    fw::DC dc(QSize(100, 100));
-    p.played = playEnhancedMetafile(bytes, dc, QRect(0, 0, 100, 100), &p.report);
-    p.img = *dc.image();
-    return p;
-}
-
-const QColor kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255), kBlack(0, 0, 0),
-    kGreen(0, 255, 0);
-
-// Every file plays whole: nothing passed over, no broken record.
-void expectWhole(const Play& p, const char* what)
-{
-    EXPECT_TRUE(p.played) << what;
-    EXPECT_FALSE(p.report.stoppedAtBrokenRecord) << what;
-    EXPECT_TRUE(p.report.complete()) << what << ": " << p.report.skippedText();
-}
+using namespace foreign_emf;
 
 TEST(ForeignMetafile, SaveAndRestoreTheState)
 {
@@ -826,16 +746,19 @@ TEST(ForeignMetafile, RecordsItCannotDrawArePassedOverAndNamed)
 {
     const Play p = play(metafile([](const Append& append, EMFHANDLES* eht) {
         solid(append, eht, 255, 0, 0);
-        append(U_EMRANGLEARC_set(pointl_set(30, 30), 20, 0.0f, 90.0f));
-        append(U_EMRANGLEARC_set(pointl_set(30, 30), 10, 0.0f, 180.0f));
-        append(U_EMRSETARCDIRECTION_set(U_AD_CLOCKWISE));
+        U_RECTL part = box(0, 0, 20, 20);
+        PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, part), &part);
+        append(U_EMRINVERTRGN_set(rd));
+        append(U_EMRINVERTRGN_set(rd));
+        std::free(rd);
+        append(U_EMRSETLAYOUT_set(1));
         append(U_EMRRECTANGLE_set(box(60, 60, 90, 90)));
     }));
     EXPECT_TRUE(p.played);
     EXPECT_FALSE(p.report.stoppedAtBrokenRecord);
     EXPECT_EQ(p.report.skippedTypes(), 2u);
-    EXPECT_EQ(p.report.skipped.at(U_EMR_ANGLEARC), 2);
-    EXPECT_EQ(p.report.skippedText(), "EMR_ANGLEARC x 2, EMR_SETARCDIRECTION x 1");
+    EXPECT_EQ(p.report.skipped.at(U_EMR_INVERTRGN), 2);
+    EXPECT_EQ(p.report.skippedText(), "EMR_INVERTRGN x 2, EMR_SETLAYOUT x 1");
     EXPECT_EQ(p.at(75, 75), kRed); // what follows is drawn
 }
 

@@ -1,0 +1,97 @@
+// Metafiles as other programs write them, built record by record with
+// libUEMF's writers (not through our recorder), and played onto a 100 x 100
+// surface at scale 1: the helpers the foreign-metafile tests share.
+#pragma once
+
+#include "graphics/pictures/emfplayer.h"
+
+extern "C" {
+#include <uemf.h>
+}
+
+#include <QColor>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace foreign_emf {
+
+using Append = std::function<void(char*)>;
+
+// A metafile of 100 x 100 reference-device pixels (1000 pixels over 254 mm,
+// frame 25.4 mm): each metafile unit is one pixel of the surface in the
+// text mapping mode. body appends the records; the handle table is given
+// for objects.
+inline std::string metafile(const std::function<void(const Append&, EMFHANDLES*)>& body)
+{
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("foreign.emf")).toStdString();
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    if (emf_start(file.c_str(), 4096, 4096, &et) || htable_create(32, 32, &eht))
+        return {};
+    const Append append = [&](char* rec) {
+        if (rec)
+            emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+    };
+    append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(99, 99)),
+                           rectl_set(pointl_set(0, 0), pointl_set(2540, 2540)), nullptr, 0, nullptr,
+                           sizel_set(1000, 1000), sizel_set(254, 254), 0));
+    append(selectobject_set(U_NULL_PEN, eht));
+    body(append, eht);
+    append(U_EMREOF_set(0, nullptr, et));
+    emf_finish(et, eht);
+    emf_free(&et);
+    htable_free(&eht);
+    QFile in(QString::fromStdString(file));
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+inline U_RECTL box(int l, int t, int r, int b)
+{
+    return rectl_set(pointl_set(l, t), pointl_set(r, b));
+}
+
+inline void solid(const Append& append, EMFHANDLES* eht, int r, int g, int b)
+{
+    uint32_t ih = 0;
+    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
+    append(selectobject_set(ih, eht));
+}
+
+struct Play {
+    QImage img;
+    MetafilePlayReport report;
+    bool played = false;
+    QColor at(int x, int y) const { return QColor(img.pixel(x, y)); }
+};
+
+inline Play play(const std::string& bytes)
+{
+    Play p;
+    fw::DC dc(QSize(100, 100));
+    p.played = playEnhancedMetafile(bytes, dc, QRect(0, 0, 100, 100), &p.report);
+    p.img = *dc.image();
+    return p;
+}
+
+inline const QColor kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255), kBlack(0, 0, 0),
+    kGreen(0, 255, 0);
+
+// Every file plays whole: nothing passed over, no broken record.
+inline void expectWhole(const Play& p, const char* what)
+{
+    EXPECT_TRUE(p.played) << what;
+    EXPECT_FALSE(p.report.stoppedAtBrokenRecord) << what;
+    EXPECT_TRUE(p.report.complete()) << what << ": " << p.report.skippedText();
+}
+
+} // namespace foreign_emf
