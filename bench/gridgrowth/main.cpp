@@ -1,12 +1,13 @@
 // How the grid run grows with the number of identical points: the
 // synthetic job of the grid-run benchmark with 10 000, 100 000 and
 // 1 000 000 points over the same 5 x 5 degree area and the same 500 x 500
-// node grid (250 000 nodes), on one thread, for the grid-wide and the
-// forced-values model. The two models take turns and each keeps the best of
-// a few runs, so that a busy moment of the machine does not decide alone.
+// node grid (250 000 nodes), on one thread, for each of the three models.
+// The models take turns and each keeps the best of a few runs, so that a
+// busy moment of the machine does not decide alone.
 //
 // It prints each time, the growth of each model from the smallest point
-// count, and the forced-values time against the grid-wide one.
+// count, and the grid-wide and validity-area times against the
+// forced-values one.
 //
 // Usage: bench_gridgrowth [output folder [largest point count [runs]]]
 #include "bench/common/syntheticjob.h"
@@ -46,25 +47,24 @@ int main(int argc, char** argv)
     terrakit::setdllinit();
 
     std::printf("grid run growth: 500 x 500 nodes, one thread, best of %d\n", runs);
-    std::printf("%10s %12s %12s %12s %12s %10s\n", "points", "grid-wide s", "growth", "forced s",
-                "growth", "forced/gw");
-    double firstWide = 0.0, firstForced = 0.0;
+    const char* const models[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
+    std::printf("%10s %12s %8s %12s %8s %12s %8s %10s %10s\n", "points", "grid-wide s", "growth",
+                "validity s", "growth", "forced s", "growth", "gw/forced", "va/forced");
+    double first[3] = {0.0, 0.0, 0.0};
     for (long n = 10000; n <= largest; n *= 10) {
         benchjob::JobHost host;
         CalcEngine engine(host);
         benchjob::prepare(engine, host, (folder / "lsx_growth_").string(),
                           (folder / "lsx_bench_gridgrowth.gsa").string(), static_cast<uint32_t>(n));
-        double wide = 1e300, forced = 1e300;
-        for (int r = 0; r < runs; ++r) {
-            wide = std::min(wide, runOnce(engine, host, "RADIOHELM"));
-            forced = std::min(forced, runOnce(engine, host, "RADIOZWANG"));
-        }
-        if (firstWide == 0.0) {
-            firstWide = wide;
-            firstForced = forced;
-        }
-        std::printf("%10ld %12.3f %11.2fx %12.3f %11.2fx %9.2fx\n", n, wide, wide / firstWide,
-                    forced, forced / firstForced, forced / wide);
+        double best[3] = {1e300, 1e300, 1e300};
+        for (int r = 0; r < runs; ++r)
+            for (int m = 0; m < 3; ++m)
+                best[m] = std::min(best[m], runOnce(engine, host, models[m]));
+        if (first[0] == 0.0)
+            std::copy(best, best + 3, first);
+        std::printf("%10ld %12.3f %7.2fx %12.3f %7.2fx %12.3f %7.2fx %9.2fx %9.2fx\n", n, best[0],
+                    best[0] / first[0], best[1], best[1] / first[1], best[2], best[2] / first[2],
+                    best[0] / best[2], best[1] / best[2]);
         std::fflush(stdout);
         std::filesystem::remove(host.fileText);
         std::filesystem::remove(host.files.protocolFolder + "protocol_lsx.log");
