@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/quiethost.h"
 #include "engine/calcengine.h"
+#include "engine/koordblock.h"
+#include "testing/quiethost.h"
 
 namespace {
 
@@ -124,7 +125,9 @@ void readPoints(benchmark::State& state, const Sample& s)
 // The floor the reader is measured against: a minimal parser of the same
 // file (formats 1 and 4 only) that reads it in blocks, keeps each line's
 // name and parses its three numbers with from_chars into one reserved
-// block. No checks, no messages, no event pump.
+// block. No checks, no messages, no event pump. Its big blocks get the
+// reader's memory treatment (advised to large pages), so that the two
+// differ in their work only.
 void minimalParser(benchmark::State& state, const Sample& s)
 {
     const std::string name = sampleFile(s);
@@ -134,8 +137,11 @@ void minimalParser(benchmark::State& state, const Sample& s)
         std::vector<double> block;
         std::vector<std::string> names;
         block.reserve(3 * std::size_t{kPoints});
-        if (named)
+        adviseLargePages(block.data(), sizeof(double) * block.capacity());
+        if (named) {
             names.reserve(kPoints);
+            adviseLargePages(names.data(), sizeof(std::string) * names.capacity());
+        }
         std::string carry;
         std::vector<char> buffer(1 << 16);
         auto parseLine = [&](const char* p, const char* end) {
