@@ -5,9 +5,10 @@
 // The models take turns and each keeps the best of a few runs, so that a
 // busy moment of the machine does not decide alone.
 //
-// It prints each time, the growth of each model from the smallest point
-// count, and the grid-wide and validity-area times against the
-// forced-values one.
+// It prints each time (wall and processor time), the growth of each model
+// from the smallest point count, and the grid-wide and validity-area times
+// against the forced-values one; growth and ratios from the processor times,
+// which others loading the machine change far less.
 //
 // Usage: bench_gridgrowth [output folder [largest point count [runs]]]
 #include "bench/common/syntheticjob.h"
@@ -24,15 +25,13 @@
 
 namespace {
 
-double runOnce(CalcEngine& e, benchjob::JobHost& h, const std::string& model)
+benchjob::Timing runOnce(CalcEngine& e, benchjob::JobHost& h, const std::string& model)
 {
     h.model = model;
     e.computeThreads = 1;
     e.usePointIndex = true;
     std::filesystem::remove(h.fileText);
-    const auto t0 = std::chrono::steady_clock::now();
-    e.NTV2BERECHNEN();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return benchjob::timed([&] { e.NTV2BERECHNEN(); });
 }
 
 } // namespace
@@ -46,25 +45,30 @@ int main(int argc, char** argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2;
     terrakit::setdllinit();
 
-    std::printf("grid run growth: 500 x 500 nodes, one thread, best of %d\n", runs);
+    std::printf("grid run growth: 500 x 500 nodes, one thread, best of %d; wall time [s] "
+                "(processor time [s])\n",
+                runs);
     const char* const models[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
-    std::printf("%10s %12s %8s %12s %8s %12s %8s %10s %10s\n", "points", "grid-wide s", "growth",
-                "validity s", "growth", "forced s", "growth", "gw/forced", "va/forced");
-    double first[3] = {0.0, 0.0, 0.0};
+    std::printf("%8s %20s %7s %20s %7s %20s %7s %10s %10s\n", "points", "grid-wide", "growth",
+                "validity areas", "growth", "forced values", "growth", "gw/forced", "va/forced");
+    benchjob::Timing first[3];
     for (long n = 10000; n <= largest; n *= 10) {
         benchjob::JobHost host;
         CalcEngine engine(host);
         benchjob::prepare(engine, host, (folder / "lsx_growth_").string(),
                           (folder / "lsx_bench_gridgrowth.gsa").string(), static_cast<uint32_t>(n));
-        double best[3] = {1e300, 1e300, 1e300};
+        benchjob::Timing best[3];
         for (int r = 0; r < runs; ++r)
             for (int m = 0; m < 3; ++m)
-                best[m] = std::min(best[m], runOnce(engine, host, models[m]));
-        if (first[0] == 0.0)
+                best[m].keepBest(runOnce(engine, host, models[m]));
+        if (n == 10000)
             std::copy(best, best + 3, first);
-        std::printf("%10ld %12.3f %7.2fx %12.3f %7.2fx %12.3f %7.2fx %9.2fx %9.2fx\n", n, best[0],
-                    best[0] / first[0], best[1], best[1] / first[1], best[2], best[2] / first[2],
-                    best[0] / best[2], best[1] / best[2]);
+        // Growth and ratios from the processor times.
+        std::printf("%8ld", n);
+        for (int m = 0; m < 3; ++m)
+            std::printf(" %9.3f (%8.3f) %6.2fx", best[m].wall, best[m].cpu,
+                        best[m].cpu / first[m].cpu);
+        std::printf(" %9.2fx %9.2fx\n", best[0].cpu / best[2].cpu, best[1].cpu / best[2].cpu);
         std::fflush(stdout);
         std::filesystem::remove(host.fileText);
         std::filesystem::remove(host.files.protocolFolder + "protocol_lsx.log");

@@ -6,7 +6,8 @@
 // For every model it prints the wall time and the nodes per second of the
 // whole run (NTV2BERECHNEN from the input checks to the closed file) on one
 // thread and on all cores beside those of a whole plain run (below), their
-// ratios, and whether every run wrote the same file.
+// ratios, and whether every run wrote the same file; in brackets the
+// processor times of the runs on one thread and their ratio.
 //
 // The plain scan is the node computation exactly as it reads, on one thread:
 // no spatial index (every identical point is compared with every window of
@@ -60,17 +61,15 @@ std::string readWhole(const std::string& name)
     return s;
 }
 
-// Runs the whole grid and returns its seconds.
-double onlyOnce(CalcEngine& e, benchjob::JobHost& h, unsigned threads, bool index)
+// Runs the whole grid and returns its times.
+benchjob::Timing onlyOnce(CalcEngine& e, benchjob::JobHost& h, unsigned threads, bool index)
 {
     e.computeThreads = threads;
     e.usePointIndex = index;
     // Every run writes a new file (emptying the previous run's would be
     // timed too).
     std::filesystem::remove(h.fileText);
-    const auto t0 = std::chrono::steady_clock::now();
-    e.NTV2BERECHNEN();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    return benchjob::timed([&] { e.NTV2BERECHNEN(); });
 }
 
 } // namespace
@@ -102,7 +101,7 @@ int main(int argc, char** argv)
     for (const std::string& m : models) {
         host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
-            const double allOfThem = onlyOnce(engine, host, cores, true);
+            const double allOfThem = onlyOnce(engine, host, cores, true).wall;
             // The file stays, under the model's name, for a comparison.
             const std::filesystem::path kept = folder / ("lsx_bench_gridrun_" + m + ".gsa");
             std::error_code ec;
@@ -113,26 +112,29 @@ int main(int argc, char** argv)
         }
         // The kinds of run take turns, so that a busy moment of the machine
         // does not fall on one kind alone; each keeps its best time.
-        double one = 1e300, allOfThem = 1e300, plain = 1e300;
+        benchjob::Timing one, allOfThem, plain;
         bool same = true;
         for (int w = 0; w < kRepetitions; ++w) {
-            one = std::min(one, onlyOnce(engine, host, 1, true));
+            one.keepBest(onlyOnce(engine, host, 1, true));
             const std::string firstFile = readWhole(host.fileText);
             if (firstFile.empty()) {
                 std::fprintf(stderr, "bench_gridrun: the grid run wrote no file %s\n",
                              host.fileText.c_str());
                 return 1;
             }
-            allOfThem = std::min(allOfThem, onlyOnce(engine, host, cores, true));
+            allOfThem.keepBest(onlyOnce(engine, host, cores, true));
             same = same && readWhole(host.fileText) == firstFile;
-            plain = std::min(plain, onlyOnce(engine, host, 1, false));
+            plain.keepBest(onlyOnce(engine, host, 1, false));
             same = same && readWhole(host.fileText) == firstFile;
         }
-        std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
-                    "plain run %7.3f s %10.0f nodes/s | 1 thread / plain %6.1fx | "
-                    "all cores / plain %6.1fx | %s\n",
-                    m.c_str(), one, nodes / one, cores, allOfThem, nodes / allOfThem, plain,
-                    nodes / plain, plain / one, plain / allOfThem,
+        // One thread against the plain run: by wall time and by processor
+        // time (the steadier when others load the machine).
+        std::printf("%-10s  1 thread %7.3f s (%7.3f) %10.0f nodes/s | %u threads %7.3f s "
+                    "%10.0f nodes/s | plain run %7.3f s (%7.3f) | 1 thread / plain %5.1fx "
+                    "(%5.1fx) | all cores / plain %5.1fx | %s\n",
+                    m.c_str(), one.wall, one.cpu, nodes / one.wall, cores, allOfThem.wall,
+                    nodes / allOfThem.wall, plain.wall, plain.cpu, plain.wall / one.wall,
+                    plain.cpu / one.cpu, plain.wall / allOfThem.wall,
                     same ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.fileText);
