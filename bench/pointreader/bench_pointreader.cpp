@@ -3,6 +3,7 @@
 // second, next to a minimal from_chars parser of the same file (formats 1
 // and 4). Built with everything else, never run by the tests.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,6 +216,11 @@ const int registered = registerAll();
 
 int main(int argc, char** argv)
 {
+    // Every large block from fresh memory, as in the program's read of a
+    // file: otherwise the allocator keeps a freed block below its moving
+    // threshold (the minimal parser's) for the next run to reuse without
+    // page faults, and one above it (the reader's row list) not.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
