@@ -15,6 +15,7 @@ void PointIndex::build(const double* block, uint32_t n, double cellLat, double c
     n_ = n;
     entries_.clear();
     start_.clear();
+    sums_.clear();
     rows_ = cols_ = 0;
 
     double latMax = 0.0, lonMax = 0.0;
@@ -89,11 +90,38 @@ void PointIndex::build(const double* block, uint32_t n, double cellLat, double c
         entries_[fill[cellOfPoint[k]]++] = {block[3 * std::size_t{k} + 1],
                                             block[3 * std::size_t{k}], k};
     }
+    const std::size_t width = static_cast<std::size_t>(cols_) + 1;
+    sums_.assign(width * static_cast<std::size_t>(rows_ + 1), 0);
+    for (long r = 0; r < rows_; ++r) {
+        uint32_t row = 0; // the row's cells up to column c
+        for (long c = 0; c < cols_; ++c) {
+            const std::size_t cell = static_cast<std::size_t>(r * cols_ + c);
+            row += start_[cell + 1] - start_[cell];
+            const std::size_t at = static_cast<std::size_t>(r + 1) * width + c + 1;
+            sums_[at] = sums_[at - width] + row;
+        }
+    }
+}
+
+std::size_t PointIndex::cellSum(long r0, long r1, long c0, long c1) const
+{
+    if (r1 < r0 || c1 < c0)
+        return 0;
+    const std::size_t width = static_cast<std::size_t>(cols_) + 1;
+    const std::size_t top = static_cast<std::size_t>(r1 + 1) * width;
+    const std::size_t bottom = static_cast<std::size_t>(r0) * width;
+    const std::size_t right = static_cast<std::size_t>(c1) + 1;
+    const std::size_t left = static_cast<std::size_t>(c0);
+    return std::size_t{sums_[top + right]} - sums_[top + left] - sums_[bottom + right] +
+           sums_[bottom + left];
 }
 
 long PointIndex::cellOf(double v, double min, double perCell, long cells) const
 {
-    const double c = std::floor((v - min) * perCell);
+    // The whole part of c, clamped to the cells: c below 0 (or not a
+    // number) gives the first, c from cells - 1 on the last, and between
+    // them the conversion's truncation is the floor.
+    const double c = (v - min) * perCell;
     if (!(c >= 0.0))
         return 0;
     if (c >= static_cast<double>(cells - 1))
@@ -108,7 +136,7 @@ void PointIndex::query(double latLo, double latHi, double lonLo, double lonHi,
     if (rows_ == 0 || !(latLo <= latHi) || !(lonLo <= lonHi))
         return;
     // cellOf() is monotone (a rounded subtraction, a multiplication by a
-    // positive factor, floor and clamping all keep the order), and build()
+    // positive factor, the whole part and clamping all keep the order), and build()
     // placed every point with it: a point with latLo <= lat <= latHi lies in
     // a cell row from cellOf(latLo) to cellOf(latHi), without any slack. The
     // exact comparisons below then decide.
@@ -157,12 +185,8 @@ uint32_t PointIndex::count(double latLo, double latHi, double lonLo, double lonH
     const long r1 = cellOf(latHi, latMin_, perCellLat_, rows_);
     const long c0 = cellOf(lonLo, lonMin_, perCellLon_, cols_);
     const long c1 = cellOf(lonHi, lonMin_, perCellLon_, cols_);
-    std::size_t sum = 0;
     // Inner rows, inner columns: whole cells.
-    if (c1 - c0 > 1)
-        for (long r = r0 + 1; r < r1; ++r)
-            sum += start_[static_cast<std::size_t>(r * cols_ + c1)] -
-                   start_[static_cast<std::size_t>(r * cols_ + c0 + 1)];
+    std::size_t sum = cellSum(r0 + 1, r1 - 1, c0 + 1, c1 - 1);
     if (sum >= cap)
         return cap;
     // Inner rows, border columns: longitude comparisons only.

@@ -31,8 +31,8 @@ public:
 
     // The number of points in the window (the same points query() returns),
     // or cap when there are at least cap of them. Cells wholly inside the
-    // window are counted from the index's offsets; only the points of the
-    // border cells are compared.
+    // window are counted at once from sums over the cells; only the points
+    // of the border cells are compared.
     uint32_t count(double latLo, double latHi, double lonLo, double lonHi, uint32_t cap) const;
 
     uint32_t points() const { return n_; }
@@ -46,6 +46,9 @@ private:
     // The cell row or column of v: perCell is the reciprocal of the cell
     // size (cells per degree).
     long cellOf(double v, double min, double perCell, long cells) const;
+    // The points of the cells in rows r0..r1 and columns c0..c1 (none when
+    // a range is empty).
+    std::size_t cellSum(long r0, long r1, long c0, long c1) const;
 
     uint32_t n_ = 0;
     double latMin_ = 0.0, lonMin_ = 0.0;
@@ -54,4 +57,7 @@ private:
     long rows_ = 0, cols_ = 0;
     std::vector<uint32_t> start_; // rows_ * cols_ + 1 offsets into entries_
     std::vector<Entry> entries_;  // by cell, ascending point number within a cell
+    // (rows_ + 1) * (cols_ + 1) sums: at (r, c) the points of the cells in
+    // rows below r and columns below c.
+    std::vector<uint32_t> sums_;
 };

@@ -30,26 +30,6 @@ inline double latOf(const double* b, uint32_t k)
     return b[3 * std::size_t{k} + 1];
 }
 
-// The 6th smallest of n >= 6 values (a short sorted list of the six
-// smallest so far: most values are larger and pass after one comparison).
-template <class T>
-T sixthSmallest(const T* v, std::size_t n)
-{
-    constexpr std::size_t kCount = nodetuning::kMinWindowPoints;
-    T smallest[kCount];
-    std::copy(v, v + kCount, smallest);
-    std::sort(smallest, smallest + kCount);
-    for (std::size_t i = kCount; i < n; ++i) {
-        if (!(v[i] < smallest[kCount - 1]))
-            continue;
-        std::size_t p = kCount - 1;
-        for (; p > 0 && v[i] < smallest[p - 1]; --p)
-            smallest[p] = smallest[p - 1];
-        smallest[p] = v[i];
-    }
-    return smallest[kCount - 1];
-}
-
 // Distance of a point from the node in degrees, longitude not scaled.
 inline double distance(double phi, double lam, double phi0, double lam0)
 {
@@ -155,11 +135,6 @@ NodeComputer::NodeComputer(const GridJob& job)
 void NodeComputer::window(double phi0, double lam0, double wphi, double wlam,
                           std::vector<uint32_t>& out)
 {
-    if (job_.index) {
-        // Unsorted: searchSteps() puts the points it selects in point order.
-        job_.index->query(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam, out, false);
-        return;
-    }
     out.clear();
     for (uint32_t k = 0; k < job_.n; ++k)
         if (inWindow(latOf(job_.source, k), lonOf(job_.source, k), phi0, lam0, wphi, wlam))
@@ -250,64 +225,50 @@ void NodeComputer::carryNearest(double phi0, double lam0, uint32_t p, NodeResult
     e.nearestDlam += nodeDlam - pointDlam;
 }
 
-// The window search through the band of the node's row: every point of the
-// band whose longitude lies in lam0 - wlam .. lam0 + wlam, which is one run
-// of the band sorted by longitude; the same points as window(), in another
-// order. The band comes from the index once per row and window height.
-void NodeComputer::band(double phi0, double lam0, double wphi, double wlam,
-                        std::vector<uint32_t>& out)
-{
-    out.clear();
-    if (!(phi0 == bandPhi_ && wphi == bandHalfHeight_)) {
-        const double unbounded = std::numeric_limits<double>::infinity();
-        job_.index->query(phi0 - wphi, phi0 + wphi, -unbounded, unbounded, buffer_, false);
-        band_.clear();
-        for (uint32_t k : buffer_)
-            band_.push_back({lonOf(job_.source, k), k});
-        std::sort(band_.begin(), band_.end(),
-                  [](const BandPoint& a, const BandPoint& b) { return a.lon < b.lon; });
-        bandPhi_ = phi0;
-        bandHalfHeight_ = wphi;
-        bandA_ = bandB_ = 0;
-    }
-    const double lo = lam0 - wlam;
-    const double hi = lam0 + wlam;
-    if (!(lo <= hi))
-        return;
-    // a: the first point with lon >= lo, b: the first with lon > hi. The
-    // nodes of a row come one after the other, so both move only a little
-    // from where the last node left them.
-    const std::size_t n = band_.size();
-    std::size_t a = bandA_;
-    while (a > 0 && band_[a - 1].lon >= lo)
-        --a;
-    while (a < n && band_[a].lon < lo)
-        ++a;
-    std::size_t b = std::max(a, bandB_);
-    while (b > a && band_[b - 1].lon > hi)
-        --b;
-    while (b < n && band_[b].lon <= hi)
-        ++b;
-    bandA_ = a;
-    bandB_ = b;
-    for (std::size_t p = a; p < b; ++p)
-        out.push_back(band_[p].nr);
-}
-
 // Grid-wide and validity-area models: candidates within 4 meshes.
 void NodeComputer::selectGridWide(double phi0, double lam0)
 {
+    if (job_.index) {
+        selectGridWideIndexed(phi0, lam0);
+        return;
+    }
     const double limit = nodetuning::kSearchSteps;
-    if (job_.index)
-        band(phi0, lam0, limit * hphi_, limit * hlam_, candidates_);
-    else
-        window(phi0, lam0, limit * hphi_, limit * hlam_, candidates_);
+    window(phi0, lam0, limit * hphi_, limit * hlam_, candidates_);
     if (candidates_.empty())
         return;
-    if (job_.index)
-        searchSteps(phi0, lam0, nodetuning::kSearchSteps);
-    else
-        searchStepsDirect(phi0, lam0, nodetuning::kSearchSteps);
+    searchStepsDirect(phi0, lam0, nodetuning::kSearchSteps);
+}
+
+// selectGridWide() through the index, without gathering the candidates:
+// every step's window lies within the candidates' window (the last step's,
+// with the same bounds), so a step's selection is its own window. The
+// points within reach are only counted; the first step's points are taken
+// for the nearest-point search, and the later steps are searched as in the
+// forced-values model (laterSteps()).
+void NodeComputer::selectGridWideIndexed(double phi0, double lam0)
+{
+    constexpr uint32_t kSix = nodetuning::kMinWindowPoints;
+    constexpr int limit = nodetuning::kSearchSteps;
+    const double unbounded = std::numeric_limits<double>::infinity();
+    const Bounds reach{-unbounded, unbounded, -unbounded, unbounded};
+    const Bounds last = stepWindow(phi0, lam0, reach, limit);
+    const uint32_t inReach =
+        job_.index->count(last.latLo, last.latHi, last.lonLo, last.lonHi, kSix);
+    // No candidates: no step is searched.
+    if (inReach == 0)
+        return;
+    selectStep(phi0, lam0, reach, 1);
+    findNearest(phi0, lam0);
+    if (selection_.size() >= kSix || nearest_ >= 0)
+        return;
+    if (inReach < kSix) {
+        // The search runs to the last step and ends there with fewer than
+        // 6 points and no nearest point: compute() empties such a selection.
+        step_ = limit;
+        selection_.clear();
+        return;
+    }
+    laterSteps(phi0, lam0, reach, limit);
 }
 
 // Forced-values model: growing zones until 6 points are found, then rings.
@@ -366,11 +327,7 @@ void NodeComputer::selectForced(double phi0, double lam0)
         candidates_ = zone_;
 
     const long limit = 4L * std::max(job_.grid.MashLat, job_.grid.MashLon) + 1;
-    const int l = static_cast<int>(std::min<long>(limit, 0x7ffffffe));
-    if (job_.index)
-        searchSteps(phi0, lam0, l);
-    else
-        searchStepsDirect(phi0, lam0, l);
+    searchStepsDirect(phi0, lam0, static_cast<int>(std::min<long>(limit, 0x7ffffffe)));
 }
 
 // selectForced() through the index: the same zones, rings and steps with
@@ -441,76 +398,125 @@ void NodeComputer::selectForcedIndexed(double phi0, double lam0)
 
     const long limitSteps = 4L * std::max(job_.grid.MashLat, job_.grid.MashLon) + 1;
     const int limit = static_cast<int>(std::min<long>(limitSteps, 0x7ffffffe));
-    // Step m's window within the candidates' window.
-    struct Bounds {
-        double latLo, latHi, lonLo, lonHi;
-    };
-    const auto stepWindow = [&](int m) {
-        const double wphi = m * hphi_;
-        const double wlam = m * hlam_;
-        return Bounds{std::max(latLo, phi0 - wphi), std::min(latHi, phi0 + wphi),
-                      std::max(lonLo, lam0 - wlam), std::min(lonHi, lam0 + wlam)};
-    };
-    const auto select = [&](int m) {
-        const Bounds b = stepWindow(m);
-        index.query(b.latLo, b.latHi, b.lonLo, b.lonHi, selection_);
-        if (selection_.size() > nodetuning::kWindowPointCap)
-            selection_.resize(nodetuning::kWindowPointCap);
-        step_ = m;
-    };
-    const auto stepHolds = [&](int m) {
-        const Bounds b = stepWindow(m);
-        return holds(b.latLo, b.latHi, b.lonLo, b.lonHi);
-    };
-
-    // Step 1, with its nearest-point search.
-    select(1);
+    const Bounds reach{latLo, latHi, lonLo, lonHi};
+    selectStep(phi0, lam0, reach, 1);
     findNearest(phi0, lam0);
     if (selection_.size() >= kSix || nearest_ >= 0 || limit <= 1)
         return;
-    // The first later step with 6 points. The search starts at the step
-    // the previous node found and gallops away from it (downwards while
-    // steps hold, upwards while they do not, doubling the distance), then
-    // halves the interval between the last step that failed and the first
-    // that held. Step 1 is known to fail.
+    laterSteps(phi0, lam0, reach, limit);
+}
+
+// Step m's window within the candidates' window reach.
+NodeComputer::Bounds NodeComputer::stepWindow(double phi0, double lam0, const Bounds& reach,
+                                              int m) const
+{
+    const double wphi = m * hphi_;
+    const double wlam = m * hlam_;
+    return Bounds{std::max(reach.latLo, phi0 - wphi), std::min(reach.latHi, phi0 + wphi),
+                  std::max(reach.lonLo, lam0 - wlam), std::min(reach.lonHi, lam0 + wlam)};
+}
+
+// The selection of step m from the index, in point order, at most the
+// point cap's first points.
+void NodeComputer::selectStep(double phi0, double lam0, const Bounds& reach, int m)
+{
+    const Bounds b = stepWindow(phi0, lam0, reach, m);
+    job_.index->query(b.latLo, b.latHi, b.lonLo, b.lonHi, selection_);
+    if (selection_.size() > nodetuning::kWindowPointCap)
+        selection_.resize(nodetuning::kWindowPointCap);
+    step_ = m;
+}
+
+// The steps after the first, which failed (fewer than 6 points, no nearest
+// point), up to limit (at least 2) through the index: the selection of the
+// first step with 6 points, or, when none has them, an empty selection at
+// the last step (compute() would empty one with fewer points anyway). The
+// counts grow with the step. The search starts at the step the previous
+// node found, with that step's points: when they are 6 or more, the
+// smaller steps only need those points compared (their windows lie within
+// its window); otherwise the larger steps have their points counted. Either
+// way it gallops away from the start (doubling the distance) and then
+// halves the interval between the last step that failed and the first that
+// held.
+void NodeComputer::laterSteps(double phi0, double lam0, const Bounds& reach, int limit)
+{
+    constexpr uint32_t kSix = nodetuning::kMinWindowPoints;
+    const PointIndex& index = *job_.index;
     int failed = 1;
-    int held = std::clamp(forcedStepHint_, 2, limit);
-    if (stepHolds(held)) {
+    int held = std::clamp(stepHint_, 2, limit);
+    Bounds b = stepWindow(phi0, lam0, reach, held);
+    index.query(b.latLo, b.latHi, b.lonLo, b.lonHi, selection_);
+    if (selection_.size() >= kSix) {
+        // Among the points of the start step, those in a smaller step's
+        // window (the comparisons of the index's query).
+        const auto among = [&](int m) {
+            const Bounds w = stepWindow(phi0, lam0, reach, m);
+            uint32_t found = 0;
+            for (uint32_t p : selection_) {
+                const double phi = latOf(job_.source, p);
+                const double lam = lonOf(job_.source, p);
+                found += (phi >= w.latLo) & (phi <= w.latHi) & (lam >= w.lonLo) & (lam <= w.lonHi);
+                if (found >= kSix)
+                    return true;
+            }
+            return false;
+        };
+        const int start = held;
         for (int d = 1; held - d >= 2; d *= 2) {
-            if (!stepHolds(held - d)) {
+            if (!among(held - d)) {
                 failed = held - d;
                 break;
             }
             held -= d;
         }
-    } else {
-        failed = held;
-        for (int d = 1;; d *= 2) {
-            if (failed >= limit) {
-                // The search ends at the last step with fewer than 6 points
-                // and no nearest point: compute() empties such a selection.
-                step_ = limit;
-                selection_.clear();
-                return;
-            }
-            const int next = static_cast<int>(std::min<long>(long{failed} + d, limit));
-            if (stepHolds(next)) {
-                held = next;
-                break;
-            }
-            failed = next;
+        for (int lo = failed + 1; lo < held;) {
+            const int mid = lo + (held - lo) / 2;
+            if (among(mid))
+                held = mid;
+            else
+                lo = mid + 1;
         }
+        if (held < start) {
+            b = stepWindow(phi0, lam0, reach, held);
+            std::erase_if(selection_, [&](uint32_t p) {
+                const double phi = latOf(job_.source, p);
+                const double lam = lonOf(job_.source, p);
+                return !(phi >= b.latLo && phi <= b.latHi && lam >= b.lonLo && lam <= b.lonHi);
+            });
+        }
+        if (selection_.size() > nodetuning::kWindowPointCap)
+            selection_.resize(nodetuning::kWindowPointCap);
+        step_ = held;
+        stepHint_ = held;
+        return;
     }
-    int lo = failed + 1;
-    while (lo < held) {
+    const auto holds = [&](int m) {
+        const Bounds w = stepWindow(phi0, lam0, reach, m);
+        return index.count(w.latLo, w.latHi, w.lonLo, w.lonHi, kSix) >= kSix;
+    };
+    failed = held;
+    for (int d = 1;; d *= 2) {
+        if (failed >= limit) {
+            step_ = limit;
+            selection_.clear();
+            return;
+        }
+        const int next = static_cast<int>(std::min<long>(long{failed} + d, limit));
+        if (holds(next)) {
+            held = next;
+            break;
+        }
+        failed = next;
+    }
+    for (int lo = failed + 1; lo < held;) {
         const int mid = lo + (held - lo) / 2;
-        if (stepHolds(mid))
+        if (holds(mid))
             held = mid;
         else
             lo = mid + 1;
     }
-    forcedStepHint_ = held;
-    select(held);
+    stepHint_ = held;
+    selectStep(phi0, lam0, reach, held);
 }
 
 // The nearest point of the first search step's selection: the nearest one within the
@@ -549,7 +555,8 @@ void NodeComputer::findNearest(double phi0, double lam0)
 
 // The search steps as they read: for m = 1, 2, ... take every candidate in
 // the window of m half meshes, look for a nearest point at m = 1, stop at 6
-// points or a nearest point. The reference for searchSteps().
+// points or a nearest point. The reference for the searches through the
+// index.
 void NodeComputer::searchStepsDirect(double phi0, double lam0, int limit)
 {
     for (int m = 1; m <= limit; ++m) {
@@ -569,118 +576,6 @@ void NodeComputer::searchStepsDirect(double phi0, double lam0, int limit)
         if (selection_.size() >= nodetuning::kMinWindowPoints || nearest_ >= 0)
             return;
     }
-}
-
-// The same result as searchStepsDirect() without running every step, and
-// with the candidates in any order (the selection is sorted): each
-// candidate's first step (the smallest m whose window holds it) is found
-// with the same window comparisons, which are monotone in m; the step at
-// which the search stops is then the 6th smallest first step.
-void NodeComputer::searchSteps(double phi0, double lam0, int limit)
-{
-    const std::size_t k = candidates_.size();
-    guess_.resize(k);
-    const double beyond = static_cast<double>(limit) + 1.0;
-    // Only a first guess of the step; the window comparisons decide.
-    const double invPhi = 1.0 / hphi_;
-    const double invLam = 1.0 / hlam_;
-    for (std::size_t c = 0; c < k; ++c) {
-        const uint32_t p = candidates_[c];
-        guess_[c] = std::max(std::fabs(latOf(job_.source, p) - phi0) * invPhi,
-                             std::fabs(lonOf(job_.source, p) - lam0) * invLam);
-    }
-    // The guess is off by rounding only, far less than one step (a half
-    // mesh above 1e-11 degrees against a rounding of some 1e-13 degrees in
-    // a coordinate near the node; a run's smallest half mesh is some 7e-11
-    // degrees), so a first step lies within ceil(guess) - 1 .. ceil(guess) + 1. Only the candidates that may be
-    // among the six nearest need their exact step: those whose lower bound
-    // does not exceed the 6th smallest upper bound (and step 2, which the
-    // later steps use at least). Only these, with a step within the limit,
-    // are kept (firstStep_, near_); the others change neither the 6th smallest
-    // step nor any selection up to it.
-    int bound = limit + 1;
-    if (k > nodetuning::kMinWindowPoints && hphi_ > 1e-11 && hlam_ > 1e-11) {
-        auto upperBound = [&](std::size_t c) {
-            return guess_[c] <= beyond ? std::min<double>(beyond, std::ceil(guess_[c]) + 1.0)
-                                       : beyond;
-        };
-        // The bounds are whole numbers, mostly small: counted in bins
-        // first, sorted out only when the 6th lies beyond them.
-        constexpr int kBins = 64;
-        uint32_t binCount[kBins + 1] = {};
-        for (std::size_t c = 0; c < k; ++c)
-            ++binCount[static_cast<int>(std::min<double>(upperBound(c), kBins))];
-        int sixth = 0;
-        for (uint32_t sum = 0; sixth < kBins; ++sixth) {
-            sum += binCount[sixth];
-            if (sum >= nodetuning::kMinWindowPoints)
-                break;
-        }
-        if (sixth == kBins) {
-            buffer_.resize(k);
-            for (std::size_t c = 0; c < k; ++c)
-                buffer_[c] = static_cast<uint32_t>(upperBound(c));
-            sixth = static_cast<int>(sixthSmallest(buffer_.data(), k));
-        }
-        bound = std::max(2, sixth);
-    }
-    firstStep_.clear();
-    near_.clear();
-    for (std::size_t c = 0; c < k; ++c) {
-        const double guess = guess_[c];
-        if (!(guess <= beyond))
-            continue;
-        const int start = std::max(1, static_cast<int>(std::ceil(guess)) - 1);
-        if (start > bound)
-            continue;
-        const uint32_t p = candidates_[c];
-        const double phi = latOf(job_.source, p);
-        const double lam = lonOf(job_.source, p);
-        int m = start;
-        while (m <= limit && !inWindow(phi, lam, phi0, lam0, m * hphi_, m * hlam_))
-            ++m;
-        // Steps below the start are only possible when the start itself
-        // already held the point (the guess was too high).
-        if (m == start)
-            while (m > 1 && inWindow(phi, lam, phi0, lam0, (m - 1) * hphi_, (m - 1) * hlam_))
-                --m;
-        if (m <= limit) {
-            firstStep_.push_back(m);
-            near_.push_back(p);
-        }
-    }
-
-    // The selection of step m in point order (the candidates come from the
-    // index unsorted), at most the point cap's first points.
-    auto select = [&](int m) {
-        selection_.clear();
-        for (std::size_t c = 0; c < firstStep_.size(); ++c)
-            if (firstStep_[c] <= m)
-                selection_.push_back(near_[c]);
-        std::sort(selection_.begin(), selection_.end());
-        if (selection_.size() > nodetuning::kWindowPointCap)
-            selection_.resize(nodetuning::kWindowPointCap);
-        step_ = m;
-    };
-
-    // Step 1, with its nearest-point search.
-    select(1);
-    findNearest(phi0, lam0);
-    if (selection_.size() >= nodetuning::kMinWindowPoints || nearest_ >= 0 || limit <= 1)
-        return;
-
-    // Later steps: the 6th smallest first step, or the last step.
-    int sixthStep = limit + 1;
-    if (firstStep_.size() >= nodetuning::kMinWindowPoints)
-        sixthStep = sixthSmallest(firstStep_.data(), firstStep_.size());
-    if (sixthStep > limit) {
-        // The search runs to the last step and ends there with fewer than
-        // 6 points and no nearest point: compute() empties such a selection.
-        step_ = limit;
-        selection_.clear();
-        return;
-    }
-    select(std::max(2, sixthStep));
 }
 
 // The geocentric positions and the Helmert parameters of the selection

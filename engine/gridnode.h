@@ -118,11 +118,17 @@ private:
     void selectGridWide(double phi0, double lam0);
     void selectForced(double phi0, double lam0);
     void selectForcedIndexed(double phi0, double lam0);
-    void searchSteps(double phi0, double lam0, int limit);
+    void selectGridWideIndexed(double phi0, double lam0);
+    // A window: latitudes and longitudes [deg], bounds included.
+    struct Bounds {
+        double latLo, latHi, lonLo, lonHi;
+    };
+    Bounds stepWindow(double phi0, double lam0, const Bounds& reach, int m) const;
+    void selectStep(double phi0, double lam0, const Bounds& reach, int m);
+    void laterSteps(double phi0, double lam0, const Bounds& reach, int limit);
     void searchStepsDirect(double phi0, double lam0, int limit);
     void findNearest(double phi0, double lam0);
     void window(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
-    void band(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void estimate(double phi0, double lam0, NodeResult& e);
     bool parametersOfSelection(NodeResult& e);
     void carryNearest(double phi0, double lam0, uint32_t p, NodeResult& e);
@@ -130,19 +136,7 @@ private:
 
     const GridJob& job_;
     double hphi_ = 0.0, hlam_ = 0.0;
-    std::vector<uint32_t> candidates_, selection_, zone_, buffer_;
-    std::vector<int> firstStep_; // first steps of the candidates near_
-    std::vector<uint32_t> near_;
-    std::vector<double> guess_;
-    // The points of one latitude band (source latitude within phi0 - wphi
-    // .. phi0 + wphi) by longitude: the nodes of a row share it.
-    struct BandPoint {
-        double lon;
-        uint32_t nr;
-    };
-    std::vector<BandPoint> band_;
-    double bandPhi_ = 0.0, bandHalfHeight_ = -1.0;
-    std::size_t bandA_ = 0, bandB_ = 0; // the last node's run
+    std::vector<uint32_t> candidates_, selection_, zone_;
     std::vector<double> cartSource_, cartTarget_, residuals_;
     // The last estimate: its selection (cartSource_ and cartTarget_ still
     // hold its points), whether it was accepted, and its parameters. A node
@@ -152,9 +146,9 @@ private:
     bool estimateAccepted_ = false;
     std::array<double, 7> estimated_{};
     int step_ = 0;
-    // The forced-values search's last step found beyond the first: where
-    // the next node's search starts (neighbours mostly need the same).
-    int forcedStepHint_ = 2;
+    // The last step found beyond the first by a search through the index:
+    // where the next node's search starts (neighbours mostly need the same).
+    int stepHint_ = 2;
     long nearest_ = -1;
     bool snapped_ = false;
 };

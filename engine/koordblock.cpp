@@ -1,6 +1,9 @@
 // KOORDBLOCK memory handling.
 #include "engine/koordblock.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 
@@ -48,4 +51,13 @@ bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept
     if (points == block.points())
         return true;
     return block.resizePoints(points);
+}
+
+void adviseLargePages(void* data, std::size_t bytes) noexcept
+{
+    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
 }

@@ -67,6 +67,11 @@ private:
 // an equal size changes nothing. True when the block now has that size.
 bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
 
+// Asks the system to back a large block that is about to be filled from its
+// start with large pages (far fewer page faults). Only advice: the parts of
+// the block that do not cover whole large pages keep the usual ones.
+void adviseLargePages(void* data, std::size_t bytes) noexcept;
+
 // One row per point of a point file, in file order.
 struct PointFileRow {
     std::string name;  // point number as cut from the line, or the running number

@@ -12,7 +12,6 @@
 // Even format numbers have a leading point-number column. Formats 5, 6, 9,
 // 10, 13, 14, 17, 18 have latitude before longitude in the file; the block
 // always holds longitude first.
-#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -260,17 +259,6 @@ uint32_t expectedPoints(std::FILE* file, long start, const LineReader& reader, u
     return static_cast<uint32_t>(std::min(points * size / used, double{kMaxPoints}));
 }
 
-// Asks the system to back a large block that is about to be filled from
-// its start with large pages: far fewer page faults. Only advice.
-void largePages(void* data, std::size_t bytes)
-{
-    constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-    const auto start = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-}
-
 // The points read so far: the block and the row list. The capacity grows by
 // kGrowth points when it is full; the block is resized with it. The row list
 // holds the stored points only while the read goes on and is filled up to
@@ -311,8 +299,8 @@ public:
             return;
         block_.reservePoints(capacity);
         reserveRows(capacity);
-        largePages(block_.data(), std::size_t{24} * capacity);
-        largePages(rows_.data(), sizeof(PointFileRow) * capacity);
+        adviseLargePages(block_.data(), std::size_t{24} * capacity);
+        adviseLargePages(rows_.data(), sizeof(PointFileRow) * capacity);
     }
 
     // One point line's numbers (found of them, 2 or 3) as the next point;

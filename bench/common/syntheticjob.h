@@ -11,8 +11,11 @@
 #include "platform/terrakit/terrakit.h"
 #include "testing/quiethost.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -110,6 +113,40 @@ inline std::filesystem::path outputFolder(int argc, char** argv, const char* pro
         return folder;
     std::fprintf(stderr, "%s: the output folder %s does not exist\n", program, folder.c_str());
     return {};
+}
+
+// The wall time and the processor time of the process (all its threads)
+// that a piece of work took [s]. On a machine that others load, the
+// processor time of a run on one thread is the steadier figure.
+struct Timing {
+    double wall = 1e300;
+    double cpu = 1e300;
+
+    // Keeps the better time of each kind.
+    void keepBest(const Timing& t)
+    {
+        wall = std::min(wall, t.wall);
+        cpu = std::min(cpu, t.cpu);
+    }
+};
+
+inline double processSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <class Work>
+Timing timed(Work&& work)
+{
+    const double cpu0 = processSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    Timing t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    t.cpu = processSeconds() - cpu0;
+    return t;
 }
 
 } // namespace benchjob

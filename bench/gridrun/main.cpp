@@ -5,8 +5,9 @@
 //
 // For every model it prints the wall time and the nodes per second of the
 // whole run (NTV2BERECHNEN from the input checks to the closed file) on one
-// thread and on all cores, checks that both runs wrote the same file, and
-// gives the rate of the plain scan.
+// thread and on all cores beside those of a whole plain run (below), their
+// ratios, and whether every run wrote the same file; in brackets the
+// processor times of the runs on one thread and their ratio.
 //
 // The plain scan is the node computation exactly as it reads, on one thread:
 // no spatial index (every identical point is compared with every window of
@@ -14,14 +15,13 @@
 // the search steps one after the other over the candidates, and no
 // geocentric table (each node converts its own selection). It does not call
 // the event pump per point examined (that would only measure the host).
-// Rather than a whole plain run (seconds per model), it is timed on the
-// first rows only, twice (runs cancelled after kPlainA and after kPlainB nodes):
-// the difference gives the time per node, the rest the run's fixed cost,
-// and the rate printed is that of a whole plain run,
-// GS_COUNT / (fixed cost + GS_COUNT x time per node).
+// It is timed as one whole run of every node (seconds per model): the cost
+// of a node differs over the grid (the edge rows cost more than the middle),
+// so no part of the grid stands for the whole. Its file must be the same as
+// the other runs' too.
 //
-// Every run writes a new file. The four kinds of run (one thread, all cores,
-// the two plain runs) take turns three times and each keeps its best time,
+// Every run writes a new file. The three kinds of run (one thread, all cores,
+// the plain run) take turns three times and each keeps its best time,
 // so that a moment in which others load the machine does not decide alone.
 //
 // Usage: bench_gridrun [output folder [model [cores]]]
@@ -47,25 +47,6 @@
 
 namespace {
 
-// The job's form, stopping the run after a number of nodes (one event-pump
-// call per node when the engine pumps after every node).
-class BenchHost : public benchjob::JobHost {
-public:
-    long stopAfter = -1;
-    long pumps = 0;
-    CalcEngine* engine = nullptr;
-
-    void VOEVENTLOOP() override
-    {
-        ++pumps;
-        if (stopAfter >= 0 && pumps > stopAfter)
-            engine->lAbbruch = true;
-    }
-};
-
-using benchjob::kMeshes;
-constexpr long kPlainA = 1000; // nodes of the two timed plain runs
-constexpr long kPlainB = 5000;
 constexpr int kRepetitions = 3; // every time is the best of so many runs
 
 std::string readWhole(const std::string& name)
@@ -80,34 +61,15 @@ std::string readWhole(const std::string& name)
     return s;
 }
 
-// Runs the grid and returns {seconds, nodes written}.
-std::pair<double, long> onlyOnce(CalcEngine& e, BenchHost& h, unsigned threads, bool index,
-                                 long stopAfter)
+// Runs the whole grid and returns its times.
+benchjob::Timing onlyOnce(CalcEngine& e, benchjob::JobHost& h, unsigned threads, bool index)
 {
     e.computeThreads = threads;
     e.usePointIndex = index;
-    h.stopAfter = stopAfter;
-    h.pumps = 0;
-    // A run stopped after a number of nodes pumps after every node; the
-    // others as the program does, by time.
-    e.nodePumpInterval = stopAfter >= 0 ? std::chrono::nanoseconds::zero()
-                                        : std::chrono::nanoseconds(CalcEngine::kNodePumpInterval);
     // Every run writes a new file (emptying the previous run's would be
     // timed too).
     std::filesystem::remove(h.fileText);
-    const auto t0 = std::chrono::steady_clock::now();
-    e.NTV2BERECHNEN();
-    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const long nodes =
-        stopAfter >= 0 ? std::min<long>(stopAfter, e.grid.GS_COUNT) : e.grid.GS_COUNT;
-    return {s, nodes};
-}
-
-// Keeps the faster of two timings of one kind of run.
-void better(std::pair<double, long>& best, const std::pair<double, long>& fresh)
-{
-    if (best.second == 0 || fresh.first < best.first)
-        best = fresh;
+    return benchjob::timed([&] { e.NTV2BERECHNEN(); });
 }
 
 } // namespace
@@ -123,14 +85,14 @@ int main(int argc, char** argv)
         return 2;
     }
     terrakit::setdllinit();
-    BenchHost host;
+    benchjob::JobHost host;
     host.qualityCheck = true;
     CalcEngine engine(host);
-    host.engine = &engine;
     // The protocol goes to a throw-away name.
     benchjob::prepare(engine, host, (folder / "lsx_bench_").string(),
                       (folder / "lsx_bench_gridrun.gsa").string());
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double nodes = static_cast<double>(engine.grid.GS_COUNT);
 
     std::printf("grid run: 10000 points, 500 x 500 nodes, %u cores\n", cores);
     std::vector<std::string> models = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
@@ -139,44 +101,40 @@ int main(int argc, char** argv)
     for (const std::string& m : models) {
         host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
-            const auto allOfThem = onlyOnce(engine, host, cores, true, -1);
+            const double allOfThem = onlyOnce(engine, host, cores, true).wall;
             // The file stays, under the model's name, for a comparison.
             const std::filesystem::path kept = folder / ("lsx_bench_gridrun_" + m + ".gsa");
             std::error_code ec;
             std::filesystem::rename(host.fileText, kept, ec);
             std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s, file %s\n", m.c_str(), cores,
-                        allOfThem.first, allOfThem.second / allOfThem.first,
-                        ec ? "not kept" : kept.c_str());
+                        allOfThem, nodes / allOfThem, ec ? "not kept" : kept.c_str());
             continue;
         }
         // The kinds of run take turns, so that a busy moment of the machine
         // does not fall on one kind alone; each keeps its best time.
-        std::pair<double, long> one{0.0, 0}, allOfThem{0.0, 0}, plainA{0.0, 0}, plainB{0.0, 0};
+        benchjob::Timing one, allOfThem, plain;
         bool same = true;
         for (int w = 0; w < kRepetitions; ++w) {
-            better(one, onlyOnce(engine, host, 1, true, -1));
+            one.keepBest(onlyOnce(engine, host, 1, true));
             const std::string firstFile = readWhole(host.fileText);
             if (firstFile.empty()) {
                 std::fprintf(stderr, "bench_gridrun: the grid run wrote no file %s\n",
                              host.fileText.c_str());
                 return 1;
             }
-            better(allOfThem, onlyOnce(engine, host, cores, true, -1));
-            same = same && !firstFile.empty() && readWhole(host.fileText) == firstFile;
-            better(plainA, onlyOnce(engine, host, 1, false, kPlainA));
-            better(plainB, onlyOnce(engine, host, 1, false, kPlainB));
+            allOfThem.keepBest(onlyOnce(engine, host, cores, true));
+            same = same && readWhole(host.fileText) == firstFile;
+            plain.keepBest(onlyOnce(engine, host, 1, false));
+            same = same && readWhole(host.fileText) == firstFile;
         }
-        const double perNode =
-            (plainB.first - plainA.first) / static_cast<double>(kPlainB - kPlainA);
-        const double fixedCost = std::max(0.0, plainA.first - kPlainA * perNode);
-        const double rOne = one.second / one.first;
-        const double rAll = allOfThem.second / allOfThem.first;
-        const double rPlain = engine.grid.GS_COUNT / (fixedCost + engine.grid.GS_COUNT * perNode);
-        std::printf("%-10s  1 thread %7.3f s %10.0f nodes/s | %u threads %7.3f s %10.0f nodes/s | "
-                    "plain scan %10.0f nodes/s (%.1f s per run) | 1 thread / plain %6.1fx | "
-                    "all cores / plain %6.1fx | %s\n",
-                    m.c_str(), one.first, rOne, cores, allOfThem.first, rAll, rPlain,
-                    engine.grid.GS_COUNT / rPlain, rOne / rPlain, rAll / rPlain,
+        // One thread against the plain run: by wall time and by processor
+        // time (the steadier when others load the machine).
+        std::printf("%-10s  1 thread %7.3f s (%7.3f) %10.0f nodes/s | %u threads %7.3f s "
+                    "%10.0f nodes/s | plain run %7.3f s (%7.3f) | 1 thread / plain %5.1fx "
+                    "(%5.1fx) | all cores / plain %5.1fx | %s\n",
+                    m.c_str(), one.wall, one.cpu, nodes / one.wall, cores, allOfThem.wall,
+                    nodes / allOfThem.wall, plain.wall, plain.cpu, plain.wall / one.wall,
+                    plain.cpu / one.cpu, plain.wall / allOfThem.wall,
                     same ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.fileText);

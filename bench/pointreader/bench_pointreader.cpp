@@ -3,6 +3,7 @@
 // second, next to a minimal from_chars parser of the same file (formats 1
 // and 4). Built with everything else, never run by the tests.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "testing/quiethost.h"
 #include "engine/calcengine.h"
+#include "engine/koordblock.h"
+#include "testing/quiethost.h"
 
 namespace {
 
@@ -124,7 +126,9 @@ void readPoints(benchmark::State& state, const Sample& s)
 // The floor the reader is measured against: a minimal parser of the same
 // file (formats 1 and 4 only) that reads it in blocks, keeps each line's
 // name and parses its three numbers with from_chars into one reserved
-// block. No checks, no messages, no event pump.
+// block. No checks, no messages, no event pump. Its big blocks get the
+// reader's memory treatment (advised to large pages), so that the two
+// differ in their work only.
 void minimalParser(benchmark::State& state, const Sample& s)
 {
     const std::string name = sampleFile(s);
@@ -134,8 +138,11 @@ void minimalParser(benchmark::State& state, const Sample& s)
         std::vector<double> block;
         std::vector<std::string> names;
         block.reserve(3 * std::size_t{kPoints});
-        if (named)
+        adviseLargePages(block.data(), sizeof(double) * block.capacity());
+        if (named) {
             names.reserve(kPoints);
+            adviseLargePages(names.data(), sizeof(std::string) * names.capacity());
+        }
         std::string carry;
         std::vector<char> buffer(1 << 16);
         auto parseLine = [&](const char* p, const char* end) {
@@ -209,6 +216,11 @@ const int registered = registerAll();
 
 int main(int argc, char** argv)
 {
+    // Every large block from fresh memory, as in the program's read of a
+    // file: otherwise the allocator keeps a freed block below its moving
+    // threshold (the minimal parser's) for the next run to reuse without
+    // page faults, and one above it (the reader's row list) not.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -280,12 +280,15 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
     }
 }
 
-// The forced-values search through the index (zones and rings only
-// counted, the steps' windows taken within the candidates') against the
-// plain scan, on layouts that reach each of its ends: a dense cluster with
-// a few far points, points on the zone, ring and step bounds, a handful of
-// points in a corner, fewer than six points, and none in the grid.
-TEST_F(GridNodeTest, ForcedValuesThroughTheIndexSelectAsThePlainScan)
+// The searches through the index (forced values: zones and rings only
+// counted, the steps' windows taken within the candidates'; the other
+// models: the later steps only counted, walked from the previous node's)
+// against the plain scan, on layouts that reach each of their ends: a dense
+// cluster with a few far points, a density that changes over the grid (the
+// step found goes up and down from node to node), points on the zone,
+// ring and step bounds, a handful of points in a corner, fewer than six
+// points, and none in the grid.
+TEST_F(GridNodeTest, SearchesThroughTheIndexSelectAsThePlainScan)
 {
     struct Layout {
         const char* name;
@@ -301,6 +304,15 @@ TEST_F(GridNodeTest, ForcedValuesThroughTheIndexSelectAsThePlainScan)
         for (int k = 0; k < 9; ++k)
             a.points.push_back({7.5 + 0.25 * k, 49.6 + 0.2 * (k % 4)});
         layouts.push_back(a);
+    }
+    {
+        // Dense in the north-east, sparse in the south-west.
+        Layout d{"changing density", {}};
+        std::mt19937_64 rng(29);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int k = 0; k < 400; ++k)
+            d.points.push_back({7.9 + 1.2 * std::sqrt(u(rng)), 49.9 + 1.2 * std::cbrt(u(rng))});
+        layouts.push_back(d);
     }
     {
         // Multiples of 1/80 degree: on the bounds of zones (tenths of the
@@ -336,12 +348,15 @@ TEST_F(GridNodeTest, ForcedValuesThroughTheIndexSelectAsThePlainScan)
             point(p[0], p[1], 0.1 * std::sin(k), 0.2 * std::cos(k));
             ++k;
         }
-        const NodeRun a = compute(GridModel::Forced, true, true);
-        const NodeRun b = compute(GridModel::Forced, true, false);
-        EXPECT_EQ(a.recordLines, b.recordLines) << l.name;
-        EXPECT_EQ(a.withoutLocal, b.withoutLocal) << l.name;
-        for (std::size_t n = 0; n < a.results.size(); ++n)
-            EXPECT_EQ(a.results[n].step, b.results[n].step) << l.name << " node " << n;
+        for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced}) {
+            SCOPED_TRACE(static_cast<int>(m));
+            const NodeRun a = compute(m, true, true);
+            const NodeRun b = compute(m, true, false);
+            EXPECT_EQ(a.recordLines, b.recordLines) << l.name;
+            EXPECT_EQ(a.withoutLocal, b.withoutLocal) << l.name;
+            for (std::size_t n = 0; n < a.results.size(); ++n)
+                EXPECT_EQ(a.results[n].step, b.results[n].step) << l.name << " node " << n;
+        }
     }
 }
 
