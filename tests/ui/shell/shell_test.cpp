@@ -1,6 +1,7 @@
 #include "tests/ui/shell/shellhelpers.h"
 
 #include "lib/ini.h"
+#include "lib/text.h"
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/menuextra.h"
@@ -221,6 +222,38 @@ TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
     EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " +
                                                        text + ": " + std::strerror(EFBIG)});
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
+}
+
+// The shell's section is written, then only the data window's write fails
+// (a full disk that takes a file of the old size but no longer one): the
+// data window's section keeps its old values, and its failure is said in a
+// box that waits for the user, not in a popup that ends with the program.
+TEST_F(ShellTest, DataWindowSettingsThatCannotBeSavedAtExitAreSaidInABox)
+{
+    makeShell();
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_NE(before.find("[ProgrammFen]"), std::string::npos);
+
+    closeAll();
+    resetGlobals();
+    makeShell();
+    data->setText("KOM", "a new configuration name, longer than the one stored before");
+    services.boxes.clear();
+    calc.calls.clear();
+    {
+        FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_TRUE(services.boxes.empty()) << "the shell's own section was written";
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    EXPECT_EQ(calc.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" +
+                                                   lsx::fileFailure(ini(), texts[46], EFBIG)});
+    EXPECT_TRUE(calc.errors().empty()) << "no popup that nobody sees";
 }
 
 TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
