@@ -848,6 +848,54 @@ TEST_F(ShellTest, MakerPagesWithoutAnAddressSaySoInsteadOfOpeningADeadLink)
     EXPECT_NE(services.of("error")[0].find("Adresse"), std::string::npos);
 }
 
+// Addresses that could open another page than the one they seem to name
+// are refused, and the message names the key to correct: a user part (also
+// as a look-alike host), Unicode control and format characters, a value
+// longer than the longest address (it was cut to a different address).
+TEST_F(ShellTest, MakerAddressesThatMayOpenAnotherPageAreRefused)
+{
+    makeShell();
+    DLGURHEBER about(shell.get(), services);
+    const std::string site = "https://maker.invalid/";
+    const std::string mail = "info@maker.invalid";
+    const struct {
+        std::string web;  // also the paper's address
+        std::string mail; // refused too, where not empty
+    } cases[] = {
+        {"http://user:secret@example.org/", ""},
+        {"http://www.example.org@evil.example/", ""},
+        {site + "\u202Etxt.exe", mail + "\u202E"},                    // right-to-left override
+        {"https://maker\u200B.invalid/", "info\u200B@maker.invalid"}, // zero-width space
+        {site + "a\xC2\x85" + "b", "info\xC2\x85" + std::string("@maker.invalid")}, // NEL
+        {site + std::string(maker::kMaxAddressBytes + 1 - site.size(), 'a'),
+         std::string(maker::kMaxAddressBytes + 1 - 13, 'a') + "@maker.invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.web.substr(0, 60));
+        configureMaker(c.web, c.mail.empty() ? mail : c.mail, c.web);
+        services.calls.clear();
+        actionOf("WWWONLINEINFO")->trigger();
+        actionOf("WWWREFERENZ2")->trigger();
+        about.URHEBEREMAIL();
+        std::vector<std::string> expected = {maker::refused("Web"), maker::refused("Paper")};
+        if (!c.mail.empty())
+            expected.push_back(maker::refused("Mail"));
+        EXPECT_EQ(services.of("error"), expected);
+        EXPECT_EQ(services.of("url").size(), c.mail.empty() ? 1u : 0u);
+    }
+    EXPECT_NE(maker::refused("Web").find("\"Web=\""), std::string::npos);
+
+    // The longest address is taken whole; a user name in the path is none.
+    const std::string longest = site + std::string(maker::kMaxAddressBytes - site.size() - 1, 'a');
+    configureMaker(longest + "/", mail, site + "papers/a@b.pdf");
+    services.calls.clear();
+    actionOf("WWWONLINEINFO")->trigger();
+    actionOf("WWWREFERENZ2")->trigger();
+    EXPECT_TRUE(services.of("error").empty());
+    EXPECT_EQ(services.of("url"),
+              (std::vector<std::string>{longest + "/lattisculpt_e.html", site + "papers/a@b.pdf"}));
+}
+
 // The maker is named alike everywhere: the greeting's company line, the
 // settings file, the about box in both languages, the KML files.
 TEST_F(ShellTest, MakerIsNamedAlikeEverywhere)
