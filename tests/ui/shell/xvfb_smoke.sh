@@ -29,14 +29,13 @@ trap cleanup EXIT
 
 # The server takes a free display number itself and writes it to descriptor
 # 3, so two runs side by side never pick the same one.
-rm -f "$out/display"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$out/display" >"$out/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
 for _ in $(seq 1 100); do
-  [[ -s "$out/display" ]] && break
+  [[ -s "$home/display" ]] && break
   sleep 0.1
 done
-display=":$(head -1 "$out/display" 2>/dev/null)"
+display=":$(head -1 "$home/display" 2>/dev/null)"
 if [[ "$display" == ":" ]]; then echo "SKIP: Xvfb could not be started ($(tail -1 "$out/xvfb.log"))"; exit 77; fi
 for _ in $(seq 1 50); do
   DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
