@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -524,7 +525,7 @@ int replaceFileContentsError(const std::string& path, std::string_view bytes)
     return file.commit();
 }
 
-int readWholeFileError(const std::string& path, std::string& bytes)
+int readWholeFileError(const std::string& path, std::string& bytes, std::uint64_t limit)
 {
     // Not blocking: a pipe's open would wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -537,24 +538,40 @@ int readWholeFileError(const std::string& path, std::string& bytes)
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        error = EFBIG;
     } else {
-        read.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        for (;;) {
-            if (done == read.size())
-                read.resize(done + 4096); // the file may have grown
-            const ssize_t got = ::read(fd, read.data() + done, read.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                error = errno;
-                break;
+        // A read resumed after interruptions: the count, or -1 with the
+        // reason in `error`.
+        const auto readSome = [&](char* to, std::size_t size) -> ssize_t {
+            ssize_t got;
+            while ((got = ::read(fd, to, size)) < 0 && errno == EINTR) {
             }
-            if (got == 0)
-                break;
-            done += static_cast<std::size_t>(got);
+            if (got < 0)
+                error = errno;
+            return got;
+        };
+        try {
+            const auto size = static_cast<std::size_t>(st.st_size);
+            read.resize(size);
+            std::size_t done = 0;
+            ssize_t got = 1;
+            while (done < size && (got = readSome(read.data() + done, size - done)) > 0)
+                done += static_cast<std::size_t>(got);
+            read.resize(done);
+            // A file that grew since its size was taken: the rest as it
+            // comes, within the limit.
+            char more[4096];
+            while (got > 0 && (got = readSome(more, sizeof more)) > 0) {
+                if (read.size() + static_cast<std::size_t>(got) > limit) {
+                    error = EFBIG;
+                    break;
+                }
+                read.append(more, static_cast<std::size_t>(got));
+            }
+        } catch (const std::bad_alloc&) {
+            error = ENOMEM;
         }
-        read.resize(done);
     }
     ::close(fd);
     if (error == 0)
@@ -562,9 +579,9 @@ int readWholeFileError(const std::string& path, std::string& bytes)
     return error;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes)
+bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t limit)
 {
-    return readWholeFileError(path, bytes) == 0;
+    return readWholeFileError(path, bytes, limit) == 0;
 }
 
 bool copyFileKeepTime(const std::string& from, const std::string& to)

@@ -152,13 +152,20 @@ bool replaceFileContents(const std::string& path, std::string_view bytes);
 // not write, ENOENT for an empty path).
 int replaceFileContentsError(const std::string& path, std::string_view bytes);
 
+// No bound on the size of a whole-file read.
+inline constexpr std::uint64_t kAnyFileSize = UINT64_MAX;
+
 // Reads the whole file into `bytes`: 0, or the system's reason why it
 // cannot be (`bytes` then unchanged): errno of the failure, EISDIR for a
 // folder and EINVAL for anything else that is no plain file (a device or a
-// pipe is never waited on).
-int readWholeFileError(const std::string& path, std::string& bytes);
+// pipe is never waited on), EFBIG for a file of more than `limit` bytes
+// (refused before anything is read, or when it grows past the limit while
+// it is read) and ENOMEM when its buffer cannot be had. The buffer is
+// taken once, of the file's size.
+int readWholeFileError(const std::string& path, std::string& bytes,
+                       std::uint64_t limit = kAnyFileSize);
 // The same, false when the file cannot be read.
-bool readWholeFile(const std::string& path, std::string& bytes);
+bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t limit = kAnyFileSize);
 
 // Copies a file and gives the copy the source's modification time. False on
 // any failure (a partial copy is removed).

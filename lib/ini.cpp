@@ -146,7 +146,7 @@ public:
             break;
         }
         std::string bytes;
-        if (!lsx::readWholeFile(path, bytes))
+        if (!lsx::readWholeFile(path, bytes, kIniFileLimit))
             return nullptr;
         auto parsed = std::make_shared<Parsed>();
         parsed->dev = st.st_dev;
@@ -315,9 +315,8 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
         if (!S_ISREG(st.st_mode))
             return EINVAL;
         std::string bytes;
-        errno = 0;
-        if (!lsx::readWholeFile(file, bytes))
-            return errno != 0 ? errno : EIO;
+        if (const int error = lsx::readWholeFileError(file, bytes, kIniFileLimit); error != 0)
+            return error;
         byteOrderMark = bytes.starts_with("\xEF\xBB\xBF");
         lines = splitLines(bytes);
     }

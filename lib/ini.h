@@ -36,9 +36,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+// The largest INI or language file read, in bytes: a settings file holds a
+// few kilobytes, a language file a few dozen. A larger file reads as
+// missing, and writing into it is refused (EFBIG), before any of it is
+// read.
+inline constexpr std::uint64_t kIniFileLimit = std::uint64_t{4} << 20;
 
 // Default read buffer of GETINISTRING in bytes: large enough for any Linux
 // path (PATH_MAX), so stored folders and programs are never cut.
@@ -76,7 +83,8 @@ using IniValues = std::vector<std::pair<std::string, std::string>>;
 bool writeIniValues(const std::string& section, const IniValues& values, const std::string& file);
 // The same, telling why it failed: 0 when the file was written, else the
 // errno of the failing step (EINVAL for a name that cannot be written as one
-// line or a path that is no regular file, EISDIR for a folder).
+// line or a path that is no regular file, EISDIR for a folder, EFBIG for a
+// file larger than kIniFileLimit).
 int writeIniValuesError(const std::string& section, const IniValues& values,
                         const std::string& file);
 

@@ -5,19 +5,56 @@
 #include "settings/globals.h"
 #include "ui/uiservices.h"
 
+#include <QChar>
+#include <QList>
+#include <QString>
+
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace maker {
 
 namespace {
 
+// The value as stored, whatever its length: a long one is refused, not cut.
 std::string configured(const char* key)
 {
-    std::string value = GETINISTRING(kSection, key, programIniFile());
+    constexpr int kWhole = std::numeric_limits<int>::max();
+    std::string value = GETINISTRING(kSection, key, programIniFile(), kWhole);
     if (value.empty() && !gcPfadIni.empty() && gcPfadIni != gcPfadDaten)
-        value = GETINISTRING(kSection, key, gcPfadIni + "lattisculpt.ini");
+        value = GETINISTRING(kSection, key, gcPfadIni + "lattisculpt.ini", kWhole);
     return value;
+}
+
+// A Unicode control or format character: C0, DEL, C1 (NEL), the bidirectional
+// overrides and isolates, zero-width spaces and joiners, the byte-order mark.
+bool controlOrFormat(const std::string& value)
+{
+    const QList<uint> characters = QString::fromStdString(value).toUcs4();
+    return std::any_of(characters.begin(), characters.end(), [](uint c) {
+        const QChar::Category category = QChar::category(static_cast<char32_t>(c));
+        return category == QChar::Other_Control || category == QChar::Other_Format;
+    });
+}
+
+// A web address whose host part holds a user part ("name:secret@").
+bool userPart(const std::string& value)
+{
+    const std::size_t scheme = value.find("://");
+    if (scheme == std::string::npos)
+        return false;
+    const std::size_t from = scheme + 3;
+    const std::size_t to = value.find_first_of("/?#", from);
+    return value.substr(from, to == std::string::npos ? std::string::npos : to - from).find('@') !=
+           std::string::npos;
+}
+
+// Whether the key's stored value is refused.
+bool refusedValue(const char* key, const std::string& value)
+{
+    return value.size() > kMaxAddressBytes || controlOrFormat(value) ||
+           (std::string(key) != kMailKey && userPart(value));
 }
 
 bool blankOrControl(char c)
@@ -57,10 +94,18 @@ std::string message(int n)
     const std::vector<std::string> texts = GETSPRACHFILETEXT("MAKER");
     if (n >= 1 && static_cast<std::size_t>(n) <= texts.size() && texts[n - 1] != "-")
         return texts[static_cast<std::size_t>(n - 1)];
-    return n == 1 ? "No address is configured for this page. Enter it under the key # in "
-                    "section [Copyright] of the settings file"
-                  : "No e-mail address is configured. Enter it under the key # in section "
-                    "[Copyright] of the settings file";
+    switch (n) {
+    case 1:
+        return "No address is configured for this page. Enter it under the key # in section "
+               "[Copyright] of the settings file";
+    case 2:
+        return "No e-mail address is configured. Enter it under the key # in section "
+               "[Copyright] of the settings file";
+    default:
+        return "The address under the key # is refused: it holds a user name or password, an "
+               "invisible or control character, or more than 4095 bytes. Correct it in section "
+               "[Copyright] of the settings file";
+    }
 }
 
 // A long path in lines of at most about `width` characters, broken after a
@@ -88,7 +133,7 @@ std::string brokenPath(const std::string& path, std::size_t width)
 std::string webRoot()
 {
     std::string root = configured(kWebKey);
-    if (!webAddress(root))
+    if (!webAddress(root) || refusedValue(kWebKey, root))
         return {};
     if (root.back() != '/')
         root += '/';
@@ -98,13 +143,13 @@ std::string webRoot()
 std::string mailAddress()
 {
     const std::string address = configured(kMailKey);
-    return mail(address) ? address : std::string();
+    return mail(address) && !refusedValue(kMailKey, address) ? address : std::string();
 }
 
 std::string paperAddress()
 {
     const std::string address = configured(kPaperKey);
-    return webAddress(address) ? address : std::string();
+    return webAddress(address) && !refusedValue(kPaperKey, address) ? address : std::string();
 }
 
 std::string page(const std::string& name)
@@ -113,19 +158,36 @@ std::string page(const std::string& name)
     return root.empty() ? std::string() : root + name;
 }
 
-std::string notConfigured(const char* key)
+namespace {
+
+// Message n with the key in place of its "#", followed by the settings file.
+std::string aboutKey(int n, const char* key)
 {
-    std::string text = message(std::string(key) == kMailKey ? 2 : 1);
+    std::string text = message(n);
     const std::size_t at = text.find('#');
     if (at != std::string::npos)
         text.replace(at, 1, std::string("\"") + key + "=\"");
     return text + ":<LF>" + brokenPath(programIniFile(), 36);
 }
 
+} // namespace
+
+std::string notConfigured(const char* key)
+{
+    return aboutKey(std::string(key) == kMailKey ? 2 : 1, key);
+}
+
+std::string refused(const char* key)
+{
+    return aboutKey(3, key);
+}
+
 bool open(UiServices& services, const std::string& address, const char* key)
 {
     if (address.empty() || address == "mailto:") {
-        services.error(notConfigured(key));
+        const std::string stored = configured(key);
+        services.error(!stored.empty() && refusedValue(key, stored) ? refused(key)
+                                                                    : notConfigured(key));
         return false;
     }
     return services.openUrlOrSay(address);

@@ -1,6 +1,7 @@
 #include "ui/uiservices.h"
 
 #include "appkit/beep.h"
+#include "platform/fw/fw_controls.h"
 #include "settings/globals.h"
 #include "ui/dlgmsg.h"
 #include "ui/opensavedialog.h"
@@ -62,6 +63,22 @@ void setUiServices(UiServices* services)
 QtUiServices::QtUiServices()
 {
     clock_.start();
+    fw::setCommandFailureHandler(
+        [](const fw::CommandFailure& failure) { uiServices().error(commandFailureText(failure)); });
+}
+
+std::string commandFailureText(const fw::CommandFailure& failure)
+{
+    if (failure.outOfMemory) {
+        // In the data window's words.
+        const std::vector<std::string> texts = GETSPRACHFILETEXT("DTACALCPAR");
+        constexpr std::size_t kNoMemory = 14;
+        return texts.size() >= kNoMemory && texts[kNoMemory - 1] != "-"
+                   ? texts[kNoMemory - 1]
+                   : "There is not enough memory available.";
+    }
+    return std::string(failure.command) + ": " +
+           (failure.what.empty() ? std::string("?") : std::string(failure.what));
 }
 
 std::int64_t QtUiServices::nowMs()

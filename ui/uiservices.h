@@ -118,7 +118,9 @@ public:
 };
 
 // The services on Qt. The message service is goMsg once the shell has made
-// it, before that a box that does not take the focus. Needs a QApplication.
+// it, before that a box that does not take the focus. A button's or menu
+// item's command that fails (a failed allocation, an exception) is said as
+// an error message (commandFailureText). Needs a QApplication.
 class QtUiServices : public virtual UiServices {
 public:
     QtUiServices();
@@ -153,6 +155,13 @@ public:
 private:
     QElapsedTimer clock_;
 };
+
+namespace fw {
+struct CommandFailure;
+}
+// The error message for a command that failed: the text for memory that
+// ran out, else the command's name and the failure's text.
+std::string commandFailureText(const fw::CommandFailure& failure);
 
 // The services the GUI utility classes use; never null. setUiServices(nullptr)
 // restores the Qt implementation. The object passed in must outlive its use.

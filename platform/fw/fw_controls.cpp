@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <exception>
+#include <new>
 
 namespace fw {
 
@@ -64,6 +67,32 @@ QImage loadResource(const std::map<std::string, QImage>& registry, const char* f
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".png");
     return QImage(path);
+}
+
+CommandFailureHandler& commandFailureHandler()
+{
+    static CommandFailureHandler handler;
+    return handler;
+}
+
+void reportCommandFailure(const CommandFailure& failure) noexcept
+{
+    try {
+        if (const CommandFailureHandler& handler = commandFailureHandler()) {
+            handler(failure);
+            return;
+        }
+    } catch (...) {
+    }
+    // Written without allocating: memory may be what ran out.
+    std::fputs("Command ", stderr);
+    std::fwrite(failure.command.data(), 1, failure.command.size(), stderr);
+    std::fputs(" failed: ", stderr);
+    if (failure.outOfMemory)
+        std::fputs("out of memory", stderr);
+    else
+        std::fwrite(failure.what.data(), 1, failure.what.size(), stderr);
+    std::fputc('\n', stderr);
 }
 
 } // namespace
@@ -154,10 +183,25 @@ bool CommandTarget::invokeCommand(std::string_view name)
     auto it = commands_.find(name);
     if (it == commands_.end() || !it->second)
         return false;
-    // A copy: the method may register or replace commands while it runs.
-    std::function<void()> method = it->second;
-    method();
+    // An exception must not cross the window system's event dispatch,
+    // which would end the program.
+    try {
+        // A copy: the method may register or replace commands while it runs.
+        const std::function<void()> method = it->second;
+        method();
+    } catch (const std::bad_alloc&) {
+        reportCommandFailure({name, true, {}});
+    } catch (const std::exception& e) {
+        reportCommandFailure({name, false, e.what()});
+    } catch (...) {
+        reportCommandFailure({name, false, {}});
+    }
     return true;
+}
+
+void setCommandFailureHandler(CommandFailureHandler handler)
+{
+    commandFailureHandler() = std::move(handler);
 }
 
 void CommandTarget::registerCommand(std::string name, std::function<void()> method)

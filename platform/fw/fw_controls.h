@@ -99,6 +99,10 @@ QString resourcePath(const std::string& name);
 // A window that owns push buttons registers its button methods by name; a
 // click on a button calls the method named like the button. Names are
 // compared exactly.
+//
+// No exception leaves a command: what its method throws (a failed
+// allocation among others) ends the method, is handed to the command
+// failure handler and the program goes on.
 class CommandTarget {
 public:
     virtual ~CommandTarget() = default;
@@ -106,7 +110,7 @@ public:
     bool hasCommand(std::string_view name) const;
 
     // Calls the method registered under name; returns false (and calls
-    // nothing) when there is none.
+    // nothing) when there is none. A method that throws counts as called.
     bool invokeCommand(std::string_view name);
 
 protected:
@@ -115,6 +119,20 @@ protected:
 private:
     std::map<std::string, std::function<void()>, std::less<>> commands_;
 };
+
+// What is told of a command whose method threw: the command's name, whether
+// memory ran out (std::bad_alloc) and the exception's text ("" when it is
+// no std::exception).
+struct CommandFailure {
+    std::string_view command;
+    bool outOfMemory = false;
+    std::string_view what;
+};
+using CommandFailureHandler = std::function<void(const CommandFailure&)>;
+// Sets the handler (the program's says the failure as a message); an empty
+// handler restores the default, which writes the failure to the standard
+// error stream. A handler that throws is treated like the default.
+void setCommandFailureHandler(CommandFailureHandler handler);
 
 // The nearest widget at or above start (start itself, then its parents)
 // that is a command target; nullptr when there is none.

@@ -279,7 +279,7 @@ std::vector<Message> messagesInUse()
     for (int n : {1, 2, 5, 6, 13, 14, 15, 16, 17})
         m.push_back({"DLGURHEBER_STRING", n, 0});
     m.push_back({"DLGURHEBER_STRING", 4, 1});
-    for (int n = 1; n <= 2; ++n)
+    for (int n = 1; n <= 3; ++n)
         m.push_back({"MAKER_STRING", n, 1});
     return m;
 }

@@ -295,6 +295,8 @@ TEST(FileFunctions, ReadWholeFileNamesTheReason)
     std::string bytes;
     EXPECT_EQ(lsx::readWholeFileError(t / "big.txt", bytes), 0);
     EXPECT_EQ(bytes, big);
+    EXPECT_LT(bytes.capacity(), big.size() + 4096)
+        << "the buffer is taken once, of the file's size";
     EXPECT_EQ(lsx::readWholeFileError(t / "empty.txt", bytes), 0);
     EXPECT_EQ(bytes, "");
     bytes = "kept";
@@ -308,6 +310,22 @@ TEST(FileFunctions, ReadWholeFileNamesTheReason)
         EXPECT_FALSE(lsx::readWholeFile(r.path, bytes));
         EXPECT_EQ(bytes, "kept");
     }
+}
+
+TEST(FileFunctions, ReadWholeFileRefusesAFileAboveTheLimitUnread)
+{
+    TempFolder t;
+    t.write("limit.txt", std::string(1000, 'x'));
+    // A sparse file far larger than the memory a read could take.
+    t.write("huge.txt", "");
+    fs::resize_file(t / "huge.txt", std::uintmax_t{1} << 36);
+    std::string bytes = "kept";
+    EXPECT_EQ(lsx::readWholeFileError(t / "limit.txt", bytes, 999), EFBIG);
+    EXPECT_EQ(lsx::readWholeFileError(t / "huge.txt", bytes, std::uint64_t{1} << 20), EFBIG);
+    EXPECT_FALSE(lsx::readWholeFile(t / "huge.txt", bytes, 1000));
+    EXPECT_EQ(bytes, "kept");
+    EXPECT_EQ(lsx::readWholeFileError(t / "limit.txt", bytes, 1000), 0);
+    EXPECT_EQ(bytes, std::string(1000, 'x'));
 }
 
 TEST(FileFunctions, CopyKeepsTheSourceTime)

@@ -304,6 +304,21 @@ TEST_F(IniFile, FailedWriteGivesTheSystemsReason)
     EXPECT_EQ(dir.read("ok.ini"), "[Config]\r\nSprache=eng\r\n");
 }
 
+// A file larger than any settings or language file is neither read nor
+// rewritten: its values read as missing, a write is refused with EFBIG and
+// the file stays as it was.
+TEST_F(IniFile, FileAboveTheBoundIsNeitherReadNorReplaced)
+{
+    dir.write("huge.ini", "[Config]\r\nSprache=ger\r\n");
+    std::filesystem::resize_file(dir / "huge.ini", kIniFileLimit + 1);
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "huge.ini"), "");
+    EXPECT_EQ(lsx::writeIniValuesError("Config", {{"Sprache", "eng"}}, dir / "huge.ini"), EFBIG);
+    EXPECT_EQ(std::filesystem::file_size(dir / "huge.ini"), kIniFileLimit + 1);
+
+    std::filesystem::resize_file(dir / "huge.ini", kIniFileLimit);
+    EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "huge.ini"), "ger");
+}
+
 TEST_F(IniFile, ReadsSeeEveryWrite)
 {
     for (int i = 0; i < 20; ++i) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -69,9 +72,13 @@ TEST(LanguageTable, DefaultLanguageFallsBackFromUserToSystemToEnglish)
 
 TEST(LanguageTable, SystemDefaultLanguageFromTheLocaleSettings)
 {
-    const std::string dir = ::testing::TempDir();
+    // Names of this process's own: another run of the tests may be writing
+    // its files beside them.
+    const std::string dir = ::testing::TempDir() + "lsx-" + std::to_string(::getpid()) + "-";
+    std::vector<std::string> written;
     const auto file = [&](const std::string& name, const std::string& text) {
         std::ofstream(dir + name) << text;
+        written.push_back(dir + name);
         return dir + name;
     };
     const std::string german = file("locale-de", "# generated\nLANG=\"de_DE.UTF-8\"\n");
@@ -82,6 +89,8 @@ TEST(LanguageTable, SystemDefaultLanguageFromTheLocaleSettings)
     EXPECT_EQ(lsx::systemDefaultLangId({plain}), 0x409);
     EXPECT_EQ(lsx::systemDefaultLangId({dir + "missing", german}), 0x407);
     EXPECT_EQ(lsx::systemDefaultLangId({dir + "missing"}), 0x409);
+    for (const std::string& name : written)
+        std::remove(name.c_str());
 }
 
 TEST(LanguageText, GermanWithEnglishFallbackAndEscapes)

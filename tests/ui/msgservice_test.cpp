@@ -1,5 +1,6 @@
 // Text layout, notification popup and message service.
 #include "tests/ui/fakeui.h"
+#include "platform/fw/fw_controls.h"
 #include "ui/textlayout.h"
 
 #include <QApplication>
@@ -8,6 +9,9 @@
 #include <QPointer>
 
 #include <gtest/gtest.h>
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -258,6 +262,25 @@ private:
     LanguageTable savedTable_;
     std::string savedLanguage_;
 };
+
+// A button's or menu item's command that fails is said as an error message,
+// memory that ran out in the program's words; the program goes on.
+TEST_F(MessageService, FailedCommandIsSaidAsAnError)
+{
+    const QtUiServices qt; // says failed commands through the services in use
+    struct Owner : fw::CommandTarget {
+        Owner()
+        {
+            registerCommand("BIG", [] { throw std::bad_alloc(); });
+            registerCommand("FAULT", [] { throw std::runtime_error("broken"); });
+        }
+    } owner;
+    EXPECT_TRUE(owner.invokeCommand("BIG"));
+    EXPECT_TRUE(owner.invokeCommand("FAULT"));
+    EXPECT_EQ(ui.errors(),
+              (std::vector<std::string>{"There is not enough memory available.", "FAULT: broken"}));
+    fw::setCommandFailureHandler({});
+}
 
 TEST_F(MessageService, HintAloneAtTheTopLeft)
 {

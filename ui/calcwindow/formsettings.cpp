@@ -310,10 +310,11 @@ void FormSettings::readIni()
 void FormSettings::writeIni()
 {
     // One replacement of the file: a failure or a kill leaves the old
-    // section whole.
+    // section whole. The window is ending (the shell's popups go with it),
+    // so the failure is said in a box that waits for the user.
     const std::string file = programIniFile();
     if (const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file); error != 0)
-        form_.MELDUNGFEHLER(cannotOpen(file, error));
+        services_.errorBox(gcProgramm, cannotOpen(file, error));
 }
 
 // "<file>: the file cannot be created or opened: <the system's reason>".
@@ -356,8 +357,14 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         return;
     gcPfadKonfig = absoluteFolderOf(name);
     std::string bytes;
-    if (const int error = lsx::readWholeFileError(name, bytes); error != 0) {
-        form_.MELDUNGFEHLER(cannotOpen(name, error));
+    if (const int error = lsx::readWholeFileError(name, bytes, kConfigurationFileLimit);
+        error != 0) {
+        // A file too large to be a configuration is refused before it is
+        // read; the message names the bound.
+        form_.MELDUNGFEHLER(
+            cannotOpen(name, error) +
+            (error == EFBIG ? " (max. " + std::to_string(kConfigurationFileLimit >> 20) + " MB)"
+                            : std::string()));
         return;
     }
     const auto pairs = parseVlx(bytes);

@@ -16,12 +16,17 @@
 #include "ui/calcwindow/formhost.h"
 #include "ui/calcwindow/settingspairs.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 class QWidget;
+
+// The largest configuration file read, in bytes (one the program writes
+// holds about two kilobytes).
+inline constexpr std::uint64_t kConfigurationFileLimit = std::uint64_t{1} << 20;
 
 // The absolute folder of a file, ending in "/".
 std::string absoluteFolderOf(const std::string& file);
@@ -58,7 +63,8 @@ public:
     void apply(const SettingsPairs& pairs, const std::string& listFolder = {});
     // The settings section of the program's INI file.
     void readIni();
-    // Writes the pairs to the INI file; a failure is reported.
+    // Writes the pairs to the INI file when the window ends; a failure is
+    // said in a box that waits for the user.
     void writeIni();
 
     // Asks for a file name and writes the pairs as a configuration file.

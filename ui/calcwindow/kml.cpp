@@ -19,6 +19,30 @@ std::string trimmed(std::string_view text)
     return std::string(lsx::trimmed(text, lsx::kBlanksAndLineEnds));
 }
 
+// A text of the user's as the balloon's HTML shows it, not as markup: "&",
+// "<" and ">" become character references. Only the program's own "<br>"
+// breaks lines.
+std::string shownAsText(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// A field's text, trimmed, as the balloon shows text.
+std::string fieldText(std::string_view text)
+{
+    return shownAsText(trimmed(text));
+}
+
 // Length of the UTF-8 sequence at the start of text and its code point;
 // 0 when the bytes are no well-formed sequence.
 std::size_t utf8Sequence(std::string_view text, char32_t& code)
@@ -91,11 +115,11 @@ std::string kmlDescription(bool german, std::string_view sourceText, std::string
 {
     std::string d;
     if (!lsx::isBlank(sourceText))
-        d += (german ? "Quellbezugssystem: " : "Source Reference System: ") + trimmed(sourceText);
+        d += (german ? "Quellbezugssystem: " : "Source Reference System: ") + fieldText(sourceText);
     if (!lsx::isBlank(gridName)) {
         if (!d.empty())
             d += "<br>";
-        d += (german ? "NTv2-Gitter: " : "NTv2 grid: ") + trimmed(gridName);
+        d += (german ? "NTv2-Gitter: " : "NTv2 grid: ") + fieldText(gridName);
     }
     if (d.empty())
         d = german ? "NTv2-Gitter" : "NTv2 grid";
@@ -162,8 +186,8 @@ std::string kmlGridText(const KmlGrid& g)
     for (const Corner& c : corners) {
         line("  <Placemark>");
         line("   <description>");
-        line("    " + kmlCdata(trimmed(c.lonText) + " " + unit + "<br>" + trimmed(c.latText) + " " +
-                               unit + "<br>" + trimmed(g.ellipsoidName)));
+        line("    " + kmlCdata(fieldText(c.lonText) + " " + unit + "<br>" + fieldText(c.latText) +
+                               " " + unit + "<br>" + fieldText(g.ellipsoidName)));
         line("   </description>");
         line(std::string("   <name>") + c.name + "</name>");
         line("   <styleUrl>#VS_BalloonStyle</styleUrl>");

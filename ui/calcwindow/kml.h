@@ -1,8 +1,11 @@
 // The KML files of the map service: the grid's outline with its four
 // corners, and a one-point test file. No Qt.
 //
-// Both are UTF-8 XML with CR LF after every line. Texts taken from the
-// window go into CDATA sections unchanged, except that a "]]>" inside them
+// Both are UTF-8 XML with CR LF after every line. The descriptions are
+// HTML that globe viewers render: in the texts taken from the window "&",
+// "<" and ">" are written as character references, so they show as typed
+// and never as markup; only the program's own "<br>" break lines. The
+// descriptions go into CDATA sections, except that a "]]>" inside them
 // is split across two sections, so that it cannot end the section early,
 // and that characters XML 1.0 does not allow (control characters other than
 // TAB, LF and CR, U+FFFE, U+FFFF) are left out and bytes that are no UTF-8
@@ -26,8 +29,8 @@ struct KmlGrid {
 // A CDATA section holding the text.
 std::string kmlCdata(std::string_view text);
 
-// The polygon's description from the two field texts (see the window's map
-// service).
+// The polygon's description (HTML) from the two field texts (see the
+// window's map service).
 std::string kmlDescription(bool german, std::string_view sourceText, std::string_view gridName);
 
 std::string kmlGridText(const KmlGrid& grid);

@@ -20,6 +20,7 @@ extern "C" {
 #include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -419,7 +420,10 @@ TEST(Memory, CallersPictureIsCopiedAndHooksFollowTheRules)
     GMEMORY none(5);
     EXPECT_EQ(none.GETMEMORYHANDLE(), nullptr);
     EXPECT_TRUE(none.GETMEMORYOBJECT().isNull());
-    EXPECT_FALSE(none.GETMEMORYFILE("/tmp/never-written.bmp"));
+    QTemporaryDir folder;
+    const QString never = folder.filePath(QStringLiteral("never-written.bmp"));
+    EXPECT_FALSE(none.GETMEMORYFILE(never.toStdString()));
+    EXPECT_FALSE(QFileInfo::exists(never));
     none.PAINTNEW();
     none.DESTROY();
     none.DESTROY();

@@ -5,6 +5,7 @@
 #include "lib/ini.h"
 #include "lib/numbers.h"
 #include "tests/common/file_size_limit.h"
+#include "ui/calcwindow/formsettings.h"
 #include "ui/calcwindow/settingspairs.h"
 
 #include <cerrno>
@@ -224,6 +225,35 @@ TEST_F(SettingsTest, DamagedOrMissingConfigurationChangesNothing)
         EXPECT_EQ(services.errors(), std::vector<std::string>{cannotOpen(file, error)});
         EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
     }
+}
+
+// A file far larger than any configuration (a sparse 3 GB one here) is
+// refused before it is read, naming the file and the bound; a file of
+// exactly the bound is still read.
+TEST_F(SettingsTest, ConfigurationLargerThanTheBoundIsRefusedUnread)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const auto before = window->PROFILPRG2ARRAY();
+    const std::string huge = gcPfadDaten + "huge.vlx";
+    writeFile(huge, std::string(kVlxHeader) + "\r\n");
+    std::filesystem::resize_file(huge, std::uintmax_t{3} << 30);
+    const std::string bounded = gcPfadDaten + "bounded.vlx";
+    const std::string comment = std::string(kVlxHeader) + "\r\nParaKom             ";
+    writeFile(bounded, comment + std::string(kConfigurationFileLimit - comment.size(), 'k'));
+    const std::string over = gcPfadDaten + "over.vlx";
+    writeFile(over, readFile(bounded) + "k");
+
+    for (const std::string& file : {huge, over}) {
+        services.calls.clear();
+        window->BUTKONFLADEN(file);
+        EXPECT_EQ(services.errors(),
+                  std::vector<std::string>{cannotOpen(file, EFBIG) + " (max. 1 MB)"});
+        EXPECT_EQ(window->PROFILPRG2ARRAY(), before);
+    }
+    services.calls.clear();
+    window->BUTKONFLADEN(bounded);
+    EXPECT_TRUE(services.errors().empty());
+    EXPECT_NE(window->PROFILPRG2ARRAY(), before);
 }
 
 TEST_F(SettingsTest, FailedSaveIsReportedAndLeavesTheOldFile)
@@ -486,7 +516,8 @@ TEST_F(SettingsTest, IniSectionRoundTripsThroughARestart)
 }
 
 // A full disk when the window ends: the section keeps all its old values,
-// and the failure is said with the file and the system's reason.
+// and the failure is said with the file and the system's reason, in a box
+// that waits for the user (the window's popups end with it).
 TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
 {
     window->BUTKONFLADEN(userData("test1.vlx"));
@@ -504,7 +535,8 @@ TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
         window.reset();
     }
     EXPECT_EQ(readFile(ini()), before);
-    EXPECT_EQ(services.errors(), std::vector<std::string>{cannot});
+    EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + cannot});
+    EXPECT_TRUE(services.errors().empty());
 }
 
 TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)

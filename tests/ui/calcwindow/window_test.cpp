@@ -529,6 +529,30 @@ TEST(KmlTest, CdataCannotBeEndedByAFieldText)
     EXPECT_EQ(kmlDescription(false, "", " "), "NTv2 grid");
 }
 
+// The balloons are HTML: what the user typed (or a shared configuration
+// brought) shows as text and never becomes markup; the program's own line
+// breaks stay.
+TEST(KmlTest, FieldTextsShowAsTextNotAsMarkup)
+{
+    EXPECT_EQ(kmlDescription(false, " <img src=x onerror=alert(1)> ", "A&B <br>"),
+              "Source Reference System: &lt;img src=x onerror=alert(1)&gt;<br>"
+              "NTv2 grid: A&amp;B &lt;br&gt;");
+    EXPECT_EQ(kmlDescription(true, "&amp;", ""), "Quellbezugssystem: &amp;amp;");
+
+    KmlGrid g;
+    g.westText = "5<script>";
+    g.southText = "47";
+    g.eastText = "15";
+    g.northText = "55&";
+    g.ellipsoidName = "<b>GRS 80</b>";
+    const std::string text = kmlGridText(g);
+    EXPECT_EQ(text.find("<script>"), std::string::npos);
+    EXPECT_EQ(text.find("<b>GRS"), std::string::npos);
+    EXPECT_NE(text.find("<![CDATA[5&lt;script&gt; degree<br>55&amp; degree<br>&lt;b&gt;GRS "
+                        "80&lt;/b&gt;]]>"),
+              std::string::npos);
+}
+
 // Field texts holding characters XML 1.0 does not allow still give a
 // well-formed file: those characters are left out (invalid UTF-8 becomes
 // U+FFFD).
@@ -554,7 +578,8 @@ TEST(KmlTest, CharactersXmlDoesNotAllowAreLeftOut)
     g.westText = "5\x02";
     g.ellipsoidName = "GRS\x01"
                       "80";
-    const std::string file = ::testing::TempDir() + "lsx-control.kml";
+    const std::string file =
+        ::testing::TempDir() + "lsx-control-" + std::to_string(::getpid()) + ".kml";
     writeFile(file, kmlGridText(g));
     EXPECT_TRUE(lsxtest::runProgram({"xmllint", "--noout", file}, "").succeeded());
     std::filesystem::remove(file);
@@ -632,10 +657,8 @@ TEST_F(MapServiceTest, GridKmlIsValidXmlAndTheViewerGetsTheFile)
                                 "       15.500000,55.000000\r\n       15.500000,47.000000\r\n"
                                 "       5.500000,47.000000\r\n      </coordinates>";
     EXPECT_EQ(text.substr(ring + 15, corners.size()), corners);
-    EXPECT_NE(
-        text.find(
-            "<![CDATA[Source Reference System: a ]]]]><![CDATA[> b<br>NTv2 grid: BETA2007]]>"),
-        std::string::npos);
+    EXPECT_NE(text.find("<![CDATA[Source Reference System: a ]]&gt; b<br>NTv2 grid: BETA2007]]>"),
+              std::string::npos);
     // The viewer was started with the file as one argument.
     ASSERT_EQ(services.of("start").size(), 1u);
     const auto& call = services.calls.back();

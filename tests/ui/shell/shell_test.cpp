@@ -1,6 +1,7 @@
 #include "tests/ui/shell/shellhelpers.h"
 
 #include "lib/ini.h"
+#include "lib/text.h"
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/menuextra.h"
@@ -222,6 +223,38 @@ TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
     EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " +
                                                        text + ": " + std::strerror(EFBIG)});
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
+}
+
+// The shell's section is written, then only the data window's write fails
+// (a full disk that takes a file of the old size but no longer one): the
+// data window's section keeps its old values, and its failure is said in a
+// box that waits for the user, not in a popup that ends with the program.
+TEST_F(ShellTest, DataWindowSettingsThatCannotBeSavedAtExitAreSaidInABox)
+{
+    makeShell();
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_NE(before.find("[ProgrammFen]"), std::string::npos);
+
+    closeAll();
+    resetGlobals();
+    makeShell();
+    data->setText("KOM", "a new configuration name, longer than the one stored before");
+    services.boxes.clear();
+    calc.calls.clear();
+    {
+        FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_TRUE(services.boxes.empty()) << "the shell's own section was written";
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    EXPECT_EQ(calc.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" +
+                                                   lsx::fileFailure(ini(), texts[46], EFBIG)});
+    EXPECT_TRUE(calc.errors().empty()) << "no popup that nobody sees";
 }
 
 TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
@@ -936,6 +969,54 @@ TEST_F(ShellTest, MakerPagesWithoutAnAddressSaySoInsteadOfOpeningADeadLink)
     shell->WWWONLINEINFO();
     ASSERT_EQ(services.of("error").size(), 1u);
     EXPECT_NE(services.of("error")[0].find("Adresse"), std::string::npos);
+}
+
+// Addresses that could open another page than the one they seem to name
+// are refused, and the message names the key to correct: a user part (also
+// as a look-alike host), Unicode control and format characters, a value
+// longer than the longest address (it was cut to a different address).
+TEST_F(ShellTest, MakerAddressesThatMayOpenAnotherPageAreRefused)
+{
+    makeShell();
+    DLGURHEBER about(shell.get(), services);
+    const std::string site = "https://maker.invalid/";
+    const std::string mail = "info@maker.invalid";
+    const struct {
+        std::string web;  // also the paper's address
+        std::string mail; // refused too, where not empty
+    } cases[] = {
+        {"http://user:secret@example.org/", ""},
+        {"http://www.example.org@evil.example/", ""},
+        {site + "\u202Etxt.exe", mail + "\u202E"},                    // right-to-left override
+        {"https://maker\u200B.invalid/", "info\u200B@maker.invalid"}, // zero-width space
+        {site + "a\xC2\x85" + "b", "info\xC2\x85" + std::string("@maker.invalid")}, // NEL
+        {site + std::string(maker::kMaxAddressBytes + 1 - site.size(), 'a'),
+         std::string(maker::kMaxAddressBytes + 1 - 13, 'a') + "@maker.invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.web.substr(0, 60));
+        configureMaker(c.web, c.mail.empty() ? mail : c.mail, c.web);
+        services.calls.clear();
+        actionOf("WWWONLINEINFO")->trigger();
+        actionOf("WWWREFERENZ2")->trigger();
+        about.URHEBEREMAIL();
+        std::vector<std::string> expected = {maker::refused("Web"), maker::refused("Paper")};
+        if (!c.mail.empty())
+            expected.push_back(maker::refused("Mail"));
+        EXPECT_EQ(services.of("error"), expected);
+        EXPECT_EQ(services.of("url").size(), c.mail.empty() ? 1u : 0u);
+    }
+    EXPECT_NE(maker::refused("Web").find("\"Web=\""), std::string::npos);
+
+    // The longest address is taken whole; a user name in the path is none.
+    const std::string longest = site + std::string(maker::kMaxAddressBytes - site.size() - 1, 'a');
+    configureMaker(longest + "/", mail, site + "papers/a@b.pdf");
+    services.calls.clear();
+    actionOf("WWWONLINEINFO")->trigger();
+    actionOf("WWWREFERENZ2")->trigger();
+    EXPECT_TRUE(services.of("error").empty());
+    EXPECT_EQ(services.of("url"),
+              (std::vector<std::string>{longest + "/lattisculpt_e.html", site + "papers/a@b.pdf"}));
 }
 
 // The maker is named alike everywhere: the greeting's company line, the

@@ -27,14 +27,16 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
-display=""
-for n in $(seq 90 140); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-if [[ -z "$display" ]]; then echo "SKIP: no free X display number"; exit 77; fi
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+# The server takes a free display number itself and writes it to descriptor
+# 3, so two runs side by side never pick the same one.
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >"$out/xvfb.log" 2>&1 &
 xvfb=$!
+for _ in $(seq 1 100); do
+  [[ -s "$home/display" ]] && break
+  sleep 0.1
+done
+display=":$(head -1 "$home/display" 2>/dev/null)"
+if [[ "$display" == ":" ]]; then echo "SKIP: Xvfb could not be started ($(tail -1 "$out/xvfb.log"))"; exit 77; fi
 for _ in $(seq 1 50); do
   DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
   sleep 0.1
