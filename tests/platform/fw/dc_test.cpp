@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <limits>
 #include <random>
 #include <span>
 #include <vector>
@@ -364,6 +365,35 @@ TEST(DeviceContext, FilledPolygonsWrittenDirectlyMatchThePainterRoad)
     }
 }
 
+TEST(DeviceContext, PolygonsCrossingThemselvesOftenMatchThePainterRoad)
+{
+    // Rings of many random corners cross themselves in most rows: many
+    // edges in a row, in an order that changes from row to row. Both fill
+    // modes, with and without a clip, some rings reaching past the canvas.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> corners(30, 400), rings(1, 3);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::uniform_int_distribution<int> coordinate(round % 4 ? -20 : 0, round % 4 ? 90 : 69);
+        std::vector<QPoint> pts;
+        std::vector<int> counts;
+        for (int r = rings(random); r > 0; --r) {
+            counts.push_back(corners(random));
+            for (int i = 0; i < counts.back(); ++i)
+                pts.emplace_back(coordinate(random), coordinate(random));
+        }
+        TwoRoads roads(QSize(70, 60));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectClipRect(round % 3 == 1 ? std::optional(QRect(9, 4, 41, 37)) : std::nullopt);
+            dc.setPolyFillMode(round % 2 ? fw::WINDING : fw::ALTERNATE);
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polyPolygon(pts, counts);
+        });
+        ASSERT_EQ(*roads.direct.image(), roads.painted);
+    }
+}
+
 TEST(DeviceContext, FilledPolygonPixelRule)
 {
     // Points on pixel centres: a pixel is filled when its centre lies inside
@@ -425,6 +455,14 @@ TEST(DeviceContext, FarOffPolygonsStillFill)
     const int four = 4;
     const std::vector<QPoint> near{{1, 1}, {5, 1}, {5, 5}};
     EXPECT_FALSE(fw::fillPolygons(image, image.rect(), near, std::span(&four, 1), false, 0));
+    EXPECT_EQ(image, before);
+
+    // The extremes of the coordinate range are refused as beyond reach.
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (const QPoint far : {QPoint(lo, 5), QPoint(5, lo), QPoint(hi, 5), QPoint(lo, hi)}) {
+        const std::vector<QPoint> ring{{1, 1}, far, {20, 20}};
+        EXPECT_FALSE(fw::fillPolygons(image, image.rect(), ring, std::span(&three, 1), true, 0));
+    }
     EXPECT_EQ(image, before);
 }
 
