@@ -13,7 +13,7 @@
 // A negative time: not run (beyond the limit given).
 //
 // Usage: bench_polyfill [largest n [painter limit [far limit]]]
-//        (default 200000 20000 2000)
+//        (default 200000 2000 200000)
 #include "platform/fw/fw_dc.h"
 
 #include <QGuiApplication>
@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int largest = argc > 1 ? std::atoi(argv[1]) : 200000;
-    const int painterLimit = argc > 2 ? std::atoi(argv[2]) : 20000;
-    const int farLimit = argc > 3 ? std::atoi(argv[3]) : 2000;
+    const int painterLimit = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int farLimit = argc > 3 ? std::atoi(argv[3]) : 200000;
     std::printf("%8s %10s %10s %10s  %s\n", "vertices", "direct s", "far s", "painter s",
                 "same pixels as the painter");
     for (int n = 2000; n <= largest; n *= 10) {

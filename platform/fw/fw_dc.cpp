@@ -533,8 +533,8 @@ struct DC::Impl {
         if (!fillsPixelsDirectly(dc))
             return false;
         if (dc.brush_.kind == Brush::Kind::Solid &&
-            !fillPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
-                          toQColor(dc.brush_.colour).rgb()))
+            !fillFarPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
+                             toQColor(dc.brush_.colour).rgb()))
             return false;
         if (isNull(dc.pen_))
             return true;

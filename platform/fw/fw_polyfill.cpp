@@ -115,10 +115,17 @@ void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect
     }
 }
 
-} // namespace
+// Whether the slope of the edge from a to b, in 16.16 fixed point, does not
+// fit 32 bits (it always fits within kDirectFillReach).
+bool steep(QPoint a, QPoint b)
+{
+    const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
+    const std::int64_t dy = std::llabs(std::int64_t{b.y()} - a.y());
+    return dy != 0 && dx >= (std::int64_t{1} << (31 - kFixedShift)) * dy;
+}
 
-bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
-                  std::span<const int> counts, bool winding, QRgb colour)
+bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
+                std::span<const int> counts, bool winding, QRgb colour)
 {
     std::size_t total = 0;
     for (int c : counts) {
@@ -130,7 +137,7 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
         return false;
     points = points.first(total);
     // In 64 bits: the magnitude of INT_MIN does not fit an int.
-    const auto beyondReach = [](int v) { return std::llabs(std::int64_t{v}) > kDirectFillReach; };
+    const auto beyondReach = [reach](int v) { return std::llabs(std::int64_t{v}) > reach; };
     for (const QPoint& p : points)
         if (beyondReach(p.x()) || beyondReach(p.y()))
             return false;
@@ -148,9 +155,11 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
         if (ring.size() < 3)
             continue;
         for (std::size_t i = 0; i < ring.size(); ++i) {
+            const QPoint a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            if (steep(a, b))
+                return false;
             Edge e;
-            if (makeEdge(ring[i], ring[i + 1 < ring.size() ? i + 1 : 0], area.top(), area.bottom(),
-                         e))
+            if (makeEdge(a, b, area.top(), area.bottom(), e))
                 edges.push_back(e);
         }
     }
@@ -241,6 +250,20 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
         ++y;
     }
     return true;
+}
+
+} // namespace
+
+bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                  std::span<const int> counts, bool winding, QRgb colour)
+{
+    return fillWithin(kDirectFillReach, image, clip, points, counts, winding, colour);
+}
+
+bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                     std::span<const int> counts, bool winding, QRgb colour)
+{
+    return fillWithin(kFarFillReach, image, clip, points, counts, winding, colour);
 }
 
 } // namespace fw

@@ -466,6 +466,51 @@ TEST(DeviceContext, FarOffPolygonsStillFill)
     EXPECT_EQ(image, before);
 }
 
+TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
+{
+    // Rings with some corners far off the canvas, up to the far reach:
+    // written directly, the same pixels as through the painter. Both fill
+    // modes, with and without a clip, no pen and a thin pen.
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> nearby(-10, 60), corners(3, 12), pick(0, 3);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int reach = round % 3 == 0 ? fw::kFarFillReach : 40000;
+        std::uniform_int_distribution<int> far(-reach, reach);
+        std::vector<QPoint> pts;
+        for (int i = corners(random); i > 0; --i)
+            pts.emplace_back(pick(random) ? nearby(random) : far(random),
+                             pick(random) ? nearby(random) : far(random));
+        TwoRoads roads(QSize(50, 40));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectClipRect(round % 4 == 1 ? std::optional(QRect(6, 3, 31, 29)) : std::nullopt);
+            dc.setPolyFillMode(round % 2 ? fw::WINDING : fw::ALTERNATE);
+            dc.selectPen(round % 5 ? fw::Pen{fw::PS_NULL, 1, 0} : fw::Pen{fw::PS_SOLID, 1, kBlack});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polygon(pts);
+        });
+        ASSERT_EQ(*roads.direct.image(), roads.painted);
+    }
+
+    // An edge running more columns per row than the fixed-point slope holds
+    // is left to the painter.
+    QImage image(30, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const QImage before = image;
+    const std::vector<QPoint> flat{{-20000, 10}, {20000, 11}, {5, 25}};
+    const int three = 3;
+    EXPECT_FALSE(fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0));
+    EXPECT_EQ(image, before);
+    TwoRoads roads(QSize(30, 30));
+    roads.draw([&](fw::DC& dc) {
+        dc.selectPen({fw::PS_NULL, 1, 0});
+        dc.selectBrush(fw::Brush::solid(kRed));
+        dc.polygon(flat);
+    });
+    EXPECT_EQ(*roads.direct.image(), roads.painted);
+    EXPECT_GT(probe::count(roads.painted, kRed), 20);
+}
+
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)
 {
     std::vector<QRect> reported;
