@@ -156,11 +156,12 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
             continue;
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const QPoint a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
+            Edge e;
+            if (!makeEdge(a, b, area.top(), area.bottom(), e))
+                continue;
             if (steep(a, b))
                 return false;
-            Edge e;
-            if (makeEdge(a, b, area.top(), area.bottom(), e))
-                edges.push_back(e);
+            edges.push_back(e);
         }
     }
     if (edges.empty())

@@ -493,22 +493,29 @@ TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
     }
 
     // An edge running more columns per row than the fixed-point slope holds
-    // is left to the painter.
-    QImage image(30, 30, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QImage before = image;
-    const std::vector<QPoint> flat{{-20000, 10}, {20000, 11}, {5, 25}};
-    const int three = 3;
-    EXPECT_FALSE(fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0));
-    EXPECT_EQ(image, before);
-    TwoRoads roads(QSize(30, 30));
-    roads.draw([&](fw::DC& dc) {
-        dc.selectPen({fw::PS_NULL, 1, 0});
-        dc.selectBrush(fw::Brush::solid(kRed));
-        dc.polygon(flat);
-    });
-    EXPECT_EQ(*roads.direct.image(), roads.painted);
-    EXPECT_GT(probe::count(roads.painted, kRed), 20);
+    // is left to the painter where it crosses rows of the surface; above
+    // them it changes nothing.
+    for (const int y : {10, -50}) {
+        SCOPED_TRACE(y);
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage before = image;
+        const std::vector<QPoint> flat{{-20000, y}, {20000, y + 1}, {5, 25}};
+        const int three = 3;
+        const bool direct =
+            fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0);
+        EXPECT_EQ(direct, y < 0);
+        if (!direct)
+            EXPECT_EQ(image, before);
+        TwoRoads roads(QSize(30, 30));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polygon(flat);
+        });
+        EXPECT_EQ(*roads.direct.image(), roads.painted);
+        EXPECT_GT(probe::count(roads.painted, kRed), 20);
+    }
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)
