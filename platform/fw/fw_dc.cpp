@@ -785,7 +785,12 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::TextAntialiasing, true);
-    if (clip_)
+    // A painter that writes figures writes the clip out again with every
+    // figure; a figure drawn with the mix mode lies within its bounds (its
+    // pen included), so there the clip is set only where it cuts them.
+    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
+                                     clip_->contains(bounds.normalized()));
+    if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);
