@@ -20,9 +20,20 @@ struct Edge {
 constexpr int kFixedShift = 16;
 constexpr double kFixedOne = 65536.0;
 
-// The edge from a to b, cut to the rows top .. bottom; false when it crosses
-// none of them.
-bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
+// Whether the slope of the edge from a to b, in 16.16 fixed point, does not
+// fit 32 bits (it always fits within kDirectFillReach).
+bool steep(QPoint a, QPoint b)
+{
+    const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
+    const std::int64_t dy = std::llabs(std::int64_t{b.y()} - a.y());
+    return dy != 0 && dx >= (std::int64_t{1} << (31 - kFixedShift)) * dy;
+}
+
+enum class EdgeMade { None, Made, Steep };
+
+// The edge from a to b, cut to the rows top .. bottom: None when it crosses
+// none of them, Steep when its slope does not fit the fixed point.
+EdgeMade makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
 {
     e.winding = 1;
     if (a.y() > b.y()) {
@@ -32,7 +43,9 @@ bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
     e.top = std::max(a.y() + 1, top);
     e.bottom = std::min(b.y(), bottom);
     if (e.top > e.bottom)
-        return false;
+        return EdgeMade::None;
+    if (steep(a, b))
+        return EdgeMade::Steep;
     e.step = 0;
     if (b.x() != a.x()) {
         // The slope as a double first, then scaled and cut toward zero: the
@@ -42,7 +55,7 @@ bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
     }
     e.x = (std::int64_t(a.x()) + 1) * (std::int64_t(1) << kFixedShift) +
           std::int64_t{e.step} * (e.top - a.y());
-    return true;
+    return EdgeMade::Made;
 }
 
 // Above this many edges in a row, rows are filled by the winding added up
@@ -115,15 +128,6 @@ void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect
     }
 }
 
-// Whether the slope of the edge from a to b, in 16.16 fixed point, does not
-// fit 32 bits (it always fits within kDirectFillReach).
-bool steep(QPoint a, QPoint b)
-{
-    const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
-    const std::int64_t dy = std::llabs(std::int64_t{b.y()} - a.y());
-    return dy != 0 && dx >= (std::int64_t{1} << (31 - kFixedShift)) * dy;
-}
-
 bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
                 std::span<const int> counts, bool winding, QRgb colour)
 {
@@ -157,11 +161,11 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const QPoint a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
             Edge e;
-            if (!makeEdge(a, b, area.top(), area.bottom(), e))
-                continue;
-            if (steep(a, b))
-                return false;
-            edges.push_back(e);
+            switch (makeEdge(a, b, area.top(), area.bottom(), e)) {
+            case EdgeMade::None: break;
+            case EdgeMade::Made: edges.push_back(e); break;
+            case EdgeMade::Steep: return false;
+            }
         }
     }
     if (edges.empty())
