@@ -4,8 +4,9 @@
 //
 // It prints, each the best of three rounds, for a growing n:
 //  - direct: every vertex on the surface (the context's own fill);
-//  - far: the same ring with its vertices spread over a box of 20 times
-//    the surface around it (beyond the reach of the direct fill before);
+//  - far: the same ring with every hundredth vertex moved 20 000 pixels off
+//    the surface on a diagonal (beyond the reach of the direct fill before,
+//    when such a figure went whole through the painter);
 //  - painter: the same ring as the direct one drawn by QPainter as a
 //    polygon on a plain image (the peer), up to the n given as the limit;
 //  - and whether the direct and far surfaces are the painter's, pixel for
@@ -105,7 +106,9 @@ int main(int argc, char** argv)
                 "same pixels as the painter");
     for (int n = 2000; n <= largest; n *= 10) {
         const auto near = ring(n, 0, kSide - 1, 5);
-        const auto far = ring(n, -19 * kSide / 2, 21 * kSide / 2, 5);
+        auto far = near;
+        for (std::size_t i = 0; i < far.size(); i += 100)
+            far[i] += QPoint(i % 200 ? 20000 : -20000, i % 300 ? 20000 : -20000);
         QImage direct, farImage, painted, farPainted;
         const double tDirect = fillThroughContext(near, direct);
         const double tFar = n <= farLimit ? fillThroughContext(far, farImage) : -1.0;
