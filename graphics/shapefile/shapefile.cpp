@@ -219,6 +219,7 @@ bool SHAPEFILE::READFILEHEADER()
 {
     if (!PSHPHANDLE_.isOpen())
         return false;
+    PSHPHANDLE_.dropReadAhead();
     unsigned char header[kHeaderSize];
     if (PSHPHANDLE_.readSome(0, kHeaderSize, header) < kHeaderSize)
         return false;
@@ -250,6 +251,8 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
         lastError_ = CFILENAME_ + ": the file is not open";
         return false;
     }
+    // Every walk reads the file as it is now.
+    PSHPHANDLE_.dropReadAhead();
     ShapeFileSource shx;
     if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
         shx = ShapeFileSource(shxPath);
@@ -389,6 +392,7 @@ bool SHAPEFILE::RUNSHAPEARRAY()
     lastError_.clear();
     if (!PSHPHANDLE_.isOpen())
         return false;
+    PSHPHANDLE_.dropReadAhead();
     std::vector<unsigned char> part;
     for (std::uint32_t p = 1; p <= NRECORDS_; ++p) {
         ShapeIndexEntry& e = PINDEX_[p - 1];

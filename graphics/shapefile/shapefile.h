@@ -65,7 +65,8 @@ using ShapeCoordinates = std::variant<ShapeXY, ShapePointRows, std::vector<Shape
 // any buffer is made. Small reads are served from a block read ahead, so
 // that walking the records in file order costs a system call per block, not
 // two or three per record; the file's bytes as they were when the block was
-// read.
+// read. The header read, every walk and every paint from the index start
+// with a fresh block.
 class ShapeFileSource {
 public:
     ShapeFileSource() = default;
@@ -84,6 +85,8 @@ public:
     bool readAt(std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) const;
     // Reads up to n bytes at offset; the number of bytes read.
     std::size_t readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const;
+    // Forgets the block read ahead: later reads see the file as it is then.
+    void dropReadAhead() const { aheadLength_ = 0; }
 
 private:
     // Reads up to n bytes at offset straight from the file.
