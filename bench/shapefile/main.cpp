@@ -5,6 +5,9 @@
 // It prints, each the best of three rounds:
 //  - read: open, index (the record walk) and read the coordinates of every
 //    record through GETSHAPEFIGCOORDREC;
+//  - OGR in process: GDAL's Python binding opening the same file and
+//    reading the geometry of every record, timed inside one Python process
+//    (its start and import left out), best of as many rounds;
 //  - ogrinfo: `ogrinfo -al -q` over the same file (its output discarded),
 //    started as a program, in the same rounds;
 //  - first paint: PAINTSHAPECANVAS onto a 2000 x 2000 memory bitmap of a
@@ -13,6 +16,7 @@
 // And on a polygon file of 10 000 filled polygons of 100 vertices each
 // (star-shaped rings of radius 5 to 40 over the same box), written the same
 // way:
+//  - read and OGR in process as for the polyline file;
 //  - filled polygons, first paint and repaint, one fill colour
 //    (SETSHAPECOLORNORMAL), onto a 2000 x 2000 memory bitmap;
 //  - gdal_rasterize: GDAL burning the same file into a 2000 x 2000 byte
@@ -34,10 +38,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -141,6 +148,100 @@ std::string makePolygonFile(const std::filesystem::path& folder)
     });
 }
 
+// Runs a program with an argument list; its standard output, or nothing
+// when it cannot be started or fails.
+std::optional<std::string> runCapture(const std::vector<std::string>& args)
+{
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    std::string out;
+    if (rc == 0) {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(pipeEnds[0]);
+    if (rc != 0)
+        return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// OGR through GDAL's Python binding: open the file and fetch the geometry of
+// every record (which OGR reads and decodes whole), timed inside one
+// process; the best of the rounds in seconds, or a negative number when the
+// binding cannot be run.
+double ogrInProcess(const std::string& shp, int rounds)
+{
+    static const char* const script = R"(import sys, time
+from osgeo import ogr
+ogr.UseExceptions()
+best = 1e9
+for _ in range(int(sys.argv[2])):
+    t = time.perf_counter()
+    ds = ogr.Open(sys.argv[1])
+    layer = ds.GetLayer(0)
+    n = 0
+    for feature in layer:
+        g = feature.GetGeometryRef()
+        if g is not None:
+            n += g.GetGeometryCount()
+    ds = None
+    best = min(best, time.perf_counter() - t)
+print(best)
+)";
+    // The system's interpreter, where the binding is installed.
+    for (const char* python : {"/usr/bin/python3", "python3"}) {
+        const auto out = runCapture({python, "-c", script, shp, std::to_string(rounds)});
+        if (out)
+            return std::atof(out->c_str());
+    }
+    return -1.0;
+}
+
+// Open, index and read the coordinates of every record; the vertices read.
+std::size_t readEveryRecord(const std::string& shp)
+{
+    SHAPEFILE file("B", nullptr, nullptr, shp);
+    std::uint32_t count = 0;
+    std::optional<ShapeBox> box;
+    file.READFILEHEADER();
+    file.GETSHAPEFILEBOX(count, box);
+    std::size_t vertices = 0;
+    for (std::uint32_t p = 1; p <= count; ++p) {
+        std::int32_t number = 0, type = 0;
+        std::optional<ShapeCoordinates> coords;
+        file.GETSHAPEFIGCOORDREC(p, number, type, coords);
+        if (coords)
+            for (const ShapePointRows& part : std::get<std::vector<ShapePointRows>>(*coords))
+                vertices += part.size();
+    }
+    return vertices;
+}
+
 using Clock = std::chrono::steady_clock;
 double since(Clock::time_point t)
 {
@@ -196,27 +297,18 @@ int main(int argc, char** argv)
     double fillFirst = 1e9, fillAgain = 1e9, gdal = 1e9, gdalStart = 1e9;
 
     double read = 1e9, ogr = 1e9, first = 1e9, again = 1e9;
-    std::size_t vertices = 0;
+    double readPolygons = 1e9, ogrLines = 1e9, ogrPolygons = 1e9;
+    std::size_t vertices = 0, polygonVertices = 0;
     for (int round = 0; round < 3; ++round) {
         auto t = Clock::now();
-        {
-            SHAPEFILE file("B", nullptr, nullptr, shp);
-            std::uint32_t count = 0;
-            std::optional<ShapeBox> box;
-            file.READFILEHEADER();
-            file.GETSHAPEFILEBOX(count, box);
-            vertices = 0;
-            for (std::uint32_t p = 1; p <= count; ++p) {
-                std::int32_t number = 0, type = 0;
-                std::optional<ShapeCoordinates> coords;
-                file.GETSHAPEFIGCOORDREC(p, number, type, coords);
-                if (coords)
-                    for (const ShapePointRows& part :
-                         std::get<std::vector<ShapePointRows>>(*coords))
-                        vertices += part.size();
-            }
-        }
+        vertices = readEveryRecord(shp);
         read = std::min(read, since(t));
+        t = Clock::now();
+        polygonVertices = readEveryRecord(polygons);
+        readPolygons = std::min(readPolygons, since(t));
+        // OGR's rounds right beside ours, under the same load.
+        ogrLines = std::min(ogrLines, ogrInProcess(shp, 3));
+        ogrPolygons = std::min(ogrPolygons, ogrInProcess(polygons, 3));
 
         t = Clock::now();
         if (!runQuiet({"ogrinfo", "-al", "-q", shp}))
@@ -254,11 +346,14 @@ int main(int argc, char** argv)
     }
     std::printf("file: %s (%d records, %zu vertices read)\n", shp.c_str(), kRecords, vertices);
     std::printf("index + read every record: %8.3f s\n", read);
+    std::printf("OGR (Python), in process:  %8.3f s\n", ogrLines);
     std::printf("ogrinfo -al -q:            %8.3f s\n", ogr);
     std::printf("first paint 2000 x 2000:   %8.3f s\n", first);
     std::printf("repaint from the index:    %8.3f s\n", again);
-    std::printf("file: %s (%d filled polygons of %d vertices)\n", polygons.c_str(), kRecords,
-                kVertices);
+    std::printf("file: %s (%d filled polygons of %d vertices, %zu read)\n", polygons.c_str(),
+                kRecords, kVertices, polygonVertices);
+    std::printf("index + read every record: %8.3f s\n", readPolygons);
+    std::printf("OGR (Python), in process:  %8.3f s\n", ogrPolygons);
     std::printf("first paint 2000 x 2000:   %8.3f s\n", fillFirst);
     std::printf("repaint from the index:    %8.3f s\n", fillAgain);
     std::printf("gdal_rasterize 2000 x 2000:%8.3f s (start and open, no record burnt: %.3f s; "

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <ctime>
@@ -23,6 +24,8 @@ constexpr std::size_t kXminAt = 36, kYminAt = 44, kXmaxAt = 52, kYmaxAt = 60;
 // length in words at 4, both big-endian, after a 100-byte header.
 constexpr std::size_t kRecordHeaderSize = 8;
 constexpr std::size_t kIndexEntrySize = 8;
+// The block a shape file is read ahead in; larger reads go straight to the file.
+constexpr std::size_t kReadAheadBlock = std::size_t{256} << 10;
 
 bool fileExists(const std::string& path)
 {
@@ -102,10 +105,12 @@ ShapeFileSource::~ShapeFileSource()
 }
 
 ShapeFileSource::ShapeFileSource(ShapeFileSource&& other) noexcept
-    : fd_(other.fd_), size_(other.size_)
+    : fd_(other.fd_), size_(other.size_), ahead_(std::move(other.ahead_)), aheadAt_(other.aheadAt_),
+      aheadLength_(other.aheadLength_)
 {
     other.fd_ = -1;
     other.size_ = 0;
+    other.aheadLength_ = 0;
 }
 
 ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
@@ -115,8 +120,12 @@ ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
             ::close(fd_);
         fd_ = other.fd_;
         size_ = other.size_;
+        ahead_ = std::move(other.ahead_);
+        aheadAt_ = other.aheadAt_;
+        aheadLength_ = other.aheadLength_;
         other.fd_ = -1;
         other.size_ = 0;
+        other.aheadLength_ = 0;
     }
     return *this;
 }
@@ -125,6 +134,28 @@ std::size_t ShapeFileSource::readSome(std::uint64_t offset, std::size_t n, unsig
 {
     if (fd_ < 0 || offset >= size_)
         return 0;
+    if (n > kReadAheadBlock)
+        return readFile(offset, n, out);
+    if (offset < aheadAt_ || offset - aheadAt_ + n > aheadLength_) {
+        // A new block from offset on, no farther than the file's size.
+        if (ahead_.empty())
+            ahead_.resize(kReadAheadBlock);
+        aheadAt_ = offset;
+        aheadLength_ = 0;
+        aheadLength_ = readFile(
+            offset,
+            static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBlock, size_ - offset)),
+            ahead_.data());
+    }
+    if (offset - aheadAt_ >= aheadLength_)
+        return 0;
+    const std::size_t got = std::min(n, aheadLength_ - static_cast<std::size_t>(offset - aheadAt_));
+    std::copy_n(ahead_.data() + (offset - aheadAt_), got, out);
+    return got;
+}
+
+std::size_t ShapeFileSource::readFile(std::uint64_t offset, std::size_t n, unsigned char* out) const
+{
     std::size_t done = 0;
     while (done < n) {
         const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
@@ -188,6 +219,7 @@ bool SHAPEFILE::READFILEHEADER()
 {
     if (!PSHPHANDLE_.isOpen())
         return false;
+    PSHPHANDLE_.dropReadAhead();
     unsigned char header[kHeaderSize];
     if (PSHPHANDLE_.readSome(0, kHeaderSize, header) < kHeaderSize)
         return false;
@@ -219,6 +251,8 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
         lastError_ = CFILENAME_ + ": the file is not open";
         return false;
     }
+    // Every walk reads the file as it is now.
+    PSHPHANDLE_.dropReadAhead();
     ShapeFileSource shx;
     if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
         shx = ShapeFileSource(shxPath);
@@ -358,6 +392,7 @@ bool SHAPEFILE::RUNSHAPEARRAY()
     lastError_.clear();
     if (!PSHPHANDLE_.isOpen())
         return false;
+    PSHPHANDLE_.dropReadAhead();
     std::vector<unsigned char> part;
     for (std::uint32_t p = 1; p <= NRECORDS_; ++p) {
         ShapeIndexEntry& e = PINDEX_[p - 1];

@@ -62,7 +62,11 @@ using ShapePointRows = std::vector<ShapeXY>;
 using ShapeCoordinates = std::variant<ShapeXY, ShapePointRows, std::vector<ShapePointRows>>;
 
 // The main file, read by offset. Reads past the file's real end fail before
-// any buffer is made.
+// any buffer is made. Small reads are served from a block read ahead, so
+// that walking the records in file order costs a system call per block, not
+// two or three per record; the file's bytes as they were when the block was
+// read. The header read, every walk and every paint from the index start
+// with a fresh block.
 class ShapeFileSource {
 public:
     ShapeFileSource() = default;
@@ -81,10 +85,19 @@ public:
     bool readAt(std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) const;
     // Reads up to n bytes at offset; the number of bytes read.
     std::size_t readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const;
+    // Forgets the block read ahead: later reads see the file as it is then.
+    void dropReadAhead() const { aheadLength_ = 0; }
 
 private:
+    // Reads up to n bytes at offset straight from the file.
+    std::size_t readFile(std::uint64_t offset, std::size_t n, unsigned char* out) const;
+
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    // The block read ahead: the file's bytes from aheadAt_ on.
+    mutable std::vector<unsigned char> ahead_;
+    mutable std::uint64_t aheadAt_ = 0;
+    mutable std::size_t aheadLength_ = 0;
 };
 
 // The index file that belongs to a main file: the main file's path with its

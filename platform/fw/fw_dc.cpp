@@ -3,6 +3,7 @@
 
 #include <QBitmap>
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -593,8 +594,8 @@ struct DC::Impl {
         if (!fillsPixelsDirectly(dc))
             return false;
         if (dc.brush_.kind == Brush::Kind::Solid &&
-            !fillPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
-                          toQColor(dc.brush_.colour).rgb()))
+            !fillFarPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
+                             toQColor(dc.brush_.colour).rgb()))
             return false;
         if (isNull(dc.pen_))
             return true;
@@ -692,11 +693,58 @@ struct DC::Impl {
         advance(lineLength(to, b));
     }
 
+    // Whether the painter writes figures rather than pixels (a print job, a
+    // document): there a one-pixel line is drawn as one line, not as the
+    // dots of its pixels.
+    static bool drawsFigures(const QPainter& p)
+    {
+        const QPaintEngine* engine = p.paintEngine();
+        if (!engine)
+            return false;
+        switch (engine->type()) {
+        case QPaintEngine::Pdf:
+        case QPaintEngine::Picture:
+        case QPaintEngine::SVG: return true;
+        default: return false;
+        }
+    }
+
+    // A one-pixel polyline as one line through the centres of its pixels,
+    // one device unit wide, with the pen's dashes counted in pixels along the
+    // whole line (the gaps in the background colour when it is opaque).
+    static void strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                 bool closed)
+    {
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(pts.size()) + 1);
+        for (const QPoint& pt : pts)
+            line << QPointF(pt) + QPointF(0.5, 0.5);
+        if (closed && pts.front() != pts.back())
+            line << line.front();
+        QPen q(toQColor(dc.pen_.colour), 1);
+        q.setCapStyle(Qt::FlatCap);
+        q.setJoinStyle(Qt::MiterJoin);
+        const auto dashes = penDashes(dc.pen_);
+        if (!dashes.empty()) {
+            QList<qreal> pattern;
+            for (int d : dashes)
+                pattern << d;
+            q.setDashPattern(pattern);
+        }
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(line);
+    }
+
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
     {
         if (isNull(dc.pen_) || pts.size() < 2)
             return;
+        if (isOnePixel(dc.pen_) && drawsFigures(p)) {
+            strokeThinFigure(dc, p, pts, closed);
+            return;
+        }
         if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty()) {
             // A solid line: the pixels of all segments, in the same order,
             // in one call.
@@ -801,9 +849,14 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     }
     p->setRenderHint(QPainter::Antialiasing, false);
     p->setRenderHint(QPainter::TextAntialiasing, true);
+    // A painter that writes figures writes the clip out again with every
+    // figure; a figure drawn with the mix mode lies within its bounds (its
+    // pen included), so there the clip is set only where it cuts them.
+    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
+                                     clip_->contains(bounds.normalized()));
     if (region_)
         p->setClipRegion(*region_, Qt::ReplaceClip);
-    else if (clip_)
+    else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);

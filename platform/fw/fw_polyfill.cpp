@@ -12,7 +12,7 @@ namespace {
 // One edge while the rows it crosses are walked.
 struct Edge {
     std::int64_t x;    // crossing in the current row, 16.16 fixed point
-    std::int64_t step; // change of x from row to row
+    std::int32_t step; // change of x from row to row
     int top, bottom;   // first and last row crossed
     int winding;       // +1 running down, -1 running up
 };
@@ -20,9 +20,20 @@ struct Edge {
 constexpr int kFixedShift = 16;
 constexpr double kFixedOne = 65536.0;
 
-// The edge from a to b, cut to the rows top .. bottom; false when it crosses
-// none of them.
-bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
+// Whether the slope of the edge from a to b, in 16.16 fixed point, does not
+// fit 32 bits (it always fits within kDirectFillReach).
+bool steep(QPoint a, QPoint b)
+{
+    const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
+    const std::int64_t dy = std::llabs(std::int64_t{b.y()} - a.y());
+    return dy != 0 && dx >= (std::int64_t{1} << (31 - kFixedShift)) * dy;
+}
+
+enum class EdgeMade { None, Made, Steep };
+
+// The edge from a to b, cut to the rows top .. bottom: None when it crosses
+// none of them, Steep when its slope does not fit the fixed point.
+EdgeMade makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
 {
     e.winding = 1;
     if (a.y() > b.y()) {
@@ -32,7 +43,9 @@ bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
     e.top = std::max(a.y() + 1, top);
     e.bottom = std::min(b.y(), bottom);
     if (e.top > e.bottom)
-        return false;
+        return EdgeMade::None;
+    if (steep(a, b))
+        return EdgeMade::Steep;
     e.step = 0;
     if (b.x() != a.x()) {
         // The slope as a double first, then scaled and cut toward zero: the
@@ -40,14 +53,83 @@ bool makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
         const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
         e.step = static_cast<std::int32_t>(slope * kFixedOne);
     }
-    e.x = (std::int64_t(a.x()) + 1) * (std::int64_t(1) << kFixedShift) + e.step * (e.top - a.y());
-    return true;
+    e.x = (std::int64_t(a.x()) + 1) * (std::int64_t(1) << kFixedShift) +
+          std::int64_t{e.step} * (e.top - a.y());
+    return EdgeMade::Made;
 }
 
-} // namespace
+// Above this many edges in a row, rows are filled by the winding added up
+// per column rather than from crossing to crossing in order, a band of
+// kBandRows rows at a time.
+constexpr std::size_t kSortedRowEdges = 32;
+constexpr int kBandRows = 16;
 
-bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
-                  std::span<const int> counts, bool winding, QRgb colour)
+// The columns a band of rows is counted over: from first to last, with one
+// more place on either side for the crossings left and right of them.
+struct Columns {
+    int first, last;
+    std::size_t places() const { return static_cast<std::size_t>(last - first + 3); }
+};
+
+// Fills the rows y .. last by the running sum of the windings of the
+// crossings at or left of each column, and moves the active edges on past
+// last (those that end by then leave). The active edges cross row y, or
+// their first row when it lies below. No crossing lies left of columns.first
+// unless it lies left of area, nor right of columns.last unless right of
+// area. cover holds a zero for each place of each row of a band, and is
+// left so.
+void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect& area,
+                     Columns columns, std::vector<Edge>& active, std::vector<int>& cover, int mask,
+                     QRgb colour)
+{
+    const std::size_t places = columns.places();
+    const std::int64_t beyond = static_cast<std::int64_t>(places) - 1;
+    int* const counts = cover.data();
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < active.size(); ++i) {
+        Edge e = active[i];
+        const int until = std::min(e.bottom, last);
+        int* rowCounts = counts + static_cast<std::size_t>(std::max(e.top, y) - y) * places;
+        for (int r = std::max(e.top, y); r <= until; ++r, rowCounts += places) {
+            const std::int64_t place = (e.x >> kFixedShift) - columns.first + 1;
+            rowCounts[std::clamp<std::int64_t>(place, 0, beyond)] += e.winding;
+            e.x += e.step;
+        }
+        if (e.bottom > last)
+            active[kept++] = e;
+    }
+    active.resize(kept);
+
+    for (int r = y; r <= last; ++r) {
+        int* const rowCounts = counts + static_cast<std::size_t>(r - y) * places;
+        auto* const row = reinterpret_cast<QRgb*>(bits + r * stride);
+        // Left of the columns the sum is that of the crossings left of the
+        // area; right of them it is that of all crossings, zero.
+        int sum = rowCounts[0];
+        rowCounts[0] = 0;
+        rowCounts[beyond] = 0;
+        if (sum & mask)
+            std::fill(row + area.left(), row + columns.first, colour);
+        int runFrom = -1; // start of the current inside run
+        for (int c = columns.first; c <= columns.last; ++c) {
+            int& count = rowCounts[c - columns.first + 1];
+            sum += count;
+            count = 0;
+            const bool inside = (sum & mask) != 0;
+            if (inside && runFrom < 0) {
+                runFrom = c;
+            } else if (!inside && runFrom >= 0) {
+                std::fill(row + runFrom, row + c, colour);
+                runFrom = -1;
+            }
+        }
+        if (runFrom >= 0)
+            std::fill(row + runFrom, row + columns.last + 1, colour);
+    }
+}
+
+bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
+                std::span<const int> counts, bool winding, QRgb colour)
 {
     std::size_t total = 0;
     for (int c : counts) {
@@ -58,8 +140,10 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
     if (total > points.size())
         return false;
     points = points.first(total);
+    // In 64 bits: the magnitude of INT_MIN does not fit an int.
+    const auto beyondReach = [reach](int v) { return std::llabs(std::int64_t{v}) > reach; };
     for (const QPoint& p : points)
-        if (std::abs(p.x()) > kDirectFillReach || std::abs(p.y()) > kDirectFillReach)
+        if (beyondReach(p.x()) || beyondReach(p.y()))
             return false;
     const QRect area = clip & image.rect();
     if (area.isEmpty())
@@ -75,25 +159,52 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
         if (ring.size() < 3)
             continue;
         for (std::size_t i = 0; i < ring.size(); ++i) {
+            const QPoint a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
             Edge e;
-            if (makeEdge(ring[i], ring[i + 1 < ring.size() ? i + 1 : 0], area.top(), area.bottom(),
-                         e))
-                edges.push_back(e);
+            switch (makeEdge(a, b, area.top(), area.bottom(), e)) {
+            case EdgeMade::None: break;
+            case EdgeMade::Made: edges.push_back(e); break;
+            case EdgeMade::Steep: return false;
+            }
         }
     }
     if (edges.empty())
         return true;
     std::sort(edges.begin(), edges.end(),
               [](const Edge& l, const Edge& r) { return l.top < r.top; });
+    // The columns the crossings lie in: each edge's crossings run from its
+    // first to its last row in one direction.
+    std::int64_t fromColumn = edges.front().x >> kFixedShift, toColumn = fromColumn;
+    for (const Edge& e : edges) {
+        const std::int64_t a = e.x >> kFixedShift;
+        const std::int64_t b = (e.x + std::int64_t{e.step} * (e.bottom - e.top)) >> kFixedShift;
+        fromColumn = std::min({fromColumn, a, b});
+        toColumn = std::max({toColumn, a, b});
+    }
+    // Crossings outside the area count only as left or right of it.
+    const Columns columns{
+        static_cast<int>(std::clamp<std::int64_t>(fromColumn, area.left(), area.right() + 1)),
+        static_cast<int>(std::clamp<std::int64_t>(toColumn, area.left() - 1, area.right()))};
 
-    // Row by row: the active edges kept in the order of their crossings
-    // (an insertion sort of the edges themselves, as the order changes
-    // little from row to row).
+    // Row by row. With few edges in a row, the active edges are kept in the
+    // order of their crossings (an insertion sort of the edges themselves,
+    // as the order changes little from row to row) and the row is filled
+    // from crossing to crossing. With many, as in a polygon that crosses
+    // itself over and over, the order may change almost wholly from row to
+    // row; there the winding of each crossing is added into its column
+    // instead and the row filled by the running sum, with no order needed
+    // (and each edge walked through a band of rows at a time).
+    // Both set the same pixels: a pixel is inside by the sum over the
+    // crossings at or left of its column, and the crossings of a row sum
+    // to zero, as each ring is closed.
     const int mask = winding ? ~0 : 1;
     uchar* const bits = image.bits();
     const qsizetype stride = image.bytesPerLine();
     thread_local std::vector<Edge> active;
+    thread_local std::vector<int> cover; // all zero between bands
     active.clear();
+    if (const std::size_t n = columns.places() * kBandRows; cover.size() < n)
+        cover.resize(n, 0);
     std::size_t next = 0;
     int y = edges.front().top;
     while (next < edges.size() || !active.empty()) {
@@ -101,39 +212,63 @@ bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> poin
             y = std::max(y, edges[next].top);
         while (next < edges.size() && edges[next].top == y)
             active.push_back(edges[next++]);
-        for (std::size_t i = 1; i < active.size(); ++i) {
-            if (!(active[i].x < active[i - 1].x))
-                continue;
-            const Edge e = active[i];
-            std::size_t j = i;
-            for (; j > 0 && e.x < active[j - 1].x; --j)
-                active[j] = active[j - 1];
-            active[j] = e;
-        }
 
+        if (active.size() > kSortedRowEdges) {
+            // A band from y on, with the edges that start within it.
+            const int last = std::min(y + kBandRows - 1, area.bottom());
+            while (next < edges.size() && edges[next].top <= last)
+                active.push_back(edges[next++]);
+            fillBandByCover(bits, stride, y, last, area, columns, active, cover, mask, colour);
+            y = last + 1;
+            continue;
+        }
         auto* const row = reinterpret_cast<QRgb*>(bits + y * stride);
-        int sum = 0;
-        for (std::size_t i = 0; i + 1 < active.size(); ++i) {
-            sum += active[i].winding;
-            if ((sum & mask) == 0)
-                continue;
-            const int from = std::max(int(active[i].x >> kFixedShift), area.left());
-            const int to = std::min(int(active[i + 1].x >> kFixedShift), area.right() + 1);
-            if (from < to)
-                std::fill(row + from, row + to, colour);
-        }
-
-        // Edges that end in this row leave; the others move on.
-        std::size_t kept = 0;
-        for (const Edge& e : active)
-            if (e.bottom != y) {
-                active[kept] = e;
-                active[kept++].x += e.step;
+        {
+            for (std::size_t i = 1; i < active.size(); ++i) {
+                if (!(active[i].x < active[i - 1].x))
+                    continue;
+                const Edge e = active[i];
+                std::size_t j = i;
+                for (; j > 0 && e.x < active[j - 1].x; --j)
+                    active[j] = active[j - 1];
+                active[j] = e;
             }
-        active.resize(kept);
+            int sum = 0;
+            for (std::size_t i = 0; i + 1 < active.size(); ++i) {
+                sum += active[i].winding;
+                if ((sum & mask) == 0)
+                    continue;
+                const int from = std::max(int(active[i].x >> kFixedShift), area.left());
+                const int to = std::min(int(active[i + 1].x >> kFixedShift), area.right() + 1);
+                if (from < to)
+                    std::fill(row + from, row + to, colour);
+            }
+            // Edges that end in this row leave; the others move on.
+            std::size_t kept = 0;
+            for (const Edge& e : active)
+                if (e.bottom != y) {
+                    active[kept] = e;
+                    active[kept++].x += e.step;
+                }
+            active.resize(kept);
+        }
         ++y;
     }
     return true;
+}
+
+} // namespace
+
+bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                  std::span<const int> counts, bool winding, QRgb colour)
+{
+    return fillWithin(kDirectFillReach, image, clip, points, counts, winding, colour);
+}
+
+bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                     std::span<const int> counts, bool winding, QRgb colour)
+{
+    return fillWithin(kFarFillReach, image, clip, points, counts, winding, colour);
 }
 
 } // namespace fw

@@ -42,4 +42,16 @@ inline constexpr int kDirectFillReach = 16383;
 bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                   std::span<const int> counts, bool winding, QRgb colour);
 
+// How far from the origin the points of a polygon filled by
+// fillFarPolygons() may lie. Up to here the painter, which cuts figures
+// reaching farther, sets the same pixels as the rule above.
+inline constexpr int kFarFillReach = 1000000;
+
+// fillPolygons() for points up to kFarFillReach; it also returns false and
+// writes nothing when the slope of an edge that crosses rows of the clip
+// does not fit 16.16 fixed point in 32 bits (an edge running more than
+// 32 767 columns per row).
+bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
+                     std::span<const int> counts, bool winding, QRgb colour);
+
 } // namespace fw

@@ -404,6 +404,56 @@ TEST(ShapeFileWalk, ManyRecordsAreAllIndexed)
     EXPECT_EQ(*box, (ShapeBox{{99, 99}, {99, 99}}));
 }
 
+TEST(ShapeFileWalk, RecordsOfEverySizeReadWholeInAnyOrder)
+{
+    // Records from a few bytes to more than a quarter megabyte, in a file of
+    // some megabytes: they start and end anywhere against the blocks the
+    // file is read in. Read with and without an index file, in file order
+    // and backwards.
+    std::vector<HandRecord> records;
+    std::vector<std::vector<ShapeXY>> points;
+    std::vector<std::pair<std::int32_t, std::int32_t>> entries;
+    std::int64_t words = 50;
+    for (int i = 0; i < 400; ++i) {
+        const int n = i % 50 == 7 ? 17000 + i : 1 + (i * 37) % 900;
+        std::vector<ShapeXY> pts;
+        for (int k = 0; k < n; ++k)
+            pts.push_back({i + k * 1e-3, -i - k * 1e-4});
+        records.push_back({i + 1, partsContent(3, {0}, pts)});
+        const auto contentWords = static_cast<std::int32_t>(records.back().content.size() / 2);
+        entries.emplace_back(static_cast<std::int32_t>(words), contentWords);
+        words += 4 + contentWords;
+        points.push_back(std::move(pts));
+    }
+    ASSERT_GT(words * 2, std::int64_t{4} << 20);
+    for (const bool withIndex : {false, true}) {
+        SCOPED_TRACE(withIndex);
+        TempFolder folder;
+        folder.write("a.shp", mainFile(records, -400, -400, 400, 400, 3));
+        if (withIndex)
+            folder.write("a.shx", indexFile(entries));
+        const auto f = openFile(folder / "a.shp");
+        ASSERT_TRUE(f);
+        std::uint32_t count = 0;
+        std::optional<ShapeBox> box;
+        f->GETSHAPEFILEBOX(count, box);
+        ASSERT_EQ(count, records.size());
+        for (const bool backwards : {false, true}) {
+            for (std::uint32_t k = 0; k < count; ++k) {
+                const std::uint32_t p = backwards ? count - k : k + 1;
+                std::int32_t number = 0, type = 0;
+                std::optional<ShapeCoordinates> coords;
+                f->GETSHAPEFIGCOORDREC(p, number, type, coords);
+                ASSERT_EQ(number, static_cast<std::int32_t>(p));
+                ASSERT_TRUE(coords);
+                const auto& parts = std::get<std::vector<ShapePointRows>>(*coords);
+                ASSERT_EQ(parts.size(), 1u);
+                ASSERT_EQ(parts[0], points[p - 1]) << "record " << p;
+            }
+        }
+    }
+}
+
 TEST(ShapeFileIndexFile, PathOfTheIndexFile)
 {
     TempFolder folder;

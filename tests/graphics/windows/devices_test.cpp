@@ -8,6 +8,7 @@
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "testing/filesizelimit.h"
+#include "testing/pdfcontent.h"
 
 extern "C" {
 #include <uemf.h>
@@ -252,6 +253,60 @@ TEST(Printer, DrawingAreaOffsetByPercentagesOnThePage)
     EXPECT_TRUE(near(onPage(a.x() + 5, a.y() - 3), white));
     EXPECT_TRUE(near(onPage(a.x() + a.width() + 2, a.y() + 5), white));
     EXPECT_TRUE(near(onPage(a.x() + 5, a.y() + a.height() + 2), white));
+}
+
+TEST(Printer, OnePixelLinesArePrintedAsLines)
+{
+    // Lines of a one-pixel pen, solid and dashed, on a printer: each is one stroked path of one segment in the page
+    // content (not a figure per printer dot), and each shows on the
+    // rendered page.
+    QTemporaryDir dir;
+    PrintingDevice pdf;
+    pdf.pdfFile = dir.filePath(QStringLiteral("lines.pdf"));
+    pdf.resolution = 150;
+    constexpr int kLines = 400;
+    GPRINTER printer("lines", &pdf, 0, 0, {}, {}, [](GRAPHICS& g) {
+        g.SETLINECOLOR(QColor(0, 0, 0)).SETLINEWIDTH(1);
+        for (int i = 0; i < kLines; ++i) {
+            g.SETLINEPATTERN(i % 4 == 3 ? 2 : 0);
+            const double x = 20 + (i % 20) * 55, y = 20 + (i / 20) * 60;
+            if (i % 2)
+                g.PAINTLINE(x, y, x + 40, y);
+            else
+                g.PAINTLINE(x, y, x + 24, y + 32);
+        }
+    });
+    ASSERT_TRUE(printer.isValid()) << printer.error().toStdString();
+    ASSERT_TRUE(printer.PAINTNEW());
+    const QRect page = printer.pagePaintRect();
+    const int H = printer.canvasSize().height();
+    ASSERT_TRUE(printer.DESTROY());
+    int strokes = 0, drawn = 0; // drawn: paths other than clips
+    for (const QByteArray& content : pdfcontent::streams(readFile(pdf.pdfFile)))
+        for (const pdfcontent::Path& path : pdfcontent::paths(content)) {
+            if (path.paint == "n")
+                continue;
+            ++drawn;
+            if (path.paint == "S") {
+                ++strokes;
+                EXPECT_EQ(path.segments, 1);
+            }
+        }
+    EXPECT_EQ(strokes, kLines);
+    EXPECT_EQ(drawn, kLines);
+
+    const QImage img = renderPdf(pdf.pdfFile, 150, dir.path());
+    if (img.isNull())
+        GTEST_SKIP() << "pdftoppm is not available";
+    // Canvas (x, y), y up, is page pixel (page.left + x, page.top + H - 1 - y):
+    // the middle of a solid horizontal line (i = 1) and of a dashed one
+    // (i = 3, its first dash) are dark, beside them is white.
+    const auto onPage = [&](int x, int y) {
+        return qGray(img.pixel(page.left() + x, page.top() + H - 1 - y));
+    };
+    EXPECT_LT(onPage(75 + 20, 20), 128);
+    EXPECT_GT(onPage(75 + 20, 24), 200);
+    EXPECT_LT(onPage(185 + 1, 20), 128);
 }
 
 TEST(Printer, SmallAreaPaintsNothing)

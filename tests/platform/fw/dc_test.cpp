@@ -15,6 +15,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <limits>
 #include <random>
 #include <span>
 #include <vector>
@@ -364,6 +365,35 @@ TEST(DeviceContext, FilledPolygonsWrittenDirectlyMatchThePainterRoad)
     }
 }
 
+TEST(DeviceContext, PolygonsCrossingThemselvesOftenMatchThePainterRoad)
+{
+    // Rings of many random corners cross themselves in most rows: many
+    // edges in a row, in an order that changes from row to row. Both fill
+    // modes, with and without a clip, some rings reaching past the canvas.
+    std::mt19937 random(23);
+    std::uniform_int_distribution<int> corners(30, 400), rings(1, 3);
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::uniform_int_distribution<int> coordinate(round % 4 ? -20 : 0, round % 4 ? 90 : 69);
+        std::vector<QPoint> pts;
+        std::vector<int> counts;
+        for (int r = rings(random); r > 0; --r) {
+            counts.push_back(corners(random));
+            for (int i = 0; i < counts.back(); ++i)
+                pts.emplace_back(coordinate(random), coordinate(random));
+        }
+        TwoRoads roads(QSize(70, 60));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectClipRect(round % 3 == 1 ? std::optional(QRect(9, 4, 41, 37)) : std::nullopt);
+            dc.setPolyFillMode(round % 2 ? fw::WINDING : fw::ALTERNATE);
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polyPolygon(pts, counts);
+        });
+        ASSERT_EQ(*roads.direct.image(), roads.painted);
+    }
+}
+
 TEST(DeviceContext, FilledPolygonPixelRule)
 {
     // Points on pixel centres: a pixel is filled when its centre lies inside
@@ -426,6 +456,66 @@ TEST(DeviceContext, FarOffPolygonsStillFill)
     const std::vector<QPoint> near{{1, 1}, {5, 1}, {5, 5}};
     EXPECT_FALSE(fw::fillPolygons(image, image.rect(), near, std::span(&four, 1), false, 0));
     EXPECT_EQ(image, before);
+
+    // The extremes of the coordinate range are refused as beyond reach.
+    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+    for (const QPoint far : {QPoint(lo, 5), QPoint(5, lo), QPoint(hi, 5), QPoint(lo, hi)}) {
+        const std::vector<QPoint> ring{{1, 1}, far, {20, 20}};
+        EXPECT_FALSE(fw::fillPolygons(image, image.rect(), ring, std::span(&three, 1), true, 0));
+    }
+    EXPECT_EQ(image, before);
+}
+
+TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
+{
+    // Rings with some corners far off the canvas, up to the far reach:
+    // written directly, the same pixels as through the painter. Both fill
+    // modes, with and without a clip, no pen and a thin pen.
+    std::mt19937 random(31);
+    std::uniform_int_distribution<int> nearby(-10, 60), corners(3, 12), pick(0, 3);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int reach = round % 3 == 0 ? fw::kFarFillReach : 40000;
+        std::uniform_int_distribution<int> far(-reach, reach);
+        std::vector<QPoint> pts;
+        for (int i = corners(random); i > 0; --i)
+            pts.emplace_back(pick(random) ? nearby(random) : far(random),
+                             pick(random) ? nearby(random) : far(random));
+        TwoRoads roads(QSize(50, 40));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectClipRect(round % 4 == 1 ? std::optional(QRect(6, 3, 31, 29)) : std::nullopt);
+            dc.setPolyFillMode(round % 2 ? fw::WINDING : fw::ALTERNATE);
+            dc.selectPen(round % 5 ? fw::Pen{fw::PS_NULL, 1, 0} : fw::Pen{fw::PS_SOLID, 1, kBlack});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polygon(pts);
+        });
+        ASSERT_EQ(*roads.direct.image(), roads.painted);
+    }
+
+    // An edge running more columns per row than the fixed-point slope holds
+    // is left to the painter where it crosses rows of the surface; above
+    // them it changes nothing.
+    for (const int y : {10, -50}) {
+        SCOPED_TRACE(y);
+        QImage image(30, 30, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const QImage before = image;
+        const std::vector<QPoint> flat{{-20000, y}, {20000, y + 1}, {5, 25}};
+        const int three = 3;
+        const bool direct =
+            fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0);
+        EXPECT_EQ(direct, y < 0);
+        if (!direct)
+            EXPECT_EQ(image, before);
+        TwoRoads roads(QSize(30, 30));
+        roads.draw([&](fw::DC& dc) {
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            dc.selectBrush(fw::Brush::solid(kRed));
+            dc.polygon(flat);
+        });
+        EXPECT_EQ(*roads.direct.image(), roads.painted);
+        EXPECT_GT(probe::count(roads.painted, kRed), 20);
+    }
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)
