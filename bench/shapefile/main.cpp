@@ -56,12 +56,11 @@ namespace {
 constexpr int kRecords = 10000;
 constexpr int kVertices = 100;
 
-// Runs a program with an argument list, its output to /dev/null; true on exit 0.
-bool runQuiet(const std::vector<std::string>& args)
+// Starts a program with an argument list and the file actions given (which
+// it destroys); the process number, or nothing when it cannot be started.
+std::optional<pid_t> spawn(const std::vector<std::string>& args,
+                           posix_spawn_file_actions_t& actions)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     std::vector<char*> argv;
     for (const std::string& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -70,11 +69,27 @@ bool runQuiet(const std::vector<std::string>& args)
     const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        return false;
+        return std::nullopt;
+    return pid;
+}
+
+// Waits for a started program; true when it ended with exit code 0.
+bool exitedWell(pid_t pid)
+{
     int status = 0;
     while (waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs a program with an argument list, its output to /dev/null; true on exit 0.
+bool runQuiet(const std::vector<std::string>& args)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    const std::optional<pid_t> pid = spawn(args, actions);
+    return pid && exitedWell(*pid);
 }
 
 // The shape file <stem>.shp in the folder, made once through ogr2ogr from
@@ -159,16 +174,10 @@ std::optional<std::string> runCapture(const std::vector<std::string>& args)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const std::optional<pid_t> pid = spawn(args, actions);
     ::close(pipeEnds[1]);
     std::string out;
-    if (rc == 0) {
+    if (pid) {
         char buffer[4096];
         for (;;) {
             const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
@@ -180,12 +189,7 @@ std::optional<std::string> runCapture(const std::vector<std::string>& args)
         }
     }
     ::close(pipeEnds[0]);
-    if (rc != 0)
-        return std::nullopt;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!pid || !exitedWell(*pid))
         return std::nullopt;
     return out;
 }
