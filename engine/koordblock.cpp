@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 
 bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
@@ -60,4 +61,34 @@ void adviseLargePages(void* data, std::size_t bytes) noexcept
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
     if (end > start)
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void PointName::assign(std::string_view s)
+{
+    char* p = nullptr;
+    if (s.size() > kTag) {
+        const auto n = static_cast<uint32_t>(s.size());
+        p = new char[sizeof n + s.size()];
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, s.data(), s.size());
+    }
+    // s may lie within this name: copied before the old memory goes.
+    if (p) {
+        release();
+        std::memcpy(b_, &p, sizeof p);
+        b_[kTag] = kHeap;
+    } else {
+        char in[kTag];
+        if (!s.empty())
+            std::memcpy(in, s.data(), s.size());
+        release();
+        if (!s.empty())
+            std::memcpy(b_, in, s.size());
+        b_[kTag] = static_cast<char>(s.size());
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const PointName& n)
+{
+    return out << n.view();
 }

@@ -14,7 +14,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class KOORDBLOCK {
@@ -72,9 +75,83 @@ bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
 // the block that do not cover whole large pages keep the usual ones.
 void adviseLargePages(void* data, std::size_t bytes) noexcept;
 
+// A point's name in 12 bytes: up to 11 bytes are kept in place, a longer
+// name on the heap. A row per point of a file of a million points stays
+// small, and the usual names (running numbers, short point numbers) need no
+// memory of their own.
+class PointName {
+public:
+    PointName() noexcept { b_[kTag] = 0; }
+    explicit PointName(std::string_view s) : PointName() { assign(s); }
+    PointName(const PointName& o) : PointName(o.view()) {}
+    PointName(PointName&& o) noexcept
+    {
+        std::memcpy(b_, o.b_, sizeof b_);
+        o.b_[kTag] = 0;
+    }
+    PointName& operator=(const PointName& o)
+    {
+        if (this != &o)
+            assign(o.view());
+        return *this;
+    }
+    PointName& operator=(PointName&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            std::memcpy(b_, o.b_, sizeof b_);
+            o.b_[kTag] = 0;
+        }
+        return *this;
+    }
+    ~PointName() { release(); }
+
+    void assign(std::string_view s);
+    std::string_view view() const noexcept
+    {
+        if (!onHeap())
+            return {b_, static_cast<std::size_t>(b_[kTag])};
+        const char* p = heap();
+        uint32_t n = 0;
+        std::memcpy(&n, p, sizeof n);
+        return {p + sizeof n, n};
+    }
+    std::string str() const { return std::string(view()); }
+    operator std::string() const { return str(); }
+    bool empty() const noexcept { return view().empty(); }
+
+    friend bool operator==(const PointName& a, std::string_view b) noexcept
+    {
+        return a.view() == b;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const PointName& n);
+
+private:
+    static constexpr std::size_t kTag = 11; // length in place, or kHeap
+    static constexpr char kHeap = '\x7F';   // the name is on the heap
+    bool onHeap() const noexcept { return b_[kTag] == kHeap; }
+    char* heap() const noexcept
+    {
+        char* p = nullptr;
+        std::memcpy(&p, b_, sizeof p);
+        return p;
+    }
+    void release() noexcept
+    {
+        if (onHeap())
+            delete[] heap();
+        b_[kTag] = 0;
+    }
+
+    char b_[12];
+};
+static_assert(sizeof(PointName) == 12);
+
 // One row per point of a point file, in file order.
 struct PointFileRow {
-    std::string name;  // point number as cut from the line, or the running number
+    PointFileRow() = default;
+    PointFileRow(std::string_view n, uint32_t l) : name(n), line(l) {}
+    PointName name;    // point number as cut from the line, or the running number
     uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
 using PointFileRows = std::vector<PointFileRow>;
