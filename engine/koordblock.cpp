@@ -3,6 +3,8 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <new>
 #include <ostream>
@@ -13,7 +15,7 @@ bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
     try {
         const std::size_t size = std::size_t{3} * n;
         if (size < v_.size() && v_.capacity() - size > size / 8) {
-            std::vector<double> smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
+            Doubles smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
             v_.swap(smaller);
         } else {
             // Growing, or shrinking by so little that the memory kept is
@@ -32,6 +34,18 @@ bool KOORDBLOCK::reservePoints(uint32_t n) noexcept
 {
     try {
         v_.reserve(std::size_t{3} * n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool KOORDBLOCK::growPoints(uint32_t n) noexcept
+{
+    try {
+        v_.resize(std::max(v_.size(), std::size_t{3} * n));
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -86,6 +100,15 @@ void PointName::assign(std::string_view s)
             std::memcpy(b_, in, s.size());
         b_[kTag] = static_cast<char>(s.size());
     }
+}
+
+PointName PointName::number(uint32_t n) noexcept
+{
+    // At most 10 digits: always in place.
+    PointName name;
+    const char* end = std::to_chars(name.b_, name.b_ + kTag, n).ptr;
+    name.b_[kTag] = static_cast<char>(end - name.b_);
+    return name;
 }
 
 std::ostream& operator<<(std::ostream& out, const PointName& n)

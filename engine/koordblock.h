@@ -16,9 +16,36 @@
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+// Allocator of the block's doubles: a double made without a value stays
+// unwritten (growPoints()); every other one is made as usual.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class KOORDBLOCK {
 public:
@@ -47,7 +74,7 @@ public:
     double third(uint32_t i) const { return v_[std::size_t{3} * i - 1]; }
 
     // Releases the memory: the block becomes null.
-    void release() { std::vector<double>().swap(v_); }
+    void release() { Doubles().swap(v_); }
 
     // Resizes to n points, keeping the first min(n, points()) points; new
     // points are 0. Shrinking gives the memory back unless it is less than
@@ -60,8 +87,15 @@ public:
     // be had (the block is unchanged then too).
     bool reservePoints(uint32_t n) noexcept;
 
+    // Grows to n points (n not below points()) for a writer that fills
+    // every new point itself: the new points are not set to 0 and hold no
+    // defined value until written. False (block unchanged) when the memory
+    // cannot be had.
+    bool growPoints(uint32_t n) noexcept;
+
 private:
-    std::vector<double> v_;
+    using Doubles = std::vector<double, UnsetAllocator<double>>;
+    Doubles v_;
 };
 
 // Resizes a block to the given size in bytes (a multiple of 24): a null
@@ -107,6 +141,8 @@ public:
     ~PointName() { release(); }
 
     void assign(std::string_view s);
+    // The running number n as a name.
+    static PointName number(uint32_t n) noexcept;
     std::string_view view() const noexcept
     {
         if (!onHeap())

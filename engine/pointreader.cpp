@@ -337,9 +337,7 @@ public:
         PointFileRow& row = rows_.emplace_back();
         row.line = lineNo;
         if (name.empty()) {
-            char digits[16];
-            const auto end = std::to_chars(digits, digits + sizeof digits, points_).ptr;
-            row.name.assign(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+            row.name = PointName::number(points_);
         } else {
             storeName(row.name, name);
         }
@@ -347,9 +345,12 @@ public:
         p[0] = info.latFirst ? values[1] : values[0];
         p[1] = info.latFirst ? values[0] : values[1];
         p[2] = info.needed == 3 ? values[2] : 0.0;
+        written_ = points_;
         if (points_ == capacity_) {
             capacity_ += kGrowth;
-            if (!MEMREALLOC2(block_, capacity_ * 24u)) {
+            // Every new point is written before it counts (or set to 0 by
+            // abandon()): no need to clear it first.
+            if (!block_.growPoints(capacity_)) {
                 block_.release();
                 error = eng_.MSG(kMsgNoMemory);
                 return false;
@@ -375,9 +376,12 @@ public:
     }
 
     // The read failed: the row list as long as the capacity, the rows
-    // beyond the points stored empty.
+    // beyond the points stored empty and the block's points beyond them 0.
     void abandon()
     {
+        if (block_.points() > written_)
+            std::fill(block_.data() + std::size_t{3} * written_,
+                      block_.data() + std::size_t{3} * block_.points(), 0.0);
         try {
             rows_.resize(capacity_);
         } catch (const std::bad_alloc&) {
@@ -399,6 +403,7 @@ private:
     KOORDBLOCK& block_;
     PointFileRows& rows_;
     uint32_t points_ = 0;
+    uint32_t written_ = 0; // points whose coordinates are in the block
     uint32_t capacity_ = kGrowth;
 };
 
