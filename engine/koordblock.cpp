@@ -3,8 +3,11 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 
 bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
@@ -12,7 +15,7 @@ bool KOORDBLOCK::resizePoints(uint32_t n) noexcept
     try {
         const std::size_t size = std::size_t{3} * n;
         if (size < v_.size() && v_.capacity() - size > size / 8) {
-            std::vector<double> smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
+            Doubles smaller(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(size));
             v_.swap(smaller);
         } else {
             // Growing, or shrinking by so little that the memory kept is
@@ -31,6 +34,18 @@ bool KOORDBLOCK::reservePoints(uint32_t n) noexcept
 {
     try {
         v_.reserve(std::size_t{3} * n);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+bool KOORDBLOCK::growPoints(uint32_t n) noexcept
+{
+    try {
+        v_.resize(std::max(v_.size(), std::size_t{3} * n));
         return true;
     } catch (const std::bad_alloc&) {
         return false;
@@ -60,4 +75,43 @@ void adviseLargePages(void* data, std::size_t bytes) noexcept
     const auto end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(kLarge - 1);
     if (end > start)
         ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void PointName::assign(std::string_view s)
+{
+    char* p = nullptr;
+    if (s.size() > kTag) {
+        const auto n = static_cast<uint32_t>(s.size());
+        p = new char[sizeof n + s.size()];
+        std::memcpy(p, &n, sizeof n);
+        std::memcpy(p + sizeof n, s.data(), s.size());
+    }
+    // s may lie within this name: copied before the old memory goes.
+    if (p) {
+        release();
+        std::memcpy(b_, &p, sizeof p);
+        b_[kTag] = kHeap;
+    } else {
+        char in[kTag];
+        if (!s.empty())
+            std::memcpy(in, s.data(), s.size());
+        release();
+        if (!s.empty())
+            std::memcpy(b_, in, s.size());
+        b_[kTag] = static_cast<char>(s.size());
+    }
+}
+
+PointName PointName::number(uint32_t n) noexcept
+{
+    // At most 10 digits: always in place.
+    PointName name;
+    const char* end = std::to_chars(name.b_, name.b_ + kTag, n).ptr;
+    name.b_[kTag] = static_cast<char>(end - name.b_);
+    return name;
+}
+
+std::ostream& operator<<(std::ostream& out, const PointName& n)
+{
+    return out << n.view();
 }

@@ -14,8 +14,38 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
+#include <memory>
+#include <new>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
+
+// Allocator of the block's doubles: a double made without a value stays
+// unwritten (growPoints()); every other one is made as usual.
+template <class T>
+struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {}
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
 
 class KOORDBLOCK {
 public:
@@ -44,7 +74,7 @@ public:
     double third(uint32_t i) const { return v_[std::size_t{3} * i - 1]; }
 
     // Releases the memory: the block becomes null.
-    void release() { std::vector<double>().swap(v_); }
+    void release() { Doubles().swap(v_); }
 
     // Resizes to n points, keeping the first min(n, points()) points; new
     // points are 0. Shrinking gives the memory back unless it is less than
@@ -57,8 +87,15 @@ public:
     // be had (the block is unchanged then too).
     bool reservePoints(uint32_t n) noexcept;
 
+    // Grows to n points (n not below points()) for a writer that fills
+    // every new point itself: the new points are not set to 0 and hold no
+    // defined value until written. False (block unchanged) when the memory
+    // cannot be had.
+    bool growPoints(uint32_t n) noexcept;
+
 private:
-    std::vector<double> v_;
+    using Doubles = std::vector<double, UnsetAllocator<double>>;
+    Doubles v_;
 };
 
 // Resizes a block to the given size in bytes (a multiple of 24): a null
@@ -72,9 +109,85 @@ bool MEMREALLOC2(KOORDBLOCK& block, uint32_t bytes) noexcept;
 // the block that do not cover whole large pages keep the usual ones.
 void adviseLargePages(void* data, std::size_t bytes) noexcept;
 
+// A point's name in 12 bytes: up to 11 bytes are kept in place, a longer
+// name on the heap. A row per point of a file of a million points stays
+// small, and the usual names (running numbers, short point numbers) need no
+// memory of their own.
+class PointName {
+public:
+    PointName() noexcept { b_[kTag] = 0; }
+    explicit PointName(std::string_view s) : PointName() { assign(s); }
+    PointName(const PointName& o) : PointName(o.view()) {}
+    PointName(PointName&& o) noexcept
+    {
+        std::memcpy(b_, o.b_, sizeof b_);
+        o.b_[kTag] = 0;
+    }
+    PointName& operator=(const PointName& o)
+    {
+        if (this != &o)
+            assign(o.view());
+        return *this;
+    }
+    PointName& operator=(PointName&& o) noexcept
+    {
+        if (this != &o) {
+            release();
+            std::memcpy(b_, o.b_, sizeof b_);
+            o.b_[kTag] = 0;
+        }
+        return *this;
+    }
+    ~PointName() { release(); }
+
+    void assign(std::string_view s);
+    // The running number n as a name.
+    static PointName number(uint32_t n) noexcept;
+    std::string_view view() const noexcept
+    {
+        if (!onHeap())
+            return {b_, static_cast<std::size_t>(b_[kTag])};
+        const char* p = heap();
+        uint32_t n = 0;
+        std::memcpy(&n, p, sizeof n);
+        return {p + sizeof n, n};
+    }
+    std::string str() const { return std::string(view()); }
+    operator std::string() const { return str(); }
+    bool empty() const noexcept { return view().empty(); }
+
+    friend bool operator==(const PointName& a, std::string_view b) noexcept
+    {
+        return a.view() == b;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const PointName& n);
+
+private:
+    static constexpr std::size_t kTag = 11; // length in place, or kHeap
+    static constexpr char kHeap = '\x7F';   // the name is on the heap
+    bool onHeap() const noexcept { return b_[kTag] == kHeap; }
+    char* heap() const noexcept
+    {
+        char* p = nullptr;
+        std::memcpy(&p, b_, sizeof p);
+        return p;
+    }
+    void release() noexcept
+    {
+        if (onHeap())
+            delete[] heap();
+        b_[kTag] = 0;
+    }
+
+    char b_[12];
+};
+static_assert(sizeof(PointName) == 12);
+
 // One row per point of a point file, in file order.
 struct PointFileRow {
-    std::string name;  // point number as cut from the line, or the running number
+    PointFileRow() = default;
+    PointFileRow(std::string_view n, uint32_t l) : name(n), line(l) {}
+    PointName name;    // point number as cut from the line, or the running number
     uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
 using PointFileRows = std::vector<PointFileRow>;

@@ -110,7 +110,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
                 outliers.push_back(k);
                 const PointFileRow& s = sourceRows[static_cast<std::size_t>(k) - 1];
                 const PointFileRow& t = targetRows[static_cast<std::size_t>(k) - 1];
-                report += s.name + ", " + t.name + ", " + NUM(s.line) + ", " +
+                report += s.name.str() + ", " + t.name.str() + ", " + NUM(s.line) + ", " +
                           lsx::fixedText(value, 2) + "\r\n";
                 VOEVENTLOOP();
             }

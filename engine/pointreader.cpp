@@ -89,47 +89,56 @@ bool isBlankLine(std::string_view line)
                        [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
 }
 
-// A number text (sign, digits and points) as a double; a sign alone is 0,
-// a point straight after the sign starts the decimals ("-.5" is -0.5), and a
-// text with more than one point counts up to its second point.
-double numberValue(std::string_view text)
+// A number of a line: it starts at a digit, "-" or "+" (at p) and
+// continues over digits and "."; a sign alone is 0, a point straight after
+// the sign starts the decimals ("-.5" is -0.5), and a text with more than one
+// point counts up to its second point. Returns where the number ends.
+const char* scanNumber(const char* p, const char* end, double& value)
 {
     bool negative = false;
-    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    double value = 0.0;
-    if (!text.empty() && (isDigit(text.front()) || text.front() == '.')) {
-        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                               std::chars_format::fixed);
+    if (*p == '-' || *p == '+')
+        negative = *p++ == '-';
+    const char* digits = p;
+    value = 0.0;
+    if (p < end && (isDigit(*p) || *p == '.')) {
+        // from_chars stops where the number text ends or earlier (at a
+        // second point): the text read is the same as the number's own.
+        const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::fixed);
+        p = stop;
+        while (p < end && (isDigit(*p) || *p == '.'))
+            ++p;
         if (ec == std::errc::result_out_of_range) {
             // Too large for a double (hundreds of digits) reads as infinite,
             // so that the magnitude bound refuses it; too small reads as 0.
+            const std::string_view text(digits, static_cast<std::size_t>(p - digits));
             const std::string_view whole = text.substr(0, text.find('.'));
             const bool large = whole.find_first_not_of('0') != std::string_view::npos;
             value = large ? HUGE_VAL : 0.0;
+        } else if (ec != std::errc()) {
+            value = 0.0;
         }
+    } else {
+        while (p < end && (isDigit(*p) || *p == '.'))
+            ++p;
     }
-    return negative ? -value : value;
+    if (negative)
+        value = -value;
+    return p;
 }
 
-// Up to three numbers of a line: a number starts at a digit, "-" or "+" and
-// continues over digits and ".". Returns how many were found.
+// Up to three numbers of a line (see scanNumber). Returns how many were
+// found.
 int scanNumbers(std::string_view line, double values[3])
 {
     int found = 0;
-    std::size_t i = 0;
-    while (i < line.size() && found < 3) {
-        const char c = line[i];
-        if (isDigit(c) || c == '-' || c == '+') {
-            const std::size_t start = i++;
-            while (i < line.size() && (isDigit(line[i]) || line[i] == '.'))
-                ++i;
-            values[found++] = numberValue(line.substr(start, i - start));
-        } else {
-            ++i;
-        }
+    const char* p = line.data();
+    const char* const end = p + line.size();
+    while (p < end && found < 3) {
+        const char c = *p;
+        if (isDigit(c) || c == '-' || c == '+')
+            p = scanNumber(p, end, values[found++]);
+        else
+            ++p;
     }
     return found;
 }
@@ -157,16 +166,17 @@ std::size_t utf8Offset(std::string_view s, std::size_t k)
 
 // The name as stored: a name longer than 10 characters becomes its first
 // 4, "..", its last 4.
-void storeName(std::string& out, std::string_view name)
+void storeName(PointName& out, std::string_view name)
 {
     const std::size_t n = name.size() <= 10 ? name.size() : utf8Length(name);
     if (n <= 10) {
         out.assign(name);
         return;
     }
-    out.assign(name.substr(0, utf8Offset(name, 4)));
-    out += "..";
-    out += name.substr(utf8Offset(name, n - 4));
+    std::string cut(name.substr(0, utf8Offset(name, 4)));
+    cut += "..";
+    cut += name.substr(utf8Offset(name, n - 4));
+    out.assign(cut);
 }
 
 // Separator of a file with point numbers: the first of TAB, ';', ',' that
@@ -320,14 +330,14 @@ public:
         }
         if (found < info.needed) {
             // The row gets the line number only.
-            rows_.push_back(PointFileRow{std::string(), lineNo});
+            rows_.emplace_back(std::string_view(), lineNo);
             error = eng_.MSG(kMsgTooFewCoordinates) + " " + CalcEngine::NUM(lineNo);
             return false;
         }
         PointFileRow& row = rows_.emplace_back();
         row.line = lineNo;
         if (name.empty()) {
-            row.name = CalcEngine::NUM(points_);
+            row.name = PointName::number(points_);
         } else {
             storeName(row.name, name);
         }
@@ -335,9 +345,12 @@ public:
         p[0] = info.latFirst ? values[1] : values[0];
         p[1] = info.latFirst ? values[0] : values[1];
         p[2] = info.needed == 3 ? values[2] : 0.0;
+        written_ = points_;
         if (points_ == capacity_) {
             capacity_ += kGrowth;
-            if (!MEMREALLOC2(block_, capacity_ * 24u)) {
+            // Every new point is written before it counts (or set to 0 by
+            // abandon()): no need to clear it first.
+            if (!block_.growPoints(capacity_)) {
                 block_.release();
                 error = eng_.MSG(kMsgNoMemory);
                 return false;
@@ -363,9 +376,12 @@ public:
     }
 
     // The read failed: the row list as long as the capacity, the rows
-    // beyond the points stored empty.
+    // beyond the points stored empty and the block's points beyond them 0.
     void abandon()
     {
+        if (block_.points() > written_)
+            std::fill(block_.data() + std::size_t{3} * written_,
+                      block_.data() + std::size_t{3} * block_.points(), 0.0);
         try {
             rows_.resize(capacity_);
         } catch (const std::bad_alloc&) {
@@ -387,6 +403,7 @@ private:
     KOORDBLOCK& block_;
     PointFileRows& rows_;
     uint32_t points_ = 0;
+    uint32_t written_ = 0; // points whose coordinates are in the block
     uint32_t capacity_ = kGrowth;
 };
 

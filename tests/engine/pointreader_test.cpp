@@ -173,6 +173,9 @@ TEST_F(PointReaderTest, LinesAreCutIntoNameAndNumbers)
         {"+7.5 +50 +1\n", 1, false, "1", {7.5, 50.0, 1.0}},
         // After a sign the point may come first: "-.5" is -0.5.
         {"-.5 +.25 -7.\n", 1, false, "1", {-0.5, 0.25, -7.0}},
+        // A number counts up to its second point; the rest of it is passed
+        // over.
+        {"1.5.3 2..7 4\n", 1, false, "1", {1.5, 2.0, 4.0}},
         // With a point-number column, a line starting with a number gives
         // its leading digits as the name.
         {"7.5 6.5 1 2\nA 1 2 3\nB 1 2 3\n", 2, false, "7", {5.0, 6.5, 1.0}},
@@ -501,4 +504,35 @@ TEST(KoordBlock, Memrealloc2)
     EXPECT_EQ(block.at(1), 1.0);
     EXPECT_FALSE(MEMREALLOC2(block, 0));
     EXPECT_TRUE(block.isNull());
+}
+
+TEST(PointName, KeepsShortAndLongNamesThroughCopiesAndMoves)
+{
+    // In place up to 11 bytes, on the heap from 12.
+    const std::string names[] = {
+        "", "7", "12345678901", "123456789012", "Züri..-Süd", "Zürich-Höngg-Süd-Station-Nord"};
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            SCOPED_TRACE(a + " / " + b);
+            PointName x(a);
+            EXPECT_EQ(x, a);
+            EXPECT_EQ(x.empty(), a.empty());
+            EXPECT_EQ(static_cast<std::string>(x), a);
+            PointName y(b);
+            y = x;
+            EXPECT_EQ(y, a);
+            EXPECT_EQ(x, a);
+            PointName z(std::move(y));
+            EXPECT_EQ(z, a);
+            EXPECT_TRUE(y.empty());
+            PointName w(b);
+            w = std::move(z);
+            EXPECT_EQ(w, a);
+            w.assign(w.view().substr(w.view().size() / 2));
+            EXPECT_EQ(w, a.substr(a.size() / 2));
+            const PointName& self = w;
+            w = self;
+            EXPECT_EQ(w, a.substr(a.size() / 2));
+        }
+    }
 }
