@@ -255,22 +255,13 @@ void NodePipeline::prepare(unsigned share, unsigned shares)
     const uint32_t n = job_.n;
     const uint32_t from = static_cast<uint32_t>(uint64_t{n} * share / shares);
     const uint32_t upTo = static_cast<uint32_t>(uint64_t{n} * (share + 1) / shares);
-    std::memset(cartOk_.get() + from, 3, upTo - from);
-    // Each side as one block; a point that fails is marked and the block
-    // goes on after it (every point is converted on its own either way).
-    const auto side = [&](const double* in, double* out, const EllipsoidAxes& axes, uint8_t bit) {
-        for (uint32_t k = from; k < upTo;) {
-            const std::size_t p = 3 * std::size_t{k};
-            uint32_t failedAt = 0;
-            if (BLH2KAT(in + p, out + p, axes, upTo - k, failedAt))
-                return;
-            k += failedAt - 1;
-            cartOk_[k] &= static_cast<uint8_t>(~bit);
-            ++k;
-        }
-    };
-    side(job_.source, cartSource_.get(), job_.sourceAxes, 1);
-    side(job_.target, cartTarget_.get(), job_.targetAxes, 2);
+    for (uint32_t k = from; k < upTo; ++k) {
+        const std::size_t p = 3 * std::size_t{k};
+        uint32_t failedAt = 0;
+        const bool q = BLH2KAT(job_.source + p, &cartSource_[p], job_.sourceAxes, 1, failedAt);
+        const bool z = BLH2KAT(job_.target + p, &cartTarget_[p], job_.targetAxes, 1, failedAt);
+        cartOk_[k] = static_cast<uint8_t>((q ? 1 : 0) | (z ? 2 : 0));
+    }
 }
 
 NodePipeline::~NodePipeline()
