@@ -146,6 +146,7 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
     e = NodeResult{};
     const double phi0 = job_.grid.latitudeOfRow(i);
     const double lam0 = job_.grid.longitudeOfColumn(j);
+    column_ = j;
     step_ = 0;
     nearest_ = -1;
     snapped_ = false;
@@ -637,17 +638,66 @@ bool NodeComputer::parametersOfSelection(NodeResult& e)
     return true;
 }
 
+// The estimate kept for the node's column when its selection is the
+// selection now (the same points in the same order give the same bits):
+// its parameters, and the selection's geocentric points copied as
+// parametersOfSelection() would have copied them. False when none fits.
+bool NodeComputer::columnEstimate()
+{
+    if (!job_.cartSource || column_ < 0 ||
+        static_cast<std::size_t>(column_) >= columnEstimates_.size())
+        return false;
+    const ColumnEstimate& c = columnEstimates_[static_cast<std::size_t>(column_)];
+    if (c.selection.empty() || c.selection != selection_)
+        return false;
+    const std::size_t k = selection_.size();
+    cartSource_.resize(3 * k);
+    cartTarget_.resize(3 * k);
+    for (std::size_t m = 0; m < k; ++m) {
+        const std::size_t p = 3 * std::size_t{selection_[m]};
+        std::memcpy(&cartSource_[3 * m], job_.cartSource + p, 3 * sizeof(double));
+        std::memcpy(&cartTarget_[3 * m], job_.cartTarget + p, 3 * sizeof(double));
+    }
+    estimateAccepted_ = c.accepted;
+    estimated_ = c.parameters;
+    return true;
+}
+
+// Keeps the estimate just made or found for the node's column.
+void NodeComputer::keepColumnEstimate()
+{
+    if (!job_.cartSource || column_ < 0 || selection_.size() > kColumnSelectionCap)
+        return;
+    const auto j = static_cast<std::size_t>(column_);
+    // The keeping is optional: without the memory for it the node goes on.
+    try {
+        if (j >= columnEstimates_.size())
+            columnEstimates_.resize(static_cast<std::size_t>(job_.grid.columns()));
+        if (j >= columnEstimates_.size())
+            return;
+        columnEstimates_[j].selection.assign(selection_.begin(), selection_.end());
+    } catch (const std::bad_alloc&) {
+        if (j < columnEstimates_.size())
+            columnEstimates_[j].selection.clear();
+        return;
+    }
+    ColumnEstimate& c = columnEstimates_[j];
+    c.accepted = estimateAccepted_;
+    c.parameters = estimated_;
+}
+
 // Local Helmert estimate from the selection, applied to the node.
 void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
 {
     const uint32_t k = static_cast<uint32_t>(selection_.size());
     if (!estimateKnown_ || selection_ != estimatedSelection_) {
         estimateKnown_ = false;
-        if (!parametersOfSelection(e))
+        if (!columnEstimate() && !parametersOfSelection(e))
             return;
         estimatedSelection_ = selection_;
         estimateKnown_ = true;
     }
+    keepColumnEstimate();
     if (!estimateAccepted_)
         return;
     const double* p = estimated_.data();

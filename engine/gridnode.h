@@ -131,6 +131,8 @@ private:
     void window(double phi0, double lam0, double wphi, double wlam, std::vector<uint32_t>& out);
     void estimate(double phi0, double lam0, NodeResult& e);
     bool parametersOfSelection(NodeResult& e);
+    bool columnEstimate();
+    void keepColumnEstimate();
     void carryNearest(double phi0, double lam0, uint32_t p, NodeResult& e);
     bool correct(double& lam1, double& phi1, uint32_t k, const double* p);
 
@@ -145,6 +147,18 @@ private:
     bool estimateKnown_ = false;
     bool estimateAccepted_ = false;
     std::array<double, 7> estimated_{};
+    // With the geocentric table, every column's latest estimate besides:
+    // a node often has the selection of the node above it in the previous
+    // row, computed a whole row earlier. Only small selections are kept
+    // (the memory grows with the columns).
+    struct ColumnEstimate {
+        std::vector<uint32_t> selection; // empty: none kept
+        bool accepted = false;
+        std::array<double, 7> parameters{};
+    };
+    static constexpr std::size_t kColumnSelectionCap = 64;
+    std::vector<ColumnEstimate> columnEstimates_;
+    int32_t column_ = 0;
     int step_ = 0;
     // The last step found beyond the first by a search through the index:
     // where the next node's search starts (neighbours mostly need the same).

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 
 using gridtest::TestPoint;
 
@@ -37,8 +38,11 @@ protected:
         target.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
     }
 
-    // Computes every node in file order, through the index or by plain scan.
-    NodeRun compute(GridModel model, bool writeAccuracy = true, bool withIndex = true)
+    // Computes every node in file order, through the index or by plain scan;
+    // with the index optionally from a geocentric table made beforehand
+    // (as the pipeline makes it), which lets the nodes reuse estimates.
+    NodeRun compute(GridModel model, bool writeAccuracy = true, bool withIndex = true,
+                    bool withTable = false, bool correctResiduals = false)
     {
         KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
         GridJob job;
@@ -58,10 +62,25 @@ protected:
         job.grid.MashLon = 8;
         job.model = model;
         job.writeAccuracy = writeAccuracy;
+        job.correctResiduals = correctResiduals;
         PointIndex index;
         if (withIndex) {
             index.build(job.source, job.n, kInc, kInc);
             job.index = &index;
+        }
+        std::vector<double> cartSource(3 * source.size()), cartTarget(3 * source.size());
+        std::vector<uint8_t> cartOk(source.size());
+        if (withTable) {
+            for (uint32_t k = 0; k < job.n; ++k) {
+                uint32_t failedAt = 0;
+                const std::size_t p = 3 * std::size_t{k};
+                const bool q = BLH2KAT(job.source + p, &cartSource[p], sourceAxes, 1, failedAt);
+                const bool t = BLH2KAT(job.target + p, &cartTarget[p], targetAxes, 1, failedAt);
+                cartOk[k] = static_cast<uint8_t>((q ? 1 : 0) | (t ? 2 : 0));
+            }
+            job.cartSource = cartSource.data();
+            job.cartTarget = cartTarget.data();
+            job.cartOk = cartOk.data();
         }
         NodeComputer computer(job);
         NodeSequence sequence(job);
@@ -357,6 +376,68 @@ TEST_F(GridNodeTest, SearchesThroughTheIndexSelectAsThePlainScan)
             for (std::size_t n = 0; n < a.results.size(); ++n)
                 EXPECT_EQ(a.results[n].step, b.results[n].step) << l.name << " node " << n;
         }
+    }
+}
+
+// With the geocentric table a node may reuse the estimate of the node to
+// its left or of the node above it: only for exactly the same points. Node
+// (4, 4) and node (5, 4) above it each take six points of their own, with
+// different shifts, and the node between them in file order takes others;
+// a scatter makes many nodes repeat their column's selection. With and
+// without the residual correction (which reads the selection's geocentric
+// points), against the plain scan.
+TEST_F(GridNodeTest, ReusedEstimatesBelongToTheSameSelection)
+{
+    struct Layout {
+        const char* name;
+        std::vector<std::array<double, 4>> points; // lon, lat, dphi, dlam
+    };
+    std::vector<Layout> layouts;
+    {
+        Layout a{"six points each above one another", {}};
+        const double d = 0.03;
+        for (auto [dl, db] :
+             {std::pair{d, 0.0}, {-d, 0.0}, {0.0, d}, {0.0, -d}, {d, d}, {-d, -d}}) {
+            a.points.push_back({8.5 + dl, 50.5 + db, 1.0, 2.0});
+            a.points.push_back({8.5 + dl, 50.625 + db, 3.0, -1.0});
+        }
+        layouts.push_back(a);
+    }
+    {
+        Layout b{"scatter", {}};
+        std::mt19937_64 rng(5);
+        std::uniform_real_distribution<double> u(0.0, 1.0);
+        for (int k = 0; k < 120; ++k)
+            b.points.push_back(
+                {7.95 + 1.1 * u(rng), 49.95 + 1.1 * u(rng), 0.3 * std::sin(k), 0.2 * std::cos(k)});
+        layouts.push_back(b);
+    }
+    for (const Layout& l : layouts) {
+        source.clear();
+        target.clear();
+        for (const auto& p : l.points)
+            point(p[0], p[1], p[2], p[3]);
+        for (GridModel m : {GridModel::GridWide, GridModel::Forced})
+            for (bool correct : {false, true}) {
+                SCOPED_TRACE(std::string(l.name) + (correct ? ", corrected" : "") + ", model " +
+                             std::to_string(static_cast<int>(m)));
+                const NodeRun a = compute(m, true, true, true, correct);
+                const NodeRun b = compute(m, true, false, false, correct);
+                EXPECT_EQ(a.recordLines, b.recordLines);
+                for (std::size_t n = 0; n < a.results.size(); ++n)
+                    EXPECT_EQ(a.results[n].parameters, b.results[n].parameters) << "node " << n;
+            }
+    }
+    // The layout's two nodes themselves: each its own points' shift.
+    source.clear();
+    target.clear();
+    for (const auto& p : layouts[0].points)
+        point(p[0], p[1], p[2], p[3]);
+    const NodeRun r = compute(GridModel::Forced, false, true, true);
+    for (auto [node, dphi, dlam] : {std::tuple{kMiddle, 1.0, 2.0}, {kMiddle + 9, 3.0, -1.0}}) {
+        const std::string& s = r.recordLines[node];
+        EXPECT_NEAR(std::stod(s.substr(0, 10)), dphi, 2e-6) << node;
+        EXPECT_NEAR(std::stod(s.substr(10, 10)), dlam, 2e-6) << node;
     }
 }
 
