@@ -8,6 +8,8 @@
 #include <QSize>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 // FakeDevice: a device for tests, a canvas of a given size of any
 // device type. A window-type fake lends a fw::DC that draws nothing and records
@@ -60,4 +62,17 @@ private:
     QRect dirty_;
     std::unique_ptr<fw::DC> window_;
     std::unique_ptr<fw::DC> surface_;
+};
+
+// A memory device that notes the busy pointer around the drawing: "busy",
+// "normal" for the pointer, "draw" for each object the device draws.
+struct PointerDevice : FakeDevice {
+    PointerDevice() : FakeDevice(fw::DEVICE_MEMORY, QSize(50, 50)) {}
+    void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
+    void Draw(fw::DrawObject& object) override
+    {
+        calls.push_back("draw");
+        FakeDevice::Draw(object);
+    }
+    std::vector<std::string> calls;
 };

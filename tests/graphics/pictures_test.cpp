@@ -234,17 +234,6 @@ TEST_F(Pictures, BuiltInPicturesByBareNameAndUnknownNamesReported)
 
 TEST_F(Pictures, BusyPointerWhileABitmapDraws)
 {
-    // A device that notes the pointer around the drawing.
-    struct PointerDevice : FakeDevice {
-        PointerDevice() : FakeDevice(DEVICE_MEMORY, QSize(50, 50)) {}
-        void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
-        void Draw(fw::DrawObject& object) override
-        {
-            calls.push_back("draw");
-            FakeDevice::Draw(object);
-        }
-        std::vector<std::string> calls;
-    };
     PointerDevice dev;
     GRAPHICS g(&dev);
     dev.calls.clear();

@@ -338,22 +338,6 @@ TEST_F(ShapeDraw, ThinPolylinesWrittenDirectlyMatchThePainterRoad)
     EXPECT_EQ(probe::at(painted, 2, 2), kBlack);
 }
 
-namespace {
-
-// A memory device that notes the busy pointer around the drawing.
-struct PointerDevice : FakeDevice {
-    PointerDevice() : FakeDevice(DEVICE_MEMORY, QSize(50, 50)) {}
-    void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
-    void Draw(fw::DrawObject& object) override
-    {
-        calls.push_back("draw");
-        FakeDevice::Draw(object);
-    }
-    std::vector<std::string> calls;
-};
-
-} // namespace
-
 TEST_F(ShapeDraw, BusyPointerWhilePainting)
 {
     folder.write("p.shp", mainFile({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}}, 0, 0, 5, 5));

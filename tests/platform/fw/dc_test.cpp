@@ -307,6 +307,25 @@ TEST(DeviceContext, PolyPolygonAndBezier)
 
 namespace {
 
+// Rings of random corners: the points of all rings and each ring's count.
+struct RingSet {
+    std::vector<QPoint> points;
+    std::vector<int> counts;
+};
+
+RingSet randomRings(std::mt19937& random, std::uniform_int_distribution<int>& rings,
+                    std::uniform_int_distribution<int>& corners,
+                    std::uniform_int_distribution<int>& coordinate)
+{
+    RingSet set;
+    for (int r = rings(random); r > 0; --r) {
+        set.counts.push_back(corners(random));
+        for (int i = 0; i < set.counts.back(); ++i)
+            set.points.emplace_back(coordinate(random), coordinate(random));
+    }
+    return set;
+}
+
 // The same figures through a context on its own image (which writes solid
 // fills straight into it) and through a context on an outside painter.
 struct TwoRoads {
@@ -343,13 +362,9 @@ TEST(DeviceContext, FilledPolygonsWrittenDirectlyMatchThePainterRoad)
     std::uniform_int_distribution<int> coordinate(-12, 60), corners(3, 9), rings(1, 3);
     for (int round = 0; round < 400; ++round) {
         SCOPED_TRACE(round);
-        std::vector<QPoint> pts;
-        std::vector<int> counts;
-        for (int r = rings(random); r > 0; --r) {
-            counts.push_back(corners(random));
-            for (int i = 0; i < counts.back(); ++i)
-                pts.emplace_back(coordinate(random), coordinate(random));
-        }
+        const RingSet set = randomRings(random, rings, corners, coordinate);
+        const std::vector<QPoint>& pts = set.points;
+        const std::vector<int>& counts = set.counts;
         TwoRoads roads(QSize(48, 40));
         roads.draw([&](fw::DC& dc) {
             dc.selectClipRect(round % 3 == 1 ? std::optional(QRect(5, 7, 30, 20)) : std::nullopt);
@@ -375,13 +390,9 @@ TEST(DeviceContext, PolygonsCrossingThemselvesOftenMatchThePainterRoad)
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
         std::uniform_int_distribution<int> coordinate(round % 4 ? -20 : 0, round % 4 ? 90 : 69);
-        std::vector<QPoint> pts;
-        std::vector<int> counts;
-        for (int r = rings(random); r > 0; --r) {
-            counts.push_back(corners(random));
-            for (int i = 0; i < counts.back(); ++i)
-                pts.emplace_back(coordinate(random), coordinate(random));
-        }
+        const RingSet set = randomRings(random, rings, corners, coordinate);
+        const std::vector<QPoint>& pts = set.points;
+        const std::vector<int>& counts = set.counts;
         TwoRoads roads(QSize(70, 60));
         roads.draw([&](fw::DC& dc) {
             dc.selectClipRect(round % 3 == 1 ? std::optional(QRect(9, 4, 41, 37)) : std::nullopt);
