@@ -10,6 +10,7 @@
 #include <cmath>
 
 using namespace gridhelpers;
+using lsx::isBlank;
 
 namespace {
 
@@ -53,9 +54,11 @@ CalcEngine& CalcEngine::BUTANALYSIEREN()
 namespace {
 
 // The analysis's own state; each step of NTV2ANALYSIEREN is one method.
-class Analysis {
+class Analysis : private TaskFailures {
 public:
-    explicit Analysis(CalcEngine& engine) : eng(engine), host(engine.host()) {}
+    explicit Analysis(CalcEngine& engine)
+        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine)
+    {}
 
     bool confirm();
     void begin();
@@ -66,25 +69,10 @@ public:
     void end();
 
 private:
-    // Report error text: popup, warnings, success flag.
-    void fail(const std::string& text)
-    {
-        host.MELDUNGFEHLER(text);
-        failShown(text);
-    }
-    // A failure whose popup the called step has shown already: warnings and
-    // success flag only, so that the user sees the message once.
-    void failShown(const std::string& text)
-    {
-        eng.cWarnungen += text + CRLF;
-        ok = false;
-    }
     bool fitGrid(double s, double nn, double w, double e);
     void showGrid();
 
     CalcEngine& eng;
-    CalcHost& host;
-    bool ok = true;
     int model = 1;
     KOORDBLOCK source, target;
     PointFileRows sourceRows, targetRows;
@@ -200,7 +188,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     eng.grid.W_LON = eng.grid.W_LON - eng.grid.LON_INC;
     eng.grid.E_LON = eng.grid.E_LON + eng.grid.LON_INC;
     eng.grid.MashLon = eng.grid.MashLon + 2;
-    eng.grid.GS_COUNT = (eng.grid.MashLat + 1) * (eng.grid.MashLon + 1);
+    eng.grid.GS_COUNT = static_cast<int32_t>(eng.grid.nodes());
     return true;
 }
 
@@ -372,7 +360,7 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     }
     a.meshes = static_cast<int32_t>(m);
     a.other = static_cast<int32_t>(other);
-    eng.grid.GS_COUNT = static_cast<int32_t>((m + 1) * (other + 1));
+    eng.grid.GS_COUNT = static_cast<int32_t>(eng.grid.nodes());
     a.low = griddef::degrees(s);
     a.high = griddef::degrees(n);
     a.inc = griddef::degrees(inc);

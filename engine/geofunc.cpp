@@ -6,20 +6,13 @@
 #include <cstdlib>
 
 #include "lib/numbers.h"
+#include "platform/terrakit/geocentric.h"
 #include "platform/terrakit/terrakit.h"
 
 namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kRho = 180.0 / kPi; // degrees per radian
-
-// Square of the first eccentricity, e^2 = (a^2 - b^2) / a^2.
-double eccentricity2(const EllipsoidAxes& axes)
-{
-    const double a = axes[0];
-    const double b = axes[1];
-    return (a * a - b * b) / (a * a);
-}
 
 // A point closer to the polar axis than this [m] lies on it: the latitude
 // iteration below divides by the distance from the axis.
@@ -79,20 +72,18 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing, con
     });
 }
 
-// Two conversions between geodetic and geocentric coordinates exist: the
-// geodesy layer's (its closed-form forward one and Bowring's inverse) is
-// the authoritative one and carries every transformation, the grid nodes
-// included. The engine keeps KAT2BLH and BLH2KAT for its blocks (range
-// check, failing point, event pump), which the layer does not offer as a
-// call: BLH2KAT computes the same products in the same order as the layer,
-// while KAT2BLH iterates the latitude and also gives the height, which the
-// layer's inverse does not; the point lists and protocols written from it
-// depend on its exact bits.
+// From geodetic to geocentric there is one formula, the geodesy layer's
+// (BLH2KAT below). Back from geocentric the engine keeps a conversion of
+// its own beside the layer's (Bowring's, which carries every
+// transformation): KAT2BLH iterates the latitude and also gives the
+// height, which the layer's inverse does not, and the point lists and
+// protocols written from it depend on its exact bits, its pass limit and
+// its failure. Near the surface both reach 1e-12 rad.
 bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
     const double a = axes[0];
-    const double e2 = eccentricity2(axes);
+    const double e2 = terrakit::eccentricity2(axes[0], axes[1]);
     return eachPoint(in, out, count, failing, pump, [&](const double* p, double* q) {
         const double x = p[0];
         const double y = p[1];
@@ -130,13 +121,13 @@ bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
 }
 
 // The engine's geocentric blocks come from here, so the analysis and the
-// grid run estimate from the same numbers (see KAT2BLH for why the engine
-// converts on its own).
+// grid run estimate from the same numbers: the geodesy layer's formula, with
+// the range check, the failing point and the event pump of a block.
 bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump)
 {
     const double a = axes[0];
-    const double e2 = eccentricity2(axes);
+    const double e2 = terrakit::eccentricity2(axes[0], axes[1]);
     return eachPoint(in, out, count, failing, pump, [&](const double* p, double* q) {
         const double lonDeg = p[0];
         const double latDeg = p[1];
@@ -144,13 +135,7 @@ bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
         // The negated tests also refuse NaN.
         if (!(lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0))
             return false;
-        const double lon = lonDeg / kRho;
-        const double lat = latDeg / kRho;
-        const double s = std::sin(lat);
-        const double n = a / std::sqrt(1.0 - e2 * s * s);
-        q[0] = (n + h) * std::cos(lat) * std::cos(lon);
-        q[1] = (n + h) * std::cos(lat) * std::sin(lon);
-        q[2] = ((1.0 - e2) * n + h) * s;
+        terrakit::geodeticToGeocentric(a, e2, lonDeg / kRho, latDeg / kRho, h, q);
         return true;
     });
 }

@@ -27,22 +27,10 @@ inline std::string dateTime(const CalcTime& t)
            twoDigits(t.minute) + ":" + twoDigits(t.second);
 }
 
-// A text of blanks (and tabs) only counts as empty.
-inline bool isBlank(std::string_view s)
-{
-    return lsx::trimmed(s).empty();
-}
-
 // The text without its leading blanks.
 inline std::string trimLeft(std::string_view s)
 {
     return std::string(lsx::trimmedLeft(s, " "));
-}
-
-// The text trimmed of blanks on both sides.
-inline std::string trim(std::string_view s)
-{
-    return std::string(lsx::trimmed(s, " "));
 }
 
 // A limit [deg] or an increment [arc seconds] as the grid fields and the
@@ -90,6 +78,34 @@ inline std::string limitsBlock(const std::string& heading, const std::string& de
     t += "LONG_INC " + es + " " + tenDecimals(grid.lonIncSeconds()) + CRLF;
     return t;
 }
+
+// What the analysis and the grid run keep of their failures: the first one
+// makes the outcome false, and every one joins the warnings that the
+// protocol lists at the end.
+class TaskFailures {
+protected:
+    TaskFailures(CalcHost& calcHost, std::string& warnings) : host(calcHost), warnings_(warnings) {}
+
+    // Report error text: popup, warnings, success flag.
+    void fail(const std::string& text)
+    {
+        host.MELDUNGFEHLER(text);
+        failShown(text);
+    }
+    // A failure whose popup the called step has shown already: warnings and
+    // success flag only, so that the user sees the message once.
+    void failShown(const std::string& text)
+    {
+        warnings_ += text + CRLF;
+        ok = false;
+    }
+
+    CalcHost& host;
+    bool ok = true;
+
+private:
+    std::string& warnings_;
+};
 
 // The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
 inline constexpr long long kMaxNodes = 9999999;

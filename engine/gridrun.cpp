@@ -33,6 +33,7 @@
 #include <vector>
 
 using namespace gridhelpers;
+using lsx::isBlank;
 
 namespace {
 
@@ -42,17 +43,6 @@ bool fileExists(const std::string& name)
 {
     std::error_code ec;
     return !name.empty() && fs::exists(fs::path(name), ec);
-}
-
-// Two names for one file: equal texts, or the same file on disk.
-bool sameFile(const std::string& a, const std::string& b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    if (a == b)
-        return true;
-    std::error_code ec;
-    return fs::equivalent(fs::path(a), fs::path(b), ec) && !ec;
 }
 
 constexpr double kPoleSeconds = griddef::arcSeconds(90.0);
@@ -73,12 +63,12 @@ std::string errorText(int err)
 }
 
 // The grid run's own state, from the input checks to the giving back.
-class GridRun {
+class GridRun : private TaskFailures {
 public:
     GridRun(CalcEngine& engine, const CalcFiles& files)
-        : eng(engine), host(engine.host()), files_(files), outputName(files.ntv2),
-          binaryName(ntv2BinaryName(outputName)),
-          binaryIsOutput(!outputName.empty() && sameFile(outputName, binaryName))
+        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine), files_(files),
+          outputName(files.ntv2), binaryName(ntv2BinaryName(outputName)),
+          binaryIsOutput(!outputName.empty() && lsx::sameFile(outputName, binaryName))
     {}
 
     bool confirmOutput();
@@ -97,19 +87,6 @@ public:
     void end();
 
 private:
-    // Report error text: popup, warnings, success flag.
-    void fail(const std::string& text)
-    {
-        host.MELDUNGFEHLER(text);
-        failShown(text);
-    }
-    // A failure whose popup the called step has shown already: warnings and
-    // success flag only, so that the user sees the message once.
-    void failShown(const std::string& text)
-    {
-        eng.cWarnungen += text + CRLF;
-        ok = false;
-    }
     // The NTv2 file could not be written: the message names it and the
     // system's reason.
     void failWriting()
@@ -122,7 +99,7 @@ private:
     void filesNamed();
     bool isPointFile(const std::string& name) const
     {
-        return sameFile(name, files_.source) || sameFile(name, files_.target);
+        return lsx::sameFile(name, files_.source) || lsx::sameFile(name, files_.target);
     }
     void nodeJob(GridJob& job, PointIndex& index) const;
     bool completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence);
@@ -130,14 +107,12 @@ private:
     bool writeRecords(const NodeChunk& chunk, int64_t first, int64_t k);
 
     CalcEngine& eng;
-    CalcHost& host;
     const CalcFiles files_;
     // The output file is taken once: the name asked about is the name
     // written, whatever the file dialogs do meanwhile.
     const std::string outputName;
     const std::string binaryName;
     const bool binaryIsOutput;
-    bool ok = true;
 
     // The model and option of the form, read when the run begins.
     GridModel model = GridModel::GridWide;
@@ -201,7 +176,7 @@ void GridRun::begin()
 // Input checks.
 void GridRun::checkInputs()
 {
-    const std::string shown = trim(host.text("DATEINAMEN"));
+    const std::string shown(lsx::trimmed(host.text("DATEINAMEN"), " "));
     if (isBlank(shown) || outputName.empty())
         fail(eng.MSG(kMsgNoNtv2File));
     if (ok && shown != outputName && shown != GETPATHCOMPONENTS(outputName))

@@ -75,7 +75,7 @@ void protoRecord(std::string& s, const char* key, std::string_view value)
 
 std::string ntv2Name(std::string_view name)
 {
-    std::string t = gridhelpers::trim(name);
+    std::string t(lsx::trimmed(name, " "));
     if (t.size() <= 8)
         return t;
     std::size_t cut = 8;

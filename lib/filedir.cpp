@@ -140,11 +140,6 @@ std::pair<std::string, std::string> splitMask(const std::string& path)
 std::mutex gProgramFoldersMutex;
 std::vector<std::string> gProgramFolders = {"/opt/", "/usr/local/", "/usr/lib/"};
 
-std::string trimBlanks(const std::string& s)
-{
-    return std::string(lsx::trimmed(s));
-}
-
 } // namespace
 
 int GETDRIVETYPDATEI(const std::string& path)
@@ -379,8 +374,8 @@ std::vector<std::string> GETINSTPATH()
 
 std::string GETAPPPATH(const std::string& programFile, const std::string& folderName)
 {
-    const std::string file = trimBlanks(programFile);
-    const std::string folder = trimBlanks(folderName);
+    const std::string file(lsx::trimmed(programFile));
+    const std::string folder(lsx::trimmed(folderName));
     if (file.empty())
         return {};
     const std::vector<std::string> programFolders = GETINSTPATH();
@@ -442,7 +437,20 @@ static fs::path canonicalForm(const std::string& path)
 
 bool sameFile(const std::string& a, const std::string& b)
 {
-    return !a.empty() && !b.empty() && canonicalForm(a) == canonicalForm(b);
+    if (a.empty() || b.empty())
+        return false;
+    struct stat sa {
+    }, sb{};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return canonicalForm(a) == canonicalForm(b);
+}
+
+int notPlainFileError(unsigned mode)
+{
+    if (S_ISREG(mode))
+        return 0;
+    return S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 
 std::string withSlash(std::string folder)
@@ -536,8 +544,8 @@ int readWholeFileError(const std::string& path, std::string& bytes, std::uint64_
     std::string read;
     if (::fstat(fd, &st) != 0) {
         error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (const int notPlain = notPlainFileError(st.st_mode); notPlain != 0) {
+        error = notPlain;
     } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
         error = EFBIG;
     } else {

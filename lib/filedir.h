@@ -109,12 +109,19 @@ namespace lsx {
 // "*" and "?" are plain characters of the name.
 bool isFile(const std::string& path);
 
-// True when two names denote one file. Both are taken to their canonical
-// form: made absolute against the working folder, "." and ".." resolved and
-// the symbolic links of every existing leading part followed (the missing
-// rest is compared as written). Letter case counts; an empty name is no
-// file.
+// True when two names denote one file: both name one existing file (the
+// same device and file number, so a hard link or a symbolic link to the file
+// is the file), or, where one of them does not exist yet, both come to the
+// same canonical form: made absolute against the working folder, "." and
+// ".." resolved and the symbolic links of every existing leading part
+// followed (the missing rest is compared as written). Letter case counts;
+// an empty name is no file.
 bool sameFile(const std::string& a, const std::string& b);
+
+// Why a file of the given mode (st_mode) is no ordinary file that can be
+// read or replaced as one: 0 for an ordinary file, EISDIR for a folder,
+// EINVAL for anything else (a device, a pipe, a socket).
+int notPlainFileError(unsigned mode);
 
 // The folder with a "/" at its end (an empty text stays empty).
 std::string withSlash(std::string folder);

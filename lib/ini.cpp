@@ -18,11 +18,7 @@
 namespace {
 
 using lsx::sameIgnoringCase;
-
-std::string_view trim(std::string_view s)
-{
-    return lsx::trimmed(s);
-}
+using lsx::trimmed;
 
 // One line of the file: its text and the line end that followed it ("" for a
 // last line without one).
@@ -55,11 +51,12 @@ std::vector<Line> splitLines(std::string_view bytes)
 // The section name of a header line, or false for any other line.
 bool headerName(std::string_view line, std::string_view& name)
 {
-    const std::string_view t = trim(line);
+    const std::string_view t = trimmed(line);
     if (t.empty() || t.front() != '[')
         return false;
     const auto close = t.find(']');
-    name = trim(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+    name =
+        trimmed(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
     return true;
 }
 
@@ -69,8 +66,8 @@ bool keyValue(std::string_view line, std::string_view& key, std::string_view& va
     const auto eq = line.find('=');
     if (eq == std::string_view::npos)
         return false;
-    key = trim(line.substr(0, eq));
-    value = trim(line.substr(eq + 1));
+    key = trimmed(line.substr(0, eq));
+    value = trimmed(line.substr(eq + 1));
     return true;
 }
 
@@ -210,7 +207,7 @@ std::string oneLine(std::string_view v)
 std::string iniValueBytes(const std::string& sectionName, const std::string& keyName,
                           const std::string& file, int bufferSize)
 {
-    const std::string_view section = trim(sectionName), key = trim(keyName);
+    const std::string_view section = trimmed(sectionName), key = trimmed(keyName);
     if (bufferSize < 1)
         return {};
     const auto parsed = cache().get(file);
@@ -228,7 +225,7 @@ std::string iniValueBytes(const std::string& sectionName, const std::string& key
         cutUtf8(text, limit);
     else if (text.size() > limit)
         text.resize(limit);
-    return std::string(trim(text));
+    return std::string(trimmed(text));
 }
 
 std::string GETINISTRING(const std::string& section, const std::string& key,
@@ -256,7 +253,7 @@ void putValue(std::vector<Line>& lines, const std::string& section, const std::s
         } else {
             std::size_t after = first; // just after the section's last non-blank line
             for (std::size_t i = first; i < last; ++i) {
-                if (!trim(lines[i].text).empty())
+                if (!trimmed(lines[i].text).empty())
                     after = i + 1;
             }
             if (lines[after - 1].end.empty())
@@ -275,7 +272,7 @@ void putValue(std::vector<Line>& lines, const std::string& section, const std::s
                 lines.back().end = "\r\n";
             }
         }
-        if (hasSection && !lines.empty() && !trim(lines.back().text).empty())
+        if (hasSection && !lines.empty() && !trimmed(lines.back().text).empty())
             lines.push_back({"", "\r\n"});
         lines.push_back({"[" + section + "]", "\r\n"});
         lines.push_back({key + "=" + val, "\r\n"});
@@ -295,12 +292,12 @@ namespace lsx {
 int writeIniValuesError(const std::string& sectionName, const IniValues& values,
                         const std::string& file)
 {
-    const std::string section(trim(sectionName));
+    const std::string section(trimmed(sectionName));
     // Names that cannot be written as one header or key line are refused.
     if (section.empty() || section.find_first_of("]\r\n") != std::string::npos)
         return EINVAL;
     for (const auto& [keyName, value] : values) {
-        const std::string_view key = trim(keyName);
+        const std::string_view key = trimmed(keyName);
         if (key.empty() || key.find_first_of("=\r\n") != std::string::npos || key.front() == '[')
             return EINVAL;
     }
@@ -310,10 +307,8 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
         // Never replace what cannot be read.
-        if (S_ISDIR(st.st_mode))
-            return EISDIR;
-        if (!S_ISREG(st.st_mode))
-            return EINVAL;
+        if (const int notPlain = lsx::notPlainFileError(st.st_mode); notPlain != 0)
+            return notPlain;
         std::string bytes;
         if (const int error = lsx::readWholeFileError(file, bytes, kIniFileLimit); error != 0)
             return error;
@@ -321,7 +316,7 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
         lines = splitLines(bytes);
     }
     for (const auto& [key, value] : values)
-        putValue(lines, section, std::string(trim(key)), value);
+        putValue(lines, section, std::string(trimmed(key)), value);
 
     std::string out = byteOrderMark ? "\xEF\xBB\xBF" : "";
     for (const auto& l : lines) {

@@ -109,10 +109,8 @@ ReplacementFile::ReplacementFile(const std::string& path)
         return;
     }
     // A folder, a device or a pipe is never put aside for a plain file.
-    if (existed_ && !S_ISREG(old.st_mode)) {
-        error_ = S_ISDIR(old.st_mode) ? EISDIR : EINVAL;
+    if (existed_ && (error_ = notPlainFileError(old.st_mode)) != 0)
         return;
-    }
     // A file the user may not write (made read-only) is not replaced behind
     // their back, as writing it in place would not be. The effective ids
     // decide, as for an open.

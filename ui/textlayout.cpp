@@ -1,20 +1,18 @@
 #include "ui/textlayout.h"
 
+#include "lib/text.h"
+
 #include <algorithm>
 
 namespace {
 
 const QString kCutMarker = QStringLiteral(",.,");
 
+// The text without the blanks on either side (tabs and line ends stay).
 QString trimBlanks(const QString& s)
 {
-    qsizetype from = 0;
-    qsizetype to = s.size();
-    while (from < to && s.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && s.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return s.mid(from, to - from);
+    const std::string utf8 = s.toStdString();
+    return QString::fromStdString(std::string(lsx::trimmed(utf8, " ")));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // so adjacent numbers without a blank between them ("-99.000000-99.000000")
 // are read correctly. Only single sub-grid files in seconds are accepted.
 #include "lib/filedir.h"
+#include "lib/text.h"
 #include "platform/terrakit/ntv2_format.h"
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
@@ -33,12 +34,7 @@ namespace {
 
 std::string_view trim(std::string_view s)
 {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return lsx::trimmed(s, lsx::kBlanksAndLineEnds);
 }
 
 std::optional<double> parseDouble(std::string_view s)
@@ -394,8 +390,7 @@ int convertToBytes(const std::string& asciiPath, const std::string& asciiName, R
 
 int convert(const std::string& asciiName, const std::string& binaryName)
 {
-    std::error_code ec;
-    if (fs::exists(binaryName, ec) && fs::equivalent(asciiName, binaryName, ec))
+    if (lsx::sameFile(asciiName, binaryName))
         return fail(Msg::SameFile, {binaryName});
     RecordWriter out;
     if (!convertToBytes(asciiName, asciiName, out))

@@ -1,5 +1,6 @@
 // Process-wide state of the geodesy layer: language, last error, event-loop
 // hook, initialisation and the library's own texts.
+#include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
 
@@ -178,9 +179,7 @@ int succeed()
 
 std::string num(double v)
 {
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, res.ptr);
+    return lsx::shortestText(v);
 }
 
 std::string num(long long v)

@@ -3,6 +3,8 @@
 // public interface (terrakit.h).
 #pragma once
 
+#include "platform/terrakit/geocentric.h"
+
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
@@ -127,7 +129,7 @@ struct Ellipsoid {
         Ellipsoid e;
         e.a = a;
         e.b = b;
-        e.e2 = (a * a - b * b) / (a * a);
+        e.e2 = eccentricity2(a, b);
         e.ep2 = (a * a - b * b) / (b * b);
         return e;
     }
@@ -148,11 +150,7 @@ const CatalogueEntry* catalogueEntry(int nr);
 inline void geodeticToGeocentric(const Ellipsoid& e, double lam, double phi, double h,
                                  double xyz[3])
 {
-    const double sp = std::sin(phi), cp = std::cos(phi);
-    const double n = e.a / std::sqrt(1.0 - e.e2 * sp * sp);
-    xyz[0] = (n + h) * cp * std::cos(lam);
-    xyz[1] = (n + h) * cp * std::sin(lam);
-    xyz[2] = (n * (1.0 - e.e2) + h) * sp;
+    terrakit::geodeticToGeocentric(e.a, e.e2, lam, phi, h, xyz);
 }
 
 // Longitude on the branch of lonIn [degrees]: a point given at 179.9999 deg

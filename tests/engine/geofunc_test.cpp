@@ -124,6 +124,28 @@ TEST_F(GeoFuncTest, Blh2katAndKat2blhAgreeWithProj)
     }
 }
 
+// The engine's way back from geocentric (KAT2BLH) and the geodesy layer's
+// (its ellipsoid change 1150) are two methods: they must give one position.
+TEST_F(GeoFuncTest, EllipsoidChangeAgreesWithTheGeodesyLayer)
+{
+    ASSERT_TRUE(terrakit::setuserellsource(1000, kBessel[0], kBessel[1]));
+    ASSERT_TRUE(terrakit::setuserelltarget(1000, kGrs80[0], kGrs80[1]));
+    const std::vector<Row> points = {{7.5, 50.0, 0.0}, {-122.25, 37.75, 0.0}, {179.999, -89.5, 0.0},
+                                     {0.0, 0.0, 0.0},  {-45.0, 89.999, 0.0},  {13.4, -52.5, 0.0}};
+    std::vector<double> block = flat(points);
+    uint32_t failing = 0;
+    ASSERT_TRUE(BLH2KAT(block.data(), block.data(), kBessel, 6, failing));
+    ASSERT_TRUE(KAT2BLH(block.data(), block.data(), kGrs80, 6, failing));
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE(i);
+        double lon = 0.0, lat = 0.0;
+        ASSERT_TRUE(
+            terrakit::coordtrans4(points[i][0], points[i][1], 6, 1150, &lon, &lat, 6, 1150, 0));
+        EXPECT_NEAR(block[3 * i], lon, 1e-10);
+        EXPECT_NEAR(block[3 * i + 1], lat, 1e-10);
+    }
+}
+
 TEST_F(GeoFuncTest, Kat2blhSpecialPositions)
 {
     const double a = kGrs80[0];

@@ -965,6 +965,8 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     std::string target = ntv2;
     if (fall == "no_file_name") {
         host.texts["DATEINAMEN"] = "  ";
+    } else if (fall == "file_name_of_line_ends") {
+        host.texts["DATEINAMEN"] = " \r\n\t";
     } else if (fall == "mesh_count_empty") {
         host.texts["MASHLAT"] = "";
         engine.lBreiteGueltig = false; // only the first failing check reports
@@ -983,6 +985,10 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
     } else if (fall == "point_file") {
         // The output would replace a point file.
         host.files.source = ntv2;
+    } else if (fall == "point_file_by_another_name") {
+        // Neither on disk yet and named otherwise, but one file: refused as
+        // the window refuses such a point file.
+        host.files.source = tmp.file("nowhere/../grid.gsa");
     } else if (fall == "binary_is_point_file") {
         // The binary form of the output would replace a point file.
         host.checks["CHECKERZEUGEGSB"] = true;
@@ -1019,16 +1025,16 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridRefusalTest,
-    ::testing::Values(Refusal{"no_file_name", "M6 #"}, Refusal{"mesh_count_empty", "M65 #"},
-                      Refusal{"axes_invalid", "M68 #"}, Refusal{"no_model", "M193 #"},
-                      Refusal{"two_models", "M193 #"}, Refusal{"binary_name", "M190 #"},
-                      Refusal{"stale_choice", "M195 #"}, Refusal{"point_file", "M196 #"},
-                      Refusal{"binary_is_point_file", "M196 #"},
-                      Refusal{"increment_zero", "M192 #"},
-                      Refusal{"too_many_nodes", "M191 9999999"},
-                      Refusal{"counts_disagree", "M68 #"}, Refusal{"grid_name_line_end", "M200 #"},
-                      Refusal{"system_name_control", "M200 #"},
-                      Refusal{"beyond_the_pole", "M66 #"}),
+    ::testing::Values(
+        Refusal{"no_file_name", "M6 #"}, Refusal{"file_name_of_line_ends", "M6 #"},
+        Refusal{"mesh_count_empty", "M65 #"}, Refusal{"axes_invalid", "M68 #"},
+        Refusal{"no_model", "M193 #"}, Refusal{"two_models", "M193 #"},
+        Refusal{"binary_name", "M190 #"}, Refusal{"stale_choice", "M195 #"},
+        Refusal{"point_file", "M196 #"}, Refusal{"point_file_by_another_name", "M196 #"},
+        Refusal{"binary_is_point_file", "M196 #"}, Refusal{"increment_zero", "M192 #"},
+        Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
+        Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
+        Refusal{"beyond_the_pole", "M66 #"}),
     [](const auto& info) { return std::string(info.param.fall); });
 
 // A protocol that cannot be written: the run still runs, and says once

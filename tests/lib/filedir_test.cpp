@@ -362,7 +362,7 @@ TEST(FileFacts, IsFileIsTrueOnlyForExistingOrdinaryFiles)
     EXPECT_FALSE(lsx::isFile("/dev/null")); // a device is no file
 }
 
-TEST(FileFacts, SameFileComparesCanonicalNames)
+TEST(FileFacts, SameFileTellsWhetherTwoNamesAreOneFile)
 {
     TempFolder t;
     t.write("a.txt", "x");
@@ -370,6 +370,7 @@ TEST(FileFacts, SameFileComparesCanonicalNames)
     fs::create_directory(t / "d");
     fs::create_directory_symlink(t / "d", t / "dl");
     fs::create_symlink(t / "a.txt", t / "la.txt");
+    fs::create_hard_link(t / "a.txt", t / "d/ha.txt");
     struct Row {
         std::string a, b;
         bool same;
@@ -378,10 +379,16 @@ TEST(FileFacts, SameFileComparesCanonicalNames)
                         {t / "a.txt", t / "d/../a.txt", true}, // ".." resolved
                         {t / "a.txt", t / "./a.txt", true},    // "." resolved
                         {t / "a.txt", t / "la.txt", true},     // a link to the file
-                        {t / "a.txt", t / "b.txt", false},     // equal contents are not one file
-                        {t / "a.txt", t / "A.txt", false},     // letter case counts
+                        {t / "a.txt", t / "d/ha.txt", true},   // a hard link: one file, two names
+                        {t / "la.txt", t / "d/ha.txt", true},
+                        {t / "a.txt", t / "b.txt", false},       // equal contents are not one file
+                        {t / "a.txt", t / "A.txt", false},       // letter case counts
+                        {t / "a.txt", t / "missing.txt", false}, // one of them missing
                         {t / "d/new.txt", t / "dl/new.txt", true}, // missing file, linked folder
                         {t / "d/new.txt", t / "d/other.txt", false},
+                        {t / "new.gsa", t / "new.gsa", true},      // neither on disk yet
+                        {t / "x/../new.gsa", t / "new.gsa", true}, // nor is the folder x
+                        {t / "x/../new.gsa", t / "x/new.gsa", false},
                         {t / "a.txt", "", false},
                         {"", "", false}};
     for (const Row& r : rows) {
@@ -389,10 +396,14 @@ TEST(FileFacts, SameFileComparesCanonicalNames)
         EXPECT_EQ(lsx::sameFile(r.a, r.b), r.same);
         EXPECT_EQ(lsx::sameFile(r.b, r.a), r.same);
     }
-    // A relative name is taken from the working folder.
+    // A relative name is taken from the working folder, whether or not the
+    // file exists.
     const fs::path before = fs::current_path();
     fs::current_path(t.path());
     EXPECT_TRUE(lsx::sameFile("a.txt", t / "a.txt"));
+    EXPECT_TRUE(lsx::sameFile("d/ha.txt", t / "a.txt"));
+    EXPECT_TRUE(lsx::sameFile("x/../new.gsa", t / "new.gsa"));
+    EXPECT_FALSE(lsx::sameFile("new.gsa", t / "d/new.gsa"));
     fs::current_path(before);
 }
 
