@@ -43,14 +43,6 @@ std::string environmentValue(const char* name)
     return value ? std::string(value) : std::string();
 }
 
-// An ordinary file of this exact name (no wildcards: a user's folder may
-// hold "*" or "?" in its name).
-bool isFile(const std::string& path)
-{
-    std::error_code error;
-    return fs::is_regular_file(path, error);
-}
-
 bool isWritableFolder(const std::string& path)
 {
     return ISDIR(path) && ::access(path.c_str(), W_OK | X_OK) == 0;
@@ -98,7 +90,7 @@ bool copyNewer(const std::vector<DirEntry>& listing, const std::string& target)
         if (wanted)
             lsx::copyFileKeepTime(source.folder + source.name, copy);
     }
-    return !listing.empty() && isFile(target + listing.front().name);
+    return !listing.empty() && lsx::isFile(target + listing.front().name);
 }
 
 void writeIdentity(const std::string& iniFile)
@@ -170,7 +162,7 @@ struct PathSearch {
     bool iniFiles();
 };
 
-// 1-2. Installation type, from the file system of the program folder.
+// The installation type, from the file system of the program folder.
 bool PathSearch::installationType()
 {
     const int driveType = program.empty() ? kDriveNoRoot : typeOf(program);
@@ -184,7 +176,7 @@ bool PathSearch::installationType()
         gcPfadProgData = root + kProgData;
         gcPfadIni = root + kProgData;
         gcPfadDaten.clear();
-    } else if (!isFile(program + kMarkerName)) {
+    } else if (!lsx::isFile(program + kMarkerName)) {
         local = true;
         gcPfadProgData = root + kProgData;
         gcPfadIni.clear();
@@ -198,7 +190,7 @@ bool PathSearch::installationType()
     return true;
 }
 
-// 3. The user's data folder.
+// The user's data folder.
 bool PathSearch::dataFolder()
 {
     bool found = false;
@@ -240,14 +232,14 @@ bool PathSearch::dataFolder()
     return true;
 }
 
-// 4-6. Help files and sample data into the data folder.
+// Help files and sample data into the data folder.
 bool PathSearch::userFiles()
 {
-    // 4. Help files.
+    // Help files.
     if (!copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten))
         return fail(std::string(kErrCopyFiles) + "\n" + gcPfadDaten);
 
-    // 5. Sample data.
+    // Sample data.
     const std::string samples = gcPfadDaten + kUserData;
     if (!ISDIR(samples))
         DIRMAKEEX(samples);
@@ -257,20 +249,20 @@ bool PathSearch::userFiles()
     if (!copied)
         return fail(std::string(kErrCopyFiles) + "\n" + samples);
 
-    // 6. Help from a network folder needs nothing on this system.
+    // Help from a network folder needs nothing on this system.
     if (glNetzwerk && typeOf(gcPfadDaten) == kDriveRemote)
         SETREGCHMHELP();
     return true;
 }
 
-// 7. INI file(s).
+// The INI file(s): created, or upgraded to the running version.
 bool PathSearch::iniFiles()
 {
     const std::string ini = gcPfadIni + kIniName;
     const std::string user = gcPfadDaten + kIniName;
     const bool twoFiles = gcPfadIni != gcPfadDaten;
 
-    if (isFile(ini)) {
+    if (lsx::isFile(ini)) {
         const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
         const double running = versionNumber(gcVersion);
         std::error_code ignored;
@@ -286,17 +278,17 @@ bool PathSearch::iniFiles()
                 WRITEINISTRING("Copyright", "Version", version, user);
         }
     }
-    if (!isFile(ini)) {
+    if (!lsx::isFile(ini)) {
         writeIdentity(ini);
         glIniNeu = true;
     }
-    if (twoFiles && !isFile(user)) {
+    if (twoFiles && !lsx::isFile(user)) {
         writeIdentity(user);
         glIniNeu = true;
     }
-    if (!isFile(ini))
+    if (!lsx::isFile(ini))
         return fail(std::string(kErrCreateIni) + "\n" + ini);
-    if (twoFiles && !isFile(user))
+    if (twoFiles && !lsx::isFile(user))
         return fail(std::string(kErrCreateIni) + "\n" + user);
     return true;
 }
@@ -317,7 +309,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
     if (ok)
         ok = search.iniFiles();
 
-    // 8.
+    // A failed step says why.
     if (!ok && !search.error.empty())
         services.informationBox(gcProgramm, search.error);
     return ok;
@@ -341,33 +333,35 @@ int removeStaleTemporaryFiles(std::time_t startedAt)
     return removed;
 }
 
-int START(AppServices& services, const StartEnvironment& environment)
+namespace {
+
+// Numbers are read and written with "." whatever the user's locale (Qt set
+// the locale from the environment); dates and times are formatted by the
+// program itself. Long runs let pending events run through the event pump.
+void setRuntimeConventions()
 {
-    const std::time_t startedAt = std::time(nullptr);
-
-    // 1. Folders and INI file.
-    if (!GETPFADE(services, environment)) {
-        services.runPendingEvents();
-        return 1;
-    }
-
-    // 2. Runtime conventions: numbers are read and written with "." whatever
-    // the user's locale (Qt set the locale from the environment); dates and
-    // times are formatted by the program itself.
     std::setlocale(LC_NUMERIC, "C");
     installQtEventPump(kPumpInterval);
+}
 
-    // 3-4. The geodesy layer, single-threaded, with the same event pump.
+// The geodesy layer, single-threaded, with the program's event pump. A
+// failure is shown in an error box with the layer's own text.
+bool startGeodesy(AppServices& services, const StartEnvironment& environment)
+{
     std::string geodesyError;
     const auto initGeodesy = environment.initGeodesy ? environment.initGeodesy : defaultInitGeodesy;
     if (!initGeodesy(geodesyError)) {
         services.errorBox(kGeodesyErrorTitle, geodesyError);
-        return 1;
+        return false;
     }
     terrakit::seteventloophook(VOEVENTLOOP);
+    return true;
+}
 
-    // 5-7. The windows (the shell with its greeting, then the main data
-    // window inside it) and the event loop, which the shell's close ends.
+// The windows (the shell with its greeting, then the main data window inside
+// it) and the event loop, which the shell's close ends. The exit code.
+int runWindows(AppServices& services, std::time_t startedAt)
+{
     const bool opened = services.openWindows();
     // The windows have read the folders of the settings: what a killed
     // earlier run left there goes now.
@@ -377,4 +371,19 @@ int START(AppServices& services, const StartEnvironment& environment)
     const int code = QApplication::exec();
     services.closeWindows();
     return code;
+}
+
+} // namespace
+
+int START(AppServices& services, const StartEnvironment& environment)
+{
+    const std::time_t startedAt = std::time(nullptr);
+    if (!GETPFADE(services, environment)) {
+        services.runPendingEvents();
+        return 1;
+    }
+    setRuntimeConventions();
+    if (!startGeodesy(services, environment))
+        return 1;
+    return runWindows(services, startedAt);
 }

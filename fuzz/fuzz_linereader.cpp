@@ -50,11 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     for (;;) {
         const bool eof = FEOFLARGE(fd);
         std::string line = FREADLINELARGE(fd, chunk);
-        if (FERROR() == kFErrorEof) {
+        if (lastFileError() == kFileErrorEof) {
             fuzzsupport::require(eof, "FEOFLARGE agrees with the end of the file");
             break;
         }
-        fuzzsupport::require(!eof && FERROR() == kFErrorNone, "a line was read");
+        fuzzsupport::require(!eof && lastFileError() == kFileErrorNone, "a line was read");
         fuzzsupport::require(n < expected.size() && line == expected[n], "lines as split",
                              "line " + std::to_string(n + 1));
         ++n;

@@ -83,9 +83,6 @@ public:
     // The HTTP status of the last answer (0 when none arrived).
     long lastStatus() const { return lastStatus_; }
 
-    void setUserName(std::string name) { userName_ = std::move(name); }
-    void setPassword(std::string password) { password_ = std::move(password); }
-
 private:
     bool openSession();
 

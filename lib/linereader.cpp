@@ -12,7 +12,7 @@
 
 namespace {
 
-thread_local int tFError = kFErrorNone;
+thread_local int tFileError = kFileErrorNone;
 
 constexpr std::size_t kMaxChunk = 65536;
 
@@ -34,9 +34,9 @@ void stepBack(int fd, std::size_t n)
 
 } // namespace
 
-int FERROR()
+int lastFileError()
 {
-    return tFError;
+    return tFileError;
 }
 
 bool FEOFLARGE(int fd)
@@ -60,12 +60,12 @@ std::string FREADLINELARGE(int fd, std::size_t chunkSize)
     std::string line;
     const bool got = reader.next(line);
     if (reader.error() != 0) {
-        tFError = reader.error();
+        tFileError = reader.error();
         return {};
     }
     // What the reader read beyond the line goes back to the descriptor.
     stepBack(fd, reader.unread());
-    tFError = got ? kFErrorNone : kFErrorEof;
+    tFileError = got ? kFileErrorNone : kFileErrorEof;
     return line;
 }
 

@@ -115,15 +115,15 @@ private:
 
 } // namespace lsx
 
-// File-error codes left by FREADLINELARGE (see FERROR).
-inline constexpr int kFErrorNone = 0;  // a line was read
-inline constexpr int kFErrorEof = 257; // the end of the file: nothing was read
+// File-error codes left by FREADLINELARGE (see lastFileError).
+inline constexpr int kFileErrorNone = 0;  // a line was read
+inline constexpr int kFileErrorEof = 257; // the end of the file: nothing was read
 
 // The file-error code of the last FREADLINELARGE on this thread: 0 after a
 // line, 257 at the end of the file, the system's error number (errno) after a
 // failed read. Callers that read to the end check it after every line, so a
 // failing file cannot make them loop forever.
-int FERROR();
+int lastFileError();
 
 // True at the end of the file (a one-byte read reads nothing); the offset is
 // unchanged. A failed read gives false.
@@ -134,6 +134,6 @@ bool FEOFLARGE(int fd);
 // `chunkSize` bytes (default 256) and is returned whole however long it is;
 // the offset then stands just after the line end. A last line without a line
 // end is returned as it is. At the end of the file the result is "" with
-// FERROR() 257; an empty line is "" with FERROR() 0. After a failed read the
-// result is "" and FERROR() the error number.
+// lastFileError() 257; an empty line is "" with lastFileError() 0. After a
+// failed read the result is "" and lastFileError() the error number.
 std::string FREADLINELARGE(int fd, std::size_t chunkSize = 256);

@@ -152,7 +152,7 @@ std::string GCSLOGFILE::READLINE()
 std::uint32_t GCSLOGFILE::LINECOUNT()
 {
     std::uint32_t lines = 0;
-    while (!ISEOF()) {
+    while (!atEnd()) {
         const off_t before = ::lseek(fd_, 0, SEEK_CUR);
         READLINE();
         if (::lseek(fd_, 0, SEEK_CUR) == before)
@@ -172,7 +172,7 @@ void GCSLOGFILE::GOBOTTOM()
     ::lseek(fd_, 0, SEEK_END);
 }
 
-bool GCSLOGFILE::ISEOF() const
+bool GCSLOGFILE::atEnd() const
 {
     struct stat st {};
     const off_t position = ::lseek(fd_, 0, SEEK_CUR);
@@ -192,5 +192,5 @@ bool GCSLOGFILE::SEEK(std::int64_t offset, int origin)
 {
     const int whence = origin == kFromStart ? SEEK_SET : origin == kFromEnd ? SEEK_END : SEEK_CUR;
     ::lseek(fd_, static_cast<off_t>(offset), whence);
-    return !ISEOF();
+    return !atEnd();
 }

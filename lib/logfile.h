@@ -54,9 +54,9 @@ public:
     std::string READLINE();
     void GOTOP();
     void GOBOTTOM();
-    // True when the position is at the end of the file. (The C library
-    // reserves the name EOF for a macro.)
-    bool ISEOF() const;
+    // True when the position is at the end of the file. (Not named EOF: the
+    // C library reserves that name for a macro.)
+    bool atEnd() const;
     const std::string& FILENAME() const { return fileName_; }
     // Size in bytes; leaves the position at the end.
     std::uint64_t SIZE();

@@ -253,7 +253,7 @@ MENUEXTRA::MENUEXTRA(QWidget* owner, MenuTable& table, std::optional<int> langua
     std::size_t opener = 0;
     const auto closePopup = [&] {
         if (current)
-            APPENDPOPUP(current, AIDS_[opener], {symbolName(table[opener][1]), {}, {}});
+            appendPopup(current, AIDS_[opener], {symbolName(table[opener][1]), {}, {}});
     };
     for (std::size_t i = 0; i < table.size(); ++i) {
         const MenuRow& row = table[i];
@@ -264,7 +264,7 @@ MENUEXTRA::MENUEXTRA(QWidget* owner, MenuTable& table, std::optional<int> langua
         } else if (!current) {
             continue; // rows before the first popup have nowhere to go
         } else if (isSeparator(row)) {
-            APPENDSEPARATOR(current);
+            appendSeparator(current);
         } else {
             APPENDITEM(current, AIDS_[i], {symbolName(row[1]), {}, {}});
         }
@@ -322,7 +322,7 @@ MENUEXTRA::MENUEXTRA(QWidget* owner, MenuTable& table, std::optional<int> langua
             if (*image < 0 && bitmap.isNull())
                 continue;
             if (separatorPending) {
-                toolBar_->APPENDSEPARATOR();
+                toolBar_->appendSeparator();
                 separatorPending = false;
             }
             if (*image >= 0) {

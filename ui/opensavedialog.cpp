@@ -135,9 +135,6 @@ bool OPENSAVEDIALOG::SHOW()
     bool ok = !names.empty();
     for (const std::string& name : names)
         ok = ok && name.size() < kNameBuffer;
-    if (!ok)
-        names.clear();
-    setFileNames(names);
     setFileName(ok ? names.front() : std::string());
     return ok;
 }

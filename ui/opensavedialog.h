@@ -8,8 +8,8 @@
 //  - OFN_PATHMUSTEXIST: a name to save in a folder that does not exist is
 //    refused in the dialog, with a message that names the folder;
 //  - OFN_OVERWRITEPROMPT: choosing an existing file to save asks first;
-//  - OFN_ALLOWMULTISELECT: several files (FILENAMES; FILENAME is the
-//    first, or the only one);
+//  - OFN_ALLOWMULTISELECT: several files may be chosen; FILENAME is the
+//    first of them;
 //  - OFN_SHOWHELP: a help button, which calls HELP.
 // The initial file name moves the dialog to its folder; the name itself
 // stands in the name field unless it is a pattern ("*.vlx"), which the
@@ -44,11 +44,10 @@ public:
     OPENSAVEDIALOG(QWidget* owner, const std::string& fileSpec, std::optional<bool> open = {});
 
     bool SHOW();
-    bool isOpenDialog() const { return open_; }
 
     // The help button's topic (a keyword of the program's help); the
     // contents when none is given.
-    void HELPTOPIC(const std::string& keyword) { helpTopic_ = keyword; }
+    void setHelpTopic(const std::string& keyword) { helpTopic_ = keyword; }
     // Shows the program's help at the dialog's topic.
     void HELP();
 

@@ -30,8 +30,7 @@ public:
     PROGRESSBAR& UPDATE(double value);
     PROGRESSBAR& FINISH();
 
-    // The position last set (the bar's OLDPOSITION).
-    int oldPosition() const { return oldPosition_; }
+    // How often the position was set (START and the changes UPDATE made).
     int positionSets() const { return positionSets_; }
 
     // The timer's callback: raises the tick flag.
@@ -43,6 +42,6 @@ public:
 
 private:
     void setPosition(int percent);
-    int oldPosition_ = 0;
+    int oldPosition_ = 0; // the position last set
     int positionSets_ = 0;
 };

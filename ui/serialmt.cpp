@@ -85,8 +85,8 @@ std::uint32_t timeoutValue(std::int64_t ms)
 {
     if (ms < 0)
         return 0;
-    if (ms > std::int64_t(SERIALMT::MAXDWORD))
-        return SERIALMT::MAXDWORD - 1;
+    if (ms > std::int64_t(SERIALMT::kTimeoutMarker))
+        return SERIALMT::kTimeoutMarker - 1;
     return static_cast<std::uint32_t>(ms);
 }
 
@@ -396,14 +396,15 @@ bool SERIALMT::READ(std::string& out, int count)
     std::size_t got = 0;
     bool ok = true;
 
-    const bool atOnce = readInterval_ == MAXDWORD && readMultiplier_ == 0 && readConstant_ == 0;
-    const bool firstByte = readInterval_ == MAXDWORD && readMultiplier_ == MAXDWORD &&
-                           readConstant_ > 0 && readConstant_ < MAXDWORD;
+    const bool atOnce =
+        readInterval_ == kTimeoutMarker && readMultiplier_ == 0 && readConstant_ == 0;
+    const bool firstByte = readInterval_ == kTimeoutMarker && readMultiplier_ == kTimeoutMarker &&
+                           readConstant_ > 0 && readConstant_ < kTimeoutMarker;
     const std::uint64_t total =
         firstByte ? readConstant_
                   : std::uint64_t(readMultiplier_) * std::uint64_t(count) + readConstant_;
     const bool withTotal = firstByte || readMultiplier_ != 0 || readConstant_ != 0;
-    const bool withInterval = readInterval_ != 0 && readInterval_ != MAXDWORD;
+    const bool withInterval = readInterval_ != 0 && readInterval_ != kTimeoutMarker;
     const Clock::time_point deadline = after(total);
     Clock::time_point lastByte = Clock::now();
 

@@ -65,7 +65,9 @@ public:
     static constexpr std::uint32_t EV_RXCHAR = 0x1;
     static constexpr std::uint32_t EV_TXEMPTY = 0x4;
     static constexpr int WM_COMMNOTIFY = 0x44;
-    static constexpr std::uint32_t MAXDWORD = 0xFFFFFFFFu;
+    // A time-out of all 32 bits set: a marker with a meaning of its own (see
+    // above), never a wait of that length.
+    static constexpr std::uint32_t kTimeoutMarker = 0xFFFFFFFFu;
     static constexpr int kWriteWaitMs = 1000;
     static constexpr int kMaxRead = 1 << 24; // bytes one READ may ask for
 
@@ -102,7 +104,6 @@ public:
     int PENDING() const;
     std::string ERRORCODE() const { return std::to_string(errorCode_); }
     const std::string& ERRORDESC() const { return errorDesc_; }
-    int errorCode() const { return errorCode_; }
     // The device file of the port last opened.
     const std::string& device() const { return device_; }
     int inputSize() const { return inputSize_; }

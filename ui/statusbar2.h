@@ -34,7 +34,6 @@ public:
 
     int shownMode() const { return shownMode_; }
     const std::string& lastText(int mode) const { return lastTexts_.at(mode - 1); }
-    int elapsedCount() const { return elapsed_; }
     bool timeoutFlag() const { return timeoutFlag_; }
     // What the expiry timer does when it fires.
     void expire();

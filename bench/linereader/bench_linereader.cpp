@@ -33,7 +33,7 @@ void readFile(benchmark::State& state)
         const int fd = ::open(pointFile().c_str(), O_RDONLY);
         for (;;) {
             std::string line = FREADLINELARGE(fd, chunk);
-            if (FERROR() != 0)
+            if (lastFileError() != 0)
                 break;
             benchmark::DoNotOptimize(line);
             ++lines;

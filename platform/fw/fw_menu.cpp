@@ -30,7 +30,7 @@ QMenu* Menu::newPopup()
     return new QMenu(this);
 }
 
-void Menu::APPENDPOPUP(QMenu* popup, int id, const HyperLabel& label)
+void Menu::appendPopup(QMenu* popup, int id, const HyperLabel& label)
 {
     addMenu(popup);
     actions_[id] = popup->menuAction();
@@ -50,7 +50,7 @@ void Menu::APPENDITEM(QMenu* popup, int id, const HyperLabel& label)
     });
 }
 
-void Menu::APPENDSEPARATOR(QMenu* popup)
+void Menu::appendSeparator(QMenu* popup)
 {
     popup->addSeparator();
 }
@@ -147,7 +147,7 @@ void ToolBar::APPENDITEM(int buttonId, int itemId, Menu* menu, const QImage& bit
     addButton(buttonId, itemId, menu, QIcon(QPixmap::fromImage(part)));
 }
 
-void ToolBar::APPENDSEPARATOR()
+void ToolBar::appendSeparator()
 {
     addSeparator();
 }

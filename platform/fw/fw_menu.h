@@ -32,17 +32,13 @@ class Menu : public QMenuBar {
 public:
     explicit Menu(QWidget* owner = nullptr);
 
-    // The window whose commands the items call.
-    void setCommandOwner(QWidget* owner) { commandOwner_ = owner; }
-    QWidget* commandOwner() const { return commandOwner_; }
-
     // A new empty popup, not yet on the bar.
     QMenu* newPopup();
     // Puts a popup on the bar (at its end) under item id `id`.
-    void APPENDPOPUP(QMenu* popup, int id, const HyperLabel& label);
+    void appendPopup(QMenu* popup, int id, const HyperLabel& label);
     // Appends a command item or a separator to a popup.
     void APPENDITEM(QMenu* popup, int id, const HyperLabel& label);
-    void APPENDSEPARATOR(QMenu* popup);
+    void appendSeparator(QMenu* popup);
     // Binds a label to an item again: its caption becomes the item's text,
     // its description the item's status text.
     void REGISTERITEM(int id, const HyperLabel& label);
@@ -64,7 +60,7 @@ public:
     int stateCalls() const { return stateCalls_; }
 
 private:
-    QWidget* commandOwner_ = nullptr;
+    QWidget* commandOwner_ = nullptr; // the window whose commands the items call
     std::map<int, QAction*> actions_;
     std::map<int, HyperLabel> labels_;
     int stateCalls_ = 0;
@@ -79,7 +75,7 @@ public:
     // it calls what the menu item calls.
     void APPENDITEM(int buttonId, int itemId, Menu* menu);
     void APPENDITEM(int buttonId, int itemId, Menu* menu, const QImage& bitmap, int position);
-    void APPENDSEPARATOR();
+    void appendSeparator();
     void CLICKITEM(int itemId);
     void UNCLICKITEM(int itemId);
     void ENABLEITEM(int itemId);

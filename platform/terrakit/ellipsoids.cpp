@@ -49,27 +49,27 @@ Config defaultConfig()
     return c;
 }
 
-int getEllipsoid(bool source, int16_t nr, double& a, double& b)
+int getEllipsoid(bool source, int16_t number, double& a, double& b)
 {
-    if (nr == kUserEllipsoid) {
+    if (number == kUserEllipsoid) {
         const Config c = config().get();
         const Ellipsoid& e = source ? c.source : c.target;
         a = e.a;
         b = e.b;
         return succeed();
     }
-    const CatalogueEntry* entry = catalogueEntry(nr);
+    const CatalogueEntry* entry = catalogueEntry(number);
     if (!entry)
-        return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
+        return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(number))});
     a = entry->a;
     b = entry->b;
     return succeed();
 }
 
-int setUserEllipsoid(bool source, int16_t nr, double a, double b)
+int setUserEllipsoid(bool source, int16_t number, double a, double b)
 {
-    if (nr != kUserEllipsoid)
-        return fail(Msg::UserEllipsoidNumber, {num(static_cast<long long>(nr))});
+    if (number != kUserEllipsoid)
+        return fail(Msg::UserEllipsoidNumber, {num(static_cast<long long>(number))});
     if (!validAxes(a, b))
         return fail(Msg::EllipsoidAxes, {num(a), num(b)});
     const Ellipsoid e = Ellipsoid::fromAxes(a, b);
@@ -79,11 +79,11 @@ int setUserEllipsoid(bool source, int16_t nr, double a, double b)
 
 } // namespace
 
-const CatalogueEntry* catalogueEntry(int nr)
+const CatalogueEntry* catalogueEntry(int number)
 {
-    if (nr < 1 || nr > static_cast<int>(std::size(kCatalogue)))
+    if (number < 1 || number > static_cast<int>(std::size(kCatalogue)))
         return nullptr;
-    return &kCatalogue[nr - 1];
+    return &kCatalogue[number - 1];
 }
 
 bool validAxes(double a, double b)
@@ -106,37 +106,37 @@ void resetConfig()
 
 using namespace detail;
 
-int getellname(int16_t nr, std::string& name)
+int getellname(int16_t number, std::string& name)
 {
     return guarded([&]() -> int {
-        if (nr == kUserEllipsoid) {
+        if (number == kUserEllipsoid) {
             name = germanLanguage() ? "Benutzerdefiniertes Ellipsoid" : "User-defined ellipsoid";
             return succeed();
         }
-        const CatalogueEntry* entry = catalogueEntry(nr);
+        const CatalogueEntry* entry = catalogueEntry(number);
         if (!entry)
-            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
+            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(number))});
         name = germanLanguage() ? entry->nameGerman : entry->nameEnglish;
         return succeed();
     });
 }
 
-int getellsource(int16_t nr, double& a, double& b)
+int getellsource(int16_t number, double& a, double& b)
 {
-    return guarded([&]() -> int { return getEllipsoid(true, nr, a, b); });
+    return guarded([&]() -> int { return getEllipsoid(true, number, a, b); });
 }
-int getelltarget(int16_t nr, double& a, double& b)
+int getelltarget(int16_t number, double& a, double& b)
 {
-    return guarded([&]() -> int { return getEllipsoid(false, nr, a, b); });
+    return guarded([&]() -> int { return getEllipsoid(false, number, a, b); });
 }
 
-int setuserellsource(int16_t nr, double a, double b)
+int setuserellsource(int16_t number, double a, double b)
 {
-    return guarded([&]() -> int { return setUserEllipsoid(true, nr, a, b); });
+    return guarded([&]() -> int { return setUserEllipsoid(true, number, a, b); });
 }
-int setuserelltarget(int16_t nr, double a, double b)
+int setuserelltarget(int16_t number, double a, double b)
 {
-    return guarded([&]() -> int { return setUserEllipsoid(false, nr, a, b); });
+    return guarded([&]() -> int { return setUserEllipsoid(false, number, a, b); });
 }
 
 } // namespace terrakit

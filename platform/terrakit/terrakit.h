@@ -103,20 +103,20 @@ void seteventloophook(std::function<void()> hook);
 int setlanguage(int16_t language);
 
 // ---- ellipsoids -----------------------------------------------------------
-// Display name of catalogue entry nr (or 1000, the user-defined one); false
-// for a number the catalogue does not hold.
-int getellname(int16_t nr, std::string& name);
-// Semi-axes a, b [m] of entry nr on the source or target side; for 1000 the
-// side's user-defined ellipsoid as last set.
-int getellsource(int16_t nr, double& a, double& b);
-int getelltarget(int16_t nr, double& a, double& b);
-// Defines the user-defined ellipsoid (nr must be 1000) of one side; a and b
-// finite, 0 < b <= a.
-int setuserellsource(int16_t nr, double a, double b);
-int setuserelltarget(int16_t nr, double a, double b);
+// Display name of the ellipsoid `number` (a catalogue entry, or 1000, the
+// user-defined one); false for a number the catalogue does not hold.
+int getellname(int16_t number, std::string& name);
+// Semi-axes a, b [m] of ellipsoid `number` on the source or target side; for
+// 1000 the side's user-defined ellipsoid as last set.
+int getellsource(int16_t number, double& a, double& b);
+int getelltarget(int16_t number, double& a, double& b);
+// Defines the user-defined ellipsoid (number must be 1000) of one side; a
+// and b finite, 0 < b <= a.
+int setuserellsource(int16_t number, double a, double b);
+int setuserelltarget(int16_t number, double a, double b);
 // Sets the seven Helmert parameters of user reference system 1000
-// (nr must be 1); order and units as above.
-int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4, double p5, double p6,
+// (number must be 1); order and units as above.
+int setuserrefsys(int16_t number, double p1, double p2, double p3, double p4, double p5, double p6,
                   double p7);
 
 // ---- coordinate transformations -------------------------------------------
@@ -133,8 +133,9 @@ int coordtrans4(double x, double y, int16_t csIn, int16_t rsIn, double* xOut, do
 int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn, double* xOut,
                 double* yOut, int16_t csOut, int16_t rsOut, int16_t zoneOut, int16_t flag);
 // Geodesic distance [m] between two points (degrees) on the ellipsoid
-// nr (1000: the target user ellipsoid, else a catalogue entry).
-int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance, int16_t nr);
+// `number` (1000: the target user ellipsoid, else a catalogue entry).
+int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance,
+                int16_t number);
 
 // ---- thread-safe Helmert application (added for the parallel grid run) ----
 // The arithmetic of coordtrans4(lon, lat, 6, 1000, &lonOut, &latOut, 6, 1000, 0)

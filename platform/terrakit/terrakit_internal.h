@@ -137,14 +137,14 @@ struct Ellipsoid {
 
 bool validAxes(double a, double b);
 
-// Catalogue entry nr (1..16), or null.
+// Catalogue entry `number` (1..16), or null.
 struct CatalogueEntry {
     const char* nameEnglish;
     const char* nameGerman;
     double a;
     double b;
 };
-const CatalogueEntry* catalogueEntry(int nr);
+const CatalogueEntry* catalogueEntry(int number);
 
 // Geodetic (lambda, phi in radians, h in metres) -> geocentric X, Y, Z [m].
 inline void geodeticToGeocentric(const Ellipsoid& e, double lam, double phi, double h,

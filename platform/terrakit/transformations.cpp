@@ -145,12 +145,12 @@ void resetUtmCache()
 
 using namespace detail;
 
-int setuserrefsys(int16_t nr, double p1, double p2, double p3, double p4, double p5, double p6,
+int setuserrefsys(int16_t number, double p1, double p2, double p3, double p4, double p5, double p6,
                   double p7)
 {
     return guarded([&]() -> int {
-        if (nr != 1)
-            return fail(Msg::RefSysNumber, {num(static_cast<long long>(nr))});
+        if (number != 1)
+            return fail(Msg::RefSysNumber, {num(static_cast<long long>(number))});
         const double p[7] = {p1, p2, p3, p4, p5, p6, p7};
         if (!allFinite(p, 7))
             return fail(Msg::NotFinite);
@@ -254,7 +254,8 @@ int coordtrans3(double x, double y, int16_t csIn, int16_t rsIn, int16_t zoneIn, 
     });
 }
 
-int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance, int16_t nr)
+int distancegeo(double lon1, double lat1, double lon2, double lat2, double* distance,
+                int16_t number)
 {
     return guarded([&]() -> int {
         if (!distance)
@@ -267,15 +268,15 @@ int distancegeo(double lon1, double lat1, double lon2, double lat2, double* dist
         if (std::fabs(lat2) > 90.0)
             return fail(Msg::Latitude, {num(lat2)});
         double a, b;
-        if (nr == 1000) {
+        if (number == 1000) {
             const Ellipsoid e = config().get().target;
             a = e.a;
             b = e.b;
-        } else if (const CatalogueEntry* entry = catalogueEntry(nr)) {
+        } else if (const CatalogueEntry* entry = catalogueEntry(number)) {
             a = entry->a;
             b = entry->b;
         } else {
-            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(nr))});
+            return fail(Msg::UnknownEllipsoid, {num(static_cast<long long>(number))});
         }
         geod_geodesic g;
         geod_init(&g, a, (a - b) / a);

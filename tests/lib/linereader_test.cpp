@@ -16,7 +16,7 @@
 
 namespace {
 
-// Reads a whole file as the point reader does: lines until FERROR() is 257.
+// Reads a whole file as the point reader does: lines until lastFileError() is 257.
 std::vector<std::string> readAll(const std::string& path, std::size_t chunk)
 {
     std::vector<std::string> lines;
@@ -24,11 +24,11 @@ std::vector<std::string> readAll(const std::string& path, std::size_t chunk)
     EXPECT_GE(fd, 0);
     for (int guard = 0; guard < 10000; ++guard) {
         std::string line = FREADLINELARGE(fd, chunk);
-        if (FERROR() != kFErrorNone)
+        if (lastFileError() != kFileErrorNone)
             break;
         lines.push_back(line);
     }
-    EXPECT_EQ(FERROR(), kFErrorEof);
+    EXPECT_EQ(lastFileError(), kFileErrorEof);
     EXPECT_TRUE(FEOFLARGE(fd));
     ::close(fd);
     return lines;
@@ -166,10 +166,10 @@ TEST(LineReader, OffsetStandsJustAfterEachLine)
     EXPECT_EQ(FREADLINELARGE(fd, SIZE_MAX), "cd"); // a huge chunk size is no huge buffer
     EXPECT_EQ(::lseek(fd, 0, SEEK_CUR), 7);
     EXPECT_EQ(FREADLINELARGE(fd), "ef");
-    EXPECT_EQ(FERROR(), kFErrorNone);
+    EXPECT_EQ(lastFileError(), kFileErrorNone);
     EXPECT_TRUE(FEOFLARGE(fd));
     EXPECT_EQ(FREADLINELARGE(fd), "");
-    EXPECT_EQ(FERROR(), kFErrorEof);
+    EXPECT_EQ(lastFileError(), kFileErrorEof);
     ::close(fd);
 }
 
@@ -180,11 +180,11 @@ TEST(LineReader, ReadErrorsAreReportedNotMistakenForTheEnd)
     const int fd = ::open((t / "f.txt").c_str(), O_WRONLY); // not open for reading
     ASSERT_GE(fd, 0);
     EXPECT_EQ(FREADLINELARGE(fd), "");
-    EXPECT_EQ(FERROR(), EBADF);
+    EXPECT_EQ(lastFileError(), EBADF);
     EXPECT_FALSE(FEOFLARGE(fd));
     ::close(fd);
     EXPECT_EQ(FREADLINELARGE(-1), "");
-    EXPECT_EQ(FERROR(), EBADF);
+    EXPECT_EQ(lastFileError(), EBADF);
 }
 
 TEST(LineReader, ReadsBeyondFourGibibytes)

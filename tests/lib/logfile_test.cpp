@@ -140,21 +140,21 @@ TEST_F(LogFileTest, ReadsLinesAndReportsSizeCountAndEnd)
     GCSLOGFILE log(file, true, false, false, true, 4);
     EXPECT_EQ(log.SIZE(), 26u);
     // SIZE leaves the position at the end.
-    EXPECT_TRUE(log.ISEOF());
+    EXPECT_TRUE(log.atEnd());
     EXPECT_EQ(log.READLINE(), "");
 
     log.GOTOP();
-    EXPECT_FALSE(log.ISEOF());
+    EXPECT_FALSE(log.atEnd());
     // Lines longer than the line length (4) come in pieces.
     const char* expected[] = {"firs", "t", "seco", "nd", "thir", "d", "four", "th"};
     for (const char* line : expected)
         EXPECT_EQ(log.READLINE(), line);
-    EXPECT_TRUE(log.ISEOF());
+    EXPECT_TRUE(log.atEnd());
 
     log.GOTOP();
     EXPECT_TRUE(log.SEEK(7)); // to the start of "second"
     EXPECT_EQ(log.LINECOUNT(), 6u);
-    EXPECT_TRUE(log.ISEOF());
+    EXPECT_TRUE(log.atEnd());
     EXPECT_FALSE(log.SEEK(0, GCSLOGFILE::kFromEnd));
     EXPECT_TRUE(log.SEEK(-2, GCSLOGFILE::kFromEnd));
     EXPECT_EQ(log.READLINE(), "th");
@@ -167,7 +167,7 @@ TEST_F(LogFileTest, LineOfExactlyTheLineLengthKeepsItsLineEnd)
     GCSLOGFILE log(file, true, false, false, true, 4);
     EXPECT_EQ(log.READLINE(), "abcd");
     EXPECT_EQ(log.READLINE(), "x");
-    EXPECT_TRUE(log.ISEOF());
+    EXPECT_TRUE(log.atEnd());
 }
 
 TEST_F(LogFileTest, OpenFailureIsReportedAndCloseStillSucceeds)

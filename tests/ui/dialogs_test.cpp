@@ -335,7 +335,7 @@ TEST(OpenSaveDialog, HelpButtonShowsTheDialogsTopic)
         SCOPED_TRACE(withHelp);
         OPENSAVEDIALOG dialog(nullptr, "", true);
         dialog.SETSTYLE(OPENSAVEDIALOG::OFN_SHOWHELP, withHelp);
-        dialog.HELPTOPIC("a_formate");
+        dialog.setHelpTopic("a_formate");
         bool hadButton = false;
         ModalScript script({inspect([&](QFileDialog* d) {
                                 auto* box = d->findChild<QDialogButtonBox*>("buttonBox");

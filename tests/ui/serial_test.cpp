@@ -150,9 +150,9 @@ TEST(SerialPort, HugeTimeOutsSaturateInsteadOfWrapping)
         const char* expected;
     } cases[] = {
         {0, 0, (std::int64_t{1} << 32) + 50, 3, "abc"},
-        {0, SERIALMT::MAXDWORD, SERIALMT::MAXDWORD, 3, "abc"},
+        {0, SERIALMT::kTimeoutMarker, SERIALMT::kTimeoutMarker, 3, "abc"},
         // An interval ends this read; its total would outlast the clock.
-        {100, SERIALMT::MAXDWORD - 1, 0, SERIALMT::kMaxRead, "abc"},
+        {100, SERIALMT::kTimeoutMarker - 1, 0, SERIALMT::kMaxRead, "abc"},
         {100, std::int64_t{1} << 40, std::int64_t{1} << 40, SERIALMT::kMaxRead, "abc"},
     };
     for (const auto& c : cases) {
@@ -204,7 +204,7 @@ TEST(SerialPort, BytesBothWays)
     EXPECT_EQ(got, "12345");
     EXPECT_LT(clock.elapsed(), 1000);
     // Interval 0xFFFFFFFF with no totals: what is there, at once.
-    port.SETTIMEOUT(SERIALMT::MAXDWORD, 0, 0);
+    port.SETTIMEOUT(SERIALMT::kTimeoutMarker, 0, 0);
     far.send("q");
     ::usleep(20000);
     EXPECT_EQ(port.PENDING(), 1);
