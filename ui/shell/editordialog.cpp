@@ -2,7 +2,6 @@
 
 #include "appkit/winfunc.h"
 #include "lib/filedir.h"
-#include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/launcher.h"
@@ -87,10 +86,8 @@ void DLGEDITOR::EDITWEITER()
         gcTextEditor = editor;
         // "View protocol file" reads the editor from the settings file when
         // clicked: the choice is written there at once.
-        const std::string ini = programIniFile();
-        if (const int error = lsx::writeIniValuesError("Config", {{"TextEditor", editor}}, ini);
-            error != 0)
-            services_.error(ShellProfile::notWritten(ini, error));
+        if (const int error = ShellProfile::saveTextEditor(editor); error != 0)
+            services_.error(ShellProfile::notWritten(programIniFile(), error));
     }
     // The folders: an empty field means "not set"; a folder must exist and
     // take files, or nothing would be written there.

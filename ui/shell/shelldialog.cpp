@@ -96,7 +96,8 @@ void ShellDialog::SPRACHE()
     setWindowTitle(q(text(kMsgDialogTitle)));
     for (std::size_t i = 0; i < controls_.size() && i < texts.size(); ++i) {
         QWidget* w = controls_[i];
-        const QString caption = q(lsx::replaceAll(texts[i].caption, "\r\n", "\n"));
+        const QString caption =
+            q(texts[i].caption).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!caption.isEmpty()) {
             if (auto* b = qobject_cast<QPushButton*>(w))
                 b->setText(caption);

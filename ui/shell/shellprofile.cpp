@@ -124,6 +124,11 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
     return false;
 }
 
+int ShellProfile::saveTextEditor(const std::string& editor)
+{
+    return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
+}
+
 std::string ShellProfile::notWritten(const std::string& file, int error)
 {
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");

@@ -6,8 +6,8 @@
 //
 // Stored values are checked when read: a language that is not installed,
 // a folder that does not exist or an editor that cannot be started is
-// replaced by its default; broken numbers read as 0, broken colours as the
-// defaults.
+// replaced by its default; a broken number reads as 0, a colour text too
+// short for the five colours gives the default colours.
 #pragma once
 
 #include "ui/uiservices.h"
@@ -38,6 +38,10 @@ public:
     // leaves the old settings whole. The program is ending, so a failure is
     // said in a box that waits for the user. False when nothing was written.
     bool save(const std::optional<std::string>& placement) const;
+
+    // Writes the text editor alone, at once ("View protocol file" reads it
+    // from the file when clicked). 0, or the system's reason (an errno).
+    static int saveTextEditor(const std::string& editor);
 
     // Why the settings file could not be written, in the data window's
     // words, with the system's reason (error, an errno).

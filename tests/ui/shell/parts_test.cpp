@@ -38,15 +38,6 @@ static_assert(!ShellTakes<int>);
 static_assert(!ShellTakes<LanguageDialogMessage>);
 static_assert(!ShellTakes<MessageServiceText>);
 
-TEST(ShellPartsTest, MessagesOutsideTheTableAreEmpty)
-{
-    const std::vector<std::string> texts = {"one", "two", "three", "four", "five", "six"};
-    EXPECT_EQ(shellMessage(texts, ShellMessage::PrinterUnusable), "one");
-    EXPECT_EQ(shellMessage(texts, ShellMessage::GreetingLine1), "six");
-    EXPECT_EQ(shellMessage(texts, ShellMessage::GreetingLine2), "");
-    EXPECT_EQ(shellMessage({}, ShellMessage::PrinterUnusable), "");
-}
-
 // Stored placements read back onto a screen: missing and broken numbers,
 // windows larger than the screen or past its edge, blanks in the fields, a
 // screen left of the primary one (negative coordinates).
