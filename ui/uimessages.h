@@ -1,26 +1,28 @@
 // The messages the shell, its dialogs and the message service show by
-// number, by name: shell.msg(kMsgExitQuestion) is the shell's aTexte[10].
+// number, by name: shell.msg(ShellMessage::ExitQuestion) is the shell's
+// aTexte[10].
 // Each enum is one window's "<CLASS>_STRING" section of the language files;
 // the texts beside the numbers are the English ones, "#" standing for a
 // value. The main data window's messages, the engine's and the window's
 // own, are named in engine/messages.h.
 #pragma once
 
-// WINSHELL_STRING: the shell window.
-enum ShellMessage : int {
-    kMsgPrinterUnusable = 1,     // The printer cannot be used. Please check that a printer is...
-    kMsgGreetingLine1 = 6,       // NTv2 grids from identical points
-    kMsgGreetingLine2 = 7,       // Local Helmert transformations
-    kMsgGreetingLine3 = 8,       // for geodesy and surveying
-    kMsgPrintQuestion = 10,      // Print the main window of #?
-    kMsgExitQuestion = 11,       // Do you really want to end the program?
-    kMsgPictureQuestion = 14,    // Save a picture of the window of #?<LF>The folder for the...
-    kMsgPictureFolder = 15,      // Choose the folder for the picture
-    kMsgPrinterUnchanged = 16,   // The printer setup was not confirmed. The previous printer...
-    kMsgKeepProtocolCopy = 17,   // Do you want to keep a copy of the protocol file of this session?
-    kMsgProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
-    kMsgPictureNotWritten = 19,  // The picture file could not be written.
-    kMsgPrintoutNotWritten = 20, // The printout could not be written.
+// WINSHELL_STRING: the shell window. Scoped, so that a number of another
+// window's table does not reach the shell's msg() by accident.
+enum class ShellMessage : int {
+    PrinterUnusable = 1,     // The printer cannot be used. Please check that a printer is...
+    GreetingLine1 = 6,       // NTv2 grids from identical points
+    GreetingLine2 = 7,       // Local Helmert transformations
+    GreetingLine3 = 8,       // for geodesy and surveying
+    PrintQuestion = 10,      // Print the main window of #?
+    ExitQuestion = 11,       // Do you really want to end the program?
+    PictureQuestion = 14,    // Save a picture of the window of #?<LF>The folder for the...
+    PictureFolder = 15,      // Choose the folder for the picture
+    PrinterUnchanged = 16,   // The printer setup was not confirmed. The previous printer...
+    KeepProtocolCopy = 17,   // Do you want to keep a copy of the protocol file of this session?
+    ProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
+    PictureNotWritten = 19,  // The picture file could not be written.
+    PrintoutNotWritten = 20, // The printout could not be written.
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

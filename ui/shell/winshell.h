@@ -7,9 +7,21 @@
 // the exit sequence with the offer of a dated copy of the protocol. The
 // main data window (goCalcPar) fills its central area once it exists.
 //
-// Placement: "Ansicht" holds the window's origin (top-left corner of its
-// frame) and its client size, the same quantities the start restores, so
-// the window keeps its size from run to run.
+// The window keeps what needs it (the menu, the status bar, the forwarding
+// to the data window, the teardown) and hands the rest to plain parts, each
+// usable without the window:
+// - placement.h: the stored placement, kept on the screen;
+// - ShellProfile: the "Config" section read into and written from the
+//   program's globals;
+// - shellmenu.h: the menu table, the commands it reaches, the option check
+//   marks;
+// - languagefiles.h: the table of installed languages;
+// - ShellPrinting and ShellPictures: printing the data window, the printer
+//   set-up, pictures of the window;
+// - greeting.h and ShellExit: the greeting picture and its wait, the exit
+//   questions and the protocol copy.
+// The methods below stay the entry points of the menu, the data window, the
+// dialogs and the tests.
 //
 // Closing: the close box, the menu's exit and the data window's end button
 // run QUERYCLOSE (exit question, protocol copy) and then CLOSE; while the
@@ -19,7 +31,12 @@
 #include "graphics/devices/gprinter.h"
 #include "graphics/windows/gtopappwindow.h"
 #include "ui/menuextra.h"
+#include "ui/shell/exitsequence.h"
+#include "ui/shell/pictures.h"
+#include "ui/shell/printing.h"
+#include "ui/shell/shellprofile.h"
 #include "ui/shell/shellservices.h"
+#include "ui/uimessages.h"
 
 #include <memory>
 #include <string>
@@ -51,9 +68,6 @@ public:
     // ---- settings -----------------------------------------------------------
     WINSHELL& PROFILLADEN();
     void PROFILSICHERN();
-    // Why the settings file could not be written, in the data window's
-    // words, with the system's reason (error, an errno).
-    static std::string settingsNotWritten(const std::string& file, int error);
     void MENUESHELL();
     void PROTOOLTIPEINSTELLEN();
     void PROBEGRUESSUNG();
@@ -116,9 +130,9 @@ public:
     MENUEXTRA* menu() const { return menu_; }
     STATUSBAR2* statusBar2() const { return statusBar_; }
     ShellServices& services() { return services_; }
-    PrintingDevice& printingDevice() { return printer_; }
+    PrintingDevice& printingDevice() { return printing_.device(); }
     // Message n of the shell's table ("" when there is none).
-    std::string msg(int n) const;
+    std::string msg(ShellMessage n) const;
     // Enables or disables every menu item (the data window while busy).
     void setMenuEnabled(bool on);
     // Status-bar message text.
@@ -131,10 +145,6 @@ public:
     // the greeting option.
     int greetingWait() const;
 
-    // The protocol file and the name proposed for its copy at this moment.
-    static std::string protocolFile();
-    static std::string protocolCopyName();
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -143,13 +153,15 @@ protected:
 private:
     void help(const std::string& topic);
     void webPage(const char* german, const char* english);
-    bool savePicture(const char* extension);
-    void copyProtocol();
+    void savePicture(const char* extension);
 
     ShellServices& services_;
     MENUEXTRA* menu_ = nullptr;
     STATUSBAR2* statusBar_ = nullptr;
-    PrintingDevice printer_;
+    ShellProfile profile_;
+    ShellPrinting printing_;
+    ShellPictures pictures_;
+    ShellExit exit_;
     bool greetingPainted_ = false;
     bool closed_ = false;
     bool closing_ = false;

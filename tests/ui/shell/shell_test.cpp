@@ -331,7 +331,7 @@ TEST_F(ShellTest, ExitQuestionNoKeepsTheProgramRunning)
     EXPECT_EQ(services.quits, 0);
     EXPECT_FALSE(fs::exists(ini()) && !configKeys(ini()).empty());
     ASSERT_EQ(services.questions.size(), 1u);
-    EXPECT_EQ(services.questions[0], shell->msg(11));
+    EXPECT_EQ(services.questions[0], shell->msg(ShellMessage::ExitQuestion));
 }
 
 TEST_F(ShellTest, CloseIsRefusedWhileTheDataWindowIsBusy)
@@ -355,7 +355,7 @@ TEST_F(ShellTest, ProtocolCopyKeepsTheNameAndAFailedCopyIsOfferedAgain)
     services.files = {bad, good};
     services.yesNo = {true, true, true}; // exit, copy, try again
     // The file, the text without its full stop and the system's reason.
-    const std::string text = shell->msg(18);
+    const std::string text = shell->msg(ShellMessage::ProtocolCopyFailed);
     ASSERT_TRUE(text.ends_with('.'));
     const std::string failed =
         "error:" + bad + ": " + text.substr(0, text.size() - 1) + ": " + std::strerror(ENOENT);
@@ -504,7 +504,7 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     EXPECT_NE(calc.calls.back().text, englishStatus);
     EXPECT_NE(actionOf("PROSPRACHE")->text(), englishMenu);
     EXPECT_NE(data->caption("BUTBERECHNEN"), englishData);
-    EXPECT_EQ(shell->msg(11), GETSPRACHFILETEXT("WINSHELL")[10]);
+    EXPECT_EQ(shell->msg(ShellMessage::ExitQuestion), GETSPRACHFILETEXT("WINSHELL")[10]);
     DLGEDITOR dialog(shell.get(), services);
     EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
     // Help follows the language.
@@ -1287,8 +1287,8 @@ TEST_F(ShellTest, PrintoutThatCannotBeWrittenIsReportedWithItsFile)
     }
     std::ifstream in(pdf, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
-    EXPECT_TRUE(services.has("error:" + pdf + ": " + shell->msg(kMsgPrintoutNotWritten) + " (" +
-                             std::generic_category().message(EFBIG) + ")"))
+    EXPECT_TRUE(services.has("error:" + pdf + ": " + shell->msg(ShellMessage::PrintoutNotWritten) +
+                             " (" + std::generic_category().message(EFBIG) + ")"))
         << ::testing::PrintToString(services.calls.size());
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file is left";
 }
@@ -1332,13 +1332,13 @@ TEST_F(ShellTest, UnusablePrinterIsReportedAndCancelledSetupKeepsThePrinter)
     // A chosen printer queue that has gone: message 1, no dialog.
     shell->printingDevice().printerName = "Gone";
     EXPECT_FALSE(shell->PRODRUCKEREINSTELLEN());
-    EXPECT_TRUE(services.has("error:" + shell->msg(1)));
+    EXPECT_TRUE(services.has("error:" + shell->msg(ShellMessage::PrinterUnusable)));
     EXPECT_FALSE(services.has("printersetup"));
     services.printerExists = true;
     shell->printingDevice().printerName = "Office";
     EXPECT_FALSE(shell->PRODRUCKEREINSTELLEN(true));
     EXPECT_EQ(shell->printingDevice().printerName, "Office");
-    EXPECT_TRUE(services.has("hint:" + shell->msg(16)));
+    EXPECT_TRUE(services.has("hint:" + shell->msg(ShellMessage::PrinterUnchanged)));
 }
 
 TEST_F(ShellTest, WindowPictureIsWrittenAndReadsBack)
@@ -1356,7 +1356,8 @@ TEST_F(ShellTest, WindowPictureIsWrittenAndReadsBack)
     shell->PROSPEICHERNGIF();
     EXPECT_TRUE(fs::exists(root / "Pictures" / "Lattisculpt_514.gif"));
     // The folder dialog starts in the protocol folder.
-    EXPECT_TRUE(services.has("folder:" + gcProgramm + " -- " + shell->msg(15) + "|" +
+    EXPECT_TRUE(services.has("folder:" + gcProgramm + " -- " +
+                             shell->msg(ShellMessage::PictureFolder) + "|" +
                              fs::path(gcPfadProto).parent_path().string()));
 }
 
@@ -1366,7 +1367,7 @@ TEST_F(ShellTest, PictureThatCannotBeWrittenIsReported)
     services.folders = {(root / "No" / "Such").string()};
     shell->PROSPEICHERNBMP();
     EXPECT_TRUE(services.has("error:" + (root / "No" / "Such" / "Lattisculpt_514.bmp").string() +
-                             ": " + shell->msg(19)));
+                             ": " + shell->msg(ShellMessage::PictureNotWritten)));
 }
 
 TEST_F(ShellTest, GreetingHoldsTheDisabledWindowFourSecondsOrHalfASecond)

@@ -6,7 +6,10 @@
 #include "settings/globals.h"
 #include "tests/ui/calcwindow/windowtest.h"
 #include "tests/ui/fakeui.h"
-#include "ui/shell/dialogs.h"
+#include "ui/shell/aboutbox.h"
+#include "ui/shell/coloursdialog.h"
+#include "ui/shell/editordialog.h"
+#include "ui/shell/languagedialog.h"
 #include "ui/shell/shellservices.h"
 #include "ui/shell/winshell.h"
 

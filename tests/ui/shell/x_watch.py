@@ -112,11 +112,11 @@ class Display:
                               ctypes.byref(children), ctypes.byref(count)):
             return None
         found = None
-        for k in range(count.value):
+        for child in range(count.value):
             name = ctypes.c_char_p()
-            if x11.XFetchName(self.display, children[k], ctypes.byref(name)) and name.value:
+            if x11.XFetchName(self.display, children[child], ctypes.byref(name)) and name.value:
                 if name.value.decode("utf-8", "replace") == title:
-                    found = children[k]
+                    found = children[child]
                 x11.XFree(name)
             if found:
                 break

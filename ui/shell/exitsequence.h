@@ -1,0 +1,40 @@
+// The shell's exit questions: the exit question (option glEndeNachfrage)
+// and the offer of a dated copy of the protocol file when the protocol was
+// written in this run (option glProtoSichern).
+//
+// The copy keeps the chosen name exactly; a failed copy is reported and
+// offered again, so the protocol is not lost at the next start. The
+// protocol question never stops the close.
+#pragma once
+
+#include "ui/uiservices.h"
+#include "ui/uimessages.h"
+
+#include <string>
+#include <vector>
+
+class QDateTime;
+class QWidget;
+
+class ShellExit {
+public:
+    // The services and the shell's message table must outlive the part.
+    ShellExit(UiServices& services, const std::vector<std::string>& texts);
+
+    // The questions before a close (QUERYCLOSE); true lets the close go
+    // ahead. owner owns the boxes and dialogs.
+    bool queryClose(QWidget* owner);
+
+    // The protocol file.
+    static std::string protocolFile();
+    // The name proposed for its copy at `now`:
+    // protocol_lsx_<year month day hour minute, twelve digits>.log
+    static std::string protocolCopyName(const QDateTime& now);
+
+private:
+    std::string msg(ShellMessage n) const;
+    void copyProtocol(QWidget* owner);
+
+    UiServices& services_;
+    const std::vector<std::string>& texts_;
+};

@@ -1,0 +1,137 @@
+#include "ui/shell/shellprofile.h"
+
+#include "engine/messages.h"
+#include "lib/filedir.h"
+#include "lib/ini.h"
+#include "lib/text.h"
+#include "settings/globals.h"
+#include "ui/calcwindow/launcher.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kConfig = "Config";
+
+std::string flag(bool on)
+{
+    return on ? "T" : "F";
+}
+
+// A missing option is on.
+bool readFlag(const std::string& value)
+{
+    return value.empty() || value == "T";
+}
+
+} // namespace
+
+int profileNumber(const std::string& text, std::size_t from, std::size_t length)
+{
+    if (from >= text.size())
+        return 0;
+    const std::string_view number = lsx::trimmed(std::string_view(text).substr(from, length), " ");
+    if (number.empty() || number.size() > 9 ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    return std::stoi(std::string(number));
+}
+
+std::string profileDigits(long long value, int width)
+{
+    std::string s = std::to_string(std::max(0LL, value));
+    if (static_cast<int>(s.size()) < width)
+        s.insert(0, static_cast<std::size_t>(width) - s.size(), '0');
+    return s;
+}
+
+ShellProfile::ShellProfile(UiServices& services) : services_(services) {}
+
+std::string ShellProfile::load(const std::function<std::string()>& defaultLanguage) const
+{
+    const std::string ini = programIniFile();
+    const auto value = [&](const char* key) { return GETINISTRING(kConfig, key, ini); };
+
+    const std::string language = value("Sprache");
+    gcSprache = (!language.empty() && ISSPRACHE(language)) ? language : defaultLanguage();
+
+    // Colours: five times red, green, blue in three digits; a shorter text
+    // keeps the defaults.
+    gaFarbenStd = {WindowColour{220, 250, 235}, WindowColour{255, 225, 225},
+                   WindowColour{240, 225, 255}, WindowColour{153, 204, 153},
+                   WindowColour{222, 240, 222}};
+    const std::string colours = value("Farben");
+    for (std::size_t colour = 0; colour < 5; ++colour) {
+        if (colours.size() > 44) {
+            const std::size_t at = 9 * colour;
+            const auto part = [&](std::size_t offset) {
+                return static_cast<std::uint8_t>(profileNumber(colours, at + offset, 3));
+            };
+            gaFarben[colour] = WindowColour{part(0), part(3), part(6)};
+        } else {
+            gaFarben[colour] = gaFarbenStd[colour];
+        }
+    }
+    gaFarbPinsel = gaFarben;
+    gcFarben = colours;
+
+    const std::string gradient = value("Gradient");
+    gnGradient = gradient.empty() ? 15 : profileNumber(gradient, 0, gradient.size());
+    const std::string gradDir = value("GradDir");
+    gnGradDir = gradDir.empty() ? 7 : profileNumber(gradDir, 0, gradDir.size());
+
+    glTooltip = readFlag(value("Tooltip"));
+    glBegruessung = readFlag(value("Begruessung"));
+    glEndeNachfrage = readFlag(value("EndeNachfrage"));
+    glProtoSichern = readFlag(value("ProtoSichern"));
+
+    const auto folder = [&](const char* key) {
+        const std::string stored = value(key);
+        return (!stored.empty() && ISDIR(stored)) ? stored : userDataFolder();
+    };
+    gcPfadProto = folder("DateiPfadP");
+    gcPfadExtern = folder("DateiPfadX");
+    gcPfadKonfig = folder("DateiPfadK");
+
+    // A path, or a program with its arguments ("gedit --new-window").
+    const std::string editor = value("TextEditor");
+    gcTextEditor =
+        (!editor.empty() && (ISDIR(editor) || editorExists(editor))) ? editor : std::string();
+    return value("Ansicht");
+}
+
+bool ShellProfile::save(const std::optional<std::string>& placement) const
+{
+    const std::string ini = programIniFile();
+    lsx::IniValues values = {{"Farben", gcFarben},
+                             {"Gradient", profileDigits(gnGradient, 3)},
+                             {"GradDir", profileDigits(gnGradDir, 3)}};
+    if (placement)
+        values.emplace_back("Ansicht", *placement);
+    values.insert(values.end(), {{"Sprache", gcSprache},
+                                 {"Tooltip", flag(glTooltip)},
+                                 {"Begruessung", flag(glBegruessung)},
+                                 {"EndeNachfrage", flag(glEndeNachfrage)},
+                                 {"ProtoSichern", flag(glProtoSichern)},
+                                 {"DateiPfadP", gcPfadProto},
+                                 {"DateiPfadX", gcPfadExtern},
+                                 {"DateiPfadK", gcPfadKonfig},
+                                 {"TextEditor", gcTextEditor}});
+    const int error = lsx::writeIniValuesError(kConfig, values, ini);
+    if (error == 0)
+        return true;
+    services_.errorBox(gcProgramm, notWritten(ini, error));
+    return false;
+}
+
+int ShellProfile::saveTextEditor(const std::string& editor)
+{
+    return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
+}
+
+std::string ShellProfile::notWritten(const std::string& file, int error)
+{
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    const std::size_t index = kMsgCannotCreateOrOpen - 1;
+    return lsx::fileFailure(file, index < texts.size() ? texts[index] : "", error);
+}
