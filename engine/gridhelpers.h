@@ -15,16 +15,25 @@ namespace gridhelpers {
 
 inline constexpr const char* CRLF = "\r\n";
 
+// A number below 100 with two digits, a zero in front.
+inline std::string twoDigits(int v)
+{
+    return std::string(v < 10 ? "0" : "") + std::to_string(v);
+}
+
+// A year with at least four digits, zeros in front.
+inline std::string fourDigits(int year)
+{
+    const std::string text = std::to_string(year);
+    return std::string(text.size() < 4 ? 4 - text.size() : 0, '0') + text;
+}
+
 // "day.month.year hh:mm:ss" with two-digit day, month, hours, minutes and
 // seconds and a four-digit year.
 inline std::string dateTime(const CalcTime& t)
 {
-    auto twoDigits = [](int v) { return std::string(v < 10 ? "0" : "") + std::to_string(v); };
-    std::string j = std::to_string(t.year);
-    while (j.size() < 4)
-        j.insert(0, "0");
-    return twoDigits(t.day) + "." + twoDigits(t.month) + "." + j + " " + twoDigits(t.hour) + ":" +
-           twoDigits(t.minute) + ":" + twoDigits(t.second);
+    return twoDigits(t.day) + "." + twoDigits(t.month) + "." + fourDigits(t.year) + " " +
+           twoDigits(t.hour) + ":" + twoDigits(t.minute) + ":" + twoDigits(t.second);
 }
 
 // The text without its leading blanks.

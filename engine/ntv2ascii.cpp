@@ -6,7 +6,9 @@
 
 #include <cerrno>
 
+using gridhelpers::fourDigits;
 using gridhelpers::trimLeft;
+using gridhelpers::twoDigits;
 
 namespace {
 
@@ -30,11 +32,7 @@ std::string pad8(const std::string& s)
 
 std::string dateField(const CalcTime& t)
 {
-    auto twoDigits = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
-    std::string j = std::to_string(t.year);
-    while (j.size() < 4)
-        j.insert(0, "0");
-    return j + twoDigits(t.month) + twoDigits(t.day);
+    return fourDigits(t.year) + twoDigits(t.month) + twoDigits(t.day);
 }
 
 std::string gsCount(int32_t n)
@@ -46,10 +44,10 @@ std::string gsCount(int32_t n)
 struct LimitFields {
     std::string s, n, e, w, dlat, dlon;
 };
-LimitFields limitFields(const Ntv2Header& k)
+LimitFields limitFields(const Ntv2Header& header)
 {
     // NTv2 counts longitudes west-positive.
-    const GridDefinition& g = k.grid;
+    const GridDefinition& g = header.grid;
     return {number(griddef::arcSeconds(g.S_LAT), 15, 6),
             number(griddef::arcSeconds(g.N_LAT), 15, 6),
             number(griddef::arcSeconds(g.E_LON * (-1.0)), 15, 6),
@@ -86,7 +84,7 @@ std::string ntv2Name(std::string_view name)
     return t;
 }
 
-std::string ntv2Overview(const Ntv2Header& k)
+std::string ntv2Overview(const Ntv2Header& header)
 {
     using namespace terrakit::ntv2;
     std::string s;
@@ -95,22 +93,22 @@ std::string ntv2Overview(const Ntv2Header& k)
     record(s, kOverviewKeys[NumFile], "  1");
     record(s, kOverviewKeys[GsType], "SECONDS ");
     record(s, kOverviewKeys[Version], "NTv2.0  ");
-    record(s, kOverviewKeys[SystemF], pad8(k.systemF));
-    record(s, kOverviewKeys[SystemT], pad8(k.systemT));
-    record(s, kOverviewKeys[MajorF], number(k.source[0], 12, 3));
-    record(s, kOverviewKeys[MinorF], number(k.source[1], 12, 3));
-    record(s, kOverviewKeys[MajorT], number(k.target[0], 12, 3));
-    record(s, kOverviewKeys[MinorT], number(k.target[1], 12, 3));
+    record(s, kOverviewKeys[SystemF], pad8(header.systemF));
+    record(s, kOverviewKeys[SystemT], pad8(header.systemT));
+    record(s, kOverviewKeys[MajorF], number(header.source[0], 12, 3));
+    record(s, kOverviewKeys[MinorF], number(header.source[1], 12, 3));
+    record(s, kOverviewKeys[MajorT], number(header.target[0], 12, 3));
+    record(s, kOverviewKeys[MinorT], number(header.target[1], 12, 3));
     return s;
 }
 
-std::string ntv2Subgrid(const Ntv2Header& k)
+std::string ntv2Subgrid(const Ntv2Header& header)
 {
     using namespace terrakit::ntv2;
-    const LimitFields g = limitFields(k);
-    const std::string d = dateField(k.date);
+    const LimitFields g = limitFields(header);
+    const std::string d = dateField(header.date);
     std::string s;
-    record(s, kSubgridKeys[SubName], pad8(k.subgrid));
+    record(s, kSubgridKeys[SubName], pad8(header.subgrid));
     record(s, kSubgridKeys[Parent], "NONE    ");
     record(s, kSubgridKeys[Created], d);
     record(s, kSubgridKeys[Updated], d);
@@ -120,11 +118,11 @@ std::string ntv2Subgrid(const Ntv2Header& k)
     record(s, kSubgridKeys[WLong], g.w);
     record(s, kSubgridKeys[LatInc], g.dlat);
     record(s, kSubgridKeys[LongInc], g.dlon);
-    record(s, kSubgridKeys[GsCount], gsCount(k.grid.GS_COUNT));
+    record(s, kSubgridKeys[GsCount], gsCount(header.grid.GS_COUNT));
     return s;
 }
 
-std::string ntv2OverviewProtocol(const Ntv2Header& k)
+std::string ntv2OverviewProtocol(const Ntv2Header& header)
 {
     using namespace terrakit::ntv2;
     std::string s;
@@ -133,22 +131,22 @@ std::string ntv2OverviewProtocol(const Ntv2Header& k)
     protoRecord(s, kOverviewKeys[NumFile], "1");
     protoRecord(s, kOverviewKeys[GsType], "SECONDS");
     protoRecord(s, kOverviewKeys[Version], "NTv2.0");
-    protoRecord(s, kOverviewKeys[SystemF], k.systemF);
-    protoRecord(s, kOverviewKeys[SystemT], k.systemT);
-    protoRecord(s, kOverviewKeys[MajorF], trimLeft(number(k.source[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorF], trimLeft(number(k.source[1], 12, 3)));
-    protoRecord(s, kOverviewKeys[MajorT], trimLeft(number(k.target[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorT], trimLeft(number(k.target[1], 12, 3)));
+    protoRecord(s, kOverviewKeys[SystemF], header.systemF);
+    protoRecord(s, kOverviewKeys[SystemT], header.systemT);
+    protoRecord(s, kOverviewKeys[MajorF], trimLeft(number(header.source[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorF], trimLeft(number(header.source[1], 12, 3)));
+    protoRecord(s, kOverviewKeys[MajorT], trimLeft(number(header.target[0], 12, 3)));
+    protoRecord(s, kOverviewKeys[MinorT], trimLeft(number(header.target[1], 12, 3)));
     return s;
 }
 
-std::string ntv2SubgridProtocol(const Ntv2Header& k)
+std::string ntv2SubgridProtocol(const Ntv2Header& header)
 {
     using namespace terrakit::ntv2;
-    const LimitFields g = limitFields(k);
-    const std::string d = dateField(k.date);
+    const LimitFields g = limitFields(header);
+    const std::string d = dateField(header.date);
     std::string s;
-    protoRecord(s, kSubgridKeys[SubName], k.subgrid);
+    protoRecord(s, kSubgridKeys[SubName], header.subgrid);
     protoRecord(s, kSubgridKeys[Parent], "NONE");
     protoRecord(s, kSubgridKeys[Created], d);
     protoRecord(s, kSubgridKeys[Updated], d);
@@ -158,7 +156,7 @@ std::string ntv2SubgridProtocol(const Ntv2Header& k)
     protoRecord(s, kSubgridKeys[WLong], trimLeft(g.w));
     protoRecord(s, kSubgridKeys[LatInc], trimLeft(g.dlat));
     protoRecord(s, kSubgridKeys[LongInc], trimLeft(g.dlon));
-    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(k.grid.GS_COUNT)));
+    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(header.grid.GS_COUNT)));
     return s;
 }
 
@@ -212,9 +210,9 @@ bool Ntv2AsciiWriter::put(std::string_view chunk)
     return true;
 }
 
-bool Ntv2AsciiWriter::headers(const Ntv2Header& k)
+bool Ntv2AsciiWriter::headers(const Ntv2Header& header)
 {
-    return flush() && put(ntv2Overview(k) + ntv2Subgrid(k));
+    return flush() && put(ntv2Overview(header) + ntv2Subgrid(header));
 }
 
 bool Ntv2AsciiWriter::records(const char* data, std::size_t bytes)

@@ -40,14 +40,14 @@ static_assert(kNtv2End.substr(0, terrakit::ntv2::kKeySize) == terrakit::ntv2::kE
 std::string ntv2Name(std::string_view name);
 
 // The 11 overview records, each ended by CR LF.
-std::string ntv2Overview(const Ntv2Header& k);
+std::string ntv2Overview(const Ntv2Header& header);
 // The 11 sub-grid records, each ended by CR LF.
-std::string ntv2Subgrid(const Ntv2Header& k);
+std::string ntv2Subgrid(const Ntv2Header& header);
 // The protocol copies: one line per record, each ended by CR LF; record
 // names followed by one more blank, names unpadded, numbers as in the file
 // without their leading blanks.
-std::string ntv2OverviewProtocol(const Ntv2Header& k);
-std::string ntv2SubgridProtocol(const Ntv2Header& k);
+std::string ntv2OverviewProtocol(const Ntv2Header& header);
+std::string ntv2SubgridProtocol(const Ntv2Header& header);
 
 // Name of the binary grid: the extension of the file name replaced by
 // "gsb", or ".gsb" appended when the file name has none (a dot in a folder
@@ -85,7 +85,7 @@ public:
     int error() const { return error_; }
 
     // The overview and sub-grid records, in one write.
-    bool headers(const Ntv2Header& k);
+    bool headers(const Ntv2Header& header);
     // Node records: bytes is a whole number of records.
     bool records(const char* data, std::size_t bytes);
     // Writes the gathered records to the file.

@@ -632,8 +632,9 @@ TEST_F(GridPairTest, AKilledRunLeavesOneWholePair)
         }
         ::close(ready[1]);
         char byte = 0;
-        if (late)
+        if (late) {
             ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        }
         ::close(ready[0]);
         const auto span = late ? binaryPart * 2 : whole * 3 / 2;
         std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(
@@ -953,7 +954,7 @@ TEST_F(GridRunTest, NameShownWithoutItsFolderIsTheChosenFile)
 // Each refusal reports one error, writes no file and ends the protocol
 // entry with the warnings and message 29.
 struct Refusal {
-    const char* fall;
+    const char* refusal;
     const char* error;
 };
 
@@ -961,53 +962,53 @@ class GridRefusalTest : public GridRunTest, public ::testing::WithParamInterface
 
 TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
 {
-    const std::string fall = GetParam().fall;
+    const std::string refusal = GetParam().refusal;
     std::string target = ntv2;
-    if (fall == "no_file_name") {
+    if (refusal == "no_file_name") {
         host.texts["DATEINAMEN"] = "  ";
-    } else if (fall == "file_name_of_line_ends") {
+    } else if (refusal == "file_name_of_line_ends") {
         host.texts["DATEINAMEN"] = " \r\n\t";
-    } else if (fall == "mesh_count_empty") {
+    } else if (refusal == "mesh_count_empty") {
         host.texts["MASHLAT"] = "";
         engine.lBreiteGueltig = false; // only the first failing check reports
-    } else if (fall == "axes_invalid") {
+    } else if (refusal == "axes_invalid") {
         engine.lLaengeGueltig = false;
-    } else if (fall == "no_model") {
+    } else if (refusal == "no_model") {
         host.checks["RADIOHELM"] = false;
-    } else if (fall == "two_models") {
+    } else if (refusal == "two_models") {
         host.checks["RADIOZWANG"] = true;
-    } else if (fall == "binary_name") {
+    } else if (refusal == "binary_name") {
         // The binary form of a ".gsb" name is the file itself.
         target = host.files.ntv2 = host.texts["DATEINAMEN"] = tmp.file("grid.gsb");
-    } else if (fall == "stale_choice") {
+    } else if (refusal == "stale_choice") {
         // The name shown belongs to another file than the one chosen.
         target = host.files.ntv2 = tmp.file("other.gsa");
-    } else if (fall == "point_file") {
+    } else if (refusal == "point_file") {
         // The output would replace a point file.
         host.files.source = ntv2;
-    } else if (fall == "point_file_by_another_name") {
+    } else if (refusal == "point_file_by_another_name") {
         // Neither on disk yet and named otherwise, but one file: refused as
         // the window refuses such a point file.
         host.files.source = tmp.file("nowhere/../grid.gsa");
-    } else if (fall == "binary_is_point_file") {
+    } else if (refusal == "binary_is_point_file") {
         // The binary form of the output would replace a point file.
         host.checks["CHECKERZEUGEGSB"] = true;
         host.files.target = tmp.file("grid.gsb");
-    } else if (fall == "increment_zero") {
+    } else if (refusal == "increment_zero") {
         engine.grid.LAT_INC = 1e-11;
-    } else if (fall == "too_many_nodes") {
+    } else if (refusal == "too_many_nodes") {
         engine.grid.MashLat = engine.grid.MashLon = 5000;
         engine.grid.GS_COUNT = 5001 * 5001;
-    } else if (fall == "counts_disagree") {
+    } else if (refusal == "counts_disagree") {
         engine.grid.GS_COUNT = 10;
-    } else if (fall == "grid_name_line_end") {
+    } else if (refusal == "grid_name_line_end") {
         // A line end would break the header record (and the converter
         // would refuse the file).
         host.texts["GITTERNAME"] = "G\r\nEND";
-    } else if (fall == "beyond_the_pole") {
+    } else if (refusal == "beyond_the_pole") {
         // As an analysis of points near the pole proposes it: a mesh beyond.
         engine.grid.N_LAT = 90.5;
-    } else if (fall == "system_name_control") {
+    } else if (refusal == "system_name_control") {
         host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
     engine.NTV2BERECHNEN();
@@ -1035,7 +1036,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
         Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
         Refusal{"beyond_the_pole", "M66 #"}),
-    [](const auto& info) { return std::string(info.param.fall); });
+    [](const auto& info) { return std::string(info.param.refusal); });
 
 // A protocol that cannot be written: the run still runs, and says once
 // which file it could not write.
