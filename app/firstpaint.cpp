@@ -1,5 +1,7 @@
 #include "app/firstpaint.h"
 
+#include "lib/numbers.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -29,7 +31,8 @@ protected:
         if (!seen_ && event->type() == QEvent::Paint && watched->isWidgetType()) {
             seen_ = true;
             QTimer::singleShot(0, [] {
-                std::printf("first paint after %.0f ms\n", millisecondsSinceProcessStart());
+                std::printf("first paint after %s ms\n",
+                            lsx::fixedText(millisecondsSinceProcessStart(), 0).c_str());
                 std::fflush(stdout);
                 // Inside the greeting's own event loop no orderly quit is
                 // possible; nothing is to be kept from this run anyway.

@@ -21,11 +21,6 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-std::string_view trimBlanks(std::string_view s)
-{
-    return lsx::trimmed(s);
-}
-
 // A non-negative decimal number as its integer and fraction digits.
 struct Decimal {
     std::string integer;  // at least one digit
@@ -180,7 +175,7 @@ std::string NORMNUM(double value, int width, bool strip, bool comma)
     // Integer characters and the decimals that fit a 15-character field.
     const int k = std::min<int>(static_cast<int>(lsx::fixedText(value, 0).size()), 15);
     const int d = std::clamp(14 - k, 0, 12);
-    std::string text(trimBlanks(lsx::fixedWidthText(value, 15, d)));
+    std::string text(lsx::trimmed(lsx::fixedWidthText(value, 15, d)));
 
     if (strip && text.find('.') != std::string::npos && text.back() == '0') {
         text.erase(text.find_last_not_of('0') + 1);
@@ -237,8 +232,8 @@ std::string ROUNDTRAILDECI(std::string_view text, std::uint16_t n)
     if (text.empty())
         return {};
     if (text.find('.') == std::string_view::npos)
-        return std::string(trimBlanks(text));
-    std::string_view s = trimBlanks(text);
+        return std::string(lsx::trimmed(text));
+    std::string_view s = lsx::trimmed(text);
     if (s.empty() ||
         !(isDigit(s.front()) || s.front() == '-' || s.front() == '+' || s.front() == '.')) {
         return std::string(text);
@@ -263,7 +258,7 @@ std::string DELTRAILZEROS(std::string_view text)
     if (text.empty())
         return {};
     const bool hasPoint = text.find('.') != std::string_view::npos;
-    std::string_view s = trimBlanks(text);
+    std::string_view s = lsx::trimmed(text);
     if (s.empty())
         return std::string(text);
     const char first = s.front();
@@ -340,7 +335,7 @@ double readNumber(std::string_view text)
 
 bool parseNumber(std::string_view text, double& value)
 {
-    std::string_view s = trimBlanks(text);
+    std::string_view s = lsx::trimmed(text);
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         ++i;

@@ -1,5 +1,6 @@
 #include "ui/dlgfontsel.h"
 
+#include "lib/text.h"
 #include "platform/fw/fw_controls.h"
 #include "settings/globals.h"
 
@@ -172,7 +173,7 @@ DLGFONTSEL::Chooser DLGFONTSEL::setChooser(Chooser next)
 DLGFONTSEL::DLGFONTSEL(QWidget* owner, const std::string& fontText, std::optional<int> style)
     : owner_(owner)
 {
-    const bool blank = fontText.find_first_not_of(' ') == std::string::npos;
+    const bool blank = lsx::isBlank(fontText, " ");
     std::string face = blank ? std::string("Times New Roman") : fontText;
     // -MulDiv(10, dpi, 72): 10 points as a character height.
     int height = -static_cast<int>(std::lround(10.0 * logicalDpiY(owner) / 72.0));

@@ -1,17 +1,9 @@
 #include "ui/statusbar2.h"
 
+#include "lib/text.h"
 #include "ui/uiservices.h"
 
 #include <QMainWindow>
-
-namespace {
-
-bool blank(const std::string& s)
-{
-    return s.find_first_not_of(' ') == std::string::npos;
-}
-
-} // namespace
 
 STATUSBAR2::STATUSBAR2(QMainWindow* owner) : fw::StatusBar(owner)
 {
@@ -36,9 +28,9 @@ void STATUSBAR2::SETMESSAGE(const std::optional<std::string>& text, std::optiona
     if (m < 1 || m > 4)
         return;
     lastTexts_[m - 1] = *text;
-    if (m == 4 && !blank(*text) && ERRORMESSAGEBEEP)
+    if (m == 4 && !lsx::isBlank(*text, " ") && ERRORMESSAGEBEEP)
         uiServices().beep();
-    const bool visible = !blank(*text) || m == 1;
+    const bool visible = !lsx::isBlank(*text, " ") || m == 1;
     if (visible)
         messages_[m - 1] = *text;
     if (m >= shownMode_) {
