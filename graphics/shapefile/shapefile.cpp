@@ -311,67 +311,10 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     }
     // Every walk reads the file as it is now.
     PSHPHANDLE_.dropReadAhead();
-    ShapeFileSource shx;
-    if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
-        shx = ShapeFileSource(shxPath);
-
-    // The file length of the header counts 16-bit words; a word count above
-    // 2^31 - 1 is read as unsigned, as every length is.
-    const std::uint64_t fileLength = NFILELENGTH_;
-    std::uint64_t pos = kHeaderSize;
-    std::uint64_t shxPos = kHeaderSize;
     ShapeRecordIndex work;
-    std::vector<unsigned char> content;
-    auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
-        lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
-                     std::to_string(at) + ": " + what + "; the file is not indexed";
-        return false;
-    };
-
     try {
-        for (std::size_t p = 1;; ++p) {
-            std::optional<IndexEntry> index;
-            if (shx.isOpen()) {
-                index = nextIndexEntry(shx, shxPos);
-                if (!index)
-                    break;
-                pos = index->pos;
-            }
-            if (pos >= fileLength)
-                break;
-            unsigned char h[kRecordHeaderSize];
-            const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
-            if (got == 0)
-                break;
-            if (got < kRecordHeaderSize)
-                return fail(p, pos, "the record header is cut short");
-            const std::uint64_t headerAt = pos;
-            pos += kRecordHeaderSize;
-            const ByteView header(h, kRecordHeaderSize);
-            std::int32_t recordNumber = 0, lengthWords = 0;
-            header.int32be(0, recordNumber);
-            header.int32be(4, lengthWords);
-            const std::optional<std::uint64_t> words =
-                contentWords(index, static_cast<std::uint32_t>(lengthWords), pos, fileLength);
-            if (!words)
-                return fail(p, headerAt, "its content runs past the end of the file");
-            const std::uint64_t length = *words * 2;
-
-            if (work.size() == UINT32_MAX)
-                return fail(p, headerAt, "more records than an index can count");
-            ShapeIndexEntry& e = work.emplace_back();
-            if (length == 0)
-                continue; // an all-zero entry; the next header follows at once
-            e.recordNumber = recordNumber;
-            e.colour = -1;
-            // Content too short for a shape type: a null record, stepped over whole.
-            if (length >= 4) {
-                if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
-                    return fail(p, headerAt, "its content is cut short");
-                indexRecord(p, pos, ByteView(content.data(), content.size()), lPaint, e);
-            }
-            pos += length;
-        }
+        if (!walkRecords(lPaint, work))
+            return false;
         work.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         lastError_ = CFILENAME_ + ": no memory for the record index after " +
@@ -380,6 +323,69 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     }
     NRECORDS_ = static_cast<std::uint32_t>(work.size());
     PINDEX_ = std::move(work);
+    return true;
+}
+
+bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
+{
+    ShapeFileSource shx;
+    if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
+        shx = ShapeFileSource(shxPath);
+    // The file length of the header counts 16-bit words; a word count above
+    // 2^31 - 1 is read as unsigned, as every length is.
+    const std::uint64_t fileLength = NFILELENGTH_;
+    std::uint64_t pos = kHeaderSize;
+    std::uint64_t shxPos = kHeaderSize;
+    std::vector<unsigned char> content;
+    auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
+        lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
+                     std::to_string(at) + ": " + what + "; the file is not indexed";
+        return false;
+    };
+
+    for (std::size_t p = 1;; ++p) {
+        std::optional<IndexEntry> index;
+        if (shx.isOpen()) {
+            index = nextIndexEntry(shx, shxPos);
+            if (!index)
+                break;
+            pos = index->pos;
+        }
+        if (pos >= fileLength)
+            break;
+        unsigned char h[kRecordHeaderSize];
+        const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
+        if (got == 0)
+            break;
+        if (got < kRecordHeaderSize)
+            return fail(p, pos, "the record header is cut short");
+        const std::uint64_t headerAt = pos;
+        pos += kRecordHeaderSize;
+        const ByteView header(h, kRecordHeaderSize);
+        std::int32_t recordNumber = 0, lengthWords = 0;
+        header.int32be(0, recordNumber);
+        header.int32be(4, lengthWords);
+        const std::optional<std::uint64_t> words =
+            contentWords(index, static_cast<std::uint32_t>(lengthWords), pos, fileLength);
+        if (!words)
+            return fail(p, headerAt, "its content runs past the end of the file");
+        const std::uint64_t length = *words * 2;
+
+        if (work.size() == UINT32_MAX)
+            return fail(p, headerAt, "more records than an index can count");
+        ShapeIndexEntry& e = work.emplace_back();
+        if (length == 0)
+            continue; // an all-zero entry; the next header follows at once
+        e.recordNumber = recordNumber;
+        e.colour = -1;
+        // Content too short for a shape type: a null record, stepped over whole.
+        if (length >= 4) {
+            if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
+                return fail(p, headerAt, "its content is cut short");
+            indexRecord(p, pos, ByteView(content.data(), content.size()), lPaint, e);
+        }
+        pos += length;
+    }
     return true;
 }
 
