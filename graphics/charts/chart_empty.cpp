@@ -220,6 +220,230 @@ void validateChartParams(const ChartCanvas& canvas, ChartParamArray& aPar)
     validate(canvas.textColour(), canvas.lineColour(), canvas.fillColour(), aPar);
 }
 
+namespace {
+
+// The plot rectangle's corners.
+struct PlotCorners {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+
+// What the steps that draw one axis share.
+struct AxisDrawing {
+    ChartCanvas& canvas;
+    const Chart& c;
+    const Axis& a;
+    bool isX = true;
+    double X0 = 0, Y0 = 0; // the origin
+    double o = 0;          // the origin along this axis
+    double start = 0, end = 0;
+    AxisTicks ticks;
+    COLORREF savedText = 0, savedFill = 0;
+};
+
+// Where the title goes: its side (0: none), and whether that is the side
+// opposite the labels.
+struct TitlePlace {
+    int side = 0;
+    bool opposite = false;
+};
+
+// The tick positions (as offsets from the origin) or their values, as the
+// tick output asks.
+void recordTicks(const AxisDrawing& d, ChartValue::NumberRows& output)
+{
+    if (d.c.tickOutput == 1) {
+        std::vector<double> offsets;
+        for (double t : d.ticks.positions)
+            offsets.push_back(t - d.o);
+        output.push_back(offsets);
+    } else if (d.c.tickOutput == 2) {
+        output.push_back(d.ticks.values);
+    }
+}
+
+// Grid lines through the axis's ticks, across the other axis's range.
+void paintGrid(const AxisDrawing& d, const PlotCorners& plot)
+{
+    const int grid = d.c.grid;
+    if (grid == 0)
+        return;
+    d.canvas.SETLINECOLOR(d.c.gridColour);
+    for (double t : d.ticks.positions) {
+        if (d.isX && (grid == 1 || grid == 3) && t != d.X0)
+            d.canvas.PAINTLINE(t, plot.y1, t, plot.y2);
+        if (!d.isX && (grid == 2 || grid == 3) && t != d.Y0)
+            d.canvas.PAINTLINE(plot.x1, t, plot.x2, t);
+    }
+}
+
+// The axis line and its arrow head.
+void paintAxisLine(const AxisDrawing& d)
+{
+    const Axis& a = d.a;
+    d.canvas.SETLINECOLOR(a.axisColour);
+    if (d.isX)
+        d.canvas.PAINTLINE(d.start, d.Y0, d.end, d.Y0);
+    else
+        d.canvas.PAINTLINE(d.X0, d.start, d.X0, d.end);
+    if (a.arrow <= 0)
+        return;
+    const double L = a.tickLength;
+    int mode = a.arrow;
+    if (mode == 1)
+        mode = a.reversed ? 3 : 2;
+    const double e = mode == 2 ? std::max(d.start, d.end) : std::min(d.start, d.end);
+    const double s = mode == 2 ? 1.0 : -1.0;
+    POINTARRAY head;
+    if (d.isX)
+        head = {{e, d.Y0 - 0.75 * L}, {e, d.Y0 + 0.75 * L}, {e + 1.5 * s * L, d.Y0}};
+    else
+        head = {{d.X0 - 0.75 * L, e}, {d.X0 + 0.75 * L, e}, {d.X0, e + 1.5 * s * L}};
+    d.canvas.SETFILLCOLOR(a.arrowFill);
+    d.canvas.PAINTPOLYGON(head, 1);
+    d.canvas.putColours(d.canvas.textColour(), d.canvas.lineColour(), d.savedFill);
+}
+
+// The label side: it follows one-sided tick marks.
+int labelSide(const Axis& a, bool isX)
+{
+    int S = a.labelSide;
+    if (a.tickSide == 1 && S != 0)
+        S = 1;
+    else if (a.tickSide == 2 && S != 0)
+        S = 2;
+    else if ((a.tickSide == 3 || a.tickSide == 0) && S == 3)
+        S = isX ? 2 : 1;
+    return S;
+}
+
+// The tick marks; gives the title's distance that keeps it clear of them.
+double paintTickMarks(const AxisDrawing& d)
+{
+    const Axis& a = d.a;
+    if (a.tickSide == 0)
+        return 0.0;
+    const double L = a.tickLength;
+    const double ea = (a.tickSide == 1 || a.tickSide == 3) ? L : 0.0;
+    const double eb = (a.tickSide == 2 || a.tickSide == 3) ? L : 0.0;
+    for (double t : d.ticks.positions) {
+        if (a.tickPlacement == 1 && std::abs(t - d.o) < 1.0)
+            continue;
+        if (d.isX)
+            d.canvas.PAINTLINE(t, d.Y0 + ea, t, d.Y0 - eb);
+        else
+            d.canvas.PAINTLINE(d.X0 - ea, t, d.X0 + eb, t);
+    }
+    return a.titleSide != 0 ? L : 0.0;
+}
+
+// The title's side, automatic (4) beside the labels.
+TitlePlace titlePlace(const Axis& a, int labelSide, bool isX)
+{
+    TitlePlace t{a.titleSide, false};
+    if (t.side == 0)
+        return t;
+    if (t.side == 4)
+        t.side = (labelSide == 1 || labelSide == 2) ? labelSide : (isX ? 2 : 1);
+    t.opposite = (labelSide == 1 && t.side == 2) || (labelSide == 2 && t.side == 1);
+    return t;
+}
+
+// The scale labels on side S; a title on their side keeps clear of them
+// (titleDistance grows to their far edge).
+void paintLabels(const AxisDrawing& d, int S, const TitlePlace& title, double& titleDistance)
+{
+    const Axis& a = d.a;
+    const double L = a.tickLength;
+    const bool perpendicular = a.labelDirection == 1;
+    double offset = 0.0, angle = 0.0;
+    int anchor = 0;
+    if (d.isX) {
+        offset = S == 1 ? L : -L;
+        anchor = S == 1 ? (perpendicular ? 1 : 7) : (perpendicular ? 5 : 3);
+        angle = perpendicular ? 270.0 : 0.0;
+    } else {
+        offset = S == 1 ? -L : L;
+        anchor = S == 1 ? (perpendicular ? 5 : 7) : (perpendicular ? 1 : 3);
+        angle = perpendicular ? 0.0 : 270.0;
+    }
+    d.canvas.SETSTRINGFONT(32, a.labelSize.width, a.labelSize.height, 0, d.c.labelSizeMode, angle);
+    d.canvas.SETSTRINGCOLOR(a.labelColour);
+    const bool titleBeside = title.side != 0 && !title.opposite;
+    double extent = 0.0;
+    for (std::size_t i = 0; i < d.ticks.positions.size(); ++i) {
+        const double t = d.ticks.positions[i];
+        if (a.clearance > 0.0 && std::abs(d.o - t) < a.clearance)
+            continue;
+        const std::string text = a.formatter(d.ticks.values[i]);
+        if (d.isX)
+            d.canvas.PAINTSTRING(t, d.Y0 + offset, text, anchor);
+        else
+            d.canvas.PAINTSTRING(d.X0 + offset, t, text, anchor);
+        if (titleBeside && perpendicular)
+            extent = std::max(extent, d.canvas.GETSTRINGWIDTH(text));
+    }
+    d.canvas.putTextColourValue(d.savedText);
+    if (titleBeside) {
+        if (!perpendicular)
+            extent = d.canvas.GETSTRINGHEIGHT("A");
+        titleDistance = std::abs(offset) + extent;
+    }
+}
+
+// The axis title on its side, titleDistance away from the axis.
+void paintTitle(const AxisDrawing& d, int side, double titleDistance)
+{
+    const Axis& a = d.a;
+    d.canvas.SETSTRINGFONT(32, a.titleSize.width, a.titleSize.height, 0, d.c.titleSizeMode,
+                           d.isX ? 0.0 : 270.0);
+    titleDistance += d.canvas.GETSTRINGHEIGHT("A") / 4.0;
+    int position = a.titlePosition;
+    if (position == 4)
+        position = d.isX ? (a.reversed ? 1 : 2) : (a.reversed ? 2 : 1);
+    const double minEnd = std::min(d.start, d.end), maxEnd = std::max(d.start, d.end);
+    double along = d.start + a.sign() * (a.hi - a.lo) / 2.0;
+    int anchor = side == 1 ? 7 : 3;
+    if (d.isX && position == 1) {
+        along = minEnd;
+        anchor = side == 1 ? 0 : 2;
+    } else if (d.isX && position == 2) {
+        along = maxEnd;
+        anchor = side == 1 ? 6 : 4;
+    } else if (!d.isX && position == 1) {
+        along = maxEnd;
+        anchor = side == 1 ? 6 : 4;
+    } else if (!d.isX && position == 2) {
+        along = minEnd;
+        anchor = side == 1 ? 0 : 2;
+    }
+    d.canvas.SETSTRINGCOLOR(a.titleColour);
+    if (d.isX)
+        d.canvas.PAINTSTRING(along, side == 1 ? d.Y0 + titleDistance : d.Y0 - titleDistance,
+                             a.title, anchor);
+    else
+        d.canvas.PAINTSTRING(side == 1 ? d.X0 - titleDistance : d.X0 + titleDistance, along,
+                             a.title, anchor);
+    d.canvas.putTextColourValue(d.savedText);
+}
+
+// One axis: grid, line and arrow head, tick marks, labels and title.
+void paintAxis(const AxisDrawing& d, const PlotCorners& plot)
+{
+    paintGrid(d, plot);
+    paintAxisLine(d);
+    const int S = labelSide(d.a, d.isX);
+    double titleDistance = paintTickMarks(d);
+    const TitlePlace title = titlePlace(d.a, S, d.isX);
+    if (title.opposite)
+        titleDistance = d.a.tickSide == 3 ? d.a.tickLength : 0.0;
+    if (S != 0)
+        paintLabels(d, S, title, titleDistance);
+    if (title.side != 0)
+        paintTitle(d, title.side, titleDistance);
+}
+
+} // namespace
+
 void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray& aPar)
 {
     const COLORREF savedText = canvas.textColour();
@@ -231,14 +455,13 @@ void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray&
     const double origin[2] = {X0, Y0};
     const Axis& ax = c.axis[0];
     const Axis& ay = c.axis[1];
-    // The plot rectangle's corners.
-    const double px1 = X0 + ax.sign() * ax.lo, py1 = Y0 + ay.sign() * ay.lo;
-    const double px2 = X0 + ax.sign() * ax.hi, py2 = Y0 + ay.sign() * ay.hi;
+    const PlotCorners plot{X0 + ax.sign() * ax.lo, Y0 + ay.sign() * ay.lo, X0 + ax.sign() * ax.hi,
+                           Y0 + ay.sign() * ay.hi};
 
     if (c.backgroundOn == 1) {
         canvas.SETLINECOLOR(c.background);
         canvas.SETFILLCOLOR(c.background);
-        canvas.PAINTRECTANGLEALIGNED(px1, py1, px2, py2, 1);
+        canvas.PAINTRECTANGLEALIGNED(plot.x1, plot.y1, plot.x2, plot.y2, 1);
         canvas.putColours(canvas.textColour(), savedLine, savedFill);
     }
 
@@ -247,173 +470,30 @@ void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray&
         const Axis& a = c.axis[k];
         if (a.hidden)
             continue;
-        const bool isX = k == 0;
         const double o = origin[k];
-        const double sign = a.sign();
-        const double start = o + sign * a.lo;
-        const double end = o + sign * a.hi;
-        const double length = a.hi - a.lo;
-        const AxisTicks ticks =
-            axisTicks(start, sign, a.lo, a.hi, a.s3, a.s4, a.s5, a.tickPlacement == 2);
-
-        if (c.tickOutput == 1) {
-            std::vector<double> offsets;
-            for (double t : ticks.positions)
-                offsets.push_back(t - o);
-            output.push_back(offsets);
-        } else if (c.tickOutput == 2) {
-            output.push_back(ticks.values);
-        }
-
-        // Grid lines through this axis's ticks, across the other's range.
-        if (c.grid != 0) {
-            canvas.SETLINECOLOR(c.gridColour);
-            for (double t : ticks.positions) {
-                if (isX && (c.grid == 1 || c.grid == 3) && t != X0)
-                    canvas.PAINTLINE(t, py1, t, py2);
-                if (!isX && (c.grid == 2 || c.grid == 3) && t != Y0)
-                    canvas.PAINTLINE(px1, t, px2, t);
-            }
-        }
-
-        canvas.SETLINECOLOR(a.axisColour);
-        if (isX)
-            canvas.PAINTLINE(start, Y0, end, Y0);
-        else
-            canvas.PAINTLINE(X0, start, X0, end);
-
-        const double L = a.tickLength;
-        if (a.arrow > 0) {
-            int mode = a.arrow;
-            if (mode == 1)
-                mode = a.reversed ? 3 : 2;
-            const double e = mode == 2 ? std::max(start, end) : std::min(start, end);
-            const double s = mode == 2 ? 1.0 : -1.0;
-            POINTARRAY head;
-            if (isX)
-                head = {{e, Y0 - 0.75 * L}, {e, Y0 + 0.75 * L}, {e + 1.5 * s * L, Y0}};
-            else
-                head = {{X0 - 0.75 * L, e}, {X0 + 0.75 * L, e}, {X0, e + 1.5 * s * L}};
-            canvas.SETFILLCOLOR(a.arrowFill);
-            canvas.PAINTPOLYGON(head, 1);
-            canvas.putColours(canvas.textColour(), canvas.lineColour(), savedFill);
-        }
-
-        // A: the label side follows one-sided tick marks.
-        int S = a.labelSide;
-        if (a.tickSide == 1 && S != 0)
-            S = 1;
-        else if (a.tickSide == 2 && S != 0)
-            S = 2;
-        else if ((a.tickSide == 3 || a.tickSide == 0) && S == 3)
-            S = isX ? 2 : 1;
-
-        // B: tick marks; the title keeps clear of them.
-        double titleDistance = 0.0;
-        if (a.tickSide != 0) {
-            const double ea = (a.tickSide == 1 || a.tickSide == 3) ? L : 0.0;
-            const double eb = (a.tickSide == 2 || a.tickSide == 3) ? L : 0.0;
-            if (a.titleSide != 0)
-                titleDistance = L;
-            for (double t : ticks.positions) {
-                if (a.tickPlacement == 1 && std::abs(t - o) < 1.0)
-                    continue;
-                if (isX)
-                    canvas.PAINTLINE(t, Y0 + ea, t, Y0 - eb);
-                else
-                    canvas.PAINTLINE(X0 - ea, t, X0 + eb, t);
-            }
-        }
-
-        // C: the title side.
-        int titleSide = a.titleSide;
-        bool opposite = false;
-        if (titleSide != 0) {
-            if (titleSide == 4)
-                titleSide = (S == 1 || S == 2) ? S : (isX ? 2 : 1);
-            opposite = (S == 1 && titleSide == 2) || (S == 2 && titleSide == 1);
-            if (opposite)
-                titleDistance = a.tickSide == 3 ? L : 0.0;
-        }
-
-        // D: labels.
-        if (S != 0) {
-            const bool perpendicular = a.labelDirection == 1;
-            double offset = 0.0, angle = 0.0;
-            int anchor = 0;
-            if (isX) {
-                offset = S == 1 ? L : -L;
-                anchor = S == 1 ? (perpendicular ? 1 : 7) : (perpendicular ? 5 : 3);
-                angle = perpendicular ? 270.0 : 0.0;
-            } else {
-                offset = S == 1 ? -L : L;
-                anchor = S == 1 ? (perpendicular ? 5 : 7) : (perpendicular ? 1 : 3);
-                angle = perpendicular ? 0.0 : 270.0;
-            }
-            canvas.SETSTRINGFONT(32, a.labelSize.width, a.labelSize.height, 0, c.labelSizeMode,
-                                 angle);
-            canvas.SETSTRINGCOLOR(a.labelColour);
-            double extent = 0.0;
-            for (std::size_t i = 0; i < ticks.positions.size(); ++i) {
-                const double t = ticks.positions[i];
-                if (a.clearance > 0.0 && std::abs(o - t) < a.clearance)
-                    continue;
-                const std::string text = a.formatter(ticks.values[i]);
-                if (isX)
-                    canvas.PAINTSTRING(t, Y0 + offset, text, anchor);
-                else
-                    canvas.PAINTSTRING(X0 + offset, t, text, anchor);
-                if (titleSide != 0 && !opposite && perpendicular)
-                    extent = std::max(extent, canvas.GETSTRINGWIDTH(text));
-            }
-            canvas.putTextColourValue(savedText);
-            if (titleSide != 0 && !opposite) {
-                if (!perpendicular)
-                    extent = canvas.GETSTRINGHEIGHT("A");
-                titleDistance = std::abs(offset) + extent;
-            }
-        }
-
-        // E: the title.
-        if (titleSide != 0) {
-            canvas.SETSTRINGFONT(32, a.titleSize.width, a.titleSize.height, 0, c.titleSizeMode,
-                                 isX ? 0.0 : 270.0);
-            titleDistance += canvas.GETSTRINGHEIGHT("A") / 4.0;
-            int position = a.titlePosition;
-            if (position == 4)
-                position = isX ? (a.reversed ? 1 : 2) : (a.reversed ? 2 : 1);
-            const double minEnd = std::min(start, end), maxEnd = std::max(start, end);
-            double along = start + sign * length / 2.0;
-            int anchor = titleSide == 1 ? 7 : 3;
-            if (isX && position == 1) {
-                along = minEnd;
-                anchor = titleSide == 1 ? 0 : 2;
-            } else if (isX && position == 2) {
-                along = maxEnd;
-                anchor = titleSide == 1 ? 6 : 4;
-            } else if (!isX && position == 1) {
-                along = maxEnd;
-                anchor = titleSide == 1 ? 6 : 4;
-            } else if (!isX && position == 2) {
-                along = minEnd;
-                anchor = titleSide == 1 ? 0 : 2;
-            }
-            canvas.SETSTRINGCOLOR(a.titleColour);
-            if (isX)
-                canvas.PAINTSTRING(along, titleSide == 1 ? Y0 + titleDistance : Y0 - titleDistance,
-                                   a.title, anchor);
-            else
-                canvas.PAINTSTRING(titleSide == 1 ? X0 - titleDistance : X0 + titleDistance, along,
-                                   a.title, anchor);
-            canvas.putTextColourValue(savedText);
-        }
+        const double start = o + a.sign() * a.lo;
+        const AxisDrawing d{
+            .canvas = canvas,
+            .c = c,
+            .a = a,
+            .isX = k == 0,
+            .X0 = X0,
+            .Y0 = Y0,
+            .o = o,
+            .start = start,
+            .end = o + a.sign() * a.hi,
+            .ticks = axisTicks(start, a.sign(), a.lo, a.hi, a.s3, a.s4, a.s5, a.tickPlacement == 2),
+            .savedText = savedText,
+            .savedFill = savedFill};
+        recordTicks(d, output);
+        paintAxis(d, plot);
     }
     chartSlot(aPar, ChartSlot::TickArrays) = output;
 
     if (c.frame == 1) {
         canvas.SETLINEWIDTH(c.frameWidth);
         canvas.SETLINECOLOR(c.frameColour);
-        canvas.PAINTRECTANGLEALIGNED(px1, py1, px2, py2, 0);
+        canvas.PAINTRECTANGLEALIGNED(plot.x1, plot.y1, plot.x2, plot.y2, 0);
     }
     canvas.SETLINEWIDTH(savedWidth);
     canvas.putColours(savedText, savedLine, savedFill);

@@ -158,26 +158,14 @@ void paintChartBar(ChartCanvas& canvas, double X0, double Y0, const ChartParamAr
     canvas.putColours(text, line, fill);
 }
 
-void paintChartLine(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,
-                    const ChartDataArray& data, const ChartValue& markers,
-                    const ChartValue& lineColour)
-{
-    if (data.empty())
-        return;
-    const AxisMap mx(aPar, 0), my(aPar, 1);
-    const COLORREF text = canvas.textColour(), line = canvas.lineColour(),
-                   fill = canvas.fillColour();
-    canvas.SETLINECOLOR(colourOr(lineColour, line));
-    const POINTARRAY points = worldPoints(mx, my, X0, Y0, data);
-    canvas.PAINTLINEGROUP(points);
-    if (isOne(markers))
-        markersOver(canvas, aPar, points);
-    canvas.putColours(text, line, fill);
-}
+namespace {
 
-void paintChartSpline(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,
-                      const ChartDataArray& data, double parameter, const ChartValue& markers,
-                      const ChartValue& lineColour)
+// The line and the spline: the series' points in the line colour, painted
+// by paint (which may reorder them), with markers over them when asked.
+template <class Paint>
+void paintCurve(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,
+                const ChartDataArray& data, const ChartValue& markers, const ChartValue& lineColour,
+                Paint&& paint)
 {
     if (data.empty())
         return;
@@ -186,16 +174,35 @@ void paintChartSpline(ChartCanvas& canvas, double X0, double Y0, const ChartPara
                    fill = canvas.fillColour();
     canvas.SETLINECOLOR(colourOr(lineColour, line));
     POINTARRAY points = worldPoints(mx, my, X0, Y0, data);
-    // The curve runs towards growing device x. Sorting by device x (not by
-    // world x) also draws it on an axis whose world factor is negative.
-    const double fx = canvas.factorX() < 0 ? -1.0 : 1.0;
-    std::stable_sort(points.begin(), points.end(), [fx](const PointRow& a, const PointRow& b) {
-        return a.v[0] * fx < b.v[0] * fx;
-    });
-    canvas.PAINTSPLINE(points, parameter);
+    paint(points);
     if (isOne(markers))
         markersOver(canvas, aPar, points);
     canvas.putColours(text, line, fill);
+}
+
+} // namespace
+
+void paintChartLine(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,
+                    const ChartDataArray& data, const ChartValue& markers,
+                    const ChartValue& lineColour)
+{
+    paintCurve(canvas, X0, Y0, aPar, data, markers, lineColour,
+               [&](const POINTARRAY& points) { canvas.PAINTLINEGROUP(points); });
+}
+
+void paintChartSpline(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,
+                      const ChartDataArray& data, double parameter, const ChartValue& markers,
+                      const ChartValue& lineColour)
+{
+    paintCurve(canvas, X0, Y0, aPar, data, markers, lineColour, [&](POINTARRAY& points) {
+        // The curve runs towards growing device x. Sorting by device x (not
+        // by world x) also draws it on an axis whose world factor is negative.
+        const double fx = canvas.factorX() < 0 ? -1.0 : 1.0;
+        std::stable_sort(points.begin(), points.end(), [fx](const PointRow& a, const PointRow& b) {
+            return a.v[0] * fx < b.v[0] * fx;
+        });
+        canvas.PAINTSPLINE(points, parameter);
+    });
 }
 
 void paintChartScatter(ChartCanvas& canvas, double X0, double Y0, const ChartParamArray& aPar,

@@ -391,69 +391,48 @@ namespace {
 // Yielding drawings running, one inside the other.
 int gYieldDepth = 0;
 
-} // namespace
+// A yielding drawing's row in the run table and its level in the nested
+// event pumps, both given back (the row's cells freed) however the drawing
+// ends.
+struct RunRegistration {
+    int row = -1;
+    bool pumping = false;
+    ~RunRegistration()
+    {
+        if (row >= 0)
+            FRACTALRUNARRAY()[static_cast<std::size_t>(row)] = {};
+        if (pumping)
+            --gYieldDepth;
+    }
+};
 
-int fractalYieldDepth()
+// Registers a yielding drawing in the run table, stopping the older
+// drawings into the same window.
+void registerRun(RunRegistration& reg, fw::Device* window, OBJECTFRACTAL* drawing)
 {
-    return gYieldDepth;
+    auto& runs = FRACTALRUNARRAY();
+    for (FractalRun& r : runs)
+        if (r.window == window && r.drawing)
+            r.drawing->LSTOP_ = true;
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        if (!runs[i].window) {
+            runs[i] = {window, drawing};
+            reg.row = static_cast<int>(i);
+            break;
+        }
+    // Drawings started from inside the pump nest on one stack: beyond a few
+    // levels a newer drawing runs to its end without yielding.
+    if (gYieldDepth < kMaxFractalYieldDepth) {
+        reg.pumping = true;
+        ++gYieldDepth;
+    }
 }
 
-void OBJECTFRACTAL::DRAW()
+// The plane rectangle drawn: the parameters' corners put in order, or the
+// view a remembered zoom leaves (memory 2 and 3: the one proposed; 4: the
+// one shown).
+void chooseView(FractalSettings& s, const GraphicsState& g)
 {
-    // A yielding drawing registers in the run table, stopping the older
-    // drawings into the same window; the row is freed (both cells) however
-    // the drawing ends.
-    const std::weak_ptr<const void> alive = OCONTEXT_->liveness();
-    fw::Device* const window = state().ODEVICE_;
-    struct Registration {
-        int row = -1;
-        bool pumping = false;
-        ~Registration()
-        {
-            if (row >= 0)
-                FRACTALRUNARRAY()[static_cast<std::size_t>(row)] = {};
-            if (pumping)
-                --gYieldDepth;
-        }
-    } reg;
-    if (LYIELD_) {
-        auto& runs = FRACTALRUNARRAY();
-        for (FractalRun& r : runs)
-            if (r.window == window && r.drawing)
-                r.drawing->LSTOP_ = true;
-        for (std::size_t i = 0; i < runs.size(); ++i)
-            if (!runs[i].window) {
-                runs[i] = {window, this};
-                reg.row = static_cast<int>(i);
-                break;
-            }
-        // Drawings started from inside the pump nest on one stack: beyond
-        // a few levels a newer drawing runs to its end without yielding.
-        if (gYieldDepth < kMaxFractalYieldDepth) {
-            reg.pumping = true;
-            ++gYieldDepth;
-        }
-    }
-
-    const GraphicsState& g = state();
-    FractalSettings s = validateFractalParams(*APARAM_);
-    double x0 = whole(FPOSX_ * g.FFACTORX_) + g.NOFFSETX_;
-    double y0 = whole(FPOSY_ * g.FFACTORY_) + g.NOFFSETY_;
-    const int W = whole(FWIDTH_ * g.FFACTORX_);
-    const int H = whole(FHEIGHT_ * g.FFACTORY_);
-    if (NANCHOR_ > 0)
-        g.GETORIGINPOINT(x0, y0, W, H, NANCHOR_);
-    const int ox = whole(x0), oy = whole(y0);
-    // An area of fewer than 2 columns or rows has no point spacing.
-    if (W < 2 || H < 2)
-        return;
-
-    FractalColouring out =
-        prepareColouring(s.outMode, s.outOptions, s.outCurve, g.NLINECOLOR_, g.NBACKGRCOLOR_);
-    FractalColouring in =
-        prepareColouring(s.inMode, s.inOptions, s.inCurve, g.NLINECOLOR_, g.NBACKGRCOLOR_);
-    const COLORREF background = g.NBACKGRCOLOR_;
-
     if (s.top < s.bottom)
         std::swap(s.top, s.bottom);
     if (s.right < s.left)
@@ -469,73 +448,155 @@ void OBJECTFRACTAL::DRAW()
         s.left = g.R4LEFTV_;
         s.right = g.R4RIGHTV_;
     }
-    OCONTEXT_->setFractalView(false, s.top, s.bottom, s.left, s.right);
+}
 
-    const bool search = (s.memory == 1 || s.memory == 3) && s.walk != 4;
-    int seg = W / s.segments;
+// The search for the most detailed segment (memory 1 and 3): each row is
+// cut into segments; the segment whose points change their count most
+// (by the detail measure) gives the centre of the zoom proposed.
+struct DetailSearch {
+    int seg = 0;
     int score = 0, best = 0, lastCount = 0, lastRow = -1;
     float cx = 0.0f, cy = 0.0f;
 
-    const FractalWalk walk = fractalWalk(s.walk, W, H, seed_);
+    void visit(const FractalSettings& s, const FractalWalk& walk, std::size_t i,
+               const FractalPoint& p, int W)
+    {
+        const auto [row, col] = walk.points[i];
+        if (row != lastRow) {
+            score = 0;
+            lastRow = row;
+        } else if (col == W - 1 || col == 0 || (seg != 0 && col % seg == 0)) {
+            if (score > best) {
+                cy = static_cast<float>(row);
+                const bool fwd = walk.forward[i];
+                cx = static_cast<float>(fwd ? (col != 0 ? col - seg / 2 : (W - 1) - seg / 2)
+                                            : col + seg / 2);
+                best = score;
+            }
+            score = 0;
+        }
+        if (p.n != lastCount && p.n <= s.maxIterations) {
+            score += s.detail == 0 ? 1 : s.detail == 1 ? p.n : std::abs(lastCount - p.n);
+            lastCount = p.n;
+        }
+    }
+};
+
+using Clock = std::chrono::steady_clock;
+
+} // namespace
+
+int fractalYieldDepth()
+{
+    return gYieldDepth;
+}
+
+// One drawing's walk: its area, colourings, surfaces and zoom search.
+struct OBJECTFRACTAL::Walk {
+    FractalSettings s;
+    int ox = 0, oy = 0, W = 0, H = 0;
+    FractalColouring out, in;
+    COLORREF background = 0;
+    bool pumping = false;
+    DetailSearch search;
     // The raster operation is set for the walk and put back at its end;
-    // filled cells ignore it, the zoom frame uses it.
-    // A pumping drawing keeps no surface across the pump (a resize there
-    // replaces them): it fetches the refresh image's afresh for each cell.
+    // filled cells ignore it, the zoom frame uses it. A pumping drawing
+    // keeps no surface across the pump (a resize there replaces them): it
+    // fetches the refresh image's afresh for each cell.
     fw::DC* dcs[2] = {nullptr, nullptr};
     int savedRop[2] = {0, 0};
-    auto takeSurfaces = [&] {
-        dcs[0] = reg.pumping ? nullptr : SELECTDRAWDC(1);
-        dcs[1] = SELECTDRAWDC(2);
+    // While pumping, the cells go into the refresh image only and the window
+    // is told to show them at most every kUpdateEvery: a repaint per cell
+    // would spend the drawing on repaints.
+    static constexpr auto kUpdateEvery = std::chrono::milliseconds(16);
+    Clock::time_point lastUpdate = Clock::now();
+    QRect dirty;
+
+    void takeSurfaces(const OBJECTFRACTAL& drawing, int rop)
+    {
+        dcs[0] = pumping ? nullptr : drawing.SELECTDRAWDC(1);
+        dcs[1] = drawing.SELECTDRAWDC(2);
         for (int i = 0; i < 2; ++i)
             if (dcs[i])
-                savedRop[i] = dcs[i]->setROP2(g.NRASTERMODE_);
-    };
-    if (!reg.pumping)
-        takeSurfaces();
+                savedRop[i] = dcs[i]->setROP2(rop);
+    }
+    void putBackSurfaces()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (dcs[i])
+                dcs[i]->setROP2(savedRop[i]);
+    }
+    void showDirty(GRAPHICS& context)
+    {
+        if (!dirty.isEmpty())
+            context.INTERNREFRESH({dirty.left(), dirty.top(), dirty.width(), dirty.height()});
+        dirty = {};
+        lastUpdate = Clock::now();
+    }
+};
+
+void OBJECTFRACTAL::DRAW()
+{
+    const std::weak_ptr<const void> alive = OCONTEXT_->liveness();
+    RunRegistration reg;
+    if (LYIELD_)
+        registerRun(reg, state().ODEVICE_, this);
+
+    const GraphicsState& g = state();
+    Walk w;
+    w.s = validateFractalParams(*APARAM_);
+    w.pumping = reg.pumping;
+    double x0 = whole(FPOSX_ * g.FFACTORX_) + g.NOFFSETX_;
+    double y0 = whole(FPOSY_ * g.FFACTORY_) + g.NOFFSETY_;
+    w.W = whole(FWIDTH_ * g.FFACTORX_);
+    w.H = whole(FHEIGHT_ * g.FFACTORY_);
+    if (NANCHOR_ > 0)
+        g.GETORIGINPOINT(x0, y0, w.W, w.H, NANCHOR_);
+    w.ox = whole(x0);
+    w.oy = whole(y0);
+    // An area of fewer than 2 columns or rows has no point spacing.
+    if (w.W < 2 || w.H < 2)
+        return;
+
+    const FractalSettings& s = w.s;
+    w.out = prepareColouring(s.outMode, s.outOptions, s.outCurve, g.NLINECOLOR_, g.NBACKGRCOLOR_);
+    w.in = prepareColouring(s.inMode, s.inOptions, s.inCurve, g.NLINECOLOR_, g.NBACKGRCOLOR_);
+    w.background = g.NBACKGRCOLOR_;
+    chooseView(w.s, g);
+    OCONTEXT_->setFractalView(false, s.top, s.bottom, s.left, s.right);
+    w.search.seg = w.W / s.segments;
+
+    if (!w.pumping)
+        w.takeSurfaces(*this, g.NRASTERMODE_);
+    if (!paintPoints(w, alive))
+        return;
+    if (w.pumping)
+        w.takeSurfaces(*this, g.NRASTERMODE_);
+    if (s.memory == 1 || s.memory == 3)
+        proposeZoom(w);
+    w.putBackSurfaces();
+    if (w.pumping)
+        w.showDirty(*OCONTEXT_);
+}
+
+bool OBJECTFRACTAL::paintPoints(Walk& w, const std::weak_ptr<const void>& alive)
+{
+    const FractalSettings& s = w.s;
+    const bool search = (s.memory == 1 || s.memory == 3) && s.walk != 4;
+    const FractalWalk walk = fractalWalk(s.walk, w.W, w.H, seed_);
     fw::Brush brush;
     bool haveBrush = false;
     COLORREF lastColour = 0;
-    // While pumping, the cells go into the refresh image only and the
-    // window is told to show them at most every kUpdateEvery: a repaint
-    // per cell would spend the drawing on repaints.
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kUpdateEvery = std::chrono::milliseconds(16);
-    Clock::time_point lastUpdate = Clock::now();
-    QRect dirty;
-    auto showDirty = [&] {
-        if (!dirty.isEmpty())
-            OCONTEXT_->INTERNREFRESH({dirty.left(), dirty.top(), dirty.width(), dirty.height()});
-        dirty = {};
-        lastUpdate = Clock::now();
-    };
-
     for (std::size_t i = 0; i < walk.points.size(); ++i) {
         const auto [row, col] = walk.points[i];
         const FractalPoint p =
-            iterateFractal(s, fractalPlaneX(s, col, W), fractalPlaneY(s, row, H));
-        if (search) {
-            if (row != lastRow) {
-                score = 0;
-                lastRow = row;
-            } else if (col == W - 1 || col == 0 || (seg != 0 && col % seg == 0)) {
-                if (score > best) {
-                    cy = static_cast<float>(row);
-                    const bool fwd = walk.forward[i];
-                    cx = static_cast<float>(fwd ? (col != 0 ? col - seg / 2 : (W - 1) - seg / 2)
-                                                : col + seg / 2);
-                    best = score;
-                }
-                score = 0;
-            }
-            if (p.n != lastCount && p.n <= s.maxIterations) {
-                score += s.detail == 0 ? 1 : s.detail == 1 ? p.n : std::abs(lastCount - p.n);
-                lastCount = p.n;
-            }
-        }
+            iterateFractal(s, fractalPlaneX(s, col, w.W), fractalPlaneY(s, row, w.H));
+        if (search)
+            w.search.visit(s, walk, i, p, w.W);
         if (p.escaping && p.n < s.maxIterations / s.skipDivisor)
             continue;
         const std::optional<COLORREF> colour =
-            fractalColour(s, p.escaping ? out : in, p, background);
+            fractalColour(s, p.escaping ? w.out : w.in, p, w.background);
         if (!colour)
             continue;
         if (!haveBrush || *colour != lastColour) {
@@ -543,77 +604,80 @@ void OBJECTFRACTAL::DRAW()
             lastColour = *colour;
             haveBrush = true;
         }
-        const int X = ox + col, Y = oy + row;
-        if (reg.pumping) {
+        const int X = w.ox + col, Y = w.oy + row;
+        if (w.pumping) {
             runPendingEvents();
             // The window may have been closed meanwhile: its context is
             // gone, and nothing of it may be touched any more. A program
             // that quits ends the drawing as well, so that the quit does not
             // wait for the drawing's end.
             if (alive.expired() || !OCONTEXT_->state().ODEVICE_ || programQuitting())
-                return;
+                return false;
             // A newer drawing into this window wins: stop before painting.
             // (LSTOP_ is read anew: the pump may have set it.)
             if (LSTOP_)
                 break;
             if (fw::DC* refresh = state().PREFRESHMEMDC_.get())
                 refresh->fillRect(X, Y, X + 1, Y - 1, brush);
-            dirty |= QRect(X, Y, 1, 1);
-            if (Clock::now() - lastUpdate >= kUpdateEvery)
-                showDirty();
+            w.dirty |= QRect(X, Y, 1, 1);
+            if (Clock::now() - w.lastUpdate >= Walk::kUpdateEvery)
+                w.showDirty(*OCONTEXT_);
             continue;
         }
-        for (fw::DC* dc : dcs)
+        for (fw::DC* dc : w.dcs)
             if (dc)
                 dc->fillRect(X, Y, X + 1, Y - 1, brush);
         if (LSTOP_)
             break;
     }
-    if (reg.pumping)
-        takeSurfaces();
+    return true;
+}
 
-    if (s.memory == 1 || s.memory == 3) {
-        if (cx == 0.0f) {
-            seg = W / 2;
-            cx = static_cast<float>(W) / 2.0f;
-            cy = static_cast<float>(H) / 2.0f;
-        }
-        const int b =
-            whole(static_cast<float>(seg) * (static_cast<float>(H) / static_cast<float>(W)));
-        const float px = s.left + (s.right - s.left) * (cx - 1) / static_cast<float>(W - 1);
-        const float py = s.bottom + (s.top - s.bottom) * (cy - 1) / static_cast<float>(H - 1);
-        const float hw = ((s.right - s.left) * (static_cast<float>(seg) / W)) / 2;
-        const float hh = ((s.top - s.bottom) * (static_cast<float>(b) / H)) / 2;
-        if ((s.top - s.bottom) - 2 * hh < 0.00001f) {
-            OCONTEXT_->setFractalView(true, 0.0f, 0.0f, 0.0f, 0.0f);
-        } else {
-            OCONTEXT_->setFractalView(true, py + hh, py - hh, px - hw, px + hw);
-            if (s.frame == 1) {
-                int xl = whole(cx - static_cast<float>(seg) / 2);
-                int yl = whole(cy - static_cast<float>(b) / 2);
-                int xr = xl + seg, yh = yl + b;
-                xl = std::max(xl, 0);
-                xr = std::min(xr, W - 1);
-                yl = std::max(yl, 0);
-                yh = std::min(yh, H - 1);
-                for (fw::DC* dc : dcs) {
-                    if (!dc)
-                        continue;
-                    const fw::DC::State saved = dc->state();
-                    dc->selectPen(fw::Pen{fw::PS_DOT, 1, 0});
-                    dc->selectBrush(fw::Brush::null());
-                    dc->setBkColor(fw::RGB(255, 255, 255));
-                    dc->rectangle(ox + xl, oy + yl, ox + xr, oy + yh);
-                    restore(*dc, saved);
-                }
-                if (reg.pumping)
-                    dirty |= QRect(ox + xl, oy + yl, xr - xl + 1, yh - yl + 1);
-            }
-        }
+void OBJECTFRACTAL::proposeZoom(Walk& w)
+{
+    const FractalSettings& s = w.s;
+    DetailSearch& z = w.search;
+    const int W = w.W, H = w.H;
+    if (z.cx == 0.0f) {
+        z.seg = W / 2;
+        z.cx = static_cast<float>(W) / 2.0f;
+        z.cy = static_cast<float>(H) / 2.0f;
     }
-    for (int i = 0; i < 2; ++i)
-        if (dcs[i])
-            dcs[i]->setROP2(savedRop[i]);
-    if (reg.pumping)
-        showDirty();
+    const int seg = z.seg;
+    const int b = whole(static_cast<float>(seg) * (static_cast<float>(H) / static_cast<float>(W)));
+    const float px = s.left + (s.right - s.left) * (z.cx - 1) / static_cast<float>(W - 1);
+    const float py = s.bottom + (s.top - s.bottom) * (z.cy - 1) / static_cast<float>(H - 1);
+    const float hw = ((s.right - s.left) * (static_cast<float>(seg) / W)) / 2;
+    const float hh = ((s.top - s.bottom) * (static_cast<float>(b) / H)) / 2;
+    if ((s.top - s.bottom) - 2 * hh < 0.00001f) {
+        OCONTEXT_->setFractalView(true, 0.0f, 0.0f, 0.0f, 0.0f);
+        return;
+    }
+    OCONTEXT_->setFractalView(true, py + hh, py - hh, px - hw, px + hw);
+    if (s.frame != 1)
+        return;
+    int xl = whole(z.cx - static_cast<float>(seg) / 2);
+    int yl = whole(z.cy - static_cast<float>(b) / 2);
+    int xr = xl + seg, yh = yl + b;
+    xl = std::max(xl, 0);
+    xr = std::min(xr, W - 1);
+    yl = std::max(yl, 0);
+    yh = std::min(yh, H - 1);
+    drawZoomFrame(w, w.ox + xl, w.oy + yl, w.ox + xr, w.oy + yh);
+}
+
+void OBJECTFRACTAL::drawZoomFrame(Walk& w, int x1, int y1, int x2, int y2)
+{
+    for (fw::DC* dc : w.dcs) {
+        if (!dc)
+            continue;
+        const fw::DC::State saved = dc->state();
+        dc->selectPen(fw::Pen{fw::PS_DOT, 1, 0});
+        dc->selectBrush(fw::Brush::null());
+        dc->setBkColor(fw::RGB(255, 255, 255));
+        dc->rectangle(x1, y1, x2, y2);
+        restore(*dc, saved);
+    }
+    if (w.pumping)
+        w.dirty |= QRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
 }

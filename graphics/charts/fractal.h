@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -96,6 +97,16 @@ public:
     bool LSTOP_ = false;
 
 private:
+    // One drawing's walk: its area, colourings, surfaces and zoom search.
+    struct Walk;
+    // Paints the points in the walk's order; false when the drawing must end
+    // at once (its window closed or the program quitting while it pumped).
+    bool paintPoints(Walk& w, const std::weak_ptr<const void>& alive);
+    // Remembers the zoom on the most detailed segment found (memory 1 and 3)
+    // and frames it when asked to.
+    void proposeZoom(Walk& w);
+    void drawZoomFrame(Walk& w, int x1, int y1, int x2, int y2);
+
     FractalParamArray own_;
     std::uint32_t seed_;
 };

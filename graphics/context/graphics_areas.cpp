@@ -92,9 +92,7 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
 {
     if (GETDEVICETYPE() != DEVICE_WINDOW)
         return *this;
-    const int originX = state_.NORIGINX_, originY = state_.NORIGINY_;
-    const int offsetX = state_.NOFFSETX_, offsetY = state_.NOFFSETY_;
-    const double factorX = state_.FFACTORX_, factorY = state_.FFACTORY_;
+    const WorldMapping saved = state_.worldMapping();
     state_.NORIGINX_ = 0;
     state_.NORIGINY_ = 0;
     state_.NOFFSETX_ = state_.OORIGIN_.x();
@@ -139,11 +137,6 @@ GRAPHICS& GRAPHICS::PAINTCONTROL(int x, int y, int w, int h, int nForm, int nFil
     default: break;
     }
 
-    state_.NORIGINX_ = originX;
-    state_.NORIGINY_ = originY;
-    state_.NOFFSETX_ = offsetX;
-    state_.NOFFSETY_ = offsetY;
-    state_.FFACTORX_ = factorX;
-    state_.FFACTORY_ = factorY;
+    state_.setWorldMapping(saved);
     return *this;
 }

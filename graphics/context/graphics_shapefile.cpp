@@ -118,9 +118,7 @@ bool GRAPHICS::paintShapeFrame(const ShapePaintFrame& frame, const std::function
 {
     GraphicsState& s = state_;
     const fw::BusyPointer busy(s.ODEVICE_);
-    const double factorX = s.FFACTORX_, factorY = s.FFACTORY_;
-    const std::int32_t offsetX = s.NOFFSETX_, offsetY = s.NOFFSETY_;
-    const std::int32_t originX = s.NORIGINX_, originY = s.NORIGINY_;
+    const WorldMapping mapping = s.worldMapping();
     const COLORREF fill = s.NFILLCOLOR_, line = s.NLINECOLOR_;
 
     // The select box's (xmin, ymin) lands on the area's bottom-left pixel,
@@ -148,12 +146,7 @@ bool GRAPHICS::paintShapeFrame(const ShapePaintFrame& frame, const std::function
         else
             clearClip();
     }
-    s.FFACTORX_ = factorX;
-    s.FFACTORY_ = factorY;
-    s.NOFFSETX_ = offsetX;
-    s.NOFFSETY_ = offsetY;
-    s.NORIGINX_ = originX;
-    s.NORIGINY_ = originY;
+    s.setWorldMapping(mapping);
     s.NFILLCOLOR_ = fill;
     s.NLINECOLOR_ = line;
     return result;

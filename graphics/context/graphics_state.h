@@ -88,6 +88,14 @@ struct BoundingBox {
     int Height = 0;
 };
 
+// The world mapping of a drawing state: origin, offset and factors. A paint
+// that maps on its own keeps it and puts it back afterwards.
+struct WorldMapping {
+    std::int32_t originX = 0, originY = 0;
+    std::int32_t offsetX = 0, offsetY = 0;
+    double factorX = 1.0, factorY = 1.0;
+};
+
 struct GraphicsState {
     fw::Device* ODEVICE_ = nullptr;
     QPoint OORIGIN_; // device position of the area's bottom-left corner
@@ -123,6 +131,21 @@ struct GraphicsState {
     double FFONTANGLE_ = 0.0;
     double FMARKERSIZE_ = 5.67;
     bool LBLACKWHITE_ = false;
+
+    WorldMapping worldMapping() const
+    {
+        return {NORIGINX_, NORIGINY_, NOFFSETX_, NOFFSETY_, FFACTORX_, FFACTORY_};
+    }
+    void setWorldMapping(const WorldMapping& m)
+    {
+        NORIGINX_ = m.originX;
+        NORIGINY_ = m.originY;
+        NOFFSETX_ = m.offsetX;
+        NOFFSETY_ = m.offsetY;
+        FFACTORX_ = m.factorX;
+        FFACTORY_ = m.factorY;
+    }
+
     // The refresh image's DC (window devices only) and the saved area's DC.
     std::unique_ptr<fw::DC> PREFRESHMEMDC_;
     std::unique_ptr<fw::DC> PSAVEMEMDC_;

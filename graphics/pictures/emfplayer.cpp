@@ -69,103 +69,6 @@ double held(double v)
 constexpr std::uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
                         kWhiteness = 0x00FF0062;
 
-// The record types the player takes: it draws them, keeps state from them,
-// or they have nothing to draw on a true-colour surface.
-bool taken(std::uint32_t type)
-{
-    switch (type) {
-    case U_EMR_EOF:
-    case U_EMR_SETWINDOWORGEX:
-    case U_EMR_SETVIEWPORTORGEX:
-    case U_EMR_SETWINDOWEXTEX:
-    case U_EMR_SETVIEWPORTEXTEX:
-    case U_EMR_SCALEVIEWPORTEXTEX:
-    case U_EMR_SCALEWINDOWEXTEX:
-    case U_EMR_SETMAPMODE:
-    case U_EMR_SETWORLDTRANSFORM:
-    case U_EMR_MODIFYWORLDTRANSFORM:
-    case U_EMR_SAVEDC:
-    case U_EMR_RESTOREDC:
-    case U_EMR_MOVETOEX:
-    case U_EMR_LINETO:
-    case U_EMR_RECTANGLE:
-    case U_EMR_ELLIPSE:
-    case U_EMR_ROUNDRECT:
-    case U_EMR_ARC:
-    case U_EMR_CHORD:
-    case U_EMR_PIE:
-    case U_EMR_POLYGON:
-    case U_EMR_POLYLINE:
-    case U_EMR_POLYLINETO:
-    case U_EMR_POLYGON16:
-    case U_EMR_POLYLINE16:
-    case U_EMR_POLYLINETO16:
-    case U_EMR_POLYPOLYGON:
-    case U_EMR_POLYPOLYLINE:
-    case U_EMR_POLYPOLYGON16:
-    case U_EMR_POLYPOLYLINE16:
-    case U_EMR_SETPIXELV:
-    case U_EMR_CREATEPEN:
-    case U_EMR_EXTCREATEPEN:
-    case U_EMR_CREATEBRUSHINDIRECT:
-    case U_EMR_CREATEDIBPATTERNBRUSHPT:
-    case U_EMR_CREATEMONOBRUSH:
-    case U_EMR_SELECTOBJECT:
-    case U_EMR_DELETEOBJECT:
-    case U_EMR_SETBKMODE:
-    case U_EMR_SETROP2:
-    case U_EMR_SETPOLYFILLMODE:
-    case U_EMR_SETBKCOLOR:
-    case U_EMR_BITBLT:
-    case U_EMR_STRETCHBLT:
-    case U_EMR_SETDIBITSTODEVICE:
-    case U_EMR_STRETCHDIBITS:
-    case U_EMR_TRANSPARENTBLT:
-    case U_EMR_EXTSELECTCLIPRGN:
-    case U_EMR_INTERSECTCLIPRECT:
-    case U_EMR_EXCLUDECLIPRECT:
-    case U_EMR_OFFSETCLIPRGN:
-    case U_EMR_SELECTCLIPPATH:
-    case U_EMR_POLYBEZIER:
-    case U_EMR_POLYBEZIER16:
-    case U_EMR_POLYBEZIERTO:
-    case U_EMR_POLYBEZIERTO16:
-    case U_EMR_BEGINPATH:
-    case U_EMR_ENDPATH:
-    case U_EMR_CLOSEFIGURE:
-    case U_EMR_ABORTPATH:
-    case U_EMR_FILLPATH:
-    case U_EMR_STROKEPATH:
-    case U_EMR_STROKEANDFILLPATH:
-    case U_EMR_EXTCREATEFONTINDIRECTW:
-    case U_EMR_EXTTEXTOUTA:
-    case U_EMR_EXTTEXTOUTW:
-    case U_EMR_SETTEXTCOLOR:
-    case U_EMR_SETTEXTALIGN:
-    case U_EMR_ARCTO:
-    case U_EMR_ANGLEARC:
-    case U_EMR_SETARCDIRECTION:
-    case U_EMR_POLYDRAW:
-    case U_EMR_POLYDRAW16:
-    case U_EMR_GRADIENTFILL:
-    case U_EMR_ALPHABLEND:
-    case U_EMR_FILLRGN:
-    case U_EMR_SETBRUSHORGEX:
-    // Nothing to draw: comments, palettes, colour matching and settings
-    // the drawing layer has no use for.
-    case U_EMR_COMMENT:
-    case U_EMR_SETSTRETCHBLTMODE:
-    case U_EMR_SETMITERLIMIT:
-    case U_EMR_SETICMMODE:
-    case U_EMR_SETMAPPERFLAGS:
-    case U_EMR_SETCOLORADJUSTMENT:
-    case U_EMR_CREATEPALETTE:
-    case U_EMR_SELECTPALETTE:
-    case U_EMR_REALIZEPALETTE: return true;
-    default: return false;
-    }
-}
-
 // The record types that change pixels (drawn once per rectangle of a clip
 // region of several).
 bool drawsPixels(std::uint32_t type)
@@ -212,6 +115,79 @@ bool drawsPixels(std::uint32_t type)
     case U_EMR_FILLRGN: return true;
     default: return false;
     }
+}
+
+// The record types the player keeps state from without drawing: mapping,
+// objects, the settings and position of the surface, the path bracket, the
+// clip; and the end of the file.
+bool keepsState(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_EOF:
+    case U_EMR_SETWINDOWORGEX:
+    case U_EMR_SETVIEWPORTORGEX:
+    case U_EMR_SETWINDOWEXTEX:
+    case U_EMR_SETVIEWPORTEXTEX:
+    case U_EMR_SCALEVIEWPORTEXTEX:
+    case U_EMR_SCALEWINDOWEXTEX:
+    case U_EMR_SETMAPMODE:
+    case U_EMR_SETWORLDTRANSFORM:
+    case U_EMR_MODIFYWORLDTRANSFORM:
+    case U_EMR_SAVEDC:
+    case U_EMR_RESTOREDC:
+    case U_EMR_MOVETOEX:
+    case U_EMR_CREATEPEN:
+    case U_EMR_EXTCREATEPEN:
+    case U_EMR_CREATEBRUSHINDIRECT:
+    case U_EMR_CREATEDIBPATTERNBRUSHPT:
+    case U_EMR_CREATEMONOBRUSH:
+    case U_EMR_SELECTOBJECT:
+    case U_EMR_DELETEOBJECT:
+    case U_EMR_SETBKMODE:
+    case U_EMR_SETROP2:
+    case U_EMR_SETPOLYFILLMODE:
+    case U_EMR_SETBKCOLOR:
+    case U_EMR_EXTSELECTCLIPRGN:
+    case U_EMR_INTERSECTCLIPRECT:
+    case U_EMR_EXCLUDECLIPRECT:
+    case U_EMR_OFFSETCLIPRGN:
+    case U_EMR_SELECTCLIPPATH:
+    case U_EMR_BEGINPATH:
+    case U_EMR_ENDPATH:
+    case U_EMR_CLOSEFIGURE:
+    case U_EMR_ABORTPATH:
+    case U_EMR_EXTCREATEFONTINDIRECTW:
+    case U_EMR_SETTEXTCOLOR:
+    case U_EMR_SETTEXTALIGN:
+    case U_EMR_SETARCDIRECTION:
+    case U_EMR_SETBRUSHORGEX: return true;
+    default: return false;
+    }
+}
+
+// The record types with nothing to draw: comments, palettes, colour
+// matching and settings the drawing layer has no use for.
+bool drawsNothing(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_COMMENT:
+    case U_EMR_SETSTRETCHBLTMODE:
+    case U_EMR_SETMITERLIMIT:
+    case U_EMR_SETICMMODE:
+    case U_EMR_SETMAPPERFLAGS:
+    case U_EMR_SETCOLORADJUSTMENT:
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_SELECTPALETTE:
+    case U_EMR_REALIZEPALETTE: return true;
+    default: return false;
+    }
+}
+
+// The record types the player takes: it draws them, keeps state from them,
+// or they have nothing to draw on a true-colour surface.
+bool taken(std::uint32_t type)
+{
+    return drawsPixels(type) || keepsState(type) || drawsNothing(type);
 }
 
 // A monochrome pattern brush: its cell (laid out as fw::Brush::cell), set
@@ -376,6 +352,15 @@ public:
 
 private:
     bool playOne(std::uint32_t type, std::string_view rec);
+    // The record families: each plays the records it knows (false ends the
+    // playing) and gives nullopt for the others.
+    std::optional<bool> playMapping(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playState(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playObject(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playFigure(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playText(std::uint32_t type, std::string_view rec);
+    std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
 
     // ---- Mapping ------------------------------------------------------------
     // Logical units -> reference-device pixels, by the mapping mode.
@@ -494,13 +479,25 @@ private:
         return out;
     }
     bool setWorld(const U_XFORM& x, std::uint32_t mode);
+    void scaleExtent(std::uint32_t type, std::string_view rec);
+    void worldTransform(std::uint32_t type, std::string_view rec);
+
+    // ---- State -----------------------------------------------------------------
+    void saveState();
+    void restoreState(std::string_view rec);
 
     // ---- Objects ---------------------------------------------------------------
     void select(std::uint32_t index);
     bool createFont(std::string_view rec);
     bool patternBrush(std::string_view rec, bool mono);
+    void createBrush(std::string_view rec);
 
     // ---- Figures ---------------------------------------------------------------
+    void moveOrLine(std::uint32_t type, std::string_view rec);
+    // Rectangles, ellipses and rounded rectangles.
+    void boxFigure(std::uint32_t type, std::string_view rec);
+    // Arcs, chords and pies.
+    void arcFigure(std::uint32_t type, std::string_view rec);
     enum class PolyKind { Polygon, Polyline, Bezier, BezierTo, LineTo };
     template <class Rec, class P>
     bool poly(std::string_view rec, PolyKind kind);
@@ -2052,9 +2049,26 @@ bool Player::play(std::uint32_t type, std::string_view rec)
 
 bool Player::playOne(std::uint32_t type, std::string_view rec)
 {
-    QPoint a, b;
+    if (type == U_EMR_EOF)
+        return false;
+    if (type == U_EMR_COMMENT)
+        return comment(rec);
+    // Each family plays the records it knows and passes over the others.
+    using Family = std::optional<bool> (Player::*)(std::uint32_t, std::string_view);
+    for (const Family family :
+         {&Player::playMapping, &Player::playState, &Player::playObject, &Player::playFigure,
+          &Player::playBitmap, &Player::playText, &Player::playClip})
+        if (const std::optional<bool> played = (this->*family)(type, rec))
+            return *played;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Mapping records
+
+std::optional<bool> Player::playMapping(std::uint32_t type, std::string_view rec)
+{
     switch (type) {
-    case U_EMR_EOF: return false;
     case U_EMR_SETMAPMODE: {
         U_EMRSETMAPMODE r;
         if (readRecord(rec, r) && r.iMode >= U_MM_MIN && r.iMode <= U_MM_MAX)
@@ -2078,139 +2092,205 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         return true;
     }
     case U_EMR_SCALEVIEWPORTEXTEX:
-    case U_EMR_SCALEWINDOWEXTEX: {
-        U_EMRSCALEVIEWPORTEXTEX r;
-        if (!readRecord(rec, r) || r.xNum == 0 || r.xDenom == 0 || r.yNum == 0 || r.yDenom == 0)
-            return true;
-        QSizeF& ext = type == U_EMR_SCALEVIEWPORTEXTEX ? map_.vpExt : map_.winExt;
-        const double w = ext.width() * r.xNum / r.xDenom, h = ext.height() * r.yNum / r.yDenom;
-        if (std::abs(w) >= 1e-6 && std::abs(h) >= 1e-6 && std::abs(w) < 1e12 && std::abs(h) < 1e12)
-            ext = QSizeF(w, h);
-        return true;
-    }
+    case U_EMR_SCALEWINDOWEXTEX: scaleExtent(type, rec); return true;
     case U_EMR_SETWORLDTRANSFORM:
-    case U_EMR_MODIFYWORLDTRANSFORM: {
-        U_EMRMODIFYWORLDTRANSFORM r{};
-        if (type == U_EMR_SETWORLDTRANSFORM) {
-            U_EMRSETWORLDTRANSFORM s;
-            if (!readRecord(rec, s))
-                return true;
-            r.xform = s.xform;
-            r.iMode = 4;
-        } else if (!readRecord(rec, r)) {
-            return true;
-        }
-        if (!setWorld(r.xform, r.iMode))
-            skip(type);
-        return true;
+    case U_EMR_MODIFYWORLDTRANSFORM: worldTransform(type, rec); return true;
+    default: return std::nullopt;
     }
-    case U_EMR_SAVEDC:
-        if (saved_.size() < 1024)
-            saved_.push_back(
-                {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_});
-        return true;
-    case U_EMR_RESTOREDC: {
-        U_EMRRESTOREDC r;
+}
+
+void Player::scaleExtent(std::uint32_t type, std::string_view rec)
+{
+    U_EMRSCALEVIEWPORTEXTEX r;
+    if (!readRecord(rec, r) || r.xNum == 0 || r.xDenom == 0 || r.yNum == 0 || r.yDenom == 0)
+        return;
+    QSizeF& ext = type == U_EMR_SCALEVIEWPORTEXTEX ? map_.vpExt : map_.winExt;
+    const double w = ext.width() * r.xNum / r.xDenom, h = ext.height() * r.yNum / r.yDenom;
+    if (std::abs(w) >= 1e-6 && std::abs(h) >= 1e-6 && std::abs(w) < 1e12 && std::abs(h) < 1e12)
+        ext = QSizeF(w, h);
+}
+
+void Player::worldTransform(std::uint32_t type, std::string_view rec)
+{
+    U_EMRMODIFYWORLDTRANSFORM r{};
+    if (type == U_EMR_SETWORLDTRANSFORM) {
+        U_EMRSETWORLDTRANSFORM s;
+        if (!readRecord(rec, s))
+            return;
+        r.xform = s.xform;
+        r.iMode = 4;
+    } else if (!readRecord(rec, r)) {
+        return;
+    }
+    if (!setWorld(r.xform, r.iMode))
+        skip(type);
+}
+
+// ---------------------------------------------------------------------------
+// State records: the settings of the surface, saved and restored
+
+std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_SAVEDC: saveState(); return true;
+    case U_EMR_RESTOREDC: restoreState(rec); return true;
+    case U_EMR_SETBKMODE:
+    case U_EMR_SETROP2:
+    case U_EMR_SETPOLYFILLMODE: {
+        U_EMRSETBKMODE r;
         if (!readRecord(rec, r))
             return true;
-        // Negative: that many levels back; positive: that level.
-        const std::int64_t level = r.iRelative < 0 ? std::int64_t(saved_.size()) + r.iRelative
-                                                   : std::int64_t{r.iRelative} - 1;
-        if (level < 0 || level >= std::int64_t(saved_.size()))
-            return true;
-        const Saved s = saved_[std::size_t(level)];
-        saved_.resize(std::size_t(level));
-        dc_.selectPen(s.dc.pen);
-        dc_.selectBrush(s.dc.brush);
-        dc_.selectFont(s.dc.font);
-        dc_.setROP2(s.dc.rop2);
-        dc_.setBkMode(s.dc.bkMode);
-        dc_.setBkColor(s.dc.bkColor);
-        dc_.setTextColor(s.dc.textColor);
-        dc_.setTextAlign(s.dc.textAlign);
-        dc_.moveTo(s.dc.position.x(), s.dc.position.y());
-        dc_.setPolyFillMode(s.fillMode);
-        map_ = s.map;
-        clip_ = s.clip;
-        clockwise_ = s.clockwise;
-        brushOrigin_ = s.brushOrigin;
-        applyClip();
+        if (type == U_EMR_SETBKMODE)
+            dc_.setBkMode(r.iMode == U_OPAQUE ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
+        else if (type == U_EMR_SETPOLYFILLMODE)
+            dc_.setPolyFillMode(r.iMode == U_WINDING ? fw::WINDING : fw::ALTERNATE);
+        else if (r.iMode >= 1 && r.iMode <= 16)
+            dc_.setROP2(static_cast<int>(r.iMode));
         return true;
     }
+    case U_EMR_SETARCDIRECTION: {
+        U_EMRSETARCDIRECTION r;
+        if (readRecord(rec, r) &&
+            (r.iArcDirection == U_AD_CLOCKWISE || r.iArcDirection == U_AD_COUNTERCLOCKWISE))
+            clockwise_ = r.iArcDirection == U_AD_CLOCKWISE;
+        return true;
+    }
+    case U_EMR_SETBRUSHORGEX: {
+        U_EMRSETBRUSHORGEX r;
+        if (readRecord(rec, r))
+            brushOrigin_ = QPoint(whole(column(r.ptlOrigin.x)), whole(row(r.ptlOrigin.y)));
+        return true;
+    }
+    case U_EMR_SETTEXTCOLOR: {
+        U_EMRSETTEXTCOLOR r;
+        if (readRecord(rec, r))
+            dc_.setTextColor(colourOf(r.crColor));
+        return true;
+    }
+    case U_EMR_SETTEXTALIGN: {
+        U_EMRSETTEXTALIGN r;
+        if (readRecord(rec, r))
+            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1F));
+        return true;
+    }
+    case U_EMR_SETBKCOLOR: {
+        U_EMRSETBKCOLOR r;
+        if (readRecord(rec, r))
+            dc_.setBkColor(colourOf(r.crColor));
+        return true;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void Player::saveState()
+{
+    if (saved_.size() < 1024)
+        saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_});
+}
+
+void Player::restoreState(std::string_view rec)
+{
+    U_EMRRESTOREDC r;
+    if (!readRecord(rec, r))
+        return;
+    // Negative: that many levels back; positive: that level.
+    const std::int64_t level =
+        r.iRelative < 0 ? std::int64_t(saved_.size()) + r.iRelative : std::int64_t{r.iRelative} - 1;
+    if (level < 0 || level >= std::int64_t(saved_.size()))
+        return;
+    const Saved s = saved_[std::size_t(level)];
+    saved_.resize(std::size_t(level));
+    dc_.selectPen(s.dc.pen);
+    dc_.selectBrush(s.dc.brush);
+    dc_.selectFont(s.dc.font);
+    dc_.setROP2(s.dc.rop2);
+    dc_.setBkMode(s.dc.bkMode);
+    dc_.setBkColor(s.dc.bkColor);
+    dc_.setTextColor(s.dc.textColor);
+    dc_.setTextAlign(s.dc.textAlign);
+    dc_.moveTo(s.dc.position.x(), s.dc.position.y());
+    dc_.setPolyFillMode(s.fillMode);
+    map_ = s.map;
+    clip_ = s.clip;
+    clockwise_ = s.clockwise;
+    brushOrigin_ = s.brushOrigin;
+    applyClip();
+}
+
+// ---------------------------------------------------------------------------
+// Object records: pens, brushes and fonts made, selected and deleted
+
+std::optional<bool> Player::playObject(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_CREATEPEN: {
+        U_EMRCREATEPEN r;
+        if (readRecord(rec, r) && !(r.ihPen & U_STOCK_OBJECT))
+            objects_[r.ihPen] = fw::Pen{static_cast<int>(r.lopn.lopnStyle & 0xF),
+                                        mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
+        return true;
+    }
+    case U_EMR_EXTCREATEPEN: return extCreatePen(rec);
+    case U_EMR_CREATEBRUSHINDIRECT: createBrush(rec); return true;
+    case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
+    case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
+    case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_SELECTOBJECT: {
+        U_EMRSELECTOBJECT r;
+        if (readRecord(rec, r))
+            select(r.ihObject);
+        return true;
+    }
+    case U_EMR_DELETEOBJECT: {
+        U_EMRDELETEOBJECT r;
+        if (readRecord(rec, r))
+            objects_.erase(r.ihObject);
+        return true;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void Player::createBrush(std::string_view rec)
+{
+    U_EMRCREATEBRUSHINDIRECT r;
+    if (!readRecord(rec, r) || (r.ihBrush & U_STOCK_OBJECT))
+        return;
+    fw::Brush brush = fw::Brush::null();
+    if (r.lb.lbStyle == U_BS_SOLID)
+        brush = fw::Brush::solid(colourOf(r.lb.lbColor));
+    else if (r.lb.lbStyle == U_BS_HATCHED && r.lb.lbHatch <= U_HS_DIAGCROSS)
+        brush = fw::Brush::hatched(static_cast<int>(r.lb.lbHatch), colourOf(r.lb.lbColor));
+    else if (r.lb.lbStyle != U_BS_NULL)
+        skip(U_EMR_CREATEBRUSHINDIRECT); // a style this record cannot carry: fills nothing
+    objects_[r.ihBrush] = brush;
+}
+
+// ---------------------------------------------------------------------------
+// Figure records: lines, boxes, arcs, polygons, curves, paths and fills
+
+std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
     case U_EMR_MOVETOEX:
-    case U_EMR_LINETO: {
-        U_EMRLINETO r;
-        if (!readRecord(rec, r))
-            return true;
-        const QPoint p = map(r.ptl.x, r.ptl.y);
-        if (pathOpen_) {
-            if (type == U_EMR_MOVETOEX)
-                figureEnded_ = true;
-            else
-                pathLine(p);
-            dc_.moveTo(p.x(), p.y());
-        } else if (type == U_EMR_MOVETOEX) {
-            dc_.moveTo(p.x(), p.y());
-        } else {
-            dc_.lineTo(p.x(), p.y());
-        }
-        return true;
-    }
+    case U_EMR_LINETO: moveOrLine(type, rec); return true;
     case U_EMR_RECTANGLE:
     case U_EMR_ELLIPSE:
-    case U_EMR_ROUNDRECT: {
-        // A rectangle record is a rounded one without its corner size.
-        U_EMRROUNDRECT r{};
-        const std::size_t size =
-            type == U_EMR_ROUNDRECT ? sizeof(U_EMRROUNDRECT) : sizeof(U_EMRRECTANGLE);
-        if (rec.size() < size)
-            return true;
-        std::memcpy(&r, rec.data(), size);
-        if (pathOpen_ || turned()) {
-            const auto pts =
-                type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox) : rectanglePoints(r.rclBox);
-            if (pathOpen_)
-                pathFigure(pts, true);
-            else
-                dc_.polygon(pts);
-            return true;
-        }
-        box(r.rclBox, a, b);
-        if (type == U_EMR_RECTANGLE) {
-            dc_.rectangle(a.x(), a.y(), b.x(), b.y());
-        } else if (type == U_EMR_ELLIPSE) {
-            dc_.ellipse(a.x(), a.y(), b.x(), b.y());
-        } else {
-            const double s = lengthScale();
-            dc_.roundRect(a.x(), a.y(), b.x(), b.y(), whole(held(r.szlCorner.cx * s)),
-                          whole(held(r.szlCorner.cy * s)));
-        }
-        return true;
-    }
+    case U_EMR_ROUNDRECT: boxFigure(type, rec); return true;
     case U_EMR_ARC:
     case U_EMR_CHORD:
-    case U_EMR_PIE: {
-        U_EMRARC r;
-        if (!readRecord(rec, r) || pathOpen_) {
-            if (pathOpen_)
-                skip(type);
-            return true;
-        }
+    case U_EMR_PIE: arcFigure(type, rec); return true;
+    case U_EMR_ARCTO: {
+        U_EMRARCTO r;
+        if (!readRecord(rec, r))
+            return false;
+        QPoint a, b;
         box(r.rclBox, a, b);
-        QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
-        // Counter-clockwise as seen from the start radial to the end one:
-        // the mapping keeps what is seen, so the ends stay as they are
-        // (clockwise: the same arc counter-clockwise from the end).
-        if (clockwise_)
-            std::swap(s, e);
-        if (type == U_EMR_ARC)
-            dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
-        else if (type == U_EMR_CHORD)
-            dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
-        else
-            dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+        arcTo(a, b, map(r.ptlStart.x, r.ptlStart.y), map(r.ptlEnd.x, r.ptlEnd.y), clockwise_);
         return true;
     }
+    case U_EMR_ANGLEARC: return angleArc(rec);
     case U_EMR_POLYGON: return poly<U_EMRPOLYGON, U_POINTL>(rec, PolyKind::Polygon);
     case U_EMR_POLYLINE: return poly<U_EMRPOLYLINE, U_POINTL>(rec, PolyKind::Polyline);
     case U_EMR_POLYLINETO: return poly<U_EMRPOLYLINETO, U_POINTL>(rec, PolyKind::LineTo);
@@ -2221,6 +2301,12 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     case U_EMR_POLYBEZIER16: return poly<U_EMRPOLYBEZIER16, U_POINT16>(rec, PolyKind::Bezier);
     case U_EMR_POLYBEZIERTO: return poly<U_EMRPOLYBEZIERTO, U_POINTL>(rec, PolyKind::BezierTo);
     case U_EMR_POLYBEZIERTO16: return poly<U_EMRPOLYBEZIERTO16, U_POINT16>(rec, PolyKind::BezierTo);
+    case U_EMR_POLYPOLYGON: return polyPoly<U_EMRPOLYPOLYGON, U_POINTL>(rec, true);
+    case U_EMR_POLYPOLYLINE: return polyPoly<U_EMRPOLYPOLYLINE, U_POINTL>(rec, false);
+    case U_EMR_POLYPOLYGON16: return polyPoly<U_EMRPOLYPOLYGON16, U_POINT16>(rec, true);
+    case U_EMR_POLYPOLYLINE16: return polyPoly<U_EMRPOLYPOLYLINE16, U_POINT16>(rec, false);
+    case U_EMR_POLYDRAW: return polyDraw<U_EMRPOLYDRAW, U_POINTL>(type, rec);
+    case U_EMR_POLYDRAW16: return polyDraw<U_EMRPOLYDRAW16, U_POINT16>(type, rec);
     case U_EMR_BEGINPATH:
     case U_EMR_ENDPATH:
     case U_EMR_CLOSEFIGURE:
@@ -2228,6 +2314,126 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     case U_EMR_FILLPATH:
     case U_EMR_STROKEPATH:
     case U_EMR_STROKEANDFILLPATH: return pathRecord(type);
+    case U_EMR_SETPIXELV: {
+        U_EMRSETPIXELV r;
+        if (readRecord(rec, r) && !pathOpen_) {
+            const QPoint p = map(r.ptlPixel.x, r.ptlPixel.y);
+            dc_.setPixelV(p.x(), p.y(), colourOf(r.crColor));
+        }
+        return true;
+    }
+    case U_EMR_GRADIENTFILL: return gradientFill(rec);
+    case U_EMR_FILLRGN: return fillRgn(rec);
+    default: return std::nullopt;
+    }
+}
+
+void Player::moveOrLine(std::uint32_t type, std::string_view rec)
+{
+    U_EMRLINETO r;
+    if (!readRecord(rec, r))
+        return;
+    const QPoint p = map(r.ptl.x, r.ptl.y);
+    if (pathOpen_) {
+        if (type == U_EMR_MOVETOEX)
+            figureEnded_ = true;
+        else
+            pathLine(p);
+        dc_.moveTo(p.x(), p.y());
+    } else if (type == U_EMR_MOVETOEX) {
+        dc_.moveTo(p.x(), p.y());
+    } else {
+        dc_.lineTo(p.x(), p.y());
+    }
+}
+
+void Player::boxFigure(std::uint32_t type, std::string_view rec)
+{
+    // A rectangle record is a rounded one without its corner size.
+    U_EMRROUNDRECT r{};
+    const std::size_t size =
+        type == U_EMR_ROUNDRECT ? sizeof(U_EMRROUNDRECT) : sizeof(U_EMRRECTANGLE);
+    if (rec.size() < size)
+        return;
+    std::memcpy(&r, rec.data(), size);
+    if (pathOpen_ || turned()) {
+        const auto pts =
+            type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox) : rectanglePoints(r.rclBox);
+        if (pathOpen_)
+            pathFigure(pts, true);
+        else
+            dc_.polygon(pts);
+        return;
+    }
+    QPoint a, b;
+    box(r.rclBox, a, b);
+    if (type == U_EMR_RECTANGLE) {
+        dc_.rectangle(a.x(), a.y(), b.x(), b.y());
+    } else if (type == U_EMR_ELLIPSE) {
+        dc_.ellipse(a.x(), a.y(), b.x(), b.y());
+    } else {
+        const double s = lengthScale();
+        dc_.roundRect(a.x(), a.y(), b.x(), b.y(), whole(held(r.szlCorner.cx * s)),
+                      whole(held(r.szlCorner.cy * s)));
+    }
+}
+
+void Player::arcFigure(std::uint32_t type, std::string_view rec)
+{
+    U_EMRARC r;
+    if (!readRecord(rec, r) || pathOpen_) {
+        if (pathOpen_)
+            skip(type);
+        return;
+    }
+    QPoint a, b;
+    box(r.rclBox, a, b);
+    QPoint s = map(r.ptlStart.x, r.ptlStart.y), e = map(r.ptlEnd.x, r.ptlEnd.y);
+    // Counter-clockwise as seen from the start radial to the end one:
+    // the mapping keeps what is seen, so the ends stay as they are
+    // (clockwise: the same arc counter-clockwise from the end).
+    if (clockwise_)
+        std::swap(s, e);
+    if (type == U_EMR_ARC)
+        dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+    else if (type == U_EMR_CHORD)
+        dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+    else
+        dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+}
+
+// ---------------------------------------------------------------------------
+// Bitmap records
+
+std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
+    case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT: return bitBlt(type, rec);
+    case U_EMR_SETDIBITSTODEVICE: return setDIBitsToDevice(rec);
+    case U_EMR_ALPHABLEND: return alphaBlend(rec);
+    default: return std::nullopt;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Text records
+
+std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
+{
+    if (type != U_EMR_EXTTEXTOUTA && type != U_EMR_EXTTEXTOUTW)
+        return std::nullopt;
+    return textOut(type, rec);
+}
+
+// ---------------------------------------------------------------------------
+// Clip records
+
+std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
     case U_EMR_SELECTCLIPPATH: {
         U_EMRSELECTCLIPPATH r;
         if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
@@ -2235,11 +2441,6 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         path_.clear();
         return true;
     }
-    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
-    case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
-    case U_EMR_BITBLT:
-    case U_EMR_STRETCHBLT: return bitBlt(type, rec);
-    case U_EMR_SETDIBITSTODEVICE: return setDIBitsToDevice(rec);
     case U_EMR_EXTSELECTCLIPRGN: return selectClip(rec);
     case U_EMR_INTERSECTCLIPRECT:
     case U_EMR_EXCLUDECLIPRECT: {
@@ -2261,118 +2462,7 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
         applyClip();
         return true;
     }
-    case U_EMR_POLYPOLYGON: return polyPoly<U_EMRPOLYPOLYGON, U_POINTL>(rec, true);
-    case U_EMR_POLYPOLYLINE: return polyPoly<U_EMRPOLYPOLYLINE, U_POINTL>(rec, false);
-    case U_EMR_POLYPOLYGON16: return polyPoly<U_EMRPOLYPOLYGON16, U_POINT16>(rec, true);
-    case U_EMR_POLYPOLYLINE16: return polyPoly<U_EMRPOLYPOLYLINE16, U_POINT16>(rec, false);
-    case U_EMR_SETPIXELV: {
-        U_EMRSETPIXELV r;
-        if (readRecord(rec, r) && !pathOpen_) {
-            const QPoint p = map(r.ptlPixel.x, r.ptlPixel.y);
-            dc_.setPixelV(p.x(), p.y(), colourOf(r.crColor));
-        }
-        return true;
-    }
-    case U_EMR_CREATEPEN: {
-        U_EMRCREATEPEN r;
-        if (readRecord(rec, r) && !(r.ihPen & U_STOCK_OBJECT))
-            objects_[r.ihPen] = fw::Pen{static_cast<int>(r.lopn.lopnStyle & 0xF),
-                                        mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
-        return true;
-    }
-    case U_EMR_EXTCREATEPEN: return extCreatePen(rec);
-    case U_EMR_CREATEBRUSHINDIRECT: {
-        U_EMRCREATEBRUSHINDIRECT r;
-        if (!readRecord(rec, r) || (r.ihBrush & U_STOCK_OBJECT))
-            return true;
-        fw::Brush brush = fw::Brush::null();
-        if (r.lb.lbStyle == U_BS_SOLID)
-            brush = fw::Brush::solid(colourOf(r.lb.lbColor));
-        else if (r.lb.lbStyle == U_BS_HATCHED && r.lb.lbHatch <= U_HS_DIAGCROSS)
-            brush = fw::Brush::hatched(static_cast<int>(r.lb.lbHatch), colourOf(r.lb.lbColor));
-        else if (r.lb.lbStyle != U_BS_NULL)
-            skip(type); // a style this record cannot carry: fills nothing
-        objects_[r.ihBrush] = brush;
-        return true;
-    }
-    case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
-    case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
-    case U_EMR_SELECTOBJECT: {
-        U_EMRSELECTOBJECT r;
-        if (readRecord(rec, r))
-            select(r.ihObject);
-        return true;
-    }
-    case U_EMR_DELETEOBJECT: {
-        U_EMRDELETEOBJECT r;
-        if (readRecord(rec, r))
-            objects_.erase(r.ihObject);
-        return true;
-    }
-    case U_EMR_SETBKMODE:
-    case U_EMR_SETROP2:
-    case U_EMR_SETPOLYFILLMODE: {
-        U_EMRSETBKMODE r;
-        if (!readRecord(rec, r))
-            return true;
-        if (type == U_EMR_SETBKMODE)
-            dc_.setBkMode(r.iMode == U_OPAQUE ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
-        else if (type == U_EMR_SETPOLYFILLMODE)
-            dc_.setPolyFillMode(r.iMode == U_WINDING ? fw::WINDING : fw::ALTERNATE);
-        else if (r.iMode >= 1 && r.iMode <= 16)
-            dc_.setROP2(static_cast<int>(r.iMode));
-        return true;
-    }
-    case U_EMR_COMMENT: return comment(rec);
-    case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
-    case U_EMR_SETARCDIRECTION: {
-        U_EMRSETARCDIRECTION r;
-        if (readRecord(rec, r) &&
-            (r.iArcDirection == U_AD_CLOCKWISE || r.iArcDirection == U_AD_COUNTERCLOCKWISE))
-            clockwise_ = r.iArcDirection == U_AD_CLOCKWISE;
-        return true;
-    }
-    case U_EMR_ARCTO: {
-        U_EMRARCTO r;
-        if (!readRecord(rec, r))
-            return false;
-        box(r.rclBox, a, b);
-        arcTo(a, b, map(r.ptlStart.x, r.ptlStart.y), map(r.ptlEnd.x, r.ptlEnd.y), clockwise_);
-        return true;
-    }
-    case U_EMR_ANGLEARC: return angleArc(rec);
-    case U_EMR_POLYDRAW: return polyDraw<U_EMRPOLYDRAW, U_POINTL>(type, rec);
-    case U_EMR_POLYDRAW16: return polyDraw<U_EMRPOLYDRAW16, U_POINT16>(type, rec);
-    case U_EMR_GRADIENTFILL: return gradientFill(rec);
-    case U_EMR_ALPHABLEND: return alphaBlend(rec);
-    case U_EMR_FILLRGN: return fillRgn(rec);
-    case U_EMR_SETBRUSHORGEX: {
-        U_EMRSETBRUSHORGEX r;
-        if (readRecord(rec, r))
-            brushOrigin_ = QPoint(whole(column(r.ptlOrigin.x)), whole(row(r.ptlOrigin.y)));
-        return true;
-    }
-    case U_EMR_EXTTEXTOUTA:
-    case U_EMR_EXTTEXTOUTW: return textOut(type, rec);
-    case U_EMR_SETTEXTCOLOR: {
-        U_EMRSETTEXTCOLOR r;
-        if (readRecord(rec, r))
-            dc_.setTextColor(colourOf(r.crColor));
-        return true;
-    }
-    case U_EMR_SETTEXTALIGN: {
-        U_EMRSETTEXTALIGN r;
-        if (readRecord(rec, r))
-            dc_.setTextAlign(static_cast<int>(r.iMode & 0x1F));
-        return true;
-    }
-    case U_EMR_SETBKCOLOR: {
-        U_EMRSETBKCOLOR r;
-        if (readRecord(rec, r))
-            dc_.setBkColor(colourOf(r.crColor));
-        return true;
-    }
-    default: return true;
+    default: return std::nullopt;
     }
 }
 

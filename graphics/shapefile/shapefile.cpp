@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <random>
 
 namespace {
@@ -244,6 +245,63 @@ bool SHAPEFILE::READFILEHEADER()
 
 // ---- Record walk ------------------------------------------------------------------
 
+namespace {
+
+// An index-file entry: where its record's header starts, and the length of
+// the record's content in 16-bit words.
+struct IndexEntry {
+    std::uint64_t pos = 0;
+    std::uint64_t words = 0;
+};
+
+// The index-file entry at shxPos, which moves past it; none when the index
+// file ends, or ends inside the entry.
+std::optional<IndexEntry> nextIndexEntry(const ShapeFileSource& shx, std::uint64_t& shxPos)
+{
+    unsigned char e[kIndexEntrySize];
+    if (shx.readSome(shxPos, kIndexEntrySize, e) < kIndexEntrySize)
+        return std::nullopt;
+    shxPos += kIndexEntrySize;
+    const ByteView entry(e, kIndexEntrySize);
+    std::int32_t offsetWords = 0, lengthWords = 0;
+    entry.int32be(0, offsetWords);
+    entry.int32be(4, lengthWords);
+    return IndexEntry{std::uint64_t{static_cast<std::uint32_t>(offsetWords)} * 2,
+                      static_cast<std::uint32_t>(lengthWords)};
+}
+
+// The length of a record's content in words, for content that starts at
+// byte pos: the index file's length wins when it differs and fits; else the
+// record header's, when it fits; none when neither fits.
+std::optional<std::uint64_t> contentWords(const std::optional<IndexEntry>& index,
+                                          std::uint64_t headerWords, std::uint64_t pos,
+                                          std::uint64_t fileLength)
+{
+    if (index && index->words != headerWords && pos / 2 + index->words <= fileLength / 2)
+        return index->words;
+    if (pos / 2 + headerWords <= fileLength / 2)
+        return headerWords;
+    return std::nullopt;
+}
+
+// The bounding box (a point's own place) and part count of a record.
+void readBox(int type, const ByteView& c, ShapeIndexEntry& e)
+{
+    if (type == SHAPE_POINT) {
+        e.xmin = e.xmax = c.float64leAt(4);
+        e.ymin = e.ymax = c.float64leAt(12);
+        return;
+    }
+    e.xmin = c.float64leAt(4);
+    e.ymin = c.float64leAt(12);
+    e.xmax = c.float64leAt(20);
+    e.ymax = c.float64leAt(28);
+    if (type != SHAPE_MULTIPOINT)
+        e.parts = c.int32leAt(36);
+}
+
+} // namespace
+
 bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
 {
     lastError_.clear();
@@ -253,120 +311,10 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     }
     // Every walk reads the file as it is now.
     PSHPHANDLE_.dropReadAhead();
-    ShapeFileSource shx;
-    if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
-        shx = ShapeFileSource(shxPath);
-
-    // The file length of the header counts 16-bit words; a word count above
-    // 2^31 - 1 is read as unsigned, as every length is.
-    const std::uint64_t fileLength = NFILELENGTH_;
-    std::uint64_t pos = kHeaderSize;
-    std::uint64_t shxPos = kHeaderSize;
     ShapeRecordIndex work;
-    std::vector<unsigned char> content;
-    auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
-        lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
-                     std::to_string(at) + ": " + what + "; the file is not indexed";
-        return false;
-    };
-
     try {
-        for (std::size_t p = 1;; ++p) {
-            std::uint64_t indexWords = 0;
-            if (shx.isOpen()) {
-                unsigned char e[kIndexEntrySize];
-                // An index file that ends, or ends inside an entry, ends the walk.
-                if (shx.readSome(shxPos, kIndexEntrySize, e) < kIndexEntrySize)
-                    break;
-                shxPos += kIndexEntrySize;
-                const ByteView entry(e, kIndexEntrySize);
-                std::int32_t offsetWords = 0, lengthWords = 0;
-                entry.int32be(0, offsetWords);
-                entry.int32be(4, lengthWords);
-                pos = std::uint64_t{static_cast<std::uint32_t>(offsetWords)} * 2;
-                indexWords = static_cast<std::uint32_t>(lengthWords);
-            }
-            if (pos >= fileLength)
-                break;
-            unsigned char h[kRecordHeaderSize];
-            const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
-            if (got == 0)
-                break;
-            if (got < kRecordHeaderSize)
-                return fail(p, pos, "the record header is cut short");
-            const std::uint64_t headerAt = pos;
-            pos += kRecordHeaderSize;
-            const ByteView header(h, kRecordHeaderSize);
-            std::int32_t recordNumber = 0, lengthWords = 0;
-            header.int32be(0, recordNumber);
-            header.int32be(4, lengthWords);
-            const std::uint64_t headerWords = static_cast<std::uint32_t>(lengthWords);
-
-            // The index file's length wins when it differs and fits; else the
-            // record header's, when it fits.
-            std::uint64_t words = 0;
-            if (shx.isOpen() && indexWords != headerWords && pos / 2 + indexWords <= fileLength / 2)
-                words = indexWords;
-            else if (pos / 2 + headerWords <= fileLength / 2)
-                words = headerWords;
-            else
-                return fail(p, headerAt, "its content runs past the end of the file");
-            const std::uint64_t length = words * 2;
-
-            if (work.size() == UINT32_MAX)
-                return fail(p, headerAt, "more records than an index can count");
-            ShapeIndexEntry& e = work.emplace_back();
-            if (length == 0)
-                continue; // an all-zero entry; the next header follows at once
-            if (length < 4) {
-                // Too short for a shape type: a null record, stepped over whole.
-                e.recordNumber = recordNumber;
-                e.colour = -1;
-                pos += length;
-                continue;
-            }
-            if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
-                return fail(p, headerAt, "its content is cut short");
-            const ByteView c(content.data(), content.size());
-
-            int type = normalisedShapeType(c.int32leAt(0));
-            const std::size_t fixed = fixedPartSize(type);
-            ByteView part;
-            if (type != SHAPE_NULL) {
-                part = c.sub(fixed);
-                // A record whose counts do not fit its length is a null record.
-                if (length < fixed || !parseVariablePart(type, part))
-                    type = SHAPE_NULL;
-            }
-            e.recordNumber = recordNumber;
-            e.type = type;
-            e.colour = -1;
-            if (type != SHAPE_NULL) {
-                if (LRECORDCOLOR_) {
-                    e.colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
-                    // Only a paint hands the colour on: a walk for a query
-                    // leaves the drawing context's colours alone.
-                    if (OOWNER_ && lPaint)
-                        OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(e.colour));
-                }
-                if (type == SHAPE_POINT) {
-                    e.xmin = e.xmax = c.float64leAt(4);
-                    e.ymin = e.ymax = c.float64leAt(12);
-                } else {
-                    e.xmin = c.float64leAt(4);
-                    e.ymin = c.float64leAt(12);
-                    e.xmax = c.float64leAt(20);
-                    e.ymax = c.float64leAt(28);
-                    if (type != SHAPE_MULTIPOINT)
-                        e.parts = c.int32leAt(36);
-                }
-                e.offset = static_cast<std::uint32_t>(pos + fixed);
-                e.length = static_cast<std::uint32_t>(length - fixed);
-                if (lPaint && passesTests(static_cast<std::uint32_t>(p), e))
-                    paintRecord(type, part);
-            }
-            pos += length;
-        }
+        if (!walkRecords(lPaint, work))
+            return false;
         work.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         lastError_ = CFILENAME_ + ": no memory for the record index after " +
@@ -376,6 +324,98 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     NRECORDS_ = static_cast<std::uint32_t>(work.size());
     PINDEX_ = std::move(work);
     return true;
+}
+
+bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
+{
+    ShapeFileSource shx;
+    if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
+        shx = ShapeFileSource(shxPath);
+    // The file length of the header counts 16-bit words; a word count above
+    // 2^31 - 1 is read as unsigned, as every length is.
+    const std::uint64_t fileLength = NFILELENGTH_;
+    std::uint64_t pos = kHeaderSize;
+    std::uint64_t shxPos = kHeaderSize;
+    std::vector<unsigned char> content;
+    auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
+        lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
+                     std::to_string(at) + ": " + what + "; the file is not indexed";
+        return false;
+    };
+
+    for (std::size_t p = 1;; ++p) {
+        std::optional<IndexEntry> index;
+        if (shx.isOpen()) {
+            index = nextIndexEntry(shx, shxPos);
+            if (!index)
+                break;
+            pos = index->pos;
+        }
+        if (pos >= fileLength)
+            break;
+        unsigned char h[kRecordHeaderSize];
+        const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
+        if (got == 0)
+            break;
+        if (got < kRecordHeaderSize)
+            return fail(p, pos, "the record header is cut short");
+        const std::uint64_t headerAt = pos;
+        pos += kRecordHeaderSize;
+        const ByteView header(h, kRecordHeaderSize);
+        std::int32_t recordNumber = 0, lengthWords = 0;
+        header.int32be(0, recordNumber);
+        header.int32be(4, lengthWords);
+        const std::optional<std::uint64_t> words =
+            contentWords(index, static_cast<std::uint32_t>(lengthWords), pos, fileLength);
+        if (!words)
+            return fail(p, headerAt, "its content runs past the end of the file");
+        const std::uint64_t length = *words * 2;
+
+        if (work.size() == UINT32_MAX)
+            return fail(p, headerAt, "more records than an index can count");
+        ShapeIndexEntry& e = work.emplace_back();
+        if (length == 0)
+            continue; // an all-zero entry; the next header follows at once
+        e.recordNumber = recordNumber;
+        e.colour = -1;
+        // Content too short for a shape type: a null record, stepped over whole.
+        if (length >= 4) {
+            if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
+                return fail(p, headerAt, "its content is cut short");
+            indexRecord(p, pos, ByteView(content.data(), content.size()), lPaint, e);
+        }
+        pos += length;
+    }
+    return true;
+}
+
+void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
+                            ShapeIndexEntry& e)
+{
+    int type = normalisedShapeType(c.int32leAt(0));
+    const std::size_t fixed = fixedPartSize(type);
+    ByteView part;
+    if (type != SHAPE_NULL) {
+        part = c.sub(fixed);
+        // A record whose counts do not fit its length is a null record.
+        if (c.size() < fixed || !parseVariablePart(type, part))
+            type = SHAPE_NULL;
+    }
+    e.type = type;
+    if (type == SHAPE_NULL)
+        return;
+    if (LRECORDCOLOR_) {
+        e.colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
+        // Only a paint hands the colour on: a walk for a query leaves the
+        // drawing context's colours alone.
+        if (OOWNER_ && lPaint)
+            OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(e.colour));
+    }
+    readBox(type, c, e);
+    e.offset = static_cast<std::uint32_t>(pos + fixed);
+    e.length = static_cast<std::uint32_t>(c.size() - fixed);
+    if (lPaint && passesTests(static_cast<std::uint32_t>(p), e))
+        paintRecord(type, part);
 }
 
 bool SHAPEFILE::passesTests(std::uint32_t position, const ShapeIndexEntry& e) const

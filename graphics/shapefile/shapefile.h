@@ -210,6 +210,15 @@ private:
     bool readCoordinates(const ShapeIndexEntry& e, std::optional<ShapeCoordinates>& aCoords);
     bool passesTests(std::uint32_t position, const ShapeIndexEntry& e) const;
     void paintRecord(int type, ByteView part);
+    // The first walk's records into work; false (the reason in lastError())
+    // when a record header or content is cut short, or a length runs past
+    // the file.
+    bool walkRecords(bool lPaint, ShapeRecordIndex& work);
+    // Indexes the record at position p whose content c starts at byte pos:
+    // its type, colour, box and place, painting it when lPaint is set and it
+    // passes the tests.
+    void indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
+                     ShapeIndexEntry& e);
 
     std::string lastError_;
 };

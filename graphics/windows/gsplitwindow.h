@@ -31,7 +31,6 @@ public:
 
     // The pane grid (columns x rows); clients set before are dropped.
     void setPaneLayout(QSize columnsByRows);
-    QSize layoutSize() const { return layout_; }
     // Puts a client into pane n (1-based); nullptr empties it.
     void SetPaneClient(QWidget* client, int n);
     QWidget* GetPaneClient(int n) const;

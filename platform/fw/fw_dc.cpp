@@ -939,9 +939,7 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
             if (r.width() == 1 || r.height() == 1) {
                 // Degenerate: a line of pixels, drawn once (only its part
                 // on the surface is listed).
-                QRect line = r & QRect(QPoint(0, 0), size_);
-                if (clip_)
-                    line &= *clip_;
+                const QRect line = visiblePart(r);
                 QPolygon pts;
                 for (int yy = line.top(); yy <= line.bottom(); ++yy)
                     for (int xx = line.left(); xx <= line.right(); ++xx)
@@ -1202,6 +1200,40 @@ void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
     strokeAndFill(path, closeAndFill, bounds);
 }
 
+namespace {
+
+// The visible part of a picture stretched (nearest pixel) over the device
+// rectangle target, each source pixel passed through pixel(). Only that part
+// is scaled, so that a huge target costs no more than the surface.
+template <class Pixel>
+QImage stretchedPart(const QImage& source, const QRect& target, const QRect& visible,
+                     QImage::Format format, Pixel&& pixel)
+{
+    QImage part(visible.size(), format);
+    const long long sw = source.width(), sh = source.height();
+    for (int y = 0; y < visible.height(); ++y) {
+        const long long dy = visible.top() + y - target.top();
+        const auto* src = reinterpret_cast<const QRgb*>(
+            source.constScanLine(static_cast<int>(dy * sh / target.height())));
+        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x) {
+            const long long dx = visible.left() + x - target.left();
+            dst[x] = pixel(src[dx * sw / target.width()]);
+        }
+    }
+    return part;
+}
+
+} // namespace
+
+QRect DC::visiblePart(const QRect& device) const
+{
+    QRect visible = device & QRect(QPoint(0, 0), size_);
+    if (clip_)
+        visible &= *clip_;
+    return visible;
+}
+
 void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
                       std::optional<COLORREF> transparent)
 {
@@ -1212,11 +1244,7 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         recorder_->stretchImage(*this, x1, y1, x2, y2, picture, transparent);
         return;
     }
-    // Only the part on the surface is scaled, so that a huge target costs
-    // no more than the surface.
-    QRect visible = r & QRect(QPoint(0, 0), size_);
-    if (clip_)
-        visible &= *clip_;
+    const QRect visible = visiblePart(r);
     if (visible.isEmpty())
         return;
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
@@ -1225,19 +1253,10 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
             ? (qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
                0x00FFFFFFu)
             : 0u;
-    QImage part(visible.size(), QImage::Format_ARGB32);
-    const long long sw = source.width(), sh = source.height();
-    for (int y = 0; y < visible.height(); ++y) {
-        const long long dy = visible.top() + y - r.top();
-        const auto* src = reinterpret_cast<const QRgb*>(
-            source.constScanLine(static_cast<int>(dy * sh / r.height())));
-        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
-        for (int x = 0; x < visible.width(); ++x) {
-            const long long dx = visible.left() + x - r.left();
-            const QRgb c = src[dx * sw / r.width()] & 0x00FFFFFFu;
-            dst[x] = transparent && c == key ? 0u : (c | 0xFF000000u);
-        }
-    }
+    const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, [&](QRgb pixel) {
+        const QRgb c = pixel & 0x00FFFFFFu;
+        return transparent && c == key ? 0u : (c | 0xFF000000u);
+    });
     paintOn(visible, false, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(visible.topLeft(), part);
@@ -1255,25 +1274,14 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
                                 picture.convertToFormat(QImage::Format_RGB32), std::nullopt);
         return;
     }
-    QRect visible = r & QRect(QPoint(0, 0), size_);
-    if (clip_)
-        visible &= *clip_;
+    const QRect visible = visiblePart(r);
     if (visible.isEmpty())
         return;
-    // Only the part on the surface is scaled, as in stretchImage().
     const bool alpha = mix == ImageMix::AlphaOver;
     const QImage source =
         picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    QImage part(visible.size(), source.format());
-    const long long sw = source.width(), sh = source.height();
-    for (int y = 0; y < visible.height(); ++y) {
-        const long long dy = visible.top() + y - r.top();
-        const auto* src = reinterpret_cast<const QRgb*>(
-            source.constScanLine(static_cast<int>(dy * sh / r.height())));
-        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
-        for (int x = 0; x < visible.width(); ++x)
-            dst[x] = src[(visible.left() + x - r.left()) * sw / r.width()];
-    }
+    const QImage part =
+        stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
     paintOn(visible, false, [&](QPainter& p) {
         switch (mix) {
         case ImageMix::AlphaOver:

@@ -300,7 +300,6 @@ public:
     // Print engines know no mix modes: on a printer's context every mix mode
     // other than R2_NOP draws as R2_COPYPEN (R2_NOP still draws nothing).
     void setMixModesAsCopy(bool on) { mixAsCopy_ = on; }
-    bool mixModesAsCopy() const { return mixAsCopy_; }
 
     // Mapping: logical (x, y) is device (x, yBase - y).
     void setYBase(int yBase) { yBase_ = yBase; }
@@ -415,6 +414,8 @@ private:
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
+    // The part of a device rectangle on the surface and inside the clip.
+    QRect visiblePart(const QRect& device) const;
     // The one body of arc, chord and pie: the arc is stroked only, the others
     // closed and filled.
     void arcFigure(DCRecorder::ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy, int ex,

@@ -3,7 +3,7 @@
 // and the common raster operations, one family per row, each probed at
 // pixels and checked against the play report; and a clip region of many
 // rectangles, cut against once.
-#include "tests/graphics/foreign_metafile.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
 

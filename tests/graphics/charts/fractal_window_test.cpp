@@ -114,16 +114,20 @@ TEST_F(FractalWindow, NestingIsBounded)
     auto w = shownWindow();
     GRAPHICS& g = *w->OGRAPHICS_;
     int starts = 0, deepest = 0;
+    // The timers belong to this object: a start still armed when the test
+    // ends goes with it, rather than running in a later test on this one's
+    // variables.
+    QObject timers;
     // Each drawing arms the start of the next one, which then runs inside
     // its pump: the drawings nest as deep as they are allowed to.
     std::function<void()> startNext = [&] {
         if (++starts >= 30)
             return;
         deepest = std::max(deepest, fractalYieldDepth());
-        QTimer::singleShot(0, startNext);
+        QTimer::singleShot(0, &timers, startNext);
         g.PAINTFRACTAL(0, 0, 30, 20, 0, nullptr, true);
     };
-    QTimer::singleShot(0, startNext);
+    QTimer::singleShot(0, &timers, startNext);
     g.PAINTFRACTAL(0, 0, 30, 20, 0, nullptr, true);
     QCoreApplication::processEvents();
     EXPECT_GT(starts, kMaxFractalYieldDepth);

@@ -1,7 +1,7 @@
 // The chart painters against a recording canvas with fixed text metrics
 // (6 units per character, 10 high, world factor 1).
 #include "graphics/charts/charts.h"
-#include "tests/graphics/recording_canvas.h"
+#include "tests/graphics/charts/recording_canvas.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // libUEMF's writers (not through our recorder): one file per family of
 // records, played onto a 100 x 100 surface at scale 1 and probed at known
 // pixels (device rows from the top, as the metafiles count them).
-#include "tests/graphics/foreign_metafile.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
 
