@@ -50,8 +50,9 @@ void watchQuitRequests()
 void installQtEventPump(std::chrono::milliseconds minInterval)
 {
     watchQuitRequests();
-    setEventPumpHook([throttle = PumpThrottle(minInterval)]() mutable {
-        if (throttle.due())
-            QCoreApplication::processEvents();
-    });
+    setEventPumpHook(
+        [throttle = PumpThrottle(minInterval, {}, PumpThrottle::kEveryStep)]() mutable {
+            if (throttle.due())
+                QCoreApplication::processEvents();
+        });
 }

@@ -73,7 +73,7 @@ bool PumpThrottle::check()
         const Clock::duration sinceRead = now - lastRead_;
         if (sinceRead > interval_ / 4)
             stride_ = 1;
-        else if (sinceRead < interval_ / 16 && stride_ < kMaxStride)
+        else if (sinceRead < interval_ / 16 && stride_ < maxStride_)
             stride_ *= 2;
     }
     lastRead_ = now;

@@ -1,15 +1,16 @@
 // The event pump of long computations, and how often it lets the pending
 // window events run. Every pump of the program decides by the rules here:
 //
-// - VOEVENTLOOP(), the pump of the geodesy layer and of loops without a
-//   window of their own, counts its calls: every 26th call (the 26th after
-//   program start, then the 52nd, ...) runs the installed hook, the other
-//   25 only count. The counter is program-wide and is not reset between
-//   computations.
+// - VOEVENTLOOP(), the pump the geodesy layer is given, counts its calls:
+//   every 26th call (the 26th after program start, then the 52nd, ...)
+//   runs the installed hook, the other 25 only count. The counter is
+//   program-wide and is not reset between computations.
 // - The pending events run at most once per kEventPumpInterval: the
 //   application's hook (appkit/eventpump.h), the main data window's pump
-//   and the grid run's node loop each ask a PumpThrottle of that interval
-//   whether a pump is due.
+//   (the engine's loops call it once per item) and the grid run's node
+//   loop each ask a PumpThrottle of that interval whether a pump is due;
+//   the grid run's wait for a chunk computed by another thread pumps once
+//   per interval too.
 //
 // Window events, among them a click that asks a run to stop, are handled
 // nested inside the computation.
@@ -66,17 +67,23 @@ void resetEventPumpCounter();
 // pace, and at most interval + kMaxStride steps later when they suddenly
 // slow down.
 //
-// An interval of zero (or less) pumps after every step and never reads the
-// clock.
+// A pump called from loops of changing pace (the data window's, the
+// application's hook) gives kEveryStep as the largest stride: it reads the
+// clock at every step, so a loop of slow steps after a fast one is not kept waiting
+// for the stride to fall. An interval of zero (or less) pumps after every
+// step and never reads the clock.
 class PumpThrottle {
 public:
     using Clock = std::chrono::steady_clock;
     // A clock to read instead of Clock::now() (tests); empty: Clock::now().
     using ClockFunction = std::function<Clock::time_point()>;
     static constexpr int32_t kMaxStride = 32;
+    // The largest stride of a pump called from loops of changing pace.
+    static constexpr int32_t kEveryStep = 1;
 
-    explicit PumpThrottle(Clock::duration interval = kEventPumpInterval, ClockFunction clock = {})
-        : interval_(interval), clock_(std::move(clock))
+    explicit PumpThrottle(Clock::duration interval = kEventPumpInterval, ClockFunction clock = {},
+                          int32_t maxStride = kMaxStride)
+        : interval_(interval), clock_(std::move(clock)), maxStride_(maxStride)
     {}
 
     bool due()
@@ -93,6 +100,7 @@ private:
 
     Clock::duration interval_;
     ClockFunction clock_;
+    int32_t maxStride_;
     bool started_ = false;
     int32_t stride_ = 1;
     int32_t countdown_ = 1;

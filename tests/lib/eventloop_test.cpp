@@ -94,7 +94,9 @@ TEST(EventPump, HookKeepsItsStateFromRunToRun)
 // (a cancel pressed at any moment is taken that soon), also when fast nodes
 // suddenly turn slow; steady nodes faster than the interval are served at
 // least every second interval, and fast nodes read the clock only now and
-// then. An interval of zero pumps after every node without any clock.
+// then; a throttle that reads the clock at every step serves a slow step
+// after fast ones at once. An interval of zero pumps after every node
+// without any clock.
 TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
 {
     using namespace std::chrono;
@@ -107,6 +109,7 @@ TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
         nanoseconds then; // pace of the nodes that follow
         long thenNodes;
         nanoseconds longestGap;
+        int32_t maxStride = PumpThrottle::kMaxStride;
     };
     const Pace paces[] = {
         {"fast nodes", 20ns, 5'000'000, 20ns, 0, 2 * interval},
@@ -115,15 +118,24 @@ TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
         {"slower than the interval", 40ms, 20, 40ms, 0, 2 * 40ms},
         {"fast, then suddenly slow", 20ns, 1'000'000, 5ms, 100, 200ms},
         {"slow, then fast", 4ms, 100, 20ns, 1'000'000, 2 * interval},
+        // A pump of loops of changing pace: a slow step after fast ones
+        // waits for no stride.
+        {"clock at every step: fast, then slow", 20ns, 1'000'000, 5ms, 100, interval + 5ms,
+         PumpThrottle::kEveryStep},
+        {"clock at every step: fast, then very slow", 20ns, 1'000'000, 100ms, 5, 100ms,
+         PumpThrottle::kEveryStep},
     };
     for (const Pace& pace : paces) {
         SCOPED_TRACE(pace.name);
         Clock::time_point t{};
         long reads = 0;
-        PumpThrottle throttle(interval, [&] {
-            ++reads;
-            return t;
-        });
+        PumpThrottle throttle(
+            interval,
+            [&] {
+                ++reads;
+                return t;
+            },
+            pace.maxStride);
         Clock::time_point lastPump{};
         nanoseconds longest{};
         long pumps = 0;
@@ -147,7 +159,9 @@ TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
         EXPECT_LE(longest, pace.longestGap);
         EXPECT_LE(longest, nanoseconds(200ms));
         EXPECT_GT(pumps, 1);
-        if (pace.first == 20ns && pace.then == 20ns) {
+        if (pace.maxStride == PumpThrottle::kEveryStep) {
+            EXPECT_EQ(reads, nodes);
+        } else if (pace.first == 20ns && pace.then == 20ns) {
             EXPECT_LT(reads * 16, nodes);
         }
     }

@@ -80,7 +80,10 @@ public:
     void stopStatusTimer() { statusTimer_.stop(); }
     // The shortest time between two runs of the pending events (default
     // kEventPumpInterval; 0: every pump).
-    void setPumpInterval(int ms) { pumpDue_ = PumpThrottle(std::chrono::milliseconds(ms)); }
+    void setPumpInterval(int ms)
+    {
+        pumpDue_ = PumpThrottle(std::chrono::milliseconds(ms), {}, PumpThrottle::kEveryStep);
+    }
 
 private:
     DTACALCPAR_VO& form_;
@@ -88,6 +91,7 @@ private:
     std::vector<bool> enabledBeforeTask_;
     bool controlsOff_ = false;
     bool inPump_ = false;
-    PumpThrottle pumpDue_;
+    // The engine's loops call the pump at paces that change from loop to loop.
+    PumpThrottle pumpDue_{kEventPumpInterval, {}, PumpThrottle::kEveryStep};
     QTimer statusTimer_;
 };
