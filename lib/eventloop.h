@@ -9,8 +9,8 @@
 //   application's hook (appkit/eventpump.h), the main data window's pump
 //   (the engine's loops call it once per item) and the grid run's node
 //   loop each ask a PumpThrottle of that interval whether a pump is due;
-//   the grid run's wait for a chunk computed by another thread pumps once
-//   per interval too.
+//   the grid run's wait for a chunk computed by another thread pumps after
+//   five intervals.
 //
 // Window events, among them a click that asks a run to stop, are handled
 // nested inside the computation.
