@@ -34,8 +34,6 @@ constexpr const char* kSampleMask = "test*.*";
 constexpr const char* kProgData = "ProgData/";
 constexpr const char* kUserData = "UserData/";
 constexpr const char* kDataFolderName = "lattisculpt";
-// The event pump lets pending events run at most this often in fast loops.
-constexpr std::chrono::milliseconds kPumpInterval(10);
 
 std::string environmentValue(const char* name)
 {
@@ -341,7 +339,7 @@ namespace {
 void setRuntimeConventions()
 {
     std::setlocale(LC_NUMERIC, "C");
-    installQtEventPump(kPumpInterval);
+    installQtEventPump(kEventPumpInterval);
 }
 
 // The geodesy layer, single-threaded, with the program's event pump. A

@@ -49,13 +49,10 @@ void watchQuitRequests()
 
 void installQtEventPump(std::chrono::milliseconds minInterval)
 {
-    using Clock = std::chrono::steady_clock;
     watchQuitRequests();
-    setEventPumpHook([minInterval, last = Clock::time_point{}]() mutable {
-        const Clock::time_point now = Clock::now();
-        if (minInterval.count() > 0 && last != Clock::time_point{} && now - last < minInterval)
-            return;
-        last = now;
-        QCoreApplication::processEvents();
-    });
+    setEventPumpHook(
+        [throttle = PumpThrottle(minInterval, {}, PumpThrottle::kEveryStep)]() mutable {
+            if (throttle.due())
+                QCoreApplication::processEvents();
+        });
 }

@@ -4,10 +4,9 @@
 
 #include <chrono>
 
-// Installs the hook: every pump runs QCoreApplication::processEvents(),
-// unless the previous one ran less than minInterval ago (a long loop that
-// runs very fast then spends its time on its work; a click still arrives
-// within that interval).
+// Installs the hook: a pump runs QCoreApplication::processEvents() when a
+// PumpThrottle of minInterval says it is due (eventloop.h; zero: every
+// pump). The program passes kEventPumpInterval.
 //
 // It also watches the application's quit requests: a quit the application
 // accepts (QCoreApplication::quit(), the last window closed) sets

@@ -35,6 +35,7 @@
 #include "engine/geofunc.h"
 #include "engine/griddefinition.h"
 #include "engine/koordblock.h"
+#include "lib/eventloop.h"
 
 using HelmertParameters = std::array<double, 7>;
 
@@ -194,7 +195,7 @@ public:
     // node would cost more than a fast node itself); zero: after every node.
     // At most about this interval passes between two pumps, so a cancel
     // arrives that promptly.
-    static constexpr std::chrono::milliseconds kNodePumpInterval{10};
+    static constexpr std::chrono::milliseconds kNodePumpInterval = kEventPumpInterval;
     std::chrono::nanoseconds nodePumpInterval = kNodePumpInterval;
     // The clock of that interval; empty: the steady clock (tests set their own).
     std::function<std::chrono::steady_clock::time_point()> nodePumpClock;

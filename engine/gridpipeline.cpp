@@ -1,5 +1,7 @@
 #include "engine/gridpipeline.h"
 
+#include "lib/eventloop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -27,10 +29,10 @@ constexpr int64_t kRingChunks = 512;
 // Chunks whose full results are kept at a time (only those that are not
 // clean need them), at least one per thread.
 constexpr int64_t kResultChunks = 16;
-// While the consumer waits for a chunk, or computes one in its place, it
-// serves the event pump whenever this much time has passed (checked during
-// a wait and after each chunk it computes).
-constexpr auto kPumpInterval = std::chrono::milliseconds(50);
+// The node loop pumps once per event pump interval while chunks arrive; a
+// wait for a chunk pumps only when it lasts five of them, so that short
+// waits add no pumps to the loop's own.
+constexpr auto kWaitPumpInterval = 5 * kEventPumpInterval;
 
 // Worker threads kept for the whole process, started on first use. One
 // pipeline at a time owns them (taken) and gives each of them its task.
@@ -444,10 +446,13 @@ NodeChunk& NodePipeline::take(int64_t k, const std::function<void()>& onWait)
     NodeChunk& s = chunk(k);
     if (s.ready_.load(std::memory_order_acquire) == k)
         return s;
+    // While it waits for the chunk, or computes one in its place, the
+    // consumer serves the event pump whenever kWaitPumpInterval has passed
+    // (checked during a wait and after each chunk it computes).
     auto lastPump = std::chrono::steady_clock::now();
     auto pumpIfDue = [&] {
         const auto now = std::chrono::steady_clock::now();
-        if (onWait && now - lastPump > kPumpInterval) {
+        if (onWait && now - lastPump > kWaitPumpInterval) {
             onWait();
             lastPump = now;
         }

@@ -18,7 +18,7 @@
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
 #include "engine/ntv2ascii.h"
-#include "engine/pumpthrottle.h"
+#include "lib/eventloop.h"
 #include "lib/filedir.h"
 #include "lib/replacement.h"
 #include "lib/numbers.h"

@@ -1,5 +1,6 @@
 #include "lib/eventloop.h"
 
+#include <memory>
 #include <utility>
 
 namespace {
@@ -9,9 +10,12 @@ constexpr int kCallsBetweenPumps = 25;
 
 int gnEventPumpCounter = 0;
 bool gQuitting = false;
-std::function<void()>& pumpHook()
+// Held by a shared pointer: a run of the hook keeps it alive although a
+// handler replaces it meanwhile, and a hook with state (a throttle) keeps
+// that state from one run to the next.
+std::shared_ptr<std::function<void()>>& pumpHook()
 {
-    static std::function<void()> hook;
+    static std::shared_ptr<std::function<void()>> hook;
     return hook;
 }
 
@@ -31,15 +35,15 @@ void VOEVENTLOOP()
 
 std::function<void()> setEventPumpHook(std::function<void()> hook)
 {
-    return std::exchange(pumpHook(), std::move(hook));
+    auto previous = std::exchange(
+        pumpHook(), hook ? std::make_shared<std::function<void()>>(std::move(hook)) : nullptr);
+    return previous ? *previous : std::function<void()>();
 }
 
 void runPendingEvents()
 {
-    // A copy, so a handler that replaces the hook does not destroy the
-    // function that is running.
-    if (auto hook = pumpHook())
-        hook();
+    if (const auto hook = pumpHook())
+        (*hook)();
 }
 
 bool programQuitting()
@@ -60,4 +64,23 @@ int eventPumpCounter()
 void resetEventPumpCounter()
 {
     gnEventPumpCounter = 0;
+}
+
+bool PumpThrottle::check()
+{
+    const Clock::time_point now = clock_ ? clock_() : Clock::now();
+    if (started_) {
+        const Clock::duration sinceRead = now - lastRead_;
+        if (sinceRead > interval_ / 4)
+            stride_ = 1;
+        else if (sinceRead < interval_ / 16 && stride_ < maxStride_)
+            stride_ *= 2;
+    }
+    lastRead_ = now;
+    countdown_ = stride_;
+    if (started_ && now - lastPump_ < interval_)
+        return false;
+    started_ = true;
+    lastPump_ = now;
+    return true;
 }

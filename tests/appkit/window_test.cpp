@@ -165,6 +165,24 @@ TEST_F(AppWindowFunctions, EventPumpDeliversPendingEventsOnTheTwentySixthCall)
     setEventPumpHook({});
 }
 
+// With an interval, the events run at the first pump and then not again
+// until the interval has passed, however often the pump is called.
+TEST_F(AppWindowFunctions, EventPumpRunsEventsAtMostOncePerInterval)
+{
+    installQtEventPump(std::chrono::hours(1));
+    Receiver receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(Receiver::type()));
+    runPendingEvents();
+    EXPECT_EQ(receiver.received, 1);
+    QCoreApplication::postEvent(&receiver, new QEvent(Receiver::type()));
+    for (int call = 0; call < 100; ++call)
+        runPendingEvents();
+    EXPECT_EQ(receiver.received, 1);
+    setEventPumpHook({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(receiver.received, 2);
+}
+
 TEST_F(AppWindowFunctions, BuiltInPictures)
 {
     EXPECT_EQ(BMPPISPIRALE().size(), QSize(314, 79));

@@ -3,6 +3,8 @@
 // user with an error, and a grid whose limits are not whole meshes would be
 // moved by the window's recomputation.
 
+#include "ui/calcwindow/settingspairs.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,16 +30,6 @@ std::string readFile(const fs::path& path)
     buffer << in.rdbuf();
     return buffer.str();
 }
-
-// The 33 settings in the order in which the program writes them.
-const std::vector<std::string> kWriterOrder = {
-    "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
-    "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
-    "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
-    "ParaE_LON",    "ParaLON_INC",    "ParaAusreis",  "ParaAusOhne", "ParaModel",
-    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",
-    "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",
-    "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
 
 struct Configuration {
     std::string header;
@@ -112,7 +104,7 @@ TEST(SampleData, ConfigurationHasTheFormTheProgramWrites)
     std::vector<std::string> keys;
     for (const auto& [k, v] : c.pairs)
         keys.push_back(k);
-    EXPECT_EQ(keys, kWriterOrder);
+    EXPECT_EQ(keys, std::vector<std::string>(kSettingsKeys.begin(), kSettingsKeys.end()));
 
     const std::string combo = c.value.at("ParaCombo");
     ASSERT_EQ(combo.size(), 16u);

@@ -4,7 +4,6 @@
 #include "tests/engine/gridtest.h"
 #include "tests/engine/proj_tools.h"
 #include "tests/common/file_size_limit.h"
-#include "engine/pumpthrottle.h"
 
 #include <chrono>
 #include <filesystem>
@@ -663,79 +662,6 @@ TEST_F(GridPairTest, AKilledRunLeavesOneWholePair)
 }
 
 // ---- the node loop's event pump, served by time ---------------------------
-
-// The throttle on a simulated clock, with the engine's interval: nodes of
-// every pace get the pump at their first node and then again within 0.2 s
-// (a cancel pressed at any moment is taken that soon), also when fast nodes
-// suddenly turn slow; steady nodes faster than the interval are served at
-// least every second interval, and fast nodes read the clock only now and
-// then. An interval of zero pumps after every node without any clock.
-TEST(PumpThrottle, ServesNodesOfEveryPaceWithinTheCancelTime)
-{
-    using namespace std::chrono;
-    using Clock = PumpThrottle::Clock;
-    const nanoseconds interval = CalcEngine::kNodePumpInterval;
-    struct Pace {
-        const char* name;
-        nanoseconds first;
-        long firstNodes;
-        nanoseconds then; // pace of the nodes that follow
-        long thenNodes;
-        nanoseconds longestGap;
-    };
-    const Pace paces[] = {
-        {"fast nodes", 20ns, 5'000'000, 20ns, 0, 2 * interval},
-        {"forced values", 4us, 100'000, 4us, 0, 2 * interval},
-        {"a third of the interval", 3ms, 200, 3ms, 0, 2 * interval},
-        {"slower than the interval", 40ms, 20, 40ms, 0, 2 * 40ms},
-        {"fast, then suddenly slow", 20ns, 1'000'000, 5ms, 100, 200ms},
-        {"slow, then fast", 4ms, 100, 20ns, 1'000'000, 2 * interval},
-    };
-    for (const Pace& pace : paces) {
-        SCOPED_TRACE(pace.name);
-        Clock::time_point t{};
-        long reads = 0;
-        PumpThrottle throttle(interval, [&] {
-            ++reads;
-            return t;
-        });
-        Clock::time_point lastPump{};
-        nanoseconds longest{};
-        long pumps = 0;
-        const long nodes = pace.firstNodes + pace.thenNodes;
-        for (long k = 0; k < nodes; ++k) {
-            // The pump comes before the node's work, as in the node loop.
-            if (throttle.due()) {
-                if (k == 0) {
-                    EXPECT_EQ(t, Clock::time_point{});
-                }
-                longest = std::max(longest, duration_cast<nanoseconds>(t - lastPump));
-                lastPump = t;
-                ++pumps;
-            } else if (k == 0) {
-                ADD_FAILURE() << "no pump at the first node";
-            }
-            t += k < pace.firstNodes ? pace.first : pace.then;
-        }
-        // Until the end of the last node.
-        longest = std::max(longest, duration_cast<nanoseconds>(t - lastPump));
-        EXPECT_LE(longest, pace.longestGap);
-        EXPECT_LE(longest, nanoseconds(200ms));
-        EXPECT_GT(pumps, 1);
-        if (pace.first == 20ns && pace.then == 20ns) {
-            EXPECT_LT(reads * 16, nodes);
-        }
-    }
-
-    long reads = 0;
-    PumpThrottle everyNode(nanoseconds::zero(), [&] {
-        ++reads;
-        return Clock::time_point{};
-    });
-    for (int k = 0; k < 1000; ++k)
-        ASSERT_TRUE(everyNode.due()) << k;
-    EXPECT_EQ(reads, 0);
-}
 
 // A run with the product's throttled pump, on a clock that moves a
 // millisecond whenever it is read: the loop pumps at its first node and

@@ -10,6 +10,7 @@
 #include "tests/engine/enginetest.h"
 #include "tests/engine/proj_tools.h"
 #include "platform/terrakit/terrakit.h"
+#include "ui/calcwindow/settingspairs.h"
 
 #include <algorithm>
 #include <cctype>
@@ -53,16 +54,6 @@ std::optional<PointPairs> readConfiguration(const std::string& path)
     }
     return pairs;
 }
-
-// The 33 keys a configuration holds, in the order the program writes them.
-constexpr const char* kKeys[] = {
-    "ParaLesPfadQ", "ParaLesNamQ",    "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN",
-    "ParaSchrNamN", "ParaEllQ",       "ParaEllZ",     "ParaCombo",   "ParaBezQ",
-    "ParaBezZ",     "ParaS_LAT",      "ParaN_LAT",    "ParaLAT_INC", "ParaW_LON",
-    "ParaE_LON",    "ParaLON_INC",    "ParaAusreis",  "ParaAusOhne", "ParaModel",
-    "ParaQuality",  "ParaKlaffungen", "ParaSystemF",  "ParaSystemT", "ParaSubName",
-    "ParaKomma",    "ParaUeberLes",   "ParaSchrOrg",  "ParaSchrGeo", "ParaSchrEll",
-    "ParaBinary",   "ParaNtv2Qual",   "ParaKom"};
 
 // The value of the first pair with this key ("" when there is none).
 std::string value(const PointPairs& pairs, std::string_view key)
@@ -306,8 +297,9 @@ TEST_P(SampleRunTest, SampleConfigurationGivesAGridThatProjApplies)
     // Every key of the configuration is one the window knows, and each of
     // the 33 is there once.
     for (const auto& [k, v] : pairs)
-        EXPECT_EQ(std::count(std::begin(kKeys), std::end(kKeys), k), 1) << "unknown key " << k;
-    for (const char* k : kKeys)
+        EXPECT_EQ(std::count(kSettingsKeys.begin(), kSettingsKeys.end(), k), 1)
+            << "unknown key " << k;
+    for (const char* k : kSettingsKeys)
         EXPECT_EQ(
             std::count_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == k; }),
             1)

@@ -97,7 +97,7 @@ public:
     // The shell asks before it closes: no while a task runs.
     bool canClose() const { return !engine_.lBeschaeftigt; }
     // The shortest time between two runs of the pending events in the
-    // event pump (default 20 ms).
+    // event pump (default kEventPumpInterval).
     void setPumpInterval(int ms) { host_.setPumpInterval(ms); }
 
     // ---- files -------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +23,6 @@ FormHost::FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<vo
 {
     QObject::connect(&statusTimer_, &QTimer::timeout, &form_,
                      [tick = std::move(statusTick)] { tick(); });
-    lastPump_.start();
 }
 
 int FormHost::comboValue(std::string_view name) const
@@ -209,12 +207,11 @@ void FormHost::INITSTATUSTIMER()
 
 void FormHost::VOEVENTLOOP()
 {
-    if (inPump_ || lastPump_.elapsed() < pumpIntervalMs_)
+    if (inPump_ || !pumpDue_.due())
         return;
     inPump_ = true;
-    QCoreApplication::processEvents();
+    services_.runPendingEvents();
     inPump_ = false;
-    lastPump_.restart();
 }
 
 CalcFiles FormHost::runFiles() const

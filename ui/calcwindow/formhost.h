@@ -11,9 +11,9 @@
 
 #include "engine/calchost.h"
 #include "ui/calcwindow/calcservices.h"
+#include "lib/eventloop.h"
 #include "ui/calcwindow/dtacalcpar_vo.h"
 
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -68,8 +68,8 @@ public:
     void CONTROLSAUSSCHALTEN() override;
     void CONTROLSEINSCHALTEN() override;
     void INITSTATUSTIMER() override;
-    // Lets pending window events run, at most once per pump interval and
-    // never nested.
+    // Lets pending window events run through the services, when the pump's
+    // throttle says a pump is due, never nested.
     void VOEVENTLOOP() override;
 
     CalcFiles runFiles() const override;
@@ -79,8 +79,11 @@ public:
     bool statusTimerActive() const { return statusTimer_.isActive(); }
     void stopStatusTimer() { statusTimer_.stop(); }
     // The shortest time between two runs of the pending events (default
-    // 20 ms).
-    void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
+    // kEventPumpInterval; 0: every pump).
+    void setPumpInterval(int ms)
+    {
+        pumpDue_ = PumpThrottle(std::chrono::milliseconds(ms), {}, PumpThrottle::kEveryStep);
+    }
 
 private:
     DTACALCPAR_VO& form_;
@@ -88,7 +91,7 @@ private:
     std::vector<bool> enabledBeforeTask_;
     bool controlsOff_ = false;
     bool inPump_ = false;
-    int pumpIntervalMs_ = 20;
-    QElapsedTimer lastPump_;
+    // The engine's loops call the pump at paces that change from loop to loop.
+    PumpThrottle pumpDue_{kEventPumpInterval, {}, PumpThrottle::kEveryStep};
     QTimer statusTimer_;
 };

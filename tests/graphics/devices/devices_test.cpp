@@ -7,7 +7,6 @@
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
-#include "testing/filesizelimit.h"
 #include "testing/pdfcontent.h"
 
 extern "C" {
@@ -348,7 +347,7 @@ TEST(Printer, PdfThatCannotBeWrittenKeepsTheEarlierFile)
     {
         GPRINTER printer("full disk", &pdf, 0, 0, {}, {}, paint);
         ASSERT_TRUE(printer.PAINTNEW());
-        FileSizeLimit full(256);
+        lsxtest::FileSizeLimit full(256);
         ASSERT_TRUE(full.active());
         EXPECT_FALSE(printer.DESTROY());
         EXPECT_TRUE(printer.error().contains(file)) << printer.error().toStdString();

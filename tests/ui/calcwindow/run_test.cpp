@@ -4,12 +4,16 @@
 // run leaves an earlier binary grid alone.
 #include "tests/ui/calcwindow/windowtest.h"
 #include "tests/engine/proj_tools.h"
+#include "appkit/eventpump.h"
+#include "lib/eventloop.h"
 
+#include <QEvent>
 #include <QTimer>
 
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -181,6 +185,53 @@ TEST_F(RunTest, AProtocolThatCannotBeWrittenIsSaidOnceAndNotOpened)
     window->invokeCommand("BUTEDITPROTODATEI");
     EXPECT_EQ(services.errors(), std::vector<std::string>{msg(44)});
     EXPECT_TRUE(services.of("start").empty());
+}
+
+// The run lets the window's events run through the window's services (they
+// count the pumps), and so a quit request made before the run reaches the
+// application's quit watch inside the run: the busy window refuses to
+// close, the program does not quit and the run writes its grid. The same
+// request after the run quits.
+TEST_F(RunTest, ThePumpGoesThroughTheServicesAndAQuitDuringARunIsSeen)
+{
+    struct QuitSpy : QObject {
+        std::function<void()> onQuit;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Quit)
+                onQuit();
+            return false;
+        }
+    };
+    const auto savedHook = setEventPumpHook({});
+    installQtEventPump();
+    QuitSpy spy;
+    std::vector<bool> busyAtQuit;
+    spy.onQuit = [&] { busyAtQuit.push_back(window->engine().lBeschaeftigt); };
+    qApp->installEventFilter(&spy); // sees the quit before the quit watch
+
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const std::string gsa = gcPfadProto + "quit.gsa";
+    services.files = {gsa};
+    window->invokeCommand("BUTDATEIOEFFNENN");
+    services.pumps = 0;
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_GT(services.pumps, 10);
+    EXPECT_EQ(busyAtQuit, std::vector<bool>{true});
+    EXPECT_FALSE(programQuitting());
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_regular_file(gsa));
+    EXPECT_TRUE(window->isVisible());
+
+    QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit));
+    QApplication::processEvents();
+    EXPECT_EQ(busyAtQuit, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(programQuitting());
+
+    qApp->removeEventFilter(&spy);
+    setProgramQuitting(false);
+    setEventPumpHook(savedHook);
 }
 
 } // namespace

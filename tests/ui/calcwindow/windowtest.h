@@ -28,8 +28,10 @@
 namespace calctest {
 
 // The data window's services: the recorder of every GUI test, with the
-// calls into the shell recorded too.
+// calls into the shell recorded too. The window's event pump goes through
+// them, and lets Qt's pending events run (a click during a run).
 struct RecordingServices : CalcServices, RecordingUi {
+    RecordingServices() { processQtEvents = true; }
     void aboutBox() override { calls.push_back({"about", "", {}}); }
     void endProgram() override { calls.push_back({"end", "", {}}); }
     void setMenuEnabled(bool on) override { calls.push_back({"menu", on ? "on" : "off", {}}); }

@@ -5,7 +5,7 @@
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/menuextra.h"
-#include "testing/filesizelimit.h"
+#include "tests/common/file_size_limit.h"
 #include "ui/statusbar2.h"
 #include "ui/uimessages.h"
 
@@ -208,7 +208,7 @@ TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
     glTooltip = false;
     gcTextEditor = "/opt/" + std::string(300, 'e') + "/editor";
     {
-        FileSizeLimit full(before.size());
+        lsxtest::FileSizeLimit full(before.size());
         ASSERT_TRUE(full.active());
         shell->close();
     }
@@ -243,7 +243,7 @@ TEST_F(ShellTest, DataWindowSettingsThatCannotBeSavedAtExitAreSaidInABox)
     services.boxes.clear();
     calc.calls.clear();
     {
-        FileSizeLimit full(before.size());
+        lsxtest::FileSizeLimit full(before.size());
         ASSERT_TRUE(full.active());
         shell->close();
     }
@@ -1281,7 +1281,7 @@ TEST_F(ShellTest, PrintoutThatCannotBeWrittenIsReportedWithItsFile)
     shell->printingDevice().pdfFile = QString::fromStdString(pdf);
     services.setupConfirms = true;
     {
-        FileSizeLimit full(4096);
+        lsxtest::FileSizeLimit full(4096);
         ASSERT_TRUE(full.active());
         shell->PRODRUCKENF();
     }

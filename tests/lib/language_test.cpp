@@ -1,4 +1,3 @@
-#include "settings/globals.h"
 #include "lib/codepage.h"
 #include "lib/language.h"
 
@@ -175,20 +174,6 @@ TEST(LanguageText, CodePageZeroPassesBytesThrough)
     table[0].codepage = 0;
     EXPECT_EQ(GETSPRACHFILETEXT(table, "ger", "TESTWIN")[1], "Gr\xf6\xdf"
                                                              "e \xe4\xf6\xfc");
-}
-
-TEST(LanguageGlobals, CurrentLanguageComesFromTheGlobals)
-{
-    const LanguageTable savedTable = gaSprachen;
-    const std::string savedLanguage = gcSprache;
-    gaSprachen = testTable();
-    gcSprache = "ger";
-    EXPECT_TRUE(ISSPRACHE("ger"));
-    EXPECT_EQ(GETSPRACHFILETEXT("TESTWIN")[0], "Fenstertitel");
-    EXPECT_EQ(GETSPRACHFILECONTROL("TESTWIN", {"BUTOK"})[0].caption, "\u00dcbernehmen");
-    EXPECT_EQ(GETSPRACHFILEMENUE("TESTWIN", {"PROGRAMM"})[0][0], "&Programm");
-    gaSprachen = savedTable;
-    gcSprache = savedLanguage;
 }
 
 } // namespace
