@@ -516,8 +516,9 @@ TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
         const bool direct =
             fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0);
         EXPECT_EQ(direct, y < 0);
-        if (!direct)
+        if (!direct) {
             EXPECT_EQ(image, before);
+        }
         TwoRoads roads(QSize(30, 30));
         roads.draw([&](fw::DC& dc) {
             dc.selectPen({fw::PS_NULL, 1, 0});
