@@ -3,9 +3,9 @@
 #include "graphics/charts/charts.h"
 
 #include "graphics/gmath.h"
+#include "lib/numbers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -29,13 +29,6 @@ std::string replaceAll(std::string s, char what, const std::string& with)
 
 // A value as the runtime writes a number: the shortest text that reads
 // back the same value.
-std::string numberText(double v)
-{
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-
 } // namespace
 
 void paintChartPie(ChartCanvas& canvas, double x, double y, double radius, ChartDataArray& data,
@@ -132,7 +125,7 @@ void paintChartPie(ChartCanvas& canvas, double x, double y, double radius, Chart
         if (tmpl.find('%') != std::string::npos)
             text = replaceAll(tmpl, '%', std::to_string(percent[i]) + "%");
         else if (tmpl.find('#') != std::string::npos)
-            text = replaceAll(tmpl, '#', numberText(row[0].isNumber() ? row[0].number() : 0.0));
+            text = replaceAll(tmpl, '#', lsx::shortestText(row[0].isNumber() ? row[0].number() : 0.0));
         const ColourArg given = colourOf(labelColour);
         canvas.putTextColourValue(given.isNone() ? CHANGERGB2INVERT(canvas.fillColour())
                                                  : given.toRgb());
