@@ -115,3 +115,79 @@ std::ostream& operator<<(std::ostream& out, const PointName& n)
 {
     return out << n.view();
 }
+
+void PointFileRows::nameAll()
+{
+    if (names_.size() == lines_.size())
+        return;
+    names_.reserve(lines_.capacity());
+    for (std::size_t i = names_.size(); i < lines_.size(); ++i)
+        names_.push_back(PointName::number(static_cast<uint32_t>(i + 1)));
+}
+
+void PointFileRows::push(PointName name, uint32_t line)
+{
+    nameAll();
+    lines_.push_back(line);
+    try {
+        names_.push_back(std::move(name));
+    } catch (...) {
+        lines_.pop_back();
+        throw;
+    }
+}
+
+void PointFileRows::add(std::string_view name, uint32_t line)
+{
+    push(PointName(name), line);
+}
+
+void PointFileRows::addNumbered(uint32_t n, uint32_t line)
+{
+    if (names_.empty() && n == lines_.size() + 1)
+        lines_.push_back(line);
+    else
+        push(PointName::number(n), line);
+}
+
+bool PointFileRows::reserve(std::size_t n) noexcept
+{
+    try {
+        lines_.reserve(n);
+        adviseLargePages(lines_.data(), sizeof(uint32_t) * lines_.capacity());
+        if (!names_.empty()) {
+            names_.reserve(n);
+            adviseLargePages(names_.data(), sizeof(PointName) * names_.capacity());
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    } catch (const std::length_error&) {
+        return false;
+    }
+}
+
+void PointFileRows::resize(std::size_t n)
+{
+    const std::size_t old = lines_.size();
+    if (n > old)
+        nameAll(); // the new rows have no name
+    lines_.resize(n, 0);
+    if (n > old || !names_.empty()) {
+        try {
+            names_.resize(n);
+        } catch (...) {
+            lines_.resize(old);
+            throw;
+        }
+    }
+}
+
+void PointFileRows::moveRow(std::size_t to, std::size_t from)
+{
+    if (to == from)
+        return;
+    nameAll();
+    names_[to] = std::move(names_[from]);
+    lines_[to] = lines_[from];
+}

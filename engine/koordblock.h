@@ -183,11 +183,59 @@ private:
 };
 static_assert(sizeof(PointName) == 12);
 
-// One row per point of a point file, in file order.
+// The row of a point of a point file.
 struct PointFileRow {
     PointFileRow() = default;
     PointFileRow(std::string_view n, uint32_t l) : name(n), line(l) {}
+    PointFileRow(PointName n, uint32_t l) : name(std::move(n)), line(l) {}
     PointName name;    // point number as cut from the line, or the running number
     uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
-using PointFileRows = std::vector<PointFileRow>;
+
+// One row per point of a point file, in file order. As long as every point
+// is named by its running number (point k "k", as in a file without a
+// point-number column), a row keeps its line number only (4 bytes) and the
+// name is made when asked for; once a row is named otherwise, every row
+// keeps its name as well. Line 0 and the empty name: an empty row.
+class PointFileRows {
+public:
+    std::size_t size() const noexcept { return lines_.size(); }
+    bool empty() const noexcept { return lines_.empty(); }
+    void clear() noexcept
+    {
+        lines_.clear();
+        names_.clear();
+    }
+
+    // Row i, counted from 0.
+    const PointFileRow operator[](std::size_t i) const
+    {
+        return {names_.empty() ? PointName::number(static_cast<uint32_t>(i + 1)) : names_[i],
+                lines_[i]};
+    }
+
+    // A row named as given (an empty name: no name).
+    void push_back(const PointFileRow& row) { add(row.name.view(), row.line); }
+    void add(std::string_view name, uint32_t line);
+    // A row named by the running number n.
+    void addNumbered(uint32_t n, uint32_t line);
+
+    // Room for n rows, so that adding up to them moves nothing; the rows
+    // are advised to large pages (adviseLargePages). Only a hint: false
+    // when the memory cannot be had.
+    bool reserve(std::size_t n) noexcept;
+
+    // Cuts to n rows, or adds empty rows up to n.
+    void resize(std::size_t n);
+    // Row `to` becomes what row `from` is (both counted from 0); the name
+    // of row `from` is unspecified afterwards.
+    void moveRow(std::size_t to, std::size_t from);
+
+private:
+    // Every row its name: from here on names_ is as long as lines_.
+    void nameAll();
+    void push(PointName name, uint32_t line);
+
+    std::vector<uint32_t> lines_;
+    std::vector<PointName> names_; // empty while row i is named i+1
+};
