@@ -532,6 +532,20 @@ TEST(PointFileRows, RunningNumbersStayWithTheirRows)
         EXPECT_EQ(rows[i].line, expected[i].second);
     }
 
+    // Lines with gaps, cut and added to.
+    PointFileRows gaps;
+    for (const uint32_t line : {1u, 2u, 5u, 6u})
+        gaps.addNumbered(static_cast<uint32_t>(gaps.size() + 1), line);
+    gaps.resize(3);
+    gaps.addNumbered(4, 9);
+    gaps.addNumbered(5, 10);
+    const uint32_t lines[] = {1, 2, 5, 9, 10};
+    ASSERT_EQ(gaps.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(gaps[i].line, lines[i]);
+        EXPECT_EQ(gaps[i].name, std::to_string(i + 1));
+    }
+
     // Empty rows added to no rows have no name either.
     PointFileRows padded;
     padded.resize(2);
