@@ -183,11 +183,86 @@ private:
 };
 static_assert(sizeof(PointName) == 12);
 
-// One row per point of a point file, in file order.
+// The row of a point of a point file.
 struct PointFileRow {
     PointFileRow() = default;
     PointFileRow(std::string_view n, uint32_t l) : name(n), line(l) {}
+    PointFileRow(PointName n, uint32_t l) : name(std::move(n)), line(l) {}
     PointName name;    // point number as cut from the line, or the running number
     uint32_t line = 0; // line number in the file, counted from 1 over every line
 };
-using PointFileRows = std::vector<PointFileRow>;
+
+// One row per point of a point file, in file order. Line numbers that
+// follow each other (point k+1 on the line after point k's) are kept as one
+// run; a name that is the row's running number (point k "k", as in a file
+// without a point-number column) is made when asked for. A file of a
+// million points on a million lines, without names, thus keeps next to
+// nothing. Once a row breaks the pattern, every row keeps its name (or its
+// line number) of its own. Line 0 and the empty name: an empty row.
+class PointFileRows {
+public:
+    std::size_t size() const noexcept { return count_; }
+    bool empty() const noexcept { return count_ == 0; }
+    void clear() noexcept;
+
+    // Row i, counted from 0.
+    const PointFileRow operator[](std::size_t i) const
+    {
+        return {names_.empty() ? PointName::number(static_cast<uint32_t>(i + 1)) : names_[i],
+                line(i)};
+    }
+    uint32_t line(std::size_t i) const;
+
+    // A row named as given (an empty name: no name).
+    void push_back(const PointFileRow& row) { add(row.name.view(), row.line); }
+    void add(std::string_view name, uint32_t line);
+    // A row named by the running number n.
+    void addNumbered(uint32_t n, uint32_t line)
+    {
+        if (names_.empty() && n == count_ + 1) {
+            addLine(line);
+            ++count_;
+        } else {
+            push(PointName::number(n), line);
+        }
+    }
+
+    // Room for n rows, so that adding up to them moves nothing; large rows
+    // are advised to large pages (adviseLargePages). Only a hint: false
+    // when the memory cannot be had.
+    bool reserve(std::size_t n) noexcept;
+
+    // Cuts to n rows, or adds empty rows up to n.
+    void resize(std::size_t n);
+    // Row `to` becomes what row `from` is (both counted from 0); the name
+    // of row `from` is unspecified afterwards.
+    void moveRow(std::size_t to, std::size_t from);
+
+private:
+    struct Run {
+        uint32_t row;  // first row of the run
+        uint32_t line; // its line; the run's next rows on the lines after it
+    };
+    void addLine(uint32_t line)
+    {
+        if (!runs_.empty()) {
+            const Run& last = runs_.back();
+            if (line - last.line == count_ - last.row && line > last.line)
+                return;
+        }
+        addLineSlowly(line);
+    }
+    void addLineSlowly(uint32_t line);
+    // Every row its name: from here on names_ is as long as the rows.
+    void nameAll();
+    // Every row its line number: from here on lines_ holds them.
+    void lineAll();
+    void push(PointName name, uint32_t line);
+
+    std::size_t count_ = 0;
+    std::size_t hint_ = 0;         // rows room is asked for
+    std::vector<Run> runs_;        // while lineAll() has not been called
+    bool allLines_ = false;        // lines_ holds every row's line
+    std::vector<uint32_t> lines_;  // every row's line, after lineAll()
+    std::vector<PointName> names_; // empty while row i is named i+1
+};

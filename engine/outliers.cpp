@@ -159,8 +159,8 @@ bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PointFileRows& sourceRows, K
             target.first(kept) = target.first(j);
             target.second(kept) = target.second(j);
             target.third(kept) = target.third(j);
-            sourceRows[kept - 1] = std::move(sourceRows[j - 1]);
-            targetRows[kept - 1] = std::move(targetRows[j - 1]);
+            sourceRows.moveRow(kept - 1, j - 1);
+            targetRows.moveRow(kept - 1, j - 1);
         }
         VOEVENTLOOP();
     }

@@ -165,18 +165,16 @@ std::size_t utf8Offset(std::string_view s, std::size_t k)
 }
 
 // The name as stored: a name longer than 10 characters becomes its first
-// 4, "..", its last 4.
-void storeName(PointName& out, std::string_view name)
+// 4, "..", its last 4 (made in cut).
+std::string_view storedName(std::string_view name, std::string& cut)
 {
     const std::size_t n = name.size() <= 10 ? name.size() : utf8Length(name);
-    if (n <= 10) {
-        out.assign(name);
-        return;
-    }
-    std::string cut(name.substr(0, utf8Offset(name, 4)));
+    if (n <= 10)
+        return name;
+    cut.assign(name.substr(0, utf8Offset(name, 4)));
     cut += "..";
     cut += name.substr(utf8Offset(name, n - 4));
-    out.assign(cut);
+    return cut;
 }
 
 // Separator of a file with point numbers: the first of TAB, ';', ',' that
@@ -288,7 +286,7 @@ public:
         rows_.clear();
         block_ = KOORDBLOCK();
         if (block_.resizePoints(capacity_)) {
-            reserveRows(capacity_);
+            rows_.reserve(capacity_);
             return true;
         }
         abandon();
@@ -308,9 +306,8 @@ public:
         if (capacity <= capacity_)
             return;
         block_.reservePoints(capacity);
-        reserveRows(capacity);
         adviseLargePages(block_.data(), std::size_t{24} * capacity);
-        adviseLargePages(rows_.data(), sizeof(PointFileRow) * capacity);
+        rows_.reserve(capacity);
     }
 
     // One point line's numbers (found of them, 2 or 3) as the next point;
@@ -330,17 +327,14 @@ public:
         }
         if (found < info.needed) {
             // The row gets the line number only.
-            rows_.emplace_back(std::string_view(), lineNo);
+            rows_.add(std::string_view(), lineNo);
             error = eng_.MSG(kMsgTooFewCoordinates) + " " + CalcEngine::NUM(lineNo);
             return false;
         }
-        PointFileRow& row = rows_.emplace_back();
-        row.line = lineNo;
-        if (name.empty()) {
-            row.name = PointName::number(points_);
-        } else {
-            storeName(row.name, name);
-        }
+        if (name.empty())
+            rows_.addNumbered(points_, lineNo);
+        else
+            rows_.add(storedName(name, cut_), lineNo);
         double* p = block_.data() + std::size_t{3} * (points_ - 1);
         p[0] = info.latFirst ? values[1] : values[0];
         p[1] = info.latFirst ? values[0] : values[1];
@@ -390,21 +384,13 @@ public:
     }
 
 private:
-    void reserveRows(uint32_t n)
-    {
-        try {
-            rows_.reserve(n);
-        } catch (const std::bad_alloc&) {
-            // Only a hint; pushing a row reports the shortage.
-        }
-    }
-
     const CalcEngine& eng_;
     KOORDBLOCK& block_;
     PointFileRows& rows_;
     uint32_t points_ = 0;
     uint32_t written_ = 0; // points whose coordinates are in the block
     uint32_t capacity_ = kGrowth;
+    std::string cut_; // a long name as stored
 };
 
 } // namespace

@@ -163,10 +163,11 @@ std::string listText(const CalcEngine& eng, const std::string& heading, std::vec
     for (const Entry& e : entries) {
         if (!e.filled)
             continue;
-        const PointFileRow* z = e.point <= sourceRows.size() ? &sourceRows[e.point - 1] : nullptr;
+        const bool known = e.point <= sourceRows.size();
+        const PointFileRow z = known ? sourceRows[e.point - 1] : PointFileRow();
         t += eng.MSG(kMsgDeviationLine,
-                     {z ? z->name : CalcEngine::NUM(e.point),
-                      z ? CalcEngine::NUM(z->line) : std::string(), deviationText(e.mm)}) +
+                     {known ? z.name : CalcEngine::NUM(e.point),
+                      known ? CalcEngine::NUM(z.line) : std::string(), deviationText(e.mm)}) +
              CRLF;
     }
     return t;

@@ -380,8 +380,8 @@ TEST_F(IdenticalPointsTest, RemovalTakesOnlyValidIndicesOnce)
     EXPECT_EQ(source.points(), 7u);
     EXPECT_EQ(target.points(), 7u);
     std::vector<std::string> names;
-    for (const PointFileRow& r : sourceRows)
-        names.push_back(r.name);
+    for (std::size_t i = 0; i < sourceRows.size(); ++i)
+        names.push_back(sourceRows[i].name);
     EXPECT_EQ(names, (std::vector<std::string>{"P1", "P2", "P4", "P5", "P6", "P8", "P9"}));
     EXPECT_EQ(targetRows[5].name, "P8");
     EXPECT_EQ(host.hints().back(), "M8 3");

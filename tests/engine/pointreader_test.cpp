@@ -240,9 +240,12 @@ TEST_F(PointReaderTest, BadLinesEndTheReadWithTheirMessage)
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.count, 0u);
         EXPECT_EQ(r.error, c.error);
-        // A failed read leaves the block and the rows at their capacity.
+        // A failed read leaves the block and the rows at their capacity,
+        // the rows past the points read empty.
         EXPECT_EQ(r.block.points(), 5000u);
-        EXPECT_EQ(r.rows.size(), 5000u);
+        ASSERT_EQ(r.rows.size(), 5000u);
+        EXPECT_EQ(r.rows[4999].name, "");
+        EXPECT_EQ(r.rows[4999].line, 0u);
     }
 }
 
@@ -504,6 +507,53 @@ TEST(KoordBlock, Memrealloc2)
     EXPECT_EQ(block.at(1), 1.0);
     EXPECT_FALSE(MEMREALLOC2(block, 0));
     EXPECT_TRUE(block.isNull());
+}
+
+// Rows named by their running number keep no name until one is asked for;
+// whatever happens to the rows afterwards, every row keeps its own name.
+TEST(PointFileRows, RunningNumbersStayWithTheirRows)
+{
+    PointFileRows rows;
+    for (uint32_t n = 1; n <= 5; ++n)
+        rows.addNumbered(n, n + 2);
+    rows.moveRow(1, 2);
+    rows.moveRow(2, 4);
+    rows.resize(3);
+    rows.addNumbered(4, 9); // no longer the row's running number
+    rows.add("Q7", 11);
+    rows.add("", 12);
+    rows.resize(8);
+    const std::vector<std::pair<std::string, uint32_t>> expected = {
+        {"1", 3}, {"3", 5}, {"5", 7}, {"4", 9}, {"Q7", 11}, {"", 12}, {"", 0}, {"", 0}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(rows[i].name, expected[i].first);
+        EXPECT_EQ(rows[i].line, expected[i].second);
+    }
+
+    // Lines with gaps, cut and added to.
+    PointFileRows gaps;
+    for (const uint32_t line : {1u, 2u, 5u, 6u})
+        gaps.addNumbered(static_cast<uint32_t>(gaps.size() + 1), line);
+    gaps.resize(3);
+    gaps.addNumbered(4, 9);
+    gaps.addNumbered(5, 10);
+    const uint32_t lines[] = {1, 2, 5, 9, 10};
+    ASSERT_EQ(gaps.size(), 5u);
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(gaps[i].line, lines[i]);
+        EXPECT_EQ(gaps[i].name, std::to_string(i + 1));
+    }
+
+    // Empty rows added to no rows have no name either.
+    PointFileRows padded;
+    padded.resize(2);
+    EXPECT_EQ(padded[1].name, "");
+    EXPECT_EQ(padded[1].line, 0u);
+    padded.clear();
+    padded.addNumbered(1, 4);
+    EXPECT_EQ(padded[0].name, "1");
 }
 
 TEST(PointName, KeepsShortAndLongNamesThroughCopiesAndMoves)
