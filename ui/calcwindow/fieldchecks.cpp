@@ -3,8 +3,7 @@
 #include "engine/messages.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
-#include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/settingspairs.h"
+#include "ui/calcwindow/choices.h"
 
 #include <algorithm>
 #include <iterator>

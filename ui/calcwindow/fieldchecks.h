@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/calcengine.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 
 #include <map>
 #include <string>

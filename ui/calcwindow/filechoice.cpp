@@ -5,8 +5,7 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -90,7 +89,7 @@ bool FileChoice::choosePointFile(bool source)
         form_.setText("DATEINAME" + s, "");
         return false;
     }
-    folder = absoluteFolderOf(n);
+    folder = lsx::absoluteFolderOf(n);
     file = n;
     form_.setText("DATEINAME" + s, n);
     return true;
@@ -117,7 +116,7 @@ bool FileChoice::chooseGridFile()
         form_.MELDUNGFEHLER(msg(kMsgNtv2NameNotGsa));
         return false;
     }
-    gcPfadNtv2 = absoluteFolderOf(n);
+    gcPfadNtv2 = lsx::absoluteFolderOf(n);
     gcDateiNtv2 = n;
     form_.setText("DATEINAMEN", n);
     return true;

@@ -13,7 +13,7 @@
 
 #include "engine/calcengine.h"
 #include "ui/calcwindow/calcservices.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 
 #include <string>
 

@@ -7,10 +7,8 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/formsettings.h"
 #include "ui/calcwindow/kml.h"
-#include "ui/calcwindow/launcher.h"
-#include "ui/calcwindow/settingspairs.h"
+#include "ui/launcher.h"
 
 #include <cstring>
 

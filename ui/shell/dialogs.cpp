@@ -11,7 +11,7 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "ui/calcwindow/dtacalcpar.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 #include "ui/maker.h"
 #include "ui/readablecolours.h"
 #include "ui/shell/winshell.h"

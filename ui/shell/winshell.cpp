@@ -10,7 +10,7 @@
 #include "lib/text.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/shell/dialogs.h"

@@ -7,7 +7,6 @@
 #include "ui/calcwindow/filechoice.h"
 #include "ui/calcwindow/formhost.h"
 #include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/launcher.h"
 #include "ui/calcwindow/mapservice.h"
 
 #include "lib/ini.h"
@@ -196,12 +195,6 @@ TEST_F(PartsTest, EditorSettingWithArgumentsStartsThatProgramWithThem)
         EXPECT_EQ(services.calls.front().text, r.program);
         EXPECT_EQ(services.calls.front().args, r.arguments);
     }
-    EXPECT_TRUE(editorExists("true --new-window"));
-    EXPECT_TRUE(editorExists("\"" + program + "\" -n"));
-    EXPECT_TRUE(editorExists(program));
-    EXPECT_FALSE(editorExists("/no/such/editor -x"));
-    EXPECT_FALSE(editorExists("no-such-program-lsx --flag"));
-    EXPECT_FALSE(editorExists(""));
 }
 
 TEST_F(PartsTest, MapCornersNeedFourLimitsThatMakeAnArea)

@@ -5,6 +5,7 @@
 #include "ui/dlgmsg.h"
 #include "ui/maker.h"
 #include "ui/menuextra.h"
+#include "ui/qtuiservices.h"
 #include "testing/filesizelimit.h"
 #include "ui/statusbar2.h"
 #include "ui/uimessages.h"

@@ -1,4 +1,4 @@
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 
 #include "lib/filedir.h"
 #include "lib/ini.h"
