@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr int kRounds = 5;

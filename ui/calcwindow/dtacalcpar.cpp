@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr const char* kEditFields[] = {

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <iterator>
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr const char* kGridFields[] = {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"};

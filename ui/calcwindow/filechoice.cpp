@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <optional>
+
+using enum CalcMessage;
+
 using lsx::isBlank;
 
 namespace {
@@ -74,7 +78,7 @@ bool FileChoice::choosePointFile(bool source)
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
-    int refusal = 0;
+    std::optional<CalcMessage> refusal;
     if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
@@ -83,7 +87,7 @@ bool FileChoice::choosePointFile(bool source)
         refusal = kMsgProtocolAsPointFile;
     if (refusal) {
         // A refused name never becomes the run's file.
-        form_.MELDUNGFEHLER(msg(refusal));
+        form_.MELDUNGFEHLER(msg(*refusal));
         folder.clear();
         file.clear();
         form_.setText("DATEINAME" + s, "");

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <tuple>
 
+using enum CalcMessage;
+
 using lsx::isBlank;
 
 FormSettings::FormSettings(CalcForm& form, CalcEngine& engine, CalcServices& services,

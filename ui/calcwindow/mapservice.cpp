@@ -12,6 +12,8 @@
 
 #include <cstring>
 
+using enum CalcMessage;
+
 using lsx::isBlank;
 
 MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)

@@ -531,7 +531,7 @@ void WINSHELL::PROFILSICHERN()
 std::string WINSHELL::settingsNotWritten(const std::string& file, int error)
 {
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    const std::size_t index = kMsgCannotCreateOrOpen - 1;
+    const std::size_t index = static_cast<std::size_t>(CalcMessage::kMsgCannotCreateOrOpen) - 1;
     return lsx::fileFailure(file, index < texts.size() ? texts[index] : "", error);
 }
 

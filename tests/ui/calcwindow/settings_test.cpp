@@ -556,8 +556,8 @@ TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)
     makeWindow();
     glIniNeu = false;
     EXPECT_EQ(window->text("SYSTEMQ"), "BESSEL");
-    EXPECT_EQ(services.of("hint"),
-              std::vector<std::string>{window->engine().MSG(69, {"test1.vlx"})});
+    EXPECT_EQ(services.of("hint"), std::vector<std::string>{window->engine().MSG(
+                                       static_cast<CalcMessage>(69), {"test1.vlx"})});
     EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "protocol_lsx.log"));
 }
 
