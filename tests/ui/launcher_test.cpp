@@ -25,6 +25,10 @@ TEST(LauncherTest, ExecLineBecomesAnArgumentListWithTheFileAsOneArgument)
         {"viewer %F", {"viewer", file}},
         {"viewer %U", {"viewer", "file:///data/my grid;$(x).kml"}},
         {"viewer", {"viewer", file}}, // without a field code the file comes last
+        {"viewer --file=%f -x", {"viewer", "--file=" + file, "-x"}}, // inside an argument
+        {"viewer --url=%u", {"viewer", "--url=file:///data/my grid;$(x).kml"}},
+        // Never inside a quoted argument: it may be a shell's command text.
+        {"sh -c \"view %f\"", {"sh", "-c", "view ", file}},
         {"\"/opt/My Viewer/view\" -x %f", {"/opt/My Viewer/view", "-x", file}},
         {"view \"say \\\"hi\\\" \\\\ now\" %f", {"view", "say \"hi\" \\ now", file}},
         {"view %i %c %k %f", {"view", file}}, // icon, name and entry codes dropped
