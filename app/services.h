@@ -4,7 +4,7 @@
 // recorder of tests/ui/fakeui.h, so nothing waits for a click.
 #pragma once
 
-#include "ui/uiservices.h"
+#include "ui/qtuiservices.h"
 
 class AppServices : public virtual UiServices {
 public:

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+using enum CalcMessage;
+
 using namespace gridhelpers;
 using lsx::isBlank;
 

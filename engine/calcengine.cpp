@@ -5,15 +5,16 @@
 
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
-const std::string& CalcEngine::MSG(int n) const
+const std::string& CalcEngine::MSG(CalcMessage message) const
 {
     static const std::string empty;
+    const int n = static_cast<int>(message);
     if (n < 0 || static_cast<std::size_t>(n) >= aTexte.size())
         return empty;
     return aTexte[static_cast<std::size_t>(n)];
 }
 
-std::string CalcEngine::MSG(int n, std::initializer_list<std::string> values) const
+std::string CalcEngine::MSG(CalcMessage n, std::initializer_list<std::string> values) const
 {
     return lsx::fillIn(MSG(n), values);
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "engine/calchost.h"
+#include "engine/messages.h"
 #include "engine/geofunc.h"
 #include "engine/griddefinition.h"
 #include "engine/koordblock.h"
@@ -93,9 +94,9 @@ public:
     std::vector<std::string> aTexte = std::vector<std::string>(201);
 
     // Message n ("" for a number outside the table).
-    const std::string& MSG(int n) const;
+    const std::string& MSG(CalcMessage n) const;
     // Message n with its "#"s replaced one after the other by the values.
-    std::string MSG(int n, std::initializer_list<std::string> values) const;
+    std::string MSG(CalcMessage n, std::initializer_list<std::string> values) const;
     // A whole number in decimal without leading blanks.
     static std::string NUM(long long value);
 

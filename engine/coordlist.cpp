@@ -20,6 +20,8 @@
 #include "lib/text.h"
 #include "lib/numbers.h"
 
+using enum CalcMessage;
+
 namespace {
 
 std::size_t textWidth(const std::string& s)
@@ -68,8 +70,9 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
                              two(t.minute) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
-    const int title = kMsgListSourceRead - 1 + list; // the four list titles in order
-    int kindText = kMsgKindDegrees;
+    // The four list titles in order.
+    const auto title = static_cast<CalcMessage>(static_cast<int>(kMsgListSourceRead) - 1 + list);
+    CalcMessage kindText = kMsgKindDegrees;
     int decimals = 8;
     if (list <= 2) {
         switch (kind) {

@@ -2,6 +2,8 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr double kAxisMin = 6000000.0; // m

@@ -10,6 +10,8 @@
 #include <limits>
 #include <new>
 
+using enum CalcMessage;
+
 namespace {
 
 // A point lies in the window (wphi, wlam) around the node when its source
@@ -202,7 +204,7 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
         if (e.done)
             e.fits = ntv2NodeRecord(e.dphi, e.dlam, e.q, e.record);
     } catch (const std::bad_alloc&) {
-        e.error = kMsgNoMemory;
+        e.error = nodeError(kMsgNoMemory);
     }
 }
 
@@ -595,7 +597,7 @@ bool NodeComputer::parametersOfSelection(NodeResult& e)
         for (uint8_t bit : {uint8_t{1}, uint8_t{2}})
             for (uint32_t c = 0; c < k; ++c)
                 if (!(job_.cartOk[selection_[c]] & bit)) {
-                    e.error = kMsgGeocentricFailed;
+                    e.error = nodeError(kMsgGeocentricFailed);
                     e.errorPos = c + 1;
                     return false;
                 }
@@ -613,7 +615,7 @@ bool NodeComputer::parametersOfSelection(NodeResult& e)
         uint32_t failedAt = 0;
         if (!BLH2KAT(cartSource_.data(), cartSource_.data(), job_.sourceAxes, k, failedAt) ||
             !BLH2KAT(cartTarget_.data(), cartTarget_.data(), job_.targetAxes, k, failedAt)) {
-            e.error = kMsgGeocentricFailed;
+            e.error = nodeError(kMsgGeocentricFailed);
             e.errorPos = failedAt;
             return false;
         }

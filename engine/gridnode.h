@@ -21,6 +21,7 @@
 #include "engine/geofunc.h"
 #include "engine/griddefinition.h"
 #include "engine/gridindex.h"
+#include "engine/messages.h"
 
 #include <array>
 #include <cstdint>
@@ -73,6 +74,12 @@ constexpr int16_t kIterationLimit = 30;     // Helmert iteration limit
 constexpr double kScaleLimit = 1000.0;      // |seventh parameter| limit
 } // namespace nodetuning
 
+// A message of engine/messages.h as NodeResult keeps it, in one byte.
+constexpr std::uint8_t nodeError(CalcMessage message)
+{
+    return static_cast<std::uint8_t>(message);
+}
+
 // What NodeComputer found for one node.
 struct NodeResult {
     // Final record text, when it depends on no earlier node (done).
@@ -84,7 +91,7 @@ struct NodeResult {
     // The estimate passed the library's checks, i.e. the single-threaded
     // reading would have set it as user reference system (setuserrefsys).
     bool parametersSet = false;
-    // 0, or the message that ends the node loop: kMsgNoMemory or
+    // 0, or the message that ends the node loop (nodeError): kMsgNoMemory or
     // kMsgGeocentricFailed (the errorPos-th selected point) of
     // engine/messages.h.
     uint8_t error = 0;

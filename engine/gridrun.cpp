@@ -32,6 +32,8 @@
 #include <thread>
 #include <vector>
 
+using enum CalcMessage;
+
 using namespace gridhelpers;
 using lsx::isBlank;
 
@@ -363,11 +365,11 @@ void GridRun::nodeJob(GridJob& job, PointIndex& index) const
 bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
 {
     NodeResult& e = chunk.result(k);
-    if (e.error == kMsgNoMemory) {
+    if (e.error == nodeError(kMsgNoMemory)) {
         fail(eng.MSG(kMsgNoMemory));
         return false;
     }
-    if (e.error == kMsgGeocentricFailed) {
+    if (e.error == nodeError(kMsgGeocentricFailed)) {
         fail(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.errorPos)}));
         return false;
     }
@@ -512,9 +514,9 @@ void GridRun::reportWithoutLocal()
 {
     if (withoutLocal == 0)
         return;
-    const int m = model == GridModel::GridWide        ? kMsgWithoutLocalGridWide
-                  : model == GridModel::ValidityAreas ? kMsgWithoutLocalValidity
-                                                      : kMsgWithoutLocalForced;
+    const CalcMessage m = model == GridModel::GridWide        ? kMsgWithoutLocalGridWide
+                          : model == GridModel::ValidityAreas ? kMsgWithoutLocalValidity
+                                                              : kMsgWithoutLocalForced;
     const std::string t = eng.MSG(kMsgNodesComputed, {CalcEngine::NUM(nodesPassed)}) + CRLF +
                           eng.MSG(m, {CalcEngine::NUM(withoutLocal)}) + CRLF +
                           eng.MSG(kMsgCheckLimits);

@@ -11,6 +11,8 @@
 #include "engine/messages.h"
 #include "platform/terrakit/terrakit.h"
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr int16_t kHelmertKind = 1;    // seven-parameter transformation

@@ -2,9 +2,14 @@
 // window alike: MSG(kMsgNoSourceFile) is aTexte[4]. The numbers are the
 // entries of the window's section in the language files; the texts beside
 // them are the English ones, "#" standing for a value.
+//
+// Scoped, so that a number of another window's messages or a plain number
+// is no message of this window by accident. A source that uses the names
+// says `using enum CalcMessage;`; a number taken from the table itself
+// (a list of texts in order) is converted explicitly.
 #pragma once
 
-enum CalcMessage : int {
+enum class CalcMessage : int {
     kMsgRunTitle = 1,                // NTv2 grid computation
     kMsgNoSourceFile = 4,            // No source point file has been chosen.
     kMsgNoTargetFile = 5,            // No target point file has been chosen.

@@ -15,6 +15,8 @@
 #include "engine/messages.h"
 #include "platform/terrakit/terrakit.h"
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr uint32_t kMinPoints = 5;

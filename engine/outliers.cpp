@@ -15,6 +15,8 @@
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr int32_t kMaxOutliers = 100; // results taken from the layer per test

@@ -28,6 +28,8 @@
 #include "lib/linereader.h"
 #include "lib/numbers.h"
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr uint32_t kGrowth = 5000;       // block growth step [points]

@@ -21,6 +21,8 @@
 #include "engine/messages.h"
 #include "lib/filedir.h"
 
+using enum CalcMessage;
+
 namespace {
 
 // Appends the entry as one piece: on a failure the file is cut back to its

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+using enum CalcMessage;
+
 using namespace gridhelpers;
 
 namespace {

@@ -460,6 +460,16 @@ std::string withSlash(std::string folder)
     return folder;
 }
 
+std::string absoluteFolderOf(const std::string& file)
+{
+    fs::path p(file);
+    if (!p.is_absolute()) {
+        std::error_code ec;
+        p = fs::current_path(ec) / p;
+    }
+    return withSlash(p.lexically_normal().parent_path().string());
+}
+
 void setProgramFolders(std::vector<std::string> folders)
 {
     std::lock_guard lock(gProgramFoldersMutex);

@@ -126,6 +126,12 @@ int notPlainFileError(unsigned mode);
 // The folder with a "/" at its end (an empty text stays empty).
 std::string withSlash(std::string folder);
 
+// The absolute folder of a file, ending in "/": the name made absolute
+// against the working folder, "." and ".." resolved as written (symbolic
+// links are not followed), its last component left out; "/" for a file in
+// the root folder.
+std::string absoluteFolderOf(const std::string& file);
+
 // Replaces the program folders that GETINSTPATH offers (tests, settings).
 void setProgramFolders(std::vector<std::string> folders);
 

@@ -17,6 +17,7 @@
 #include "settings/globals.h"
 #include "bench/common/syntheticjob.h"
 #include "ui/calcwindow/dtacalcpar.h"
+#include "ui/calcwindow/qtcalcservices.h"
 #include "engine/messages.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+using enum CalcMessage;
 
 namespace {
 

@@ -75,7 +75,7 @@ TEST_F(ProtocolTest, ALogThatCannotBeCreatedAgainTellsTheTrueReason)
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
     if (!account.available)
         GTEST_SKIP() << account.why;
-    engine.aTexte[kMsgCannotWrite] = "Cannot write #: #";
+    engine.aTexte[static_cast<std::size_t>(CalcMessage::kMsgCannotWrite)] = "Cannot write #: #";
     const std::string closed = tmp.str() + "closed/";
     std::filesystem::create_directory(closed);
     ASSERT_EQ(::chown(tmp.str().c_str(), account.uid, account.gid), 0);

@@ -407,4 +407,28 @@ TEST(FileFacts, SameFileTellsWhetherTwoNamesAreOneFile)
     fs::current_path(before);
 }
 
+TEST(FileFacts, AbsoluteFolderOfAFile)
+{
+    TempFolder t;
+    const fs::path before = fs::current_path();
+    fs::current_path(t.path());
+    const std::string here = fs::current_path().string(); // the working folder
+    const std::string up = fs::current_path().parent_path().string();
+    struct Row {
+        std::string file, folder;
+    };
+    const Row rows[] = {
+        {"/data/d/a.vlx", "/data/d/"},
+        {"/data/d/../a.vlx", "/data/"},   // ".." resolved
+        {"/data/./d//a.vlx", "/data/d/"}, // "." and a doubled "/"
+        {"/a.vlx", "/"},                  // the root folder has one "/"
+        {"d/a.vlx", here + "/d/"},        // relative: from the working folder
+        {"a.vlx", here + "/"},
+        {"../a.vlx", up + "/"},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(lsx::absoluteFolderOf(r.file), r.folder) << r.file;
+    fs::current_path(before);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Text layout, notification popup and message service.
 #include "tests/ui/fakeui.h"
 #include "platform/fw/fw_controls.h"
+#include "ui/qtuiservices.h"
 #include "ui/textlayout.h"
 
 #include <QApplication>

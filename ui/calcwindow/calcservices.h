@@ -1,7 +1,8 @@
 // What the main data window needs of the world outside its form: the
 // program's services (ui/uiservices.h) and its few calls into the shell
-// window. The program passes ShellCalcServices (ui/shell/shellservices.h);
-// tests pass the recorder of tests/ui/fakeui.h with these calls recorded.
+// window. The program passes ShellCalcServices (ui/shell/shellservices.h),
+// a window without a shell QtCalcServices (qtcalcservices.h); tests pass the
+// recorder of tests/ui/fakeui.h with these calls recorded.
 #pragma once
 
 #include "ui/uiservices.h"
@@ -15,14 +16,4 @@ public:
     virtual void endProgram() = 0;                        // the shell's exit with its confirmation
     virtual void setMenuEnabled(bool on) = 0;             // every item of the shell's menu
     virtual void statusText(const std::string& text) = 0; // status-bar control text
-};
-
-// The program's services on Qt for a data window without a shell: the calls
-// into the shell do nothing.
-class QtCalcServices : public CalcServices, public QtUiServices {
-public:
-    void aboutBox() override {}
-    void endProgram() override {}
-    void setMenuEnabled(bool) override {}
-    void statusText(const std::string&) override {}
 };

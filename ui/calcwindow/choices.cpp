@@ -70,3 +70,19 @@ Choices ellipsoidChoices()
     list.emplace_back(name, 1000);
     return list;
 }
+
+void catalogueAxes(bool source, int number, double& a, double& b)
+{
+    if (source)
+        terrakit::getellsource(static_cast<int16_t>(number), a, b);
+    else
+        terrakit::getelltarget(static_cast<int16_t>(number), a, b);
+}
+
+void setUserEllipsoid(bool source, double a, double b)
+{
+    if (source)
+        terrakit::setuserellsource(1000, a, b);
+    else
+        terrakit::setuserelltarget(1000, a, b);
+}

@@ -19,6 +19,8 @@
 
 #include <filesystem>
 
+using enum CalcMessage;
+
 namespace {
 
 constexpr const char* kEditFields[] = {
@@ -341,9 +343,9 @@ DTACALCPAR& DTACALCPAR::DATEN()
     engine_.aEllQuelle.assign(n, {0.0, 0.0});
     engine_.aEllZiel.assign(n, {0.0, 0.0});
     for (std::size_t i = 0; i < n; ++i) {
-        const int nr = aEllipsoide_[i].second;
-        catalogueAxes(true, nr, engine_.aEllQuelle[i][0], engine_.aEllQuelle[i][1]);
-        catalogueAxes(false, nr, engine_.aEllZiel[i][0], engine_.aEllZiel[i][1]);
+        const int number = aEllipsoide_[i].second;
+        catalogueAxes(true, number, engine_.aEllQuelle[i][0], engine_.aEllQuelle[i][1]);
+        catalogueAxes(false, number, engine_.aEllZiel[i][0], engine_.aEllZiel[i][1]);
     }
     return *this;
 }

@@ -3,11 +3,12 @@
 #include "engine/messages.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
-#include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/settingspairs.h"
+#include "ui/calcwindow/choices.h"
 
 #include <algorithm>
 #include <iterator>
+
+using enum CalcMessage;
 
 namespace {
 

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "engine/calcengine.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 
 #include <map>
 #include <string>
@@ -28,7 +28,7 @@ public:
     void focusChanged(const std::string& control, bool gained);
 
 private:
-    const std::string& msg(int n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
     bool ellipsoidFieldLeft(const std::string& control);
 
     CalcForm& form_;

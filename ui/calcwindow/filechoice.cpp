@@ -5,11 +5,14 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <optional>
+
+using enum CalcMessage;
 
 using lsx::isBlank;
 
@@ -75,7 +78,7 @@ bool FileChoice::choosePointFile(bool source)
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
-    int refusal = 0;
+    std::optional<CalcMessage> refusal;
     if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
@@ -84,13 +87,13 @@ bool FileChoice::choosePointFile(bool source)
         refusal = kMsgProtocolAsPointFile;
     if (refusal) {
         // A refused name never becomes the run's file.
-        form_.MELDUNGFEHLER(msg(refusal));
+        form_.MELDUNGFEHLER(msg(*refusal));
         folder.clear();
         file.clear();
         form_.setText("DATEINAME" + s, "");
         return false;
     }
-    folder = absoluteFolderOf(n);
+    folder = lsx::absoluteFolderOf(n);
     file = n;
     form_.setText("DATEINAME" + s, n);
     return true;
@@ -117,7 +120,7 @@ bool FileChoice::chooseGridFile()
         form_.MELDUNGFEHLER(msg(kMsgNtv2NameNotGsa));
         return false;
     }
-    gcPfadNtv2 = absoluteFolderOf(n);
+    gcPfadNtv2 = lsx::absoluteFolderOf(n);
     gcDateiNtv2 = n;
     form_.setText("DATEINAMEN", n);
     return true;

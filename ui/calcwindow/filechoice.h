@@ -13,7 +13,7 @@
 
 #include "engine/calcengine.h"
 #include "ui/calcwindow/calcservices.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 
 #include <string>
 
@@ -38,7 +38,7 @@ public:
     void editProtocol();
 
 private:
-    const std::string& msg(int n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
 
     CalcForm& form_;
     CalcEngine& engine_;

@@ -1,15 +1,14 @@
-// The main data window's form as the engine and the window's parts see it.
+// The main data window's form as the engine and the window's parts see it
+// (CalcForm, calcform.h), over the widgets.
 //
-// CalcForm is the engine's CalcHost plus the values behind the combo boxes'
-// items (the format and ellipsoid numbers the settings store). FormHost
-// implements it over the window's form (DTACALCPAR_VO) and its services:
-// the controls by name, the message service, the busy state of the
-// controls, the status timer, the event pump, the run's files and the
-// clock. It needs the form, not the window, so it can be tried on a bare
-// form.
+// FormHost implements CalcForm over the window's form (DTACALCPAR_VO) and
+// its services: the controls by name, the message service, the busy state
+// of the controls, the status timer, the event pump, the run's files and
+// the clock. It needs the form, not the window, so it can be tried on a
+// bare form.
 #pragma once
 
-#include "engine/calchost.h"
+#include "ui/calcwindow/calcform.h"
 #include "ui/calcwindow/calcservices.h"
 #include "lib/eventloop.h"
 #include "ui/calcwindow/dtacalcpar_vo.h"
@@ -20,15 +19,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-class CalcForm : public CalcHost {
-public:
-    // The value (number) of the selected item of a combo box; 0 without one.
-    virtual int comboValue(std::string_view control) const = 0;
-    // Selects the item with this value without running the selection
-    // handler; no item is selected when no item has it.
-    virtual void setComboValue(std::string_view control, int value) = 0;
-};
 
 class FormHost : public CalcForm {
 public:

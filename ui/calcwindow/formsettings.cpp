@@ -5,40 +5,15 @@
 #include "lib/ini.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
-#include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
-
-#include <QFileInfo>
-
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <tuple>
 
+using enum CalcMessage;
+
 using lsx::isBlank;
-
-std::string absoluteFolderOf(const std::string& file)
-{
-    return QFileInfo(QString::fromStdString(file)).absolutePath().toStdString() + "/";
-}
-
-void catalogueAxes(bool source, int number, double& a, double& b)
-{
-    if (source)
-        terrakit::getellsource(static_cast<int16_t>(number), a, b);
-    else
-        terrakit::getelltarget(static_cast<int16_t>(number), a, b);
-}
-
-void setUserEllipsoid(bool source, double a, double b)
-{
-    if (source)
-        terrakit::setuserellsource(1000, a, b);
-    else
-        terrakit::setuserelltarget(1000, a, b);
-}
 
 FormSettings::FormSettings(CalcForm& form, CalcEngine& engine, CalcServices& services,
                            QWidget* owner, const Choices& formats, const Choices& ellipsoids)
@@ -334,7 +309,7 @@ void FormSettings::saveConfiguration()
     std::string name = services_.chooseFile(owner_, d);
     if (name.empty())
         return;
-    gcPfadKonfig = absoluteFolderOf(name);
+    gcPfadKonfig = lsx::absoluteFolderOf(name);
     // Written whole through a temporary file: a failed or partial save
     // leaves the old file and is reported.
     if (const int error = lsx::replaceFileContentsError(name, vlxText(pairs())); error != 0)
@@ -355,7 +330,7 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
     }
     if (name.empty())
         return;
-    gcPfadKonfig = absoluteFolderOf(name);
+    gcPfadKonfig = lsx::absoluteFolderOf(name);
     std::string bytes;
     if (const int error = lsx::readWholeFileError(name, bytes, kConfigurationFileLimit);
         error != 0) {
@@ -372,5 +347,5 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         form_.MELDUNGFEHLER(name + ": " + msg(kMsgNotConfiguration));
         return;
     }
-    apply(*pairs, absoluteFolderOf(name));
+    apply(*pairs, lsx::absoluteFolderOf(name));
 }

@@ -13,7 +13,7 @@
 #include "engine/calcengine.h"
 #include "ui/calcwindow/choices.h"
 #include "ui/calcwindow/calcservices.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 #include "ui/calcwindow/settingspairs.h"
 
 #include <cstdint>
@@ -27,14 +27,6 @@ class QWidget;
 // The largest configuration file read, in bytes (one the program writes
 // holds about two kilobytes).
 inline constexpr std::uint64_t kConfigurationFileLimit = std::uint64_t{1} << 20;
-
-// The absolute folder of a file, ending in "/".
-std::string absoluteFolderOf(const std::string& file);
-// The axes [m] of the catalogue ellipsoid with this number, of the source
-// (true) or target side.
-void catalogueAxes(bool source, int number, double& a, double& b);
-// Sets the geodesy layer's user ellipsoid (number 1000) of one side.
-void setUserEllipsoid(bool source, double a, double b);
 
 class FormSettings {
 public:
@@ -75,7 +67,7 @@ public:
     void loadConfiguration(const std::optional<std::string>& file);
 
 private:
-    const std::string& msg(int n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
     std::string cannotOpen(const std::string& name, int error) const;
     void applyFile(int which, const std::optional<std::string>& value, const std::string& folder);
     void applyEllipsoidPair(bool source, const std::optional<std::string>& value);

@@ -13,12 +13,6 @@ std::string deg6(double value)
     return FORMNUM(value, 15, 6);
 }
 
-// A field's text without the blanks and line ends around it.
-std::string trimmed(std::string_view text)
-{
-    return std::string(lsx::trimmed(text, lsx::kBlanksAndLineEnds));
-}
-
 // A text of the user's as the balloon's HTML shows it, not as markup: "&",
 // "<" and ">" become character references. Only the program's own "<br>"
 // breaks lines.
@@ -37,10 +31,11 @@ std::string shownAsText(std::string_view text)
     return out;
 }
 
-// A field's text, trimmed, as the balloon shows text.
+// A field's text without the blanks and line ends around it, as the
+// balloon shows text.
 std::string fieldText(std::string_view text)
 {
-    return shownAsText(trimmed(text));
+    return shownAsText(lsx::trimmed(text, lsx::kBlanksAndLineEnds));
 }
 
 // Length of the UTF-8 sequence at the start of text and its code point;

@@ -7,12 +7,12 @@
 #include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/formsettings.h"
 #include "ui/calcwindow/kml.h"
-#include "ui/calcwindow/launcher.h"
-#include "ui/calcwindow/settingspairs.h"
+#include "ui/launcher.h"
 
 #include <cstring>
+
+using enum CalcMessage;
 
 using lsx::isBlank;
 

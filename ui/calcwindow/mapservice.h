@@ -11,7 +11,7 @@
 
 #include "engine/calcengine.h"
 #include "ui/calcwindow/calcservices.h"
-#include "ui/calcwindow/formhost.h"
+#include "ui/calcwindow/calcform.h"
 
 #include <string>
 
@@ -43,7 +43,7 @@ public:
     static std::string termsPage(const std::string& language);
 
 private:
-    const std::string& msg(int n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
     // Writes the KML file whole; a failure is said with the file and the
     // system's reason.
     bool writeKml(const std::string& file, const std::string& text);

@@ -65,16 +65,13 @@ std::optional<SettingsPairs> parseVlx(std::string_view bytes)
     if (lines.empty() || lines[0] != kVlxHeader)
         return std::nullopt;
     // The key field is 20 bytes, as the Windows program wrote it in its
-    // code page; a line that is not UTF-8 is read as Windows-1252.
+    // code page.
     SettingsPairs pairs;
     for (std::size_t i = 1; i < lines.size(); ++i) {
-        const bool utf8 = lsx::isValidUtf8(lines[i]);
-        const auto text = [utf8](std::string_view bytes) {
-            return utf8 ? std::string(bytes) : lsx::cp1252ToUtf8(bytes);
-        };
-        std::string key = text(lines[i].substr(0, 20));
+        std::string key = lsx::textFromStoredBytes(lines[i].substr(0, 20));
         key.erase(key.find_last_not_of(' ') + 1);
-        pairs.emplace_back(key, lines[i].size() > 20 ? text(lines[i].substr(20)) : "");
+        pairs.emplace_back(key, lines[i].size() > 20 ? lsx::textFromStoredBytes(lines[i].substr(20))
+                                                     : "");
     }
     return pairs;
 }

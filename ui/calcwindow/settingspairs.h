@@ -65,7 +65,8 @@ std::string vlxText(const SettingsPairs& pairs);
 // The list a configuration file holds; nothing when its first line is not
 // the header. Lines may end in CR LF or LF; a UTF-8 byte-order mark is
 // skipped. Every line after the header becomes one pair: key = its first 20
-// characters without trailing blanks, value = the rest, untrimmed. A line
-// that is not valid UTF-8 (a file of the Windows program) is read as
-// Windows-1252; the pairs are UTF-8, and so is the file vlxText writes.
+// characters without trailing blanks, value = the rest, untrimmed. A key or
+// value that is not valid UTF-8 (a file of the Windows program) is read as
+// Windows-1252 (lsx::textFromStoredBytes); the pairs are UTF-8, and so is
+// the file vlxText writes.
 std::optional<SettingsPairs> parseVlx(std::string_view bytes);

@@ -4,7 +4,7 @@
 #include "lib/filedir.h"
 #include "lib/text.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 #include "ui/shell/shellprofile.h"
 #include "ui/uimessages.h"
 

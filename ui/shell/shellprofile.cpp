@@ -5,7 +5,7 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 
 #include <algorithm>
 
@@ -132,6 +132,6 @@ int ShellProfile::saveTextEditor(const std::string& editor)
 std::string ShellProfile::notWritten(const std::string& file, int error)
 {
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    const std::size_t index = kMsgCannotCreateOrOpen - 1;
+    const std::size_t index = static_cast<std::size_t>(CalcMessage::kMsgCannotCreateOrOpen) - 1;
     return lsx::fileFailure(file, index < texts.size() ? texts[index] : "", error);
 }

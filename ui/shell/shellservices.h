@@ -5,8 +5,8 @@
 #pragma once
 
 #include "graphics/devices/gprinter.h"
-#include "ui/calcwindow/calcservices.h"
-#include "ui/uiservices.h"
+#include "ui/calcwindow/qtcalcservices.h"
+#include "ui/qtuiservices.h"
 
 // The printer: a printer queue of the system, or printing into a PDF file,
 // which the print dialog always offers (Qt's print-to-PDF stands for the

@@ -7,8 +7,8 @@
 #include "ui/calcwindow/filechoice.h"
 #include "ui/calcwindow/formhost.h"
 #include "ui/calcwindow/formsettings.h"
-#include "ui/calcwindow/launcher.h"
 #include "ui/calcwindow/mapservice.h"
+#include "ui/uimessages.h"
 
 #include "lib/ini.h"
 #include "lib/numbers.h"
@@ -24,6 +24,17 @@
 namespace {
 
 using calctest::RecordingServices;
+
+// The window's messages are asked for by their names: a plain number or a
+// number of the shell's messages is no message of this window.
+template <class Number>
+concept WindowMessage = requires(const CalcEngine& engine, Number n)
+{
+    engine.MSG(n);
+};
+static_assert(WindowMessage<CalcMessage>);
+static_assert(!WindowMessage<int>);
+static_assert(!WindowMessage<ShellMessage>);
 
 // A form of maps: every control exists, combo boxes hold any value; the
 // rest of the host is quiet.
@@ -196,12 +207,6 @@ TEST_F(PartsTest, EditorSettingWithArgumentsStartsThatProgramWithThem)
         EXPECT_EQ(services.calls.front().text, r.program);
         EXPECT_EQ(services.calls.front().args, r.arguments);
     }
-    EXPECT_TRUE(editorExists("true --new-window"));
-    EXPECT_TRUE(editorExists("\"" + program + "\" -n"));
-    EXPECT_TRUE(editorExists(program));
-    EXPECT_FALSE(editorExists("/no/such/editor -x"));
-    EXPECT_FALSE(editorExists("no-such-program-lsx --flag"));
-    EXPECT_FALSE(editorExists(""));
 }
 
 TEST_F(PartsTest, MapCornersNeedFourLimitsThatMakeAnArea)

@@ -106,6 +106,13 @@ TEST(SettingsPairsTest, ConfigurationFilesOfBothEncodings)
     ASSERT_TRUE(mixed);
     EXPECT_EQ(pairValue(*mixed, "ParaBezQ"), "K\xC3\xB6ln");
     EXPECT_EQ(pairValue(*mixed, "ParaBezZ"), "K\xC3\xB6ln");
+    // A UTF-8 character across the end of the key field: key and value are
+    // each read on their own, and both come out as UTF-8.
+    const auto cut = parseVlx("Lattisculpt VLX\r\n" + std::string(19, 'K') + "\xC3\xA4x\r\n");
+    ASSERT_TRUE(cut);
+    ASSERT_EQ(cut->size(), 1u);
+    EXPECT_TRUE(lsx::isValidUtf8(cut->front().first)) << cut->front().first;
+    EXPECT_TRUE(lsx::isValidUtf8(cut->front().second)) << cut->front().second;
 }
 
 class SettingsTest : public WindowTest {
@@ -549,8 +556,8 @@ TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)
     makeWindow();
     glIniNeu = false;
     EXPECT_EQ(window->text("SYSTEMQ"), "BESSEL");
-    EXPECT_EQ(services.of("hint"),
-              std::vector<std::string>{window->engine().MSG(69, {"test1.vlx"})});
+    EXPECT_EQ(services.of("hint"), std::vector<std::string>{window->engine().MSG(
+                                       static_cast<CalcMessage>(69), {"test1.vlx"})});
     EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "protocol_lsx.log"));
 }
 

@@ -6,6 +6,7 @@
 #include "ui/maker.h"
 #include "ui/menuextra.h"
 #include "tests/common/file_size_limit.h"
+#include "ui/qtuiservices.h"
 #include "ui/statusbar2.h"
 #include "ui/uimessages.h"
 

@@ -38,6 +38,7 @@ std::vector<std::string> editorCommand(const std::string& setting);
 bool editorExists(const std::string& setting);
 
 // Splits an Exec line into arguments (quoting as the desktop entry rules
-// say) and puts the file in place of its field code; a line without a file
-// field code gets the file appended.
+// say) and puts the file in place of its field code, also inside an
+// argument ("--file=%f"); a line without a file field code gets the file
+// appended.
 std::vector<std::string> desktopExecArguments(const std::string& exec, const std::string& path);

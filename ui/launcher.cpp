@@ -1,4 +1,4 @@
-#include "ui/calcwindow/launcher.h"
+#include "ui/launcher.h"
 
 #include "lib/filedir.h"
 #include "lib/ini.h"
@@ -119,25 +119,30 @@ std::string mimeTypeOfFile(const std::string& path)
 
 std::vector<std::string> desktopExecArguments(const std::string& exec, const std::string& path)
 {
-    std::vector<std::string> words;
-    std::string word;
+    // The words, each with whether a part of it was quoted.
+    struct Word {
+        std::string text;
+        bool quoted = false;
+    };
+    std::vector<Word> words;
+    Word word;
     bool inWord = false, quoted = false;
     for (std::size_t i = 0; i < exec.size(); ++i) {
         const char c = exec[i];
         if (quoted) {
             if (c == '\\' && i + 1 < exec.size())
-                word += exec[++i];
+                word.text += exec[++i];
             else if (c == '"')
                 quoted = false;
             else
-                word += c;
+                word.text += c;
         } else if (c == '"') {
-            quoted = inWord = true;
+            quoted = inWord = word.quoted = true;
         } else if (c == ' ' || c == '\t') {
             if (inWord)
-                words.push_back(word), word.clear(), inWord = false;
+                words.push_back(word), word = Word(), inWord = false;
         } else {
-            word += c;
+            word.text += c;
             inWord = true;
         }
     }
@@ -148,7 +153,7 @@ std::vector<std::string> desktopExecArguments(const std::string& exec, const std
     bool placed = false;
     const std::string url =
         QUrl::fromLocalFile(QString::fromStdString(path)).toString().toStdString();
-    for (const std::string& w : words) {
+    for (const auto& [w, wasQuoted] : words) {
         if (w == "%f" || w == "%F") {
             args.push_back(path), placed = true;
             continue;
@@ -159,12 +164,21 @@ std::vector<std::string> desktopExecArguments(const std::string& exec, const std
         }
         if (w == "%i" || w == "%c" || w == "%k")
             continue;
+        // A file code may stand inside an unquoted word ("--file=%f"). In a
+        // quoted one (which the rules leave undefined, and which may be a
+        // shell's command text) it is dropped like every other field code
+        // inside a word, and the file is appended as an argument of its own.
         std::string out;
         for (std::size_t i = 0; i < w.size(); ++i) {
             if (w[i] == '%' && i + 1 < w.size()) {
-                if (w[i + 1] == '%')
+                const char code = w[++i];
+                if (code == '%') {
                     out += '%';
-                ++i; // other field codes inside a word are dropped
+                } else if (!wasQuoted && (code == 'f' || code == 'F')) {
+                    out += path, placed = true;
+                } else if (!wasQuoted && (code == 'u' || code == 'U')) {
+                    out += url, placed = true;
+                }
             } else {
                 out += w[i];
             }
