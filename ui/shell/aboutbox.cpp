@@ -10,7 +10,6 @@
 #include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
 #include "ui/maker.h"
-#include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
 
 #include <QLabel>
@@ -149,11 +148,7 @@ std::string DLGURHEBER::mailAddress()
 
 void DLGURHEBER::URHEBERINTERNET()
 {
-    const std::string page = homePage(gcSprache);
-    if (page.empty())
-        maker::open(services_, page, maker::kWebKey);
-    else if (goShell)
-        goShell->OPENURL(page);
+    maker::open(services_, homePage(gcSprache), maker::kWebKey);
 }
 
 void DLGURHEBER::URHEBEREMAIL()

@@ -2,7 +2,6 @@
 
 #include "settings/globals.h"
 #include "lib/text.h"
-#include "ui/shell/winshell.h"
 #include "ui/uimessages.h"
 
 #include <QLabel>
@@ -120,6 +119,5 @@ void ShellDialog::buttonsFocusOnClick()
 
 void ShellDialog::helpTopic(const std::string& keyword)
 {
-    if (goShell)
-        goShell->showHelpTopic(keyword);
+    services_.showHelp(keyword);
 }

@@ -5,7 +5,9 @@
 // fixed places, named as in the language files, with texts of the current
 // language ("<CLASS>_CONTROL" captions and descriptions, "<CLASS>_STRING"
 // messages) over the German defaults of the form. Push buttons call the
-// dialog's method of their name.
+// dialog's method of their name. Help topics and web pages go through the
+// services the dialog is given (the shell's own), so the dialogs need no
+// window above them.
 #pragma once
 
 #include "graphics/windows/gdatawindow.h"
@@ -39,6 +41,7 @@ protected:
     QPushButton* button(const char* name, const char* caption, QRect rect, bool bold = true);
     QLineEdit* edit(const char* name, QRect rect);
     void label(const char* name, const char* caption, QRect rect);
+    // Shows the help topic of the A-keyword.
     void helpTopic(const std::string& keyword);
     // The push buttons take the focus only when clicked: Tab passes them by.
     void buttonsFocusOnClick();

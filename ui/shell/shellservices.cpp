@@ -1,7 +1,7 @@
 #include "ui/shell/shellservices.h"
 
 #include "settings/globals.h"
-#include "ui/shell/winshell.h"
+#include "ui/shell/pictures.h"
 
 #include <QGuiApplication>
 #include <QLayout>
@@ -73,7 +73,7 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
         printer.setOutputFileName(
             !device.pdfFile.isEmpty()
                 ? device.pdfFile
-                : QString::fromStdString(WINSHELL::pictureName(protocolFolder(), ".pdf")));
+                : QString::fromStdString(ShellPictures::pictureName(protocolFolder(), ".pdf")));
     } else if (!device.printerName.isEmpty()) {
         printer.setPrinterName(device.printerName);
     }
@@ -103,38 +103,4 @@ bool QtShellServices::printerSetup(QWidget* owner, PrintingDevice& device)
     device.copies = std::max(printer.copyCount(), 1);
     device.pageLayout = printer.pageLayout();
     return true;
-}
-
-// ---- the data window's calls into the shell ---------------------------------------------
-
-void ShellCalcServices::showHelp(const std::string& topic)
-{
-    if (goShell)
-        goShell->showHelpTopic(topic);
-    else
-        QtCalcServices::showHelp(topic);
-}
-
-void ShellCalcServices::aboutBox()
-{
-    if (goShell)
-        goShell->HILURHEBERHINWEIS();
-}
-
-void ShellCalcServices::endProgram()
-{
-    if (goShell)
-        goShell->PROBEENDEN();
-}
-
-void ShellCalcServices::setMenuEnabled(bool on)
-{
-    if (goShell)
-        goShell->setMenuEnabled(on);
-}
-
-void ShellCalcServices::statusText(const std::string& text)
-{
-    if (goShell)
-        goShell->statusText(text);
 }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "graphics/devices/gprinter.h"
-#include "ui/calcwindow/qtcalcservices.h"
 #include "ui/qtuiservices.h"
 
 // The printer: a printer queue of the system, or printing into a PDF file,
@@ -32,16 +31,4 @@ public:
     bool printerUsable(const PrintingDevice& device) override;
     bool printsToPdf(const PrintingDevice& device) override;
     bool printerSetup(QWidget* owner, PrintingDevice& device) override;
-};
-
-// The main data window's services inside the shell: those of Qt, and the
-// calls into the shell (about box, exit, the menu while busy, status-bar
-// texts, help topics) reach goShell.
-class ShellCalcServices : public QtCalcServices {
-public:
-    void showHelp(const std::string& topic) override;
-    void aboutBox() override;
-    void endProgram() override;
-    void setMenuEnabled(bool on) override;
-    void statusText(const std::string& text) override;
 };

@@ -76,6 +76,83 @@ WINSHELL::~WINSHELL()
         goShell = nullptr;
 }
 
+// ---- the commands and the data window's calls ------------------------------------------
+
+namespace {
+
+template <void (WINSHELL::*method)()>
+void call(WINSHELL& shell)
+{
+    (shell.*method)();
+}
+
+} // namespace
+
+std::vector<ShellCommand> shellCommands()
+{
+    return {
+        {"PROSPRACHE", call<&WINSHELL::PROSPRACHE>},
+        {"PROFARBENEINSTELLEN", call<&WINSHELL::PROFARBENEINSTELLEN>},
+        {"PROEDITOREINSTELLEN", call<&WINSHELL::PROEDITOREINSTELLEN>},
+        {"PRODRUCKEREINSTELLEN", [](WINSHELL& shell) { shell.PRODRUCKEREINSTELLEN(); }},
+        {"PROTOOLTIPEINSTELLEN", call<&WINSHELL::PROTOOLTIPEINSTELLEN>},
+        {"PROBEGRUESSUNG", call<&WINSHELL::PROBEGRUESSUNG>},
+        {"PROENDENACHFRAGE", call<&WINSHELL::PROENDENACHFRAGE>},
+        {"PROPROTOSICHERN", call<&WINSHELL::PROPROTOSICHERN>},
+        {"PROBEENDEN", call<&WINSHELL::PROBEENDEN>},
+        {"PRODRUCKENF", call<&WINSHELL::PRODRUCKENF>},
+        {"PROSPEICHERNGIF", call<&WINSHELL::PROSPEICHERNGIF>},
+        {"PROSPEICHERNBMP", call<&WINSHELL::PROSPEICHERNBMP>},
+        {"PROMAPSERVICEGE", call<&WINSHELL::PROMAPSERVICEGE>},
+        {"PRODATEIBEARBPROTO", call<&WINSHELL::PRODATEIBEARBPROTO>},
+        {"HILNTV2CREATE", call<&WINSHELL::HILNTV2CREATE>},
+        {"HILMODELLE", call<&WINSHELL::HILMODELLE>},
+        {"HILMAPSERVICEHILFE", call<&WINSHELL::HILMAPSERVICEHILFE>},
+        {"HILHANDBUCHINDEX", call<&WINSHELL::HILHANDBUCHINDEX>},
+        {"HILSCHLAGWORT", call<&WINSHELL::HILSCHLAGWORT>},
+        {"HILURHEBERHINWEIS", call<&WINSHELL::HILURHEBERHINWEIS>},
+        {"WWWONLINEINFO", call<&WINSHELL::WWWONLINEINFO>},
+        {"WWWFAQ", call<&WINSHELL::WWWFAQ>},
+        {"WWWREFERENZ1", call<&WINSHELL::WWWREFERENZ1>},
+        {"WWWREFERENZ2", call<&WINSHELL::WWWREFERENZ2>},
+        {"WWWREFERENZ3", call<&WINSHELL::WWWREFERENZ3>},
+        {"WWWHISTORIE", call<&WINSHELL::WWWHISTORIE>},
+        {"PROMAPSERVICEINFO", call<&WINSHELL::PROMAPSERVICEINFO>},
+    };
+}
+
+void ShellCalcServices::showHelp(const std::string& topic)
+{
+    if (goShell)
+        goShell->showHelpTopic(topic);
+    else
+        QtCalcServices::showHelp(topic);
+}
+
+void ShellCalcServices::aboutBox()
+{
+    if (goShell)
+        goShell->HILURHEBERHINWEIS();
+}
+
+void ShellCalcServices::endProgram()
+{
+    if (goShell)
+        goShell->PROBEENDEN();
+}
+
+void ShellCalcServices::setMenuEnabled(bool on)
+{
+    if (goShell)
+        goShell->setMenuEnabled(on);
+}
+
+void ShellCalcServices::statusText(const std::string& text)
+{
+    if (goShell)
+        goShell->statusText(text);
+}
+
 // ---- window ------------------------------------------------------------------
 
 void WINSHELL::clockTick(const QDateTime& now)
@@ -459,11 +536,6 @@ bool WINSHELL::PRODRUCKEREINSTELLEN(bool hint)
 std::string WINSHELL::GETFOLDER()
 {
     return pictures_.chooseFolder(this);
-}
-
-std::string WINSHELL::pictureName(const std::string& folder, const std::string& extension)
-{
-    return ShellPictures::pictureName(folder, extension);
 }
 
 void WINSHELL::savePicture(const char* extension)

@@ -13,15 +13,18 @@
 // - placement.h: the stored placement, kept on the screen;
 // - ShellProfile: the "Config" section read into and written from the
 //   program's globals;
-// - shellmenu.h: the menu table, the commands it reaches, the option check
-//   marks;
+// - shellmenu.h: the menu table and the option check marks (the window
+//   binds the table's command names to its methods: shellCommands());
 // - languagefiles.h: the table of installed languages;
 // - ShellPrinting and ShellPictures: printing the data window, the printer
 //   set-up, pictures of the window;
 // - greeting.h and ShellExit: the greeting picture and its wait, the exit
 //   questions and the protocol copy.
-// The methods below stay the entry points of the menu, the data window, the
-// dialogs and the tests.
+// The window includes its parts and dialogs, never the other way round: the
+// dialogs reach help and web pages through the services they are given,
+// and the data window reaches the window through ShellCalcServices below.
+// The methods below stay the entry points of the menu, the data window and
+// the tests.
 //
 // Closing: the close box, the menu's exit and the data window's end button
 // run QUERYCLOSE (exit question, protocol copy) and then CLOSE; while the
@@ -30,6 +33,7 @@
 
 #include "graphics/devices/gprinter.h"
 #include "graphics/windows/gtopappwindow.h"
+#include "ui/calcwindow/qtcalcservices.h"
 #include "ui/menuextra.h"
 #include "ui/shell/exitsequence.h"
 #include "ui/shell/pictures.h"
@@ -116,8 +120,6 @@ public:
     // The chosen folder (letter case kept) with a trailing "/"; "" when
     // cancelled.
     std::string GETFOLDER();
-    // The picture's file name in a folder: gcProgramm_<version without dots>.ext
-    static std::string pictureName(const std::string& folder, const std::string& extension);
     // Prints the data window on the device; false (with the reason) when
     // nothing was printed.
     bool printDataWindow(const PrintingDevice& device, std::string& error);
@@ -165,4 +167,26 @@ private:
     bool greetingPainted_ = false;
     bool closed_ = false;
     bool closing_ = false;
+};
+
+// A command the shell registers: the name of its method and the call.
+struct ShellCommand {
+    const char* name;
+    void (*run)(WINSHELL&);
+};
+
+// Every command of the menu table bound to the method of its name, and
+// PROMAPSERVICEINFO, which no row shows.
+std::vector<ShellCommand> shellCommands();
+
+// The main data window's services inside the shell: those of Qt, and the
+// calls into the shell (about box, exit, the menu while busy, status-bar
+// texts, help topics) reach goShell.
+class ShellCalcServices : public QtCalcServices {
+public:
+    void showHelp(const std::string& topic) override;
+    void aboutBox() override;
+    void endProgram() override;
+    void setMenuEnabled(bool on) override;
+    void statusText(const std::string& text) override;
 };

@@ -395,12 +395,18 @@ TEST_F(WindowBehaviourTest, PointFileChoiceChecks)
     EXPECT_EQ(gcPfadQuelle, gcPfadDaten + "UserData/");
     EXPECT_TRUE(services.of("question").empty());
 
-    // The same file on the other side: refused, never the run's file.
-    services.files = {src};
-    window->BUTDATEIOEFFNENZ();
-    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(37)});
-    EXPECT_EQ(window->text("DATEINAMEZ"), "");
-    EXPECT_EQ(gcDateiZiel, "");
+    // The same file on the other side, also by a hard link under another
+    // name and folder: refused, never the run's file.
+    const std::string hardLink = gcPfadDaten + "points.txt";
+    std::filesystem::create_hard_link(src, hardLink);
+    for (const std::string& same : {src, hardLink}) {
+        services.calls.clear();
+        services.files = {same};
+        window->BUTDATEIOEFFNENZ();
+        EXPECT_EQ(services.errors(), std::vector<std::string>{msg(37)}) << same;
+        EXPECT_EQ(window->text("DATEINAMEZ"), "") << same;
+        EXPECT_EQ(gcDateiZiel, "") << same;
+    }
 
     struct Case {
         std::string file;

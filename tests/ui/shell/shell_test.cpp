@@ -909,6 +909,36 @@ TEST_F(ShellTest, AboutBoxShowsVersionFoldersAndPages)
     EXPECT_TRUE(services.has("url:mailto:info@maker.invalid"));
 }
 
+// The dialogs need no shell above them: their help buttons and the about
+// box's pages go through the services they are given.
+TEST_F(ShellTest, DialogsReachHelpAndPagesThroughTheirServicesWithoutAShell)
+{
+    ASSERT_EQ(goShell, nullptr);
+    configureMaker();
+    const struct {
+        std::function<std::unique_ptr<ShellDialog>()> make;
+        const char* command;
+        const char* expected;
+    } cases[] = {
+        {[&] { return std::make_unique<DLGSPRACHE>(nullptr, services); }, "CHOOSEHILFE",
+         "help:a_spracheauswahl"},
+        {[&] { return std::make_unique<DLGEDITOR>(nullptr, services); }, "EDITHILFE",
+         "help:a_editoreinstellung"},
+        {[&] { return std::make_unique<DLGFARBEN>(nullptr, services); }, "FARBHILFE",
+         "help:a_farbeinstellung"},
+        {[&] { return std::make_unique<DLGURHEBER>(nullptr, services); }, "URHEBERINTERNET",
+         "url:https://maker.invalid/lattisculpt/home.en.htm"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        services.calls.clear();
+        const std::unique_ptr<ShellDialog> dialog = c.make();
+        ASSERT_NE(dialog->control(c.command), nullptr);
+        static_cast<QPushButton*>(dialog->control(c.command))->click();
+        EXPECT_TRUE(services.has(c.expected));
+    }
+}
+
 // Without a configured address no page opens: a message names the key and
 // the file to fill in. Values that are no web or mail address count as
 // missing.
@@ -1349,7 +1379,7 @@ TEST_F(ShellTest, WindowPictureIsWrittenAndReadsBack)
     services.folders = {(root / "Pictures").string()};
     shell->PROSPEICHERNBMP();
     const std::string file = (root / "Pictures" / "Lattisculpt_514.bmp").string();
-    EXPECT_EQ(WINSHELL::pictureName((root / "Pictures").string() + "/", ".bmp"), file);
+    EXPECT_EQ(ShellPictures::pictureName((root / "Pictures").string() + "/", ".bmp"), file);
     const QImage picture(QString::fromStdString(file));
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), shell->size());
