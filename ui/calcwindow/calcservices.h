@@ -1,6 +1,6 @@
 // What the main data window needs of the world outside its form: the
 // program's services (ui/uiservices.h) and its few calls into the shell
-// window. The program passes ShellCalcServices (ui/shell/shellservices.h),
+// window. The program passes ShellCalcServices (ui/shell/winshell.h),
 // a window without a shell QtCalcServices (qtcalcservices.h); tests pass the
 // recorder of tests/ui/fakeui.h with these calls recorded.
 #pragma once
