@@ -8,6 +8,7 @@
 // Usage: bench_printing [PDF file]   (default: lines.pdf in the temp folder)
 #include "graphics/context/graphics.h"
 #include "graphics/devices/gprinter.h"
+#include "testing/linefigure.h"
 #include "testing/pdfcontent.h"
 
 #include <QDir>
@@ -30,17 +31,8 @@ int main(int argc, char** argv)
         pdf.pdfFile = file;
         pdf.resolution = 600;
         const auto t = std::chrono::steady_clock::now();
-        GPRINTER printer("lines", &pdf, 0, 0, {}, {}, [](GRAPHICS& g) {
-            g.SETLINECOLOR(QColor(0, 0, 0)).SETLINEWIDTH(1);
-            for (int i = 0; i < kLines; ++i) {
-                g.SETLINEPATTERN(i % 4 == 3 ? 2 : 0);
-                const double x = 40 + (i % 20) * 120, y = 40 + (i / 20) * 120;
-                if (i % 2)
-                    g.PAINTLINE(x, y, x + 100, y);
-                else
-                    g.PAINTLINE(x, y, x + 60, y + 80);
-            }
-        });
+        GPRINTER printer("lines", &pdf, 0, 0, {}, {},
+                         [](GRAPHICS& g) { linefigure::paint(g, kLines, 40, 120, 120, 100); });
         if (!printer.isValid() || !printer.PAINTNEW() || !printer.DESTROY()) {
             std::fprintf(stderr, "the printout failed: %s\n", qPrintable(printer.error()));
             return 1;

@@ -7,6 +7,7 @@
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/windows/gtopappwindow.h"
+#include "testing/linefigure.h"
 #include "testing/pdfcontent.h"
 
 extern "C" {
@@ -264,17 +265,8 @@ TEST(Printer, OnePixelLinesArePrintedAsLines)
     pdf.pdfFile = dir.filePath(QStringLiteral("lines.pdf"));
     pdf.resolution = 150;
     constexpr int kLines = 400;
-    GPRINTER printer("lines", &pdf, 0, 0, {}, {}, [](GRAPHICS& g) {
-        g.SETLINECOLOR(QColor(0, 0, 0)).SETLINEWIDTH(1);
-        for (int i = 0; i < kLines; ++i) {
-            g.SETLINEPATTERN(i % 4 == 3 ? 2 : 0);
-            const double x = 20 + (i % 20) * 55, y = 20 + (i / 20) * 60;
-            if (i % 2)
-                g.PAINTLINE(x, y, x + 40, y);
-            else
-                g.PAINTLINE(x, y, x + 24, y + 32);
-        }
-    });
+    GPRINTER printer("lines", &pdf, 0, 0, {}, {},
+                     [](GRAPHICS& g) { linefigure::paint(g, kLines, 20, 55, 60, 40); });
     ASSERT_TRUE(printer.isValid()) << printer.error().toStdString();
     ASSERT_TRUE(printer.PAINTNEW());
     const QRect page = printer.pagePaintRect();
