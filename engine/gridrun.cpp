@@ -3,13 +3,16 @@
 // The run is one GridRun, whose methods are its steps in order: confirm the
 // output file, take the busy state, check the inputs, log them, start the
 // file, take the points, write the file's headers, set the ellipsoids, run
-// the nodes, finish the file, report, make the binary grid and give the
-// window back. A step that fails reports its message and later steps skip
-// their work; the reporting and giving back always run. The file is
-// written beside its name and replaces an earlier file only when complete.
-// With its binary form asked for, both are complete before either takes its
-// name, so that the two files of a name are of one run. Until then a cancel
-// is honoured; from then on the window offers none.
+// the nodes, finish the file, report (with the binary grid made first when
+// it is asked for), check the binary grid and give the window back. A step
+// that fails reports its message and later steps skip their work; the
+// reporting and giving back always run. The file is written beside its
+// name and replaces an earlier file only when complete. With its binary
+// form asked for, both are complete before either takes its name, so that
+// the two files of a name are of one run. Until then a cancel is honoured;
+// from then on the window offers none. A file is said to be written or
+// created only once it has its name: with the binary form, the success and
+// the binary grid's hint follow the pair.
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
@@ -85,7 +88,7 @@ public:
     void finishFile();
     void reportWithoutLocal();
     void reportOutcome();
-    void makeBinary();
+    void checkBinary();
     void end();
 
 private:
@@ -97,7 +100,7 @@ private:
         fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())}));
     }
     std::string binaryFailure(lsx::ReplacementFile& binary);
-    void makePair();
+    bool makePair();
     void filesNamed();
     bool isPointFile(const std::string& name) const
     {
@@ -531,11 +534,15 @@ void GridRun::reportWithoutLocal()
     host.MELDUNGHINWEIS(display);
 }
 
-// Warnings and outcome.
+// Warnings and outcome. With the binary form asked for, the pair takes its
+// names first: the success and the binary grid's hint are said after it,
+// and a pair that failed or was cancelled says only that.
 void GridRun::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
         eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
+    if (ok && wantBinary && file && !makePair())
+        return;
     std::string outcome;
     if (ok) {
         outcome = eng.MSG(kMsgNtv2Written, {outputName, CalcEngine::NUM(eng.grid.GS_COUNT)});
@@ -545,6 +552,12 @@ void GridRun::reportOutcome()
         host.TON("SystemHand");
     }
     eng.SCHREIBEPROTO(outcome + CRLF);
+    if (binaryCreated) {
+        const std::string created =
+            eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
+        host.MELDUNGHINWEIS(created);
+        eng.SCHREIBEPROTO(created);
+    }
 }
 
 // Converts the complete, still unnamed ASCII file into the binary grid's
@@ -570,27 +583,26 @@ std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
 }
 
 // The binary grid goes to a temporary of its own; then the two files take
-// their names, one right after the other. A cancel up to that point or a
-// failure drops both temporaries: the earlier files of both names stay as
-// they were, and the error says so.
-void GridRun::makePair()
+// their names, one right after the other: true. A cancel up to that point
+// or a failure drops both temporaries: the earlier files of both names stay
+// as they were, and the error says so (false).
+bool GridRun::makePair()
 {
     host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
     lsx::ReplacementFile binary(binaryName);
     std::string t; // the failure's text
+    // The hint may have waited for the popups and let a cancel in.
     if (!eng.lAbbruch && (t = binaryFailure(binary)).empty()) {
-        const std::string created =
-            eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
-        host.MELDUNGHINWEIS(created);
-        eng.SCHREIBEPROTO(created);
-        // The hints may have waited for the popups and let a cancel in.
+        // A click while the binary grid was made is taken before the
+        // files take their names.
+        eng.VOEVENTLOOP();
         if (!eng.lAbbruch) {
             lsx::ReplacementFile& ascii = *file->replacement();
             if (lsx::commitPair(ascii, binary) == 0) {
                 file.reset();
                 binaryCreated = true;
                 filesNamed();
-                return;
+                return true;
             }
             t = ascii.ok() ? eng.MSG(kMsgBinaryFailed) + CRLF +
                                  eng.MSG(kMsgCannotWrite, {binaryName, errorText(binary.error())})
@@ -604,14 +616,13 @@ void GridRun::makePair()
     host.MELDUNGFEHLER(t);
     failShown(t);
     eng.SCHREIBEPROTO(t);
+    return false;
 }
 
-// Binary grid, the run's entry ends with an empty line, quality check of
-// the new binary grid.
-void GridRun::makeBinary()
+// The run's entry ends with an empty line; quality check of the new binary
+// grid.
+void GridRun::checkBinary()
 {
-    if (ok && wantBinary && file)
-        makePair();
     eng.SCHREIBEPROTO("");
     if (ok && binaryCreated && host.checked("CHECKPRUEFEGSB"))
         eng.NTV2QUALITY(binaryName, *source, *target, *sourceRows, n, targetAxes);
@@ -651,7 +662,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     run.finishFile();
     run.reportWithoutLocal();
     run.reportOutcome();
-    run.makeBinary();
+    run.checkBinary();
     run.end();
     return *this;
 }

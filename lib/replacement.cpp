@@ -240,6 +240,37 @@ std::string ReplacementFile::contentsPath() const
     return named_.empty() ? "/proc/self/fd/" + std::to_string(fd_) : named_;
 }
 
+namespace {
+
+// Keeps the files that two renames replace from being freed until both
+// renames are done. A rename over a file drops that file's last name, and
+// the file system frees its blocks inside the call, taking milliseconds for
+// a large file; held open, the file is freed only when it is let go. A
+// path-only descriptor is enough to hold it: it needs no permission to
+// read, cannot wait for a writer, and neither reads nor changes anything.
+// A file that does not exist is simply not held.
+class HeldFiles {
+public:
+    HeldFiles(const std::string& a, const std::string& b) : fds_{hold(a), hold(b)} {}
+    ~HeldFiles()
+    {
+        for (int fd : fds_)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    HeldFiles(const HeldFiles&) = delete;
+    HeldFiles& operator=(const HeldFiles&) = delete;
+
+private:
+    static int hold(const std::string& path)
+    {
+        return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    }
+    int fds_[2];
+};
+
+} // namespace
+
 int commitPair(ReplacementFile& first, ReplacementFile& second)
 {
     // Both complete under their temporary names before either takes its
@@ -250,6 +281,9 @@ int commitPair(ReplacementFile& first, ReplacementFile& second)
         second.abandon();
         return error;
     }
+    // The two names follow each other at once, whatever the size of the
+    // files they replace: those are freed after the second name.
+    const HeldFiles earlier(first.target(), second.target());
     if (second.takeName() != 0) {
         first.abandon();
         return second.error();

@@ -96,7 +96,10 @@ private:
 // A failure before the names are taken discards both temporaries and
 // leaves both old files as they were. A process killed between the two
 // renames (two system calls with nothing in between) leaves the new
-// `second` beside the old `first`.
+// `second` beside the old `first`; the old files are held until both
+// renames are done, so that freeing them (milliseconds for large files)
+// comes after the pair is complete and the two renames follow each other
+// within microseconds.
 int commitPair(ReplacementFile& first, ReplacementFile& second);
 
 // Whether anonymous temporaries are used where the file system has them

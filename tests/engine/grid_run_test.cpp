@@ -514,8 +514,76 @@ protected:
         EXPECT_TRUE(readBytes(gsb) == kEarlierBinary);
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.str()), {}), 3);
     }
+    // Neither a popup nor the protocol said that the NTv2 file was written
+    // (28) or the binary grid created (83).
+    void expectNoFileSaidMade() const
+    {
+        for (const FakeHost::Message& m : host.messages)
+            for (const char* made : {"M28 ", "M83 "})
+                EXPECT_NE(m.text.rfind(made, 0), 0u) << m.kind << ": " << m.text;
+        const std::string proto = protocol();
+        for (const char* made : {"\nM28 ", "\nM83 "})
+            EXPECT_EQ(proto.find(made), std::string::npos) << made + 1;
+    }
     std::string gsb;
 };
+
+// Each message the run said when its text began with one of these (the
+// fake texts begin with their numbers), in order; with the two grid files
+// as they were on the disk at that moment ("earlier", "new" or "none").
+struct SaidWith {
+    std::string text;
+    std::string ascii, binary;
+    bool operator==(const SaidWith&) const = default;
+};
+void PrintTo(const SaidWith& s, std::ostream* os)
+{
+    *os << "{" << s.text << " | " << s.ascii << ", " << s.binary << "}";
+}
+
+// A success is said only for files that have their names: with the binary
+// grid asked for, the ASCII file's success (28) and the binary grid's hint
+// (83) come once both files are the new ones, after the hint that the
+// binary grid is made (81), in the order of the run without the binary grid;
+// the protocol holds them in the same order. Without the binary grid the
+// success follows the ASCII file's name.
+TEST_F(GridPairTest, TheFilesAreSaidMadeOnlyOnceTheyHaveTheirNames)
+{
+    for (const bool binary : {true, false}) {
+        SCOPED_TRACE(binary ? "with the binary grid" : "ASCII only");
+        writeBytes(ntv2, kEarlierAscii);
+        writeBytes(gsb, kEarlierBinary);
+        host.checks["CHECKERZEUGEGSB"] = binary;
+        host.messages.clear();
+        std::filesystem::remove(tmp.file("protocol_lsx.log"));
+        const auto state = [](const std::string& path, const std::string& earlier) {
+            if (!std::filesystem::exists(path))
+                return std::string("none");
+            return readBytes(path) == earlier ? std::string("earlier") : std::string("new");
+        };
+        std::vector<SaidWith> said;
+        host.onMessage = [&](const FakeHost::Message& m) {
+            for (const char* n : {"M28 ", "M81 ", "M83 "})
+                if (m.text.rfind(n, 0) == 0)
+                    said.push_back({m.kind + " " + m.text.substr(0, 3), state(ntv2, kEarlierAscii),
+                                    state(gsb, kEarlierBinary)});
+        };
+        engine.NTV2BERECHNEN();
+        EXPECT_TRUE(host.errors().empty());
+        if (binary) {
+            EXPECT_EQ(said, (std::vector<SaidWith>{{"hint M81", "earlier", "earlier"},
+                                                   {"success M28", "new", "new"},
+                                                   {"hint M83", "new", "new"}}));
+            const std::string proto = protocol();
+            EXPECT_NE(proto.find("\r\nM28 " + ntv2 + "\r\n\r\nM83 " + gsb + "\r\n\r\n"),
+                      std::string::npos)
+                << proto;
+        } else {
+            EXPECT_EQ(said, (std::vector<SaidWith>{{"success M28", "new", "earlier"}}));
+            EXPECT_NE(protocol().find("\r\nM28 " + ntv2 + "\r\n\r\n"), std::string::npos);
+        }
+    }
+}
 
 // A disk with room for the ASCII file but not for the binary one: both
 // earlier files stay, and the error names the file, the reason and that
@@ -532,33 +600,49 @@ TEST_F(GridPairTest, ABinaryGridThatCannotBeWrittenKeepsTheEarlierPair)
     full.reset();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M82 #\r\nM197 " + gsb + "\r\nM29 #"});
     expectEarlierPair();
+    expectNoFileSaidMade();
+    EXPECT_TRUE(host.successes().empty());
     const std::string proto = protocol();
     EXPECT_NE(proto.find("M82 #\r\nM197 " + gsb + "\r\nM29 #\r\n\r\n"), std::string::npos);
     EXPECT_EQ(proto.find("M101"), std::string::npos);
     EXPECT_EQ(host.captions["BUTBERECHNEN"], "M80 #");
 }
 
-// A cancel while the binary grid is made (the hints wait for the popups and
-// let the window's events in) ends the run with the cancel message; the
-// earlier pair stays. Until the files take their names the window offers the
-// cancel.
+// A cancel while the binary grid is made ends the run with the cancel
+// message; the earlier pair stays and nothing says a file was made. The
+// click comes in while the hint that the binary grid is made waits for the
+// popups, or while the binary grid is made (taken by the pump before the
+// files take their names). Until then the window offers the cancel.
 TEST_F(GridPairTest, ACancelBeforeThePairTakesItsNamesIsHonoured)
 {
     host.checks["CHECKPRUEFEGSB"] = true;
-    for (const char* moment : {"M81 ", "M83 "}) {
-        SCOPED_TRACE(moment);
+    for (const bool inPump : {false, true}) {
+        SCOPED_TRACE(inPump ? "in the pump after hint 81" : "at hint 81");
         host.messages.clear();
+        host.onPump = nullptr;
+        std::filesystem::remove(tmp.file("protocol_lsx.log"));
         bool offered = false;
+        const auto click = [&] {
+            offered = host.enabled("BUTBERECHNEN") && host.caption("BUTBERECHNEN") == "M76 #";
+            engine.lAbbruch = true;
+        };
         host.onMessage = [&](const FakeHost::Message& m) {
-            if (m.text.rfind(moment, 0) == 0) {
-                offered = host.enabled("BUTBERECHNEN") && host.caption("BUTBERECHNEN") == "M76 #";
-                engine.lAbbruch = true; // the button's click
-            }
+            if (m.text.rfind("M81 ", 0) != 0)
+                return;
+            if (!inPump)
+                click();
+            else
+                host.onPump = [&](long) {
+                    host.onPump = nullptr;
+                    click();
+                };
         };
         engine.NTV2BERECHNEN();
         EXPECT_TRUE(offered);
         EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
         expectEarlierPair();
+        expectNoFileSaidMade();
+        EXPECT_TRUE(host.successes().empty());
         EXPECT_EQ(protocol().find("M101"), std::string::npos);
         EXPECT_FALSE(engine.lBeschaeftigt);
     }
@@ -574,14 +658,22 @@ TEST_F(GridPairTest, NoCancelIsOfferedOnceTheFilesHaveTheirNames)
         SCOPED_TRACE(binary ? "with the binary grid" : "ASCII only");
         host.checks["CHECKERZEUGEGSB"] = host.checks["CHECKPRUEFEGSB"] = binary;
         host.enables["BUTBERECHNEN"] = true;
-        const std::string after = binary ? "M86 " : "M28 ";
-        bool offered = true;
+        const std::vector<std::string> after =
+            binary ? std::vector<std::string>{"M28 ", "M83 ", "M86 "}
+                   : std::vector<std::string>{"M28 "};
+        std::vector<std::string> offered;
+        std::size_t seen = 0;
         host.onMessage = [&](const FakeHost::Message& m) {
-            if (m.text.rfind(after, 0) == 0)
-                offered = host.enabled("BUTBERECHNEN") || host.caption("BUTBERECHNEN") != "M80 #";
+            for (const std::string& a : after)
+                if (m.text.rfind(a, 0) == 0) {
+                    ++seen;
+                    if (host.enabled("BUTBERECHNEN") || host.caption("BUTBERECHNEN") != "M80 #")
+                        offered.push_back(a);
+                }
         };
         engine.NTV2BERECHNEN();
-        EXPECT_FALSE(offered);
+        EXPECT_EQ(offered, std::vector<std::string>{});
+        EXPECT_GE(seen, after.size());
         EXPECT_TRUE(host.errors().empty());
         EXPECT_EQ(nodeRecordTexts(fileText()).size(), 61u * 61u);
         EXPECT_EQ(readBytes(gsb) != kEarlierBinary, binary);
@@ -668,8 +760,13 @@ TEST_F(GridPairTest, AKilledRunLeavesOneWholePair)
 // then once per interval, far less often than once per node; the file is
 // the one a run that pumps after every node writes, and a cancel taken in
 // one of the loop's pumps stops the run at that node.
+//
+// Every pump counted here must be the node loop's: the run computes on its
+// own thread, whose pipeline never waits for another (a wait for a slow
+// worker pumps too, whenever the machine lets it get slow).
 TEST_F(GridRunTest, ThrottledPumpServesTheLoopByTimeAndCancelsAtOnce)
 {
+    engine.computeThreads = 1;
     subgrid(50.0, 51.0, 8.0, 9.0, 60.0, 60.0);
     ASSERT_EQ(engine.grid.GS_COUNT, 61 * 61);
     long loopPumps = 0;
@@ -835,15 +932,18 @@ TEST_F(GridRunTest, QualityCheckOnlyAfterABinaryGridOfThisRun)
     engine.NTV2BERECHNEN();
     EXPECT_EQ(protocol().find("M101"), std::string::npos);
 
-    // A folder in the binary grid's place: the binary grid fails after the
-    // success of the ASCII file was said, and nothing is checked.
+    // A folder in the binary grid's place: the binary grid fails, the
+    // earlier ASCII file stays (no success is said for it) and nothing is
+    // checked.
+    const std::string earlierAscii = fileText();
     std::filesystem::create_directory(tmp.file("grid.gsb"));
     host.checks["CHECKERZEUGEGSB"] = true;
     host.messages.clear();
     engine.NTV2BERECHNEN();
     ASSERT_EQ(host.errors().size(), 1u);
     EXPECT_EQ(host.errors()[0].rfind("M82 #\r\n", 0), 0u);
-    EXPECT_EQ(host.successes().size(), 1u);
+    EXPECT_EQ(host.successes().size(), 0u);
+    EXPECT_TRUE(fileText() == earlierAscii);
     EXPECT_EQ(protocol().find("M101"), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(tmp.file("grid.gsb")));
 

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -115,6 +116,57 @@ TEST_P(Replacement, AFailedFileOfAPairLeavesBothOldFiles)
         EXPECT_EQ(binary.ok(), firstFails);
         EXPECT_EQ(t.read("grid.gsa"), "old ascii");
         EXPECT_EQ(t.read("grid.gsb"), "old binary");
+        EXPECT_EQ(names(t.path()), (std::vector<std::string>{"grid.gsa", "grid.gsb"}));
+    }
+}
+
+// The files this process holds open, each as "<descriptor> -> <file>"
+// (the listing's own folder left out).
+std::vector<std::string> openFiles()
+{
+    std::vector<std::string> found;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string file = fs::read_symlink(e.path(), ec).string();
+        if (file.rfind("/proc/", 0) != 0)
+            found.push_back(e.path().filename().string() + " -> " + file);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A pair over earlier files of either kind, or none, takes both names and
+// lets every replaced file go: nothing stays open, so no replaced file
+// keeps its blocks after the call.
+TEST_P(Replacement, APairLetsTheReplacedFilesGo)
+{
+    const struct {
+        const char* name;
+        bool ascii, binary; // earlier files present
+    } cases[] = {
+        {"both earlier files", true, true},
+        {"only the earlier ASCII file", true, false},
+        {"only the earlier binary file", false, true},
+        {"no earlier file", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder t;
+        if (c.ascii)
+            t.write("grid.gsa", std::string(1 << 20, 'a'));
+        if (c.binary)
+            t.write("grid.gsb", std::string(1 << 20, 'b'));
+        lsx::ReplacementFile ascii(t / "grid.gsa"), binary(t / "grid.gsb");
+        ASSERT_TRUE(ascii.write("new ascii"));
+        ASSERT_TRUE(binary.write("new binary"));
+        const std::vector<std::string> before = openFiles();
+        EXPECT_EQ(lsx::commitPair(ascii, binary), 0);
+        const std::vector<std::string> after = openFiles();
+        // The temporaries' own descriptors are closed by the commit.
+        for (const std::string& f : after)
+            EXPECT_NE(std::find(before.begin(), before.end(), f), before.end()) << f;
+        EXPECT_EQ(t.read("grid.gsa"), "new ascii");
+        EXPECT_EQ(t.read("grid.gsb"), "new binary");
         EXPECT_EQ(names(t.path()), (std::vector<std::string>{"grid.gsa", "grid.gsb"}));
     }
 }
