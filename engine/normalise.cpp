@@ -13,6 +13,7 @@
 
 #include "engine/calcengine.h"
 #include "engine/messages.h"
+#include "lib/filedir.h"
 #include "platform/terrakit/terrakit.h"
 
 using enum CalcMessage;
@@ -145,7 +146,9 @@ void Normalisation::checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAx
 void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t format,
                              KOORDBLOCK& block, PointFileRows& rows, uint32_t& n)
 {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
+    // A pipe or a device is refused at once: the read never waits for a
+    // writer.
+    FilePtr file(lsx::openPlainStream(path));
     if (!file) {
         fail(eng.MSG(kMsgCannotRead, {path, std::strerror(errno)}));
         return;

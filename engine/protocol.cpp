@@ -48,16 +48,19 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
     const bool createdBefore = pProtoDatei != 0;
     bool fresh = false;
     int fd = -1;
+    // Only a plain file takes entries: a pipe or a device in the log's
+    // place is refused at once (an entry never waits for a reader), and a
+    // link another user planted in a shared folder is not followed.
     if (createdBefore) {
-        fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        fd = lsx::openPlainFile(name, O_WRONLY | O_APPEND);
         // Missing: a new protocol folder, or the log was deleted. It starts
         // again; an existing log is never emptied after the first entry.
         if (fd < 0 && errno == ENOENT) {
-            fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            fd = lsx::openPlainFile(name, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, 0644);
             fresh = fd >= 0;
         }
     } else {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = lsx::openPlainFile(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
         fresh = fd >= 0;
     }
     int error = fd < 0 ? errno : 0;

@@ -1,4 +1,5 @@
 #include "lib/codepage.h"
+#include "lib/filedir.h"
 #include "lib/text.h"
 
 #include <iconv.h>
@@ -7,11 +8,11 @@
 #include <array>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
 #include <vector>
 
@@ -626,7 +627,11 @@ std::uint16_t systemDefaultLangId()
 std::uint16_t systemDefaultLangId(const std::vector<std::string>& localeFiles)
 {
     for (const std::string& file : localeFiles) {
-        std::ifstream in(file);
+        // Read whole (a pipe in a locale file's place is not waited on).
+        std::string text;
+        if (!readWholeFile(file, text))
+            continue;
+        std::istringstream in(text);
         std::string line;
         while (std::getline(in, line)) {
             if (!line.starts_with("LANG="))

@@ -453,6 +453,111 @@ int notPlainFileError(unsigned mode)
     return S_ISDIR(mode) ? EISDIR : EINVAL;
 }
 
+// The folder that holds the last component of a path: "." for a bare
+// name, "/" for a name in the root folder.
+static std::string folderHolding(const std::string& path)
+{
+    const auto cut = path.find_last_of('/');
+    if (cut == std::string::npos)
+        return ".";
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+int plantedLinkError(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == ::geteuid())
+        return 0;
+    struct stat folder {};
+    if (::stat(folderHolding(path).c_str(), &folder) != 0)
+        return 0;
+    const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+    return shared && folder.st_uid != link.st_uid ? EACCES : 0;
+}
+
+int followLinksForWriting(const std::string& path, std::string& target)
+{
+    // As the kernel counts: at most 40 links on the way.
+    constexpr int kMaxLinks = 40;
+    target = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        if (const int refused = plantedLinkError(target); refused != 0)
+            return refused;
+        std::error_code ec;
+        if (!fs::is_symlink(fs::symlink_status(target, ec)))
+            return 0;
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec)
+            return 0;
+        target = (next.is_absolute() ? next : fs::path(target).parent_path() / next).string();
+    }
+    return 0;
+}
+
+int openPlainFile(const std::string& path, int flags, unsigned mode)
+{
+    std::string target = path;
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    if (writing) {
+        if (const int refused = followLinksForWriting(path, target); refused != 0) {
+            errno = refused;
+            return -1;
+        }
+        // The links are followed already: a link put in the file's place
+        // since then is not.
+        flags |= O_NOFOLLOW;
+    }
+    // What is known to be no plain file is not opened at all: opening a
+    // device may do something of its own (a tape rewinds).
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (const int notPlain = notPlainFileError(st.st_mode); notPlain != 0) {
+            errno = notPlain;
+            return -1;
+        }
+    }
+    const int fd = ::open(target.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+    if (fd < 0) {
+        // A pipe without a reader that took the file's place since the
+        // look above refuses a non-blocking open for writing with ENXIO:
+        // the same reason as above.
+        if (errno == ENXIO && ::stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            errno = notPlainFileError(st.st_mode);
+        return -1;
+    }
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else
+        error = notPlainFileError(st.st_mode);
+    // A plain file reads and writes as usual.
+    if (error == 0) {
+        const int status = ::fcntl(fd, F_GETFL);
+        if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+            error = errno;
+    }
+    if (error != 0) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+std::FILE* openPlainStream(const std::string& path)
+{
+    const int fd = openPlainFile(path, O_RDONLY);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return stream;
+}
+
 std::string withSlash(std::string folder)
 {
     if (!folder.empty() && folder.back() != '/')
@@ -545,8 +650,8 @@ int replaceFileContentsError(const std::string& path, std::string_view bytes)
 
 int readWholeFileError(const std::string& path, std::string& bytes, std::uint64_t limit)
 {
-    // Not blocking: a pipe's open would wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Never waits: a pipe or a device is refused unread.
+    const int fd = openPlainFile(path, O_RDONLY);
     if (fd < 0)
         return errno;
     struct stat st {};
@@ -554,8 +659,6 @@ int readWholeFileError(const std::string& path, std::string& bytes, std::uint64_
     std::string read;
     if (::fstat(fd, &st) != 0) {
         error = errno;
-    } else if (const int notPlain = notPlainFileError(st.st_mode); notPlain != 0) {
-        error = notPlain;
     } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
         error = EFBIG;
     } else {

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -122,6 +123,40 @@ bool sameFile(const std::string& a, const std::string& b);
 // read or replaced as one: 0 for an ordinary file, EISDIR for a folder,
 // EINVAL for anything else (a device, a pipe, a socket).
 int notPlainFileError(unsigned mode);
+
+// Whether a symbolic link may be followed to write through it. A link that
+// lies in a sticky folder every user may write (such as /tmp) and belongs
+// neither to the user (the effective id) nor to the folder's owner may
+// have been planted by another user to turn a write onto a file the user
+// never named; it is not followed (as the kernel's protected_symlinks rule
+// has it, whether that is on or not). 0, or EACCES for such a link.
+// Anything that is no link, or that cannot be looked at, gives 0: the open
+// that follows tells its own reason.
+int plantedLinkError(const std::string& path);
+
+// The file that a write to `path` reaches: the symbolic links of its last
+// component followed one by one (a relative link from its own folder), each
+// judged by plantedLinkError. 0 and the file in `target` (the path itself
+// when it is no link; a link to a missing file gives that file, which a
+// write creates); or EACCES and the refused link in `target`. After 40
+// links `target` is the 41st, which an open then refuses with ELOOP.
+int followLinksForWriting(const std::string& path, std::string& target);
+
+// Opens a file without ever waiting: `flags` as for open(2) (O_RDONLY to
+// read; O_WRONLY or O_RDWR, with O_APPEND, O_CREAT or O_TRUNC, to write),
+// `mode` for a file that O_CREAT makes. What is no plain file is refused
+// before it is opened, where that can be told, and else right after the
+// open, which never waits (O_NONBLOCK: a pipe would wait for a writer or a
+// reader, a device for its line): EISDIR for a folder, EINVAL for a pipe,
+// a device or a socket. To write, the links are followed as
+// followLinksForWriting says (EACCES for a planted one) and the file they
+// reach is opened without following a link that took its place meanwhile.
+// The descriptor (close-on-exec, reads and writes blocking as usual), or
+// -1 with errno set.
+int openPlainFile(const std::string& path, int flags, unsigned mode = 0666);
+
+// The same, to read, as a stdio stream ("rb"); null with errno set.
+std::FILE* openPlainStream(const std::string& path);
 
 // The folder with a "/" at its end (an empty text stays empty).
 std::string withSlash(std::string folder);

@@ -16,10 +16,12 @@ GCSLOGFILE::GCSLOGFILE(std::string fileName, bool addLineEnd, bool addDate, bool
     : addLineEnd_(addLineEnd), addDate_(addDate), addTime_(addTime), fileName_(std::move(fileName)),
       lineLength_(lineLength)
 {
-    int flags = O_RDWR | O_CREAT | O_CLOEXEC;
+    int flags = O_RDWR | O_CREAT;
     if (!append)
         flags |= O_TRUNC;
-    fd_ = ::open(fileName_.c_str(), flags, 0666);
+    // A pipe or a device is refused at once instead of waited on; a link
+    // another user planted in a shared folder is not followed.
+    fd_ = lsx::openPlainFile(fileName_, flags, 0666);
     if (fd_ < 0) {
         recordError();
         open_ = false;

@@ -10,9 +10,6 @@
 
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,24 +18,6 @@ constexpr std::string_view kSuffix = ".tmp";
 
 std::atomic<bool> gAnonymous{true};
 std::atomic<unsigned> gCounter{0};
-
-// The file a write to `path` must replace: the final target of a symbolic
-// link, so that replacing it keeps the link. A link whose target does not
-// exist (yet) is followed too: the write creates the file it names, as
-// opening the link for writing would, instead of putting a plain file in the
-// link's place.
-std::string replacementTarget(const std::string& path)
-{
-    fs::path target = path;
-    std::error_code ec;
-    for (int hop = 0; hop < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hop) {
-        const fs::path next = fs::read_symlink(target, ec);
-        if (ec)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target.string();
-}
 
 // The folder part of a path ("" for a bare name), with its separator.
 std::string folderOf(const std::string& path)
@@ -98,7 +77,13 @@ ReplacementFile::ReplacementFile(const std::string& path)
         error_ = ENOENT;
         return;
     }
-    target_ = replacementTarget(path);
+    // The final target of a symbolic link, so that replacing it keeps the
+    // link. A link whose target does not exist (yet) is followed too: the
+    // write creates the file it names, as opening the link for writing
+    // would, instead of putting a plain file in the link's place. A link
+    // that another user planted in a shared folder is not followed.
+    if ((error_ = followLinksForWriting(path, target_)) != 0)
+        return;
     struct stat old {};
     existed_ = ::stat(target_.c_str(), &old) == 0;
     // Only a missing file is made new; anything else that keeps the target

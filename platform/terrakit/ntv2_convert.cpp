@@ -12,14 +12,18 @@
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <bit>
 #include <cfloat>
 #include <charconv>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <new>
 #include <optional>
 #include <system_error>
@@ -28,8 +32,6 @@
 namespace terrakit {
 
 using namespace detail;
-namespace fs = std::filesystem;
-
 namespace {
 
 std::string_view trim(std::string_view s)
@@ -111,18 +113,26 @@ private:
 
 class AsciiReader {
 public:
-    AsciiReader(std::istream& in, const std::string& name) : in_(in), name_(name) {}
+    AsciiReader(std::FILE* in, const std::string& name) : in_(in), name_(name) {}
+    ~AsciiReader() { std::free(buffer_); }
+    AsciiReader(const AsciiReader&) = delete;
+    AsciiReader& operator=(const AsciiReader&) = delete;
 
-    // Next line without its line end; false at the end of the file.
+    // Next line without its line end (LF, or CR LF); false at the end of
+    // the file.
     bool next(std::string& line)
     {
-        if (!std::getline(in_, line)) {
-            if (in_.bad())
-                readError_ = errno;
-            ++line_;
+        errno = 0;
+        const ssize_t got = ::getline(&buffer_, &capacity_, in_);
+        ++line_;
+        if (got < 0) {
+            if (std::ferror(in_))
+                readError_ = errno != 0 ? errno : EIO;
             return false;
         }
-        ++line_;
+        line.assign(buffer_, static_cast<std::size_t>(got));
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return true;
@@ -198,7 +208,9 @@ public:
     }
 
 private:
-    std::istream& in_;
+    std::FILE* in_;
+    char* buffer_ = nullptr; // getline's own buffer
+    std::size_t capacity_ = 0;
     const std::string& name_;
     std::string line_text_;
     long long line_ = 0;
@@ -365,20 +377,28 @@ bool readEnd(AsciiReader& reader)
 // the error texts).
 int convertToBytes(const std::string& asciiPath, const std::string& asciiName, RecordWriter& out)
 {
-    std::ifstream in(asciiPath, std::ios::binary);
-    if (!in)
-        return fail(Msg::FileOpen, {asciiName, std::generic_category().message(errno)});
-    AsciiReader reader(in, asciiName);
+    // Only a plain file is read: a pipe is refused at once instead of
+    // waited on, as a folder is (both cannot be read as a grid).
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(lsx::openPlainStream(asciiPath),
+                                                             &std::fclose);
+    if (!in) {
+        const int error = errno;
+        return fail(error == EISDIR || error == EINVAL ? Msg::FileRead : Msg::FileOpen,
+                    {asciiName, std::generic_category().message(error)});
+    }
+    AsciiReader reader(in.get(), asciiName);
     Header h;
     if (!readOverview(reader, h) || !readSubgridHeader(reader, h))
         return 0;
 
     // Room for the node records the file can hold (each takes at least 41
     // bytes), not for as many as a damaged header may claim.
-    std::error_code ec;
-    const std::uintmax_t fileSize = fs::file_size(asciiPath, ec);
+    struct stat st {};
     const long long nodesInFile =
-        ec ? 0 : static_cast<long long>(fileSize / (ntv2::kNodeFields * ntv2::kAsciiField + 1));
+        ::fstat(::fileno(in.get()), &st) != 0
+            ? 0
+            : static_cast<long long>(static_cast<std::uintmax_t>(st.st_size) /
+                                     (ntv2::kNodeFields * ntv2::kAsciiField + 1));
     out.reserve(ntv2::kRecordSize * std::size_t(ntv2::kOverviewRecords + ntv2::kSubgridRecords +
                                                 std::min(h.gsCount, nodesInFile) + 1));
     writeHeaders(h, out);

@@ -7,15 +7,18 @@
 //   phi' = phi + dphi / 3600,  lambda' = lambda - dlambda_west / 3600.
 // With validity areas on, a position is outside when a node that enters the
 // interpolation with non-zero weight has an accuracy value below 0.
+#include "lib/filedir.h"
 #include "platform/terrakit/ntv2_format.h"
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <bit>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 namespace terrakit {
@@ -260,17 +263,30 @@ int setntvbinaryfile(const std::string& binaryName)
 {
     return guarded([&]() -> int {
         openGrid().set(nullptr);
-        std::ifstream in(binaryName, std::ios::binary);
-        if (!in)
-            return fail(Msg::FileOpen, {binaryName, std::generic_category().message(errno)});
-        // istream::read turns a read error (a folder, a failing disk) into badbit;
-        // a stream buffer iterator would let the exception escape.
+        // Only a plain file is read: a pipe is refused at once instead of
+        // waited on, as a folder is (both cannot be read as a grid).
+        const int fd = lsx::openPlainFile(binaryName, O_RDONLY);
+        if (fd < 0) {
+            const int error = errno;
+            return fail(error == EISDIR || error == EINVAL ? Msg::FileRead : Msg::FileOpen,
+                        {binaryName, std::generic_category().message(error)});
+        }
         std::vector<char> bytes;
         char chunk[1 << 16];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0)
-            bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-        if (in.bad())
-            return fail(Msg::FileRead, {binaryName, std::generic_category().message(errno)});
+        int error = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0) {
+                error = got < 0 ? errno : 0;
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        ::close(fd);
+        if (error != 0)
+            return fail(Msg::FileRead, {binaryName, std::generic_category().message(error)});
         std::shared_ptr<Grid> grid = parseGrid(binaryName, bytes);
         if (!grid)
             return 0;

@@ -1,6 +1,9 @@
 // The grid analysis (NTV2ANALYSIEREN, BUTANALYSIEREN) on point files, and
 // the refitting of one axis after an edit (NTV2LATCALC, NTV2LONCALC).
+#include "tests/common/pipe_watchdog.h"
 #include "tests/engine/gridtest.h"
+
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -88,6 +91,33 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
     EXPECT_EQ(nodeRecordTexts(fileText()).size(), 169u);
+}
+
+// A named pipe given as a point file is refused at once with its name and
+// the system's reason: the analysis never waits for a writer (the window
+// would stop answering), and it ends as after any failed read.
+TEST_F(GridAnalysisTest, APipeAsPointFileEndsTheAnalysisAtOnce)
+{
+    engine.aTexte[198] = "M198 #: #";
+    const std::string pipe = tmp.file("pipe.txt");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const bool source : {true, false}) {
+        SCOPED_TRACE(source ? "source" : "target");
+        pointFiles(tmp.file("quelle.txt"), tmp.file("ziel.txt"), kGrs80, kGrs80);
+        writePointFiles(spread(100, 50.1234567, 51.7654321, 6.5, 9.2512345));
+        (source ? host.files.source : host.files.target) = pipe;
+        host.messages.clear();
+        {
+            lsxtest::PipeWatchdog watchdog(pipe);
+            engine.BUTANALYSIEREN();
+            EXPECT_FALSE(watchdog.fired()) << "the analysis waited on the pipe";
+        }
+        EXPECT_EQ(host.errors(), std::vector<std::string>{"M198 " + pipe + ": Invalid argument"});
+        EXPECT_FALSE(engine.lAnalyseGueltig);
+        EXPECT_FALSE(engine.lBeschaeftigt || engine.lAnalyseLaeuft);
+        EXPECT_EQ(host.captions["BUTANALYSIEREN"], "M79 #");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(pipe));
 }
 
 TEST_F(GridAnalysisTest, MeshCountFollowsTheNumberOfPoints)

@@ -4,12 +4,14 @@
 #include "tests/engine/gridtest.h"
 #include "tests/engine/proj_tools.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/common/planted_link.h"
 
 #include <chrono>
 #include <filesystem>
 #include <optional>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <string>
 #include <thread>
 
 using namespace gridtest;
@@ -868,6 +871,38 @@ TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
 
 // With 20 to 39 nodes every node is sampled; a status tick shows the
 // progress hint once and is cleared.
+// In a shared sticky folder (such as /tmp) another user plants a link
+// under the binary grid's name, pointing at a file of the user. A run that
+// writes the ASCII grid there does not follow the link: the user's file and
+// the link stay byte for byte, no grid takes its name, and the failure
+// names the binary grid and the reason.
+TEST_F(GridPairTest, ABinaryGridLinkAnotherUserPlantedIsNotFollowed)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    if (account.uid == ::geteuid())
+        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    engine.aTexte[197] = "M197 #: #";
+    const std::string shared = tmp.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = tmp.file("victim");
+    writeBytes(victim, kEarlierBinary);
+    const std::string planted = shared + "/x.gsb";
+    ASSERT_EQ(lsxtest::plantLink(account, victim, planted), "");
+    ntv2 = host.files.ntv2 = host.texts["DATEINAMEN"] = shared + "/x.gsa";
+    engine.NTV2BERECHNEN();
+    EXPECT_TRUE(readBytes(victim) == kEarlierBinary);
+    EXPECT_EQ(std::filesystem::read_symlink(planted), victim);
+    EXPECT_FALSE(std::filesystem::exists(ntv2));
+    const std::string said = "M197 " + planted + ": Permission denied";
+    const auto errors = host.errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(said), std::string::npos) << errors[0];
+    EXPECT_NE(protocol().find(said), std::string::npos);
+}
+
 TEST_F(GridRunTest, SamplesEveryNodeOfASmallGridAndShowsProgressOnTheTick)
 {
     subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);

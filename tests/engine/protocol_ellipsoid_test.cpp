@@ -1,4 +1,5 @@
 // The protocol log and the ellipsoid axis/flattening checks.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -7,7 +8,8 @@
 
 #include "engine/messages.h"
 #include "tests/common/file_size_limit.h"
-#include "tests/common/unprivileged.h"
+#include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 #include "tests/engine/enginetest.h"
 
 using namespace enginetest;
@@ -95,6 +97,64 @@ TEST_F(ProtocolTest, ALogThatCannotBeCreatedAgainTellsTheTrueReason)
 // On a full disk an entry is written whole or not at all; the next entry
 // that fits follows the last whole one. A first entry that does not fit
 // leaves no log, so the next one puts the name on top.
+// A pipe in the log's place, at the first entry of the run (which creates
+// the log) or at a later one (which appends): each entry is refused at once
+// instead of waiting for a reader, said once with the log's name and the
+// reason; the pipe stays.
+TEST_F(ProtocolTest, APipeInTheLogsPlaceIsRefusedAtOnce)
+{
+    engine.aTexte[197] = "M197 #: #";
+    const std::string name = tmp.file("protocol_lsx.log");
+    const std::string said = "M197 " + name + ": Invalid argument";
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "a later entry" : "the first entry");
+        std::filesystem::remove(name);
+        engine.protocolFailureSaid = false;
+        host.messages.clear();
+        if (later)
+            engine.SCHREIBEPROTO("A");
+        std::filesystem::remove(name);
+        ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+        {
+            lsxtest::PipeWatchdog watchdog(name);
+            engine.SCHREIBEPROTO("B");
+            engine.SCHREIBEPROTO("C");
+            EXPECT_FALSE(watchdog.fired()) << "an entry waited on the pipe";
+        }
+        const auto hints = host.hints();
+        EXPECT_EQ(std::count(hints.begin(), hints.end(), said), 1);
+        EXPECT_TRUE(std::filesystem::is_fifo(name));
+    }
+}
+
+// In a shared sticky folder another user plants a link under the log's
+// fixed name, pointing at a file of the user: the entry does not follow it.
+// The file and the link stay as they were, and the refusal names the log.
+TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    if (account.uid == ::geteuid())
+        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    engine.aTexte[197] = "M197 #: #";
+    const std::string shared = tmp.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = tmp.file("victim.txt");
+    writeBytes(victim, "the user's own file");
+    const std::string planted = shared + "/protocol_lsx.log";
+    ASSERT_EQ(lsxtest::plantLink(account, victim, planted), "");
+    host.files.protocolFolder = shared + "/";
+    engine.SCHREIBEPROTO("A");
+    engine.SCHREIBEPROTO("B");
+    EXPECT_EQ(readBytes(victim), "the user's own file");
+    EXPECT_EQ(std::filesystem::read_symlink(planted), victim);
+    EXPECT_FALSE(host.protocolWritten);
+    const auto hints = host.hints();
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), "M197 " + planted + ": Permission denied"), 1);
+}
+
 TEST_F(ProtocolTest, AnEntryIsWrittenWholeOrNotAtAll)
 {
     const std::string name = tmp.file("protocol_lsx.log");

@@ -8,10 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "tests/common/pipe_watchdog.h"
+#include "tests/common/unprivileged.h"
 #include "tests/lib/tempfolder.h"
 
 namespace fs = std::filesystem;
@@ -310,6 +313,125 @@ TEST(FileFunctions, ReadWholeFileNamesTheReason)
         EXPECT_FALSE(lsx::readWholeFile(r.path, bytes));
         EXPECT_EQ(bytes, "kept");
     }
+}
+
+// Whatever is to be read or appended to is opened without waiting: a pipe
+// with no partner, opened for reading, for writing or for both, is refused
+// at once (a blocking open would wait for a writer or a reader), as are a
+// folder and a device; a plain file opens for each and reads and writes as
+// usual afterwards.
+TEST(FileFunctions, OpenPlainFileRefusesAtOnceWhatIsNoPlainFile)
+{
+    TempFolder t;
+    t.write("plain.txt", "old\n");
+    const std::string pipe = t / "pipe";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        const char* what;
+        std::string path;
+        int flags;
+        int error; // 0: opened
+    } rows[] = {
+        {"pipe to read", pipe, O_RDONLY, EINVAL},
+        {"pipe to append", pipe, O_WRONLY | O_APPEND, EINVAL},
+        {"pipe to create or empty", pipe, O_WRONLY | O_CREAT | O_TRUNC, EINVAL},
+        {"pipe to read and append", pipe, O_RDWR | O_CREAT, EINVAL},
+        {"folder to read", t.path(), O_RDONLY, EISDIR},
+        {"folder to append", t.path(), O_WRONLY | O_APPEND, EISDIR},
+        {"device to append", "/dev/null", O_WRONLY | O_APPEND, EINVAL},
+        {"missing file to read", t / "missing.txt", O_RDONLY, ENOENT},
+        {"plain file to read", t / "plain.txt", O_RDONLY, 0},
+        {"plain file to append", t / "plain.txt", O_WRONLY | O_APPEND, 0},
+        {"new file", t / "new.txt", O_WRONLY | O_CREAT | O_APPEND, 0},
+    };
+    lsxtest::PipeWatchdog watchdog(pipe);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        errno = 0;
+        const int fd = lsx::openPlainFile(r.path, r.flags);
+        EXPECT_EQ(fd < 0 ? errno : 0, r.error);
+        if (fd >= 0) {
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "reads and writes as usual";
+            EXPECT_NE(::fcntl(fd, F_GETFD) & FD_CLOEXEC, 0);
+            ::close(fd);
+        }
+    }
+    std::string bytes;
+    EXPECT_EQ(lsx::readWholeFileError(pipe, bytes), EINVAL);
+    EXPECT_EQ(lsx::openPlainStream(pipe), nullptr);
+    EXPECT_EQ(errno, EINVAL);
+    std::FILE* plain = lsx::openPlainStream(t / "plain.txt");
+    ASSERT_NE(plain, nullptr);
+    char line[8] = {};
+    EXPECT_NE(std::fgets(line, sizeof line, plain), nullptr);
+    EXPECT_STREQ(line, "old\n");
+    std::fclose(plain);
+    EXPECT_FALSE(watchdog.fired()) << "an open waited on the pipe";
+    EXPECT_TRUE(fs::is_fifo(pipe));
+    EXPECT_TRUE(fs::is_regular_file(t / "new.txt"));
+}
+
+// The rule for following a link to write through it, on links and folders
+// of the user and of another account: only a link in a sticky folder that
+// every user may write, belonging neither to the user nor to the folder's
+// owner, is refused.
+TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving links to another account needs root";
+    const lsxtest::UnprivilegedAccount other = lsxtest::unprivilegedAccount();
+    if (!other.available)
+        GTEST_SKIP() << other.why;
+    TempFolder t;
+    t.write("victim", "victim's bytes");
+    const uid_t me = ::geteuid();
+    const struct {
+        const char* what;
+        unsigned folderMode;
+        uid_t folderOwner, linkOwner;
+        bool plainFile; // a plain file of that owner instead of a link
+        int error;
+    } rows[] = {
+        {"own link in a shared sticky folder", 01777, me, me, false, 0},
+        {"the folder owner's link", 01777, other.uid, other.uid, false, 0},
+        {"another user's link in a shared sticky folder", 01777, me, other.uid, false, EACCES},
+        {"another user's link in a folder without the sticky bit", 0777, me, other.uid, false, 0},
+        {"another user's link in a sticky folder not all may write", 01775, me, other.uid, false, 0},
+        {"another user's plain file in a shared sticky folder", 01777, me, other.uid, true, 0},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string folder = t / ("f" + std::to_string(n++));
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string entry = folder + "/x.gsb";
+        if (r.plainFile)
+            std::ofstream(entry) << "x";
+        else
+            fs::create_symlink(t / "victim", entry);
+        ASSERT_EQ(::lchown(entry.c_str(), r.linkOwner, other.gid), 0);
+        ASSERT_EQ(::chown(folder.c_str(), r.folderOwner, other.gid), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), r.folderMode), 0);
+        EXPECT_EQ(lsx::plantedLinkError(entry), r.error);
+        std::string target;
+        EXPECT_EQ(lsx::followLinksForWriting(entry, target), r.error);
+        EXPECT_EQ(target, r.error != 0 || r.plainFile ? entry : t / "victim");
+        // Writing through it: refused with the same reason, or done.
+        errno = 0;
+        const int fd = lsx::openPlainFile(entry, O_WRONLY | O_APPEND);
+        EXPECT_EQ(fd < 0 ? errno : 0, r.error);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_EQ(t.read("victim"), "victim's bytes");
+
+    // A chain of links is judged link by link: the user's own link in a
+    // private folder leads to the planted one, which is refused.
+    std::string target;
+    fs::create_symlink(t / "f2/x.gsb", t / "mine.gsb");
+    EXPECT_EQ(lsx::followLinksForWriting(t / "mine.gsb", target), EACCES);
+    EXPECT_EQ(target, t / "f2/x.gsb");
+    EXPECT_EQ(lsx::plantedLinkError(t / "missing"), 0);
 }
 
 TEST(FileFunctions, ReadWholeFileRefusesAFileAboveTheLimitUnread)

@@ -9,7 +9,10 @@
 #include <sstream>
 #include <sys/resource.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "tests/common/pipe_watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -178,6 +181,31 @@ TEST_F(LogFileTest, OpenFailureIsReportedAndCloseStillSucceeds)
     EXPECT_FALSE(log.WRITE("x"));
     EXPECT_EQ(log.BUFFER(), "x\r\n");
     EXPECT_TRUE(log.CLOSE());
+}
+
+// A log that is no plain file is refused at once with the reason: a pipe
+// (whether it is to be appended to or emptied) is not waited on, a folder
+// says so; nothing is written, and the pipe stays a pipe.
+TEST_F(LogFileTest, APipeOrAFolderIsRefusedAtOnce)
+{
+    const std::string pipe = path("pipe.log");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        bool append;
+        int error;
+    } rows[] = {{pipe, true, EINVAL}, {pipe, false, EINVAL}, {folder_.string(), true, EISDIR}};
+    lsxtest::PipeWatchdog watchdog(pipe);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file + (r.append ? " to append" : " to empty"));
+        GCSLOGFILE log(r.file, true, false, false, r.append);
+        EXPECT_FALSE(log.ISOPEN());
+        EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(r.error));
+        EXPECT_FALSE(log.WRITE("x"));
+        EXPECT_TRUE(log.CLOSE());
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the log waited on the pipe";
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 // A write that stops part-way (here: the file-size limit) keeps only what

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/common/file_size_limit.h"
+#include "tests/common/planted_link.h"
 #include "tests/common/unprivileged.h"
 #include "tests/lib/tempfolder.h"
 
@@ -324,6 +325,39 @@ TEST(ReplacementFile, AFileTheUserMayNotWriteIsRefused)
     EXPECT_EQ(t.read("locked.gsa"), "earlier grid");
     EXPECT_EQ(t.read("open.gsa"), "new");
     EXPECT_EQ(names(t.path()), (std::vector<std::string>{"locked.gsa", "open.gsa"}));
+}
+
+// In a shared sticky folder (such as /tmp) another user plants a link
+// under the name about to be written, pointing at a file of the user: the
+// link is not followed, so the file stays as it was and the link too. The
+// user's own link beside it is still replaced through.
+TEST(ReplacementFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    if (account.uid == ::geteuid())
+        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    TempFolder t;
+    t.write("victim", "the user's own file");
+    t.write("mine", "earlier");
+    const std::string shared = t / "shared";
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
+    const std::string planted = shared + "/x.gsb";
+    ASSERT_EQ(lsxtest::plantLink(account, t / "victim", planted), "");
+    fs::create_symlink(t / "mine", shared + "/mine.gsb");
+
+    EXPECT_EQ(lsx::ReplacementFile(planted).error(), EACCES);
+    EXPECT_EQ(lsx::replaceFileContentsError(planted, "new grid"), EACCES);
+    EXPECT_EQ(t.read("victim"), "the user's own file");
+    EXPECT_EQ(fs::read_symlink(planted), t / "victim");
+
+    EXPECT_EQ(lsx::replaceFileContentsError(shared + "/mine.gsb", "new grid"), 0);
+    EXPECT_EQ(t.read("mine"), "new grid");
+    EXPECT_TRUE(fs::is_symlink(shared + "/mine.gsb"));
+    EXPECT_EQ(names(shared), (std::vector<std::string>{"mine.gsb", "x.gsb"}));
 }
 
 TEST(ReplacementFile, CommitTwiceAndFailuresTellWhy)

@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
+#include <cstring>
 #include <optional>
 
 using enum CalcMessage;
@@ -85,9 +88,16 @@ bool FileChoice::choosePointFile(bool source)
         refusal = kMsgNtv2AsPointFile;
     else if (lsx::sameFile(n, protocolFolder() + "protocol_lsx.log"))
         refusal = kMsgProtocolAsPointFile;
-    if (refusal) {
+    // A pipe or a device is no point file: the analysis would wait on it.
+    // Refused now, with the name and the system's reason, as the run's
+    // reader refuses it.
+    struct stat st {};
+    const int notPlain =
+        refusal || ::stat(n.c_str(), &st) != 0 ? 0 : lsx::notPlainFileError(st.st_mode);
+    if (refusal || notPlain != 0) {
         // A refused name never becomes the run's file.
-        form_.MELDUNGFEHLER(msg(*refusal));
+        form_.MELDUNGFEHLER(refusal ? msg(*refusal)
+                                    : engine_.MSG(kMsgCannotRead, {n, std::strerror(notPlain)}));
         folder.clear();
         file.clear();
         form_.setText("DATEINAME" + s, "");

@@ -4,7 +4,8 @@
 // The chosen names become the run's files (the program's globals
 // gcDateiQuelle, gcDateiZiel, gcDateiNtv2 and their folders) and are shown
 // in the form. A point file is refused when it is the other point file, an
-// NTv2 file (.gsa, .gsb) or the protocol; the NTv2 file must end in .gsa.
+// NTv2 file (.gsa, .gsb), the protocol, or no plain file (a pipe or a
+// device, which a read would wait on); the NTv2 file must end in .gsa.
 // Editors are started with an argument list through the services: the
 // configured one (a program, or a program with arguments), the file's
 // default application, then a known editor; when none starts, the message

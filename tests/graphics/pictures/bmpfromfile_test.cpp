@@ -8,6 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+
+#include "tests/common/pipe_watchdog.h"
+
 namespace {
 
 TEST(BmpFromFile, LoadsBitmapsOnly)
@@ -33,6 +40,31 @@ TEST(BmpFromFile, LoadsBitmapsOnly)
     text.write("not a picture");
     text.close();
     EXPECT_TRUE(BMPFROMFILE(text.fileName().toStdString()).isNull());
+    EXPECT_EQ(BMPFROMFILE(text.fileName().toStdString()).error(), 0); // opened, no BMP
+}
+
+// What is no plain file is refused at once with the reason: a pipe is never
+// waited on.
+TEST(BmpFromFile, RefusesAPipeOrAFolderAtOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string pipe = dir.filePath(QStringLiteral("pipe.bmp")).toStdString();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string file;
+        int error;
+    } rows[] = {{pipe, EINVAL},
+                {dir.path().toStdString(), EISDIR},
+                {dir.filePath(QStringLiteral("missing.bmp")).toStdString(), ENOENT}};
+    lsxtest::PipeWatchdog watchdog(pipe);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.file);
+        const BMPFROMFILE loaded(r.file);
+        EXPECT_TRUE(loaded.isNull());
+        EXPECT_EQ(loaded.error(), r.error);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the bitmap reader waited on the pipe";
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // NTv2 conversion and grid look-ups. The binary files we write must be read
 // by PROJ (hgridshift) and GDAL with the node values of the ASCII file.
 #include "platform/terrakit/terrakit.h"
+#include "tests/common/pipe_watchdog.h"
 #include "tests/platform/terrakit/tool_runner.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <charconv>
 #include <cmath>
@@ -478,6 +481,29 @@ TEST_F(Ntv2, ConversionOntoItsOwnInputIsRefused)
 {
     EXPECT_FALSE(terrakit::convntvascii2bin(ascii, ascii));
     EXPECT_EQ(readFile(ascii), asciiGrid());
+}
+
+// A pipe given as the ASCII grid to convert or as the binary grid to open
+// is refused at once, naming it with the reason, instead of waiting for a
+// writer; the earlier binary grid stays, and no grid is open afterwards.
+TEST_F(Ntv2, APipeIsRefusedAtOnceAsEitherGrid)
+{
+    const std::string pipe = dir.path("pipe.gsa");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const std::string earlier = readFile(binary);
+    const std::string said = "Cannot read the file \"" + pipe + "\": Invalid argument";
+    {
+        lsxtest::PipeWatchdog watchdog(pipe);
+        EXPECT_FALSE(terrakit::convntvascii2bin(pipe, binary));
+        EXPECT_NE(lastError().find(said), std::string::npos) << lastError();
+        ASSERT_TRUE(terrakit::setntvbinaryfile(binary)) << lastError();
+        EXPECT_FALSE(terrakit::setntvbinaryfile(pipe));
+        EXPECT_NE(lastError().find(said), std::string::npos) << lastError();
+        EXPECT_FALSE(watchdog.fired()) << "a grid reader waited on the pipe";
+    }
+    EXPECT_EQ(readFile(binary), earlier);
+    double lon, lat;
+    EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
 }
 
 TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)

@@ -17,6 +17,8 @@
 
 #include <QAbstractButton>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -117,12 +119,19 @@ TEST_F(PartsTest, PointFileChoiceRefusesTheOtherPointFileGridFilesAndTheProtocol
     const std::string source = file("source.txt"), target = file("target.txt");
     const std::string protocol = gcPfadProto + "protocol_lsx.log";
     calctest::writeFile(protocol, "x");
+    // A pipe or a device, which the analysis would wait on, is refused as
+    // the run's reader refuses it: the name and the system's reason.
+    const std::string pipe = (root / "UserData" / "pipe.txt").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    engine.aTexte[198] = "M198 #: #";
     const Row rows[] = {
         {"the target as source", true, target, "M34"},
         {"the source as target, by another name", false,
          (root / "UserData" / ".." / "UserData" / "source.txt").string(), "M37"},
         {"an NTv2 file, any case", true, file("GRID.GSB"), "M35"},
         {"the protocol", false, protocol, "M36"},
+        {"a pipe", true, pipe, "M198 " + pipe + ": Invalid argument"},
+        {"a device", false, "/dev/zero", "M198 /dev/zero: Invalid argument"},
         {"a new point file", true, file("other.txt"), ""},
     };
     for (const Row& r : rows) {
