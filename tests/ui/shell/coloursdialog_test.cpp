@@ -22,7 +22,8 @@ protected:
         dialog.show();
         dialog.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
-        QTRY_COMPARE(QApplication::focusWidget(), dialog.control("FARBWEITER"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == dialog.control("FARBWEITER"); }));
     }
 
     // Tab to the next control; a colour field reached opens its palette.
@@ -81,7 +82,7 @@ TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
         ASSERT_EQ(services.of("colour").size(), 2u);
         EXPECT_EQ(baseOf(dialog.control("FARBFELD2")), chosen);
         way.accept(dialog);
-        QTRY_VERIFY(!dialog.isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
         EXPECT_EQ(dialog.result(), 1);
         EXPECT_EQ(gaFarben[1], (WindowColour{12, 34, 56}));
         EXPECT_EQ(gcFarben.substr(9, 9), "012034056");

@@ -68,7 +68,7 @@ TEST_F(ShellDialogHelp, HelpOpenedFromADialogIsUsableBesideIt)
         static_cast<QPushButton*>(dialog->control(d.help))->click();
         QPointer<QTextBrowser> help = visibleHelpWindow();
         ASSERT_TRUE(help);
-        QTRY_VERIFY(help->isActiveWindow());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return help->isActiveWindow(); }));
         QScrollBar* bar = help->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 0);
         bar->setValue(0);
