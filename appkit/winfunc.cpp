@@ -95,35 +95,57 @@ void FENZENTRIEREN(QWidget* window)
     window->move(screen.topLeft() + QPoint(x, y));
 }
 
+QRect desktopArea(const QRect& primary, const std::vector<QRect>& screens)
+{
+    QRect all = primary;
+    for (const QRect& screen : screens)
+        all |= screen;
+    all.setLeft(std::max(all.left(), primary.left()));
+    all.setTop(std::max(all.top(), primary.top()));
+    return all;
+}
+
+QRect currentDesktopArea(bool available)
+{
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return QRect(0, 0, 1920, 1080);
+    const auto area = [available](const QScreen* screen) {
+        return available ? screen->availableGeometry() : screen->geometry();
+    };
+    std::vector<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screens.push_back(area(screen));
+    return desktopArea(area(primary), screens);
+}
+
+QRect keepInside(const QRect& window, const QRect& area)
+{
+    const int w = std::min(std::max(window.width(), kMinWindowSize), area.width());
+    const int h = std::min(std::max(window.height(), kMinWindowSize), area.height());
+    const int x = std::min(std::max(window.x(), area.left()), area.right() + 1 - w);
+    const int y = std::min(std::max(window.y(), area.top()), area.bottom() + 1 - h);
+    return QRect(x, y, w, h);
+}
+
 void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> width,
                             std::optional<int> height, bool flip)
 {
     if (!window)
         return;
     const QSize current = fw::outerSize(window);
-    int w = width.value_or(current.width());
-    int h = height.value_or(current.height());
+    const int w = width.value_or(current.width());
+    const int h = height.value_or(current.height());
 
-    int maxWidth = 0;
-    int maxHeight = 0;
-    if (const QWidget* owner = window->parentWidget()) {
-        maxWidth = owner->width();
-        maxHeight = owner->height();
-    } else {
-        maxWidth = GETMONITORWIDTH();
-        maxHeight = GETMONITORHEIGHT();
-    }
-
+    const QWidget* owner = window->parentWidget();
+    const QRect area = owner ? QRect(0, 0, owner->width(), owner->height()) : currentDesktopArea();
     if (flip)
-        y = maxHeight - h - y;
-    w = std::min(std::max(w, kMinWindowSize), maxWidth);
-    h = std::min(std::max(h, kMinWindowSize), maxHeight);
-    x = std::min(std::max(x, 0), maxWidth - w);
-    y = std::min(std::max(y, 0), maxHeight - h);
+        y = area.height() - h - y;
+    const QRect placed = keepInside(QRect(x, y, w, h), area);
 
-    fw::setOuterSize(window, QSize(w, h));
-    if (window->parentWidget())
-        setOrigin(window, x, y);
+    fw::setOuterSize(window, placed.size());
+    if (owner)
+        setOrigin(window, placed.x(), placed.y());
     else
-        window->move(x, y);
+        window->move(placed.topLeft());
 }

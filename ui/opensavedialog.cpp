@@ -135,6 +135,10 @@ bool OPENSAVEDIALOG::SHOW()
     bool ok = !names.empty();
     for (const std::string& name : names)
         ok = ok && name.size() < kNameBuffer;
-    setFileName(ok ? names.front() : std::string());
+    if (!ok)
+        names.clear();
+    // One name is the file name; several are the list alone.
+    setFileName(names.size() == 1 ? names.front() : std::string());
+    setFileNames(std::move(names));
     return ok;
 }

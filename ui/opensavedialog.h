@@ -8,8 +8,9 @@
 //  - OFN_PATHMUSTEXIST: a name to save in a folder that does not exist is
 //    refused in the dialog, with a message that names the folder;
 //  - OFN_OVERWRITEPROMPT: choosing an existing file to save asks first;
-//  - OFN_ALLOWMULTISELECT: several files may be chosen; FILENAME is the
-//    first of them;
+//  - OFN_ALLOWMULTISELECT: several files may be chosen. fileNames() lists
+//    every chosen name in the dialog's order; FILENAME is the name when one
+//    file was chosen and "" when several were (the choice is the list);
 //  - OFN_SHOWHELP: a help button, which calls HELP.
 // The initial file name moves the dialog to its folder; the name itself
 // stands in the name field unless it is a pattern ("*.vlx"), which the
@@ -18,7 +19,9 @@
 // filter is a single "*.ext" pattern.
 // The chosen path is returned exactly as chosen (letter case kept). A name
 // longer than 4095 bytes does not fit the name buffer and counts as a
-// failure. A cancelled or failed dialog gives false and FILENAME "".
+// failure. A cancelled or failed dialog gives false, FILENAME "" and no
+// fileNames(); a successful one without OFN_ALLOWMULTISELECT lists its one
+// name in fileNames() as well.
 // The filter the user last selected is FILTERINDEX afterwards.
 #pragma once
 

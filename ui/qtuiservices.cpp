@@ -282,8 +282,10 @@ void QtUiServices::showHelp(const std::string& topic)
     }
     help->setWindowTitle(QString::fromStdString(gcProgramm));
     help->setSource(helpPage(topic));
+    // In front, also of a dialog whose help button opened it.
     help->show();
     help->raise();
+    help->activateWindow();
 }
 
 // The default of every door: the program has one help window, whichever

@@ -45,6 +45,10 @@ public:
     // choice after it ("" after a cancel).
     const std::string& FILENAME() const { return fileName_; }
     void setFileName(std::string name) { fileName_ = std::move(name); }
+    // Every name chosen in the dialog, full paths in the dialog's order
+    // (empty before the dialog and after a cancel).
+    const std::vector<std::string>& fileNames() const { return fileNames_; }
+    void setFileNames(std::vector<std::string> names) { fileNames_ = std::move(names); }
 
     // The filter list in Qt's form ("Log files (*.log)").
     const QStringList& qtFilters() const { return filters_; }
@@ -62,6 +66,7 @@ private:
     int filterIndex_ = 1;
     std::string defExt_;
     std::string fileName_;
+    std::vector<std::string> fileNames_;
     QStringList filters_;
 };
 

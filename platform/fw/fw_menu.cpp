@@ -92,6 +92,12 @@ void Menu::UNCHECKITEM(int id)
         a->setChecked(false);
 }
 
+void Menu::makeCheckable(int id)
+{
+    if (QAction* a = action(id))
+        a->setCheckable(true);
+}
+
 void Menu::ENABLEITEM(int id)
 {
     ++stateCalls_;

@@ -45,8 +45,13 @@ public:
     // The label bound to an item; an unknown id gives an empty label.
     HyperLabel HYPERLABEL(int id) const;
 
+    // CHECKITEM makes the item a check box (if it is not one yet) and checks
+    // it; UNCHECKITEM clears the mark and keeps the box.
     void CHECKITEM(int id);
     void UNCHECKITEM(int id);
+    // Makes the item a check box, its mark unchanged: an option that is off
+    // shows its empty box from the start. An unknown id is ignored.
+    void makeCheckable(int id);
     void ENABLEITEM(int id);
     void DISABLEITEM(int id);
     // Accepted for the menus that pass it; the bar always shows the

@@ -1,6 +1,7 @@
 // File dialog, font dialog, Unicode edit, list view columns, progress bar.
 #include "tests/lib/tempfolder.h"
 #include "tests/ui/fakeui.h"
+#include "tests/ui/modalscript.h"
 #include "ui/datalistview2.h"
 #include "ui/dlgfontsel.h"
 #include "ui/multilineeditw.h"
@@ -30,46 +31,9 @@
 
 namespace {
 
-// Plays steps on the modal widget on top, one step per poll, until all have
-// run: the way a user answers a dialog and the boxes it opens.
-class ModalScript : public QObject {
-public:
-    using Step = std::function<bool(QWidget* modal)>; // true: done, next step
-    explicit ModalScript(std::deque<Step> steps) : steps_(std::move(steps))
-    {
-        timer_.setInterval(5);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] { poll(); });
-        timer_.start();
-    }
-    bool finished() const { return steps_.empty(); }
-
-private:
-    void poll()
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || steps_.empty())
-            return;
-        if (steps_.front()(modal))
-            steps_.pop_front();
-        if (steps_.empty())
-            timer_.stop();
-    }
-    std::deque<Step> steps_;
-    QTimer timer_;
-};
-
-// Types a name into the file dialog and presses its accept button.
-ModalScript::Step typeAndAccept(const QString& name)
-{
-    return [name](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog)
-            return false;
-        dialog->findChild<QLineEdit*>("fileNameEdit")->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-        return true;
-    };
-}
+using uitest::cancelDialog;
+using uitest::ModalScript;
+using uitest::typeAndAccept;
 
 // Answers a message box with button; asked notes that one came, said
 // collects its text.
@@ -85,17 +49,6 @@ ModalScript::Step answerBox(QMessageBox::StandardButton button, bool* asked = nu
         if (said)
             said->push_back(box->text());
         box->button(button) ? box->button(button)->click() : box->reject();
-        return true;
-    };
-}
-
-ModalScript::Step cancelDialog()
-{
-    return [](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog)
-            return false;
-        dialog->reject();
         return true;
     };
 }

@@ -62,11 +62,13 @@ DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
     slider_->setTickPosition(QSlider::TicksBelow);
     slider_->setTickInterval(15);
     controls_.push_back(slider_);
-    button("FARBRICHTUNG", "Richtung", units(160, 160, 58, 15));
-    button("FARBSTANDARD", "Standard", units(8, 186, 52, 15));
-    button("FARBHILFE", "Hilfe", units(63, 186, 52, 15));
-    button("FARBABBRECHEN", "Abbrechen", units(118, 186, 52, 15));
-    button("FARBWEITER", "Übernehmen", units(173, 186, 52, 15));
+    // The buttons are no tab stops; Alt and the marked letter presses one,
+    // Return presses the accept button (on a colour field see eventFilter).
+    button("FARBRICHTUNG", "&Richtung", units(160, 160, 58, 15));
+    button("FARBSTANDARD", "&Standard", units(8, 186, 52, 15));
+    button("FARBHILFE", "&Hilfe", units(63, 186, 52, 15));
+    button("FARBABBRECHEN", "&Abbrechen", units(118, 186, 52, 15));
+    button("FARBWEITER", "Ü&bernehmen", units(173, 186, 52, 15))->setDefault(true);
     buttonsFocusOnClick();
     registerCommand("FARBWEITER", [this] { FARBWEITER(); });
     registerCommand("FARBABBRECHEN", [this] { FARBABBRECHEN(); });
@@ -112,21 +114,41 @@ bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
         return ShellDialog::eventFilter(watched, event);
     const int i = name.mid(8).toInt();
     switch (event->type()) {
-    case QEvent::MouseButtonPress: chooseColour(i); return true;
+    case QEvent::MouseButtonPress:
+        returnAccepts_ = 0;
+        chooseColour(i);
+        return true;
     case QEvent::FocusIn: {
         // A field reached by the keyboard opens the palette as a click
         // does; the field keeps the focus, so the next Tab goes on to the
         // next field and Space or Return opens the palette again. (The focus
-        // that comes back when the palette closes opens nothing.)
+        // that comes back when the palette closes opens nothing.) A new
+        // colour chosen in this palette is what the user came for: Return
+        // right after it accepts the dialog instead.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             QMetaObject::invokeMethod(
-                this, [this, i] { chooseColour(i); }, Qt::QueuedConnection);
+                this, [this, i] { returnAccepts_ = chooseColour(i) ? i : 0; },
+                Qt::QueuedConnection);
+        break;
+    }
+    case QEvent::FocusOut: {
+        // Leaving the field ends that, a visit to another window does not.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            returnAccepts_ = 0;
         break;
     }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && returnAccepts_ == i) {
+            returnAccepts_ = 0;
+            static_cast<QPushButton*>(control("FARBWEITER"))->click();
+            return true;
+        }
+        if (key == Qt::Key_Space || enter) {
+            returnAccepts_ = 0;
             chooseColour(i);
             return true;
         }
@@ -146,15 +168,15 @@ void DLGFARBEN::PAINT()
     OGRAPHICS_->PAINTSPOTCANVAS(nGradientNeu, nGradDirNeu);
 }
 
-void DLGFARBEN::chooseColour(int i)
+bool DLGFARBEN::chooseColour(int i)
 {
     if (i < 1 || i > 5)
-        return;
+        return false;
     const std::size_t slot = static_cast<std::size_t>(i - 1);
     const QColor start = toQColor(aFarbenNeu[slot]);
     const QColor chosen = services_.chooseColour(this, start);
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
-        return;
+        return false;
     lGeaendert = true;
     aFarbenNeu[slot] = WindowColour{static_cast<std::uint8_t>(chosen.red()),
                                     static_cast<std::uint8_t>(chosen.green()),
@@ -163,6 +185,7 @@ void DLGFARBEN::chooseColour(int i)
     paintField(static_cast<QLineEdit*>(control("FARBFELD" + std::to_string(i))), chosen);
     if (i >= 4)
         PAINTNEW();
+    return true;
 }
 
 void DLGFARBEN::HORIZONTALSLIDE(int position)

@@ -20,8 +20,9 @@ public:
     void FARBHILFE() { helpTopic("a_farbeinstellung"); }
     void FARBSTANDARD();
     void FARBRICHTUNG();
-    // A click into colour field i (1 to 5): the palette, then the field.
-    void chooseColour(int i);
+    // A click into colour field i (1 to 5): the palette, then the field;
+    // true when a new colour was chosen.
+    bool chooseColour(int i);
     // The slider released at a position.
     void HORIZONTALSLIDE(int position);
 
@@ -38,4 +39,8 @@ private:
     void colourField(int i);
     QSlider* slider_ = nullptr;
     std::array<bool, 5> isDefault_{};
+    // The field (1 to 5) whose palette, opened when Tab reached it, has just
+    // given a new colour: Return there accepts the dialog instead of opening
+    // the palette again. 0: none.
+    int returnAccepts_ = 0;
 };

@@ -1,20 +1,14 @@
 #include "ui/shell/placement.h"
 
+#include "appkit/winfunc.h"
 #include "ui/shell/shellprofile.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
-#include <algorithm>
-
-QRect availableScreen()
+QRect availableDesktop()
 {
-    if (const QScreen* primary = QGuiApplication::primaryScreen())
-        return primary->availableGeometry();
-    return QRect(0, 0, 1920, 1080);
+    return currentDesktopArea(true);
 }
 
-QRect placementFromText(const std::string& text, QSize defaultSize, const QRect& screen)
+QRect placementFromText(const std::string& text, QSize defaultSize, const QRect& area)
 {
     int x = 50, y = 50, width = defaultSize.width(), height = defaultSize.height();
     if (!text.empty()) {
@@ -23,11 +17,7 @@ QRect placementFromText(const std::string& text, QSize defaultSize, const QRect&
         width = profileNumber(text, 10, 5);
         height = profileNumber(text, 15, 5);
     }
-    width = std::clamp(width, 100, std::max(100, screen.width()));
-    height = std::clamp(height, 100, std::max(100, screen.height()));
-    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() + 1 - width));
-    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() + 1 - height));
-    return QRect(x, y, width, height);
+    return keepInside(QRect(x, y, width, height), area);
 }
 
 std::string placementText(QPoint origin, QSize size)

@@ -3,24 +3,25 @@
 // quantities the start restores, so the window keeps its size from run to
 // run. Four numbers of five digits each: x, y, width, height.
 //
-// Read back, the window is kept on the screen: width and height between
-// 100 pixels and the screen's, the origin moved so that the window lies
-// within the screen where it fits (a screen left of or above the primary
-// one has negative coordinates).
+// Read back, the window is kept on the desktop (appkit's desktopArea of the
+// screens' available areas): width and height between 100 pixels and the
+// desktop's, the origin moved so that the window lies within it. A window
+// may so stand on a screen right of or below the primary one; one left of or
+// above the primary screen is pulled to its edge.
 #pragma once
 
 #include <QRect>
 
 #include <string>
 
-// The screen area a window may take: the primary screen's available area,
-// 1920 x 1080 at (0, 0) without a screen.
-QRect availableScreen();
+// The area the shell may take: the desktop area of the screens' available
+// areas, 1920 x 1080 at (0, 0) without a screen.
+QRect availableDesktop();
 
-// The placement stored in `text`, kept on `screen`; an empty text gives the
+// The placement stored in `text`, kept inside `area`; an empty text gives the
 // default size at (50, 50). A number that is not made of digits (blanks
 // around it allowed) reads as 0.
-QRect placementFromText(const std::string& text, QSize defaultSize, const QRect& screen);
+QRect placementFromText(const std::string& text, QSize defaultSize, const QRect& area);
 
 // The text to store: origin and size, five digits each (a negative number as
 // 0).

@@ -26,7 +26,9 @@ ShellDialog::ShellDialog(QWidget* owner, UiServices& services, const char* class
     : GDIALOGWINDOW(owner), services_(services), className_(className)
 {
     setObjectName(QString::fromLatin1(className));
-    setModal(true);
+    // Modal to the owner window only, as the platform's dialogs are: the help
+    // window stays usable beside the dialog that opened it.
+    setWindowModality(Qt::WindowModal);
     setFixedSize(units(0, 0, widthUnits, heightUnits).size());
     setWindowTitle(QString());
 }

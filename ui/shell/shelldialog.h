@@ -1,10 +1,11 @@
 // What the shell's four dialogs share: language choice (DLGSPRACHE,
 // languagedialog.h), text editor and folders (DLGEDITOR, editordialog.h),
 // colours and gradient (DLGFARBEN, coloursdialog.h) and the about box
-// (DLGURHEBER, aboutbox.h). Each is a modal dialog with its controls at
-// fixed places, named as in the language files, with texts of the current
-// language ("<CLASS>_CONTROL" captions and descriptions, "<CLASS>_STRING"
-// messages) over the German defaults of the form. Push buttons call the
+// (DLGURHEBER, aboutbox.h). Each is a dialog modal to its owner window (other
+// windows, the help among them, stay usable) with its controls at fixed
+// places, named as in the language files, with texts of the current language
+// ("<CLASS>_CONTROL" captions and descriptions, "<CLASS>_STRING" messages)
+// over the German defaults of the form. Push buttons call the
 // dialog's method of their name. Help topics and web pages go through the
 // services the dialog is given (the shell's own), so the dialogs need no
 // window above them.

@@ -72,6 +72,12 @@ const ShellMenuEntry kShellMenu[] = {
     command("MENUE1_4_5", "WWWHISTORIE"),
 };
 
+// The four options and their menu items.
+const std::pair<const bool*, const char*> kShellOptions[] = {{&glTooltip, "MENUE1_1_5"},
+                                                             {&glBegruessung, "MENUE1_1_6"},
+                                                             {&glEndeNachfrage, "MENUE1_1_7"},
+                                                             {&glProtoSichern, "MENUE1_1_10"}};
+
 } // namespace
 
 MenuTable shellMenuTable()
@@ -89,14 +95,16 @@ MenuTable shellMenuTable()
     return table;
 }
 
+void makeShellOptionsCheckable(MENUEXTRA& menu)
+{
+    for (const auto& [option, key] : kShellOptions)
+        menu.makeCheckable(menu.SUCHEITEM(MenuCell::symbol(key)));
+}
+
 void checkShellOptions(MENUEXTRA& menu)
 {
-    const std::pair<bool, const char*> items[] = {{glTooltip, "MENUE1_1_5"},
-                                                  {glBegruessung, "MENUE1_1_6"},
-                                                  {glEndeNachfrage, "MENUE1_1_7"},
-                                                  {glProtoSichern, "MENUE1_1_10"}};
-    for (const auto& [on, key] : items)
-        if (on)
+    for (const auto& [option, key] : kShellOptions)
+        if (*option)
             menu.CHECKITEM(MenuCell::symbol(key));
 }
 

@@ -14,6 +14,9 @@
 // accelerators Ctrl+B, F1 and Ctrl+F1 with theirs).
 MenuTable shellMenuTable();
 
+// Makes the four option items check boxes, so that an option that is off
+// shows its empty box; called once the menu is built.
+void makeShellOptionsCheckable(MENUEXTRA& menu);
 // Puts the check marks of the options that are on (MENUESHELL).
 void checkShellOptions(MENUEXTRA& menu);
 // Switches an option and its check mark over.

@@ -61,6 +61,7 @@ WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
         goMsg = new DLGMSG();
     SETMENUEITEMS();
     menu_ = new MENUEXTRA(this, MenueTable, 0, {}, {}, {}, 2);
+    makeShellOptionsCheckable(*menu_);
 
     // Every command of the menu table reaches the method of its name.
     for (const ShellCommand& command : shellCommands())
@@ -302,7 +303,7 @@ WINSHELL& WINSHELL::PROFILLADEN()
 {
     const std::string placement = profile_.load([this] { return SPRACHEZUWEISEN(); });
     const QSize defaultSize(static_cast<int>(nBreiteStd), static_cast<int>(nHoeheStd));
-    const QRect frame = placementFromText(placement, defaultSize, availableScreen());
+    const QRect frame = placementFromText(placement, defaultSize, availableDesktop());
     resize(frame.size());
     move(frame.topLeft());
     return *this;

@@ -13,6 +13,16 @@
 #include "ui/shell/shellservices.h"
 #include "ui/shell/winshell.h"
 
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
 namespace shelltest {
 
 // The shell's services: the recorder of every GUI test, with the printer
@@ -42,6 +52,80 @@ struct RecordingShellServices : ShellServices, RecordingUi {
             return QtShellServices().printerSetup(owner, device);
         return setupConfirms;
     }
+};
+
+// A shell (with or without its data window) over a private data folder
+// with the sample files, the program's language files and fresh settings.
+class ShellFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        namespace fs = std::filesystem;
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        root_ = fs::temp_directory_path() /
+                ("lsx_shellfx_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+        fs::remove_all(root_);
+        fs::create_directories(root_ / "UserData");
+        for (const char* f : {"test1.vlx", "test1_source.txt", "test1_target.txt"})
+            fs::copy_file(std::string(LSX_SOURCE_DIR) + "/data/UserData/" + f,
+                          root_ / "UserData" / f);
+        gcPfadDaten = root_.string() + "/";
+        gcPfadProgData = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
+        glTooltip = glBegruessung = glEndeNachfrage = glProtoSichern = true;
+        gcSprache = "eng";
+        gaFarben = gaFarbenStd = gaFarbPinsel = {};
+        gaSprachen.clear();
+        gcFarben.clear();
+        gcTextEditor.clear();
+        glProtoGeschrieben = false;
+        glIniNeu = false;
+        GraphicWindow::setResizeSettleMs(0);
+    }
+
+    void TearDown() override
+    {
+        closeShell();
+        std::filesystem::remove_all(root_);
+    }
+
+    void makeShell(bool withData)
+    {
+        shell = std::make_unique<WINSHELL>(nullptr, services);
+        shell->SHOW();
+        if (withData) {
+            terrakit::setdllinit();
+            data = new DTACALCPAR(shell->canvasWidget(), calc);
+            data->setPumpInterval(0);
+            data->show();
+            shell->RESIZE();
+        }
+        QApplication::processEvents();
+    }
+
+    // Ends the shell as its close box does, answering the questions Yes.
+    void closeShell()
+    {
+        if (shell && !shell->closed()) {
+            services.yesNo.clear();
+            services.files.clear();
+            shell->close();
+        }
+        shell.reset();
+        data = nullptr;
+        QApplication::processEvents();
+        if (goMsg)
+            goMsg->DESTROY();
+    }
+
+    std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
+
+    RecordingShellServices services;
+    calctest::RecordingServices calc;
+    std::unique_ptr<WINSHELL> shell;
+    DTACALCPAR* data = nullptr;
+
+private:
+    std::filesystem::path root_;
 };
 
 } // namespace shelltest

@@ -1,0 +1,151 @@
+// The colours dialog by keyboard alone: reaching a field by Tab opens its
+// palette, and the choice can be accepted (or cancelled) without the mouse.
+#include "tests/ui/shell/shellhelpers.h"
+
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QSlider>
+#include <QTest>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class ColoursDialogKeys : public shelltest::ShellFixture {
+protected:
+    // The dialog shown and active, the focus where it opens.
+    void open(DLGFARBEN& dialog)
+    {
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QApplication::focusWidget() == dialog.control("FARBWEITER"); }));
+    }
+
+    // Tab to the next control; a colour field reached opens its palette.
+    static void tab()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    static QColor baseOf(QWidget* w) { return w->palette().color(QPalette::Base); }
+};
+
+// Tab to colour 2, choose a colour in its palette, accept by keyboard: the
+// colour becomes the program's, and the data window's file-name fields take
+// it. The keys that accept: Return on the field just chosen, the accept
+// button's mnemonic, Return on the slider.
+TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
+{
+    makeShell(true);
+    const QColor chosen(12, 34, 56);
+    const struct {
+        const char* how;
+        std::function<void(DLGFARBEN&)> accept;
+        std::size_t palettes; // opened in all: once per field reached
+    } ways[] = {
+        {"Return on the field",
+         [](DLGFARBEN&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 2},
+        {"Alt and the accept button's letter",
+         [](DLGFARBEN& dialog) {
+             const auto* apply = static_cast<QPushButton*>(dialog.control("FARBWEITER"));
+             QTest::keySequence(QApplication::focusWidget(), QKeySequence::mnemonic(apply->text()));
+         },
+         2},
+        {"Return on the slider",
+         [](DLGFARBEN& dialog) {
+             for (int i = 0; i < 4; ++i) // fields 3 to 5 (each palette answered unchanged)
+                 tab();
+             ASSERT_EQ(QApplication::focusWidget(), dialog.slider());
+             QTest::keyClick(dialog.slider(), Qt::Key_Return);
+         },
+         5},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        gaFarben = gaFarbPinsel = gaFarbenStd;
+        gcFarben.clear();
+        data->FARBENNEU();
+        DLGFARBEN dialog(shell.get(), services);
+        open(dialog);
+        services.calls.clear();
+        services.colours.clear();
+        tab(); // colour 1: its palette answers unchanged
+        services.colours = {chosen};
+        tab(); // colour 2
+        ASSERT_EQ(QApplication::focusWidget(), dialog.control("FARBFELD2"));
+        ASSERT_EQ(services.of("colour").size(), 2u);
+        EXPECT_EQ(baseOf(dialog.control("FARBFELD2")), chosen);
+        way.accept(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), 1);
+        EXPECT_EQ(gaFarben[1], (WindowColour{12, 34, 56}));
+        EXPECT_EQ(gcFarben.substr(9, 9), "012034056");
+        for (const char* field : {"DATEINAMEQ", "POINTCOUNT"})
+            EXPECT_EQ(baseOf(data->control(field)), chosen) << field;
+        // The accepting key opened no palette.
+        EXPECT_EQ(services.of("colour").size(), way.palettes);
+    }
+}
+
+// Return on a field opens the palette again where the field's own palette
+// gave nothing new, or after Space opened it; Escape cancels the dialog and
+// drops the colours chosen.
+TEST_F(ColoursDialogKeys, ReturnWithoutANewChoiceOpensThePaletteAndEscapeCancels)
+{
+    makeShell(true);
+    gaFarben = gaFarbPinsel = gaFarbenStd;
+    const std::string before = gcFarben;
+    DLGFARBEN dialog(shell.get(), services);
+    open(dialog);
+    services.calls.clear();
+    tab(); // colour 1, unchanged
+    auto* first = dialog.control("FARBFELD1");
+    services.colours = {QColor(1, 2, 3)};
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(services.of("colour").size(), 2u);
+    EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{1, 2, 3}));
+    // A new colour by Tab, then Space: the palette, not the accept button.
+    services.colours = {QColor(4, 5, 6), QColor(7, 8, 9), QColor(10, 11, 12)};
+    tab();
+    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Space);
+    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Return);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.aFarbenNeu[1], (WindowColour{10, 11, 12}));
+    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), 0);
+    EXPECT_EQ(gaFarben, gaFarbenStd);
+    EXPECT_EQ(gcFarben, before);
+}
+
+// The buttons stay out of the Tab ring, and each has a letter of its own in
+// both languages.
+TEST_F(ColoursDialogKeys, ButtonsHaveMnemonicsAndNoTabStops)
+{
+    makeShell(false);
+    for (const char* language : {"eng", "ger"}) {
+        SCOPED_TRACE(language);
+        gcSprache = language;
+        DLGFARBEN dialog(shell.get(), services);
+        QSet<QKeySequence> letters;
+        for (const char* name :
+             {"FARBRICHTUNG", "FARBSTANDARD", "FARBHILFE", "FARBABBRECHEN", "FARBWEITER"}) {
+            const auto* button = static_cast<QPushButton*>(dialog.control(name));
+            const QKeySequence letter = QKeySequence::mnemonic(button->text());
+            EXPECT_FALSE(letter.isEmpty()) << name << " " << button->text().toStdString();
+            EXPECT_FALSE(letters.contains(letter)) << name << " " << button->text().toStdString();
+            letters.insert(letter);
+            EXPECT_FALSE(button->focusPolicy() & Qt::TabFocus) << name;
+        }
+        EXPECT_TRUE(static_cast<QPushButton*>(dialog.control("FARBWEITER"))->isDefault());
+    }
+}
+
+} // namespace
