@@ -5,11 +5,13 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cstdio>
 #include <optional>
 
 using enum CalcMessage;
@@ -54,6 +56,33 @@ bool startFallback(CalcServices& s, const std::string& file)
     return false;
 }
 
+// The window's message for a chosen name that the settings could not store
+// as it is (a number of the table that the engine leaves free).
+constexpr auto kMsgNameNotStorable = static_cast<CalcMessage>(188);
+
+// A file name as a message shows it: in quotes, so that a blank at its end
+// can be seen, and each control character written as an escape ("\n").
+std::string shownName(std::string_view name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (lsx::isControlByte(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 } // namespace
 
 FileChoice::FileChoice(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
@@ -78,6 +107,12 @@ bool FileChoice::choosePointFile(bool source)
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    if (refuseUnstorable(n)) {
+        folder.clear();
+        file.clear();
+        form_.setText("DATEINAME" + s, "");
+        return false;
+    }
     std::optional<CalcMessage> refusal;
     if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
@@ -115,6 +150,8 @@ bool FileChoice::chooseGridFile()
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    if (refuseUnstorable(n))
+        return false; // the run keeps the file shown
     if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
         // The run keeps the file shown.
         form_.MELDUNGFEHLER(msg(kMsgNtv2NameNotGsa));
@@ -123,6 +160,14 @@ bool FileChoice::chooseGridFile()
     gcPfadNtv2 = lsx::absoluteFolderOf(n);
     gcDateiNtv2 = n;
     form_.setText("DATEINAMEN", n);
+    return true;
+}
+
+bool FileChoice::refuseUnstorable(const std::string& name)
+{
+    if (configurationCanHold(name))
+        return false;
+    form_.MELDUNGFEHLER(shownName(name) + ": " + msg(kMsgNameNotStorable));
     return true;
 }
 
