@@ -12,6 +12,8 @@
 #include <QApplication>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <clocale>
 #include <ctime>
@@ -147,6 +149,7 @@ struct PathSearch {
     bool local = false;                            // a local installation
     bool development = false; // development mode: one fixed folder for everything
     std::string error{};      // the message of the failed step
+    std::string notice{};     // what the user must know of a step that went on
 
     bool fail(std::string text)
     {
@@ -253,41 +256,67 @@ bool PathSearch::userFiles()
     return true;
 }
 
-// The INI file(s): created, or upgraded to the running version.
+// Why an INI file that is there cannot be read (0 when it is missing or was
+// read). A folder of that name is left to the creation step, which cannot
+// make the file and says so.
+int unreadableIni(const std::string& file)
+{
+    const int error = lsx::iniFileReadError(file);
+    return error == EISDIR ? 0 : error;
+}
+
+// The INI file(s): created, or upgraded to the running version. A file that
+// is there but cannot be read (too large, not the user's to read, an I/O
+// error, no plain file) holds settings nobody can see: the version rule
+// does not apply to it, it is neither erased nor written, and the run keeps
+// the default settings (gnIniLesefehler).
 bool PathSearch::iniFiles()
 {
     const std::string ini = gcPfadIni + kIniName;
     const std::string user = gcPfadDaten + kIniName;
     const bool twoFiles = gcPfadIni != gcPfadDaten;
+    const int iniUnread = unreadableIni(ini);
+    const int userUnread = twoFiles ? unreadableIni(user) : iniUnread;
+    gnIniLesefehler = userUnread;
 
-    if (lsx::isFile(ini)) {
+    if (iniUnread == 0 && lsx::isFile(ini)) {
         const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
         const double running = versionNumber(gcVersion);
         std::error_code ignored;
         if ((glNetzwerk || local) && INTEG(running) > INTEG(stored)) {
             // A new major version starts from fresh settings.
             fs::remove(ini, ignored);
-            if (twoFiles)
+            if (twoFiles && userUnread == 0)
                 fs::remove(user, ignored);
         } else if (running > stored) {
             const std::string version = gcProgramm + " " + gcVersion;
             WRITEINISTRING("Copyright", "Version", version, ini);
-            if (twoFiles)
+            if (twoFiles && userUnread == 0)
                 WRITEINISTRING("Copyright", "Version", version, user);
         }
     }
-    if (!lsx::isFile(ini)) {
+    if (iniUnread == 0 && !lsx::isFile(ini)) {
         writeIdentity(ini);
         glIniNeu = true;
     }
-    if (twoFiles && !lsx::isFile(user)) {
+    if (twoFiles && userUnread == 0 && !lsx::isFile(user)) {
         writeIdentity(user);
         glIniNeu = true;
     }
-    if (!lsx::isFile(ini))
+    if (iniUnread == 0 && !lsx::isFile(ini))
         return fail(std::string(kErrCreateIni) + "\n" + ini);
-    if (twoFiles && !lsx::isFile(user))
+    if (twoFiles && userUnread == 0 && !lsx::isFile(user))
         return fail(std::string(kErrCreateIni) + "\n" + user);
+
+    // Said once, here: the file, the system's reason.
+    for (const auto& [file, error] : {std::pair{ini, iniUnread}, {user, twoFiles ? userUnread : 0}}) {
+        if (error == 0)
+            continue;
+        notice += (notice.empty() ? std::string(kErrReadIni) : std::string()) + "\n" + file +
+                  ": " + std::strerror(error) +
+                  (error == EFBIG ? " (max. " + std::to_string(kIniFileLimit >> 20) + " MB)"
+                                  : std::string());
+    }
     return true;
 }
 
@@ -297,6 +326,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
 {
     glNetzwerk = false;
     glIniNeu = false;
+    gnIniLesefehler = 0;
     const std::string program = lsx::withSlash(environment.programFolder);
     PathSearch search{environment, program, installationRoot(program),
                       environment.driveType ? environment.driveType : GETDRIVETYPDATEI};
@@ -307,9 +337,11 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
     if (ok)
         ok = search.iniFiles();
 
-    // A failed step says why.
+    // A failed step says why; else a step that went on without a file.
     if (!ok && !search.error.empty())
         services.informationBox(gcProgramm, search.error);
+    else if (ok && !search.notice.empty())
+        services.informationBox(gcProgramm, search.notice);
     return ok;
 }
 

@@ -51,6 +51,11 @@ inline constexpr const char* kErrCreateDataDirectory =
     "Error on create the programs data directory";
 inline constexpr const char* kErrCopyFiles = "Error on copy files to";
 inline constexpr const char* kErrCreateIni = "Error on create INI-file";
+// Followed by one line per INI file that is there but cannot be read:
+// "<file>: <the system's reason>".
+inline constexpr const char* kErrReadIni =
+    "Error on read INI-file; the program runs with its default settings and leaves the file "
+    "unchanged";
 // Caption of the error box that shows the geodesy layer's own error text
 // (that box is not titled with the product name).
 inline constexpr const char* kGeodesyErrorTitle = "Error";
@@ -62,8 +67,10 @@ inline constexpr const char* kMarkerName = "lattisculpt.aef";
 
 // Decides the installation type and the folders, copies help and sample
 // files and creates or upgrades the INI file(s). Sets gcPfadProgData,
-// gcPfadDaten, gcPfadIni, glNetzwerk and glIniNeu. On failure shows one
-// information box (title gcProgramm) with the first error and returns false.
+// gcPfadDaten, gcPfadIni, glNetzwerk, glIniNeu and gnIniLesefehler. On
+// failure shows one information box (title gcProgramm) with the first error
+// and returns false. An INI file that is there but cannot be read is left as
+// it is: one information box names it with the reason, and the start goes on.
 bool GETPFADE(AppServices& services, const StartEnvironment& environment);
 
 // The program's life: GETPFADE, runtime conventions, geodesy layer, windows,

@@ -332,4 +332,13 @@ bool writeIniValues(const std::string& section, const IniValues& values, const s
     return writeIniValuesError(section, values, file) == 0;
 }
 
+int iniFileReadError(const std::string& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+    std::string bytes;
+    return lsx::readWholeFileError(file, bytes, kIniFileLimit);
+}
+
 } // namespace lsx

@@ -88,4 +88,12 @@ bool writeIniValues(const std::string& section, const IniValues& values, const s
 int writeIniValuesError(const std::string& section, const IniValues& values,
                         const std::string& file);
 
+// Why an existing INI file cannot be read: 0 when it is missing or can be
+// read whole, else the system's reason (EFBIG for a file larger than
+// kIniFileLimit, EACCES, EIO, EISDIR for a folder, EINVAL for anything else
+// that is no plain file; a pipe or a device is never waited on). Such a file
+// reads as empty, and what it holds is unknown: a caller must not take it
+// for a file without settings.
+int iniFileReadError(const std::string& file);
+
 } // namespace lsx

@@ -11,6 +11,7 @@ std::string gcVersion = "5.14";
 std::string gcPfadProgData;
 std::string gcPfadDaten;
 std::string gcPfadIni;
+int gnIniLesefehler = 0;
 bool glNetzwerk = false;
 bool glIniNeu = false;
 

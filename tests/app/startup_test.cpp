@@ -1,14 +1,19 @@
 #include "settings/globals.h"
 #include "app/startup.h"
 
+#include "lib/ini.h"
 #include "tests/common/test_application.h"
+#include "tests/common/unprivileged.h"
+#include "ui/shell/shellprofile.h"
 #include "tests/ui/fakeui.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <clocale>
 #include <filesystem>
 #include <fstream>
@@ -217,6 +222,124 @@ TEST_F(StartupFolders, VersionUpgradeRules)
             EXPECT_EQ(now, old);
         }
     }
+}
+
+// A settings file that is there but cannot be read holds settings nobody can
+// see: it is no file without a version. The start leaves it byte for byte,
+// says once which file and why, and goes on with the defaults; the settings
+// written at the end leave it alone too.
+class UnreadableIni : public StartupFolders {
+protected:
+    // The start, then the shell's settings written as at the end of the
+    // program: the box texts and the reason kept for the run.
+    std::string startAndEnd()
+    {
+        if (!run())
+            return "start failed";
+        const std::optional<std::string> placement = std::string("00050000500110700574");
+        ShellProfile(services_).save(placement);
+        const int editor = ShellProfile::saveTextEditor("gedit");
+        std::string said;
+        for (const std::string& box : services_.boxes)
+            said += box + "|";
+        return said + std::to_string(gnIniLesefehler) + "|" + std::to_string(editor) + "|" +
+               (glIniNeu ? "new" : "old");
+    }
+
+    std::string expected(const fs::path& file, int error) const
+    {
+        return "info|Lattisculpt|" + std::string(kErrReadIni) + "\n" + file.string() + ": " +
+               std::strerror(error) + (error == EFBIG ? " (max. 4 MB)" : "") + "|" +
+               std::to_string(error) + "|" + std::to_string(error) + "|old";
+    }
+};
+
+TEST_F(UnreadableIni, TooLargeOrNoPlainFileIsLeftAsItIs)
+{
+    // Of the running version, and still read as "no version" before.
+    std::string large = kFreshIni + "\r\n[Config]\r\nSprache=ger\r\nFarben=";
+    large.resize(kIniFileLimit + 1, '7');
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        int error;
+    };
+    const Case cases[] = {
+        {"4 MiB + 1", [&](const fs::path& f) { put(f, large); }, EFBIG},
+        {"named pipe",
+         [](const fs::path& f) {
+             fs::create_directories(f.parent_path());
+             ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0);
+         },
+         EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        services_.boxes.clear();
+        c.make(iniFile());
+        const std::string before = fs::is_regular_file(iniFile()) ? contents(iniFile()) : "";
+        EXPECT_EQ(startAndEnd(), expected(iniFile(), c.error));
+        if (c.error == EINVAL) {
+            EXPECT_TRUE(fs::is_fifo(iniFile()));
+        } else {
+            EXPECT_EQ(fs::file_size(iniFile()), large.size());
+            EXPECT_TRUE(contents(iniFile()) == before) << "the file was changed";
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dataFolder()), {}), 4)
+            << "help files, UserData/ and the INI file, no temporary";
+    }
+}
+
+// Mode 000 is "Permission denied" for its user (root reads anything, so the
+// start runs under an ordinary account).
+TEST_F(UnreadableIni, FileItsUserMayNotReadIsLeftAsItIs)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    ASSERT_TRUE(run()); // the folders and copies, so that the second start only reads
+    const std::string old =
+        "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Config]\r\nSprache=ger\r\n";
+    put(iniFile(), old);
+    for (const auto& entry : fs::recursive_directory_iterator(root_))
+        ASSERT_EQ(::lchown(entry.path().c_str(), account.uid, account.gid), 0);
+    ASSERT_EQ(::chown(root_.c_str(), account.uid, account.gid), 0);
+    fs::permissions(iniFile(), fs::perms::none);
+    services_.boxes.clear();
+    const std::string said = lsxtest::runUnprivileged(account, [this] { return startAndEnd(); });
+    EXPECT_EQ(said, expected(iniFile(), EACCES));
+    fs::permissions(iniFile(), fs::perms::owner_read);
+    EXPECT_EQ(contents(iniFile()), old);
+}
+
+// A network installation: the user's copy cannot be read, the installation's
+// copy is of an older major version. The installation's copy starts afresh;
+// the user's stays, and the run keeps its defaults.
+TEST_F(UnreadableIni, UserCopyOfANetworkInstallationIsNotErased)
+{
+    environment_.driveType = [](const std::string&) { return 4; };
+    const fs::path shared = program_ / "ProgData/lattisculpt.ini";
+    put(shared, "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n");
+    std::string large = "[Copyright]\r\nVersion=Lattisculpt 4.90\r\n[Config]\r\nFarben=";
+    large.resize(kIniFileLimit + 1, '7');
+    put(iniFile(), large);
+    ASSERT_TRUE(run());
+    EXPECT_EQ(contents(shared), kFreshIni);
+    EXPECT_TRUE(contents(iniFile()) == large);
+    EXPECT_EQ(gnIniLesefehler, EFBIG);
+    EXPECT_EQ(services_.boxes, std::vector<std::string>{"info|Lattisculpt|" +
+                                                        std::string(kErrReadIni) + "\n" +
+                                                        iniFile().string() +
+                                                        ": File too large (max. 4 MB)"});
+
+    // Readable again at the next start: the version rule applies.
+    services_.boxes.clear();
+    put(iniFile(), "[Copyright]\r\nVersion=Lattisculpt 5.12\r\n");
+    ASSERT_TRUE(run());
+    EXPECT_EQ(gnIniLesefehler, 0);
+    EXPECT_TRUE(services_.boxes.empty());
 }
 
 TEST_F(StartupFolders, DataFolderFallbacks)

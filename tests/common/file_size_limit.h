@@ -1,12 +1,11 @@
 // A full disk for the tests, without root or a file system of its own: while
-// a FileSizeLimit lives, no file of this process can grow beyond `bytes`
-// (a write past it fails with EFBIG, SIGXFSZ is ignored). Both are restored
-// when it goes. Header-only, for every test folder.
+// a FileSizeLimit lives, no file of this process can grow beyond `bytes`; a
+// write past it fails with EFBIG, as the program's own start-up
+// (lsx::setUpProcess, which the test mains call) leaves SIGXFSZ ignored. The
+// limit is restored when it goes. Header-only, for every test folder.
 #pragma once
 
 #include <sys/resource.h>
-
-#include <csignal>
 
 namespace lsxtest {
 
@@ -14,7 +13,6 @@ class FileSizeLimit {
 public:
     explicit FileSizeLimit(rlim_t bytes)
     {
-        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
         if (::getrlimit(RLIMIT_FSIZE, &saved_) != 0)
             return;
         rlimit lowered = saved_;
@@ -25,7 +23,6 @@ public:
     {
         if (active_)
             ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previousHandler_);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
@@ -36,7 +33,6 @@ public:
 private:
     rlimit saved_{};
     bool active_ = false;
-    void (*previousHandler_)(int) = SIG_DFL;
 };
 
 } // namespace lsxtest

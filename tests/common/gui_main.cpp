@@ -1,6 +1,7 @@
 // Runs the GoogleTest cases of a GUI test program inside one QApplication
 // (offscreen, Fusion style, numbers in the C locale), in a private home
 // folder. Every GUI test program links it (lsx_gui_test_main).
+#include "lib/process.h"
 #include "tests/common/private_home.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@
 
 int main(int argc, char** argv)
 {
+    // The process as the program sets it up.
+    lsx::setUpProcess();
     const lsxtest::PrivateHome home;
     ::testing::InitGoogleTest(&argc, argv);
     // The test's environment names the offscreen screen; listing the tests

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "tests/common/file_size_limit.h"
 #include "tests/lib/tempfolder.h"
@@ -317,6 +318,26 @@ TEST_F(IniFile, FileAboveTheBoundIsNeitherReadNorReplaced)
 
     std::filesystem::resize_file(dir / "huge.ini", kIniFileLimit);
     EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "huge.ini"), "ger");
+}
+
+// Whether a file that is there could be read: the reason tells a caller
+// that the file holds settings it cannot see (not a file without them).
+TEST_F(IniFile, ReadErrorTellsAFileThatIsThereButCannotBeRead)
+{
+    dir.write("plain.ini", kCopyright);
+    dir.write("huge.ini", kCopyright);
+    std::filesystem::resize_file(dir / "huge.ini", kIniFileLimit + 1);
+    dir.write("bound.ini", kCopyright);
+    std::filesystem::resize_file(dir / "bound.ini", kIniFileLimit);
+    std::filesystem::create_directory(dir / "folder.ini");
+    ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+    const std::pair<std::string, int> cases[] = {
+        {"plain.ini", 0},          {"missing.ini", 0},      {"plain.ini/x.ini", 0},
+        {"bound.ini", 0},          {"huge.ini", EFBIG},     {"folder.ini", EISDIR},
+        {"pipe.ini", EINVAL}, // never waited on
+    };
+    for (const auto& [name, error] : cases)
+        EXPECT_EQ(lsx::iniFileReadError(dir / name), error) << name;
 }
 
 TEST_F(IniFile, ReadsSeeEveryWrite)

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -45,8 +44,9 @@ protected:
     }
 
     // log.WRITE(text) with the process's file-size limit lowered to limit
-    // bytes and SIGXFSZ ignored, so that a write beyond it fails with EFBIG;
-    // both are restored afterwards. A limit that cannot be set fails the
+    // bytes, so that a write beyond it fails with EFBIG (the test main set
+    // the process up as the program does: SIGXFSZ is ignored); the limit is
+    // restored afterwards. A limit that cannot be set fails the
     // test (and counts as a successful write).
     static bool writeUnderSizeLimit(GCSLOGFILE& log, const std::string& text, rlim_t limit)
     {
@@ -55,7 +55,6 @@ protected:
             ADD_FAILURE() << "getrlimit failed";
             return true;
         }
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         rlimit lowered = saved;
         lowered.rlim_cur = limit;
         bool written = true;
@@ -65,7 +64,6 @@ protected:
         } else {
             ADD_FAILURE() << "setrlimit failed";
         }
-        std::signal(SIGXFSZ, previousHandler);
         return written;
     }
 

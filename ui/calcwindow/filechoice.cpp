@@ -5,6 +5,7 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
 
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -57,6 +59,29 @@ bool startFallback(CalcServices& s, const std::string& file)
     return false;
 }
 
+// A file name as a message shows it: in quotes, so that a blank at its end
+// can be seen, and each control character written as an escape ("\n").
+std::string shownName(std::string_view name)
+{
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (lsx::isControlByte(c)) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
 } // namespace
 
 FileChoice::FileChoice(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
@@ -81,6 +106,12 @@ bool FileChoice::choosePointFile(bool source)
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    if (refuseUnstorable(n)) {
+        folder.clear();
+        file.clear();
+        form_.setText("DATEINAME" + s, "");
+        return false;
+    }
     std::optional<CalcMessage> refusal;
     if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
@@ -125,6 +156,8 @@ bool FileChoice::chooseGridFile()
         return false;
     const std::string n =
         QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    if (refuseUnstorable(n))
+        return false; // the run keeps the file shown
     if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
         // The run keeps the file shown.
         form_.MELDUNGFEHLER(msg(kMsgNtv2NameNotGsa));
@@ -133,6 +166,14 @@ bool FileChoice::chooseGridFile()
     gcPfadNtv2 = lsx::absoluteFolderOf(n);
     gcDateiNtv2 = n;
     form_.setText("DATEINAMEN", n);
+    return true;
+}
+
+bool FileChoice::refuseUnstorable(const std::string& name)
+{
+    if (configurationCanHold(name))
+        return false;
+    form_.MELDUNGFEHLER(shownName(name) + ": " + msg(kMsgNameNotStorable));
     return true;
 }
 

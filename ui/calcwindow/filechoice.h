@@ -6,6 +6,9 @@
 // in the form. A point file is refused when it is the other point file, an
 // NTv2 file (.gsa, .gsb), the protocol, or no plain file (a pipe or a
 // device, which a read would wait on); the NTv2 file must end in .gsa.
+// A name that the settings would not give back as it is (a line end or
+// another control character in it, a blank at its end) is refused for
+// every file, with the name and why: it would be stored as another name.
 // Editors are started with an argument list through the services: the
 // configured one (a program, or a program with arguments), the file's
 // default application, then a known editor; when none starts, the message
@@ -40,6 +43,8 @@ public:
 
 private:
     const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    // Says that the settings cannot hold the name (true) or does nothing.
+    bool refuseUnstorable(const std::string& name);
 
     CalcForm& form_;
     CalcEngine& engine_;

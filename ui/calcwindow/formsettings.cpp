@@ -286,7 +286,10 @@ void FormSettings::writeIni()
 {
     // One replacement of the file: a failure or a kill leaves the old
     // section whole. The window is ending (the shell's popups go with it),
-    // so the failure is said in a box that waits for the user.
+    // so the failure is said in a box that waits for the user. A file that
+    // the start could not read is never replaced (the start said so).
+    if (gnIniLesefehler != 0)
+        return;
     const std::string file = programIniFile();
     if (const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file); error != 0)
         services_.errorBox(gcProgramm, cannotOpen(file, error));

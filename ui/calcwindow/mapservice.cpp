@@ -134,8 +134,11 @@ void MapService::askTerms()
 {
     const int r = services_.choose(owner_, msg(kMsgTermsTitle), msg(kMsgTermsQuestion),
                                    {6, 7, msg(kMsgShowTermsButton), msg(kMsgTestViewerButton), 9});
+    // The answer is kept unless the settings file could not be read at the
+    // start (that file is never replaced).
     const auto write = [](const char* v) {
-        WRITEINISTRING("Copyright", "MapServerAccept", v, programIniFile());
+        if (gnIniLesefehler == 0)
+            WRITEINISTRING("Copyright", "MapServerAccept", v, programIniFile());
     };
     switch (r) {
     case 1: write("Yes"); break;

@@ -33,6 +33,12 @@ std::string axesValue(double a, double b)
     return fixedNumber(a, 15, 7, '0') + fixedNumber(b, 15, 7, '0');
 }
 
+bool configurationCanHold(std::string_view value)
+{
+    return lsx::isValidUtf8(value) && lsx::withoutControlCharacters(value) == value &&
+           lsx::trimmed(value) == value;
+}
+
 std::string vlxText(const SettingsPairs& pairs)
 {
     std::string out = std::string(kVlxHeader) + "\r\n";

@@ -59,6 +59,13 @@ std::string fixedNumber(double value, int width, int decimals, char pad);
 // each, 7 decimals, zero-padded).
 std::string axesValue(double a, double b);
 
+// True when the settings file and a configuration file give the value back
+// as it is: UTF-8 without control characters (vlxText leaves them out, the
+// settings file turns a line end into a blank) and without a blank or tab at
+// either end (the settings file's reader drops them). A file name that
+// fails this would be stored as another name.
+bool configurationCanHold(std::string_view value);
+
 // The configuration file's bytes for this list: one line per pair, the
 // control characters of keys and values left out.
 std::string vlxText(const SettingsPairs& pairs);

@@ -1,5 +1,7 @@
 #include "ui/shell/pictures.h"
 
+#include "graphics/pictures/bmpwriter.h"
+#include "graphics/pictures/gifwriter.h"
 #include "graphics/pictures/windowpicture.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
@@ -9,6 +11,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -53,9 +56,13 @@ bool ShellPictures::save(QWidget& window, QWidget& content, const std::string& e
     content.raise();
     services_.runPendingEvents();
     const std::string file = pictureName(folder, extension);
-    const bool written =
-        extension == ".gif" ? SAVEWIN2GIF(window, file, true) : SAVEWIN2BMP(window, file, true);
-    if (!written)
-        services_.error(file + ": " + msg(ShellMessage::PictureNotWritten));
-    return written;
+    // SAVEWIN2BMP and SAVEWIN2GIF in steps, so that a failure tells the
+    // system's reason: the picture, its bytes, the file written through a
+    // temporary that takes the name.
+    const QImage picture = captureWindow(window, true);
+    const std::string bytes = extension == ".gif" ? gifFileBytes(picture) : bmpFileBytes(picture);
+    const int error = bytes.empty() ? EINVAL : lsx::replaceFileContentsError(file, bytes);
+    if (error != 0)
+        services_.error(lsx::fileFailure(file, msg(ShellMessage::PictureNotWritten), error));
+    return error == 0;
 }

@@ -24,7 +24,8 @@ public:
     static std::string pictureName(const std::string& folder, const std::string& extension);
     // Asks, lets the user choose the folder, raises `content` and saves a
     // picture of `window` (".bmp" or ".gif"); a file that cannot be written
-    // is reported. True when the picture was written.
+    // is reported with the system's reason. True when the picture was
+    // written.
     bool save(QWidget& window, QWidget& content, const std::string& extension);
 
 private:

@@ -102,6 +102,10 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
 
 bool ShellProfile::save(const std::optional<std::string>& placement) const
 {
+    // A settings file the start could not read is never replaced (the start
+    // said so).
+    if (gnIniLesefehler != 0)
+        return false;
     const std::string ini = programIniFile();
     lsx::IniValues values = {{"Farben", gcFarben},
                              {"Gradient", profileDigits(gnGradient, 3)},
@@ -126,6 +130,8 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
 
 int ShellProfile::saveTextEditor(const std::string& editor)
 {
+    if (gnIniLesefehler != 0)
+        return gnIniLesefehler;
     return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
 }
 

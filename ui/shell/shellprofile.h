@@ -36,11 +36,14 @@ public:
     // Writes the globals, and the placement when one is given (a minimised
     // window has none), in one replacement of the file: a failure or a kill
     // leaves the old settings whole. The program is ending, so a failure is
-    // said in a box that waits for the user. False when nothing was written.
+    // said in a box that waits for the user. False when nothing was written;
+    // a file that the start could not read (gnIniLesefehler) is not written,
+    // and not spoken of again.
     bool save(const std::optional<std::string>& placement) const;
 
     // Writes the text editor alone, at once ("View protocol file" reads it
-    // from the file when clicked). 0, or the system's reason (an errno).
+    // from the file when clicked). 0, or the system's reason (an errno); for
+    // a file that the start could not read, the reason it gave.
     static int saveTextEditor(const std::string& editor);
 
     // Why the settings file could not be written, in the data window's

@@ -1397,8 +1397,10 @@ TEST_F(ShellTest, PictureThatCannotBeWrittenIsReported)
     makeShell();
     services.folders = {(root / "No" / "Such").string()};
     shell->PROSPEICHERNBMP();
-    EXPECT_TRUE(services.has("error:" + (root / "No" / "Such" / "Lattisculpt_514.bmp").string() +
-                             ": " + shell->msg(ShellMessage::PictureNotWritten)));
+    // The file, the text without its full stop, the system's reason.
+    EXPECT_TRUE(services.has("error:" + lsx::fileFailure(
+                                            (root / "No" / "Such" / "Lattisculpt_514.bmp").string(),
+                                            shell->msg(ShellMessage::PictureNotWritten), ENOENT)));
 }
 
 TEST_F(ShellTest, GreetingHoldsTheDisabledWindowFourSecondsOrHalfASecond)
