@@ -1,6 +1,7 @@
 #include "graphics/pictures/emfplayer.h"
 
 #include "graphics/pictures/dibreader.h"
+#include "lib/codepage.h"
 #include "lib/filedir.h"
 
 #include <uemf.h>
@@ -106,6 +107,7 @@ bool drawsPixels(std::uint32_t type)
     case U_EMR_STROKEANDFILLPATH:
     case U_EMR_EXTTEXTOUTA:
     case U_EMR_EXTTEXTOUTW:
+    case U_EMR_SMALLTEXTOUT:
     case U_EMR_ARCTO:
     case U_EMR_ANGLEARC:
     case U_EMR_POLYDRAW:
@@ -300,6 +302,113 @@ struct Figure {
     }
 };
 
+// The code page of 8-bit text in a font's character set, as a Western
+// system reads it (ANSI and DEFAULT: Windows-1252; OEM: the OEM code page
+// beside it); nullopt for the character sets without one (symbol fonts,
+// the Macintosh set, the ones no code page names).
+std::optional<unsigned> codePageOfCharSet(int charSet)
+{
+    constexpr int kVietnamese = 163;
+    switch (charSet) {
+    case U_ANSI_CHARSET:
+    case U_DEFAULT_CHARSET: return 1252;
+    case U_EASTEUROPE_CHARSET: return 1250;
+    case U_RUSSIAN_CHARSET: return 1251;
+    case U_GREEK_CHARSET: return 1253;
+    case U_TURKISH_CHARSET: return 1254;
+    case U_HEBREW_CHARSET: return 1255;
+    case U_ARABIC_CHARSET: return 1256;
+    case U_BALTIC_CHARSET: return 1257;
+    case kVietnamese: return 1258;
+    case U_THAI_CHARSET: return 874;
+    case U_SHIFTJIS_CHARSET: return 932;
+    case U_GB2312_CHARSET: return 936;
+    case U_HANGUL_CHARSET: return 949;
+    case U_CHINESEBIG5_CHARSET: return 950;
+    case U_JOHAB_CHARSET: return 1361;
+    case U_OEM_CHARSET: return lsx::oemCodePage();
+    default: return std::nullopt;
+    }
+}
+
+// Bytes in a code page as UTF-16; false when the page cannot be read.
+bool wideOf(std::string_view bytes, unsigned codePage, std::u16string& out)
+{
+    std::string wide;
+    std::size_t length = 0;
+    if (!CONVMULTIBYTE2UNICODE(std::string(bytes), CodePageArg(codePage), wide, length))
+        return false;
+    out.resize(length / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(wide[2 * i]) |
+                                       (static_cast<unsigned char>(wide[2 * i + 1]) << 8));
+    return true;
+}
+
+// 8-bit text in a code page: the text, and its advances (given one per
+// byte) one per UTF-16 unit: a character of two bytes advances by both
+// of theirs, and a second unit of a character by nothing. False when the
+// page cannot be read.
+bool decodeEightBit(std::string_view bytes, unsigned codePage, QString& text,
+                    std::vector<std::int32_t>& dx)
+{
+    if (!lsx::isValidCodePage(codePage))
+        return false;
+    std::u16string whole;
+    if (!wideOf(bytes, codePage, whole))
+        return false;
+    if (whole.size() == bytes.size() || dx.empty()) {
+        // One unit per byte (every single-byte page), or no advances to share out.
+        text = QString::fromStdU16String(whole);
+        return true;
+    }
+    // Character by character: a lead byte alone does not decode (U+FFFD),
+    // with the byte after it it makes one character.
+    std::u16string out;
+    std::vector<std::int32_t> perUnit;
+    std::u16string one, two;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!wideOf(bytes.substr(i, 1), codePage, one))
+            return false;
+        std::size_t used = 1;
+        if (i + 1 < bytes.size() && one == u"\xFFFD" && wideOf(bytes.substr(i, 2), codePage, two) &&
+            !two.empty() && two.find(u'\xFFFD') == std::u16string::npos &&
+            (two.size() == 1 || (two.size() == 2 && QChar::isHighSurrogate(two[0])))) {
+            one = two;
+            used = 2;
+        }
+        std::int64_t advance = 0;
+        for (std::size_t k = 0; k < used; ++k)
+            advance += dx[i + k];
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            out.push_back(one[k]);
+            perUnit.push_back(k == 0 ? static_cast<std::int32_t>(
+                                           std::clamp<std::int64_t>(advance, INT32_MIN, INT32_MAX))
+                                     : 0);
+        }
+        i += used;
+    }
+    text = QString::fromStdU16String(out);
+    dx = std::move(perUnit);
+    return true;
+}
+
+// A text record as read (EXTTEXTOUTW, EXTTEXTOUTA, SMALLTEXTOUT): what the
+// drawing of it needs.
+struct TextRecord {
+    std::uint32_t type = 0;
+    std::uint32_t options = 0;
+    bool advanced = false; // written in the advanced graphics mode
+    U_POINTL reference{};
+    std::optional<U_RECTL> rect; // the opaque and clipping rectangle
+    std::uint32_t count = 0;     // characters as the record counts them
+    QString text;
+    // One advance per UTF-16 unit of the text; none: the font's own.
+    std::vector<std::int32_t> dx;
+    bool dy = false;         // vertical advances given (drawn without)
+    bool noCodePage = false; // 8-bit text in a character set without a code page
+};
+
 class Player {
 public:
     Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header, MetafilePlayReport& report)
@@ -332,7 +441,7 @@ public:
         dc_.selectFont(*stockFont(U_SYSTEM_FONT));
         dc_.setTextColor(fw::RGB(0, 0, 0));
         dc_.setTextAlign(fw::TA_LEFT | fw::TA_TOP);
-        outerClip_ = dc_.clipRect();
+        outerClip_ = dc_.clip();
         outerFillMode_ = dc_.setPolyFillMode(fw::ALTERNATE);
     }
 
@@ -342,7 +451,7 @@ public:
     // Puts back the clip and fill mode the surface had before the playing.
     void finish()
     {
-        dc_.selectClipRect(outerClip_);
+        dc_.selectClip(outerClip_);
         dc_.setPolyFillMode(outerFillMode_);
     }
 
@@ -554,9 +663,12 @@ private:
     bool comment(std::string_view rec);
 
     // ---- Text ------------------------------------------------------------------
-    fw::LogFont fontOnTarget(const fw::LogFont& logical) const;
+    fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
-    bool textOut(std::uint32_t type, std::string_view rec);
+    bool readText(std::uint32_t type, std::string_view rec, TextRecord& t);
+    bool readSmallText(std::string_view rec, TextRecord& t);
+    void clipToText(const TextRecord& t, const fw::DC::Clip& before);
+    void drawText(const TextRecord& t);
 
     // ---- Records other programs write ----------------------------------------
     bool extCreatePen(std::string_view rec);
@@ -605,10 +717,13 @@ private:
     // ---- Clip ------------------------------------------------------------------
     QRegion surface() const
     {
-        return outerClip_ ? QRegion(*outerClip_) : QRegion(QRect(QPoint(0, 0), dc_.size()));
+        if (outerClip_.region)
+            return *outerClip_.region;
+        return QRegion(outerClip_.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
     }
     void combineClip(const QRegion& r, std::uint32_t mode);
     void applyClip();
+    bool selectRegion(const QRegion& r);
     bool selectClip(std::string_view rec);
 
     fw::DC& dc_;
@@ -618,7 +733,7 @@ private:
     double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
     Mapping map_;
     std::map<std::uint32_t, Object> objects_;
-    std::optional<QRect> outerClip_;
+    fw::DC::Clip outerClip_;
     int outerFillMode_ = fw::ALTERNATE;
     // The metafile's clip in target device pixels (nullopt: none), and the
     // rectangles a figure is drawn into when it is more than one.
@@ -1082,8 +1197,10 @@ bool Player::createFont(std::string_view rec)
 // A logical font as the target draws it: sizes scaled like the picture; the
 // escapement turns counter-clockwise as seen when the metafile's y axis runs
 // down the page (as on the reference device) and clockwise when its mapping
-// turns y up; a turning world transform turns the text with the figures.
-fw::LogFont Player::fontOnTarget(const fw::LogFont& logical) const
+// turns y up; a turning world transform turns the text with the figures, and
+// so does one that mirrors it (mirrored: the text runs where the mapping
+// takes the escapement's direction).
+fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) const
 {
     double sx, sy;
     scales(sx, sy);
@@ -1098,7 +1215,7 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical) const
     fw::LogFont f = logical;
     f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);
     f.width = size(logical.width * std::abs(sx * scaleX_) * worldScale);
-    if (!turned()) {
+    if (!turned() && !mirrored) {
         f.escapement = yUp ? logical.escapement : -logical.escapement;
         f.orientation = yUp ? logical.orientation : -logical.orientation;
         return f;
@@ -1138,14 +1255,10 @@ void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
     dc_.selectPen(pen);
 }
 
-// Text at its reference point, or at the current position (which then
-// moves on past it) when the alignment asks for that, with the selected
-// font, text colour, alignment and background: UTF-16 (EXTTEXTOUTW) or
-// 8-bit characters read as Latin-1 (EXTTEXTOUTA). The record's rectangle is
-// filled with the background colour (opaque) and cuts the text (clipped);
-// the characters are set apart by the record's advances where these are
-// not the font's own.
-bool Player::textOut(std::uint32_t type, std::string_view rec)
+// EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit characters in the code page
+// of the selected font's character set) read: the text, its reference point,
+// options, rectangle and advances. False for a broken record.
+bool Player::readText(std::uint32_t type, std::string_view rec, TextRecord& t)
 {
     U_EMREXTTEXTOUTW r;
     if (!readRecord(rec, r))
@@ -1155,84 +1268,170 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
     const std::uint64_t bytes = std::uint64_t{n} * (wide ? 2 : 1);
     if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
         return false;
+    t.type = type;
+    t.options = options;
+    t.advanced = r.iGraphicsMode == U_GM_ADVANCED;
+    t.reference = r.emrtext.ptlReference;
+    t.count = n;
     // After the text's fixed part: its rectangle (unless left out), then
     // where the advances are (x, or x and y with ETO_PDY).
     std::size_t at = offsetof(U_EMREXTTEXTOUTW, emrtext) + sizeof(U_EMRTEXT);
-    std::optional<U_RECTL> rect;
     if (!(options & U_ETO_NO_RECT)) {
         U_RECTL rc;
         if (rec.size() < at + sizeof(rc))
             return false;
         std::memcpy(&rc, rec.data() + at, sizeof(rc));
-        rect = rc;
+        t.rect = rc;
         at += sizeof(rc);
     }
     std::uint32_t offDx = 0;
     if (rec.size() >= at + sizeof(offDx))
         std::memcpy(&offDx, rec.data() + at, sizeof(offDx));
     const std::size_t step = options & U_ETO_PDY ? 8 : 4;
-    std::vector<std::int32_t> dx;
-    bool dy = false;
     if (offDx != 0 && n > 0) {
         if (offDx > rec.size() || (rec.size() - offDx) / step < n)
             return false;
-        dx.resize(n);
+        t.dx.resize(n);
         for (std::uint32_t i = 0; i < n; ++i) {
-            std::memcpy(&dx[i], rec.data() + offDx + i * step, 4);
+            std::memcpy(&t.dx[i], rec.data() + offDx + i * step, 4);
             std::int32_t y = 0;
             if (step == 8)
                 std::memcpy(&y, rec.data() + offDx + i * step + 4, 4);
-            dy = dy || y != 0;
+            t.dy = t.dy || y != 0;
         }
     }
+    if (options & U_ETO_GLYPH_INDEX)
+        return true; // glyph numbers, not characters
+    const std::string_view chars = rec.substr(r.emrtext.offString, bytes);
+    if (wide) {
+        std::u16string units(n, u'\0');
+        std::memcpy(units.data(), chars.data(), bytes);
+        t.text = QString::fromStdU16String(units);
+    } else if (const std::optional<unsigned> page = codePageOfCharSet(dc_.font().charSet);
+               !page || !decodeEightBit(chars, *page, t.text, t.dx)) {
+        t.noCodePage = n > 0;
+    }
+    return true;
+}
+
+// SMALLTEXTOUT read: text without advances, 8-bit (ETO_SMALL_CHARS: the
+// UTF-16 units below 256, which the writer stores in one byte each) or
+// UTF-16, after the rectangle unless ETO_NO_RECT leaves it out. False for
+// a broken record.
+bool Player::readSmallText(std::string_view rec, TextRecord& t)
+{
+    U_EMRSMALLTEXTOUT r;
+    if (!readRecord(rec, r))
+        return false;
+    std::size_t at = sizeof(U_EMRSMALLTEXTOUT);
+    t.type = U_EMR_SMALLTEXTOUT;
+    t.options = r.fuOptions;
+    t.advanced = r.iGraphicsMode == U_GM_ADVANCED;
+    t.reference = r.Dest;
+    t.count = r.cChars;
+    if (!(r.fuOptions & U_ETO_NO_RECT)) {
+        U_RECTL rc;
+        if (rec.size() < at + sizeof(rc))
+            return false;
+        std::memcpy(&rc, rec.data() + at, sizeof(rc));
+        t.rect = rc;
+        at += sizeof(rc);
+    }
+    const bool small = r.fuOptions & U_ETO_SMALL_CHARS;
+    const std::uint64_t bytes = std::uint64_t{r.cChars} * (small ? 1 : 2);
+    if (rec.size() - at < bytes)
+        return false;
+    if (r.fuOptions & U_ETO_GLYPH_INDEX)
+        return true;
+    if (small) {
+        t.text = QString::fromLatin1(rec.data() + at, qsizetype(bytes));
+    } else {
+        std::u16string units(r.cChars, u'\0');
+        std::memcpy(units.data(), rec.data() + at, bytes);
+        t.text = QString::fromStdU16String(units);
+    }
+    return true;
+}
+
+// Cuts the clip the text found (before) to the text's rectangle: the
+// rectangle on the target, or the four-cornered area a turning world
+// transform makes of it.
+void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
+{
+    QRegion area;
+    if (!turned()) {
+        QPoint a, b;
+        box(*t.rect, a, b);
+        area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    } else {
+        QPolygon quad;
+        for (const QPointF& c :
+             {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
+              devicePoint(t.rect->right, t.rect->bottom),
+              devicePoint(t.rect->left, t.rect->bottom)})
+            quad << QPoint(whole(held(c.x())), whole(held(c.y())));
+        area = QRegion(quad, Qt::OddEvenFill);
+    }
+    const QRegion found = before.region
+                              ? *before.region
+                              : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
+    // A surface that takes no region (a recording one) gets the box around
+    // the cut, which can let the text out of a turned rectangle.
+    if (!selectRegion(found & area))
+        skipPart(t.type, "clip of turned text");
+}
+
+// Text at its reference point, or at the current position (which then
+// moves on past it) when the alignment asks for that, with the selected
+// font, text colour, alignment and background. The record's rectangle is
+// filled with the background colour (opaque) and cuts the text (clipped)
+// within the clip in force, which is put back whole afterwards; the
+// characters are set apart by the record's advances where these are not
+// the font's own. In the advanced graphics mode a world transform that
+// mirrors figures mirrors the text too.
+void Player::drawText(const TextRecord& t)
+{
+    const std::uint32_t type = t.type, n = t.count, options = t.options;
     if (pathOpen_) {
         // The characters' outlines do not become figures of the path.
         if (n > 0)
             skipPart(type, "text in a path");
-        return true;
+        return;
     }
 
-    const std::optional<QRect> clipBefore = dc_.clipRect();
-    if (rect && (options & U_ETO_CLIPPED)) {
-        QPoint a, b;
-        box(*rect, a, b);
-        const QRect area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
-        dc_.selectClipRect(area & clipBefore.value_or(QRect(QPoint(0, 0), dc_.size())));
-    }
-    if (rect && (options & U_ETO_OPAQUE)) {
-        const QPointF c[4] = {
-            devicePoint(rect->left, rect->top), devicePoint(rect->right, rect->top),
-            devicePoint(rect->right, rect->bottom), devicePoint(rect->left, rect->bottom)};
+    const fw::DC::Clip clipBefore = dc_.clip();
+    if (t.rect && (options & U_ETO_CLIPPED))
+        clipToText(t, clipBefore);
+    if (t.rect && (options & U_ETO_OPAQUE)) {
+        const U_RECTL& rc = *t.rect;
+        const QPointF c[4] = {devicePoint(rc.left, rc.top), devicePoint(rc.right, rc.top),
+                              devicePoint(rc.right, rc.bottom), devicePoint(rc.left, rc.bottom)};
         fillQuad({c[0], c[1], c[2], c[3]}, dc_.bkColor());
     }
-    QString text;
     if (options & U_ETO_GLYPH_INDEX) {
         // Glyph numbers of the writer's font, which is not the one drawn.
         if (n > 0)
             skipPart(type, "glyph indices");
-    } else if (wide) {
-        std::u16string chars(n, u'\0');
-        std::memcpy(chars.data(), rec.data() + r.emrtext.offString, bytes);
-        text = QString::fromStdU16String(chars);
-    } else {
-        text = QString::fromLatin1(rec.data() + r.emrtext.offString, qsizetype(bytes));
+    } else if (t.noCodePage) {
+        skipPart(type, "character set without a code page");
     }
+    const QString& text = t.text;
     if (text.isEmpty()) {
-        dc_.selectClipRect(clipBefore);
-        return true;
+        dc_.selectClip(clipBefore);
+        return;
     }
-    if (dy)
+    if (t.dy)
         skipPart(type, "vertical advances");
 
     const int alignment = dc_.textAlign();
     const bool atPosition = alignment & U_TA_UPDATECP;
     const int align = alignment & ~U_TA_UPDATECP;
+    const bool mirrored = t.advanced && map_.world.determinant() < 0.0;
     const fw::LogFont logical = dc_.font();
-    const fw::LogFont font = fontOnTarget(logical);
+    const fw::LogFont font = fontOnTarget(logical, mirrored);
     dc_.selectFont(font);
     dc_.setTextAlign(align);
-    const QPoint p =
-        atPosition ? dc_.position() : map(r.emrtext.ptlReference.x, r.emrtext.ptlReference.y);
+    const QPoint p = atPosition ? dc_.position() : map(t.reference.x, t.reference.y);
     const QPointF ref(p.x(), dc_.yBase() - p.y()); // device pixels
     const double angle = font.escapement / 10.0 * std::numbers::pi / 180.0;
     const QPointF along(std::cos(angle), std::sin(angle)); // clockwise as seen
@@ -1240,14 +1439,15 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
 
     // The advances on the target, along the baseline; none when they are
     // the font's own (the text is then drawn as one piece).
+    const std::size_t units = std::size_t(text.size());
     std::vector<double> advances;
-    if (!dx.empty()) {
+    if (!t.dx.empty()) {
         const double e = logical.escapement / 10.0 * std::numbers::pi / 180.0;
         const QPointF unit = deviceVector(std::cos(e), -std::sin(e));
         const double perUnit = std::hypot(unit.x(), unit.y());
         bool own = true;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            advances.push_back(held(dx[i] * perUnit));
+        for (std::size_t i = 0; i < units; ++i) {
+            advances.push_back(held(t.dx[i] * perUnit));
             own = own && whole(advances.back()) == std::max(0, fm.horizontalAdvance(text.at(i)));
         }
         if (own)
@@ -1255,7 +1455,7 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
     }
     double width = 0;
     if (advances.empty()) {
-        dc_.textOut(p.x(), p.y(), text.toStdString());
+        dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
         width = fm.horizontalAdvance(text);
     } else {
         for (double a : advances)
@@ -1267,28 +1467,31 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
             start -= along * width;
         if (dc_.bkMode() == fw::BKMODE_OPAQUE) {
             // One background behind all characters, from the top of the
-            // cell (by the vertical alignment) down.
+            // cell (by the vertical alignment) down; a mirrored cell lies
+            // on the other side of the baseline.
             int top = 0;
             if ((align & fw::TA_BASELINE) == fw::TA_BASELINE)
                 top = -fm.ascent();
             else if (align & fw::TA_BOTTOM)
                 top = -(fm.ascent() + fm.descent());
-            const QPointF down(-along.y(), along.x());
+            const QPointF down =
+                mirrored ? QPointF(along.y(), -along.x()) : QPointF(-along.y(), along.x());
             const QPointF a = start + down * top, b = a + down * (fm.ascent() + fm.descent());
             fillQuad({a, a + along * width, b + along * width, b}, dc_.bkColor());
         }
         const int bkMode = dc_.setBkMode(fw::BKMODE_TRANSPARENT);
         dc_.setTextAlign(align & ~fw::TA_CENTER);
         double from = 0;
-        for (std::uint32_t i = 0; i < n;) {
+        for (std::size_t i = 0; i < units;) {
             // A surrogate pair is one character.
-            const std::uint32_t len =
-                text.at(i).isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate() ? 2
-                                                                                             : 1;
+            const std::size_t len =
+                text.at(i).isHighSurrogate() && i + 1 < units && text.at(i + 1).isLowSurrogate()
+                    ? 2
+                    : 1;
             const QPointF q = start + along * from;
             dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
-                        text.mid(i, len).toStdString());
-            for (std::uint32_t k = 0; k < len; ++k)
+                        text.mid(qsizetype(i), qsizetype(len)).toStdString(), mirrored);
+            for (std::size_t k = 0; k < len; ++k)
                 from += advances[i + k];
             i += len;
         }
@@ -1304,8 +1507,7 @@ bool Player::textOut(std::uint32_t type, std::string_view rec)
     }
     dc_.setTextAlign(alignment);
     dc_.selectFont(logical);
-    dc_.selectClipRect(clipBefore);
-    return true;
+    dc_.selectClip(clipBefore);
 }
 
 // ---------------------------------------------------------------------------
@@ -1948,21 +2150,29 @@ void Player::applyClip()
 {
     pieces_.clear();
     if (!clip_) {
-        dc_.selectClipRect(outerClip_);
-        return;
-    }
-    const QRegion r = *clip_ & surface();
-    if (r.isEmpty()) {
-        dc_.selectClipRect(QRect(0, 0, 0, 0));
+        dc_.selectClip(outerClip_);
         return;
     }
     // A region of several rectangles: cut against once where the surface
     // takes a region, else each figure drawn once per rectangle.
-    if (r.rectCount() > 1 && dc_.selectClipRegion(r))
-        return;
-    dc_.selectClipRect(r.boundingRect());
-    if (r.rectCount() > 1)
+    const QRegion r = *clip_ & surface();
+    if (!selectRegion(r))
         pieces_.assign(r.begin(), r.end());
+}
+
+// Makes a region in device pixels the surface's clip. False when it is of
+// several rectangles and the surface takes no region: the box around it is
+// the clip then.
+bool Player::selectRegion(const QRegion& r)
+{
+    if (r.isEmpty()) {
+        dc_.selectClipRect(QRect(0, 0, 0, 0));
+        return true;
+    }
+    if (r.rectCount() > 1 && dc_.selectClipRegion(r))
+        return true;
+    dc_.selectClipRect(r.boundingRect());
+    return r.rectCount() <= 1;
 }
 
 // A clip region (rectangles in the reference device's pixels) combined by
@@ -2423,9 +2633,21 @@ std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
 
 std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
 {
-    if (type != U_EMR_EXTTEXTOUTA && type != U_EMR_EXTTEXTOUTW)
-        return std::nullopt;
-    return textOut(type, rec);
+    TextRecord t;
+    switch (type) {
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW:
+        if (!readText(type, rec, t))
+            return false;
+        break;
+    case U_EMR_SMALLTEXTOUT:
+        if (!readSmallText(rec, t))
+            return false;
+        break;
+    default: return std::nullopt;
+    }
+    drawText(t);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -2529,9 +2751,12 @@ bool playEnhancedMetafile(std::string_view bytes, fw::DC& dc, const QRect& targe
         }
         // libUEMF checks the record's own counts and offsets against its
         // size; it reads the record in place, so it gets an aligned copy.
+        // Its check of SMALLTEXTOUT counts a rectangle that ETO_NO_RECT
+        // leaves out: the player checks that record itself.
         std::vector<std::uint32_t> aligned(emr.nSize / 4);
         std::memcpy(aligned.data(), bytes.data() + at, emr.nSize);
-        if (!U_emf_record_safe(reinterpret_cast<const char*>(aligned.data()))) {
+        if (emr.iType != U_EMR_SMALLTEXTOUT &&
+            !U_emf_record_safe(reinterpret_cast<const char*>(aligned.data()))) {
             rep.stoppedAtBrokenRecord = true;
             break;
         }

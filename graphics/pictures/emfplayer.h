@@ -26,11 +26,15 @@
 //    combined with the surface (SRCAND, SRCPAINT, SRCINVERT), and ALPHABLEND;
 //    BITBLT without a bitmap fills with the brush, black or white, or turns
 //    the surface over (DSTINVERT, PATINVERT with a solid brush);
-//  - text: EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit, Latin-1) with
-//    their opaque and clipping rectangles and character advances, at the
-//    current position when the alignment asks for it (which then moves on);
-//    fonts, stock fonts included, are sized and turned by the mapping in
-//    force when they draw;
+//  - text: EXTTEXTOUTW (UTF-16), EXTTEXTOUTA (8-bit, in the code page of
+//    the selected font's character set: ANSI and DEFAULT 1252, the others
+//    their Windows code page; a set without one is counted) and SMALLTEXTOUT
+//    (8-bit or UTF-16 by its options) with their opaque and clipping
+//    rectangles (turned with a turning world transform, within the clip in
+//    force) and character advances, at the current position when the
+//    alignment asks for it (which then moves on); fonts, stock fonts
+//    included, are sized and turned by the mapping in force when they draw,
+//    and mirrored by a mirroring world transform in the advanced mode;
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip of

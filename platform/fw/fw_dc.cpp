@@ -228,6 +228,13 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     return true;
 }
 
+void DC::selectClip(const Clip& clip)
+{
+    if (clip.region && selectClipRegion(*clip.region))
+        return;
+    selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
+}
+
 // ---------------------------------------------------------------------------
 // Painting helpers
 
@@ -1361,7 +1368,7 @@ QSize DC::textExtent(const std::string& text) const
     return {text.empty() ? 0 : fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
 }
 
-void DC::textOut(int x, int y, const std::string& text)
+void DC::textOut(int x, int y, const std::string& text, bool mirrored)
 {
     if (recorder_) {
         recorder_->textOut(*this, x, y, text);
@@ -1388,16 +1395,19 @@ void DC::textOut(int x, int y, const std::string& text)
         top = -(ascent + descent);
     const QPoint ref = toDevice(x, y);
     const double angle = font_.escapement / 10.0; // clockwise as seen
-    QRect bounds(ref + QPoint(left, top), QSize(width, ascent + descent));
+    const int height = ascent + descent;
+    QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
     if (angle != 0.0) {
-        const int r = static_cast<int>(std::ceil(std::hypot(width, ascent + descent))) + 2;
+        const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
         bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
     }
     paintOn(bounds, false, [&](QPainter& p) {
         p.translate(ref);
         if (angle != 0.0)
             p.rotate(angle);
-        const QRect cell(left, top, width, ascent + descent);
+        if (mirrored)
+            p.scale(1.0, -1.0);
+        const QRect cell(left, top, width, height);
         if (bkMode_ == BKMODE_OPAQUE)
             p.fillRect(cell, toQColor(bkColor_));
         p.setFont(font);

@@ -25,7 +25,8 @@
 //    an image every pixel of a hatch or pattern fill is mixed exactly; an
 //    external painter is left to Qt's raster operations, which are exact
 //    for solid colours only.
-//  - The clip is one rectangle in device pixels.
+//  - The clip is one rectangle in device pixels, or a region of several
+//    rectangles inside it (selectClipRegion()).
 //
 // A context draws into one of three targets:
 //  - an image it owns (refresh bitmaps, memory bitmaps, saved areas);
@@ -353,6 +354,17 @@ public:
     // selectClipRect() ends it. A recording context takes no region: false,
     // nothing changed.
     bool selectClipRegion(const QRegion& deviceRegion);
+    // The whole clip as a value: its rectangle and, for a clip of several
+    // rectangles, its region. clip() takes it, selectClip() puts it back as
+    // it was (a recording context, which takes no region, gets the region's
+    // bounding rectangle).
+    struct Clip {
+        std::optional<QRect> rect;
+        std::optional<QRegion> region;
+        bool operator==(const Clip&) const = default;
+    };
+    Clip clip() const { return {clip_, region_}; }
+    void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.
     void moveTo(int x, int y) { position_ = {x, y}; }
@@ -405,7 +417,11 @@ public:
     void bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy);
     // Text in the selected font and text colour at the reference point of the
     // text alignment, turned by the font's escapement about that point.
-    void textOut(int x, int y, const std::string& text);
+    // mirrored: the whole text (cell and characters) reflected across its
+    // baseline through the reference point, as a transform of negative
+    // determinant draws it; turned by the escapement after the reflection.
+    // A recording context records the text unmirrored.
+    void textOut(int x, int y, const std::string& text, bool mirrored = false);
     // Width and height of the text's cell in the selected font (unrotated).
     QSize textExtent(const std::string& text) const;
 

@@ -414,7 +414,9 @@ std::vector<U_RECTL> ellipseBands(int cx, int cy, int rx, int ry)
 TEST(ForeignRecords, ARegionOfManyRectanglesClipsEveryFigureAsEachRectangleWould)
 {
     // Figures of every kind of stroke and fill: solid and hatched brushes,
-    // dashed and wide pens, a stretched bitmap, a mix mode.
+    // dashed and wide pens, a stretched bitmap, text (on its background, an
+    // opaque rectangle without characters, text cut by its rectangle), a
+    // mix mode after the text.
     const auto figures = [](const Append& append, EMFHANDLES* eht) {
         solid(append, eht, 255, 0, 0);
         const U_POINTL star[5] = {{50, 5}, {78, 90}, {5, 35}, {95, 35}, {22, 90}};
@@ -433,6 +435,12 @@ TEST(ForeignRecords, ARegionOfManyRectanglesClipsEveryFigureAsEachRectangleWould
                                    pointl_set(0, 0), pointl_set(1, 1), kIdentity, U_RGB(0, 0, 0),
                                    U_DIB_RGB_COLORS, U_SRCCOPY, source.bmi, 4,
                                    const_cast<char*>(source.bits.data())));
+        arial(append, eht, -20);
+        append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
+        append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+        text(append, 8, 20, u"WMWMWM", {14, 14, 14, 14, 14, 14});
+        text(append, 0, 0, u"", {}, U_ETO_OPAQUE, box(55, 70, 96, 86));
+        text(append, 2, 62, u"MWMWMW", {16, 16, 16, 16, 16, 16}, U_ETO_CLIPPED, box(6, 64, 80, 76));
         append(U_EMRSETROP2_set(U_R2_XORPEN));
         solid(append, eht, 255, 255, 0);
         append(U_EMRRECTANGLE_set(box(10, 60, 90, 95)));

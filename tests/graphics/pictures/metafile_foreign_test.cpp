@@ -262,50 +262,6 @@ TEST(ForeignMetafile, EightBitTextDrawsAsItsWideForm)
     EXPECT_TRUE(a.img == w.img);
 }
 
-// The box of the pixels of one colour (empty when there are none).
-QRect inkBox(const Play& p, const QColor& colour)
-{
-    QRect box;
-    for (int y = 0; y < p.img.height(); ++y)
-        for (int x = 0; x < p.img.width(); ++x)
-            if (p.at(x, y) == colour)
-                box |= QRect(x, y, 1, 1);
-    return box;
-}
-
-// An Arial font of the given height in logical units, made and selected.
-void arial(const Append& append, EMFHANDLES* eht, int height, bool select = true)
-{
-    uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
-    const U_LOGFONT lf = logfont_set(height, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 3, 0, face);
-    uint32_t ih = 0;
-    append(extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
-    if (select)
-        append(selectobject_set(ih, eht));
-}
-
-// EXTTEXTOUTW of s at (x, y) with its options, rectangle and advances (one
-// per character).
-void text(const Append& append, int x, int y, const std::u16string& s, std::vector<uint32_t> dx,
-          uint32_t options = U_ETO_NONE, U_RECTL rect = box(0, 0, -1, -1))
-{
-    std::vector<uint16_t> chars(s.begin(), s.end());
-    chars.push_back(0);
-    dx.push_back(0); // the writer wants advances also for no characters
-    char* et = emrtext_set(pointl_set(x, y), static_cast<U_NUM_STR>(s.size()), 2, chars.data(),
-                           options, rect, dx.data());
-    append(U_EMREXTTEXTOUTW_set(box(0, 0, 100, 100), U_GM_COMPATIBLE, 1, 1,
-                                reinterpret_cast<PU_EMRTEXT>(et)));
-    std::free(et);
-}
-
-// Blue text on a transparent background.
-void blueText(const Append& append)
-{
-    append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
-    append(U_EMRSETBKMODE_set(U_TRANSPARENT));
-}
-
 TEST(ForeignMetafile, TextOptionsPositionsAndFonts)
 {
     const struct {
