@@ -68,11 +68,13 @@ using Figure = std::function<char*(const U_RECTL&)>;
 struct NamedFigure {
     const char* name;
     Figure make;
+    bool polygonWhenTurned = false; // drawn as a polygon under a turning transform
 };
 const NamedFigure kFigures[] = {
-    {"RECTANGLE", [](const U_RECTL& b) { return U_EMRRECTANGLE_set(b); }},
-    {"ELLIPSE", [](const U_RECTL& b) { return U_EMRELLIPSE_set(b); }},
-    {"ROUNDRECT", [](const U_RECTL& b) { return U_EMRROUNDRECT_set(b, sizel_set(20, 20)); }},
+    {"RECTANGLE", [](const U_RECTL& b) { return U_EMRRECTANGLE_set(b); }, true},
+    {"ELLIPSE", [](const U_RECTL& b) { return U_EMRELLIPSE_set(b); }, true},
+    {"ROUNDRECT", [](const U_RECTL& b) { return U_EMRROUNDRECT_set(b, sizel_set(20, 20)); },
+     true},
     {"ARC",
      [](const U_RECTL& b) {
          return U_EMRARC_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
@@ -100,16 +102,19 @@ TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)
         int width;
         bool extended;
         bool scaled; // logical units of two pixels, box (10, 10, 40, 40)
+        bool turned; // a quarter turn about the box's middle
         bool inside; // the ink stays in the box and reaches its sides
     };
     const Case cases[] = {
-        {"CREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME, 10, false, false, true},
+        {"CREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME, 10, false, false, false, true},
         {"EXTCREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME | U_PS_ENDCAP_FLAT, 10, true,
-         false, true},
-        {"CREATEPEN inside frame, 7 wide (odd)", U_PS_INSIDEFRAME, 7, false, false, true},
+         false, false, true},
+        {"CREATEPEN inside frame, 7 wide (odd)", U_PS_INSIDEFRAME, 7, false, false, false, true},
         {"CREATEPEN inside frame, 5 logical units of two pixels", U_PS_INSIDEFRAME, 5, false,
-         true, true},
-        {"CREATEPEN solid, 10 wide: on the outline", U_PS_SOLID, 10, false, false, false},
+         true, false, true},
+        {"CREATEPEN inside frame, 10 wide, turned", U_PS_INSIDEFRAME, 10, false, false, true,
+         true},
+        {"CREATEPEN solid, 10 wide: on the outline", U_PS_SOLID, 10, false, false, false, false},
     };
     for (const Case& c : cases)
         for (const NamedFigure& figure : kFigures) {
@@ -121,6 +126,8 @@ TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)
                     append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(2, 2)));
                     b = box(10, 10, 40, 40);
                 }
+                if (c.turned)
+                    append(U_EMRSETWORLDTRANSFORM_set(xform_set(0, 1, -1, 0, 100, 0)));
                 redPen(append, eht, c.style, c.width, c.extended);
                 append(figure.make(b));
             }));
@@ -128,10 +135,12 @@ TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)
             expectWhole(p, what.c_str());
             const QRect ink = inkBounds(p);
             if (c.inside) {
-                // Rounded figures may stop a pixel short of a side.
-                EXPECT_TRUE(QRect(QPoint(20, 20), QPoint(79, 79)).contains(ink))
+                // Rounded figures may stop a pixel short of a side; a
+                // polygon covers its right and bottom sides too.
+                const int last = c.turned && figure.polygonWhenTurned ? 80 : 79;
+                EXPECT_TRUE(QRect(QPoint(20, 20), QPoint(last, last)).contains(ink))
                     << what << ": " << text(ink);
-                EXPECT_TRUE(ink.contains(QRect(QPoint(21, 21), QPoint(78, 78))))
+                EXPECT_TRUE(ink.contains(QRect(QPoint(21, 21), QPoint(last - 1, last - 1))))
                     << what << ": " << text(ink);
             } else {
                 EXPECT_FALSE(QRect(QPoint(20, 20), QPoint(79, 79)).contains(ink))
