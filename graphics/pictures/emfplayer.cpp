@@ -475,7 +475,8 @@ private:
             return {map(r.left, r.top), map(r.right, r.top), map(r.right, r.bottom),
                     map(r.left, r.bottom)};
         const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
-        const double rx = shrunkHalf(r.left, r.right, inset), ry = shrunkHalf(r.top, r.bottom, inset);
+        const double rx = shrunkHalf(r.left, r.right, inset),
+                     ry = shrunkHalf(r.top, r.bottom, inset);
         return {map(cx - rx, cy - ry), map(cx + rx, cy - ry), map(cx + rx, cy + ry),
                 map(cx - rx, cy + ry)};
     }

@@ -53,9 +53,7 @@ void redPen(const Append& append, EMFHANDLES* eht, uint32_t style, int width, bo
         append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
         std::free(elp);
     } else {
-        append(createpen_set(&ih, eht,
-                             logpen_set(style, point_set(width, 0),
-                                        U_RGB(255, 0, 0))));
+        append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), U_RGB(255, 0, 0))));
     }
     append(selectobject_set(ih, eht));
     append(selectobject_set(U_NULL_BRUSH, eht));
@@ -73,8 +71,7 @@ struct NamedFigure {
 const NamedFigure kFigures[] = {
     {"RECTANGLE", [](const U_RECTL& b) { return U_EMRRECTANGLE_set(b); }, true},
     {"ELLIPSE", [](const U_RECTL& b) { return U_EMRELLIPSE_set(b); }, true},
-    {"ROUNDRECT", [](const U_RECTL& b) { return U_EMRROUNDRECT_set(b, sizel_set(20, 20)); },
-     true},
+    {"ROUNDRECT", [](const U_RECTL& b) { return U_EMRROUNDRECT_set(b, sizel_set(20, 20)); }, true},
     {"ARC",
      [](const U_RECTL& b) {
          return U_EMRARC_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
@@ -107,13 +104,12 @@ TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)
     };
     const Case cases[] = {
         {"CREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME, 10, false, false, false, true},
-        {"EXTCREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME | U_PS_ENDCAP_FLAT, 10, true,
-         false, false, true},
+        {"EXTCREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME | U_PS_ENDCAP_FLAT, 10, true, false,
+         false, true},
         {"CREATEPEN inside frame, 7 wide (odd)", U_PS_INSIDEFRAME, 7, false, false, false, true},
-        {"CREATEPEN inside frame, 5 logical units of two pixels", U_PS_INSIDEFRAME, 5, false,
-         true, false, true},
-        {"CREATEPEN inside frame, 10 wide, turned", U_PS_INSIDEFRAME, 10, false, false, true,
-         true},
+        {"CREATEPEN inside frame, 5 logical units of two pixels", U_PS_INSIDEFRAME, 5, false, true,
+         false, true},
+        {"CREATEPEN inside frame, 10 wide, turned", U_PS_INSIDEFRAME, 10, false, false, true, true},
         {"CREATEPEN solid, 10 wide: on the outline", U_PS_SOLID, 10, false, false, false, false},
     };
     for (const Case& c : cases)
@@ -346,11 +342,7 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
          1,
          1,
          {{QPoint(10, 10), QColor(200 | 60, 100 | 180, 50 | 240)}, {QPoint(11, 10), kWhite}}},
-        {"COLORONCOLOR onto one pixel: the first",
-         U_COLORONCOLOR,
-         1,
-         1,
-         {{QPoint(10, 10), a}}},
+        {"COLORONCOLOR onto one pixel: the first", U_COLORONCOLOR, 1, 1, {{QPoint(10, 10), a}}},
         {"BLACKONWHITE grown to 4 x 2: each pixel repeated",
          U_BLACKONWHITE,
          4,
