@@ -2497,16 +2497,16 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
     }
     QPoint a, b;
     box(r.rclBox, a, b);
-    framed(a, b, [&](QPoint a, QPoint b, int inset) {
+    framed(a, b, [&](QPoint p, QPoint q, int inset) {
         if (type == U_EMR_RECTANGLE) {
-            dc_.rectangle(a.x(), a.y(), b.x(), b.y());
+            dc_.rectangle(p.x(), p.y(), q.x(), q.y());
         } else if (type == U_EMR_ELLIPSE) {
-            dc_.ellipse(a.x(), a.y(), b.x(), b.y());
+            dc_.ellipse(p.x(), p.y(), q.x(), q.y());
         } else {
             // The corners keep their outer curve: their stroke's middle
             // runs on ellipses narrower by the inset.
             const double s = lengthScale();
-            dc_.roundRect(a.x(), a.y(), b.x(), b.y(),
+            dc_.roundRect(p.x(), p.y(), q.x(), q.y(),
                           std::max(0, whole(held(r.szlCorner.cx * s)) - inset),
                           std::max(0, whole(held(r.szlCorner.cy * s)) - inset));
         }
@@ -2529,13 +2529,13 @@ void Player::arcFigure(std::uint32_t type, std::string_view rec)
     // (clockwise: the same arc counter-clockwise from the end).
     if (clockwise_)
         std::swap(s, e);
-    framed(a, b, [&](QPoint a, QPoint b, int) {
+    framed(a, b, [&](QPoint p, QPoint q, int) {
         if (type == U_EMR_ARC)
-            dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+            dc_.arc(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
         else if (type == U_EMR_CHORD)
-            dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+            dc_.chord(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
         else
-            dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+            dc_.pie(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
     });
 }
 
