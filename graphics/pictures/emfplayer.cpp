@@ -162,7 +162,8 @@ bool keepsState(std::uint32_t type)
     case U_EMR_SETTEXTCOLOR:
     case U_EMR_SETTEXTALIGN:
     case U_EMR_SETARCDIRECTION:
-    case U_EMR_SETBRUSHORGEX: return true;
+    case U_EMR_SETBRUSHORGEX:
+    case U_EMR_SETSTRETCHBLTMODE: return true;
     default: return false;
     }
 }
@@ -173,7 +174,6 @@ bool drawsNothing(std::uint32_t type)
 {
     switch (type) {
     case U_EMR_COMMENT:
-    case U_EMR_SETSTRETCHBLTMODE:
     case U_EMR_SETMITERLIMIT:
     case U_EMR_SETICMMODE:
     case U_EMR_SETMAPPERFLAGS:
@@ -570,15 +570,30 @@ private:
         a = {l, t};
         b = {rr, bb};
     }
-    std::vector<QPoint> rectanglePoints(const U_RECTL& r) const
+    // Half the signed distance from a to b, inset units shorter (not past 0).
+    static double shrunkHalf(double a, double b, double inset)
     {
-        return {map(r.left, r.top), map(r.right, r.top), map(r.right, r.bottom),
-                map(r.left, r.bottom)};
+        const double half = (b - a) / 2;
+        return std::copysign(std::max(0.0, std::abs(half) - inset), half);
     }
-    std::vector<QPoint> ellipsePoints(const U_RECTL& r) const
+    // The corners of a box, or the points round the ellipse in it; inset:
+    // logical units the box's sides move in by (at most to its middle).
+    std::vector<QPoint> rectanglePoints(const U_RECTL& r, double inset = 0) const
+    {
+        if (!(inset > 0))
+            return {map(r.left, r.top), map(r.right, r.top), map(r.right, r.bottom),
+                    map(r.left, r.bottom)};
+        const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+        const double rx = shrunkHalf(r.left, r.right, inset),
+                     ry = shrunkHalf(r.top, r.bottom, inset);
+        return {map(cx - rx, cy - ry), map(cx + rx, cy - ry), map(cx + rx, cy + ry),
+                map(cx - rx, cy + ry)};
+    }
+    std::vector<QPoint> ellipsePoints(const U_RECTL& r, double inset = 0) const
     {
         const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
-        const double rx = (double(r.right) - r.left) / 2, ry = (double(r.bottom) - r.top) / 2;
+        const double rx = shrunkHalf(r.left, r.right, std::max(0.0, inset)),
+                     ry = shrunkHalf(r.top, r.bottom, std::max(0.0, inset));
         std::vector<QPoint> out;
         constexpr int kSteps = 64;
         for (int i = 0; i < kSteps; ++i) {
@@ -603,6 +618,16 @@ private:
 
     // ---- Figures ---------------------------------------------------------------
     void moveOrLine(std::uint32_t type, std::string_view rec);
+    // Draws a figure of the box between the DC points a and b: draw(a, b,
+    // inset) gets the box as it is, or, under an inside-frame pen wider than
+    // a pixel, moved in so that the stroke stays inside it (inset: the pen
+    // width the box lost, in device pixels; the pen is narrowed to the box
+    // when it is wider).
+    template <class Draw>
+    void framed(QPoint a, QPoint b, Draw&& draw);
+    // The logical units an inside-frame pen moves a box's sides in by (0
+    // for other pens).
+    double frameInset() const;
     // Rectangles, ellipses and rounded rectangles.
     void boxFigure(std::uint32_t type, std::string_view rec);
     // Arcs, chords and pies.
@@ -641,6 +666,9 @@ private:
         case U_SRCAND: return fw::DC::ImageMix::And;
         case U_SRCPAINT: return fw::DC::ImageMix::Or;
         case U_SRCINVERT: return fw::DC::ImageMix::Xor;
+        case U_MERGEPAINT: return fw::DC::ImageMix::NotSourceOrDestination;
+        case U_SRCERASE: return fw::DC::ImageMix::SourceAndNotDestination;
+        case U_NOTSRCERASE: return fw::DC::ImageMix::NotSourceAndNotDestination;
         default: return std::nullopt;
         }
     }
@@ -654,6 +682,9 @@ private:
         else
             mixPicture(picture, dest, cDest, mix);
     }
+    // A picture about to be stretched onto the device rectangle between the
+    // DC points a and b, shrunk first by the stretch mode in force.
+    QImage byStretchMode(const QImage& picture, QPoint a, QPoint b) const;
     bool stretchDIBits(std::string_view rec);
     bool transparentBlt(std::string_view rec);
     bool bitBlt(std::uint32_t type, std::string_view rec);
@@ -750,6 +781,10 @@ private:
     // device pixels once a file sets one.
     bool clockwise_ = false;
     std::optional<QPoint> brushOrigin_;
+    // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
+    // bitmaps keep the nearest pixel, as the drawing layer does and as the
+    // recordings of the metafile device expect.
+    std::uint32_t stretchMode_ = U_COLORONCOLOR;
     struct Saved {
         fw::DC::State dc;
         int fillMode;
@@ -757,6 +792,7 @@ private:
         std::optional<QRegion> clip;
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
+        std::uint32_t stretchMode = U_COLORONCOLOR;
     };
     std::vector<Saved> saved_;
 };
@@ -1009,9 +1045,58 @@ void Player::drawPicture(const QImage& picture, QPoint a, QPoint b,
 {
     if (picture.isNull() || pathOpen_)
         return;
+    QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    // A colour left out is looked for in the bitmap's own pixels.
+    if (!transparent)
+        upright = byStretchMode(upright, a, b);
     dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
-                     std::max(a.y(), b.y()), picture.mirrored(a.x() > b.x(), a.y() < b.y()),
-                     transparent);
+                     std::max(a.y(), b.y()), upright, transparent);
+}
+
+namespace {
+
+// Source rows or columns [from, to) that target pixel i of n stands for
+// when size of them shrink onto n: the run the nearest-pixel rule starts
+// it at.
+std::pair<int, int> sourceRun(int i, int n, int size)
+{
+    return {int(std::int64_t(i) * size / n), int(std::int64_t(i + 1) * size / n)};
+}
+
+} // namespace
+
+// BLACKONWHITE keeps the AND of the pixels a shrinking bitmap leaves out
+// (thin black lines on white survive), WHITEONBLACK their OR; the other
+// modes keep the nearest pixel. A bitmap is shrunk here to the target's
+// size along each side where it is larger, so that the drawing layer's
+// nearest-pixel stretch then takes one pixel per target pixel there.
+QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
+{
+    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK)
+        return picture;
+    const QRect target = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    const int sw = picture.width(), sh = picture.height();
+    const int tw = std::min(sw, target.width()), th = std::min(sh, target.height());
+    if (tw <= 0 || th <= 0 || (tw == sw && th == sh))
+        return picture;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
+    QImage out(tw, th, QImage::Format_RGB32);
+    for (int y = 0; y < th; ++y) {
+        const auto [top, bottom] = sourceRun(y, th, sh);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < tw; ++x) {
+            const auto [left, right] = sourceRun(x, tw, sw);
+            QRgb v = keepAnd ? 0xFFFFFFFFu : 0u;
+            for (int sy = top; sy < bottom; ++sy) {
+                const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                for (int sx = left; sx < right; ++sx)
+                    v = keepAnd ? v & src[sx] : v | src[sx];
+            }
+            line[x] = v | 0xFF000000u;
+        }
+    }
+    return out;
 }
 
 // A bitmap stretched into a rectangle (copied in only).
@@ -1992,9 +2077,12 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
         return;
     const QPoint a = map(dest.x, dest.y),
                  b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
+    QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    // Blending keeps the nearest pixel whatever the stretch mode.
+    if (mix != fw::DC::ImageMix::AlphaOver)
+        upright = byStretchMode(upright, a, b);
     dc_.mixImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
-                 std::max(a.y(), b.y()), picture.mirrored(a.x() > b.x(), a.y() < b.y()), mix,
-                 opacity);
+                 std::max(a.y(), b.y()), upright, mix, opacity);
 }
 
 // ---------------------------------------------------------------------------
@@ -2396,7 +2484,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
 void Player::saveState()
 {
     if (saved_.size() < 1024)
-        saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_});
+        saved_.push_back(
+            {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_, stretchMode_});
 }
 
 void Player::restoreState(std::string_view rec)
@@ -2425,6 +2514,7 @@ void Player::restoreState(std::string_view rec)
     clip_ = s.clip;
     clockwise_ = s.clockwise;
     brushOrigin_ = s.brushOrigin;
+    stretchMode_ = s.stretchMode;
     applyClip();
 }
 
@@ -2557,6 +2647,43 @@ void Player::moveOrLine(std::uint32_t type, std::string_view rec)
     }
 }
 
+// The stroke of a pen w pixels wide is centred on the outline of a box's
+// pixels, reaching (w - 1) / 2 pixels before its first column or row and
+// w / 2 beyond its last: the box moves in by as much.
+template <class Draw>
+void Player::framed(QPoint a, QPoint b, Draw&& draw)
+{
+    const fw::Pen pen = dc_.pen();
+    const QRect box = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    if ((pen.style & fw::PS_STYLE_MASK) != fw::PS_INSIDEFRAME || pen.width <= 1 || box.isEmpty()) {
+        draw(a, b, 0);
+        return;
+    }
+    const int w = std::min({pen.width, box.width(), box.height()});
+    const QRect in = box.adjusted((w - 1) / 2, (w - 1) / 2, -(w / 2), -(w / 2));
+    // Device columns l .. r - 1 and rows t .. b - 1 lie between the DC
+    // points (l, yBase - t) and (r, yBase - b).
+    const QPoint from(in.left(), dc_.yBase() - in.top());
+    const QPoint to(in.left() + in.width(), dc_.yBase() - in.top() - in.height());
+    if (w < pen.width) {
+        fw::Pen narrow = pen;
+        narrow.width = w;
+        dc_.selectPen(narrow);
+    }
+    draw(from, to, w);
+    if (w < pen.width)
+        dc_.selectPen(pen);
+}
+
+double Player::frameInset() const
+{
+    const fw::Pen& pen = dc_.pen();
+    if ((pen.style & fw::PS_STYLE_MASK) != fw::PS_INSIDEFRAME || pen.width <= 1)
+        return 0.0;
+    const double scale = lengthScale();
+    return scale > 0.0 ? pen.width / 2.0 / scale : 0.0;
+}
+
 void Player::boxFigure(std::uint32_t type, std::string_view rec)
 {
     // A rectangle record is a rounded one without its corner size.
@@ -2567,8 +2694,11 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
         return;
     std::memcpy(&r, rec.data(), size);
     if (pathOpen_ || turned()) {
-        const auto pts =
-            type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox) : rectanglePoints(r.rclBox);
+        // A path's figures keep their outline; a turned one is moved in
+        // by half an inside-frame pen in logical units.
+        const double inset = pathOpen_ ? 0.0 : frameInset();
+        const auto pts = type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox, inset)
+                                               : rectanglePoints(r.rclBox, inset);
         if (pathOpen_)
             pathFigure(pts, true);
         else
@@ -2577,15 +2707,20 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
     }
     QPoint a, b;
     box(r.rclBox, a, b);
-    if (type == U_EMR_RECTANGLE) {
-        dc_.rectangle(a.x(), a.y(), b.x(), b.y());
-    } else if (type == U_EMR_ELLIPSE) {
-        dc_.ellipse(a.x(), a.y(), b.x(), b.y());
-    } else {
-        const double s = lengthScale();
-        dc_.roundRect(a.x(), a.y(), b.x(), b.y(), whole(held(r.szlCorner.cx * s)),
-                      whole(held(r.szlCorner.cy * s)));
-    }
+    framed(a, b, [&](QPoint p, QPoint q, int inset) {
+        if (type == U_EMR_RECTANGLE) {
+            dc_.rectangle(p.x(), p.y(), q.x(), q.y());
+        } else if (type == U_EMR_ELLIPSE) {
+            dc_.ellipse(p.x(), p.y(), q.x(), q.y());
+        } else {
+            // The corners keep their outer curve: their stroke's middle
+            // runs on ellipses narrower by the inset.
+            const double s = lengthScale();
+            dc_.roundRect(p.x(), p.y(), q.x(), q.y(),
+                          std::max(0, whole(held(r.szlCorner.cx * s)) - inset),
+                          std::max(0, whole(held(r.szlCorner.cy * s)) - inset));
+        }
+    });
 }
 
 void Player::arcFigure(std::uint32_t type, std::string_view rec)
@@ -2604,12 +2739,14 @@ void Player::arcFigure(std::uint32_t type, std::string_view rec)
     // (clockwise: the same arc counter-clockwise from the end).
     if (clockwise_)
         std::swap(s, e);
-    if (type == U_EMR_ARC)
-        dc_.arc(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
-    else if (type == U_EMR_CHORD)
-        dc_.chord(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
-    else
-        dc_.pie(a.x(), a.y(), b.x(), b.y(), s.x(), s.y(), e.x(), e.y());
+    framed(a, b, [&](QPoint p, QPoint q, int) {
+        if (type == U_EMR_ARC)
+            dc_.arc(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
+        else if (type == U_EMR_CHORD)
+            dc_.chord(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
+        else
+            dc_.pie(p.x(), p.y(), q.x(), q.y(), s.x(), s.y(), e.x(), e.y());
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -2624,6 +2761,12 @@ std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
     case U_EMR_STRETCHBLT: return bitBlt(type, rec);
     case U_EMR_SETDIBITSTODEVICE: return setDIBitsToDevice(rec);
     case U_EMR_ALPHABLEND: return alphaBlend(rec);
+    case U_EMR_SETSTRETCHBLTMODE: {
+        U_EMRSETSTRETCHBLTMODE r;
+        if (readRecord(rec, r) && r.iMode >= U_BLACKONWHITE && r.iMode <= U_HALFTONE)
+            stretchMode_ = r.iMode;
+        return true;
+    }
     default: return std::nullopt;
     }
 }

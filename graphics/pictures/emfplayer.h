@@ -3,7 +3,9 @@
 // The player reads the file's records with libUEMF's record layouts and
 // draws them through the device context's pixel rules:
 //  - objects: pens (plain and geometric; user dash styles, every other
-//    pixel, strokes filled with a hatch or a pattern), brushes (solid,
+//    pixel, strokes filled with a hatch or a pattern; inside-frame pens,
+//    whose rectangles, ellipses, rounded rectangles, arcs, chords and pies
+//    are moved in so that the stroke stays inside the box), brushes (solid,
 //    hatched, null, pattern brushes from a bitmap, monochrome brushes in the
 //    text and background colours), fonts, the stock objects;
 //  - settings: background, text colour and alignment, mix mode, polygon
@@ -23,7 +25,11 @@
 //  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
 //    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
 //    32-bit device-independent bitmaps (dibreader.h), copied, inverted or
-//    combined with the surface (SRCAND, SRCPAINT, SRCINVERT), and ALPHABLEND;
+//    combined with the surface (SRCAND, SRCPAINT, SRCINVERT, MERGEPAINT,
+//    SRCERASE, NOTSRCERASE), and ALPHABLEND; a bitmap that shrinks keeps
+//    the AND (BLACKONWHITE) or the OR (WHITEONBLACK) of the pixels it
+//    leaves out, and the nearest pixel under the other stretch modes,
+//    before a file sets one, and for TRANSPARENTBLT and ALPHABLEND;
 //    BITBLT without a bitmap fills with the brush, black or white, or turns
 //    the surface over (DSTINVERT, PATINVERT with a solid brush);
 //  - text: EXTTEXTOUTW (UTF-16), EXTTEXTOUTA (8-bit, in the code page of

@@ -1298,6 +1298,15 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
         case ImageMix::And: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
         case ImageMix::Or: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
         case ImageMix::Xor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        case ImageMix::NotSourceOrDestination:
+            p.setCompositionMode(QPainter::RasterOp_NotSourceOrDestination);
+            break;
+        case ImageMix::SourceAndNotDestination:
+            p.setCompositionMode(QPainter::RasterOp_SourceAndNotDestination);
+            break;
+        case ImageMix::NotSourceAndNotDestination:
+            p.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+            break;
         }
         p.drawImage(visible.topLeft(), part);
     });

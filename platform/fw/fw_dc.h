@@ -401,8 +401,17 @@ public:
                       std::optional<COLORREF> transparent = std::nullopt);
     // How mixImage() puts a picture's pixels onto the surface: composed by
     // their alpha (premultiplied ARGB) over what is there, or combined bit
-    // by bit with it.
-    enum class ImageMix { AlphaOver, And, Or, Xor };
+    // by bit with it (source S, destination D): S & D, S | D, S ^ D,
+    // ~S | D, S & ~D, ~S & ~D.
+    enum class ImageMix {
+        AlphaOver,
+        And,
+        Or,
+        Xor,
+        NotSourceOrDestination,
+        SourceAndNotDestination,
+        NotSourceAndNotDestination
+    };
     // Draws a picture stretched (nearest pixel) into the rectangle between
     // two logical corners, as stretchImage(), mixed with the surface; opacity
     // (0 to 1) scales the alpha of AlphaOver. The mix mode does not apply. A

@@ -355,8 +355,9 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
              solid(append, eht, 0, 0, 255);
              blit(append, 50, 0, U_PATCOPY, nullptr);
              blit(append, 60, 0, U_PATINVERT, nullptr);
-             // A raster operation not drawn: counted.
-             blit(append, 70, 0, 0x00BB0226 /* MERGEPAINT */, &source);
+             blit(append, 70, 0, U_MERGEPAINT, &source);
+             // A raster operation not drawn (source and pattern): counted.
+             blit(append, 80, 0, U_MERGECOPY, &source);
          },
          {{5, 5, QColor(200 & 60, 100 & 180, 50 & 240)},
           {15, 5, QColor(200 | 60, 100 | 180, 50 | 240)},
@@ -365,7 +366,8 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
           {45, 5, QColor(255 - 200, 255 - 100, 255 - 50)},
           {55, 5, kBlue},
           {65, 5, QColor(200, 100, 50 ^ 255)},
-          {75, 5, QColor(200, 100, 50)},
+          {75, 5, QColor((~60 | 200) & 255, (~180 | 100) & 255, (~240 | 50) & 255)},
+          {85, 5, QColor(200, 100, 50)},
           {5, 15, QColor(200, 100, 50)}},
          {},
          {},

@@ -1,0 +1,428 @@
+// Pens drawn inside the frame of their figure, bitmaps shrunk by the
+// stretch mode in force, and the raster operations that combine a bitmap
+// with an inverted source or destination: metafiles as other programs
+// write them, probed at pixels.
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <QRect>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+// The smallest rectangle around the pixels that are not white (null when
+// there are none).
+QRect inkBounds(const Play& p)
+{
+    QRect ink;
+    for (int y = 0; y < p.img.height(); ++y)
+        for (int x = 0; x < p.img.width(); ++x)
+            if (p.at(x, y) != kWhite)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// A colour as "#rrggbb", so that a failure shows it.
+std::string hex(const QColor& c)
+{
+    return c.name().toStdString();
+}
+
+std::string text(const QRect& r)
+{
+    return r.isNull() ? std::string("none")
+                      : "(" + std::to_string(r.left()) + ", " + std::to_string(r.top()) + ")-(" +
+                            std::to_string(r.right()) + ", " + std::to_string(r.bottom()) + ")";
+}
+
+// A red pen of the given width made by CREATEPEN (extended: EXTCREATEPEN,
+// geometric), selected, with the null brush.
+void redPen(const Append& append, EMFHANDLES* eht, uint32_t style, int width, bool extended)
+{
+    uint32_t ih = 0;
+    if (extended) {
+        PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | style, static_cast<uint32_t>(width),
+                                         U_BS_SOLID, U_RGB(255, 0, 0), 0, 0, nullptr);
+        append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+        std::free(elp);
+    } else {
+        append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), U_RGB(255, 0, 0))));
+    }
+    append(selectobject_set(ih, eht));
+    append(selectobject_set(U_NULL_BRUSH, eht));
+}
+
+// The six figures of a bounding box; the arcs run counter-clockwise from
+// the right (start) round the top and the left to the bottom (end), so
+// that they reach every side of the box.
+using Figure = std::function<char*(const U_RECTL&)>;
+struct NamedFigure {
+    const char* name;
+    Figure make;
+    bool polygonWhenTurned = false; // drawn as a polygon under a turning transform
+};
+const NamedFigure kFigures[] = {
+    {"RECTANGLE", [](const U_RECTL& b) { return U_EMRRECTANGLE_set(b); }, true},
+    {"ELLIPSE", [](const U_RECTL& b) { return U_EMRELLIPSE_set(b); }, true},
+    {"ROUNDRECT", [](const U_RECTL& b) { return U_EMRROUNDRECT_set(b, sizel_set(20, 20)); }, true},
+    {"ARC",
+     [](const U_RECTL& b) {
+         return U_EMRARC_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
+                             pointl_set((b.left + b.right) / 2, b.bottom + 50));
+     }},
+    {"CHORD",
+     [](const U_RECTL& b) {
+         return U_EMRCHORD_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
+                               pointl_set((b.left + b.right) / 2, b.bottom + 50));
+     }},
+    {"PIE",
+     [](const U_RECTL& b) {
+         return U_EMRPIE_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
+                             pointl_set((b.left + b.right) / 2, b.bottom + 50));
+     }},
+};
+
+TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)
+{
+    // Each figure on (20, 20, 80, 80) in device pixels: the box's own
+    // pixels are columns and rows 20 .. 79, which a one-pixel pen inks.
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int width;
+        bool extended;
+        bool scaled; // logical units of two pixels, box (10, 10, 40, 40)
+        bool turned; // a quarter turn about the box's middle
+        bool inside; // the ink stays in the box and reaches its sides
+    };
+    const Case cases[] = {
+        {"CREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME, 10, false, false, false, true},
+        {"EXTCREATEPEN inside frame, 10 wide", U_PS_INSIDEFRAME | U_PS_ENDCAP_FLAT, 10, true, false,
+         false, true},
+        {"CREATEPEN inside frame, 7 wide (odd)", U_PS_INSIDEFRAME, 7, false, false, false, true},
+        {"CREATEPEN inside frame, 5 logical units of two pixels", U_PS_INSIDEFRAME, 5, false, true,
+         false, true},
+        {"CREATEPEN inside frame, 10 wide, turned", U_PS_INSIDEFRAME, 10, false, false, true, true},
+        {"CREATEPEN solid, 10 wide: on the outline", U_PS_SOLID, 10, false, false, false, false},
+    };
+    for (const Case& c : cases)
+        for (const NamedFigure& figure : kFigures) {
+            const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                U_RECTL b = box(20, 20, 80, 80);
+                if (c.scaled) {
+                    append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                    append(U_EMRSETWINDOWEXTEX_set(sizel_set(1, 1)));
+                    append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(2, 2)));
+                    b = box(10, 10, 40, 40);
+                }
+                if (c.turned)
+                    append(U_EMRSETWORLDTRANSFORM_set(xform_set(0, 1, -1, 0, 100, 0)));
+                redPen(append, eht, c.style, c.width, c.extended);
+                append(figure.make(b));
+            }));
+            const std::string what = std::string(c.name) + ", " + figure.name;
+            expectWhole(p, what.c_str());
+            const QRect ink = inkBounds(p);
+            if (c.inside) {
+                // Rounded figures may stop a pixel short of a side; a
+                // polygon covers its right and bottom sides too.
+                const int last = c.turned && figure.polygonWhenTurned ? 80 : 79;
+                EXPECT_TRUE(QRect(QPoint(20, 20), QPoint(last, last)).contains(ink))
+                    << what << ": " << text(ink);
+                EXPECT_TRUE(ink.contains(QRect(QPoint(21, 21), QPoint(last - 1, last - 1))))
+                    << what << ": " << text(ink);
+            } else {
+                EXPECT_FALSE(QRect(QPoint(20, 20), QPoint(79, 79)).contains(ink))
+                    << what << ": " << text(ink);
+            }
+        }
+}
+
+TEST(ForeignFrames, AnInsideFramePenStrokesItsFullWidthFromTheBox)
+{
+    // A rectangle's left side: the stroke's 10 pixels are columns 20 .. 29;
+    // a one-pixel inside-frame pen draws as a plain one.
+    struct Case {
+        const char* name;
+        uint32_t style;
+        int width;
+        std::vector<int> red, white; // columns of row 50
+    };
+    const Case cases[] = {
+        {"10 wide", U_PS_INSIDEFRAME, 10, {20, 29}, {19, 30, 50}},
+        {"1 wide", U_PS_INSIDEFRAME, 1, {20}, {19, 21, 50}},
+        {"0 wide (one pixel)", U_PS_INSIDEFRAME, 0, {20}, {19, 21, 50}},
+    };
+    for (const Case& c : cases) {
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            redPen(append, eht, c.style, c.width, false);
+            append(U_EMRRECTANGLE_set(box(20, 20, 80, 80)));
+        }));
+        expectWhole(p, c.name);
+        for (int x : c.red)
+            EXPECT_EQ(hex(p.at(x, 50)), hex(kRed)) << c.name << " at column " << x;
+        for (int x : c.white)
+            EXPECT_EQ(hex(p.at(x, 50)), hex(kWhite)) << c.name << " at column " << x;
+    }
+}
+
+TEST(ForeignFrames, AFigureInAPathOrWithAThinPenIsNotShrunk)
+{
+    // A path's figures are stroked by STROKEPATH, where the pen's frame
+    // style has no say: the path of a rectangle is the same with either pen.
+    const auto stroked = [](uint32_t style) {
+        return play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            redPen(append, eht, style, 10, false);
+            append(U_EMRBEGINPATH_set());
+            append(U_EMRRECTANGLE_set(box(20, 20, 80, 80)));
+            append(U_EMRENDPATH_set());
+            append(U_EMRSTROKEPATH_set(box(20, 20, 80, 80)));
+        }));
+    };
+    const Play inside = stroked(U_PS_INSIDEFRAME), solidPen = stroked(U_PS_SOLID);
+    expectWhole(inside, "path, inside frame");
+    EXPECT_TRUE(inside.img == solidPen.img);
+}
+
+// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
+struct Bitmap {
+    std::vector<char> bits;
+    PU_BITMAPINFO bmi;
+    Bitmap(int w, int h, const std::function<QColor(int, int)>& pixel)
+    {
+        const int stride = (w * 3 + 3) / 4 * 4;
+        bits.assign(static_cast<std::size_t>(stride * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QColor c = pixel(x, y);
+                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
+                px[0] = static_cast<char>(c.blue());
+                px[1] = static_cast<char>(c.green());
+                px[2] = static_cast<char>(c.red());
+            }
+        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
+                                                  static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
+                             nullptr);
+    }
+    ~Bitmap() { std::free(bmi); }
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+    uint32_t size() const { return static_cast<uint32_t>(bits.size()); }
+    char* data() { return bits.data(); }
+};
+
+const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
+
+enum class Blit { Stretch, StretchDib };
+
+// The bitmap (w x h) stretched onto the rectangle of cw x ch at (x, y).
+void stretch(const Append& append, Bitmap& bitmap, int w, int h, int x, int y, int cw, int ch,
+             Blit kind, uint32_t rop = U_SRCCOPY)
+{
+    const U_RECTL bounds = box(x, y, x + cw - 1, y + ch - 1);
+    if (kind == Blit::Stretch)
+        append(U_EMRSTRETCHBLT_set(bounds, pointl_set(x, y), pointl_set(cw, ch), pointl_set(0, 0),
+                                   pointl_set(w, h), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                                   rop, bitmap.bmi, bitmap.size(), bitmap.data()));
+    else
+        append(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(x, y), pointl_set(cw, ch),
+                                      pointl_set(0, 0), pointl_set(w, h), U_DIB_RGB_COLORS, rop,
+                                      bitmap.bmi, bitmap.size(), bitmap.data()));
+}
+
+TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
+{
+    // A drawing of 40 x 40 with thin lines one pixel wide every 8 pixels
+    // (columns and rows 3, 11, 19, ...) shrunk to 10 x 10 at (10, 10):
+    // each target pixel stands for 4 x 4 source pixels, one of which the
+    // nearest-pixel rule keeps (column and row 0 of the 4: never a line).
+    // Kept by AND, the lines survive in every other target column and row.
+    const auto lines = [](QColor line, QColor paper) {
+        return [=](int x, int y) { return x % 8 == 3 || y % 8 == 3 ? line : paper; };
+    };
+    enum class Expect { Nearest, Lines, Spaces };
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> modes; // SETSTRETCHBLTMODE records, in order
+        bool inverted;               // white lines on black
+        Blit kind;
+        bool saveAround; // the last mode set between SAVEDC and RESTOREDC
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"no mode set: nearest pixel", {}, false, Blit::Stretch, false, Expect::Nearest},
+        {"BLACKONWHITE, STRETCHBLT", {U_BLACKONWHITE}, false, Blit::Stretch, false, Expect::Lines},
+        {"BLACKONWHITE, STRETCHDIBITS",
+         {U_BLACKONWHITE},
+         false,
+         Blit::StretchDib,
+         false,
+         Expect::Lines},
+        {"WHITEONBLACK: white lines kept",
+         {U_WHITEONBLACK},
+         true,
+         Blit::Stretch,
+         false,
+         Expect::Spaces},
+        {"COLORONCOLOR", {U_COLORONCOLOR}, false, Blit::Stretch, false, Expect::Nearest},
+        {"HALFTONE", {U_HALFTONE}, false, Blit::StretchDib, false, Expect::Nearest},
+        {"COLORONCOLOR after BLACKONWHITE",
+         {U_BLACKONWHITE, U_COLORONCOLOR},
+         false,
+         Blit::Stretch,
+         false,
+         Expect::Nearest},
+        {"BLACKONWHITE put back by RESTOREDC",
+         {U_BLACKONWHITE, U_COLORONCOLOR},
+         false,
+         Blit::Stretch,
+         true,
+         Expect::Lines},
+        {"an unknown mode changes nothing",
+         {U_BLACKONWHITE, 9},
+         false,
+         Blit::Stretch,
+         false,
+         Expect::Lines},
+    };
+    for (const Case& c : cases) {
+        const QColor line = c.inverted ? kWhite : kBlack, paper = c.inverted ? kBlack : kWhite;
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            Bitmap drawing(40, 40, lines(line, paper));
+            for (std::size_t i = 0; i < c.modes.size(); ++i) {
+                if (c.saveAround && i + 1 == c.modes.size())
+                    append(U_EMRSAVEDC_set());
+                append(U_EMRSETSTRETCHBLTMODE_set(c.modes[i]));
+            }
+            if (c.saveAround)
+                append(U_EMRRESTOREDC_set(-1));
+            stretch(append, drawing, 40, 40, 10, 10, 10, 10, c.kind);
+        }));
+        expectWhole(p, c.name);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) {
+                // Target column x covers source columns 4x .. 4x + 3, which
+                // hold a line (8k + 3) when x = 2k.
+                const bool onLine = x % 2 == 0 || y % 2 == 0;
+                const QColor want = c.expect == Expect::Lines    ? (onLine ? kBlack : kWhite)
+                                    : c.expect == Expect::Spaces ? (onLine ? kWhite : kBlack)
+                                                                 : paper;
+                EXPECT_EQ(hex(p.at(10 + x, 10 + y)), hex(want))
+                    << c.name << " at " << 10 + x << ", " << 10 + y;
+            }
+        EXPECT_EQ(hex(p.at(9, 9)), hex(kWhite)) << c.name;
+        EXPECT_EQ(hex(p.at(20, 20)), hex(kWhite)) << c.name;
+    }
+}
+
+TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
+{
+    // Two pixels (200, 100, 50) and (60, 180, 240) side by side.
+    const QColor a(200, 100, 50), b(60, 180, 240);
+    const struct {
+        const char* name;
+        uint32_t mode;
+        int cw, ch;
+        std::vector<std::pair<QPoint, QColor>> probes;
+    } cases[] = {
+        {"BLACKONWHITE onto one pixel: AND",
+         U_BLACKONWHITE,
+         1,
+         1,
+         {{QPoint(10, 10), QColor(200 & 60, 100 & 180, 50 & 240)}, {QPoint(11, 10), kWhite}}},
+        {"WHITEONBLACK onto one pixel: OR",
+         U_WHITEONBLACK,
+         1,
+         1,
+         {{QPoint(10, 10), QColor(200 | 60, 100 | 180, 50 | 240)}, {QPoint(11, 10), kWhite}}},
+        {"COLORONCOLOR onto one pixel: the first", U_COLORONCOLOR, 1, 1, {{QPoint(10, 10), a}}},
+        {"BLACKONWHITE grown to 4 x 2: each pixel repeated",
+         U_BLACKONWHITE,
+         4,
+         2,
+         {{QPoint(10, 10), a}, {QPoint(11, 11), a}, {QPoint(12, 10), b}, {QPoint(13, 11), b}}},
+        {"BLACKONWHITE, shrunk across and grown down",
+         U_BLACKONWHITE,
+         1,
+         3,
+         {{QPoint(10, 10), QColor(200 & 60, 100 & 180, 50 & 240)},
+          {QPoint(10, 12), QColor(200 & 60, 100 & 180, 50 & 240)},
+          {QPoint(10, 13), kWhite}}},
+    };
+    for (const auto& c : cases) {
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            Bitmap two(2, 1, [&](int x, int) { return x == 0 ? a : b; });
+            append(U_EMRSETSTRETCHBLTMODE_set(c.mode));
+            stretch(append, two, 2, 1, 10, 10, c.cw, c.ch, Blit::Stretch);
+        }));
+        expectWhole(p, c.name);
+        for (const auto& [at, colour] : c.probes)
+            EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(colour))
+                << c.name << " at " << at.x() << ", " << at.y();
+    }
+}
+
+TEST(ForeignFrames, SourceAndDestinationCombinedInvertedByRasterOperation)
+{
+    // The destination (200, 100, 50), the source (60, 180, 240), by each
+    // record that takes a raster operation.
+    const int d[3] = {200, 100, 50}, s[3] = {60, 180, 240};
+    const auto colour = [&](auto op) {
+        return QColor(op(s[0], d[0]) & 255, op(s[1], d[1]) & 255, op(s[2], d[2]) & 255);
+    };
+    struct Op {
+        const char* name;
+        uint32_t rop;
+        QColor want;
+    };
+    const Op ops[] = {
+        {"MERGEPAINT", U_MERGEPAINT, colour([](int a, int b) { return ~a | b; })},
+        {"SRCERASE", U_SRCERASE, colour([](int a, int b) { return a & ~b; })},
+        {"NOTSRCERASE", U_NOTSRCERASE, colour([](int a, int b) { return ~(a | b); })},
+    };
+    for (const Blit kind : {Blit::Stretch, Blit::StretchDib})
+        for (const Op& op : ops) {
+            const std::string what =
+                std::string(op.name) + (kind == Blit::Stretch ? ", STRETCHBLT" : ", STRETCHDIBITS");
+            const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                solid(append, eht, d[0], d[1], d[2]);
+                append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                                       pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0),
+                                       U_DIB_RGB_COLORS, U_PATCOPY, nullptr, 0, nullptr));
+                Bitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
+                stretch(append, one, 1, 1, 10, 10, 20, 20, kind, op.rop);
+            }));
+            expectWhole(p, what.c_str());
+            EXPECT_EQ(hex(p.at(10, 10)), hex(op.want)) << what;
+            EXPECT_EQ(hex(p.at(29, 29)), hex(op.want)) << what;
+            EXPECT_EQ(hex(p.at(30, 30)), hex(QColor(d[0], d[1], d[2]))) << what;
+            // The surface stays opaque (QImage::pixel() would hide it).
+            EXPECT_EQ(qAlpha(reinterpret_cast<const QRgb*>(p.img.constScanLine(10))[10]), 255)
+                << what;
+        }
+    // BITBLT (no stretch) takes them too; an operation with a pattern and
+    // a source is still counted and leaves the destination.
+    const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        solid(append, eht, d[0], d[1], d[2]);
+        append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                               pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                               U_PATCOPY, nullptr, 0, nullptr));
+        Bitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
+        append(U_EMRBITBLT_set(box(10, 10, 10, 10), pointl_set(10, 10), pointl_set(1, 1),
+                               pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                               U_NOTSRCERASE, one.bmi, one.size(), one.data()));
+        stretch(append, one, 1, 1, 40, 40, 10, 10, Blit::Stretch, U_MERGECOPY);
+    }));
+    EXPECT_EQ(p.report.skippedText(), "EMR_STRETCHBLT x 1");
+    EXPECT_EQ(hex(p.at(10, 10)), hex(ops[2].want));
+    EXPECT_EQ(hex(p.at(45, 45)), hex(QColor(d[0], d[1], d[2])));
+}
+
+} // namespace
