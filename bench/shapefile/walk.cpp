@@ -1,7 +1,7 @@
 // Shape-file reading by the order the index file lists the records in.
 //
-// Two main files of some 14 MB each, written here: 500 000 point records
-// (28 bytes each) and 8 000 polyline records of 1 to 200 vertices. Each is
+// Two main files, written here: 100 000 point records (28 bytes each, 2.8 MB)
+// and 8 000 polyline records of 1 to 200 vertices (some 14 MB). Each is
 // read through three index files that list the same records in file order,
 // in reverse, and shuffled (a fixed seed). For every order it prints, each
 // the best of five rounds, with nothing drawn (a canvas that paints nothing):
@@ -82,7 +82,7 @@ Written points()
     Written w;
     std::mt19937 random(3);
     std::uniform_real_distribution<double> place(0.0, 1000.0);
-    for (int r = 0; r < 500000; ++r) {
+    for (int r = 0; r < 100000; ++r) {
         std::string c;
         le32(c, 1);
         f64(c, place(random));
