@@ -1,13 +1,19 @@
-# lsx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI])
+# lsx_add_test(<name> SOURCES <files...> LIBS <targets...> [GUI]
+#              [OFFSCREEN_CONFIG <file>])
 #
 # Builds one GoogleTest executable and registers its tests with CTest.
 # GUI tests run headless: the offscreen platform with one 1920x1080 screen
 # at device pixel ratio 1, the Fusion style and the fonts the project installs.
+# OFFSCREEN_CONFIG names another configuration of the offscreen platform
+# (default tests/offscreen-screen.json: the same screen, windows unframed).
 # Every test program runs in a private home folder that its main makes and
 # removes (tests/common/private_home.h), so nothing touches the developer's
 # files: GUI programs link lsx_gui_test_main, the others get lsx_test_main.
 function(lsx_add_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "OFFSCREEN_CONFIG" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_OFFSCREEN_CONFIG)
+    set(T_OFFSCREEN_CONFIG ${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json)
+  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT lsx_gui_test_main IN_LIST T_LIBS)
@@ -21,7 +27,7 @@ function(lsx_add_test name)
   set(env "LC_ALL=C.UTF-8")
   if(T_GUI)
     list(APPEND env
-      "QT_QPA_PLATFORM=offscreen:configfile=${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json"
+      "QT_QPA_PLATFORM=offscreen:configfile=${T_OFFSCREEN_CONFIG}"
       "QT_QPA_OFFSCREEN_NO_GLX=1"
       "QT_STYLE_OVERRIDE=Fusion"
       "QT_SCALE_FACTOR=1"

@@ -3,11 +3,13 @@
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_device.h"
 
+#include <QCursor>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,15 +66,22 @@ private:
     std::unique_ptr<fw::DC> surface_;
 };
 
-// A memory device that notes the busy pointer around the drawing: "busy",
-// "normal" for the pointer, "draw" for each object the device draws.
+// A memory device with a pointer that notes the pointers set around the
+// drawing: "busy" for the wait pointer, "normal" for any other, "draw" for
+// each object the device draws.
 struct PointerDevice : FakeDevice {
     PointerDevice() : FakeDevice(fw::DEVICE_MEMORY, QSize(50, 50)) {}
-    void setBusyPointer(bool on) override { calls.push_back(on ? "busy" : "normal"); }
+    std::optional<QCursor> pointer() const override { return current; }
+    void setPointer(const QCursor& pointer) override
+    {
+        calls.push_back(pointer.shape() == Qt::WaitCursor ? "busy" : "normal");
+        current = pointer;
+    }
     void Draw(fw::DrawObject& object) override
     {
         calls.push_back("draw");
         FakeDevice::Draw(object);
     }
     std::vector<std::string> calls;
+    QCursor current{Qt::ArrowCursor};
 };

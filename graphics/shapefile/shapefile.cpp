@@ -25,8 +25,21 @@ constexpr std::size_t kXminAt = 36, kYminAt = 44, kXmaxAt = 52, kYmaxAt = 60;
 // length in words at 4, both big-endian, after a 100-byte header.
 constexpr std::size_t kRecordHeaderSize = 8;
 constexpr std::size_t kIndexEntrySize = 8;
-// The block a shape file is read ahead in; larger reads go straight to the file.
+// The largest block a shape file is read ahead in; larger reads go straight
+// to the file. A run of reads that follow each other starts with a block of
+// a page and doubles it at every further block, so that a few records in
+// file order among others out of order cost little more than reading them
+// alone.
 constexpr std::size_t kReadAheadBlock = std::size_t{256} << 10;
+constexpr std::size_t kFirstReadAhead = std::size_t{4} << 10;
+// A read follows the one before when it starts at that one's end or at most
+// this far after it (a record header and fixed part, a short skipped
+// record), or within the run's current block size.
+constexpr std::uint64_t kFollowingGap = std::uint64_t{4} << 10;
+// Reads in a row that follow each other before a block is read ahead: the
+// header and the content of one record always follow each other; the
+// header of the next must follow too.
+constexpr unsigned kRunBeforeReadAhead = 2;
 
 bool fileExists(const std::string& path)
 {
@@ -107,11 +120,12 @@ ShapeFileSource::~ShapeFileSource()
 
 ShapeFileSource::ShapeFileSource(ShapeFileSource&& other) noexcept
     : fd_(other.fd_), size_(other.size_), ahead_(std::move(other.ahead_)), aheadAt_(other.aheadAt_),
-      aheadLength_(other.aheadLength_)
+      aheadLength_(other.aheadLength_), lastEnd_(other.lastEnd_), run_(other.run_),
+      window_(other.window_), bytesRead_(other.bytesRead_)
 {
     other.fd_ = -1;
     other.size_ = 0;
-    other.aheadLength_ = 0;
+    other.dropReadAhead();
 }
 
 ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
@@ -124,28 +138,53 @@ ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
         ahead_ = std::move(other.ahead_);
         aheadAt_ = other.aheadAt_;
         aheadLength_ = other.aheadLength_;
+        lastEnd_ = other.lastEnd_;
+        run_ = other.run_;
+        window_ = other.window_;
+        bytesRead_ = other.bytesRead_;
         other.fd_ = -1;
         other.size_ = 0;
-        other.aheadLength_ = 0;
+        other.dropReadAhead();
     }
     return *this;
+}
+
+void ShapeFileSource::dropReadAhead() const
+{
+    aheadLength_ = 0;
+    lastEnd_ = 0;
+    run_ = 0;
+    window_ = 0;
 }
 
 std::size_t ShapeFileSource::readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const
 {
     if (fd_ < 0 || offset >= size_)
         return 0;
+    const bool follows =
+        offset >= lastEnd_ && offset - lastEnd_ <= std::max<std::uint64_t>(kFollowingGap, window_);
+    if (follows) {
+        run_ = std::min(run_ + 1, kRunBeforeReadAhead);
+    } else {
+        run_ = 0;
+        window_ = 0;
+    }
+    lastEnd_ = offset + n;
     if (n > kReadAheadBlock)
         return readFile(offset, n, out);
     if (offset < aheadAt_ || offset - aheadAt_ + n > aheadLength_) {
+        // Out of the block: a read on its own goes straight to the file.
+        if (run_ < kRunBeforeReadAhead)
+            return readFile(offset, n, out);
         // A new block from offset on, no farther than the file's size.
-        if (ahead_.empty())
+        window_ = window_ == 0 ? kFirstReadAhead : std::min(window_ * 2, kReadAheadBlock);
+        if (ahead_.size() < kReadAheadBlock)
             ahead_.resize(kReadAheadBlock);
         aheadAt_ = offset;
         aheadLength_ = 0;
         aheadLength_ = readFile(
             offset,
-            static_cast<std::size_t>(std::min<std::uint64_t>(kReadAheadBlock, size_ - offset)),
+            static_cast<std::size_t>(std::min<std::uint64_t>(std::max(window_, n), size_ - offset)),
             ahead_.data());
     }
     if (offset - aheadAt_ >= aheadLength_)
@@ -166,6 +205,7 @@ std::size_t ShapeFileSource::readFile(std::uint64_t offset, std::size_t n, unsig
             break;
         done += static_cast<std::size_t>(got);
     }
+    bytesRead_ += done;
     return done;
 }
 

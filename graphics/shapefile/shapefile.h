@@ -62,11 +62,16 @@ using ShapePointRows = std::vector<ShapeXY>;
 using ShapeCoordinates = std::variant<ShapeXY, ShapePointRows, std::vector<ShapePointRows>>;
 
 // The main file, read by offset. Reads past the file's real end fail before
-// any buffer is made. Small reads are served from a block read ahead, so
-// that walking the records in file order costs a system call per block, not
-// two or three per record; the file's bytes as they were when the block was
-// read. The header read, every walk and every paint from the index start
-// with a fresh block.
+// any buffer is made. Small reads that follow each other through the file
+// (each starting at, or a little after, the end of the one before, as a walk
+// in file order reads) are served from a block read ahead, so that such a
+// walk costs a system call per block, not two or three per record; the block
+// grows from a page to kReadAheadBlock over a run of such reads. Any other
+// read (records listed out of file order, a single query) goes straight to
+// the file for just its bytes, as if there were no block. Bytes served from
+// the block are the file's bytes as they were when the block was read. The
+// header read, every walk and every paint from the index start with a fresh
+// block.
 class ShapeFileSource {
 public:
     ShapeFileSource() = default;
@@ -85,8 +90,11 @@ public:
     bool readAt(std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) const;
     // Reads up to n bytes at offset; the number of bytes read.
     std::size_t readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const;
-    // Forgets the block read ahead: later reads see the file as it is then.
-    void dropReadAhead() const { aheadLength_ = 0; }
+    // Forgets the block read ahead and the run of reads: later reads see
+    // the file as it is then.
+    void dropReadAhead() const;
+    // Bytes read from the file so far, blocks read ahead included.
+    std::uint64_t bytesRead() const { return bytesRead_; }
 
 private:
     // Reads up to n bytes at offset straight from the file.
@@ -98,6 +106,13 @@ private:
     mutable std::vector<unsigned char> ahead_;
     mutable std::uint64_t aheadAt_ = 0;
     mutable std::size_t aheadLength_ = 0;
+    // The run of reads that follow each other: where the last read ended,
+    // how many reads in a row followed the one before, and the size of the
+    // block the run reads next (0 before its first block).
+    mutable std::uint64_t lastEnd_ = 0;
+    mutable unsigned run_ = 0;
+    mutable std::size_t window_ = 0;
+    mutable std::uint64_t bytesRead_ = 0;
 };
 
 // The index file that belongs to a main file: the main file's path with its

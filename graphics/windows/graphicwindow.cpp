@@ -178,17 +178,17 @@ void GraphicWindow::canvasNeedsRepaint()
         canvas_->update();
 }
 
-void GraphicWindow::setBusyPointer(bool on)
+std::optional<QCursor> GraphicWindow::pointer() const
 {
     if (!canvas_)
-        return;
-    if (on && !normalPointer_) {
-        normalPointer_ = canvas_->cursor();
-        canvas_->setCursor(Qt::WaitCursor);
-    } else if (!on && normalPointer_) {
-        canvas_->setCursor(*normalPointer_);
-        normalPointer_.reset();
-    }
+        return std::nullopt;
+    return canvas_->cursor();
+}
+
+void GraphicWindow::setPointer(const QCursor& pointer)
+{
+    if (canvas_)
+        canvas_->setCursor(pointer);
 }
 
 std::uint32_t GraphicWindow::restartTimer(QTimer* timer, std::int64_t milliseconds)

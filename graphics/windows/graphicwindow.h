@@ -73,8 +73,9 @@ public:
 
     // The canvas widget the context draws on.
     QWidget* canvasWidget() const { return canvas_; }
-    // The wait pointer over the canvas, and the canvas's own pointer back.
-    void setBusyPointer(bool on) override;
+    // The pointer over the canvas (none before the canvas exists).
+    std::optional<QCursor> pointer() const override;
+    void setPointer(const QCursor& pointer) override;
     // Whether a border drag is in progress (see Resizing above).
     bool isSizing() const { return LSIZING_; }
     std::uint32_t timerInterval() const { return NTIMERINTERVAL_; }
@@ -132,8 +133,6 @@ private:
     void settle();
 
     QPointer<QWidget> canvas_;
-    // The canvas's pointer while the busy pointer is shown.
-    std::optional<QCursor> normalPointer_;
     int NLASTWIDTH_ = -1;
     int NLASTHEIGHT_ = -1;
     std::uint32_t NTIMERINTERVAL_ = 0;

@@ -16,7 +16,10 @@
 
 #include "platform/fw/fw_dc.h"
 
+#include <QCursor>
 #include <QSize>
+
+#include <optional>
 
 namespace fw {
 
@@ -69,10 +72,10 @@ public:
     // Draw: lends the object the DC of drawDC() and calls its DRAW().
     virtual void Draw(DrawObject& object);
 
-    // POINTER during a long paint: on shows the busy pointer over the
-    // canvas, off puts back the pointer shown before. Devices without a
-    // pointer (printers, bitmaps, metafiles) ignore it.
-    virtual void setBusyPointer(bool on) { (void)on; }
+    // POINTER: the mouse pointer shown over the canvas. Devices without a
+    // pointer (printers, bitmaps, metafiles) have none and ignore a new one.
+    virtual std::optional<QCursor> pointer() const { return std::nullopt; }
+    virtual void setPointer(const QCursor& pointer) { (void)pointer; }
 
 protected:
     // The DC a window or printer lends a drawn object during Draw().
@@ -80,25 +83,30 @@ protected:
     static void lend(DrawObject& object, DC* dc) { object.handle_ = dc; }
 };
 
-// The device's busy pointer for the guard's lifetime: shown at construction,
-// the pointer shown before put back when the guard ends, on every path.
+// The busy pointer over the device's canvas for the guard's lifetime. The
+// guard remembers the pointer it found and puts that one back when it ends,
+// on every path: a guard inside another's busy time leaves the busy pointer
+// shown.
 class BusyPointer {
 public:
     explicit BusyPointer(Device* device) : device_(device)
     {
         if (device_)
-            device_->setBusyPointer(true);
+            found_ = device_->pointer();
+        if (found_)
+            device_->setPointer(QCursor(Qt::WaitCursor));
     }
     ~BusyPointer()
     {
-        if (device_)
-            device_->setBusyPointer(false);
+        if (found_)
+            device_->setPointer(*found_);
     }
     BusyPointer(const BusyPointer&) = delete;
     BusyPointer& operator=(const BusyPointer&) = delete;
 
 private:
     Device* device_;
+    std::optional<QCursor> found_;
 };
 
 } // namespace fw

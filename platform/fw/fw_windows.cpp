@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPointer>
+#include <QWindowStateChangeEvent>
 #include <QWindow>
 
 #include <algorithm>
@@ -119,9 +120,15 @@ void resizeWithin(QWidget* window, QSize outer)
 // Waits for the first frame of a window that had none when its outer size
 // was set, sets the size again less that frame, and ends. The window
 // manager's frame arrives with the move that follows the first show.
+//
+// What the window's owner does in the meantime wins: once the window is
+// resized by anyone else (to a size other than the one set last), or
+// minimised, maximised or made full screen, the keeper stands down and
+// leaves the window as it is.
 class OuterSizeKeeper : public QObject {
 public:
-    OuterSizeKeeper(QWidget* window, QSize outer) : QObject(window), window_(window), outer_(outer)
+    OuterSizeKeeper(QWidget* window, QSize outer)
+        : QObject(window), window_(window), outer_(outer), set_(window->size())
     {
         setObjectName(kName);
     }
@@ -132,25 +139,51 @@ public:
         return static_cast<OuterSizeKeeper*>(
             window->findChild<QObject*>(kName, Qt::FindDirectChildrenOnly));
     }
-    void setOuter(QSize outer) { outer_ = outer; }
+    // A new outer size, just set on the window.
+    void setOuter(QSize outer)
+    {
+        outer_ = outer;
+        set_ = window_->size();
+    }
+    // Ends the keeper now, without touching the window.
+    void standDown()
+    {
+        window_->removeEventFilter(this);
+        setObjectName(QString());
+        deleteLater();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (watched != window_)
+            return QObject::eventFilter(watched, event);
         const QEvent::Type type = event->type();
-        if (watched == window_ && (type == QEvent::Move || type == QEvent::Show) &&
-            !frameOf(window_).isNull()) {
-            window_->removeEventFilter(this);
-            resizeWithin(window_, outer_);
-            deleteLater();
+        if (type == QEvent::WindowStateChange) {
+            const auto* change = static_cast<const QWindowStateChangeEvent*>(event);
+            if ((change->oldState() ^ window_->windowState()) & kSizedStates)
+                standDown();
+        } else if (type == QEvent::Resize || type == QEvent::Move || type == QEvent::Show) {
+            // A resize of a hidden window comes as an event only when it is
+            // shown; the size tells at every event.
+            if (window_->size() != set_ || (window_->windowState() & kSizedStates)) {
+                standDown();
+            } else if (type != QEvent::Resize && !frameOf(window_).isNull()) {
+                standDown();
+                resizeWithin(window_, outer_);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     static constexpr const char* kName = "lsx-outer-size-keeper";
+    static constexpr Qt::WindowStates kSizedStates =
+        Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen;
     QWidget* window_;
     QSize outer_;
+    // The window's size when the outer size was set.
+    QSize set_;
 };
 
 } // namespace
@@ -165,10 +198,8 @@ void setOuterSize(QWidget* window, QSize outer)
     resizeWithin(window, outer);
     OuterSizeKeeper* keeper = OuterSizeKeeper::of(window);
     if (!window->isWindow() || !frameOf(window).isNull()) {
-        if (keeper) {
-            window->removeEventFilter(keeper);
-            delete keeper;
-        }
+        if (keeper)
+            keeper->standDown();
         return;
     }
     if (keeper) {

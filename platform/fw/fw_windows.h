@@ -82,7 +82,9 @@ QSize outerSize(const QWidget* window);
 // Sets the outer size: the window's own area is the outer size less the
 // frame. A top-level window is framed only once it is shown; until then its
 // frame is unknown, and the size is set again, less the frame, as soon as
-// the window manager reports one.
+// the window manager reports one, unless the window has been resized or
+// minimised, maximised or made full screen in the meantime: what the caller
+// did after this call stands.
 void setOuterSize(QWidget* window, QSize outer);
 
 } // namespace fw

@@ -350,8 +350,38 @@ TEST_F(ShapeDraw, BusyPointerWhilePainting)
     // A window shows the wait pointer and then its own again.
     GTOPAPPWINDOW window;
     window.canvasWidget()->setCursor(Qt::CrossCursor);
-    window.setBusyPointer(true);
-    EXPECT_EQ(window.canvasWidget()->cursor().shape(), Qt::WaitCursor);
-    window.setBusyPointer(false);
+    {
+        const fw::BusyPointer busy(&window);
+        EXPECT_EQ(window.canvasWidget()->cursor().shape(), Qt::WaitCursor);
+    }
     EXPECT_EQ(window.canvasWidget()->cursor().shape(), Qt::CrossCursor);
+}
+
+TEST_F(ShapeDraw, PaintsInsideACallersBusyTimeLeaveThePointerBusy)
+{
+    // A caller busy around a bitmap and a shape file painted on a window:
+    // each paint puts back the pointer it found, the wait pointer, and only
+    // the caller's end brings back the window's own.
+    folder.write("p.shp", mainFile({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}}, 0, 0, 5, 5));
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder / "p.bmp")));
+    GTOPAPPWINDOW window;
+    QWidget& canvas = *window.canvasWidget();
+    canvas.setCursor(Qt::CrossCursor);
+    GRAPHICS& g = *window.OGRAPHICS_;
+    {
+        const fw::BusyPointer busy(&window);
+        g.PAINTBMPORIGINAL(0, 0, folder / "p.bmp");
+        EXPECT_EQ(canvas.cursor().shape(), Qt::WaitCursor);
+        g.PAINTSHAPECANVAS(folder / "p.shp");
+        EXPECT_EQ(canvas.cursor().shape(), Qt::WaitCursor);
+        {
+            // Nested deeper still, and ended in the reverse order.
+            const fw::BusyPointer inner(&window);
+            g.PAINTBMPCANVAS(folder / "p.bmp");
+        }
+        EXPECT_EQ(canvas.cursor().shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(canvas.cursor().shape(), Qt::CrossCursor);
 }

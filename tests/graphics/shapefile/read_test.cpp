@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <random>
 
 using namespace shapetest;
 
@@ -450,6 +453,117 @@ TEST(ShapeFileWalk, RecordsOfEverySizeReadWholeInAnyOrder)
                 ASSERT_EQ(parts.size(), 1u);
                 ASSERT_EQ(parts[0], points[p - 1]) << "record " << p;
             }
+        }
+    }
+}
+
+TEST(ShapeFileWalk, RecordsListedOutOfFileOrderWalkToTheSameRecords)
+{
+    // Points and polylines from a few bytes to more than a quarter megabyte
+    // (more than the largest block read ahead), null records and records
+    // whose counts do not fit their length, in a file of some megabytes. The
+    // index file lists them in file order, backwards, shuffled, and in pairs
+    // that follow each other but not the pair before. Every order indexes,
+    // paints (walk and replay) and reads back the same records at the
+    // positions it lists them in.
+    std::vector<HandRecord> records;
+    std::vector<std::vector<ShapeXY>> points; // empty for a record that paints nothing
+    std::vector<std::pair<std::int32_t, std::int32_t>> entries;
+    std::int64_t words = 50;
+    for (int i = 0; i < 600; ++i) {
+        std::vector<ShapeXY> pts;
+        std::string content;
+        if (i % 97 == 13) {
+            content = pointContent(0, 0, 0); // a null record
+        } else if (i % 89 == 5) {
+            content = partsContent(3, {0}, {{1, 1}, {2, 2}}, {}, 1, 900); // counts too large
+        } else if (i % 3 == 0) {
+            pts = {{i * 0.5, -i * 0.25}};
+            content = pointContent(pts[0].x, pts[0].y);
+        } else {
+            const int n = i % 150 == 77 ? 17000 + i : 1 + (i * 53) % 700;
+            for (int k = 0; k < n; ++k)
+                pts.push_back({i + k * 1e-3, -i - k * 1e-4});
+            content = partsContent(3, {0}, pts);
+        }
+        records.push_back({i + 1, content});
+        const auto contentWords = static_cast<std::int32_t>(content.size() / 2);
+        entries.emplace_back(static_cast<std::int32_t>(words), contentWords);
+        words += 4 + contentWords;
+        points.push_back(std::move(pts));
+    }
+    const std::uint64_t fileBytes = static_cast<std::uint64_t>(words) * 2;
+    ASSERT_GT(fileBytes, std::uint64_t{2} << 20);
+
+    std::vector<std::size_t> inOrder(records.size());
+    for (std::size_t k = 0; k < inOrder.size(); ++k)
+        inOrder[k] = k;
+    std::vector<std::size_t> reversed(inOrder.rbegin(), inOrder.rend());
+    std::vector<std::size_t> shuffled = inOrder;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(20));
+    std::vector<std::size_t> pairs;
+    for (std::size_t k = 0; k + 1 < reversed.size(); k += 2)
+        pairs.push_back(reversed[k + 1]), pairs.push_back(reversed[k]);
+
+    struct Order {
+        const char* name;
+        const std::vector<std::size_t>& listed; // record (0-based, file order) by position
+        bool noneFollows;                       // no record follows the one listed before it
+    };
+    ShapeRecordIndex expected;
+    for (const Order& order :
+         {Order{"in file order", inOrder, false}, Order{"backwards", reversed, true},
+          Order{"shuffled", shuffled, true}, Order{"in pairs", pairs, false}}) {
+        SCOPED_TRACE(order.name);
+        std::vector<std::pair<std::int32_t, std::int32_t>> listedEntries;
+        std::vector<std::vector<std::vector<ShapeXY>>> painted;
+        for (std::size_t r : order.listed) {
+            listedEntries.push_back(entries[r]);
+            if (!points[r].empty())
+                painted.push_back({points[r]});
+        }
+        TempFolder folder;
+        folder.write("a.shp", mainFile(records, -600, -600, 600, 600, 3));
+        folder.write("a.shx", indexFile(listedEntries));
+        RecordingCanvas canvas;
+        const auto f = openFile(folder / "a.shp", &canvas);
+        ASSERT_TRUE(f);
+        const std::uint64_t before = f->PSHPHANDLE_.bytesRead();
+        ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
+        const std::uint64_t walked = f->PSHPHANDLE_.bytesRead() - before;
+        ASSERT_EQ(f->NRECORDS_, records.size());
+        if (expected.empty())
+            expected = f->index();
+        for (std::size_t k = 0; k < order.listed.size(); ++k) {
+            const ShapeIndexEntry& e = f->index()[k];
+            const ShapeIndexEntry& want = expected[order.listed[k]];
+            ASSERT_EQ(std::memcmp(&e, &want, sizeof e), 0) << "position " << k + 1;
+        }
+        ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
+        ASSERT_EQ(canvas.calls.size(), 2 * painted.size());
+        for (std::size_t k = 0; k < canvas.calls.size(); ++k)
+            ASSERT_EQ(canvas.calls[k].parts, painted[k % painted.size()]) << "call " << k;
+        for (std::uint32_t p = 1; p <= f->NRECORDS_; ++p) {
+            const std::size_t r = order.listed[p - 1];
+            std::int32_t number = 0, type = 0;
+            std::optional<ShapeCoordinates> coords;
+            f->GETSHAPEFIGCOORDREC(p, number, type, coords);
+            ASSERT_EQ(number, static_cast<std::int32_t>(r + 1));
+            if (points[r].empty()) {
+                EXPECT_EQ(type, 0);
+                continue;
+            }
+            ASSERT_TRUE(coords);
+            if (points[r].size() == 1 && type == 1)
+                ASSERT_EQ(std::get<ShapeXY>(*coords), points[r][0]);
+            else
+                ASSERT_EQ(std::get<std::vector<ShapePointRows>>(*coords)[0], points[r]);
+        }
+        // Where no record follows the one before, the walk reads each record
+        // once, as direct reads of the headers and contents would, not a
+        // block per record.
+        if (order.noneFollows) {
+            EXPECT_LT(walked, fileBytes + fileBytes / 4) << walked << " of " << fileBytes;
         }
     }
 }
