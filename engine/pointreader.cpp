@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -27,6 +26,7 @@
 #include "engine/messages.h"
 #include "lib/linereader.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 using enum CalcMessage;
 
@@ -85,46 +85,18 @@ bool isDigit(char c)
     return c >= '0' && c <= '9';
 }
 
-bool isBlankLine(std::string_view line)
-{
-    return std::all_of(line.begin(), line.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; });
-}
-
-// A number of a line: it starts at a digit, "-" or "+" (at p) and
-// continues over digits and "."; a sign alone is 0, a point straight after
-// the sign starts the decimals ("-.5" is -0.5), and a text with more than one
-// point counts up to its second point. Returns where the number ends.
+// A number of a line (see lsx::scanNumber) that starts at p, at a digit,
+// "-" or "+": a sign alone is 0, a point straight after the sign starts the
+// decimals ("-.5" is -0.5), and a text with more than one point counts up to
+// its second point, the rest of it passed over. Returns where the number's
+// text ends.
 const char* scanNumber(const char* p, const char* end, double& value)
 {
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = *p++ == '-';
-    const char* digits = p;
-    value = 0.0;
-    if (p < end && (isDigit(*p) || *p == '.')) {
-        // from_chars stops where the number text ends or earlier (at a
-        // second point): the text read is the same as the number's own.
-        const auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::fixed);
-        p = stop;
-        while (p < end && (isDigit(*p) || *p == '.'))
-            ++p;
-        if (ec == std::errc::result_out_of_range) {
-            // Too large for a double (hundreds of digits) reads as infinite,
-            // so that the magnitude bound refuses it; too small reads as 0.
-            const std::string_view text(digits, static_cast<std::size_t>(p - digits));
-            const std::string_view whole = text.substr(0, text.find('.'));
-            const bool large = whole.find_first_not_of('0') != std::string_view::npos;
-            value = large ? HUGE_VAL : 0.0;
-        } else if (ec != std::errc()) {
-            value = 0.0;
-        }
-    } else {
-        while (p < end && (isDigit(*p) || *p == '.'))
-            ++p;
-    }
-    if (negative)
-        value = -value;
+    const lsx::ScannedNumber number = lsx::scanNumber(p, end);
+    value = number.value;
+    p = number.end;
+    while (p < end && (isDigit(*p) || *p == '.'))
+        ++p;
     return p;
 }
 
@@ -461,7 +433,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         std::string_view rest(line);
         if (lineNo == 1 && rest.substr(0, 3) == "\xEF\xBB\xBF")
             rest.remove_prefix(3);
-        if (isBlankLine(rest))
+        if (lsx::isBlank(rest, lsx::kWhiteSpace))
             continue;
 
         std::string_view name; // within line

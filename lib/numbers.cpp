@@ -12,10 +12,6 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-bool isBlankChar(char c)
-{
-    return c == ' ' || c == '\t';
-}
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
@@ -296,60 +292,52 @@ std::string DELTRAILZEROS(std::string_view text)
 
 namespace lsx {
 
-double readNumber(std::string_view text)
+ScannedNumber scanNumber(const char* first, const char* last) noexcept
 {
-    std::size_t i = 0;
-    while (i < text.size() && isBlankChar(text[i]))
-        ++i;
+    ScannedNumber n;
+    const char* p = first;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-        negative = text[i++] == '-';
-    const std::size_t start = i;
-    bool digits = false;
-    while (i < text.size() && isDigit(text[i]))
-        ++i, digits = true;
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i]))
-            ++i, digits = true;
-    }
-    if (!digits)
-        return 0.0;
-    std::string number(text.substr(start, i - start));
-    if (number.front() == '.')
-        number.insert(number.begin(), '0');
-    if (number.back() == '.')
-        number.pop_back();
+    if (p < last && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    n.end = p;
+    if (p == last || !(isDigit(*p) || *p == '.'))
+        return n;
+    // From a digit or a point, from_chars reads exactly the digits, one
+    // point and the digits after it (no exponent in the fixed form), and
+    // fails only for a point without digits.
     double v = 0.0;
-    const auto res =
-        std::from_chars(number.data(), number.data() + number.size(), v, std::chars_format::fixed);
-    if (res.ec == std::errc::result_out_of_range) {
-        // Too large only with a non-zero integer digit; otherwise too small for
-        // a double, which reads as 0.
+    const auto [stop, ec] = std::from_chars(p, last, v, std::chars_format::fixed);
+    if (ec == std::errc::invalid_argument) {
+        n.end = p + 1; // the point alone
+        return n;
+    }
+    if (ec == std::errc::result_out_of_range) {
+        // Too large only with a non-zero integer digit; otherwise too small
+        // for a double, which reads as 0.
+        const std::string_view text(p, static_cast<std::size_t>(stop - p));
         const bool huge =
-            number.substr(0, number.find('.')).find_first_not_of('0') != std::string::npos;
+            text.substr(0, text.find('.')).find_first_not_of('0') != std::string_view::npos;
         v = huge ? std::numeric_limits<double>::infinity() : 0.0;
     }
-    return negative ? -v : v;
+    n.value = negative ? -v : v;
+    n.end = stop;
+    n.digits = true;
+    return n;
+}
+
+double readNumber(std::string_view text)
+{
+    const std::string_view s = lsx::trimmedLeft(text);
+    return scanNumber(s.data(), s.data() + s.size()).value;
 }
 
 bool parseNumber(std::string_view text, double& value)
 {
-    std::string_view s = lsx::trimmed(text);
-    std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    bool digits = false;
-    while (i < s.size() && isDigit(s[i]))
-        ++i, digits = true;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i]))
-            ++i, digits = true;
-    }
-    if (!digits || i != s.size())
+    const std::string_view s = lsx::trimmed(text);
+    const ScannedNumber n = scanNumber(s.data(), s.data() + s.size());
+    if (!n.digits || n.end != s.data() + s.size())
         return false;
-    value = readNumber(s);
+    value = n.value;
     return true;
 }
 

@@ -59,9 +59,27 @@ std::string DELTRAILZEROS(std::string_view text);
 
 namespace lsx {
 
-// Reads a number text: leading blanks and tabs skipped, then an optional sign,
-// digits and at most one point; reading stops at the first other character.
-// A text without digits reads as 0. "." is the only decimal point.
+// A number read from the start of a text, and where its text ends.
+struct ScannedNumber {
+    double value = 0.0;
+    const char* end = nullptr; // the first character after the number's text
+    bool digits = false;       // the number's text holds at least one digit
+};
+
+// Reads the number that stands at `first` (nothing is skipped): an optional
+// sign, digits, at most one point, digits; "." is the only decimal point and
+// there is no exponent ("1e5" stops at the "e"). The number ends at the first
+// other character or at `last`; a second point ends it too ("1.2.3" reads
+// 1.2 and ends at the second point). A text without digits (nothing, a sign
+// or a point alone, "-.") reads as 0, never -0, and ends after what it read.
+// A number too large for a double reads as infinity, one too small as 0,
+// each with its sign. Allocates nothing and never throws: the per-line
+// readers of large files call it.
+ScannedNumber scanNumber(const char* first, const char* last) noexcept;
+
+// Reads a number text: leading blanks and tabs skipped, then a number as
+// scanNumber reads it; whatever follows is ignored. A text without digits
+// reads as 0.
 double readNumber(std::string_view text);
 
 // Like readNumber, but false when the text (blanks around it aside) is not

@@ -11,13 +11,28 @@
 
 namespace lsx {
 
+// What counts as blank is one of these named sets. Trimming takes kBlanks
+// unless told otherwise, the emptiness test isBlank takes kBlanksAndLineEnds
+// (an empty field: blanks, tabs and line ends); a caller that needs any other
+// set names it, here or at the call.
+
+// Blanks and tabs: what surrounds a value on a line (a number text, an INI
+// name or value, a table entry) and what trimming takes off by default.
+inline constexpr std::string_view kBlanks = " \t";
+
 // Blanks, tabs and line ends: what a text typed into a field or read from a
-// settings line may carry around its value.
+// settings line may carry around its value, and what a field may hold and
+// still count as empty.
 inline constexpr std::string_view kBlanksAndLineEnds = " \t\r\n";
 
-// The text without the given characters (by default blanks and tabs) on
-// either side.
-constexpr std::string_view trimmed(std::string_view s, std::string_view blanks = " \t")
+// White space as the C library counts it in its "C" locale: blank, tab, line
+// feed, vertical tab, form feed and carriage return; never a byte above 127,
+// whatever locale the program runs in. A point-file line or a wait popup's
+// text of nothing else counts as empty.
+inline constexpr std::string_view kWhiteSpace = " \t\n\v\f\r";
+
+// The text without the given characters on either side.
+constexpr std::string_view trimmed(std::string_view s, std::string_view blanks = kBlanks)
 {
     const std::size_t a = s.find_first_not_of(blanks);
     if (a == std::string_view::npos)
@@ -26,14 +41,14 @@ constexpr std::string_view trimmed(std::string_view s, std::string_view blanks =
 }
 
 // The text without the given characters at its start.
-constexpr std::string_view trimmedLeft(std::string_view s, std::string_view blanks = " \t")
+constexpr std::string_view trimmedLeft(std::string_view s, std::string_view blanks = kBlanks)
 {
     const std::size_t a = s.find_first_not_of(blanks);
     return a == std::string_view::npos ? std::string_view() : s.substr(a);
 }
 
 // True when the text holds only the given characters (by default blanks,
-// tabs and line ends) or nothing.
+// tabs and line ends: an empty field) or nothing.
 constexpr bool isBlank(std::string_view s, std::string_view blanks = kBlanksAndLineEnds)
 {
     return s.find_first_not_of(blanks) == std::string_view::npos;

@@ -1,5 +1,6 @@
 #include "ui/waitbox.h"
 
+#include "lib/text.h"
 #include "platform/fw/fw_controls.h"
 #include "platform/fw/fw_dc.h"
 #include "ui/uiservices.h"
@@ -18,11 +19,6 @@ namespace {
 QString qs(const std::string& s)
 {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-bool blankOnly(const std::string& s)
-{
-    return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
 } // namespace
@@ -150,7 +146,8 @@ bool WAITBOX::SETTEXT(const std::string& text)
             return false; // a newer text was laid out meanwhile
     }
 
-    const QString shownText = blankOnly(text) ? QStringLiteral("Wait!") : qs(text);
+    const QString shownText =
+        lsx::isBlank(text, lsx::kWhiteSpace) ? QStringLiteral("Wait!") : qs(text);
     const QFontMetrics fm(font());
     block_ = layoutText(
         shownText, nBreite_, [this](const QString& s) { return measure(s); }, fm.lineSpacing());

@@ -3,11 +3,14 @@
 // a seven-parameter Helmert transformation plus a smooth distortion of a
 // few centimetres), a 500 x 500 node grid, each of the three models.
 //
-// For every model it prints the wall time and the nodes per second of the
-// whole run (NTV2BERECHNEN from the input checks to the closed file) on one
-// thread and on all cores beside those of a whole plain run (below), their
-// ratios, and whether every run wrote the same file; in brackets the
-// processor times of the runs on one thread and their ratio.
+// For every model and each kind of run (on one thread, on all cores, the
+// whole plain run below) it prints the run's own throughput: wall time and
+// nodes per second, processor time and nodes per processor second of the
+// whole run (NTV2BERECHNEN from the input checks to the closed file). Then
+// the ratios against the plain run (by wall and by processor time), and
+// whether every run wrote the same file. The plain run's time varies between
+// processes of one binary (code and heap placement), so the ratios alone
+// could hide or fake a change of the run: its own figures stand beside them.
 //
 // The plain scan is the node computation exactly as it reads, on one thread:
 // no spatial index (every identical point is compared with every window of
@@ -101,13 +104,15 @@ int main(int argc, char** argv)
     for (const std::string& m : models) {
         host.model = m;
         if (argc > 3 && std::string(argv[3]) == "cores") {
-            const double allOfThem = onlyOnce(engine, host, cores, true).wall;
+            const benchjob::Timing allOfThem = onlyOnce(engine, host, cores, true);
             // The file stays, under the model's name, for a comparison.
             const std::filesystem::path kept = folder / ("lsx_bench_gridrun_" + m + ".gsa");
             std::error_code ec;
             std::filesystem::rename(host.fileText, kept, ec);
-            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s, file %s\n", m.c_str(), cores,
-                        allOfThem, nodes / allOfThem, ec ? "not kept" : kept.c_str());
+            std::printf("%-10s  %u threads %7.3f s %10.0f nodes/s | %7.3f s processor %10.0f "
+                        "nodes per processor second, file %s\n",
+                        m.c_str(), cores, allOfThem.wall, nodes / allOfThem.wall, allOfThem.cpu,
+                        nodes / allOfThem.cpu, ec ? "not kept" : kept.c_str());
             continue;
         }
         // The kinds of run take turns, so that a busy moment of the machine
@@ -127,14 +132,23 @@ int main(int argc, char** argv)
             plain.keepBest(onlyOnce(engine, host, 1, false));
             same = same && readWhole(host.fileText) == firstFile;
         }
-        // One thread against the plain run: by wall time and by processor
-        // time (the steadier when others load the machine).
-        std::printf("%-10s  1 thread %7.3f s (%7.3f) %10.0f nodes/s | %u threads %7.3f s "
-                    "%10.0f nodes/s | plain run %7.3f s (%7.3f) | 1 thread / plain %5.1fx "
-                    "(%5.1fx) | all cores / plain %5.1fx | %s\n",
-                    m.c_str(), one.wall, one.cpu, nodes / one.wall, cores, allOfThem.wall,
-                    nodes / allOfThem.wall, plain.wall, plain.cpu, plain.wall / one.wall,
-                    plain.cpu / one.cpu, plain.wall / allOfThem.wall,
+        // Each kind of run with its own throughput, then the ratios: the
+        // plain run's time varies between processes of one binary, so a
+        // ratio alone cannot tell a change of the run from one of the
+        // reference. Processor time is the steadier figure when others load
+        // the machine.
+        const auto line = [&](const char* model, const std::string& kind,
+                              const benchjob::Timing& t) {
+            std::printf("%-10s  %-10s %8.3f s wall %10.0f nodes/s | %8.3f s processor %10.0f "
+                        "nodes per processor second\n",
+                        model, kind.c_str(), t.wall, nodes / t.wall, t.cpu, nodes / t.cpu);
+        };
+        line(m.c_str(), "1 thread", one);
+        line("", std::to_string(cores) + " threads", allOfThem);
+        line("", "plain run", plain);
+        std::printf("%-10s  1 thread / plain %5.1fx (processor %5.1fx) | all cores / plain %5.1fx "
+                    "| %s\n",
+                    "", plain.wall / one.wall, plain.cpu / one.cpu, plain.wall / allOfThem.wall,
                     same ? "same file" : "FILES DIFFER");
     }
     std::filesystem::remove(host.fileText);

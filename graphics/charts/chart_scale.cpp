@@ -3,6 +3,7 @@
 #include "graphics/charts/charts.h"
 
 #include "graphics/gmath.h"
+#include "lib/numbers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,13 +18,6 @@ namespace {
 double exponent(double v)
 {
     return v == 0.0 ? 0.0 : GINTEG(std::log10(std::abs(v)));
-}
-
-// Rounded to d decimals, halves away from zero.
-double roundTo(double v, int d)
-{
-    const double f = std::pow(10.0, d);
-    return std::round(v * f) / f;
 }
 
 double numberOr(const ChartValue& v, double def)
@@ -117,11 +111,15 @@ void setAutoScale(ChartParamArray& aPar, const ChartDataArray& data, const Chart
         if (((vmin > 0 && vmax > 0) || (vmin < 0 && vmax < 0)) && vmin / vmax < 1.0 / n)
             vmin = 0;
         const double pMin = std::pow(10.0, eMin), pMax = std::pow(10.0, eMax);
-        vmin = vmin >= 0 ? GINTEG(vmin / pMin) * pMin : roundTo(vmin / pMin - 0.1, 1) * pMin;
-        vmax = vmax >= 0 ? roundTo(vmax / pMax + 0.1, 1) * pMax : GINTEG(vmax / pMax) * pMax;
+        // Rounding to decimals is the library's one rule: halves away from
+        // zero, judged on the exact binary value (0.25 + 0.1 rounds to 0.3).
+        vmin = vmin >= 0 ? GINTEG(vmin / pMin) * pMin
+                         : lsx::roundDecimals(vmin / pMin - 0.1, 1) * pMin;
+        vmax = vmax >= 0 ? lsx::roundDecimals(vmax / pMax + 0.1, 1) * pMax
+                         : GINTEG(vmax / pMax) * pMax;
         double s = (vmax - vmin) / n;
         const double pS = std::pow(10.0, s > 0 ? exponent(s) : 0.0);
-        s = roundTo(s / pS + 0.5, 0) * pS;
+        s = lsx::roundDecimals(s / pS + 0.5, 0) * pS;
 
         if (vmin < 0) {
             const double oldStart = numberOr(chartSlot(aPar, ChartSlot::End1, axis), 0.0);

@@ -1,6 +1,7 @@
 // Reading identical-point files (NTV2LESEKOORD) and the point block.
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -165,8 +166,10 @@ TEST_F(PointReaderTest, LinesAreCutIntoNameAndNumbers)
          {0.0, -12.0, 7.5}},
         // TAB in every examined line: the name runs up to the TAB.
         {"Pillar 12a\t7.5\t6.5\t100\n", 2, false, "Pillar 12a", {7.5, 6.5, 100.0}},
-        // A sign alone is the number 0.
+        // A sign alone is the number 0 (not -0), and so is a sign with a
+        // point and no digits.
         {"- 7.5 6.5\n", 1, false, "1", {0.0, 7.5, 6.5}},
+        {"-. 7.5 -0\n", 1, false, "1", {0.0, 7.5, -0.0}},
         // ".5" reads as 5; "1.5e3" as 1.5 and 3.
         {".5 1.5e3\n", 1, false, "1", {5.0, 1.5, 3.0}},
         // "+" starts a number.
@@ -193,6 +196,10 @@ TEST_F(PointReaderTest, LinesAreCutIntoNameAndNumbers)
         EXPECT_EQ(r.block.first(1), c.values[0]);
         EXPECT_EQ(r.block.second(1), c.values[1]);
         EXPECT_EQ(r.block.third(1), c.values[2]);
+        // Zeros with their sign: only "-0" itself is -0.
+        EXPECT_EQ(std::signbit(r.block.first(1)), std::signbit(c.values[0]));
+        EXPECT_EQ(std::signbit(r.block.second(1)), std::signbit(c.values[1]));
+        EXPECT_EQ(std::signbit(r.block.third(1)), std::signbit(c.values[2]));
     }
 }
 

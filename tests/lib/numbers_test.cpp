@@ -135,6 +135,56 @@ TEST(ReadNumber, ReadsAsFarAsANumberGoesWithPointOnly)
     }
 }
 
+// The scanner under readNumber: nothing skipped, and it says where the
+// number's text ends (the point-file reader goes on from there).
+TEST(ScanNumber, ReadsOneNumberAndSaysWhereItEnds)
+{
+    struct Row {
+        const char* in;
+        double value;
+        std::size_t length; // characters read
+        bool digits;
+    };
+    const Row rows[] = {
+        {"12.5;7", 12.5, 4, true}, {"-3 4", -3, 2, true}, {"+.5x", 0.5, 3, true},
+        {"7.", 7, 2, true},        {"7..5", 7, 2, true},  {"12.3.4", 12.3, 4, true},
+        {"1e5", 1, 1, true},       {"0x10", 0, 1, true},  {"-0", 0, 2, true},
+        {"-", 0, 1, false},        {"-.", 0, 2, false},   {"+-5", 0, 1, false},
+        {".;", 0, 1, false},       {" 5", 0, 0, false},   {"", 0, 0, false},
+        {"inf", 0, 0, false},      {"-nan", 0, 1, false}, {"000123.2500", 123.25, 11, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.in);
+        const std::string_view text(r.in);
+        const lsx::ScannedNumber n = lsx::scanNumber(text.data(), text.data() + text.size());
+        EXPECT_EQ(n.value, r.value);
+        EXPECT_EQ(static_cast<std::size_t>(n.end - text.data()), r.length);
+        EXPECT_EQ(n.digits, r.digits);
+        // A number without digits is 0, not -0; "-0" keeps its sign.
+        if (r.value == 0)
+            EXPECT_EQ(std::signbit(n.value), text == "-0");
+    }
+    // Only the given characters are read: the number ends at `last`.
+    const std::string_view longer = "123456";
+    const lsx::ScannedNumber cut = lsx::scanNumber(longer.data(), longer.data() + 3);
+    EXPECT_EQ(cut.value, 123.0);
+    EXPECT_EQ(cut.end, longer.data() + 3);
+    // Out of a double's range, with the number's whole text read.
+    const std::string huge = "-1" + std::string(400, '0') + ".5;";
+    const lsx::ScannedNumber h = lsx::scanNumber(huge.data(), huge.data() + huge.size());
+    EXPECT_EQ(h.value, -std::numeric_limits<double>::infinity());
+    EXPECT_EQ(h.end, huge.data() + huge.size() - 1);
+    const std::string tiny = "0." + std::string(400, '0') + "1 ";
+    const lsx::ScannedNumber t = lsx::scanNumber(tiny.data(), tiny.data() + tiny.size());
+    EXPECT_EQ(t.value, 0.0);
+    EXPECT_EQ(t.end, tiny.data() + tiny.size() - 1);
+    // readNumber of a sign alone agrees with the scanner: 0, not -0.
+    for (const char* text : {"-", " -.", "\t-x"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(std::signbit(lsx::readNumber(text)));
+    }
+}
+
 TEST(Normnum, WritesAsManyDecimalsAsFit)
 {
     struct Row {

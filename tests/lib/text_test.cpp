@@ -33,6 +33,29 @@ TEST(Text, TrimmingTakesOnlyTheGivenCharacters)
     EXPECT_EQ(lsx::trimmed(" \t "), "");
 }
 
+// The named sets: white space adds vertical tab and form feed to the blanks
+// and line ends, and no set holds a byte above 127.
+TEST(Text, NamedBlankSets)
+{
+    struct Row {
+        std::string_view text;
+        bool blanks, blanksAndLineEnds, whiteSpace;
+    };
+    const Row rows[] = {
+        {" \t", true, true, true},         {"\r\n", false, true, true},
+        {"\v\f \t", false, false, true},   {"\xA0", false, false, false},
+        {"\xC2\xA0", false, false, false}, {"\x85", false, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.text));
+        EXPECT_EQ(lsx::isBlank(r.text, lsx::kBlanks), r.blanks);
+        EXPECT_EQ(lsx::isBlank(r.text, lsx::kBlanksAndLineEnds), r.blanksAndLineEnds);
+        EXPECT_EQ(lsx::isBlank(r.text, lsx::kWhiteSpace), r.whiteSpace);
+        EXPECT_EQ(lsx::isBlank(r.text), r.blanksAndLineEnds); // the emptiness test's default
+        EXPECT_EQ(lsx::trimmed(r.text).empty(), r.blanks);    // trimming's default
+    }
+}
+
 TEST(Text, CaseFoldingIsAsciiOnly)
 {
     EXPECT_EQ(lsx::asciiUpper("com1 \xC3\xA4x"), "COM1 \xC3\xA4X"); // UTF-8 bytes stay

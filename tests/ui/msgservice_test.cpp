@@ -121,6 +121,24 @@ TEST(WaitBox, PictureOnTheLeftAndPlaceholder)
     box->DESTROY();
 }
 
+// The placeholder stands for a text of white space only (line ends,
+// vertical tab and form feed included); anything else is shown, a no-break
+// space too.
+TEST(WaitBox, PlaceholderOnlyForWhiteSpace)
+{
+    FakeUi ui;
+    const struct {
+        const char* text;
+        bool placeholder;
+    } rows[] = {{"", true}, {"\t\r\n\v\f ", true}, {"\xC2\xA0", false}, {" . ", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.text);
+        auto* box = new WAITBOX(nullptr, std::nullopt, std::string(r.text), 0, 50);
+        EXPECT_EQ(box->textControl()->text().startsWith("Wait!"), r.placeholder);
+        box->DESTROY();
+    }
+}
+
 TEST(WaitBox, CountdownInPopupModeOnlyHides)
 {
     FakeUi ui;

@@ -426,6 +426,20 @@ TEST_F(Charts, AutoScaleExamples)
     EXPECT_NEAR(a[0].number(), -67.857142857142857, 1e-9);
     EXPECT_NEAR(a[1].number(), 232.14285714285714, 1e-9);
     EXPECT_NEAR(X0, -32.142857142857143, 1e-9);
+    // A half is judged on the exact binary value: 0.25 + 0.1 is 0.34999...,
+    // so the maximum rounds to 0.3 (and the step to 0.1); below zero,
+    // -97.5 / 10 - 0.1 is -9.84999..., so the minimum rounds to -9.8 tens and
+    // the axis is divided at -98.
+    a = params({{1, -100}, {2, 200}});
+    charts::setAutoScale(a, xRows({0, 0.25}), 5, {}, 0);
+    EXPECT_NEAR(a[3].number(), 0.3, 1e-12);
+    EXPECT_NEAR(a[4].number(), 0.1, 1e-12);
+    a = params({{1, -100}, {2, 200}});
+    charts::setAutoScale(a, xRows({-97.5, 10}), 5, {}, 0);
+    EXPECT_NEAR(a[2].number(), -98, 1e-9);
+    EXPECT_NEAR(a[3].number(), 11, 1e-9);
+    EXPECT_NEAR(a[4].number(), 30, 1e-9);
+    EXPECT_NEAR(a[0].number(), 300 * -98 / 109.0, 1e-9); // L / ((11 + 98) / -98)
 
     const ChartDataArray rows = {{1, Nums{3, 4}}, {2, Nums{5, 6}}};
     ChartParamArray m1 = params({});
