@@ -22,28 +22,6 @@ double toThousandth(double degrees)
     return griddef::degrees(lsx::roundDecimals(griddef::arcSeconds(degrees), 3));
 }
 
-// Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
-// an extent within this many arc seconds of a whole number of increments
-// counts as that number.
-constexpr double kToleranceSeconds = 1e-6;
-
-// An extent [arc seconds] in increments (inc > 0): the quotient, or the
-// whole number it stands for within the tolerance. The one rule for the
-// mesh count and for the two meshes an axis needs at least.
-double inIncrements(double extent, double inc)
-{
-    const double q = extent / inc;
-    const double whole = std::round(q);
-    return std::fabs(extent - whole * inc) <= kToleranceSeconds ? whole : q;
-}
-
-// The number of meshes between two limits [arc seconds]: the smallest whole
-// number of increments that covers the extent (within the tolerance).
-long long meshCount(double extent, double inc)
-{
-    return static_cast<long long>(std::ceil(inIncrements(extent, inc)));
-}
-
 } // namespace
 
 CalcEngine& CalcEngine::BUTANALYSIEREN()
@@ -289,18 +267,30 @@ namespace {
 
 // One axis of the grid definition and its form fields.
 struct GridAxis {
+    griddef::Axis axis;
     const char* lowField;        // S_LAT / W_LON
     const char* highField;       // N_LAT / E_LON
     const char* incField;        // LAT_INC / LON_INC
     const char* countField;      // MASHLAT / MASHLON
     const char* otherCountField; // the other axis's count field
+    bool& valid;
+};
+
+// The axis's limits, mesh width and counts in a grid definition.
+struct AxisValues {
     double& low;
     double& high;
     double& inc;
     int32_t& meshes;
     int32_t& other;
-    bool& valid;
 };
+
+AxisValues valuesOf(GridDefinition& g, griddef::Axis axis)
+{
+    if (axis == griddef::Axis::Latitude)
+        return {g.S_LAT, g.N_LAT, g.LAT_INC, g.MashLat, g.MashLon};
+    return {g.W_LON, g.E_LON, g.LON_INC, g.MashLon, g.MashLat};
+}
 
 void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 {
@@ -313,43 +303,39 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     double n = griddef::arcSeconds(lsx::readNumber(highText));
     double s = griddef::arcSeconds(lsx::readNumber(lowText));
     const double inc = lsx::readNumber(tInc);
-    if (n <= s) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgLimitsInvalid));
-        a.valid = false;
-        return;
-    }
-    if (inc <= 0.0 || inIncrements(n - s, inc) < 2.0) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthInvalid));
-        a.valid = false;
-        return;
-    }
-    // An increment that rounds to zero in the NTv2 header (6 decimals of an
-    // arc second), or a grid with more nodes than the header can count,
-    // is refused before anything is changed.
-    if (lsx::roundDecimals(inc, 6) <= 0.0) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthZero));
-        a.valid = false;
-        return;
-    }
-    const double q = (n - s) / inc;
     // The other axis's count as typed, held to the largest grid before it
     // becomes a whole number (a count beyond it is refused below).
     const double otherValue = std::trunc(lsx::readNumber(host.text(a.otherCountField)));
     const long long other =
-        otherValue < 1.0 ? 1 : static_cast<long long>(std::min(otherValue, double(kMaxNodes)));
-    if (!(q < static_cast<double>(kMaxNodes)) ||
-        (meshCount(n - s, inc) + 1) * (other + 1) > kMaxNodes) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
+        otherValue < 1.0 ? 1
+                         : static_cast<long long>(std::min(otherValue, double(griddef::kMaxNodes)));
+    // The grid as it would be, checked as typed and then as kept: a fault
+    // is refused before anything is changed.
+    GridDefinition candidate = eng.grid;
+    AxisValues c = valuesOf(candidate, a.axis);
+    const auto refused = [&](griddef::Checks checks) {
+        const griddef::Fault f = candidate.fault(checks, a.axis);
+        if (f == griddef::Fault::None)
+            return false;
+        host.MELDUNGFEHLER(f == griddef::Fault::TooManyNodes
+                               ? eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(griddef::kMaxNodes)})
+                               : eng.MSG(griddef::message(f)));
         a.valid = false;
+        return true;
+    };
+    c.low = griddef::degrees(s);
+    c.high = griddef::degrees(n);
+    c.inc = griddef::degrees(inc);
+    c.other = static_cast<int32_t>(other);
+    if (refused(griddef::Checks::Typed))
         return;
-    }
-    const long long m = meshCount(n - s, inc);
+    const long long m = griddef::meshCount(n - s, inc);
     // Limits a whole number of meshes apart (within the tolerance, as limits
     // stored with 10 decimals of a degree are) stay where they are for every
     // edited field: the fields keep the values they were given, so that
     // stored limits come back as they were shown. The grid definition takes
     // the limits fitted exactly.
-    const bool wholeMeshes = inIncrements(n - s, inc) == static_cast<double>(m);
+    const bool wholeMeshes = griddef::inIncrements(n - s, inc) == static_cast<double>(m);
     const double givenLow = s, givenHigh = n;
     if (field == a.lowField) {
         n = s + m * inc;
@@ -360,17 +346,18 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         n = n + h;
         s = s - h;
     }
-    a.meshes = static_cast<int32_t>(m);
-    a.other = static_cast<int32_t>(other);
-    eng.grid.GS_COUNT = static_cast<int32_t>(eng.grid.nodes());
-    a.low = griddef::degrees(s);
-    a.high = griddef::degrees(n);
-    a.inc = griddef::degrees(inc);
-    host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : a.low));
-    host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : a.high));
+    c.meshes = static_cast<int32_t>(m);
+    c.low = griddef::degrees(s);
+    c.high = griddef::degrees(n);
+    candidate.GS_COUNT = static_cast<int32_t>(candidate.nodes());
+    if (refused(griddef::Checks::Kept))
+        return;
+    eng.grid = candidate;
+    host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : c.low));
+    host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
     host.setText(a.incField, tenDecimals(inc));
     host.setText("POINTCOUNT", CalcEngine::NUM(eng.grid.GS_COUNT));
-    host.setText(a.countField, CalcEngine::NUM(a.meshes));
+    host.setText(a.countField, CalcEngine::NUM(c.meshes));
     a.valid = true;
 }
 
@@ -379,8 +366,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
     refitAxis(*this,
-              GridAxis{"S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON", grid.S_LAT, grid.N_LAT,
-                       grid.LAT_INC, grid.MashLat, grid.MashLon, lBreiteGueltig},
+              GridAxis{griddef::Axis::Latitude, "S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON",
+                       lBreiteGueltig},
               field);
     return *this;
 }
@@ -388,8 +375,8 @@ CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
     refitAxis(*this,
-              GridAxis{"W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT", grid.W_LON, grid.E_LON,
-                       grid.LON_INC, grid.MashLon, grid.MashLat, lLaengeGueltig},
+              GridAxis{griddef::Axis::Longitude, "W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT",
+                       lLaengeGueltig},
               field);
     return *this;
 }

@@ -1,21 +1,12 @@
 // Ellipsoid axes and inverse flattening.
+#include "engine/ellipsoid.h"
+
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
 using enum CalcMessage;
-
-namespace {
-
-constexpr double kAxisMin = 6000000.0; // m
-constexpr double kAxisMax = 6700000.0;
-constexpr double kFlatMax = 10000.0; // inverse flattening
-
-bool axisInRange(double v)
-{
-    return v >= kAxisMin && v <= kAxisMax;
-}
-
-} // namespace
+using ellipsoidlimits::axisInRange;
+using ellipsoidlimits::inverseFlatteningInRange;
 
 bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
 {
@@ -24,7 +15,7 @@ bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
     if (axisInRange(a) && axisInRange(b)) {
         if (a > b) {
             f = a / (a - b);
-            ok = f >= 0.0 && f <= kFlatMax;
+            ok = inverseFlatteningInRange(f);
         } else if (a == b) {
             ok = true;
         }
@@ -38,7 +29,7 @@ bool CalcEngine::CALCELLAXIS(double a, double& b, double f, bool report)
 {
     b = 0.0;
     bool ok = false;
-    if (axisInRange(a) && f <= kFlatMax) {
+    if (axisInRange(a) && f <= ellipsoidlimits::kInverseFlatteningMax) {
         if (f > 0.0) {
             b = a - a / f;
             ok = axisInRange(b) && a > b;

@@ -12,6 +12,10 @@
 // limit westwards.
 #pragma once
 
+#include "engine/messages.h"
+#include "lib/numbers.h"
+
+#include <cmath>
 #include <cstdint>
 
 namespace griddef {
@@ -29,6 +33,75 @@ constexpr double arcSeconds(double degrees)
 constexpr double degrees(double arcSeconds)
 {
     return arcSeconds / kArcSecondsPerDegree;
+}
+
+// The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
+inline constexpr long long kMaxNodes = 9999999;
+
+// The pole's latitude [arc seconds]: no grid reaches beyond it.
+inline constexpr double kPoleSeconds = arcSeconds(90.0);
+
+// Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
+// an extent within this many arc seconds of a whole number of increments
+// counts as that number.
+inline constexpr double kToleranceSeconds = 1e-6;
+
+// An extent [arc seconds] in increments (inc > 0): the quotient, or the
+// whole number it stands for within the tolerance. The one rule for the
+// mesh count and for the two meshes an axis needs at least.
+inline double inIncrements(double extent, double inc)
+{
+    const double q = extent / inc;
+    const double whole = std::round(q);
+    return std::fabs(extent - whole * inc) <= kToleranceSeconds ? whole : q;
+}
+
+// The number of meshes between two limits [arc seconds]: the smallest whole
+// number of increments that covers the extent (within the tolerance).
+inline long long meshCount(double extent, double inc)
+{
+    return static_cast<long long>(std::ceil(inIncrements(extent, inc)));
+}
+
+// An angle [arc seconds] as the NTv2 header holds it: 6 decimals.
+inline double headerSeconds(double seconds)
+{
+    return lsx::roundDecimals(seconds, 6);
+}
+
+// The axes of a grid.
+enum class Axis { Latitude, Longitude };
+
+// The checks a caller makes (see GridDefinition::fault).
+enum class Checks {
+    Typed, // one axis as typed, before its limits are fitted to whole meshes
+    Kept,  // one axis as the grid definition keeps it, counts included
+};
+
+// What is wrong with a grid, with the message that says it.
+enum class Fault {
+    None,
+    LimitOrder,    // the upper limit not above the lower one
+    MeshWidth,     // a mesh width not positive, or fewer than two meshes
+    MeshWidthZero, // a mesh width that is 0 at the header's 6 decimals
+    TooManyNodes,  // more than kMaxNodes nodes
+    BeyondPole,    // a latitude limit beyond a pole
+    Counts,        // mesh counts that describe no grid
+};
+
+// The message of a fault (TooManyNodes: its "#" stands for kMaxNodes).
+inline CalcMessage message(Fault f)
+{
+    switch (f) {
+    case Fault::MeshWidth: return CalcMessage::kMsgMeshWidthInvalid;
+    case Fault::MeshWidthZero: return CalcMessage::kMsgMeshWidthZero;
+    case Fault::TooManyNodes: return CalcMessage::kMsgGridTooLarge;
+    case Fault::Counts: return CalcMessage::kMsgGridInvalid;
+    case Fault::None:
+    case Fault::LimitOrder:
+    case Fault::BeyondPole: break;
+    }
+    return CalcMessage::kMsgLimitsInvalid; // its text names the poles too
 }
 
 } // namespace griddef
@@ -55,4 +128,58 @@ struct GridDefinition {
     // Position of node (i, j) [deg].
     double latitudeOfRow(int32_t i) const { return S_LAT + i * LAT_INC; }
     double longitudeOfColumn(int32_t j) const { return E_LON - j * LON_INC; }
+
+    // The rules of a grid, for one axis; the first one broken, in this order:
+    //   LimitOrder     (Typed) the upper limit is not above the lower one;
+    //   MeshWidth      (Typed) the mesh width is not positive, or fewer than
+    //                  two meshes lie between the limits (inIncrements);
+    //   Counts         (Kept) a mesh count below 1, or GS_COUNT other than
+    //                  the nodes the counts give;
+    //   MeshWidthZero  the mesh width is 0 at 6 decimals of an arc second:
+    //                  the NTv2 header would hold no width;
+    //   TooManyNodes   more than kMaxNodes nodes: typed, the axis's count is
+    //                  the one its limits and width give (meshCount), and
+    //                  the other axis's count is taken as it is;
+    //   BeyondPole     (Kept, latitude) a limit beyond 90 degrees north or
+    //                  south at the header's 6 decimals.
+    // Where the two differ on purpose: the edit of one axis checks the
+    // values as typed (the order of its limits, at least two meshes) and
+    // then the axis it would keep; a run checks the grid definition it is
+    // given, which an analysis (two meshes at the least) or an edit has
+    // fitted, and asks only that its counts describe it. A grid of one mesh
+    // is thus refused when typed but computed when kept. The pole is
+    // checked on kept limits, since fitting may move a limit beyond it.
+    griddef::Fault fault(griddef::Checks checks, griddef::Axis axis) const
+    {
+        using griddef::Fault;
+        const bool latitude = axis == griddef::Axis::Latitude;
+        const double low = griddef::arcSeconds(latitude ? S_LAT : W_LON);
+        const double high = griddef::arcSeconds(latitude ? N_LAT : E_LON);
+        const double inc = latitude ? latIncSeconds() : lonIncSeconds();
+        long long meshes = latitude ? MashLat : MashLon;
+        const long long other = latitude ? MashLon : MashLat;
+        if (checks == griddef::Checks::Typed) {
+            if (high <= low)
+                return Fault::LimitOrder;
+            if (!(inc > 0.0) || griddef::inIncrements(high - low, inc) < 2.0)
+                return Fault::MeshWidth;
+        } else if (MashLat < 1 || MashLon < 1 || nodes() != GS_COUNT) {
+            return Fault::Counts;
+        }
+        if (griddef::headerSeconds(inc) <= 0.0)
+            return Fault::MeshWidthZero;
+        if (checks == griddef::Checks::Typed) {
+            // A quotient beyond the largest grid has no whole count.
+            if (!((high - low) / inc < static_cast<double>(griddef::kMaxNodes)))
+                return Fault::TooManyNodes;
+            meshes = griddef::meshCount(high - low, inc);
+        }
+        if ((meshes + 1) * (other + 1) > griddef::kMaxNodes)
+            return Fault::TooManyNodes;
+        if (checks == griddef::Checks::Kept && latitude &&
+            (griddef::headerSeconds(low) < -griddef::kPoleSeconds ||
+             griddef::headerSeconds(high) > griddef::kPoleSeconds))
+            return Fault::BeyondPole;
+        return Fault::None;
+    }
 };

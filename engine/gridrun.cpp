@@ -50,8 +50,6 @@ bool fileExists(const std::string& name)
     return !name.empty() && fs::exists(fs::path(name), ec);
 }
 
-constexpr double kPoleSeconds = griddef::arcSeconds(90.0);
-
 bool hasControlCharacter(std::string_view text)
 {
     return std::any_of(text.begin(), text.end(), [](char c) {
@@ -205,20 +203,17 @@ void GridRun::checkInputs()
         if (ok && hasControlCharacter(host.text(field)))
             fail(eng.MSG(kMsgNameWithControlCharacter));
     }
-    if (ok) {
-        const long long nodes = eng.grid.nodes();
-        if (eng.grid.MashLat < 1 || eng.grid.MashLon < 1 || nodes != eng.grid.GS_COUNT)
-            fail(eng.MSG(kMsgGridInvalid)); // counts that do not describe one grid
-        else if (nodes > kMaxNodes)
-            fail(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
-        else if (lsx::roundDecimals(eng.grid.latIncSeconds(), 6) <= 0.0 ||
-                 lsx::roundDecimals(eng.grid.lonIncSeconds(), 6) <= 0.0)
-            fail(eng.MSG(kMsgMeshWidthZero));
-        // A grid beyond a pole (the analysis adds a mesh all round to the
-        // points' extent) is no NTv2 grid: its file would be refused.
-        else if (lsx::roundDecimals(griddef::arcSeconds(eng.grid.S_LAT), 6) < -kPoleSeconds ||
-                 lsx::roundDecimals(griddef::arcSeconds(eng.grid.N_LAT), 6) > kPoleSeconds)
-            fail(eng.MSG(kMsgLimitsInvalid));
+    // The grid definition as an analysis or an edit has kept it; a grid
+    // beyond a pole (the analysis adds a mesh all round to the points'
+    // extent) is no NTv2 grid: its file would be refused.
+    for (const griddef::Axis axis : {griddef::Axis::Latitude, griddef::Axis::Longitude}) {
+        if (!ok)
+            break;
+        const griddef::Fault f = eng.grid.fault(griddef::Checks::Kept, axis);
+        if (f == griddef::Fault::TooManyNodes)
+            fail(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(griddef::kMaxNodes)}));
+        else if (f != griddef::Fault::None)
+            fail(eng.MSG(griddef::message(f)));
     }
 }
 

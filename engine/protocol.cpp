@@ -19,6 +19,7 @@
 
 #include "engine/calcengine.h"
 #include "engine/messages.h"
+#include "engine/protocol.h"
 #include "lib/filedir.h"
 
 using enum CalcMessage;
@@ -44,7 +45,7 @@ int appendWhole(int fd, const std::string& entry)
 
 CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
 {
-    const std::string name = host_.runFiles().protocolFolder + "protocol_lsx.log";
+    const std::string name = host_.runFiles().protocolFolder + kProtocolFileName;
     const bool createdBefore = pProtoDatei != 0;
     bool fresh = false;
     int fd = -1;

@@ -257,9 +257,17 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         {"50", "50.0001944444", "0.35", nullptr},
         // A count for the other axis beyond any grid is refused, not wrapped.
         {"50", "51", "1800", "M191 9999999", "99999999999999999999"},
+        // Up to a pole, not beyond it (the run refuses such a grid): typed
+        // beyond, or moved beyond by fitting the northern limit to whole
+        // meshes (89.9 + 3 x 150" = 90.025).
+        {"89.9", "90", "180", nullptr},
+        {"-90", "-89.9", "180", nullptr},
+        {"89.9", "90.1", "360", "M66 #"},
+        {"-90.1", "-89.9", "360", "M66 #"},
+        {"89.9", "90", "150", "M66 #"},
     };
     for (const auto& f : cases) {
-        SCOPED_TRACE(f.inc);
+        SCOPED_TRACE(std::string(f.s) + " " + f.n + " " + f.inc);
         host.messages.clear();
         engine.lBreiteGueltig = true;
         engine.grid.MashLat = 77;
@@ -277,6 +285,20 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
             EXPECT_EQ(engine.grid.MashLat, 2);
         }
     }
+}
+
+// The pole bound is the latitude's: longitudes beyond 180 degrees stay
+// as they were accepted.
+TEST_F(GridAxisTest, LongitudesHaveNoPoleBound)
+{
+    host.texts["W_LON"] = "179.9";
+    host.texts["E_LON"] = "180.1";
+    host.texts["LON_INC"] = "360";
+    host.texts["MASHLAT"] = "3";
+    engine.NTV2LONCALC("W_LON");
+    EXPECT_TRUE(host.errors().empty());
+    EXPECT_TRUE(engine.lLaengeGueltig);
+    EXPECT_EQ(host.texts["MASHLON"], "2");
 }
 
 TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)

@@ -1,6 +1,7 @@
 #include "ui/calcwindow/dtacalcpar.h"
 
 #include "engine/messages.h"
+#include "engine/protocol.h"
 #include "settings/globals.h"
 #include "graphics/windows/gformpushbutton.h"
 #include "lib/numbers.h"
@@ -119,7 +120,7 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
         services_.hint(engine_.MSG(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
     }
     std::error_code ec;
-    std::filesystem::remove(protocolFolder() + "protocol_lsx.log", ec);
+    std::filesystem::remove(protocolFolder() + kProtocolFileName, ec);
 
     SETTRANSPARENT(true, false);
     QObject::connect(&timer1_, &QTimer::timeout, this, [this] { timer1Tick(); });

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/fieldchecks.h"
 
+#include "engine/ellipsoid.h"
 #include "engine/messages.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
@@ -64,11 +65,11 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
     const bool major = name.starts_with("HALBACHSG"), minor = name.starts_with("HALBACHSK");
     bool ok;
     if (major)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v >= lsx::readNumber(form_.text("HALBACHSK" + s));
+        ok = ellipsoidlimits::axisInRange(v) && v >= lsx::readNumber(form_.text("HALBACHSK" + s));
     else if (minor)
-        ok = v >= 6000000.0 && v <= 6700000.0 && v <= lsx::readNumber(form_.text("HALBACHSG" + s));
+        ok = ellipsoidlimits::axisInRange(v) && v <= lsx::readNumber(form_.text("HALBACHSG" + s));
     else
-        ok = v >= 0.0 && v <= 10000.0;
+        ok = ellipsoidlimits::inverseFlatteningInRange(v);
     if (!ok) {
         form_.MELDUNGFEHLER(
             msg(major || minor ? (source ? kMsgSourceEllipsoidInvalid : kMsgTargetEllipsoidInvalid)

@@ -1,6 +1,7 @@
 #include "ui/calcwindow/filechoice.h"
 
 #include "engine/messages.h"
+#include "engine/protocol.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/text.h"
@@ -117,7 +118,7 @@ bool FileChoice::choosePointFile(bool source)
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
         refusal = kMsgNtv2AsPointFile;
-    else if (lsx::sameFile(n, protocolFolder() + "protocol_lsx.log"))
+    else if (lsx::sameFile(n, protocolFolder() + kProtocolFileName))
         refusal = kMsgProtocolAsPointFile;
     // A pipe or a device is no point file: the analysis would wait on it.
     // Refused now, with the name and the system's reason, as the run's
@@ -199,7 +200,7 @@ void FileChoice::editProtocol()
 {
     // Nothing is opened that holds no protocol: the file may be gone, or
     // the protocol folder changed since it was written.
-    const std::string p = protocolFolder() + "protocol_lsx.log";
+    const std::string p = protocolFolder() + kProtocolFileName;
     if (!glProtoGeschrieben || !lsx::isFile(p)) {
         form_.MELDUNGFEHLER(msg(kMsgProtocolEmpty));
         return;

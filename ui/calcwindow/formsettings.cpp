@@ -1,5 +1,6 @@
 #include "ui/calcwindow/formsettings.h"
 
+#include "engine/ellipsoid.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
@@ -200,8 +201,7 @@ void FormSettings::applyEllipsoidPair(bool source, const std::optional<std::stri
     const double b = lsx::readNumber(form_.text("HALBACHSK" + s));
     // Stored axes are held to the ranges of typed ones; refused axes never
     // reach the run, which then asks for usable ones.
-    const bool usable =
-        a >= 6000000.0 && a <= 6700000.0 && b >= 6000000.0 && b <= 6700000.0 && b <= a;
+    const bool usable = ellipsoidlimits::axesInRange(a, b);
     flag = usable;
     double f = 0.0;
     if (usable && engine_.CALCFLATT(a, b, f, false))

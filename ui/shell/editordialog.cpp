@@ -120,7 +120,7 @@ void DLGEDITOR::BUTSUCHTEXTED()
     std::string folder = gcPfadDaten, name = "*";
     if (!value.empty()) {
         const fs::path p(value);
-        folder = p.has_parent_path() ? p.parent_path().string() + "/" : gcPfadDaten;
+        folder = p.has_parent_path() ? lsx::withSlash(p.parent_path().string()) : gcPfadDaten;
         name = p.filename().string();
     }
     UiServices::FileDialog dialog;

@@ -1,5 +1,6 @@
 #include "ui/shell/exitsequence.h"
 
+#include "engine/protocol.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
 #include "settings/globals.h"
@@ -22,7 +23,7 @@ std::string ShellExit::msg(ShellMessage n) const
 
 std::string ShellExit::protocolFile()
 {
-    return protocolFolder() + "protocol_lsx.log";
+    return protocolFolder() + kProtocolFileName;
 }
 
 std::string ShellExit::protocolCopyName(const QDateTime& now)
