@@ -1,7 +1,10 @@
 // Enhanced metafiles (".emf") played onto a drawing surface.
 //
 // The player reads the file's records with libUEMF's record layouts and
-// draws them through the device context's pixel rules:
+// draws them through the device context's pixel rules, by family (a file
+// each in emf/: objects.cpp, state.cpp for the settings, mapping.cpp,
+// figures.cpp, bitmaps.cpp, text.cpp, clip.cpp; the dispatch to them in
+// player.cpp, their shared state in player.h):
 //  - objects: pens (plain and geometric; user dash styles, every other
 //    pixel, strokes filled with a hatch or a pattern; inside-frame pens,
 //    whose rectangles, ellipses, rounded rectangles, arcs, chords and pies

@@ -1,0 +1,344 @@
+// Bitmap records: bitmaps copied, stretched, mixed with the surface or
+// blended into it; fills and inversions without a bitmap; the stretch mode.
+#include "graphics/pictures/emf/player.h"
+
+#include "graphics/pictures/dibreader.h"
+
+namespace emf {
+
+namespace {
+
+// Raster operations of the bitmap records.
+constexpr std::uint32_t kSrcCopy = 0x00CC0020, kPatCopy = 0x00F00021, kBlackness = 0x00000042,
+                        kWhiteness = 0x00FF0062;
+
+// How a raster operation with a source bitmap mixes it in (NOTSRCCOPY:
+// the inverted source copied); nullopt for the ones not drawn.
+std::optional<fw::DC::ImageMix> sourceMix(std::uint32_t rop)
+{
+    switch (rop) {
+    case kSrcCopy:
+    case U_NOTSRCCOPY: return fw::DC::ImageMix::AlphaOver;
+    case U_SRCAND: return fw::DC::ImageMix::And;
+    case U_SRCPAINT: return fw::DC::ImageMix::Or;
+    case U_SRCINVERT: return fw::DC::ImageMix::Xor;
+    case U_MERGEPAINT: return fw::DC::ImageMix::NotSourceOrDestination;
+    case U_SRCERASE: return fw::DC::ImageMix::SourceAndNotDestination;
+    case U_NOTSRCERASE: return fw::DC::ImageMix::NotSourceAndNotDestination;
+    default: return std::nullopt;
+    }
+}
+
+// The source rectangle of a picture (cut to it).
+QImage sourcePart(const QImage& picture, const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom)
+{
+    const std::int64_t w = picture.width(), h = picture.height();
+    auto within = [](std::int64_t v, std::int64_t hi) {
+        return std::clamp<std::int64_t>(v, 0, hi);
+    };
+    const std::int64_t top =
+        fromBottom ? h - std::int64_t{src.y} - std::int64_t{cSrc.y} : std::int64_t{src.y};
+    const std::int64_t left = within(src.x, w), right = within(std::int64_t{src.x} + cSrc.x, w);
+    const std::int64_t upper = within(top, h), lower = within(top + cSrc.y, h);
+    if (right <= left || lower <= upper)
+        return {};
+    return picture.copy(QRect(int(left), int(upper), int(right - left), int(lower - upper)));
+}
+
+// Source rows or columns [from, to) that target pixel i of n stands for
+// when size of them shrink onto n: the run the nearest-pixel rule starts
+// it at.
+std::pair<int, int> sourceRun(int i, int n, int size)
+{
+    return {int(std::int64_t(i) * size / n), int(std::int64_t(i + 1) * size / n)};
+}
+
+} // namespace
+
+std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_STRETCHDIBITS: return stretchDIBits(rec);
+    case U_EMR_TRANSPARENTBLT: return transparentBlt(rec);
+    case U_EMR_BITBLT:
+    case U_EMR_STRETCHBLT: return bitBlt(type, rec);
+    case U_EMR_SETDIBITSTODEVICE: return setDIBitsToDevice(rec);
+    case U_EMR_ALPHABLEND: return alphaBlend(rec);
+    case U_EMR_SETSTRETCHBLTMODE: {
+        U_EMRSETSTRETCHBLTMODE r;
+        if (readRecord(rec, r) && r.iMode >= U_BLACKONWHITE && r.iMode <= U_HALFTONE)
+            stretchMode_ = r.iMode;
+        return true;
+    }
+    default: return std::nullopt;
+    }
+}
+
+QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
+                          std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
+                          const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken)
+{
+    broken = false;
+    const DibRead dib = readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    if (dib.result == DibRead::Result::Broken) {
+        broken = true;
+        return {};
+    }
+    if (dib.result != DibRead::Result::Ok) {
+        skip(type);
+        return {};
+    }
+    return sourcePart(dib.picture, src, cSrc, fromBottom);
+}
+
+// The picture's top-left pixel goes to the DC point a, its bottom-right
+// corner to b; a mirrored picture when b lies left of or above a.
+void Player::drawPicture(const QImage& picture, QPoint a, QPoint b,
+                         std::optional<COLORREF> transparent)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    // A colour left out is looked for in the bitmap's own pixels.
+    if (!transparent)
+        upright = byStretchMode(upright, a, b);
+    dc_.stretchImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                     std::max(a.y(), b.y()), upright, transparent);
+}
+
+void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                         std::optional<COLORREF> transparent)
+{
+    drawPicture(picture, map(dest.x, dest.y),
+                map(double(dest.x) + cDest.x, double(dest.y) + cDest.y), transparent);
+}
+
+// A source bitmap drawn by its raster operation: copied (inverted for
+// NOTSRCCOPY) or mixed with the surface.
+void Player::drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                        std::uint32_t rop, fw::DC::ImageMix mix)
+{
+    if (rop == U_NOTSRCCOPY)
+        picture.invertPixels();
+    if (rop == kSrcCopy || rop == U_NOTSRCCOPY)
+        drawPicture(picture, dest, cDest, std::nullopt);
+    else
+        mixPicture(picture, dest, cDest, mix);
+}
+
+// BLACKONWHITE keeps the AND of the pixels a shrinking bitmap leaves out
+// (thin black lines on white survive), WHITEONBLACK their OR; the other
+// modes keep the nearest pixel. A bitmap is shrunk here to the target's
+// size along each side where it is larger, so that the drawing layer's
+// nearest-pixel stretch then takes one pixel per target pixel there.
+QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
+{
+    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK)
+        return picture;
+    const QRect target = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    const int sw = picture.width(), sh = picture.height();
+    const int tw = std::min(sw, target.width()), th = std::min(sh, target.height());
+    if (tw <= 0 || th <= 0 || (tw == sw && th == sh))
+        return picture;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
+    QImage out(tw, th, QImage::Format_RGB32);
+    for (int y = 0; y < th; ++y) {
+        const auto [top, bottom] = sourceRun(y, th, sh);
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < tw; ++x) {
+            const auto [left, right] = sourceRun(x, tw, sw);
+            QRgb v = keepAnd ? 0xFFFFFFFFu : 0u;
+            for (int sy = top; sy < bottom; ++sy) {
+                const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                for (int sx = left; sx < right; ++sx)
+                    v = keepAnd ? v & src[sx] : v | src[sx];
+            }
+            line[x] = v | 0xFF000000u;
+        }
+    }
+    return out;
+}
+
+// A bitmap stretched into a rectangle (copied in only).
+bool Player::stretchDIBits(std::string_view rec)
+{
+    U_EMRSTRETCHDIBITS r;
+    if (!readRecord(rec, r))
+        return false;
+    const auto mix = sourceMix(r.dwRop);
+    if (!mix) {
+        skip(U_EMR_STRETCHDIBITS);
+        return true;
+    }
+    bool broken = false;
+    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                                r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
+    return !broken;
+}
+
+// A bitmap copied in with one colour left out (its transform is not used).
+bool Player::transparentBlt(std::string_view rec)
+{
+    U_EMRTRANSPARENTBLT r;
+    if (!readRecord(rec, r))
+        return false;
+    bool broken = false;
+    const QImage picture = dibPicture(U_EMR_TRANSPARENTBLT, rec, r.offBmiSrc, r.cbBmiSrc,
+                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, false, broken);
+    drawPicture(picture, r.Dest, r.cDest, static_cast<COLORREF>(r.TColor & 0x00FFFFFFu));
+    return !broken;
+}
+
+// A bit-block transfer: a bitmap copied in (stretched for STRETCHBLT), or
+// without a bitmap a rectangle filled with the brush, black or white.
+bool Player::bitBlt(std::uint32_t type, std::string_view rec)
+{
+    U_EMRSTRETCHBLT r;
+    if (type == U_EMR_STRETCHBLT) {
+        if (!readRecord(rec, r))
+            return false;
+    } else {
+        U_EMRBITBLT b;
+        if (!readRecord(rec, b))
+            return false;
+        std::memcpy(&r, &b, sizeof(b));
+        r.cSrc = b.cDest;
+    }
+    if (pathOpen_)
+        return true;
+    if (r.cbBmiSrc == 0) {
+        const QPoint a = map(r.Dest.x, r.Dest.y);
+        const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
+        switch (r.dwRop) {
+        case kPatCopy: dc_.fillRect(a.x(), a.y(), b.x(), b.y(), dc_.brush()); break;
+        case kBlackness:
+            dc_.fillRect(a.x(), a.y(), b.x(), b.y(), fw::Brush::solid(fw::RGB(0, 0, 0)));
+            break;
+        case kWhiteness:
+            dc_.fillRect(a.x(), a.y(), b.x(), b.y(), fw::Brush::solid(fw::RGB(255, 255, 255)));
+            break;
+        case U_DSTINVERT:
+        case U_PATINVERT: {
+            // The destination turned over, or mixed with a solid brush.
+            const fw::Brush& brush = dc_.brush();
+            if (r.dwRop == U_PATINVERT && brush.kind != fw::Brush::Kind::Solid) {
+                skip(type);
+                break;
+            }
+            QImage one(1, 1, QImage::Format_RGB32);
+            one.fill(r.dwRop == U_DSTINVERT ? QColor(Qt::white) : fw::toQColor(brush.colour));
+            dc_.mixImage(a.x(), a.y(), b.x(), b.y(), one, fw::DC::ImageMix::Xor);
+            break;
+        }
+        default: skip(type); break;
+        }
+        return true;
+    }
+    const auto mix = sourceMix(r.dwRop);
+    if (!mix) {
+        skip(type);
+        return true;
+    }
+    bool broken = false;
+    QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
+                                r.Src, r.cSrc, false, broken);
+    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
+    return !broken;
+}
+
+// Rows of a bitmap set at a logical point, one reference-device pixel each
+// (not stretched by the mapping).
+bool Player::setDIBitsToDevice(std::string_view rec)
+{
+    U_EMRSETDIBITSTODEVICE r;
+    if (!readRecord(rec, r))
+        return false;
+    if (pathOpen_)
+        return true;
+    bool broken = false;
+    const QImage picture = dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.offBmiSrc, r.cbBmiSrc,
+                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    if (picture.isNull())
+        return !broken;
+    const QPointF at = toReference(r.Dest.x, r.Dest.y);
+    const double l = column(at.x()), t = row(at.y());
+    const double rr = column(at.x() + picture.width()), b = row(at.y() + picture.height());
+    drawPicture(picture, QPoint(whole(l), whole(held(dc_.yBase() - t))),
+                QPoint(whole(rr), whole(held(dc_.yBase() - b))), std::nullopt);
+    return true;
+}
+
+// A bitmap stretched into a rectangle and composed over what is there by a
+// constant opacity and, for 32-bit bitmaps that say so, by the alpha of
+// each pixel (its colours premultiplied).
+bool Player::alphaBlend(std::string_view rec)
+{
+    U_EMRALPHABLEND r;
+    if (!readRecord(rec, r))
+        return false;
+    if (pathOpen_)
+        return true;
+    if (r.Blend.Operation != 0 || r.cbBmiSrc == 0) {
+        skip(U_EMR_ALPHABLEND);
+        return true;
+    }
+    const DibRead dib = readDib(rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
+    if (dib.result == DibRead::Result::Broken)
+        return false;
+    if (dib.result != DibRead::Result::Ok) {
+        skip(U_EMR_ALPHABLEND);
+        return true;
+    }
+    QImage picture = dib.picture;
+    if (r.Blend.Op & U_AC_SRC_ALPHA) {
+        // The alpha bytes the reader leaves out: 32-bit rows without
+        // compression only.
+        U_BITMAPINFOHEADER h;
+        if (r.cbBmiSrc < sizeof(h) || r.offBmiSrc > rec.size() - sizeof(h))
+            return false;
+        std::memcpy(&h, rec.data() + r.offBmiSrc, sizeof(h));
+        const std::int64_t w = picture.width(), rows = picture.height();
+        if (h.biBitCount != 32 || h.biCompression != U_BI_RGB || w <= 0) {
+            skip(U_EMR_ALPHABLEND);
+            return true;
+        }
+        if (r.offBitsSrc > rec.size() || std::int64_t((rec.size() - r.offBitsSrc) / 4) / w < rows)
+            return false;
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const auto* bits = reinterpret_cast<const unsigned char*>(rec.data() + r.offBitsSrc);
+        for (std::int64_t y = 0; y < rows; ++y) {
+            const std::int64_t fileRow = h.biHeight > 0 ? rows - 1 - y : y;
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(int(y)));
+            for (std::int64_t x = 0; x < w; ++x) {
+                const unsigned char* px = bits + (fileRow * w + x) * 4;
+                const int alpha = px[3];
+                line[x] = qRgba(std::min<int>(px[2], alpha), std::min<int>(px[1], alpha),
+                                std::min<int>(px[0], alpha), alpha);
+            }
+        }
+    }
+    mixPicture(sourcePart(picture, r.Src, r.cSrc, false), r.Dest, r.cDest,
+               fw::DC::ImageMix::AlphaOver, r.Blend.Global / 255.0);
+    return true;
+}
+
+// A picture mixed into the destination rectangle (mirrored as in
+// drawPicture).
+void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                        fw::DC::ImageMix mix, double opacity)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    const QPoint a = map(dest.x, dest.y),
+                 b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
+    QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
+    // Blending keeps the nearest pixel whatever the stretch mode.
+    if (mix != fw::DC::ImageMix::AlphaOver)
+        upright = byStretchMode(upright, a, b);
+    dc_.mixImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
+                 std::max(a.y(), b.y()), upright, mix, opacity);
+}
+
+} // namespace emf

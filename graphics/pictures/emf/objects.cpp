@@ -1,0 +1,332 @@
+// Object records: pens, brushes and fonts made, selected and deleted; the
+// stock objects.
+#include "graphics/pictures/emf/player.h"
+
+#include "graphics/pictures/dibreader.h"
+
+#include <QString>
+
+namespace emf {
+
+namespace {
+
+QRgb rgbOf(COLORREF c)
+{
+    return qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)) & 0x00FFFFFFu;
+}
+
+// The 8 x 8 cell of a pattern brush from a picture (top row first): the
+// picture's top left 8 x 8 pixels, repeated when it is smaller; the cell's
+// top left pixel lies at the brush origin.
+template <class Pixel>
+void forEachCellPixel(const QImage& img, Pixel&& pixel)
+{
+    for (int k = 0; k < 64; ++k)
+        pixel(k, (k % 8) % img.width(), (7 - k / 8) % img.height());
+}
+
+// The 8 x 8 cell of a pattern brush from a picture (see forEachCellPixel).
+std::array<std::uint32_t, 64> cellOf(const QImage& picture)
+{
+    std::array<std::uint32_t, 64> cell{};
+    forEachCellPixel(picture,
+                     [&](int k, int x, int y) { cell[k] = picture.pixel(x, y) & 0x00FFFFFFu; });
+    return cell;
+}
+
+} // namespace
+
+// The stock fonts, in logical units like the fonts a metafile makes; all
+// but the dialog font are raster fonts, drawn without smoothing.
+std::optional<fw::LogFont> stockFont(std::uint32_t index)
+{
+    fw::LogFont f;
+    f.quality = 3;
+    switch (index) {
+    case U_SYSTEM_FONT:
+    case U_DEVICE_DEFAULT_FONT:
+        f.height = 16;
+        f.weight = 700;
+        f.pitchAndFamily = 0x22; // swiss, variable pitch
+        return f;
+    case U_ANSI_VAR_FONT:
+        f.height = 13;
+        f.faceName = "MS Sans Serif";
+        return f;
+    case U_DEFAULT_GUI_FONT:
+        f.height = -11;
+        f.faceName = "MS Shell Dlg";
+        f.quality = 0;
+        return f;
+    case U_OEM_FIXED_FONT:
+    case U_ANSI_FIXED_FONT:
+    case U_SYSTEM_FIXED_FONT:
+        f.height = 12;
+        f.faceName = "Courier";
+        f.pitchAndFamily = 0x31; // modern, fixed pitch
+        return f;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> Player::playObject(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_CREATEPEN: {
+        U_EMRCREATEPEN r;
+        if (readRecord(rec, r) && !(r.ihPen & U_STOCK_OBJECT))
+            objects_[r.ihPen] = fw::Pen{static_cast<int>(r.lopn.lopnStyle & 0xF),
+                                        mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
+        return true;
+    }
+    case U_EMR_EXTCREATEPEN: return extCreatePen(rec);
+    case U_EMR_CREATEBRUSHINDIRECT: createBrush(rec); return true;
+    case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
+    case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
+    case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_SELECTOBJECT: {
+        U_EMRSELECTOBJECT r;
+        if (readRecord(rec, r))
+            select(r.ihObject);
+        return true;
+    }
+    case U_EMR_DELETEOBJECT: {
+        U_EMRDELETEOBJECT r;
+        if (readRecord(rec, r))
+            objects_.erase(r.ihObject);
+        return true;
+    }
+    default: return std::nullopt;
+    }
+}
+
+void Player::createBrush(std::string_view rec)
+{
+    U_EMRCREATEBRUSHINDIRECT r;
+    if (!readRecord(rec, r) || (r.ihBrush & U_STOCK_OBJECT))
+        return;
+    fw::Brush brush = fw::Brush::null();
+    if (r.lb.lbStyle == U_BS_SOLID)
+        brush = fw::Brush::solid(colourOf(r.lb.lbColor));
+    else if (r.lb.lbStyle == U_BS_HATCHED && r.lb.lbHatch <= U_HS_DIAGCROSS)
+        brush = fw::Brush::hatched(static_cast<int>(r.lb.lbHatch), colourOf(r.lb.lbColor));
+    else if (r.lb.lbStyle != U_BS_NULL)
+        skip(U_EMR_CREATEBRUSHINDIRECT); // a style this record cannot carry: fills nothing
+    objects_[r.ihBrush] = brush;
+}
+
+void Player::select(std::uint32_t index)
+{
+    if (const auto brush = brushOf(index)) {
+        dc_.selectBrush(atBrushOrigin(*brush));
+        return;
+    }
+    if (index & U_STOCK_OBJECT) {
+        switch (index) {
+        case U_WHITE_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(255, 255, 255)}); break;
+        case U_BLACK_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 0)}); break;
+        case U_NULL_PEN: dc_.selectPen({fw::PS_NULL, 1, 0}); break;
+        default:
+            if (const std::optional<fw::LogFont> font = stockFont(index))
+                dc_.selectFont(*font);
+            break;
+        }
+        return;
+    }
+    const auto it = objects_.find(index);
+    if (it == objects_.end())
+        return;
+    if (const auto* pen = std::get_if<fw::Pen>(&it->second))
+        dc_.selectPen(*pen);
+    else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
+        dc_.selectFont(*font);
+}
+
+// A brush object or stock brush (a monochrome brush in the text and
+// background colours in force); nullopt for other objects.
+std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
+{
+    if (index & U_STOCK_OBJECT) {
+        switch (index) {
+        case U_WHITE_BRUSH: return fw::Brush::solid(fw::RGB(255, 255, 255));
+        case U_LTGRAY_BRUSH: return fw::Brush::solid(fw::RGB(192, 192, 192));
+        case U_GRAY_BRUSH: return fw::Brush::solid(fw::RGB(128, 128, 128));
+        case U_DKGRAY_BRUSH: return fw::Brush::solid(fw::RGB(64, 64, 64));
+        case U_BLACK_BRUSH: return fw::Brush::solid(fw::RGB(0, 0, 0));
+        case U_NULL_BRUSH: return fw::Brush::null();
+        default: return std::nullopt;
+        }
+    }
+    const auto it = objects_.find(index);
+    if (it == objects_.end())
+        return std::nullopt;
+    if (const auto* brush = std::get_if<fw::Brush>(&it->second))
+        return *brush;
+    if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
+        std::array<std::uint32_t, 64> cell{};
+        for (int k = 0; k < 64; ++k)
+            cell[k] = rgbOf(mono->background[k] ? dc_.bkColor() : dc_.textColor());
+        return fw::Brush::pattern(cell);
+    }
+    return std::nullopt;
+}
+
+// A pattern brush from a device-independent bitmap (DIB pattern brush) or
+// a monochrome bitmap (mono brush).
+bool Player::patternBrush(std::string_view rec, bool mono)
+{
+    U_EMRCREATEDIBPATTERNBRUSHPT r;
+    if (!readRecord(rec, r))
+        return false;
+    if (r.ihBrush & U_STOCK_OBJECT)
+        return true;
+    const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+    if (dib.result == DibRead::Result::Broken)
+        return false;
+    // A monochrome brush takes its colours from the surface; a pattern
+    // brush's colour table must hold colours (not palette indices).
+    if (dib.result != DibRead::Result::Ok || (!mono && r.iUsage != U_DIB_RGB_COLORS)) {
+        skip(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT);
+        return true;
+    }
+    if (mono && !dib.indices.isNull()) {
+        MonoBrush m;
+        forEachCellPixel(dib.indices, [&](int k, int x, int y) {
+            m.background[k] = dib.indices.pixelIndex(x, y) != 0;
+        });
+        objects_[r.ihBrush] = m;
+        return true;
+    }
+    objects_[r.ihBrush] = fw::Brush::pattern(cellOf(dib.picture));
+    return true;
+}
+
+// An extended pen: its style entries (a user style: logical units for a
+// geometric pen, pixels for a cosmetic one) and its brush (a hatch or a
+// pattern bitmap filling a geometric pen's stroke).
+bool Player::extCreatePen(std::string_view rec)
+{
+    constexpr std::size_t fixed = offsetof(U_EMREXTCREATEPEN, elp) + U_SIZE_EXTLOGPEN;
+    U_EMREXTCREATEPEN r{};
+    if (rec.size() < fixed)
+        return true;
+    std::memcpy(&r, rec.data(), fixed);
+    if (r.ihPen & U_STOCK_OBJECT)
+        return true;
+    const U_EXTLOGPEN& e = r.elp;
+    const bool geometric = (e.elpPenStyle & U_PS_TYPE_MASK) == U_PS_GEOMETRIC;
+    const int style = static_cast<int>(e.elpPenStyle);
+    fw::Pen pen{e.elpBrushStyle == U_BS_NULL ? fw::PS_NULL : style,
+                mapWidth(std::min<std::uint32_t>(e.elpWidth, 1u << 16)), colourOf(e.elpColor)};
+    if ((style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE) {
+        if (e.elpNumEntries > (rec.size() - fixed) / 4)
+            return false;
+        // At most 16 entries are taken, as the reference device does.
+        if (e.elpNumEntries == 0 || e.elpNumEntries > 16) {
+            skip(U_EMR_EXTCREATEPEN);
+            pen.style = style & ~fw::PS_STYLE_MASK;
+        } else {
+            const double scale = geometric ? lengthScale() : 1.0;
+            for (std::uint32_t i = 0; i < e.elpNumEntries; ++i) {
+                std::uint32_t entry = 0;
+                std::memcpy(&entry, rec.data() + fixed + 4 * i, 4);
+                pen.dashes.push_back(
+                    whole(std::clamp(double(entry) * scale, 0.0, double(1 << 16))));
+            }
+            // An odd count: the second round has on and off swapped.
+            if (pen.dashes.size() % 2 != 0)
+                pen.dashes.insert(pen.dashes.end(), pen.dashes.begin(), pen.dashes.end());
+        }
+    }
+    switch (e.elpBrushStyle) {
+    case U_BS_SOLID:
+    case U_BS_NULL: break;
+    case U_BS_HATCHED:
+        if (e.elpHatch <= U_HS_DIAGCROSS)
+            pen.brush = fw::Brush::hatched(static_cast<int>(e.elpHatch), pen.colour);
+        break;
+    case U_BS_PATTERN:
+    case U_BS_DIBPATTERN:
+    case U_BS_DIBPATTERNPT: {
+        const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+        if (dib.result == DibRead::Result::Broken)
+            return false;
+        // A DIB pattern's colour word names its colour table's kind.
+        const bool paletteIndices =
+            e.elpBrushStyle != U_BS_PATTERN && (e.elpColor.Red | e.elpColor.Green << 8) != 0;
+        if (dib.result != DibRead::Result::Ok || paletteIndices)
+            skip(U_EMR_EXTCREATEPEN);
+        else
+            pen.brush = fw::Brush::pattern(cellOf(dib.picture));
+        break;
+    }
+    default: skip(U_EMR_EXTCREATEPEN); break;
+    }
+    objects_[r.ihPen] = pen;
+    return true;
+}
+
+// A brush moved to the brush origin the file set: a pattern's cell turned
+// round; a hatch keeps its phase (counted when it differs).
+fw::Brush Player::atBrushOrigin(const fw::Brush& brush)
+{
+    if (!brushOrigin_)
+        return brush;
+    const int ox = brushOrigin_->x() & 7, oy = brushOrigin_->y() & 7;
+    if (ox == 0 && oy == 0)
+        return brush;
+    if (brush.kind == fw::Brush::Kind::Hatch)
+        skip(U_EMR_SETBRUSHORGEX);
+    if (brush.kind != fw::Brush::Kind::Pattern)
+        return brush;
+    // Entry k lies at column k % 8, row 7 - k / 8 counted from the top.
+    std::array<std::uint32_t, 64> cell{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell[(7 - y) * 8 + x] = brush.cell[(7 - ((y - oy) & 7)) * 8 + ((x - ox) & 7)];
+    return fw::Brush::pattern(cell);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+// A logical font, kept in the metafile's logical units and angles: the
+// mapping in force when it draws sizes and turns it (fontOnTarget).
+bool Player::createFont(std::string_view rec)
+{
+    constexpr std::size_t at = sizeof(U_EMR) + sizeof(std::uint32_t);
+    std::uint32_t ih = 0;
+    U_LOGFONT lf;
+    if (rec.size() < at + sizeof(lf))
+        return false;
+    std::memcpy(&ih, rec.data() + sizeof(U_EMR), sizeof(ih));
+    std::memcpy(&lf, rec.data() + at, sizeof(lf));
+    if (ih & U_STOCK_OBJECT)
+        return true;
+    fw::LogFont f;
+    f.height = lf.lfHeight;
+    f.width = lf.lfWidth;
+    // Angles in tenths of a degree, taken within one turn.
+    f.escapement = lf.lfEscapement % 3600;
+    f.orientation = lf.lfOrientation % 3600;
+    f.weight = lf.lfWeight;
+    f.italic = lf.lfItalic != 0;
+    f.underline = lf.lfUnderline != 0;
+    f.strikeOut = lf.lfStrikeOut != 0;
+    f.charSet = lf.lfCharSet;
+    f.outPrecision = lf.lfOutPrecision;
+    f.clipPrecision = lf.lfClipPrecision;
+    f.quality = lf.lfQuality;
+    f.pitchAndFamily = lf.lfPitchAndFamily;
+    std::u16string face;
+    for (std::uint16_t c : lf.lfFaceName) {
+        if (c == 0)
+            break;
+        face.push_back(static_cast<char16_t>(c));
+    }
+    f.faceName = QString::fromStdU16String(face).toStdString();
+    objects_[ih] = f;
+    return true;
+}
+
+} // namespace emf

@@ -1,0 +1,333 @@
+// The enhanced-metafile player's shared state: one Player per playing,
+// filed by record family (emfplayer.h describes what each family draws):
+//   player.cpp   the records the player takes, the dispatch of a record to
+//                its family (once per rectangle of a clip of several),
+//                comments
+//   mapping.cpp  mapping modes, window and viewport, the world transform;
+//                logical points to device pixels
+//   state.cpp    the surface's settings, SAVEDC and RESTOREDC
+//   objects.cpp  pens, brushes and fonts made, selected and deleted
+//   figures.cpp  lines, boxes, arcs, polygons, curves, region and gradient
+//                fills, and the path bracket
+//   bitmaps.cpp  the bit-block transfers, stretch modes and blending
+//   text.cpp     the text records, read into a TextRecord and then drawn
+//   clip.cpp     clip regions, rectangles and paths
+// Each family file holds its dispatcher (playMapping, playState, ...)
+// beside the records it plays. Private to the player: include only from
+// these files and emfplayer.cpp.
+#pragma once
+
+#include "graphics/pictures/emfplayer.h"
+
+#include <uemf.h>
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QRegion>
+#include <QTransform>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace emf {
+
+// A record copied out of the byte stream (records need not be aligned in
+// memory for the struct layouts).
+template <class T>
+bool readRecord(std::string_view rec, T& out)
+{
+    if (rec.size() < sizeof(T))
+        return false;
+    std::memcpy(&out, rec.data(), sizeof(T));
+    return true;
+}
+
+inline COLORREF colourOf(const U_COLORREF& c)
+{
+    return fw::RGB(c.Red, c.Green, c.Blue);
+}
+
+// A number a surface can take: held within +-2^29, not-a-number as 0.
+inline double held(double v)
+{
+    if (!std::isfinite(v))
+        return 0.0;
+    return std::clamp(v, -double(1 << 29), double(1 << 29));
+}
+
+// The record types the player takes: it draws them, keeps state from them,
+// or they have nothing to draw on a true-colour surface (player.cpp).
+bool taken(std::uint32_t type);
+
+// The stock fonts, in logical units like the fonts a metafile makes
+// (objects.cpp); nullopt for other indices.
+std::optional<fw::LogFont> stockFont(std::uint32_t index);
+
+// A monochrome pattern brush: its cell (laid out as fw::Brush::cell), set
+// where the bitmap's bit is 1. Drawn in the text colour (bit 0) and the
+// background colour (bit 1) selected when it is chosen.
+struct MonoBrush {
+    std::array<bool, 64> background{};
+};
+
+using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush>;
+
+// The mapping state: mapping mode, window and viewport, world transform.
+struct Mapping {
+    std::uint32_t mode = U_MM_TEXT;
+    QPointF winOrg, vpOrg;
+    QSizeF winExt{1, 1}, vpExt{1, 1};
+    QTransform world;
+};
+
+// A figure of a path in the surface's logical coordinates: a start point,
+// then line ends and Bezier runs (three points each: curve[i] set).
+struct Figure {
+    std::vector<QPoint> points;
+    std::vector<bool> curve;
+    bool closed = false;
+
+    bool onlyCurves() const
+    {
+        return points.size() >= 4 && (points.size() - 1) % 3 == 0 &&
+               std::all_of(curve.begin() + 1, curve.end(), [](bool c) { return c; });
+    }
+    // The figure with its Bezier runs cut into short lines.
+    std::vector<QPoint> flattened() const
+    {
+        std::vector<QPoint> out;
+        if (points.empty())
+            return out;
+        out.push_back(points[0]);
+        std::size_t i = 1;
+        while (i < points.size()) {
+            if (!curve[i] || i + 2 >= points.size() || !curve[i + 1] || !curve[i + 2]) {
+                out.push_back(points[i]);
+                ++i;
+                continue;
+            }
+            const QPointF p0 = points[i - 1], c1 = points[i], c2 = points[i + 1],
+                          p3 = points[i + 2];
+            constexpr int kSteps = 16;
+            for (int s = 1; s <= kSteps; ++s) {
+                const double t = double(s) / kSteps, u = 1.0 - t;
+                const QPointF q =
+                    u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
+                out.emplace_back(whole(q.x()), whole(q.y()));
+            }
+            i += 3;
+        }
+        return out;
+    }
+};
+
+// A text record as read (text.cpp).
+struct TextRecord;
+
+class Player {
+public:
+    // Starts from the reference device's settings; the picture frame of the
+    // header is stretched onto target (player.cpp).
+    Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header, MetafilePlayReport& report);
+
+    // Plays one record; false ends the playing (EOF or a broken record).
+    bool play(std::uint32_t type, std::string_view rec);
+
+    // Puts back the clip and fill mode the surface had before the playing.
+    void finish()
+    {
+        dc_.selectClip(outerClip_);
+        dc_.setPolyFillMode(outerFillMode_);
+    }
+
+    void skip(std::uint32_t type) { ++report_.skipped[type]; }
+    // A record drawn without a part of it (what names the part).
+    void skipPart(std::uint32_t type, const char* what) { ++report_.skippedParts[{type, what}]; }
+
+private:
+    // ---- Dispatch (player.cpp) -------------------------------------------------
+    bool playOne(std::uint32_t type, std::string_view rec);
+    bool comment(std::string_view rec);
+
+    // The record families: each plays the records it knows (false ends the
+    // playing) and gives nullopt for the others.
+
+    // ---- Mapping (mapping.cpp) -------------------------------------------------
+    std::optional<bool> playMapping(std::uint32_t type, std::string_view rec);
+    bool setWorld(const U_XFORM& x, std::uint32_t mode);
+    void scaleExtent(std::uint32_t type, std::string_view rec);
+    void worldTransform(std::uint32_t type, std::string_view rec);
+    // Logical units -> reference-device pixels, by the mapping mode.
+    void scales(double& sx, double& sy) const;
+    // Logical metafile point -> reference-device pixels.
+    QPointF toReference(double x, double y) const;
+    // Reference-device pixels -> target device column and row.
+    double column(double x) const;
+    double row(double y) const;
+    // Logical metafile point -> target device pixels (rows from the top).
+    QPointF devicePoint(double x, double y) const;
+    // A logical length and direction -> target device pixels (y down).
+    QPointF deviceVector(double dx, double dy) const;
+    // Logical metafile point -> DC logical point (y-up).
+    QPoint map(double x, double y) const;
+    // How much longer a logical length becomes on the target.
+    double lengthScale() const;
+    int mapWidth(double w) const;
+    bool turned() const { return map_.world.m12() != 0.0 || map_.world.m21() != 0.0; }
+    // The corners of a box: the mapped corners, or the box around all four
+    // when the world transform turns it.
+    void box(const U_RECTL& r, QPoint& a, QPoint& b) const;
+
+    // ---- State (state.cpp) -----------------------------------------------------
+    std::optional<bool> playState(std::uint32_t type, std::string_view rec);
+    void saveState();
+    void restoreState(std::string_view rec);
+
+    // ---- Objects (objects.cpp) -------------------------------------------------
+    std::optional<bool> playObject(std::uint32_t type, std::string_view rec);
+    void select(std::uint32_t index);
+    bool createFont(std::string_view rec);
+    bool patternBrush(std::string_view rec, bool mono);
+    void createBrush(std::string_view rec);
+    bool extCreatePen(std::string_view rec);
+    std::optional<fw::Brush> brushOf(std::uint32_t index) const;
+    fw::Brush atBrushOrigin(const fw::Brush& brush);
+
+    // ---- Figures (figures.cpp) -------------------------------------------------
+    std::optional<bool> playFigure(std::uint32_t type, std::string_view rec);
+    void moveOrLine(std::uint32_t type, std::string_view rec);
+    // Draws a figure of the box between the DC points a and b: draw(a, b,
+    // inset) gets the box as it is, or, under an inside-frame pen wider than
+    // a pixel, moved in so that the stroke stays inside it (inset: the pen
+    // width the box lost, in device pixels; the pen is narrowed to the box
+    // when it is wider).
+    template <class Draw>
+    void framed(QPoint a, QPoint b, Draw&& draw);
+    // The logical units an inside-frame pen moves a box's sides in by (0
+    // for other pens).
+    double frameInset() const;
+    // The corners of a box, or the points round the ellipse in it; inset:
+    // logical units the box's sides move in by (at most to its middle).
+    std::vector<QPoint> rectanglePoints(const U_RECTL& r, double inset = 0) const;
+    std::vector<QPoint> ellipsePoints(const U_RECTL& r, double inset = 0) const;
+    // Rectangles, ellipses and rounded rectangles.
+    void boxFigure(std::uint32_t type, std::string_view rec);
+    // Arcs, chords and pies.
+    void arcFigure(std::uint32_t type, std::string_view rec);
+    template <class P>
+    std::vector<QPoint> points(const P* pts, std::uint32_t n) const;
+    enum class PolyKind { Polygon, Polyline, Bezier, BezierTo, LineTo };
+    template <class Rec, class P>
+    bool poly(std::string_view rec, PolyKind kind);
+    template <class Rec, class P>
+    bool polyPoly(std::string_view rec, bool closed);
+    void arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise);
+    bool angleArc(std::string_view rec);
+    template <class Rec, class P>
+    bool polyDraw(std::uint32_t type, std::string_view rec);
+    bool gradientFill(std::string_view rec);
+    bool fillRgn(std::string_view rec);
+    QRect visibleArea() const;
+    // Draws a picture of device pixels at the device rectangle of its size.
+    void mixDevicePicture(const QRect& device, const QImage& picture, fw::DC::ImageMix mix);
+    // Paths.
+    Figure& openFigure();
+    void pathLine(QPoint p);
+    void pathCurve(QPoint p);
+    void pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves = false);
+    bool pathRecord(std::uint32_t type);
+    void drawPath(std::uint32_t type);
+    QRegion pathRegion() const;
+
+    // ---- Bitmaps (bitmaps.cpp) -------------------------------------------------
+    std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);
+    // The source rectangle of a bitmap in a record; null when there is none
+    // to draw (then skipped). fromBottom: the source's y counts from the
+    // bottom row of a bottom-up bitmap (the DIB records), else from the top.
+    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
+                      std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
+                      const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken);
+    void drawPicture(const QImage& picture, QPoint a, QPoint b,
+                     std::optional<COLORREF> transparent);
+    void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                     std::optional<COLORREF> transparent);
+    void drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& cDest, std::uint32_t rop,
+                    fw::DC::ImageMix mix);
+    void mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                    fw::DC::ImageMix mix, double opacity = 1.0);
+    // A picture about to be stretched onto the device rectangle between the
+    // DC points a and b, shrunk first by the stretch mode in force.
+    QImage byStretchMode(const QImage& picture, QPoint a, QPoint b) const;
+    bool stretchDIBits(std::string_view rec);
+    bool transparentBlt(std::string_view rec);
+    bool bitBlt(std::uint32_t type, std::string_view rec);
+    bool setDIBitsToDevice(std::string_view rec);
+    bool alphaBlend(std::string_view rec);
+
+    // ---- Text (text.cpp) -------------------------------------------------------
+    std::optional<bool> playText(std::uint32_t type, std::string_view rec);
+    bool readText(std::uint32_t type, std::string_view rec, TextRecord& t);
+    bool readSmallText(std::string_view rec, TextRecord& t);
+    void drawText(const TextRecord& t);
+    void clipToText(const TextRecord& t, const fw::DC::Clip& before);
+    fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored) const;
+    void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
+
+    // ---- Clip (clip.cpp) -------------------------------------------------------
+    std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
+    QRegion surface() const;
+    void combineClip(const QRegion& r, std::uint32_t mode);
+    void applyClip();
+    bool selectRegion(const QRegion& r);
+    bool selectClip(std::string_view rec);
+
+    fw::DC& dc_;
+    QRect target_;
+    MetafilePlayReport& report_;
+    double pxPerMmX_ = 96.0 / 25.4, pxPerMmY_ = 96.0 / 25.4;
+    double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
+    Mapping map_;
+    std::map<std::uint32_t, Object> objects_;
+    fw::DC::Clip outerClip_;
+    int outerFillMode_ = fw::ALTERNATE;
+    // The metafile's clip in target device pixels (nullopt: none), and the
+    // rectangles a figure is drawn into when it is more than one.
+    std::optional<QRegion> clip_;
+    std::vector<QRect> pieces_;
+    // The path: open while its bracket is; kept after ENDPATH until used.
+    std::vector<Figure> path_;
+    bool pathOpen_ = false;
+    bool figureEnded_ = true;
+    // The file's drawing is in EMF+ records alone (no records of this
+    // format stand in for them).
+    bool plusOnly_ = false;
+    // Arcs run clockwise (SETARCDIRECTION); the brush origin in target
+    // device pixels once a file sets one.
+    bool clockwise_ = false;
+    std::optional<QPoint> brushOrigin_;
+    // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
+    // bitmaps keep the nearest pixel, as the drawing layer does and as the
+    // recordings of the metafile device expect.
+    std::uint32_t stretchMode_ = U_COLORONCOLOR;
+    struct Saved {
+        fw::DC::State dc;
+        int fillMode;
+        Mapping map;
+        std::optional<QRegion> clip;
+        bool clockwise = false;
+        std::optional<QPoint> brushOrigin;
+        std::uint32_t stretchMode = U_COLORONCOLOR;
+    };
+    std::vector<Saved> saved_;
+};
+
+} // namespace emf

@@ -1,0 +1,461 @@
+// Text records: EXTTEXTOUTW, EXTTEXTOUTA and SMALLTEXTOUT, each read into
+// a TextRecord and then drawn.
+#include "graphics/pictures/emf/player.h"
+
+#include "lib/codepage.h"
+
+#include <QFontMetrics>
+#include <QPolygon>
+#include <QString>
+
+#include <numbers>
+
+namespace emf {
+
+// A text record as read (EXTTEXTOUTW, EXTTEXTOUTA, SMALLTEXTOUT): what the
+// drawing of it needs.
+struct TextRecord {
+    std::uint32_t type = 0;
+    std::uint32_t options = 0;
+    bool advanced = false; // written in the advanced graphics mode
+    U_POINTL reference{};
+    std::optional<U_RECTL> rect; // the opaque and clipping rectangle
+    std::uint32_t count = 0;     // characters as the record counts them
+    QString text;
+    // One advance per UTF-16 unit of the text; none: the font's own.
+    std::vector<std::int32_t> dx;
+    bool dy = false;         // vertical advances given (drawn without)
+    bool noCodePage = false; // 8-bit text in a character set without a code page
+};
+
+namespace {
+
+// The code page of 8-bit text in a font's character set, as a Western
+// system reads it (ANSI and DEFAULT: Windows-1252; OEM: the OEM code page
+// beside it); nullopt for the character sets without one (symbol fonts,
+// the Macintosh set, the ones no code page names).
+std::optional<unsigned> codePageOfCharSet(int charSet)
+{
+    constexpr int kVietnamese = 163;
+    switch (charSet) {
+    case U_ANSI_CHARSET:
+    case U_DEFAULT_CHARSET: return 1252;
+    case U_EASTEUROPE_CHARSET: return 1250;
+    case U_RUSSIAN_CHARSET: return 1251;
+    case U_GREEK_CHARSET: return 1253;
+    case U_TURKISH_CHARSET: return 1254;
+    case U_HEBREW_CHARSET: return 1255;
+    case U_ARABIC_CHARSET: return 1256;
+    case U_BALTIC_CHARSET: return 1257;
+    case kVietnamese: return 1258;
+    case U_THAI_CHARSET: return 874;
+    case U_SHIFTJIS_CHARSET: return 932;
+    case U_GB2312_CHARSET: return 936;
+    case U_HANGUL_CHARSET: return 949;
+    case U_CHINESEBIG5_CHARSET: return 950;
+    case U_JOHAB_CHARSET: return 1361;
+    case U_OEM_CHARSET: return lsx::oemCodePage();
+    default: return std::nullopt;
+    }
+}
+
+// Bytes in a code page as UTF-16; false when the page cannot be read.
+bool wideOf(std::string_view bytes, unsigned codePage, std::u16string& out)
+{
+    std::string wide;
+    std::size_t length = 0;
+    if (!CONVMULTIBYTE2UNICODE(std::string(bytes), CodePageArg(codePage), wide, length))
+        return false;
+    out.resize(length / 2);
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<char16_t>(static_cast<unsigned char>(wide[2 * i]) |
+                                       (static_cast<unsigned char>(wide[2 * i + 1]) << 8));
+    return true;
+}
+
+// 8-bit text in a code page: the text, and its advances (given one per
+// byte) one per UTF-16 unit: a character of two bytes advances by both
+// of theirs, and a second unit of a character by nothing. False when the
+// page cannot be read.
+bool decodeEightBit(std::string_view bytes, unsigned codePage, QString& text,
+                    std::vector<std::int32_t>& dx)
+{
+    if (!lsx::isValidCodePage(codePage))
+        return false;
+    std::u16string whole;
+    if (!wideOf(bytes, codePage, whole))
+        return false;
+    if (whole.size() == bytes.size() || dx.empty()) {
+        // One unit per byte (every single-byte page), or no advances to share out.
+        text = QString::fromStdU16String(whole);
+        return true;
+    }
+    // Character by character: a lead byte alone does not decode (U+FFFD),
+    // with the byte after it it makes one character.
+    std::u16string out;
+    std::vector<std::int32_t> perUnit;
+    std::u16string one, two;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!wideOf(bytes.substr(i, 1), codePage, one))
+            return false;
+        std::size_t used = 1;
+        if (i + 1 < bytes.size() && one == u"\xFFFD" && wideOf(bytes.substr(i, 2), codePage, two) &&
+            !two.empty() && two.find(u'\xFFFD') == std::u16string::npos &&
+            (two.size() == 1 || (two.size() == 2 && QChar::isHighSurrogate(two[0])))) {
+            one = two;
+            used = 2;
+        }
+        std::int64_t advance = 0;
+        for (std::size_t k = 0; k < used; ++k)
+            advance += dx[i + k];
+        for (std::size_t k = 0; k < one.size(); ++k) {
+            out.push_back(one[k]);
+            perUnit.push_back(k == 0 ? static_cast<std::int32_t>(
+                                           std::clamp<std::int64_t>(advance, INT32_MIN, INT32_MAX))
+                                     : 0);
+        }
+        i += used;
+    }
+    text = QString::fromStdU16String(out);
+    dx = std::move(perUnit);
+    return true;
+}
+
+} // namespace
+
+std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
+{
+    TextRecord t;
+    switch (type) {
+    case U_EMR_EXTTEXTOUTA:
+    case U_EMR_EXTTEXTOUTW:
+        if (!readText(type, rec, t))
+            return false;
+        break;
+    case U_EMR_SMALLTEXTOUT:
+        if (!readSmallText(rec, t))
+            return false;
+        break;
+    default: return std::nullopt;
+    }
+    drawText(t);
+    return true;
+}
+
+// EXTTEXTOUTW (UTF-16) and EXTTEXTOUTA (8-bit characters in the code page
+// of the selected font's character set) read: the text, its reference point,
+// options, rectangle and advances. False for a broken record.
+bool Player::readText(std::uint32_t type, std::string_view rec, TextRecord& t)
+{
+    U_EMREXTTEXTOUTW r;
+    if (!readRecord(rec, r))
+        return false;
+    const bool wide = type == U_EMR_EXTTEXTOUTW;
+    const std::uint32_t n = r.emrtext.nChars, options = r.emrtext.fOptions;
+    const std::uint64_t bytes = std::uint64_t{n} * (wide ? 2 : 1);
+    if (r.emrtext.offString > rec.size() || rec.size() - r.emrtext.offString < bytes)
+        return false;
+    t.type = type;
+    t.options = options;
+    t.advanced = r.iGraphicsMode == U_GM_ADVANCED;
+    t.reference = r.emrtext.ptlReference;
+    t.count = n;
+    // After the text's fixed part: its rectangle (unless left out), then
+    // where the advances are (x, or x and y with ETO_PDY).
+    std::size_t at = offsetof(U_EMREXTTEXTOUTW, emrtext) + sizeof(U_EMRTEXT);
+    if (!(options & U_ETO_NO_RECT)) {
+        U_RECTL rc;
+        if (rec.size() < at + sizeof(rc))
+            return false;
+        std::memcpy(&rc, rec.data() + at, sizeof(rc));
+        t.rect = rc;
+        at += sizeof(rc);
+    }
+    std::uint32_t offDx = 0;
+    if (rec.size() >= at + sizeof(offDx))
+        std::memcpy(&offDx, rec.data() + at, sizeof(offDx));
+    const std::size_t step = options & U_ETO_PDY ? 8 : 4;
+    if (offDx != 0 && n > 0) {
+        if (offDx > rec.size() || (rec.size() - offDx) / step < n)
+            return false;
+        t.dx.resize(n);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            std::memcpy(&t.dx[i], rec.data() + offDx + i * step, 4);
+            std::int32_t y = 0;
+            if (step == 8)
+                std::memcpy(&y, rec.data() + offDx + i * step + 4, 4);
+            t.dy = t.dy || y != 0;
+        }
+    }
+    if (options & U_ETO_GLYPH_INDEX)
+        return true; // glyph numbers, not characters
+    const std::string_view chars = rec.substr(r.emrtext.offString, bytes);
+    if (wide) {
+        std::u16string units(n, u'\0');
+        std::memcpy(units.data(), chars.data(), bytes);
+        t.text = QString::fromStdU16String(units);
+    } else if (const std::optional<unsigned> page = codePageOfCharSet(dc_.font().charSet);
+               !page || !decodeEightBit(chars, *page, t.text, t.dx)) {
+        t.noCodePage = n > 0;
+    }
+    return true;
+}
+
+// SMALLTEXTOUT read: text without advances, 8-bit (ETO_SMALL_CHARS: the
+// UTF-16 units below 256, which the writer stores in one byte each) or
+// UTF-16, after the rectangle unless ETO_NO_RECT leaves it out. False for
+// a broken record.
+bool Player::readSmallText(std::string_view rec, TextRecord& t)
+{
+    U_EMRSMALLTEXTOUT r;
+    if (!readRecord(rec, r))
+        return false;
+    std::size_t at = sizeof(U_EMRSMALLTEXTOUT);
+    t.type = U_EMR_SMALLTEXTOUT;
+    t.options = r.fuOptions;
+    t.advanced = r.iGraphicsMode == U_GM_ADVANCED;
+    t.reference = r.Dest;
+    t.count = r.cChars;
+    if (!(r.fuOptions & U_ETO_NO_RECT)) {
+        U_RECTL rc;
+        if (rec.size() < at + sizeof(rc))
+            return false;
+        std::memcpy(&rc, rec.data() + at, sizeof(rc));
+        t.rect = rc;
+        at += sizeof(rc);
+    }
+    const bool small = r.fuOptions & U_ETO_SMALL_CHARS;
+    const std::uint64_t bytes = std::uint64_t{r.cChars} * (small ? 1 : 2);
+    if (rec.size() - at < bytes)
+        return false;
+    if (r.fuOptions & U_ETO_GLYPH_INDEX)
+        return true;
+    if (small) {
+        t.text = QString::fromLatin1(rec.data() + at, qsizetype(bytes));
+    } else {
+        std::u16string units(r.cChars, u'\0');
+        std::memcpy(units.data(), rec.data() + at, bytes);
+        t.text = QString::fromStdU16String(units);
+    }
+    return true;
+}
+
+// Text at its reference point, or at the current position (which then
+// moves on past it) when the alignment asks for that, with the selected
+// font, text colour, alignment and background. The record's rectangle is
+// filled with the background colour (opaque) and cuts the text (clipped)
+// within the clip in force, which is put back whole afterwards; the
+// characters are set apart by the record's advances where these are not
+// the font's own. In the advanced graphics mode a world transform that
+// mirrors figures mirrors the text too.
+void Player::drawText(const TextRecord& t)
+{
+    const std::uint32_t type = t.type, n = t.count, options = t.options;
+    if (pathOpen_) {
+        // The characters' outlines do not become figures of the path.
+        if (n > 0)
+            skipPart(type, "text in a path");
+        return;
+    }
+
+    const fw::DC::Clip clipBefore = dc_.clip();
+    if (t.rect && (options & U_ETO_CLIPPED))
+        clipToText(t, clipBefore);
+    if (t.rect && (options & U_ETO_OPAQUE)) {
+        const U_RECTL& rc = *t.rect;
+        const QPointF c[4] = {devicePoint(rc.left, rc.top), devicePoint(rc.right, rc.top),
+                              devicePoint(rc.right, rc.bottom), devicePoint(rc.left, rc.bottom)};
+        fillQuad({c[0], c[1], c[2], c[3]}, dc_.bkColor());
+    }
+    if (options & U_ETO_GLYPH_INDEX) {
+        // Glyph numbers of the writer's font, which is not the one drawn.
+        if (n > 0)
+            skipPart(type, "glyph indices");
+    } else if (t.noCodePage) {
+        skipPart(type, "character set without a code page");
+    }
+    const QString& text = t.text;
+    if (text.isEmpty()) {
+        dc_.selectClip(clipBefore);
+        return;
+    }
+    if (t.dy)
+        skipPart(type, "vertical advances");
+
+    const int alignment = dc_.textAlign();
+    const bool atPosition = alignment & U_TA_UPDATECP;
+    const int align = alignment & ~U_TA_UPDATECP;
+    const bool mirrored = t.advanced && map_.world.determinant() < 0.0;
+    const fw::LogFont logical = dc_.font();
+    const fw::LogFont font = fontOnTarget(logical, mirrored);
+    dc_.selectFont(font);
+    dc_.setTextAlign(align);
+    const QPoint p = atPosition ? dc_.position() : map(t.reference.x, t.reference.y);
+    const QPointF ref(p.x(), dc_.yBase() - p.y()); // device pixels
+    const double angle = font.escapement / 10.0 * std::numbers::pi / 180.0;
+    const QPointF along(std::cos(angle), std::sin(angle)); // clockwise as seen
+    const QFontMetrics fm(fw::toQFont(font));
+
+    // The advances on the target, along the baseline; none when they are
+    // the font's own (the text is then drawn as one piece).
+    const std::size_t units = std::size_t(text.size());
+    std::vector<double> advances;
+    if (!t.dx.empty()) {
+        const double e = logical.escapement / 10.0 * std::numbers::pi / 180.0;
+        const QPointF unit = deviceVector(std::cos(e), -std::sin(e));
+        const double perUnit = std::hypot(unit.x(), unit.y());
+        bool own = true;
+        for (std::size_t i = 0; i < units; ++i) {
+            advances.push_back(held(t.dx[i] * perUnit));
+            own = own && whole(advances.back()) == std::max(0, fm.horizontalAdvance(text.at(i)));
+        }
+        if (own)
+            advances.clear();
+    }
+    double width = 0;
+    if (advances.empty()) {
+        dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
+        width = fm.horizontalAdvance(text);
+    } else {
+        for (double a : advances)
+            width += a;
+        QPointF start = ref;
+        if ((align & fw::TA_CENTER) == fw::TA_CENTER)
+            start -= along * (width / 2);
+        else if (align & fw::TA_RIGHT)
+            start -= along * width;
+        if (dc_.bkMode() == fw::BKMODE_OPAQUE) {
+            // One background behind all characters, from the top of the
+            // cell (by the vertical alignment) down; a mirrored cell lies
+            // on the other side of the baseline.
+            int top = 0;
+            if ((align & fw::TA_BASELINE) == fw::TA_BASELINE)
+                top = -fm.ascent();
+            else if (align & fw::TA_BOTTOM)
+                top = -(fm.ascent() + fm.descent());
+            const QPointF down =
+                mirrored ? QPointF(along.y(), -along.x()) : QPointF(-along.y(), along.x());
+            const QPointF a = start + down * top, b = a + down * (fm.ascent() + fm.descent());
+            fillQuad({a, a + along * width, b + along * width, b}, dc_.bkColor());
+        }
+        const int bkMode = dc_.setBkMode(fw::BKMODE_TRANSPARENT);
+        dc_.setTextAlign(align & ~fw::TA_CENTER);
+        double from = 0;
+        for (std::size_t i = 0; i < units;) {
+            // A surrogate pair is one character.
+            const std::size_t len =
+                text.at(i).isHighSurrogate() && i + 1 < units && text.at(i + 1).isLowSurrogate()
+                    ? 2
+                    : 1;
+            const QPointF q = start + along * from;
+            dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
+                        text.mid(qsizetype(i), qsizetype(len)).toStdString(), mirrored);
+            for (std::size_t k = 0; k < len; ++k)
+                from += advances[i + k];
+            i += len;
+        }
+        dc_.setBkMode(bkMode);
+    }
+    if (atPosition) {
+        // Past the text, or back before it when it ends at the position;
+        // centred text leaves the position where it was.
+        QPointF to = ref;
+        if ((align & fw::TA_CENTER) != fw::TA_CENTER)
+            to += along * (align & fw::TA_RIGHT ? -width : width);
+        dc_.moveTo(whole(held(to.x())), whole(held(dc_.yBase() - to.y())));
+    }
+    dc_.setTextAlign(alignment);
+    dc_.selectFont(logical);
+    dc_.selectClip(clipBefore);
+}
+
+// Cuts the clip the text found (before) to the text's rectangle: the
+// rectangle on the target, or the four-cornered area a turning world
+// transform makes of it.
+void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
+{
+    QRegion area;
+    if (!turned()) {
+        QPoint a, b;
+        box(*t.rect, a, b);
+        area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+    } else {
+        QPolygon quad;
+        for (const QPointF& c :
+             {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
+              devicePoint(t.rect->right, t.rect->bottom),
+              devicePoint(t.rect->left, t.rect->bottom)})
+            quad << QPoint(whole(held(c.x())), whole(held(c.y())));
+        area = QRegion(quad, Qt::OddEvenFill);
+    }
+    const QRegion found = before.region
+                              ? *before.region
+                              : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
+    // A surface that takes no region (a recording one) gets the box around
+    // the cut, which can let the text out of a turned rectangle.
+    if (!selectRegion(found & area))
+        skipPart(t.type, "clip of turned text");
+}
+
+// A logical font as the target draws it: sizes scaled like the picture; the
+// escapement turns counter-clockwise as seen when the metafile's y axis runs
+// down the page (as on the reference device) and clockwise when its mapping
+// turns y up; a turning world transform turns the text with the figures, and
+// so does one that mirrors it (mirrored: the text runs where the mapping
+// takes the escapement's direction).
+fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) const
+{
+    double sx, sy;
+    scales(sx, sy);
+    const double m22 = map_.world.m22();
+    const bool yUp = sy * (m22 == 0.0 ? 1.0 : m22) < 0.0;
+    const double world = std::sqrt(std::abs(map_.world.determinant()));
+    const double worldScale = world > 0 ? world : 1.0;
+    // Held to sizes a surface can show.
+    auto size = [](double v) {
+        return whole(std::isfinite(v) ? std::clamp(v, -4096.0, 4096.0) : 0);
+    };
+    fw::LogFont f = logical;
+    f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);
+    f.width = size(logical.width * std::abs(sx * scaleX_) * worldScale);
+    if (!turned() && !mirrored) {
+        f.escapement = yUp ? logical.escapement : -logical.escapement;
+        f.orientation = yUp ? logical.orientation : -logical.orientation;
+        return f;
+    }
+    // The direction the angle names on the target (clockwise as seen).
+    auto seen = [&](int tenths) {
+        const double a = tenths / 10.0 * std::numbers::pi / 180.0;
+        const QPointF v = deviceVector(std::cos(a), -std::sin(a));
+        if (v.isNull())
+            return 0;
+        return whole(std::atan2(v.y(), v.x()) * 1800.0 / std::numbers::pi) % 3600;
+    };
+    f.escapement = seen(logical.escapement);
+    f.orientation = seen(logical.orientation);
+    return f;
+}
+
+// Fills a four-cornered area given in target device pixels with a colour,
+// whatever the mix mode: a rectangle when its sides run along the axes.
+void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
+{
+    std::vector<QPoint> pts;
+    for (const QPointF& c : corners)
+        pts.emplace_back(whole(held(c.x())), whole(held(dc_.yBase() - c.y())));
+    const bool upright = pts[0].y() == pts[1].y() && pts[1].x() == pts[2].x() &&
+                         pts[2].y() == pts[3].y() && pts[3].x() == pts[0].x();
+    if (upright) {
+        dc_.fillRect(pts[0].x(), pts[0].y(), pts[2].x(), pts[2].y(), fw::Brush::solid(colour));
+        return;
+    }
+    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+    const fw::Brush brush = dc_.selectBrush(fw::Brush::solid(colour));
+    const int rop = dc_.setROP2(fw::R2_COPYPEN);
+    dc_.polygon(pts);
+    dc_.setROP2(rop);
+    dc_.selectBrush(brush);
+    dc_.selectPen(pen);
+}
+
+} // namespace emf
