@@ -125,7 +125,8 @@ void paintChartPie(ChartCanvas& canvas, double x, double y, double radius, Chart
         if (tmpl.find('%') != std::string::npos)
             text = replaceAll(tmpl, '%', std::to_string(percent[i]) + "%");
         else if (tmpl.find('#') != std::string::npos)
-            text = replaceAll(tmpl, '#', lsx::shortestText(row[0].isNumber() ? row[0].number() : 0.0));
+            text =
+                replaceAll(tmpl, '#', lsx::shortestText(row[0].isNumber() ? row[0].number() : 0.0));
         const ColourArg given = colourOf(labelColour);
         canvas.putTextColourValue(given.isNone() ? CHANGERGB2INVERT(canvas.fillColour())
                                                  : given.toRgb());

@@ -25,22 +25,49 @@ FormHost::FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<vo
                      [tick = std::move(statusTick)] { tick(); });
 }
 
+QWidget* FormHost::named(std::string_view name) const
+{
+    QWidget* w = form_.control(name);
+#ifndef NDEBUG
+    if (!w) {
+        if (unknownName_)
+            unknownName_(name);
+        else
+            qFatal("The form has no control named \"%.*s\"", static_cast<int>(name.size()),
+                   name.data());
+    }
+#endif
+    return w;
+}
+
+QComboBox* FormHost::namedCombo(std::string_view name) const
+{
+    return qobject_cast<QComboBox*>(named(name));
+}
+
+QAbstractButton* FormHost::namedButton(std::string_view name) const
+{
+    return qobject_cast<QAbstractButton*>(named(name));
+}
+
 int FormHost::comboValue(std::string_view name) const
 {
-    QComboBox* c = form_.combo(name);
+    QComboBox* c = namedCombo(name);
     return c && c->currentIndex() >= 0 ? c->currentData().toInt() : 0;
 }
 
 void FormHost::setComboValue(std::string_view name, int value)
 {
-    QComboBox* c = form_.combo(name);
+    QComboBox* c = namedCombo(name);
+    if (!c)
+        return;
     const QSignalBlocker block(c);
     c->setCurrentIndex(c->findData(value));
 }
 
 std::string FormHost::text(std::string_view name) const
 {
-    QWidget* w = form_.control(name);
+    QWidget* w = named(name);
     if (auto* e = qobject_cast<QLineEdit*>(w))
         return e->text().toStdString();
     if (auto* l = qobject_cast<QLabel*>(w))
@@ -52,7 +79,7 @@ std::string FormHost::text(std::string_view name) const
 
 void FormHost::setText(std::string_view name, const std::string& value)
 {
-    QWidget* w = form_.control(name);
+    QWidget* w = named(name);
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         DTACALCPAR_VO::setEditText(e, QString::fromStdString(value));
         e->setCursorPosition(0);
@@ -63,13 +90,13 @@ void FormHost::setText(std::string_view name, const std::string& value)
 
 bool FormHost::checked(std::string_view name) const
 {
-    auto* b = form_.button(name);
+    auto* b = namedButton(name);
     return b && b->isChecked();
 }
 
 void FormHost::setChecked(std::string_view name, bool on)
 {
-    auto* b = form_.button(name);
+    auto* b = namedButton(name);
     if (!b)
         return;
     const bool exclusive = b->autoExclusive();
@@ -80,35 +107,38 @@ void FormHost::setChecked(std::string_view name, bool on)
 
 int FormHost::selected(std::string_view name) const
 {
-    QComboBox* c = form_.combo(name);
+    QComboBox* c = namedCombo(name);
     return c ? c->currentIndex() + 1 : 0;
 }
 
 std::string FormHost::selectedText(std::string_view name) const
 {
-    QComboBox* c = form_.combo(name);
+    QComboBox* c = namedCombo(name);
     return c && c->currentIndex() >= 0 ? c->currentText().toStdString() : std::string();
 }
 
 bool FormHost::enabled(std::string_view name) const
 {
-    QWidget* w = form_.control(name);
+    QWidget* w = named(name);
     return w && w->isEnabled();
 }
 
 void FormHost::setEnabled(std::string_view name, bool on)
 {
-    if (QWidget* w = form_.control(name))
+    if (QWidget* w = named(name))
         w->setEnabled(on);
 }
 
 std::string FormHost::caption(std::string_view name) const
 {
+    named(name);
     return form_.hyperLabel(name).caption;
 }
 
 void FormHost::setCaption(std::string_view name, const std::string& value)
 {
+    if (!named(name))
+        return;
     HyperLabel label = form_.hyperLabel(name);
     label.caption = value;
     form_.setHyperLabel(name, label);

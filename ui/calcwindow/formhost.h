@@ -15,6 +15,9 @@
 
 #include <QTimer>
 
+class QAbstractButton;
+class QComboBox;
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,6 +28,15 @@ public:
     // The form and services must outlive the host. statusTick runs on every
     // tick of the status timer (every 20 s once started).
     FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<void()> statusTick);
+
+    // The controls by name. A name the form does not have reads as empty
+    // (0, false, "") and writing to it does nothing. In Debug builds such a
+    // name is also reported, since it can only be a caller's slip (a
+    // misspelt name would otherwise read as empty unnoticed): the report
+    // stops the program with the name, unless a handler given here takes
+    // it. Release builds neither check nor report.
+    using UnknownNameReport = std::function<void(std::string_view name)>;
+    void setUnknownNameReport(UnknownNameReport report) { unknownName_ = std::move(report); }
 
     int comboValue(std::string_view control) const override;
     void setComboValue(std::string_view control, int value) override;
@@ -76,6 +88,11 @@ public:
     }
 
 private:
+    // The control of that name; reports an unknown name (Debug builds).
+    QWidget* named(std::string_view name) const;
+    QComboBox* namedCombo(std::string_view name) const;
+    QAbstractButton* namedButton(std::string_view name) const;
+
     DTACALCPAR_VO& form_;
     CalcServices& services_;
     std::vector<bool> enabledBeforeTask_;
@@ -84,4 +101,5 @@ private:
     // The engine's loops call the pump at paces that change from loop to loop.
     PumpThrottle pumpDue_{kEventPumpInterval, {}, PumpThrottle::kEveryStep};
     QTimer statusTimer_;
+    UnknownNameReport unknownName_;
 };

@@ -438,18 +438,48 @@ TEST(FormHostTest, ControlsByNameAndUnknownNames)
     RecordingServices services;
     DTACALCPAR_VO form;
     FormHost host(form, services, [] {});
+    std::vector<std::string> reported;
+    host.setUnknownNameReport([&](std::string_view name) { reported.emplace_back(name); });
     host.setChecked("RADIOHELM", true);
     host.setChecked("RADIOHELM", false); // an exclusive radio button is released too
     EXPECT_FALSE(host.checked("RADIOHELM"));
     host.setText("S_LAT", "47.5");
     EXPECT_EQ(host.text("S_LAT"), "47.5");
+    EXPECT_TRUE(reported.empty());
+
+    // Every by-name access to a name the form lacks: empty reads, writes
+    // that change nothing (a combo box too), and one report each in Debug.
     host.setText("NOSUCHCONTROL", "x");
     EXPECT_EQ(host.text("NOSUCHCONTROL"), "");
     EXPECT_FALSE(host.checked("NOSUCHCONTROL"));
     EXPECT_EQ(host.selected("NOSUCHCONTROL"), 0);
     EXPECT_FALSE(host.enabled("NOSUCHCONTROL"));
+    host.setChecked("NOSUCHCONTROL", true);
+    host.setEnabled("NOSUCHCONTROL", false);
+    host.setComboValue("NOSUCHCONTROL", 1);
+    EXPECT_EQ(host.comboValue("NOSUCHCONTROL"), 0);
+    EXPECT_EQ(host.selectedText("NOSUCHCONTROL"), "");
+    host.setCaption("NOSUCHCONTROL", "x");
+    EXPECT_EQ(host.caption("NOSUCHCONTROL"), "");
+#ifdef NDEBUG
+    EXPECT_TRUE(reported.empty());
+#else
+    EXPECT_EQ(reported, std::vector<std::string>(12, "NOSUCHCONTROL"));
+#endif
     host.MELDUNGFEHLER("bad");
     EXPECT_EQ(services.errors(), std::vector<std::string>{"bad"});
 }
+
+#ifndef NDEBUG
+// Without a handler, a name the form lacks stops a Debug build.
+TEST(FormHostDeathTest, UnknownNameStopsADebugBuild)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    RecordingServices services;
+    DTACALCPAR_VO form;
+    FormHost host(form, services, [] {});
+    EXPECT_DEATH(host.text("MASHLATT"), "no control named \"MASHLATT\"");
+}
+#endif
 
 } // namespace

@@ -1,10 +1,13 @@
+// The shell's settings: written at exit, read at the next start.
 // The shell's settings at the end of the program when the start could not
 // read the settings file: nothing replaces that file, and nothing is said
 // again (the start said which file and why).
-#include "tests/ui/shell/shellhelpers.h"
-
 #include "lib/ini.h"
+#include "lib/text.h"
+#include "tests/common/file_size_limit.h"
+#include "tests/ui/shell/shellhelpers.h"
 #include "ui/dlgmsg.h"
+#include "ui/menuextra.h"
 #include "ui/shell/shellprofile.h"
 
 #include <QApplication>
@@ -12,9 +15,161 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+
+namespace fs = std::filesystem;
+using calctest::readFile;
+
+namespace {
+
+using shelltest::configKeys;
+using shelltest::ShellTest;
+
+TEST_F(ShellTest, FreshStartWritesTheThirteenKeysInOrderAtExit)
+{
+    makeShell();
+    EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
+    EXPECT_EQ(shell->size(), QSize(1107, 574));
+    EXPECT_EQ(shell->pos(), QPoint(50, 50));
+    EXPECT_TRUE(shell->isEnabled());
+    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gnGradient, 15);
+    EXPECT_EQ(gnGradDir, 7);
+    // The data window fills the canvas.
+    EXPECT_EQ(data->geometry(), shell->canvasWidget()->rect());
+    shell->close();
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(services.quits, 1);
+    EXPECT_EQ(configKeys(ini()),
+              std::vector<std::string>({"Farben", "Gradient", "GradDir", "Ansicht", "Sprache",
+                                        "Tooltip", "Begruessung", "EndeNachfrage", "ProtoSichern",
+                                        "DateiPfadP", "DateiPfadX", "DateiPfadK", "TextEditor"}));
+    EXPECT_EQ(GETINISTRING("Config", "Ansicht", ini()), "00050000500110700574");
+}
+
+// A full disk at exit: the settings file keeps all its old keys (none of
+// the new ones arrives), and the user is told which file could not be
+// written before the program ends.
+TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
+{
+    makeShell(false);
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(services.boxes.empty());
+
+    closeAll();
+    resetGlobals();
+    makeShell(false);
+    gcSprache = "ger";
+    glTooltip = false;
+    gcTextEditor = "/opt/" + std::string(300, 'e') + "/editor";
+    {
+        lsxtest::FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(services.quits, 2);
+    EXPECT_EQ(readFile(ini()), before);
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    // The file, the text without its full stop, the system's reason.
+    ASSERT_TRUE(texts[46].ends_with('.'));
+    const std::string text = texts[46].substr(0, texts[46].size() - 1);
+    EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " +
+                                                       text + ": " + std::strerror(EFBIG)});
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
+}
+
+// The shell's section is written, then only the data window's write fails
+// (a full disk that takes a file of the old size but no longer one): the
+// data window's section keeps its old values, and its failure is said in a
+// box that waits for the user, not in a popup that ends with the program.
+TEST_F(ShellTest, DataWindowSettingsThatCannotBeSavedAtExitAreSaidInABox)
+{
+    makeShell();
+    shell->close();
+    const std::string before = readFile(ini());
+    ASSERT_NE(before.find("[ProgrammFen]"), std::string::npos);
+
+    closeAll();
+    resetGlobals();
+    makeShell();
+    data->setText("KOM", "a new configuration name, longer than the one stored before");
+    services.boxes.clear();
+    calc.calls.clear();
+    {
+        lsxtest::FileSizeLimit full(before.size());
+        ASSERT_TRUE(full.active());
+        shell->close();
+    }
+    EXPECT_TRUE(shell->closed());
+    EXPECT_EQ(readFile(ini()), before);
+    EXPECT_TRUE(services.boxes.empty()) << "the shell's own section was written";
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    ASSERT_GE(texts.size(), 47u);
+    EXPECT_EQ(calc.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" +
+                                                   lsx::fileFailure(ini(), texts[46], EFBIG)});
+    EXPECT_TRUE(calc.errors().empty()) << "no popup that nobody sees";
+}
+
+TEST_F(ShellTest, SecondStartRestoresPlacementColoursLanguageAndToggles)
+{
+    makeShell();
+    shell->move(120, 80);
+    shell->resize(900, 500);
+    shell->invokeCommand("PROBEGRUESSUNG");
+    shell->invokeCommand("PROTOOLTIPEINSTELLEN");
+    gcSprache = "ger";
+    gcFarben = "001002003004005006007008009010011012013014015";
+    gnGradient = 4;
+    gnGradDir = 2;
+    const QPoint pos = shell->pos();
+    const QSize size = shell->size();
+    closeAll();
+    for (int run = 0; run < 2; ++run) {
+        resetGlobals();
+        makeShell(false);
+        EXPECT_EQ(shell->pos(), pos);
+        EXPECT_EQ(shell->size(), size) << "the window never grows from run to run";
+        EXPECT_EQ(gcSprache, "ger");
+        EXPECT_FALSE(glBegruessung);
+        EXPECT_FALSE(glTooltip);
+        EXPECT_TRUE(glEndeNachfrage);
+        EXPECT_FALSE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_6")));
+        EXPECT_TRUE(shell->menu()->ISCHECKED(MenuCell::symbol("MENUE1_1_7")));
+        EXPECT_EQ(gaFarben[0], (WindowColour{1, 2, 3}));
+        EXPECT_EQ(gaFarben[4], (WindowColour{13, 14, 15}));
+        EXPECT_EQ(gnGradient, 4);
+        EXPECT_EQ(gnGradDir, 2);
+        EXPECT_EQ(shell->windowTitle().toStdString(), gcProgramm + " " + gcVersion);
+        EXPECT_EQ(actionOf("PROSPRACHE")->text().remove('&').toStdString().find("Sprache"), 0u);
+        closeAll();
+    }
+}
+
+TEST_F(ShellTest, BrokenSettingsFallBackToDefaults)
+{
+    WRITEINISTRING("Config", "Ansicht", "0005", ini());
+    WRITEINISTRING("Config", "Tooltip", "t", ini());
+    WRITEINISTRING("Config", "Sprache", "xyz", ini());
+    WRITEINISTRING("Config", "DateiPfadP", "/no/such/folder/", ini());
+    WRITEINISTRING("Config", "TextEditor", "/no/such/editor", ini());
+    makeShell(false);
+    // Width and height 0 become 100 (the menu bar may need a little more).
+    EXPECT_EQ(shell->height(), 100);
+    EXPECT_LT(shell->width(), 200);
+    EXPECT_FALSE(glTooltip);
+    EXPECT_EQ(gcSprache, "eng");
+    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gcTextEditor, "");
+}
+
+} // namespace
 
 namespace fs = std::filesystem;
 using calctest::readFile;

@@ -1,0 +1,2 @@
+// A form of four controls.
+inline constexpr std::size_t kControlCount = 4;

@@ -1,0 +1,145 @@
+// The shell window: the data window's calls, the languages, the status bar.
+#include "tests/ui/shell/shellhelpers.h"
+
+#include "ui/qtuiservices.h"
+#include "ui/statusbar2.h"
+#include "ui/uimessages.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QTextBrowser>
+
+namespace {
+
+using shelltest::ShellTest;
+
+TEST_F(ShellTest, DataWindowCallsReachTheShell)
+{
+    makeShell();
+    ShellCalcServices calls;
+    calls.statusText("a description");
+    EXPECT_EQ(shell->statusBar2()->itemText(), "a description");
+    calls.aboutBox();
+    EXPECT_TRUE(services.has("dialog:DLGURHEBER"));
+    calls.showHelp("a_formate");
+    EXPECT_TRUE(services.has("help:a_formate"));
+}
+
+TEST_F(ShellTest, LanguageTableFromTheInstalledFiles)
+{
+    makeShell(false);
+    ASSERT_EQ(gaSprachen.size(), 2u);
+    EXPECT_EQ(gaSprachen[0].code, "eng");
+    EXPECT_EQ(gaSprachen[1].code, "ger");
+    EXPECT_EQ(gaSprachen[1].helpVariant, 1);
+    gcPfadProgData = (root / "none").string() + "/";
+    shell->SPRACHENLADEN();
+    ASSERT_EQ(gaSprachen.size(), 1u);
+    EXPECT_EQ(gaSprachen[0].name, "No language files found");
+}
+
+TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
+{
+    makeShell();
+    const QString englishMenu = actionOf("PROSPRACHE")->text();
+    const std::string englishData = data->caption("BUTBERECHNEN");
+    std::string englishEditor;
+    {
+        DLGEDITOR dialog(shell.get(), services);
+        englishEditor = static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString();
+    }
+    services.onDialog = [](QDialog& dialog) {
+        auto& choose = static_cast<DLGSPRACHE&>(dialog);
+        choose.list()->setCurrentRow(1);
+        choose.CHOOSEWEITER();
+        return dialog.result();
+    };
+    // The mouse rests on a button: the status bar shows its description.
+    QWidget* button = data->control("BUTBERECHNEN");
+    ASSERT_NE(button, nullptr);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(button, &enter);
+    ASSERT_FALSE(calc.calls.empty());
+    EXPECT_EQ(calc.calls.back().kind, "status");
+    const std::string englishStatus = calc.calls.back().text;
+    actionOf("PROSPRACHE")->trigger();
+    EXPECT_EQ(gcSprache, "ger");
+    // ... and its German description right after the switch.
+    EXPECT_EQ(calc.calls.back().kind, "status");
+    EXPECT_EQ(calc.calls.back().text, data->hyperLabel("BUTBERECHNEN").description);
+    EXPECT_NE(calc.calls.back().text, englishStatus);
+    EXPECT_NE(actionOf("PROSPRACHE")->text(), englishMenu);
+    EXPECT_NE(data->caption("BUTBERECHNEN"), englishData);
+    EXPECT_EQ(shell->msg(ShellMessage::ExitQuestion), GETSPRACHFILETEXT("WINSHELL")[10]);
+    DLGEDITOR dialog(shell.get(), services);
+    EXPECT_NE(static_cast<QLabel*>(dialog.control("TEXT1"))->text().toStdString(), englishEditor);
+    // Help follows the language.
+    configureMaker();
+    services.calls.clear();
+    shell->WWWONLINEINFO();
+    EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/lattisculpt_d.html"));
+}
+
+TEST_F(ShellTest, OpenHelpWindowFollowsTheLanguageSwitch)
+{
+    makeShell(false);
+    QtUiServices real;
+    real.showHelp("a_formate");
+    QPointer<QTextBrowser> help;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+            help = b;
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(help->source().path().endsWith("lattisculpt_e.html"));
+    const QString english = help->toPlainText();
+    services.onDialog = [](QDialog& dialog) {
+        auto& choose = static_cast<DLGSPRACHE&>(dialog);
+        choose.list()->setCurrentRow(1);
+        choose.CHOOSEWEITER();
+        return dialog.result();
+    };
+    actionOf("PROSPRACHE")->trigger();
+    ASSERT_EQ(gcSprache, "ger");
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->source().path().endsWith("lattisculpt_d.html"));
+    EXPECT_EQ(help->source().fragment(), "a_formate");
+    EXPECT_NE(help->toPlainText(), english);
+    help->close();
+    QApplication::processEvents();
+}
+
+TEST_F(ShellTest, StatusBarShowsDateAndTime)
+{
+    makeShell(false);
+    EXPECT_EQ(shell->statusBar(), shell->statusBar2());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"),
+              QDate::currentDate().toString("dd.MM.yyyy").toStdString());
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME").size(), 5u);
+    // The clock's ticks across midnight: the date follows the day.
+    shell->clockTick(QDateTime(QDate(2026, 12, 12), QTime(23, 59, 59)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "12.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "23:59");
+    shell->clockTick(QDateTime(QDate(2026, 12, 13), QTime(0, 1)));
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_DATE"), "13.12.2026");
+    EXPECT_EQ(shell->statusBar2()->itemText("SB_TIME"), "00:01");
+    // No maximise box.
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::CustomizeWindowHint));
+    EXPECT_FALSE(shell->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(shell->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    // A window manager that maximises it all the same (its own maximise box,
+    // a double click on the caption): the window returns to its size;
+    // minimising stays possible.
+    shell->show();
+    const QSize size = shell->size();
+    shell->setWindowState(Qt::WindowMaximized);
+    QApplication::processEvents();
+    EXPECT_FALSE(shell->isMaximized());
+    EXPECT_EQ(shell->size(), size);
+    shell->setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(shell->isMinimized());
+    shell->setWindowState(Qt::WindowNoState);
+}
+
+} // namespace
