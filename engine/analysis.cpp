@@ -90,8 +90,8 @@ bool Analysis::confirm()
     host.HIDEHINWEIS();
     host.HIDEFEHLER();
     if (!isBlank(host.text("MASHLAT")) && !isBlank(host.text("MASHLON"))) {
-        if (!host.askYesNo(eng.MSG(kMsgReplaceGrid))) {
-            host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
+        if (!host.askYesNo(eng.message(kMsgReplaceGrid))) {
+            host.MELDUNGFEHLER(eng.message(kMsgCancelled));
             return false;
         }
     }
@@ -102,12 +102,12 @@ bool Analysis::confirm()
 void Analysis::begin()
 {
     eng.protocolFailureSaid = false;
-    eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
+    eng.SCHREIBEPROTO(dateTime(host.now()) + kCrLf + eng.message(kMsgAnalysisTitle) + kCrLf);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();
     host.CONTROLSAUSSCHALTEN();
     host.setEnabled("BUTANALYSIEREN", true);
-    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgCancelAnalysis));
+    host.setCaption("BUTANALYSIEREN", eng.message(kMsgCancelAnalysis));
     eng.lAbbruch = false;
     // The cache is empty from here on, also for a caller other than the
     // analyse button (which has made it stale already).
@@ -118,7 +118,8 @@ void Analysis::begin()
     eng.aPunkteZiel.clear();
     eng.analysisModel = 0;
     eng.lAnalyseLaeuft = true;
-    eng.SCHREIBEPROTO(systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem)));
+    eng.SCHREIBEPROTO(
+        systemsBlock(host, eng.message(kMsgSourceSystem), eng.message(kMsgTargetSystem)));
     // The model decides whether the normalisation estimates the all-points
     // parameters; the cache remembers it.
     model = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
@@ -138,12 +139,12 @@ void Analysis::proposeGrid()
 {
     if (!ok)
         return;
-    std::string pointCountText = eng.MSG(kMsgPointCount);
-    const std::string count = CalcEngine::NUM(n);
+    std::string pointCountText = eng.message(kMsgPointCount);
+    const std::string count = CalcEngine::numberText(n);
     for (std::size_t p = 0; (p = pointCountText.find('#', p)) != std::string::npos;
          p += count.size())
         pointCountText.replace(p, 1, count);
-    eng.SCHREIBEPROTO(pointCountText + CRLF);
+    eng.SCHREIBEPROTO(pointCountText + kCrLf);
     double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
     for (uint32_t k = 1; k <= n; ++k) {
         const double lon = source.first(k);
@@ -164,7 +165,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     const double dLat = nn - s;
     const double dLon = e - w;
     if (dLat == 0.0 || dLon == 0.0) {
-        fail(eng.MSG(kMsgNoArea));
+        fail(eng.message(kMsgNoArea));
         return false;
     }
     long m = std::lround(std::sqrt(static_cast<double>(n)));
@@ -174,7 +175,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     // Points closer together than a thousandth of an arc second per mesh
     // would give a grid without width.
     if (latInc == 0.0 || lonInc == 0.0) {
-        fail(eng.MSG(kMsgMeshWidthZero));
+        fail(eng.message(kMsgMeshWidthZero));
         return false;
     }
     eng.grid.MashLat = eng.grid.MashLon = static_cast<int32_t>(m);
@@ -197,38 +198,38 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 // The new grid in the form fields and in the protocol.
 void Analysis::showGrid()
 {
-    const auto NUM = CalcEngine::NUM;
+    const auto numberText = CalcEngine::numberText;
     host.setText("S_LAT", tenDecimals(eng.grid.S_LAT));
     host.setText("N_LAT", tenDecimals(eng.grid.N_LAT));
     host.setText("W_LON", tenDecimals(eng.grid.W_LON));
     host.setText("E_LON", tenDecimals(eng.grid.E_LON));
     host.setText("LAT_INC", tenDecimals(eng.grid.latIncSeconds()));
     host.setText("LON_INC", tenDecimals(eng.grid.lonIncSeconds()));
-    host.setText("POINTCOUNT", NUM(eng.grid.GS_COUNT));
-    host.setText("MASHLAT", NUM(eng.grid.MashLat));
-    host.setText("MASHLON", NUM(eng.grid.MashLon));
+    host.setText("POINTCOUNT", numberText(eng.grid.GS_COUNT));
+    host.setText("MASHLAT", numberText(eng.grid.MashLat));
+    host.setText("MASHLON", numberText(eng.grid.MashLon));
 
-    eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                  eng.MSG(kMsgArcSeconds), eng.grid));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.grid.GS_COUNT) + " (" +
-                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " +
-                      NUM(eng.grid.MashLat) + " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF +
-                      "MashLon  " + NUM(eng.grid.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) +
-                      ")" + CRLF + "IdPoint  " + NUM(n) + " (" + eng.MSG(kMsgPointCountLabel) +
-                      ")" + CRLF);
+    eng.SCHREIBEPROTO(limitsBlock(eng.message(kMsgGridLimits), eng.message(kMsgDegrees),
+                                  eng.message(kMsgArcSeconds), eng.grid));
+    eng.SCHREIBEPROTO(
+        eng.message(kMsgGridSize) + kCrLf + "GS_COUNT " + numberText(eng.grid.GS_COUNT) + " (" +
+        eng.message(kMsgNodeCountLabel) + ")" + kCrLf + "MashLat  " + numberText(eng.grid.MashLat) +
+        " (" + eng.message(kMsgLatMeshesLabel) + ")" + kCrLf + "MashLon  " +
+        numberText(eng.grid.MashLon) + " (" + eng.message(kMsgLonMeshesLabel) + ")" + kCrLf +
+        "IdPoint  " + numberText(n) + " (" + eng.message(kMsgPointCountLabel) + ")" + kCrLf);
 }
 
 // Warnings and outcome.
 void Analysis::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
-        eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
+        eng.SCHREIBEPROTO(eng.message(kMsgWarnings) + kCrLf + eng.cWarnungen);
     std::string outcome;
     if (ok) {
-        outcome = eng.MSG(kMsgAnalysisDone) + CRLF;
+        outcome = eng.message(kMsgAnalysisDone) + kCrLf;
         host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
-        outcome = eng.MSG(kMsgNoResult) + CRLF;
+        outcome = eng.message(kMsgNoResult) + kCrLf;
         host.TON("SystemHand");
     }
     eng.SCHREIBEPROTO(outcome);
@@ -262,7 +263,7 @@ void Analysis::end()
 {
     eng.lBreiteGueltig = eng.lLaengeGueltig = ok;
     host.CONTROLSEINSCHALTEN();
-    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgAnalyseButton));
+    host.setCaption("BUTANALYSIEREN", eng.message(kMsgAnalyseButton));
     eng.lAnalyseLaeuft = false;
     eng.lBeschaeftigt = false;
 }
@@ -314,12 +315,12 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     double s = griddef::arcSeconds(lsx::readNumber(lowText));
     const double inc = lsx::readNumber(tInc);
     if (n <= s) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgLimitsInvalid));
+        host.MELDUNGFEHLER(eng.message(kMsgLimitsInvalid));
         a.valid = false;
         return;
     }
     if (inc <= 0.0 || inIncrements(n - s, inc) < 2.0) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthInvalid));
+        host.MELDUNGFEHLER(eng.message(kMsgMeshWidthInvalid));
         a.valid = false;
         return;
     }
@@ -327,7 +328,7 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     // arc second), or a grid with more nodes than the header can count,
     // is refused before anything is changed.
     if (lsx::roundDecimals(inc, 6) <= 0.0) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgMeshWidthZero));
+        host.MELDUNGFEHLER(eng.message(kMsgMeshWidthZero));
         a.valid = false;
         return;
     }
@@ -339,7 +340,7 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         otherValue < 1.0 ? 1 : static_cast<long long>(std::min(otherValue, double(kMaxNodes)));
     if (!(q < static_cast<double>(kMaxNodes)) ||
         (meshCount(n - s, inc) + 1) * (other + 1) > kMaxNodes) {
-        host.MELDUNGFEHLER(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(kMaxNodes)}));
+        host.MELDUNGFEHLER(eng.message(kMsgGridTooLarge, {CalcEngine::numberText(kMaxNodes)}));
         a.valid = false;
         return;
     }
@@ -369,8 +370,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : a.low));
     host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : a.high));
     host.setText(a.incField, tenDecimals(inc));
-    host.setText("POINTCOUNT", CalcEngine::NUM(eng.grid.GS_COUNT));
-    host.setText(a.countField, CalcEngine::NUM(a.meshes));
+    host.setText("POINTCOUNT", CalcEngine::numberText(eng.grid.GS_COUNT));
+    host.setText(a.countField, CalcEngine::numberText(a.meshes));
     a.valid = true;
 }
 

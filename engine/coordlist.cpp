@@ -104,21 +104,22 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         const char side = sourceSide ? 'Q' : 'Z';
         const std::string flattening = host_.text(std::string("FLATTENING") + side);
         std::vector<std::pair<std::string, std::string>> items = {
-            {MSG(kMsgEllipsoid), host_.selectedText(std::string("COMELL") + side)},
-            {MSG(kMsgSemiMajorAxis), host_.text(std::string("HALBACHSG") + side)},
-            {MSG(kMsgSemiMinorAxis), host_.text(std::string("HALBACHSK") + side)},
+            {message(kMsgEllipsoid), host_.selectedText(std::string("COMELL") + side)},
+            {message(kMsgSemiMajorAxis), host_.text(std::string("HALBACHSG") + side)},
+            {message(kMsgSemiMinorAxis), host_.text(std::string("HALBACHSK") + side)},
         };
         if (!flattening.empty())
-            items.emplace_back(MSG(kMsgInverseFlattening), flattening);
+            items.emplace_back(message(kMsgInverseFlattening), flattening);
         std::size_t width =
-            std::max({textWidth(MSG(kMsgEllipsoid)), textWidth(MSG(kMsgSemiMajorAxis)),
-                      textWidth(MSG(kMsgSemiMinorAxis)), textWidth(MSG(kMsgInverseFlattening))}) +
+            std::max({textWidth(message(kMsgEllipsoid)), textWidth(message(kMsgSemiMajorAxis)),
+                      textWidth(message(kMsgSemiMinorAxis)),
+                      textWidth(message(kMsgInverseFlattening))}) +
             2;
         for (const auto& [label, value] : items)
             out += padRight(label + ":", width) + value + "\r\n";
         out += "\r\n";
     }
-    out += MSG(title) + "\r\n" + MSG(kindText) + "\r\n\r\n";
+    out += message(title) + "\r\n" + message(kindText) + "\r\n\r\n";
 
     // First pass: widths of the name and the three columns.
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(rows.size()));
@@ -143,9 +144,9 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     }
 
     if (lsx::replaceFileContents(name, out)) {
-        SCHREIBEPROTO(MSG(title) + MSG(kMsgListWritten) + "\r\n" + name + "\r\n");
+        SCHREIBEPROTO(message(title) + message(kMsgListWritten) + "\r\n" + name + "\r\n");
     } else {
-        const std::string notice = MSG(kMsgListFailed, {name});
+        const std::string notice = message(kMsgListFailed, {name});
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
         SCHREIBEPROTO(notice + "\r\n");
     }

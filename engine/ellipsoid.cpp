@@ -30,7 +30,7 @@ bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
+        host_.MELDUNGFEHLER(message(kMsgAxesDoNotFit));
     return ok;
 }
 
@@ -48,6 +48,6 @@ bool CalcEngine::CALCELLAXIS(double a, double& b, double f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
+        host_.MELDUNGFEHLER(message(kMsgAxesDoNotFit));
     return ok;
 }

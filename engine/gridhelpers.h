@@ -13,7 +13,7 @@
 
 namespace gridhelpers {
 
-inline constexpr const char* CRLF = "\r\n";
+inline constexpr const char* kCrLf = "\r\n";
 
 // A number below 100 with two digits, a zero in front.
 inline std::string twoDigits(int v)
@@ -58,10 +58,10 @@ inline std::string systemsBlock(const CalcHost& host, const std::string& sourceH
 {
     const auto system = [&](const std::string& heading, const char* file, const char* name,
                             const char* format, const char* ellipsoid) {
-        return heading + CRLF + host.text(file) + CRLF + host.text(name) + CRLF +
-               host.selectedText(format) + CRLF + host.selectedText(ellipsoid) + CRLF;
+        return heading + kCrLf + host.text(file) + kCrLf + host.text(name) + kCrLf +
+               host.selectedText(format) + kCrLf + host.selectedText(ellipsoid) + kCrLf;
     };
-    return system(sourceHeading, "DATEINAMEQ", "EDITBEZQ", "COMFORMQ", "COMELLQ") + CRLF +
+    return system(sourceHeading, "DATEINAMEQ", "EDITBEZQ", "COMFORMQ", "COMELLQ") + kCrLf +
            system(targetHeading, "DATEINAMEZ", "EDITBEZZ", "COMFORMZ", "COMELLZ");
 }
 
@@ -78,13 +78,13 @@ inline std::string limitsBlock(const std::string& heading, const std::string& de
     const std::size_t unitWidth = std::max(eg.size(), es.size());
     eg.resize(unitWidth, ' ');
     es.resize(unitWidth, ' ');
-    std::string t = heading + CRLF;
-    t += "S_LAT    " + eg + " " + tenDecimals(grid.S_LAT) + CRLF;
-    t += "N_LAT    " + eg + " " + tenDecimals(grid.N_LAT) + CRLF;
-    t += "W_LONG   " + eg + " " + tenDecimals(grid.W_LON) + CRLF;
-    t += "E_LONG   " + eg + " " + tenDecimals(grid.E_LON) + CRLF;
-    t += "LAT_INC  " + es + " " + tenDecimals(grid.latIncSeconds()) + CRLF;
-    t += "LONG_INC " + es + " " + tenDecimals(grid.lonIncSeconds()) + CRLF;
+    std::string t = heading + kCrLf;
+    t += "S_LAT    " + eg + " " + tenDecimals(grid.S_LAT) + kCrLf;
+    t += "N_LAT    " + eg + " " + tenDecimals(grid.N_LAT) + kCrLf;
+    t += "W_LONG   " + eg + " " + tenDecimals(grid.W_LON) + kCrLf;
+    t += "E_LONG   " + eg + " " + tenDecimals(grid.E_LON) + kCrLf;
+    t += "LAT_INC  " + es + " " + tenDecimals(grid.latIncSeconds()) + kCrLf;
+    t += "LONG_INC " + es + " " + tenDecimals(grid.lonIncSeconds()) + kCrLf;
     return t;
 }
 
@@ -105,7 +105,7 @@ protected:
     // success flag only, so that the user sees the message once.
     void failShown(const std::string& text)
     {
-        warnings_ += text + CRLF;
+        warnings_ += text + kCrLf;
         ok = false;
     }
 

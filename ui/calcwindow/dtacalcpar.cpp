@@ -116,7 +116,7 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
     PROFILINI2PRG();
     if (glIniNeu) {
         BUTKONFLADEN(gcPfadDaten + "UserData/test1.vlx");
-        services_.hint(engine_.MSG(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
+        services_.hint(engine_.message(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
     }
     std::error_code ec;
     std::filesystem::remove(protocolFolder() + "protocol_lsx.log", ec);
@@ -167,7 +167,7 @@ void DTACALCPAR::closeEvent(QCloseEvent* event)
 
 DTACALCPAR& DTACALCPAR::SPRACHE()
 {
-    const bool first = engine_.MSG(kMsgRunTitle).empty();
+    const bool first = engine_.message(kMsgRunTitle).empty();
     std::map<std::string, bool> placeholder;
     if (!first)
         for (const char* n : {"EDITBEZQ", "EDITBEZZ", "KOM"})

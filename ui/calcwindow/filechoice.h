@@ -39,7 +39,7 @@ public:
     void editProtocol();
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
 
     CalcForm& form_;
     CalcEngine& engine_;
