@@ -3,15 +3,18 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
+#include "engine/protocolblocks.h"
+#include "engine/taskfailures.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 #include <algorithm>
 #include <cmath>
 
 using enum CalcMessage;
 
-using namespace gridhelpers;
+using griddef::kMaxNodes;
 using lsx::isBlank;
 
 namespace {
@@ -58,9 +61,7 @@ namespace {
 // The analysis's own state; each step of NTV2ANALYSIEREN is one method.
 class Analysis : private TaskFailures {
 public:
-    explicit Analysis(CalcEngine& engine)
-        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine)
-    {}
+    explicit Analysis(CalcEngine& engine) : TaskFailures(engine), eng(engine) {}
 
     bool confirm();
     void begin();
@@ -102,7 +103,8 @@ bool Analysis::confirm()
 void Analysis::begin()
 {
     eng.protocolFailureSaid = false;
-    eng.SCHREIBEPROTO(dateTime(host.now()) + kCrLf + eng.message(kMsgAnalysisTitle) + kCrLf);
+    eng.SCHREIBEPROTO(protocolDateTime(host.now()) + kCrLf + eng.message(kMsgAnalysisTitle) +
+                      kCrLf);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();
     host.CONTROLSAUSSCHALTEN();
@@ -199,24 +201,20 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 void Analysis::showGrid()
 {
     const auto numberText = CalcEngine::numberText;
-    host.setText("S_LAT", tenDecimals(eng.grid.S_LAT));
-    host.setText("N_LAT", tenDecimals(eng.grid.N_LAT));
-    host.setText("W_LON", tenDecimals(eng.grid.W_LON));
-    host.setText("E_LON", tenDecimals(eng.grid.E_LON));
-    host.setText("LAT_INC", tenDecimals(eng.grid.latIncSeconds()));
-    host.setText("LON_INC", tenDecimals(eng.grid.lonIncSeconds()));
+    host.setText("S_LAT", gridFieldText(eng.grid.S_LAT));
+    host.setText("N_LAT", gridFieldText(eng.grid.N_LAT));
+    host.setText("W_LON", gridFieldText(eng.grid.W_LON));
+    host.setText("E_LON", gridFieldText(eng.grid.E_LON));
+    host.setText("LAT_INC", gridFieldText(eng.grid.latIncSeconds()));
+    host.setText("LON_INC", gridFieldText(eng.grid.lonIncSeconds()));
     host.setText("POINTCOUNT", numberText(eng.grid.GS_COUNT));
     host.setText("MASHLAT", numberText(eng.grid.MashLat));
     host.setText("MASHLON", numberText(eng.grid.MashLon));
 
     eng.SCHREIBEPROTO(limitsBlock(eng.message(kMsgGridLimits), eng.message(kMsgDegrees),
                                   eng.message(kMsgArcSeconds), eng.grid));
-    eng.SCHREIBEPROTO(
-        eng.message(kMsgGridSize) + kCrLf + "GS_COUNT " + numberText(eng.grid.GS_COUNT) + " (" +
-        eng.message(kMsgNodeCountLabel) + ")" + kCrLf + "MashLat  " + numberText(eng.grid.MashLat) +
-        " (" + eng.message(kMsgLatMeshesLabel) + ")" + kCrLf + "MashLon  " +
-        numberText(eng.grid.MashLon) + " (" + eng.message(kMsgLonMeshesLabel) + ")" + kCrLf +
-        "IdPoint  " + numberText(n) + " (" + eng.message(kMsgPointCountLabel) + ")" + kCrLf);
+    eng.SCHREIBEPROTO(meshCountsBlock(eng, eng.message(kMsgGridSize)) +
+                      countLine("IdPoint", n, eng.message(kMsgPointCountLabel)));
 }
 
 // Warnings and outcome.
@@ -367,9 +365,9 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     a.low = griddef::degrees(s);
     a.high = griddef::degrees(n);
     a.inc = griddef::degrees(inc);
-    host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : a.low));
-    host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : a.high));
-    host.setText(a.incField, tenDecimals(inc));
+    host.setText(a.lowField, gridFieldText(wholeMeshes ? griddef::degrees(givenLow) : a.low));
+    host.setText(a.highField, gridFieldText(wholeMeshes ? griddef::degrees(givenHigh) : a.high));
+    host.setText(a.incField, gridFieldText(inc));
     host.setText("POINTCOUNT", CalcEngine::numberText(eng.grid.GS_COUNT));
     host.setText(a.countField, CalcEngine::numberText(a.meshes));
     a.valid = true;

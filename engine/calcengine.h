@@ -40,6 +40,9 @@
 
 using HelmertParameters = std::array<double, 7>;
 
+// The line end of protocol entries and of the warnings (cWarnungen).
+inline constexpr const char* kCrLf = "\r\n";
+
 class CalcEngine {
 public:
     explicit CalcEngine(CalcHost& host);

@@ -10,11 +10,11 @@
 // The protocol records a written list as its title followed directly by
 // message 116 (which brings its own separator), then the file's full path.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/calcengine.h"
+#include "engine/datetext.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
@@ -49,13 +49,6 @@ std::string columnText(double value, int decimals)
     return std::string(lsx::trimmedLeft(lsx::fixedWidthText(value, 16, decimals), " "));
 }
 
-std::string two(int v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
 } // namespace
 
 void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
@@ -65,9 +58,8 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     if (list < 1 || list > 4)
         return;
     const CalcTime t = host_.now();
-    const std::string name = host_.runFiles().listFolder + "LSX_" + parts[list - 1] +
-                             std::to_string(t.year) + two(t.month) + two(t.day) + two(t.hour) +
-                             two(t.minute) + ".txt";
+    const std::string name =
+        host_.runFiles().listFolder + "LSX_" + parts[list - 1] + compactDateMinute(t) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
     // The four list titles in order.

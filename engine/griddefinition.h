@@ -31,6 +31,10 @@ constexpr double degrees(double arcSeconds)
     return arcSeconds / kArcSecondsPerDegree;
 }
 
+// The most nodes a grid may have: the NTv2 header's GS_COUNT holds at most
+// 7 digits (engine/ntv2ascii.h).
+inline constexpr long long kMaxNodes = 9999999;
+
 } // namespace griddef
 
 struct GridDefinition {

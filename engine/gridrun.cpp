@@ -16,15 +16,18 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
 #include "engine/gridindex.h"
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
 #include "engine/ntv2ascii.h"
+#include "engine/protocolblocks.h"
+#include "engine/taskfailures.h"
 #include "lib/eventloop.h"
 #include "lib/filedir.h"
 #include "lib/replacement.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
@@ -37,7 +40,7 @@
 
 using enum CalcMessage;
 
-using namespace gridhelpers;
+using griddef::kMaxNodes;
 using lsx::isBlank;
 
 namespace {
@@ -71,8 +74,8 @@ std::string errorText(int err)
 class GridRun : private TaskFailures {
 public:
     GridRun(CalcEngine& engine, const CalcFiles& files)
-        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine), files_(files),
-          outputName(files.ntv2), binaryName(ntv2BinaryName(outputName)),
+        : TaskFailures(engine), eng(engine), files_(files), outputName(files.ntv2),
+          binaryName(ntv2BinaryName(outputName)),
           binaryIsOutput(!outputName.empty() && lsx::sameFile(outputName, binaryName))
     {}
 
@@ -175,7 +178,7 @@ void GridRun::begin()
     eng.lAbbruch = false;
 
     eng.protocolFailureSaid = false;
-    eng.SCHREIBEPROTO(dateTime(host.now()) + kCrLf + eng.message(kMsgRunTitle));
+    eng.SCHREIBEPROTO(protocolDateTime(host.now()) + kCrLf + eng.message(kMsgRunTitle));
 }
 
 // Input checks.
@@ -301,14 +304,9 @@ void GridRun::createFile()
 {
     if (!ok)
         return;
-    const auto numberText = CalcEngine::numberText;
     eng.SCHREIBEPROTO(limitsBlock(eng.message(kMsgGridLimits), eng.message(kMsgDegrees),
                                   eng.message(kMsgArcSeconds), eng.grid));
-    eng.SCHREIBEPROTO(
-        eng.message(kMsgMeshCounts) + kCrLf + "GS_COUNT " + numberText(eng.grid.GS_COUNT) + " (" +
-        eng.message(kMsgNodeCountLabel) + ")" + kCrLf + "MashLat  " + numberText(eng.grid.MashLat) +
-        " (" + eng.message(kMsgLatMeshesLabel) + ")" + kCrLf + "MashLon  " +
-        numberText(eng.grid.MashLon) + " (" + eng.message(kMsgLonMeshesLabel) + ")" + kCrLf);
+    eng.SCHREIBEPROTO(meshCountsBlock(eng, eng.message(kMsgMeshCounts)));
 
     const std::pair<const char*, const char*> names[] = {
         {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
@@ -397,7 +395,7 @@ void GridRun::logSample(const NodeChunk& chunk, int64_t k)
     if (nodesPassed == 1)
         samples = eng.message(kMsgNodeSamples) + kCrLf + eng.message(kMsgNodeSampleColumns) + kCrLf;
     samples += eng.message(kMsgNode) + " " + CalcEngine::numberText(nodesPassed) + ": " +
-               trimLeft(std::string_view(chunk.record(k), 40)) + kCrLf;
+               std::string(lsx::trimmedLeft(std::string_view(chunk.record(k), 40), " ")) + kCrLf;
     const int64_t next =
         sampleStep > 0 ? (nodesPassed / sampleStep + 1) * sampleStep : eng.grid.GS_COUNT;
     nextSample = std::min<int64_t>(next, eng.grid.GS_COUNT);

@@ -3,15 +3,14 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 
 using enum CalcMessage;
-
-using namespace gridhelpers;
 
 namespace {
 
@@ -147,10 +146,11 @@ std::string statisticsText(const CalcEngine& eng, const std::string& binaryName,
         s += numberText(m.classes[c]) + " " + eng.message(kMsgQualityPointsWithDeviation) + " " +
              (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kClasses[c - 1].upperText) +
              " <= " + upper + " " + eng.message(kMsgMillimetres) + " = " +
-             trimLeft(lsx::fixedWidthText(percent, 6, 2)) + "%" + kCrLf;
+             std::string(lsx::trimmedLeft(lsx::fixedWidthText(percent, 6, 2), " ")) + "%" + kCrLf;
     }
     const double mean = count > 0 ? m.sum / count : 0.0;
-    s += eng.message(kMsgMeanDeviation) + ": " + trimLeft(lsx::fixedWidthText(mean, 6, 2)) + " " +
+    s += eng.message(kMsgMeanDeviation) + ": " +
+         std::string(lsx::trimmedLeft(lsx::fixedWidthText(mean, 6, 2), " ")) + " " +
          eng.message(kMsgMillimetres) + kCrLf;
     return s;
 }
@@ -183,7 +183,7 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 {
     bool ok = true;
     SCHREIBEPROTO("");
-    SCHREIBEPROTO(dateTime(host_.now()) + kCrLf + message(kMsgQualityTitle) + kCrLf);
+    SCHREIBEPROTO(protocolDateTime(host_.now()) + kCrLf + message(kMsgQualityTitle) + kCrLf);
     if (!terrakit::setntvpolyvalid(host_.checked("RADIOPOLY") ? 1 : 0))
         ok = false;
     if (ok && !terrakit::setntvbinaryfile(binaryName))
