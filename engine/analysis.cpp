@@ -3,15 +3,18 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
+#include "engine/protocolblocks.h"
+#include "engine/taskfailures.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 #include <algorithm>
 #include <cmath>
 
 using enum CalcMessage;
 
-using namespace gridhelpers;
+using griddef::kMaxNodes;
 using lsx::isBlank;
 
 namespace {
@@ -36,9 +39,7 @@ namespace {
 // The analysis's own state; each step of NTV2ANALYSIEREN is one method.
 class Analysis : private TaskFailures {
 public:
-    explicit Analysis(CalcEngine& engine)
-        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine)
-    {}
+    explicit Analysis(CalcEngine& engine) : TaskFailures(engine), eng(engine) {}
 
     bool confirm();
     void begin();
@@ -68,8 +69,8 @@ bool Analysis::confirm()
     host.HIDEHINWEIS();
     host.HIDEFEHLER();
     if (!isBlank(host.text("MASHLAT")) && !isBlank(host.text("MASHLON"))) {
-        if (!host.askYesNo(eng.MSG(kMsgReplaceGrid))) {
-            host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
+        if (!host.askYesNo(eng.message(kMsgReplaceGrid))) {
+            host.MELDUNGFEHLER(eng.message(kMsgCancelled));
             return false;
         }
     }
@@ -80,12 +81,13 @@ bool Analysis::confirm()
 void Analysis::begin()
 {
     eng.protocolFailureSaid = false;
-    eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgAnalysisTitle) + CRLF);
+    eng.SCHREIBEPROTO(protocolDateTime(host.now()) + kCrLf + eng.message(kMsgAnalysisTitle) +
+                      kCrLf);
     eng.lBeschaeftigt = true;
     eng.cWarnungen.clear();
     host.CONTROLSAUSSCHALTEN();
     host.setEnabled("BUTANALYSIEREN", true);
-    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgCancelAnalysis));
+    host.setCaption("BUTANALYSIEREN", eng.message(kMsgCancelAnalysis));
     eng.lAbbruch = false;
     // The cache is empty from here on, also for a caller other than the
     // analyse button (which has made it stale already).
@@ -96,7 +98,8 @@ void Analysis::begin()
     eng.aPunkteZiel.clear();
     eng.analysisModel = 0;
     eng.lAnalyseLaeuft = true;
-    eng.SCHREIBEPROTO(systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem)));
+    eng.SCHREIBEPROTO(
+        systemsBlock(host, eng.message(kMsgSourceSystem), eng.message(kMsgTargetSystem)));
     // The model decides whether the normalisation estimates the all-points
     // parameters; the cache remembers it.
     model = host.checked("RADIOPOLY") ? 2 : (host.checked("RADIOZWANG") ? 3 : 1);
@@ -116,12 +119,12 @@ void Analysis::proposeGrid()
 {
     if (!ok)
         return;
-    std::string pointCountText = eng.MSG(kMsgPointCount);
-    const std::string count = CalcEngine::NUM(n);
+    std::string pointCountText = eng.message(kMsgPointCount);
+    const std::string count = CalcEngine::numberText(n);
     for (std::size_t p = 0; (p = pointCountText.find('#', p)) != std::string::npos;
          p += count.size())
         pointCountText.replace(p, 1, count);
-    eng.SCHREIBEPROTO(pointCountText + CRLF);
+    eng.SCHREIBEPROTO(pointCountText + kCrLf);
     double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
     for (uint32_t k = 1; k <= n; ++k) {
         const double lon = source.first(k);
@@ -142,7 +145,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     const double dLat = nn - s;
     const double dLon = e - w;
     if (dLat == 0.0 || dLon == 0.0) {
-        fail(eng.MSG(kMsgNoArea));
+        fail(eng.message(kMsgNoArea));
         return false;
     }
     long m = std::lround(std::sqrt(static_cast<double>(n)));
@@ -152,7 +155,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
     // Points closer together than a thousandth of an arc second per mesh
     // would give a grid without width.
     if (latInc == 0.0 || lonInc == 0.0) {
-        fail(eng.MSG(kMsgMeshWidthZero));
+        fail(eng.message(kMsgMeshWidthZero));
         return false;
     }
     eng.grid.MashLat = eng.grid.MashLon = static_cast<int32_t>(m);
@@ -175,38 +178,34 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 // The new grid in the form fields and in the protocol.
 void Analysis::showGrid()
 {
-    const auto NUM = CalcEngine::NUM;
-    host.setText("S_LAT", tenDecimals(eng.grid.S_LAT));
-    host.setText("N_LAT", tenDecimals(eng.grid.N_LAT));
-    host.setText("W_LON", tenDecimals(eng.grid.W_LON));
-    host.setText("E_LON", tenDecimals(eng.grid.E_LON));
-    host.setText("LAT_INC", tenDecimals(eng.grid.latIncSeconds()));
-    host.setText("LON_INC", tenDecimals(eng.grid.lonIncSeconds()));
-    host.setText("POINTCOUNT", NUM(eng.grid.GS_COUNT));
-    host.setText("MASHLAT", NUM(eng.grid.MashLat));
-    host.setText("MASHLON", NUM(eng.grid.MashLon));
+    const auto numberText = CalcEngine::numberText;
+    host.setText("S_LAT", gridFieldText(eng.grid.S_LAT));
+    host.setText("N_LAT", gridFieldText(eng.grid.N_LAT));
+    host.setText("W_LON", gridFieldText(eng.grid.W_LON));
+    host.setText("E_LON", gridFieldText(eng.grid.E_LON));
+    host.setText("LAT_INC", gridFieldText(eng.grid.latIncSeconds()));
+    host.setText("LON_INC", gridFieldText(eng.grid.lonIncSeconds()));
+    host.setText("POINTCOUNT", numberText(eng.grid.GS_COUNT));
+    host.setText("MASHLAT", numberText(eng.grid.MashLat));
+    host.setText("MASHLON", numberText(eng.grid.MashLon));
 
-    eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                  eng.MSG(kMsgArcSeconds), eng.grid));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgGridSize) + CRLF + "GS_COUNT " + NUM(eng.grid.GS_COUNT) + " (" +
-                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " +
-                      NUM(eng.grid.MashLat) + " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF +
-                      "MashLon  " + NUM(eng.grid.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) +
-                      ")" + CRLF + "IdPoint  " + NUM(n) + " (" + eng.MSG(kMsgPointCountLabel) +
-                      ")" + CRLF);
+    eng.SCHREIBEPROTO(limitsBlock(eng.message(kMsgGridLimits), eng.message(kMsgDegrees),
+                                  eng.message(kMsgArcSeconds), eng.grid));
+    eng.SCHREIBEPROTO(meshCountsBlock(eng, eng.message(kMsgGridSize)) +
+                      countLine("IdPoint", n, eng.message(kMsgPointCountLabel)));
 }
 
 // Warnings and outcome.
 void Analysis::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
-        eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
+        eng.SCHREIBEPROTO(eng.message(kMsgWarnings) + kCrLf + eng.cWarnungen);
     std::string outcome;
     if (ok) {
-        outcome = eng.MSG(kMsgAnalysisDone) + CRLF;
+        outcome = eng.message(kMsgAnalysisDone) + kCrLf;
         host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
-        outcome = eng.MSG(kMsgNoResult) + CRLF;
+        outcome = eng.message(kMsgNoResult) + kCrLf;
         host.TON("SystemHand");
     }
     eng.SCHREIBEPROTO(outcome);
@@ -240,7 +239,7 @@ void Analysis::end()
 {
     eng.lBreiteGueltig = eng.lLaengeGueltig = ok;
     host.CONTROLSEINSCHALTEN();
-    host.setCaption("BUTANALYSIEREN", eng.MSG(kMsgAnalyseButton));
+    host.setCaption("BUTANALYSIEREN", eng.message(kMsgAnalyseButton));
     eng.lAnalyseLaeuft = false;
     eng.lBeschaeftigt = false;
 }
@@ -318,8 +317,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         if (f == griddef::Fault::None)
             return false;
         host.MELDUNGFEHLER(f == griddef::Fault::TooManyNodes
-                               ? eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(griddef::kMaxNodes)})
-                               : eng.MSG(griddef::message(f)));
+                               ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)})
+                               : eng.message(griddef::message(f)));
         a.valid = false;
         return true;
     };
@@ -353,11 +352,11 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     if (refused(griddef::Checks::Kept))
         return;
     eng.grid = candidate;
-    host.setText(a.lowField, tenDecimals(wholeMeshes ? griddef::degrees(givenLow) : c.low));
-    host.setText(a.highField, tenDecimals(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
-    host.setText(a.incField, tenDecimals(inc));
-    host.setText("POINTCOUNT", CalcEngine::NUM(eng.grid.GS_COUNT));
-    host.setText(a.countField, CalcEngine::NUM(c.meshes));
+    host.setText(a.lowField, gridFieldText(wholeMeshes ? griddef::degrees(givenLow) : c.low));
+    host.setText(a.highField, gridFieldText(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
+    host.setText(a.incField, gridFieldText(inc));
+    host.setText("POINTCOUNT", CalcEngine::numberText(eng.grid.GS_COUNT));
+    host.setText(a.countField, CalcEngine::numberText(c.meshes));
     a.valid = true;
 }
 

@@ -5,21 +5,21 @@
 
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
-const std::string& CalcEngine::MSG(CalcMessage message) const
+const std::string& CalcEngine::message(CalcMessage n) const
 {
     static const std::string empty;
-    const int n = static_cast<int>(message);
-    if (n < 0 || static_cast<std::size_t>(n) >= aTexte.size())
+    const int k = static_cast<int>(n);
+    if (k < 0 || static_cast<std::size_t>(k) >= aTexte.size())
         return empty;
-    return aTexte[static_cast<std::size_t>(n)];
+    return aTexte[static_cast<std::size_t>(k)];
 }
 
-std::string CalcEngine::MSG(CalcMessage n, std::initializer_list<std::string> values) const
+std::string CalcEngine::message(CalcMessage n, std::initializer_list<std::string> values) const
 {
-    return lsx::fillIn(MSG(n), values);
+    return lsx::fillIn(message(n), values);
 }
 
-std::string CalcEngine::NUM(long long value)
+std::string CalcEngine::numberText(long long value)
 {
     return std::to_string(value);
 }

@@ -14,7 +14,7 @@
 //   the host.
 // - Messages are numbered: aTexte[n] is message n (entry 0 unused); the
 //   numbers the engine uses are named in engine/messages.h. A "#"
-//   in a message is replaced by a value (MSG).
+//   in a message is replaced by a value (message()).
 // - Geographic blocks hold longitude, latitude [deg] and height [m] per
 //   point; geocentric blocks X, Y, Z [m].
 // - Ellipsoid axes {a, b} [m]; Helmert parameters as the geodesy layer
@@ -39,6 +39,9 @@
 #include "lib/eventloop.h"
 
 using HelmertParameters = std::array<double, 7>;
+
+// The line end of protocol entries and of the warnings (cWarnungen).
+inline constexpr const char* kCrLf = "\r\n";
 
 class CalcEngine {
 public:
@@ -94,11 +97,11 @@ public:
     std::vector<std::string> aTexte = std::vector<std::string>(201);
 
     // Message n ("" for a number outside the table).
-    const std::string& MSG(CalcMessage n) const;
+    const std::string& message(CalcMessage n) const;
     // Message n with its "#"s replaced one after the other by the values.
-    std::string MSG(CalcMessage n, std::initializer_list<std::string> values) const;
+    std::string message(CalcMessage n, std::initializer_list<std::string> values) const;
     // A whole number in decimal without leading blanks.
-    static std::string NUM(long long value);
+    static std::string numberText(long long value);
 
     // ---- services of the window -----------------------------------------
     // Clears lStatusTakt and (re)starts timer 2 through the host.

@@ -10,11 +10,11 @@
 // The protocol records a written list as its title followed directly by
 // message 116 (which brings its own separator), then the file's full path.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "engine/calcengine.h"
+#include "engine/datetext.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
@@ -49,13 +49,6 @@ std::string columnText(double value, int decimals)
     return std::string(lsx::trimmedLeft(lsx::fixedWidthText(value, 16, decimals), " "));
 }
 
-std::string two(int v)
-{
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%02d", v);
-    return buf;
-}
-
 } // namespace
 
 void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* block,
@@ -65,9 +58,8 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     if (list < 1 || list > 4)
         return;
     const CalcTime t = host_.now();
-    const std::string name = host_.runFiles().listFolder + "LSX_" + parts[list - 1] +
-                             std::to_string(t.year) + two(t.month) + two(t.day) + two(t.hour) +
-                             two(t.minute) + ".txt";
+    const std::string name =
+        host_.runFiles().listFolder + "LSX_" + parts[list - 1] + compactDateMinute(t) + ".txt";
 
     // Title, kind text and decimals of the first two columns.
     // The four list titles in order.
@@ -104,21 +96,22 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         const char side = sourceSide ? 'Q' : 'Z';
         const std::string flattening = host_.text(std::string("FLATTENING") + side);
         std::vector<std::pair<std::string, std::string>> items = {
-            {MSG(kMsgEllipsoid), host_.selectedText(std::string("COMELL") + side)},
-            {MSG(kMsgSemiMajorAxis), host_.text(std::string("HALBACHSG") + side)},
-            {MSG(kMsgSemiMinorAxis), host_.text(std::string("HALBACHSK") + side)},
+            {message(kMsgEllipsoid), host_.selectedText(std::string("COMELL") + side)},
+            {message(kMsgSemiMajorAxis), host_.text(std::string("HALBACHSG") + side)},
+            {message(kMsgSemiMinorAxis), host_.text(std::string("HALBACHSK") + side)},
         };
         if (!flattening.empty())
-            items.emplace_back(MSG(kMsgInverseFlattening), flattening);
+            items.emplace_back(message(kMsgInverseFlattening), flattening);
         std::size_t width =
-            std::max({textWidth(MSG(kMsgEllipsoid)), textWidth(MSG(kMsgSemiMajorAxis)),
-                      textWidth(MSG(kMsgSemiMinorAxis)), textWidth(MSG(kMsgInverseFlattening))}) +
+            std::max({textWidth(message(kMsgEllipsoid)), textWidth(message(kMsgSemiMajorAxis)),
+                      textWidth(message(kMsgSemiMinorAxis)),
+                      textWidth(message(kMsgInverseFlattening))}) +
             2;
         for (const auto& [label, value] : items)
             out += padRight(label + ":", width) + value + "\r\n";
         out += "\r\n";
     }
-    out += MSG(title) + "\r\n" + MSG(kindText) + "\r\n\r\n";
+    out += message(title) + "\r\n" + message(kindText) + "\r\n\r\n";
 
     // First pass: widths of the name and the three columns.
     const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(rows.size()));
@@ -143,9 +136,9 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
     }
 
     if (lsx::replaceFileContents(name, out)) {
-        SCHREIBEPROTO(MSG(title) + MSG(kMsgListWritten) + "\r\n" + name + "\r\n");
+        SCHREIBEPROTO(message(title) + message(kMsgListWritten) + "\r\n" + name + "\r\n");
     } else {
-        const std::string notice = MSG(kMsgListFailed, {name});
+        const std::string notice = message(kMsgListFailed, {name});
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
         SCHREIBEPROTO(notice + "\r\n");
     }

@@ -21,7 +21,7 @@ bool CalcEngine::CALCFLATT(double a, double b, double& f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
+        host_.MELDUNGFEHLER(message(kMsgAxesDoNotFit));
     return ok;
 }
 
@@ -39,6 +39,6 @@ bool CalcEngine::CALCELLAXIS(double a, double& b, double f, bool report)
         }
     }
     if (!ok && report)
-        host_.MELDUNGFEHLER(MSG(kMsgAxesDoNotFit));
+        host_.MELDUNGFEHLER(message(kMsgAxesDoNotFit));
     return ok;
 }

@@ -16,15 +16,18 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
 #include "engine/gridindex.h"
 #include "engine/gridnode.h"
 #include "engine/gridpipeline.h"
 #include "engine/ntv2ascii.h"
+#include "engine/protocolblocks.h"
+#include "engine/taskfailures.h"
 #include "lib/eventloop.h"
 #include "lib/filedir.h"
 #include "lib/replacement.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
@@ -37,7 +40,7 @@
 
 using enum CalcMessage;
 
-using namespace gridhelpers;
+using griddef::kMaxNodes;
 using lsx::isBlank;
 
 namespace {
@@ -69,8 +72,8 @@ std::string errorText(int err)
 class GridRun : private TaskFailures {
 public:
     GridRun(CalcEngine& engine, const CalcFiles& files)
-        : TaskFailures(engine.host(), engine.cWarnungen), eng(engine), files_(files),
-          outputName(files.ntv2), binaryName(ntv2BinaryName(outputName)),
+        : TaskFailures(engine), eng(engine), files_(files), outputName(files.ntv2),
+          binaryName(ntv2BinaryName(outputName)),
           binaryIsOutput(!outputName.empty() && lsx::sameFile(outputName, binaryName))
     {}
 
@@ -95,7 +98,7 @@ private:
     void failWriting()
     {
         writeFailed = true;
-        fail(eng.MSG(kMsgCannotWrite, {outputName, errorText(file->error())}));
+        fail(eng.message(kMsgCannotWrite, {outputName, errorText(file->error())}));
     }
     std::string binaryFailure(lsx::ReplacementFile& binary);
     bool makePair();
@@ -147,8 +150,8 @@ private:
 bool GridRun::confirmOutput()
 {
     if (!outputName.empty() && !binaryIsOutput && fileExists(outputName)) {
-        if (!host.askYesNo(eng.MSG(kMsgOverwriteNtv2))) {
-            host.MELDUNGFEHLER(eng.MSG(kMsgCancelled));
+        if (!host.askYesNo(eng.message(kMsgOverwriteNtv2))) {
+            host.MELDUNGFEHLER(eng.message(kMsgCancelled));
             return false;
         }
     }
@@ -169,11 +172,11 @@ void GridRun::begin()
     eng.lBerechnungLaeuft = true;
     host.CONTROLSAUSSCHALTEN();
     host.setEnabled("BUTBERECHNEN", true);
-    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgCancelRun));
+    host.setCaption("BUTBERECHNEN", eng.message(kMsgCancelRun));
     eng.lAbbruch = false;
 
     eng.protocolFailureSaid = false;
-    eng.SCHREIBEPROTO(dateTime(host.now()) + CRLF + eng.MSG(kMsgRunTitle));
+    eng.SCHREIBEPROTO(protocolDateTime(host.now()) + kCrLf + eng.message(kMsgRunTitle));
 }
 
 // Input checks.
@@ -181,27 +184,27 @@ void GridRun::checkInputs()
 {
     const std::string shown(lsx::trimmed(host.text("DATEINAMEN"), " "));
     if (isBlank(shown) || outputName.empty())
-        fail(eng.MSG(kMsgNoNtv2File));
+        fail(eng.message(kMsgNoNtv2File));
     if (ok && shown != outputName && shown != GETPATHCOMPONENTS(outputName))
-        fail(eng.MSG(kMsgNameDiffers));
+        fail(eng.message(kMsgNameDiffers));
     if (ok && binaryIsOutput)
-        fail(eng.MSG(kMsgBinaryIsItself));
+        fail(eng.message(kMsgBinaryIsItself));
     // Neither the ASCII file nor, when it is to be made, its binary form may
     // replace one of the run's own point files.
     if (ok &&
         (isPointFile(outputName) || (host.checked("CHECKERZEUGEGSB") && isPointFile(binaryName))))
-        fail(eng.MSG(kMsgNtv2IsPointFile));
+        fail(eng.message(kMsgNtv2IsPointFile));
     if (ok && (isBlank(host.text("MASHLAT")) || isBlank(host.text("MASHLON"))))
-        fail(eng.MSG(kMsgMeshCountMissing));
+        fail(eng.message(kMsgMeshCountMissing));
     if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
-        fail(eng.MSG(kMsgGridInvalid));
+        fail(eng.message(kMsgGridInvalid));
     if (ok && modelsChosen != 1)
-        fail(eng.MSG(kMsgModelChoice));
+        fail(eng.message(kMsgModelChoice));
     // A line end or another control character in a name would break its
     // header record.
     for (const char* field : {"SYSTEMQ", "SYSTEMZ", "GITTERNAME"}) {
         if (ok && hasControlCharacter(host.text(field)))
-            fail(eng.MSG(kMsgNameWithControlCharacter));
+            fail(eng.message(kMsgNameWithControlCharacter));
     }
     // The grid definition as an analysis or an edit has kept it; a grid
     // beyond a pole (the analysis adds a mesh all round to the points'
@@ -211,9 +214,9 @@ void GridRun::checkInputs()
             break;
         const griddef::Fault f = eng.grid.fault(griddef::Checks::Kept, axis);
         if (f == griddef::Fault::TooManyNodes)
-            fail(eng.MSG(kMsgGridTooLarge, {CalcEngine::NUM(griddef::kMaxNodes)}));
+            fail(eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)}));
         else if (f != griddef::Fault::None)
-            fail(eng.MSG(griddef::message(f)));
+            fail(eng.message(griddef::message(f)));
     }
 }
 
@@ -222,11 +225,13 @@ void GridRun::logInputs()
 {
     if (!ok)
         return;
-    std::string t = systemsBlock(host, eng.MSG(kMsgSourceSystem), eng.MSG(kMsgTargetSystem));
-    t += std::string(CRLF) + eng.MSG(kMsgNtv2AndModel) + CRLF + host.text("DATEINAMEN") + CRLF;
-    t += host.caption(poly ? "RADIOPOLY" : (forced ? "RADIOZWANG" : "RADIOHELM")) + CRLF;
+    std::string t =
+        systemsBlock(host, eng.message(kMsgSourceSystem), eng.message(kMsgTargetSystem));
+    t += std::string(kCrLf) + eng.message(kMsgNtv2AndModel) + kCrLf + host.text("DATEINAMEN") +
+         kCrLf;
+    t += host.caption(poly ? "RADIOPOLY" : (forced ? "RADIOZWANG" : "RADIOHELM")) + kCrLf;
     if (correctResiduals)
-        t += host.caption("CHECKKLAFFUNGEN") + CRLF;
+        t += host.caption("CHECKKLAFFUNGEN") + kCrLf;
     eng.SCHREIBEPROTO(t);
 }
 
@@ -285,7 +290,7 @@ void GridRun::loadPoints()
             failShown(text);
     }
     if (ok && (source->points() < n || target->points() < n || n == 0))
-        fail(eng.MSG(kMsgGridInvalid));
+        fail(eng.message(kMsgGridInvalid));
 }
 
 // Create the NTv2 file (an existing one is emptied), its headers and
@@ -294,14 +299,9 @@ void GridRun::createFile()
 {
     if (!ok)
         return;
-    const auto NUM = CalcEngine::NUM;
-    eng.SCHREIBEPROTO(limitsBlock(eng.MSG(kMsgGridLimits), eng.MSG(kMsgDegrees),
-                                  eng.MSG(kMsgArcSeconds), eng.grid));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgMeshCounts) + CRLF + "GS_COUNT " + NUM(eng.grid.GS_COUNT) + " (" +
-                      eng.MSG(kMsgNodeCountLabel) + ")" + CRLF + "MashLat  " +
-                      NUM(eng.grid.MashLat) + " (" + eng.MSG(kMsgLatMeshesLabel) + ")" + CRLF +
-                      "MashLon  " + NUM(eng.grid.MashLon) + " (" + eng.MSG(kMsgLonMeshesLabel) +
-                      ")" + CRLF);
+    eng.SCHREIBEPROTO(limitsBlock(eng.message(kMsgGridLimits), eng.message(kMsgDegrees),
+                                  eng.message(kMsgArcSeconds), eng.grid));
+    eng.SCHREIBEPROTO(meshCountsBlock(eng, eng.message(kMsgMeshCounts)));
 
     const std::pair<const char*, const char*> names[] = {
         {"SYSTEMQ", "SOURCE"}, {"SYSTEMZ", "TARGET"}, {"GITTERNAME", "GRID_1"}};
@@ -324,17 +324,17 @@ void GridRun::createFile()
     header.grid = eng.grid;
     if (!file->headers(header))
         failWriting();
-    eng.SCHREIBEPROTO(eng.MSG(kMsgOverviewHeader) + CRLF + ntv2OverviewProtocol(header));
-    eng.SCHREIBEPROTO(eng.MSG(kMsgSubgridHeader) + CRLF + ntv2SubgridProtocol(header));
+    eng.SCHREIBEPROTO(eng.message(kMsgOverviewHeader) + kCrLf + ntv2OverviewProtocol(header));
+    eng.SCHREIBEPROTO(eng.message(kMsgSubgridHeader) + kCrLf + ntv2SubgridProtocol(header));
 }
 
 // The two ellipsoids.
 void GridRun::setEllipsoids()
 {
     if (ok && !terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]))
-        fail(eng.MSG(kMsgSourceEllipsoidInvalid));
+        fail(eng.message(kMsgSourceEllipsoidInvalid));
     if (ok && !terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]))
-        fail(eng.MSG(kMsgTargetEllipsoidInvalid));
+        fail(eng.message(kMsgTargetEllipsoidInvalid));
 }
 
 // The node computation's inputs; index is filled when the engine uses one.
@@ -364,17 +364,17 @@ bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
 {
     NodeResult& e = chunk.result(k);
     if (e.error == nodeError(kMsgNoMemory)) {
-        fail(eng.MSG(kMsgNoMemory));
+        fail(eng.message(kMsgNoMemory));
         return false;
     }
     if (e.error == nodeError(kMsgGeocentricFailed)) {
-        fail(eng.MSG(kMsgGeocentricFailed, {CalcEngine::NUM(e.errorPos)}));
+        fail(eng.message(kMsgGeocentricFailed, {CalcEngine::numberText(e.errorPos)}));
         return false;
     }
     const int64_t columns = eng.grid.columns();
     sequence.resolve(static_cast<int32_t>(k % columns), e, withoutLocal);
     if (!e.fits) {
-        fail(eng.MSG(kMsgRecordOverflow, {CalcEngine::NUM(nodesPassed)}));
+        fail(eng.message(kMsgRecordOverflow, {CalcEngine::numberText(nodesPassed)}));
         return false;
     }
     chunk.putRecord(k);
@@ -388,9 +388,9 @@ void GridRun::logSample(const NodeChunk& chunk, int64_t k)
     if (nodesPassed != nextSample)
         return;
     if (nodesPassed == 1)
-        samples = eng.MSG(kMsgNodeSamples) + CRLF + eng.MSG(kMsgNodeSampleColumns) + CRLF;
-    samples += eng.MSG(kMsgNode) + " " + CalcEngine::NUM(nodesPassed) + ": " +
-               trimLeft(std::string_view(chunk.record(k), 40)) + CRLF;
+        samples = eng.message(kMsgNodeSamples) + kCrLf + eng.message(kMsgNodeSampleColumns) + kCrLf;
+    samples += eng.message(kMsgNode) + " " + CalcEngine::numberText(nodesPassed) + ": " +
+               std::string(lsx::trimmedLeft(std::string_view(chunk.record(k), 40), " ")) + kCrLf;
     const int64_t next =
         sampleStep > 0 ? (nodesPassed / sampleStep + 1) * sampleStep : eng.grid.GS_COUNT;
     nextSample = std::min<int64_t>(next, eng.grid.GS_COUNT);
@@ -412,7 +412,7 @@ void GridRun::runNodes()
 {
     if (!ok)
         return;
-    host.MELDUNGHINWEIS(eng.MSG(kMsgComputingNodes), "");
+    host.MELDUNGHINWEIS(eng.message(kMsgComputingNodes), "");
     eng.INITSTATUSTIMER();
 
     GridJob job;
@@ -443,16 +443,17 @@ void GridRun::runNodes()
             if (pumpDue.due())
                 eng.VOEVENTLOOP();
             if (eng.lAbbruch) {
-                fail(eng.MSG(kMsgCancelled));
+                fail(eng.message(kMsgCancelled));
                 break;
             }
             if (!clean && !completeNode(chunk, k, sequence))
                 break;
             logSample(chunk, k);
             if (eng.lStatusTakt) {
-                host.MELDUNGHINWEIS(eng.MSG(kMsgNodeProgress, {CalcEngine::NUM(nodesPassed),
-                                                               CalcEngine::NUM(eng.grid.GS_COUNT)}),
-                                    "");
+                host.MELDUNGHINWEIS(
+                    eng.message(kMsgNodeProgress, {CalcEngine::numberText(nodesPassed),
+                                                   CalcEngine::numberText(eng.grid.GS_COUNT)}),
+                    "");
                 eng.lStatusTakt = false;
             }
         }
@@ -504,7 +505,7 @@ void GridRun::finishFile()
 void GridRun::filesNamed()
 {
     host.setEnabled("BUTBERECHNEN", false);
-    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgComputeButton));
+    host.setCaption("BUTBERECHNEN", eng.message(kMsgComputeButton));
 }
 
 // Nodes without a local estimate.
@@ -515,16 +516,16 @@ void GridRun::reportWithoutLocal()
     const CalcMessage m = model == GridModel::GridWide        ? kMsgWithoutLocalGridWide
                           : model == GridModel::ValidityAreas ? kMsgWithoutLocalValidity
                                                               : kMsgWithoutLocalForced;
-    const std::string t = eng.MSG(kMsgNodesComputed, {CalcEngine::NUM(nodesPassed)}) + CRLF +
-                          eng.MSG(m, {CalcEngine::NUM(withoutLocal)}) + CRLF +
-                          eng.MSG(kMsgCheckLimits);
-    eng.cWarnungen += t + CRLF;
+    const std::string t = eng.message(kMsgNodesComputed, {CalcEngine::numberText(nodesPassed)}) +
+                          kCrLf + eng.message(m, {CalcEngine::numberText(withoutLocal)}) + kCrLf +
+                          eng.message(kMsgCheckLimits);
+    eng.cWarnungen += t + kCrLf;
     // After a failed write the summary stays in the protocol: as a note
     // after the error it would read as if the grid had been made.
     if (writeFailed)
         return;
     std::string display = t;
-    for (std::size_t p; (p = display.find(CRLF)) != std::string::npos;)
+    for (std::size_t p; (p = display.find(kCrLf)) != std::string::npos;)
         display.replace(p, 2, " ");
     host.MELDUNGHINWEIS(display);
 }
@@ -535,21 +536,22 @@ void GridRun::reportWithoutLocal()
 void GridRun::reportOutcome()
 {
     if (!eng.cWarnungen.empty())
-        eng.SCHREIBEPROTO(eng.MSG(kMsgWarnings) + CRLF + eng.cWarnungen);
+        eng.SCHREIBEPROTO(eng.message(kMsgWarnings) + kCrLf + eng.cWarnungen);
     if (ok && wantBinary && file && !makePair())
         return;
     std::string outcome;
     if (ok) {
-        outcome = eng.MSG(kMsgNtv2Written, {outputName, CalcEngine::NUM(eng.grid.GS_COUNT)});
+        outcome =
+            eng.message(kMsgNtv2Written, {outputName, CalcEngine::numberText(eng.grid.GS_COUNT)});
         host.MELDUNGERFOLG(outcome, "SystemAsterisk");
     } else {
-        outcome = eng.MSG(kMsgNoResult);
+        outcome = eng.message(kMsgNoResult);
         host.TON("SystemHand");
     }
-    eng.SCHREIBEPROTO(outcome + CRLF);
+    eng.SCHREIBEPROTO(outcome + kCrLf);
     if (binaryCreated) {
         const std::string created =
-            eng.MSG(kMsgBinaryCreated, {binaryName, CalcEngine::NUM(eng.grid.GS_COUNT)});
+            eng.message(kMsgBinaryCreated, {binaryName, CalcEngine::numberText(eng.grid.GS_COUNT)});
         host.MELDUNGHINWEIS(created);
         eng.SCHREIBEPROTO(created);
     }
@@ -561,8 +563,8 @@ void GridRun::reportOutcome()
 std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
 {
     const auto cannotWrite = [&] {
-        return eng.MSG(kMsgBinaryFailed) + CRLF +
-               eng.MSG(kMsgCannotWrite, {binaryName, errorText(binary.error())});
+        return eng.message(kMsgBinaryFailed) + kCrLf +
+               eng.message(kMsgCannotWrite, {binaryName, errorText(binary.error())});
     };
     if (!binary.ok())
         return cannotWrite();
@@ -570,7 +572,7 @@ std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
     if (!terrakit::convntvascii2mem(file->replacement()->contentsPath(), outputName, bytes)) {
         std::string lib;
         terrakit::geterrorcode(lib);
-        return eng.MSG(kMsgBinaryFailed) + CRLF + lib;
+        return eng.message(kMsgBinaryFailed) + kCrLf + lib;
     }
     if (!binary.write(std::string_view(bytes.data(), bytes.size())))
         return cannotWrite();
@@ -583,7 +585,7 @@ std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
 // as they were, and the error says so (false).
 bool GridRun::makePair()
 {
-    host.MELDUNGHINWEIS(eng.MSG(kMsgBinaryCreating, {binaryName}));
+    host.MELDUNGHINWEIS(eng.message(kMsgBinaryCreating, {binaryName}));
     lsx::ReplacementFile binary(binaryName);
     std::string t; // the failure's text
     // The hint may have waited for the popups and let a cancel in.
@@ -599,15 +601,16 @@ bool GridRun::makePair()
                 filesNamed();
                 return true;
             }
-            t = ascii.ok() ? eng.MSG(kMsgBinaryFailed) + CRLF +
-                                 eng.MSG(kMsgCannotWrite, {binaryName, errorText(binary.error())})
-                           : eng.MSG(kMsgCannotWrite, {outputName, errorText(ascii.error())});
+            t = ascii.ok()
+                    ? eng.message(kMsgBinaryFailed) + kCrLf +
+                          eng.message(kMsgCannotWrite, {binaryName, errorText(binary.error())})
+                    : eng.message(kMsgCannotWrite, {outputName, errorText(ascii.error())});
         }
     }
     file.reset();
     binary.abandon();
     // A failure says that neither file was replaced.
-    t = t.empty() ? eng.MSG(kMsgCancelled) : t + CRLF + eng.MSG(kMsgNoResult);
+    t = t.empty() ? eng.message(kMsgCancelled) : t + kCrLf + eng.message(kMsgNoResult);
     host.MELDUNGFEHLER(t);
     failShown(t);
     eng.SCHREIBEPROTO(t);
@@ -627,7 +630,7 @@ void GridRun::checkBinary()
 void GridRun::end()
 {
     host.CONTROLSEINSCHALTEN();
-    host.setCaption("BUTBERECHNEN", eng.MSG(kMsgComputeButton));
+    host.setCaption("BUTBERECHNEN", eng.message(kMsgComputeButton));
     eng.lBerechnungLaeuft = false;
     eng.lBeschaeftigt = false;
 }

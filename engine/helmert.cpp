@@ -43,20 +43,20 @@ bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint
         src.resize(std::size_t{3} * count);
         tgt.resize(std::size_t{3} * count);
     } catch (const std::bad_alloc&) {
-        return fail(MSG(kMsgNoMemory));
+        return fail(message(kMsgNoMemory));
     }
 
     uint32_t failing = 0;
     if (!BLH2KAT(source, src.data(), sourceAxes, count, failing, pump()) ||
         !BLH2KAT(target, tgt.data(), targetAxes, count, failing, pump()))
-        return fail(MSG(kMsgGeocentricFailed, {NUM(failing)}));
+        return fail(message(kMsgGeocentricFailed, {numberText(failing)}));
 
     int16_t iterations = 0;
     const bool estimated =
         terrakit::gettranshelmert(src.data(), tgt.data(), count, kHelmertKind, kMaxIterations,
                                   &iterations, parameters.data(), nullptr) != 0;
     if (!estimated || iterations == kMaxIterations || !(std::fabs(parameters[6]) <= kMaxScale))
-        return fail(MSG(kMsgHelmertFailed));
+        return fail(message(kMsgHelmertFailed));
     return true;
 }
 

@@ -1,5 +1,5 @@
 // The messages of the main data window by name, for the engine and the
-// window alike: MSG(kMsgNoSourceFile) is aTexte[4]. The numbers are the
+// window alike: message(kMsgNoSourceFile) is aTexte[4]. The numbers are the
 // entries of the window's section in the language files; the texts beside
 // them are the English ones, "#" standing for a value.
 //

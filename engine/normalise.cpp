@@ -125,20 +125,20 @@ bool Normalisation::axesOf(const std::vector<EllipsoidAxes>& table, std::string_
 void Normalisation::checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAxes)
 {
     if (host.text("DATEINAMEQ").empty())
-        fail(eng.MSG(kMsgNoSourceFile));
+        fail(eng.message(kMsgNoSourceFile));
     else if (host.text("DATEINAMEZ").empty())
-        fail(eng.MSG(kMsgNoTargetFile));
+        fail(eng.message(kMsgNoTargetFile));
     if (ok) {
         if (eng.lEllUserQuelle && axesOf(eng.aEllQuelle, "COMELLQ", sourceAxes))
             terrakit::setuserellsource(1000, sourceAxes[0], sourceAxes[1]);
         else
-            fail(eng.MSG(kMsgSourceEllipsoidInvalid));
+            fail(eng.message(kMsgSourceEllipsoidInvalid));
     }
     if (ok) {
         if (eng.lEllUserZiel && axesOf(eng.aEllZiel, "COMELLZ", targetAxes))
             terrakit::setuserelltarget(1000, targetAxes[0], targetAxes[1]);
         else
-            fail(eng.MSG(kMsgTargetEllipsoidInvalid));
+            fail(eng.message(kMsgTargetEllipsoidInvalid));
     }
 }
 
@@ -150,7 +150,7 @@ void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t 
     // writer.
     FilePtr file(lsx::openPlainStream(path));
     if (!file) {
-        fail(eng.MSG(kMsgCannotRead, {path, std::strerror(errno)}));
+        fail(eng.message(kMsgCannotRead, {path, std::strerror(errno)}));
         return;
     }
     std::string readError;
@@ -166,17 +166,17 @@ void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxe
     switch (c) {
     case FormatClass::Cartesian:
         if (!KAT2BLH(block.data(), block.data(), axes, n, failing, eng.pump()))
-            fail(eng.MSG(kMsgCartesianFailed, {CalcEngine::NUM(failing)}));
+            fail(eng.message(kMsgCartesianFailed, {CalcEngine::numberText(failing)}));
         break;
     case FormatClass::Dms:
         if (!GMS2G(block.data(), block.data(), n, failing, eng.pump()))
-            fail(eng.MSG(kMsgDmsOverflow, {CalcEngine::NUM(failing)}));
+            fail(eng.message(kMsgDmsOverflow, {CalcEngine::numberText(failing)}));
         break;
     case FormatClass::UtmNorth:
     case FormatClass::UtmSouth:
         if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing, text,
                    eng.pump()))
-            fail(eng.MSG(kMsgUtmFailed, {CalcEngine::NUM(failing)}) + "\r\n" + text);
+            fail(eng.message(kMsgUtmFailed, {CalcEngine::numberText(failing)}) + "\r\n" + text);
         break;
     case FormatClass::Degrees: break;
     }
@@ -188,11 +188,11 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const El
     if (ok)
         readFile(files.source, 1, sourceFormat, source, rows, sourceCount);
     if (ok) {
-        host.MELDUNGHINWEIS(eng.MSG(kMsgSourceRead, {CalcEngine::NUM(sourceCount)}), "");
+        host.MELDUNGHINWEIS(eng.message(kMsgSourceRead, {CalcEngine::numberText(sourceCount)}), "");
         if (sourceCount == 0)
-            fail(eng.MSG(kMsgSourceEmpty));
+            fail(eng.message(kMsgSourceEmpty));
         else if (sourceCount < kMinPoints)
-            fail(eng.MSG(kMsgSourceTooFew));
+            fail(eng.message(kMsgSourceTooFew));
     }
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
@@ -210,17 +210,17 @@ void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const El
     if (ok)
         readFile(files.target, 2, targetFormat, target, rows, targetCount);
     if (ok)
-        host.MELDUNGHINWEIS(eng.MSG(kMsgTargetRead, {CalcEngine::NUM(targetCount)}), "");
+        host.MELDUNGHINWEIS(eng.message(kMsgTargetRead, {CalcEngine::numberText(targetCount)}), "");
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(2, listKind(targetClass), target.data(), rows, targetCount);
     if (ok) {
         if (sourceCount != targetCount)
-            fail(eng.MSG(kMsgCountsDiffer));
+            fail(eng.message(kMsgCountsDiffer));
         else
             count = sourceCount;
     }
     if (ok && targetClass != FormatClass::Degrees)
-        host.MELDUNGHINWEIS(eng.MSG(kMsgConvertingTarget), "");
+        host.MELDUNGHINWEIS(eng.message(kMsgConvertingTarget), "");
     if (ok)
         convert(targetClass, target, axes, count);
     if (ok && host.checked("CHECKGEOOUT"))
@@ -242,7 +242,7 @@ void Normalisation::outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes
         eng.NTV2AUSREISDEL(source, sourceRows, target, targetRows, count, found);
         // Too few pairs left for any transformation.
         if (count < kMinPoints)
-            fail(eng.MSG(kMsgTooFewAfterRemoval, {CalcEngine::NUM(count)}));
+            fail(eng.message(kMsgTooFewAfterRemoval, {CalcEngine::numberText(count)}));
     }
 }
 

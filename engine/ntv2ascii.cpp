@@ -1,72 +1,105 @@
 #include "engine/ntv2ascii.h"
 
 #include "lib/filedir.h"
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 
+#include <array>
 #include <cerrno>
-
-using gridhelpers::fourDigits;
-using gridhelpers::trimLeft;
-using gridhelpers::twoDigits;
 
 namespace {
 
-std::string number(double v, int w, int d)
+// One header record: its key, its value, and how the file places the value
+// in its field. The file pads a value to the field's width (a number with
+// blanks in front, a text with blanks behind); the protocol shows the value
+// as it is.
+struct HeaderRecord {
+    const char* key;
+    std::string value;
+    std::size_t width = 0;
+    bool number = false;
+};
+using HeaderRecords = std::array<HeaderRecord, 11>;
+static_assert(terrakit::ntv2::kOverviewRecords == 11 && terrakit::ntv2::kSubgridRecords == 11);
+
+HeaderRecord text(const char* key, std::string value)
 {
-    return lsx::fixedWidthText(v, w, d);
+    return {key, std::move(value), 8, false};
 }
 
-std::string integer(long long v, int w)
+HeaderRecord count(const char* key, long long n, std::size_t width)
 {
-    std::string s = std::to_string(v);
-    if (static_cast<int>(s.size()) < w)
-        s.insert(0, static_cast<std::size_t>(w) - s.size(), ' ');
+    return {key, std::to_string(n), width, true};
+}
+
+// The "w.d" form of the value (w stars when it needs more room).
+HeaderRecord decimal(const char* key, double v, int width, int decimals)
+{
+    const std::string field = lsx::fixedWidthText(v, width, decimals);
+    return {key, std::string(lsx::trimmedLeft(field, " ")), field.size(), true};
+}
+
+HeaderRecords overviewRecords(const Ntv2Header& header)
+{
+    using namespace terrakit::ntv2;
+    return {{
+        count(kOverviewKeys[NumOrec], kOverviewRecords, 3),
+        count(kOverviewKeys[NumSrec], kSubgridRecords, 3),
+        count(kOverviewKeys[NumFile], 1, 3),
+        text(kOverviewKeys[GsType], "SECONDS"),
+        text(kOverviewKeys[Version], "NTv2.0"),
+        text(kOverviewKeys[SystemF], header.systemF),
+        text(kOverviewKeys[SystemT], header.systemT),
+        decimal(kOverviewKeys[MajorF], header.source[0], 12, 3),
+        decimal(kOverviewKeys[MinorF], header.source[1], 12, 3),
+        decimal(kOverviewKeys[MajorT], header.target[0], 12, 3),
+        decimal(kOverviewKeys[MinorT], header.target[1], 12, 3),
+    }};
+}
+
+HeaderRecords subgridRecords(const Ntv2Header& header)
+{
+    using namespace terrakit::ntv2;
+    const GridDefinition& g = header.grid;
+    const std::string date = compactDate(header.date);
+    // NTv2 counts longitudes west-positive.
+    return {{
+        text(kSubgridKeys[SubName], header.subgrid),
+        text(kSubgridKeys[Parent], "NONE"),
+        text(kSubgridKeys[Created], date),
+        text(kSubgridKeys[Updated], date),
+        decimal(kSubgridKeys[SLat], griddef::arcSeconds(g.S_LAT), 15, 6),
+        decimal(kSubgridKeys[NLat], griddef::arcSeconds(g.N_LAT), 15, 6),
+        decimal(kSubgridKeys[ELong], griddef::arcSeconds(g.E_LON * (-1.0)), 15, 6),
+        decimal(kSubgridKeys[WLong], griddef::arcSeconds(g.W_LON * (-1.0)), 15, 6),
+        decimal(kSubgridKeys[LatInc], g.latIncSeconds(), 15, 6),
+        decimal(kSubgridKeys[LongInc], g.lonIncSeconds(), 15, 6),
+        count(kSubgridKeys[GsCount], g.GS_COUNT, g.GS_COUNT > 999999 ? 7 : 6),
+    }};
+}
+
+// The records as the file holds them: the key (8 characters) and the value
+// in its field directly behind it.
+std::string fileRecords(const HeaderRecords& records)
+{
+    std::string s;
+    for (const HeaderRecord& r : records) {
+        const std::size_t pad = r.width > r.value.size() ? r.width - r.value.size() : 0;
+        s.append(r.key, terrakit::ntv2::kKeySize);
+        s.append(r.number ? pad : 0, ' ').append(r.value).append(r.number ? 0 : pad, ' ');
+        s.append(kNtv2LineEnd);
+    }
     return s;
 }
 
-std::string pad8(const std::string& s)
+// Their copy in the protocol: the key, one blank, the value.
+std::string protocolRecords(const HeaderRecords& records)
 {
-    return s + std::string(8 - std::min<std::size_t>(8, s.size()), ' ');
-}
-
-std::string dateField(const CalcTime& t)
-{
-    return fourDigits(t.year) + twoDigits(t.month) + twoDigits(t.day);
-}
-
-std::string gsCount(int32_t n)
-{
-    return integer(n, n > 999999 ? 7 : 6);
-}
-
-// The number fields of the sub-grid header, in record order.
-struct LimitFields {
-    std::string s, n, e, w, dlat, dlon;
-};
-LimitFields limitFields(const Ntv2Header& header)
-{
-    // NTv2 counts longitudes west-positive.
-    const GridDefinition& g = header.grid;
-    return {number(griddef::arcSeconds(g.S_LAT), 15, 6),
-            number(griddef::arcSeconds(g.N_LAT), 15, 6),
-            number(griddef::arcSeconds(g.E_LON * (-1.0)), 15, 6),
-            number(griddef::arcSeconds(g.W_LON * (-1.0)), 15, 6),
-            number(g.latIncSeconds(), 15, 6),
-            number(g.lonIncSeconds(), 15, 6)};
-}
-
-// One record of the file: the key (8 characters) and its value directly
-// behind it.
-void record(std::string& s, const char* key, std::string_view value)
-{
-    s.append(key, terrakit::ntv2::kKeySize).append(value).append(kNtv2LineEnd);
-}
-
-// Its copy in the protocol: the key, one blank, the value.
-void protoRecord(std::string& s, const char* key, std::string_view value)
-{
-    s.append(key, terrakit::ntv2::kKeySize).append(" ").append(value).append(kNtv2LineEnd);
+    std::string s;
+    for (const HeaderRecord& r : records)
+        s.append(r.key, terrakit::ntv2::kKeySize).append(" ").append(r.value).append(kNtv2LineEnd);
+    return s;
 }
 
 } // namespace
@@ -86,78 +119,22 @@ std::string ntv2Name(std::string_view name)
 
 std::string ntv2Overview(const Ntv2Header& header)
 {
-    using namespace terrakit::ntv2;
-    std::string s;
-    record(s, kOverviewKeys[NumOrec], " 11");
-    record(s, kOverviewKeys[NumSrec], " 11");
-    record(s, kOverviewKeys[NumFile], "  1");
-    record(s, kOverviewKeys[GsType], "SECONDS ");
-    record(s, kOverviewKeys[Version], "NTv2.0  ");
-    record(s, kOverviewKeys[SystemF], pad8(header.systemF));
-    record(s, kOverviewKeys[SystemT], pad8(header.systemT));
-    record(s, kOverviewKeys[MajorF], number(header.source[0], 12, 3));
-    record(s, kOverviewKeys[MinorF], number(header.source[1], 12, 3));
-    record(s, kOverviewKeys[MajorT], number(header.target[0], 12, 3));
-    record(s, kOverviewKeys[MinorT], number(header.target[1], 12, 3));
-    return s;
+    return fileRecords(overviewRecords(header));
 }
 
 std::string ntv2Subgrid(const Ntv2Header& header)
 {
-    using namespace terrakit::ntv2;
-    const LimitFields g = limitFields(header);
-    const std::string d = dateField(header.date);
-    std::string s;
-    record(s, kSubgridKeys[SubName], pad8(header.subgrid));
-    record(s, kSubgridKeys[Parent], "NONE    ");
-    record(s, kSubgridKeys[Created], d);
-    record(s, kSubgridKeys[Updated], d);
-    record(s, kSubgridKeys[SLat], g.s);
-    record(s, kSubgridKeys[NLat], g.n);
-    record(s, kSubgridKeys[ELong], g.e);
-    record(s, kSubgridKeys[WLong], g.w);
-    record(s, kSubgridKeys[LatInc], g.dlat);
-    record(s, kSubgridKeys[LongInc], g.dlon);
-    record(s, kSubgridKeys[GsCount], gsCount(header.grid.GS_COUNT));
-    return s;
+    return fileRecords(subgridRecords(header));
 }
 
 std::string ntv2OverviewProtocol(const Ntv2Header& header)
 {
-    using namespace terrakit::ntv2;
-    std::string s;
-    protoRecord(s, kOverviewKeys[NumOrec], "11");
-    protoRecord(s, kOverviewKeys[NumSrec], "11");
-    protoRecord(s, kOverviewKeys[NumFile], "1");
-    protoRecord(s, kOverviewKeys[GsType], "SECONDS");
-    protoRecord(s, kOverviewKeys[Version], "NTv2.0");
-    protoRecord(s, kOverviewKeys[SystemF], header.systemF);
-    protoRecord(s, kOverviewKeys[SystemT], header.systemT);
-    protoRecord(s, kOverviewKeys[MajorF], trimLeft(number(header.source[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorF], trimLeft(number(header.source[1], 12, 3)));
-    protoRecord(s, kOverviewKeys[MajorT], trimLeft(number(header.target[0], 12, 3)));
-    protoRecord(s, kOverviewKeys[MinorT], trimLeft(number(header.target[1], 12, 3)));
-    return s;
+    return protocolRecords(overviewRecords(header));
 }
 
 std::string ntv2SubgridProtocol(const Ntv2Header& header)
 {
-    using namespace terrakit::ntv2;
-    const LimitFields g = limitFields(header);
-    const std::string d = dateField(header.date);
-    std::string s;
-    protoRecord(s, kSubgridKeys[SubName], header.subgrid);
-    protoRecord(s, kSubgridKeys[Parent], "NONE");
-    protoRecord(s, kSubgridKeys[Created], d);
-    protoRecord(s, kSubgridKeys[Updated], d);
-    protoRecord(s, kSubgridKeys[SLat], trimLeft(g.s));
-    protoRecord(s, kSubgridKeys[NLat], trimLeft(g.n));
-    protoRecord(s, kSubgridKeys[ELong], trimLeft(g.e));
-    protoRecord(s, kSubgridKeys[WLong], trimLeft(g.w));
-    protoRecord(s, kSubgridKeys[LatInc], trimLeft(g.dlat));
-    protoRecord(s, kSubgridKeys[LongInc], trimLeft(g.dlon));
-    protoRecord(s, kSubgridKeys[GsCount], trimLeft(gsCount(header.grid.GS_COUNT)));
-    return s;
+    return protocolRecords(subgridRecords(header));
 }
 
 std::string ntv2BinaryName(const std::string& asciiName)

@@ -45,7 +45,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
     int32_t found = 0;
     std::vector<std::pair<int32_t, double>> listed; // index, value
 
-    host_.MELDUNGHINWEIS(MSG(kMsgTestingOutliers), "");
+    host_.MELDUNGHINWEIS(message(kMsgTestingOutliers), "");
 
     std::vector<double> src, tgt, values;
     std::vector<int32_t> indices;
@@ -54,14 +54,14 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
         tgt.resize(std::size_t{3} * count);
     } catch (const std::bad_alloc&) {
         failed = true;
-        error = MSG(kMsgNoMemory);
+        error = message(kMsgNoMemory);
     }
     if (!failed) {
         uint32_t failing = 0;
         if (!BLH2KAT(source, src.data(), sourceAxes, count, failing, pump()) ||
             !BLH2KAT(target, tgt.data(), targetAxes, count, failing, pump())) {
             failed = true;
-            error = MSG(kMsgGeocentricOutOfRange, {NUM(failing)});
+            error = message(kMsgGeocentricOutOfRange, {numberText(failing)});
         }
     }
     if (!failed) {
@@ -70,7 +70,7 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
             indices.assign(kMaxOutliers, 0);
         } catch (const std::bad_alloc&) {
             failed = true;
-            error = MSG(kMsgNoMemory);
+            error = message(kMsgNoMemory);
         }
     }
     if (!failed) {
@@ -98,21 +98,21 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
                      listed.end());
 
         std::string report =
-            MSG(kMsgOutlierTestTitle) + "\r\n" + MSG(kMsgOutlierCriterion) + "\r\n";
+            message(kMsgOutlierTestTitle) + "\r\n" + message(kMsgOutlierCriterion) + "\r\n";
         if (found >= kMaxOutliers)
-            report += MSG(kMsgOutliersCapped, {NUM(found)});
+            report += message(kMsgOutliersCapped, {numberText(found)});
         else if (found > 0)
-            report += MSG(kMsgOutliersFound, {NUM(found)});
+            report += message(kMsgOutliersFound, {numberText(found)});
         else
-            report += MSG(kMsgNoOutliers);
+            report += message(kMsgNoOutliers);
         report += "\r\n";
         if (found > 0) {
-            report += MSG(kMsgOutlierListHeading) + "\r\n";
+            report += message(kMsgOutlierListHeading) + "\r\n";
             for (const auto& [k, value] : listed) {
                 outliers.push_back(k);
                 const PointFileRow& s = sourceRows[static_cast<std::size_t>(k) - 1];
                 const PointFileRow& t = targetRows[static_cast<std::size_t>(k) - 1];
-                report += s.name.str() + ", " + t.name.str() + ", " + NUM(s.line) + ", " +
+                report += s.name.str() + ", " + t.name.str() + ", " + numberText(s.line) + ", " +
                           lsx::fixedText(value, 2) + "\r\n";
                 VOEVENTLOOP();
             }
@@ -122,11 +122,11 @@ bool CalcEngine::NTV2AUSREISSER(const double* source, const EllipsoidAxes& sourc
 
     std::string notice;
     if (failed)
-        notice = MSG(kMsgOutlierTestFailed) + ":\r\n" + error;
+        notice = message(kMsgOutlierTestFailed) + ":\r\n" + error;
     else if (found >= kMaxOutliers)
-        notice = MSG(kMsgOutliersCapped, {NUM(found)});
+        notice = message(kMsgOutliersCapped, {numberText(found)});
     else if (found > 0)
-        notice = MSG(kMsgOutliersFound, {NUM(found)});
+        notice = message(kMsgOutliersFound, {numberText(found)});
     if (!notice.empty()) {
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
@@ -179,12 +179,13 @@ bool CalcEngine::NTV2AUSREISDEL(KOORDBLOCK& source, PointFileRows& sourceRows, K
     targetRows.resize(std::min<std::size_t>(targetRows.size(), count));
 
     if (failed) {
-        const std::string notice = MSG(kMsgOutlierRemovalFailed) + ":\r\n" + MSG(kMsgNoMemory);
+        const std::string notice =
+            message(kMsgOutlierRemovalFailed) + ":\r\n" + message(kMsgNoMemory);
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
     } else if (!remove.empty()) {
         const std::string notice =
-            MSG(kMsgOutliersRemoved, {NUM(static_cast<long long>(remove.size()))});
+            message(kMsgOutliersRemoved, {numberText(static_cast<long long>(remove.size()))});
         host_.MELDUNGHINWEIS(notice);
         cWarnungen += notice + "\r\n";
         SCHREIBEPROTO(notice + "\r\n");

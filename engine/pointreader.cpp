@@ -264,7 +264,7 @@ public:
             return true;
         }
         abandon();
-        error = eng_.MSG(kMsgNoMemory);
+        error = eng_.message(kMsgNoMemory);
         return false;
     }
 
@@ -296,13 +296,13 @@ public:
                               (found == 3 && std::fabs(values[2]) > kMaxMagnitude);
         if (tooLarge) {
             // The point's row stays empty.
-            error = eng_.MSG(kMsgValueTooLarge);
+            error = eng_.message(kMsgValueTooLarge);
             return false;
         }
         if (found < info.needed) {
             // The row gets the line number only.
             rows_.add(std::string_view(), lineNo);
-            error = eng_.MSG(kMsgTooFewCoordinates) + " " + CalcEngine::NUM(lineNo);
+            error = eng_.message(kMsgTooFewCoordinates) + " " + CalcEngine::numberText(lineNo);
             return false;
         }
         if (name.empty())
@@ -320,7 +320,7 @@ public:
             // abandon()): no need to clear it first.
             if (!block_.growPoints(capacity_)) {
                 block_.release();
-                error = eng_.MSG(kMsgNoMemory);
+                error = eng_.message(kMsgNoMemory);
                 return false;
             }
         }
@@ -336,7 +336,7 @@ public:
             block_.release();
         } else if (!MEMREALLOC2(block_, points_ * 24u)) {
             block_.release();
-            error = eng_.MSG(kMsgNoMemory);
+            error = eng_.message(kMsgNoMemory);
             abandon();
             return false;
         }
@@ -392,7 +392,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         std::rewind(file);
     }
 
-    host_.MELDUNGHINWEIS(MSG(source ? kMsgReadingSource : kMsgReadingTarget), "");
+    host_.MELDUNGHINWEIS(message(source ? kMsgReadingSource : kMsgReadingTarget), "");
     INITSTATUSTIMER();
 
     const long start = std::ftell(file);
@@ -405,12 +405,14 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     while (ok && store.points() < kMaxPoints) {
         if (!reader.next(line)) {
             if (reader.error() != 0) {
-                error = MSG(kMsgReadFailed, {NUM(lineNo)}) + "\r\n" + std::strerror(reader.error());
+                error = message(kMsgReadFailed, {numberText(lineNo)}) + "\r\n" +
+                        std::strerror(reader.error());
                 ok = false;
             } else if (reader.tooLong()) {
                 const CalcFiles files = host_.runFiles();
-                error = MSG(kMsgLineTooLong, {NUM(lineNo + 1), source ? files.source : files.target,
-                                              NUM(static_cast<long long>(kMaxLineBytes))});
+                error = message(kMsgLineTooLong,
+                                {numberText(lineNo + 1), source ? files.source : files.target,
+                                 numberText(static_cast<long long>(kMaxLineBytes))});
                 ok = false;
             }
             break;
@@ -418,13 +420,13 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         ++lineNo;
         VOEVENTLOOP();
         if (lAbbruch) {
-            error = MSG(kMsgCancelled);
+            error = message(kMsgCancelled);
             ok = false;
             break;
         }
         if (lineNo == 1 && hasUtf16Mark(line)) {
             // A UTF-16 file would read as a heap of wrong numbers.
-            error = MSG(kMsgUtf16File);
+            error = message(kMsgUtf16File);
             ok = false;
             break;
         }
@@ -438,7 +440,7 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
 
         std::string_view name; // within line
         if (info.pointNumber && !takeName(rest, separator, name)) {
-            error = MSG(kMsgNoSeparator, {NUM(lineNo)});
+            error = message(kMsgNoSeparator, {numberText(lineNo)});
             ok = false;
             break;
         }
@@ -455,8 +457,9 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         if (ok && store.points() == kGrowth)
             store.expect(expectedPoints(file, start, reader, kGrowth));
         if (lStatusTakt) {
-            host_.MELDUNGHINWEIS(
-                MSG(source ? kMsgSourceReadSoFar : kMsgTargetReadSoFar, {NUM(store.points())}), "");
+            host_.MELDUNGHINWEIS(message(source ? kMsgSourceReadSoFar : kMsgTargetReadSoFar,
+                                         {numberText(store.points())}),
+                                 "");
             lStatusTakt = false;
         }
     }
@@ -465,7 +468,8 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
         // Lines after the last point read are left unread; say so when
         // there are more.
         if (reader.next(line))
-            host_.MELDUNGHINWEIS(MSG(kMsgPointLimit, {NUM(kMaxPoints)}), "SystemExclamation");
+            host_.MELDUNGHINWEIS(message(kMsgPointLimit, {numberText(kMaxPoints)}),
+                                 "SystemExclamation");
     }
     if (ok)
         ok = store.finish(error);

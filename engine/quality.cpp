@@ -3,15 +3,14 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 
-#include "engine/gridhelpers.h"
+#include "engine/datetext.h"
 #include "lib/numbers.h"
+#include "lib/text.h"
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
 
 using enum CalcMessage;
-
-using namespace gridhelpers;
 
 namespace {
 
@@ -128,12 +127,12 @@ struct QualityTally {
 std::string statisticsText(const CalcEngine& eng, const std::string& binaryName, uint32_t count,
                            const QualityTally& m)
 {
-    const auto NUM = CalcEngine::NUM;
-    std::string s = binaryName + CRLF;
-    s += eng.MSG(kMsgQualityPointsGiven, {NUM(count)}) + CRLF +
-         eng.MSG(kMsgQualityPointsChecked, {NUM(m.measured)}) + CRLF +
-         eng.MSG(kMsgQualityPointsUnchecked, {NUM(m.failed)}) + CRLF + CRLF +
-         eng.MSG(kMsgQualityDistribution) + CRLF;
+    const auto numberText = CalcEngine::numberText;
+    std::string s = binaryName + kCrLf;
+    s += eng.message(kMsgQualityPointsGiven, {numberText(count)}) + kCrLf +
+         eng.message(kMsgQualityPointsChecked, {numberText(m.measured)}) + kCrLf +
+         eng.message(kMsgQualityPointsUnchecked, {numberText(m.failed)}) + kCrLf + kCrLf +
+         eng.message(kMsgQualityDistribution) + kCrLf;
     int highest = -1;
     for (int c = 0; c < 25; ++c)
         if (m.classes[c] > 0)
@@ -144,14 +143,15 @@ std::string statisticsText(const CalcEngine& eng, const std::string& binaryName,
         const std::string upper = c == highest ? DELTRAILZEROS(deviationText(m.maximum))
                                                : std::string(kClasses[c].upperText);
         const double percent = m.classes[c] * 100.0 / m.measured;
-        s += NUM(m.classes[c]) + " " + eng.MSG(kMsgQualityPointsWithDeviation) + " " +
+        s += numberText(m.classes[c]) + " " + eng.message(kMsgQualityPointsWithDeviation) + " " +
              (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kClasses[c - 1].upperText) +
-             " <= " + upper + " " + eng.MSG(kMsgMillimetres) + " = " +
-             trimLeft(lsx::fixedWidthText(percent, 6, 2)) + "%" + CRLF;
+             " <= " + upper + " " + eng.message(kMsgMillimetres) + " = " +
+             std::string(lsx::trimmedLeft(lsx::fixedWidthText(percent, 6, 2), " ")) + "%" + kCrLf;
     }
     const double mean = count > 0 ? m.sum / count : 0.0;
-    s += eng.MSG(kMsgMeanDeviation) + ": " + trimLeft(lsx::fixedWidthText(mean, 6, 2)) + " " +
-         eng.MSG(kMsgMillimetres) + CRLF;
+    s += eng.message(kMsgMeanDeviation) + ": " +
+         std::string(lsx::trimmedLeft(lsx::fixedWidthText(mean, 6, 2), " ")) + " " +
+         eng.message(kMsgMillimetres) + kCrLf;
     return s;
 }
 
@@ -161,16 +161,16 @@ std::string listText(const CalcEngine& eng, const std::string& heading, std::vec
                      const PointFileRows& sourceRows, Order order)
 {
     std::stable_sort(entries.begin(), entries.end(), order);
-    std::string t = heading + CRLF;
+    std::string t = heading + kCrLf;
     for (const Entry& e : entries) {
         if (!e.filled)
             continue;
         const bool known = e.point <= sourceRows.size();
         const PointFileRow z = known ? sourceRows[e.point - 1] : PointFileRow();
-        t += eng.MSG(kMsgDeviationLine,
-                     {known ? z.name : CalcEngine::NUM(e.point),
-                      known ? CalcEngine::NUM(z.line) : std::string(), deviationText(e.mm)}) +
-             CRLF;
+        t += eng.message(kMsgDeviationLine, {known ? z.name : CalcEngine::numberText(e.point),
+                                             known ? CalcEngine::numberText(z.line) : std::string(),
+                                             deviationText(e.mm)}) +
+             kCrLf;
     }
     return t;
 }
@@ -183,14 +183,14 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 {
     bool ok = true;
     SCHREIBEPROTO("");
-    SCHREIBEPROTO(dateTime(host_.now()) + CRLF + MSG(kMsgQualityTitle) + CRLF);
+    SCHREIBEPROTO(protocolDateTime(host_.now()) + kCrLf + message(kMsgQualityTitle) + kCrLf);
     if (!terrakit::setntvpolyvalid(host_.checked("RADIOPOLY") ? 1 : 0))
         ok = false;
     if (ok && !terrakit::setntvbinaryfile(binaryName))
         ok = false;
 
     if (ok) {
-        host_.MELDUNGHINWEIS(MSG(kMsgQualityChecking, {binaryName}));
+        host_.MELDUNGHINWEIS(message(kMsgQualityChecking, {binaryName}));
         // Never more points than the blocks hold.
         const uint32_t n = std::min({count, source.points(), target.points()});
         QualityTally m(count);
@@ -210,18 +210,18 @@ CalcEngine& CalcEngine::NTV2QUALITY(const std::string& binaryName, const KOORDBL
 
         SCHREIBEPROTO(statisticsText(*this, binaryName, count, m));
         // The largest and the smallest deviations.
-        SCHREIBEPROTO(listText(*this, MSG(kMsgLargestDeviations), m.largest, sourceRows,
+        SCHREIBEPROTO(listText(*this, message(kMsgLargestDeviations), m.largest, sourceRows,
                                [](const Entry& a, const Entry& b) { return a.mm > b.mm; }));
-        SCHREIBEPROTO(listText(*this, MSG(kMsgSmallestDeviations), m.smallest, sourceRows,
+        SCHREIBEPROTO(listText(*this, message(kMsgSmallestDeviations), m.smallest, sourceRows,
                                [](const Entry& a, const Entry& b) { return a.mm < b.mm; }));
     }
 
-    SCHREIBEPROTO(MSG(ok ? kMsgQualityDone : kMsgQualityFailed) + CRLF);
+    SCHREIBEPROTO(message(ok ? kMsgQualityDone : kMsgQualityFailed) + kCrLf);
     SCHREIBEPROTO("");
     if (ok)
-        host_.MELDUNGERFOLG(MSG(kMsgQualityDone) + CRLF + MSG(kMsgResultsInProtocol),
+        host_.MELDUNGERFOLG(message(kMsgQualityDone) + kCrLf + message(kMsgResultsInProtocol),
                             "SystemAsterisk");
     else
-        host_.MELDUNGFEHLER(MSG(kMsgQualityFailed));
+        host_.MELDUNGFEHLER(message(kMsgQualityFailed));
     return *this;
 }

@@ -177,8 +177,8 @@ bool CHTTP::GETDOCUMENTBYGETORPOST(const std::string& host, const std::string& o
     const bool secure = (flags & INTERNET_FLAG_SECURE) != 0;
     std::uint16_t requestPort = port.value_or(port_);
     if (secure) {
-        requestPort = INTERNET_DEFAULT_HTTPS_PORT;
-        port_ = INTERNET_DEFAULT_HTTPS_PORT;
+        requestPort = kHttpsPort;
+        port_ = kHttpsPort;
     }
 
     if (!session_ && !openSession()) {

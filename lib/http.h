@@ -29,8 +29,8 @@ class CHTTP {
 public:
     // Request flag: talk HTTPS on port 443.
     static constexpr std::uint32_t INTERNET_FLAG_SECURE = 0x00800000;
-    static constexpr std::uint16_t INTERNET_DEFAULT_HTTP_PORT = 80;
-    static constexpr std::uint16_t INTERNET_DEFAULT_HTTPS_PORT = 443;
+    static constexpr std::uint16_t kHttpPort = 80;
+    static constexpr std::uint16_t kHttpsPort = 443;
 
     // The five failure texts.
     static constexpr const char* kErrSession = "Fehler beim Zugriff auf die http-Session";
@@ -44,7 +44,7 @@ public:
 
     // proxy: "" uses no proxy (the environment's proxy variables are not
     // consulted either); otherwise a proxy in libcurl's notation.
-    explicit CHTTP(std::string proxy = {}, std::uint16_t port = INTERNET_DEFAULT_HTTP_PORT,
+    explicit CHTTP(std::string proxy = {}, std::uint16_t port = kHttpPort,
                    std::string userName = {}, std::string password = {});
     ~CHTTP();
 
@@ -93,7 +93,7 @@ private:
     std::string proxy_;
     void* session_ = nullptr; // the libcurl handle; it keeps the connection
     bool connected_ = false;
-    std::uint16_t port_ = INTERNET_DEFAULT_HTTP_PORT;
+    std::uint16_t port_ = kHttpPort;
     std::string lastUrl_;
     long lastStatus_ = 0;
 };

@@ -197,7 +197,7 @@ int main(int argc, char** argv)
         const double took = seconds(pressed);
         std::error_code ec;
         const bool reported = services.errors.size() == 1 &&
-                              services.errors.front() == window.engine().MSG(kMsgCancelled) &&
+                              services.errors.front() == window.engine().message(kMsgCancelled) &&
                               !std::filesystem::exists(fileText, ec);
         std::printf("cancel took %.3f s (at most 0.200)%s\n", took,
                     reported ? "" : "; the run did not end as cancelled");

@@ -111,3 +111,24 @@ TEST_F(CoordListTest, MissingFolderGivesAHintAndAProtocolEntry)
     EXPECT_EQ(host.messages[0].sound, "SystemExclamation");
     EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM117 " + path + "\r\n\r\n");
 }
+
+// The file name carries the date and minute of writing as YYYYMMDDhhmm:
+// every field with zeros in front, the year with four digits at least.
+TEST_F(CoordListTest, FileNameCarriesFourDigitYearAndTwoDigitFields)
+{
+    const struct {
+        CalcTime clock;
+        const char* name;
+    } cases[] = {
+        {{2026, 1, 2, 3, 4, 5}, "LSX_GeoSource_202601020304.txt"},
+        {{987, 11, 30, 23, 59, 59}, "LSX_GeoSource_098711302359.txt"},
+        {{12026, 12, 9, 0, 47, 5}, "LSX_GeoSource_1202612090047.txt"},
+    };
+    const std::vector<double> block = {7.5, 50.0, 100.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.clock = c.clock;
+        engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1"}), 1);
+        EXPECT_TRUE(std::filesystem::is_regular_file(tmp.file(c.name)));
+    }
+}

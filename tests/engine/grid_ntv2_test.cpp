@@ -1,10 +1,11 @@
 // The NTv2 ASCII records: header layout, node records, the protocol copy,
 // names and the binary file's name.
-#include "engine/gridhelpers.h"
 #include "engine/gridnode.h"
 #include "engine/ntv2ascii.h"
+#include "engine/protocolblocks.h"
 
 #include "lib/numbers.h"
+#include "lib/text.h"
 
 #include <gtest/gtest.h>
 
@@ -73,17 +74,58 @@ TEST(Ntv2Ascii, ProtocolCopyDropsPaddingAndLeadingBlanks)
               "GS_COUNT 391\r\n");
 }
 
+// The protocol copy shows each record of the file with the same key and
+// value: the file's field without the blanks that pad it.
+TEST(Ntv2Ascii, ProtocolCopyShowsEveryFileRecordUnpadded)
+{
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> out;
+        for (std::size_t a = 0, e; (e = text.find("\r\n", a)) != std::string::npos; a = e + 2)
+            out.push_back(text.substr(a, e - a));
+        return out;
+    };
+    std::vector<Ntv2Header> headers(4, example());
+    // Empty names: eight blanks in the file, nothing in the protocol.
+    headers[1].systemF = headers[1].systemT = headers[1].subgrid = "";
+    // A seven-digit node count and a name of eight bytes with a blank inside.
+    headers[2].grid.GS_COUNT = 1234567;
+    headers[2].subgrid = "GRID 1.A";
+    // Values beyond their fields: stars in both.
+    headers[3].source = {123456789.0, -12345678.0};
+    headers[3].grid.S_LAT = -1e9;
+    for (const Ntv2Header& h : headers) {
+        const std::vector<std::string> file = lines(ntv2Overview(h) + ntv2Subgrid(h));
+        const std::vector<std::string> protocol =
+            lines(ntv2OverviewProtocol(h) + ntv2SubgridProtocol(h));
+        ASSERT_EQ(file.size(), 22u);
+        ASSERT_EQ(protocol.size(), file.size());
+        for (std::size_t k = 0; k < file.size(); ++k) {
+            SCOPED_TRACE(file[k]);
+            EXPECT_EQ(protocol[k], file[k].substr(0, 8) + " " +
+                                       std::string(lsx::trimmed(file[k].substr(8), " ")));
+        }
+    }
+    EXPECT_EQ(ntv2Subgrid(headers[1]).substr(0, 18), "SUB_NAME        \r\n");
+    EXPECT_EQ(ntv2Subgrid(headers[2]).substr(ntv2Subgrid(headers[2]).rfind("GS_COUNT")),
+              "GS_COUNT1234567\r\n");
+    EXPECT_NE(ntv2Overview(headers[3]).find("MAJOR_F ************\r\n"), std::string::npos);
+    EXPECT_NE(ntv2OverviewProtocol(headers[3]).find("MAJOR_F  ************\r\n"),
+              std::string::npos);
+    EXPECT_NE(ntv2SubgridProtocol(headers[3]).find("S_LAT    ***************\r\n"),
+              std::string::npos);
+}
+
 // The grid limits block of the protocol: the shorter unit is padded to the
 // longer one; increments in arc seconds.
 TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
 {
-    EXPECT_EQ(gridhelpers::limitsBlock("Grenzen", "Grad", "Bogensekunden",
-                                       GridDefinition{.S_LAT = 47.5,
-                                                      .N_LAT = 55.0,
-                                                      .W_LON = -8.5,
-                                                      .E_LON = 16.0,
-                                                      .LAT_INC = 0.25,
-                                                      .LON_INC = 0.125}),
+    EXPECT_EQ(limitsBlock("Grenzen", "Grad", "Bogensekunden",
+                          GridDefinition{.S_LAT = 47.5,
+                                         .N_LAT = 55.0,
+                                         .W_LON = -8.5,
+                                         .E_LON = 16.0,
+                                         .LAT_INC = 0.25,
+                                         .LON_INC = 0.125}),
               "Grenzen\r\n"
               "S_LAT    [Grad]          47.5000000000\r\n"
               "N_LAT    [Grad]          55.0000000000\r\n"

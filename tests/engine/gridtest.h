@@ -4,7 +4,6 @@
 #pragma once
 
 #include "tests/engine/enginetest.h"
-#include "engine/gridhelpers.h"
 #include "lib/numbers.h"
 #include "platform/terrakit/terrakit.h"
 

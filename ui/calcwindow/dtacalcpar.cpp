@@ -117,7 +117,7 @@ DTACALCPAR::DTACALCPAR(QWidget* owner, CalcServices& services)
     PROFILINI2PRG();
     if (glIniNeu) {
         BUTKONFLADEN(gcPfadDaten + "UserData/test1.vlx");
-        services_.hint(engine_.MSG(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
+        services_.hint(engine_.message(kMsgSampleLoaded, {"test1.vlx"}), "SystemExclamation");
     }
     std::error_code ec;
     std::filesystem::remove(protocolFolder() + kProtocolFileName, ec);
@@ -168,7 +168,7 @@ void DTACALCPAR::closeEvent(QCloseEvent* event)
 
 DTACALCPAR& DTACALCPAR::SPRACHE()
 {
-    const bool first = engine_.MSG(kMsgRunTitle).empty();
+    const bool first = engine_.message(kMsgRunTitle).empty();
     std::map<std::string, bool> placeholder;
     if (!first)
         for (const char* n : {"EDITBEZQ", "EDITBEZZ", "KOM"})

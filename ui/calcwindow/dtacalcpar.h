@@ -187,7 +187,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     DTACALCPAR& help(const char* topic);
     // Opens the page of this address in the current language.
     DTACALCPAR& page(std::string (*address)(const std::string& language));

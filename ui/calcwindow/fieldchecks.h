@@ -28,7 +28,7 @@ public:
     void focusChanged(const std::string& control, bool gained);
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     bool ellipsoidFieldLeft(const std::string& control);
 
     CalcForm& form_;

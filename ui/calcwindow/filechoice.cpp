@@ -128,8 +128,9 @@ bool FileChoice::choosePointFile(bool source)
         refusal || ::stat(n.c_str(), &st) != 0 ? 0 : lsx::notPlainFileError(st.st_mode);
     if (refusal || notPlain != 0) {
         // A refused name never becomes the run's file.
-        form_.MELDUNGFEHLER(refusal ? msg(*refusal)
-                                    : engine_.MSG(kMsgCannotRead, {n, std::strerror(notPlain)}));
+        form_.MELDUNGFEHLER(refusal
+                                ? msg(*refusal)
+                                : engine_.message(kMsgCannotRead, {n, std::strerror(notPlain)}));
         folder.clear();
         file.clear();
         form_.setText("DATEINAME" + s, "");

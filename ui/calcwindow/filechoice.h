@@ -42,7 +42,7 @@ public:
     void editProtocol();
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     // Says that the settings cannot hold the name (true) or does nothing.
     bool refuseUnstorable(const std::string& name);
 

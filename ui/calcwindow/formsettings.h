@@ -67,7 +67,7 @@ public:
     void loadConfiguration(const std::optional<std::string>& file);
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     std::string cannotOpen(const std::string& name, int error) const;
     void applyFile(int which, const std::optional<std::string>& value, const std::string& folder);
     void applyEllipsoidPair(bool source, const std::optional<std::string>& value);

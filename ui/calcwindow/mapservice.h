@@ -43,7 +43,7 @@ public:
     static std::string termsPage(const std::string& language);
 
 private:
-    const std::string& msg(CalcMessage n) const { return engine_.MSG(n); }
+    const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     // Writes the KML file whole; a failure is said with the file and the
     // system's reason.
     bool writeKml(const std::string& file, const std::string& text);

@@ -32,7 +32,7 @@ using calctest::RecordingServices;
 template <class Number>
 concept WindowMessage = requires(const CalcEngine& engine, Number n)
 {
-    engine.MSG(n);
+    engine.message(n);
 };
 static_assert(WindowMessage<CalcMessage>);
 static_assert(!WindowMessage<int>);

@@ -556,7 +556,7 @@ TEST_F(SettingsTest, FirstStartLoadsTheSampleWithAHint)
     makeWindow();
     glIniNeu = false;
     EXPECT_EQ(window->text("SYSTEMQ"), "BESSEL");
-    EXPECT_EQ(services.of("hint"), std::vector<std::string>{window->engine().MSG(
+    EXPECT_EQ(services.of("hint"), std::vector<std::string>{window->engine().message(
                                        static_cast<CalcMessage>(69), {"test1.vlx"})});
     EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "protocol_lsx.log"));
 }

@@ -108,7 +108,7 @@ protected:
     std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
     std::string userData(const std::string& f) const { return gcPfadDaten + "UserData/" + f; }
     // Message n of the window, by its number in the language files.
-    const std::string& msg(int n) { return window->engine().MSG(static_cast<CalcMessage>(n)); }
+    const std::string& msg(int n) { return window->engine().message(static_cast<CalcMessage>(n)); }
 
     // Types a text into an edit and leaves it, as a user does.
     void typeInto(const std::string& field, const std::string& value)
