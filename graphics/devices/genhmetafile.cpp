@@ -78,20 +78,12 @@ GENHMETAFILE::GENHMETAFILE(std::optional<std::string> cFile, double nWidth, doub
         error_ = recorder_->error();
     }
     NDEVICETYP_ = fw::DEVICE_METAFILE;
-    openContext(0, 0, width_, height_);
-    if (lPaintNew)
-        PAINTNEW();
+    openContext(0, 0, width_, height_, lPaintNew);
 }
 
 GENHMETAFILE::~GENHMETAFILE()
 {
     DESTROY();
-}
-
-GENHMETAFILE& GENHMETAFILE::PAINTNEW()
-{
-    repaint();
-    return *this;
 }
 
 bool GENHMETAFILE::DESTROY()

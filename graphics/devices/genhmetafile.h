@@ -35,12 +35,14 @@ public:
                           bool lPaintNew = true, PaintHook paint = {},
                           std::optional<EmfScreen> screen = {});
     ~GENHMETAFILE() override;
-    GENHMETAFILE(const GENHMETAFILE&) = delete;
-    GENHMETAFILE& operator=(const GENHMETAFILE&) = delete;
 
     // Re-reads the device; a canvas of 10 pixels or less ends here; clips
     // to the whole canvas and calls PAINT.
-    GENHMETAFILE& PAINTNEW();
+    GENHMETAFILE& PAINTNEW()
+    {
+        repaint();
+        return *this;
+    }
     // Closes the recording and writes the file. False when no file was
     // written (see error()); a second call returns false and does nothing.
     bool DESTROY();

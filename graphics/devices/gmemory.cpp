@@ -42,20 +42,12 @@ GMEMORY::GMEMORY(const Source& xSource, int nWidth, int nHeight, bool lPaintNew,
     // The DC maps logical (0, 0) to the lower left pixel.
     PBITMAPDC_ = std::make_unique<fw::DC>(std::move(source));
     NDEVICETYP_ = fw::DEVICE_MEMORY;
-    openContext(0, 0, width_, height_);
-    if (lPaintNew)
-        PAINTNEW();
+    openContext(0, 0, width_, height_, lPaintNew);
 }
 
 GMEMORY::~GMEMORY()
 {
     DESTROY();
-}
-
-GMEMORY& GMEMORY::PAINTNEW()
-{
-    repaint();
-    return *this;
 }
 
 GMEMORY& GMEMORY::DESTROY()

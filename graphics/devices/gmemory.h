@@ -42,12 +42,14 @@ public:
     explicit GMEMORY(const Source& xSource, int nWidth = 0, int nHeight = 0, bool lPaintNew = true,
                      PaintHook paint = {});
     ~GMEMORY() override;
-    GMEMORY(const GMEMORY&) = delete;
-    GMEMORY& operator=(const GMEMORY&) = delete;
 
     // Re-reads the device; a canvas of 10 pixels or less in either
     // direction ends here; clips to the whole canvas and calls PAINT.
-    GMEMORY& PAINTNEW();
+    GMEMORY& PAINTNEW()
+    {
+        repaint();
+        return *this;
+    }
     // Releases the context and the picture; safe twice.
     GMEMORY& DESTROY();
 

@@ -122,8 +122,6 @@ public:
              std::optional<double> nWidth = {}, std::optional<double> nHeight = {},
              PaintHook paint = {});
     ~GPRINTER() override;
-    GPRINTER(const GPRINTER&) = delete;
-    GPRINTER& operator=(const GPRINTER&) = delete;
 
     // Prepares the context, clips to the drawing area and calls PAINT.
     // False when nothing could be drawn: no usable printer (see error()), or

@@ -10,9 +10,11 @@ void OwnerDevice::PAINT()
         paint_(*context_);
 }
 
-void OwnerDevice::openContext(int x, int y, int width, int height)
+void OwnerDevice::openContext(int x, int y, int width, int height, bool paintNow)
 {
     context_ = std::make_unique<GRAPHICS>(this, x, y, width, height);
+    if (paintNow)
+        repaint();
 }
 
 bool OwnerDevice::repaint()

@@ -22,6 +22,7 @@ public:
     using PaintHook = std::function<void(GRAPHICS&)>;
 
     ~OwnerDevice() override;
+    // Devices are not copied (nor are the devices built on this).
     OwnerDevice(const OwnerDevice&) = delete;
     OwnerDevice& operator=(const OwnerDevice&) = delete;
 
@@ -37,9 +38,10 @@ protected:
     explicit OwnerDevice(PaintHook paint);
 
     // Opens the context over this device: its drawing area's lower-left
-    // corner (x, y) and size in device pixels. Called by the device's
-    // constructor once its surface is ready.
-    void openContext(int x, int y, int width, int height);
+    // corner (x, y) and size in device pixels; paintNow then repaints at
+    // once (the constructors' lPaintNew). Called by the device's constructor
+    // once its surface is ready.
+    void openContext(int x, int y, int width, int height, bool paintNow = false);
     // The context prepares a repaint, then PAINT runs. False, and nothing
     // drawn, without a context or when the context refuses the repaint.
     bool repaint();
