@@ -442,7 +442,6 @@ TEST_F(Ntv2, KeyLinesWithoutTheirValueAreRefused)
 TEST_F(Ntv2, NumbersAreWholeFieldsInDecimalOrExponentForm)
 {
     const std::string good = asciiGrid();
-    const std::string earlier = readFile(binary);
     const std::size_t firstNode = good.find("\r\n", good.find("GS_COUNT")) + 2;
     ASSERT_EQ(good.substr(firstNode, 10), " -0.500000");
     // The first node's latitude shift, stored as float32 after the 22
@@ -470,6 +469,7 @@ TEST_F(Ntv2, NumbersAreWholeFieldsInDecimalOrExponentForm)
         std::string text = good;
         text.replace(firstNode, 10, f.field);
         writeFile(ascii, text);
+        const std::string earlier = readFile(binary);
         EXPECT_EQ(terrakit::convntvascii2bin(ascii, binary), f.accepted) << lastError();
         if (f.accepted) {
             EXPECT_NEAR(storedShift(), f.value, 1e-7);
