@@ -409,7 +409,7 @@ int START(AppServices& services, const StartEnvironment& environment)
 {
     const std::time_t startedAt = std::time(nullptr);
     if (!GETPFADE(services, environment)) {
-        services.runPendingEvents();
+        services.runPendingEventsUnthrottled();
         return 1;
     }
     setRuntimeConventions();

@@ -68,7 +68,6 @@ public:
     ColourArg(Qt::GlobalColor colour) : kind_(Kind::Object), colour_(colour) {}
 
     bool isNumber() const { return kind_ == Kind::Number; }
-    bool isObject() const { return kind_ == Kind::Object; }
     bool isNone() const { return kind_ == Kind::None; }
     double number() const { return number_; }
     const QColor& object() const { return colour_; }

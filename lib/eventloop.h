@@ -15,6 +15,20 @@
 // Window events, among them a click that asks a run to stop, are handled
 // nested inside the computation.
 //
+// Two calls let the pending events run, and each caller uses the one that
+// fits it:
+// - runPendingEvents() below runs the installed hook, which the application
+//   throttles (at most once per kEventPumpInterval): VOEVENTLOOP's 26th call
+//   and the fractal drawing's per-pixel pump (graphics/charts/fractal.cpp),
+//   loops that call it far more often than the windows need.
+// - UiServices::runPendingEventsUnthrottled() (ui/uiservices.h) runs Qt's
+//   pending events at once, with no throttle: the windows that must be drawn
+//   or react before they go on (the greeting's wait, the wait box and the
+//   message box as they show or close, a window raised before it is printed
+//   or saved as a picture, the start-up's failure), and the main data
+//   window's pump (ui/calcwindow/formhost.cpp), which asks its own
+//   PumpThrottle first.
+//
 // This file includes no GUI code: the application installs the hook (it
 // runs the GUI's pending events), tests install a fake. Without a hook the
 // 26th call does nothing but reset the counter. GUI thread only.

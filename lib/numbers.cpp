@@ -331,16 +331,6 @@ double readNumber(std::string_view text)
     return scanNumber(s.data(), s.data() + s.size()).value;
 }
 
-bool parseNumber(std::string_view text, double& value)
-{
-    const std::string_view s = lsx::trimmed(text);
-    const ScannedNumber n = scanNumber(s.data(), s.data() + s.size());
-    if (!n.digits || n.end != s.data() + s.size())
-        return false;
-    value = n.value;
-    return true;
-}
-
 std::string fixedText(double value, int decimals)
 {
     if (std::isnan(value))

@@ -82,10 +82,6 @@ ScannedNumber scanNumber(const char* first, const char* last) noexcept;
 // reads as 0.
 double readNumber(std::string_view text);
 
-// Like readNumber, but false when the text (blanks around it aside) is not
-// entirely one number with at least one digit; `value` is then unchanged.
-bool parseNumber(std::string_view text, double& value);
-
 // The number rounded to `decimals` decimals (0 to 40), written without blanks:
 // sign, integer digits and, for decimals >= 1, the point and that many digits.
 // Infinity and NaN give "inf", "-inf" and "nan".

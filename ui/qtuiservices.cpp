@@ -86,7 +86,7 @@ std::int64_t QtUiServices::nowMs()
     return clock_.elapsed();
 }
 
-void QtUiServices::runPendingEvents()
+void QtUiServices::runPendingEventsUnthrottled()
 {
     QCoreApplication::processEvents();
 }

@@ -19,7 +19,7 @@ class QtUiServices : public virtual UiServices {
 public:
     QtUiServices();
     std::int64_t nowMs() override;
-    void runPendingEvents() override;
+    void runPendingEventsUnthrottled() override;
     void waitForEvents(int maxMs) override;
     void pause(int milliseconds) override;
     void quit() override;

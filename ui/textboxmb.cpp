@@ -148,7 +148,7 @@ int TEXTBOXMB::SHOW()
     if (!self)
         return 0;
     const int pressed = result();
-    uiServices().runPendingEvents();
+    uiServices().runPendingEventsUnthrottled();
     return self ? pressed : 0;
 }
 

@@ -32,8 +32,12 @@ public:
     // ---- clock and event pump ---------------------------------------------
     // Milliseconds of a monotonic clock (never jumps, also not at midnight).
     virtual std::int64_t nowMs() = 0;
-    // Lets the window events that are pending run once, then returns.
-    virtual void runPendingEvents() = 0;
+    // Lets the window events that are pending run once, now, then returns:
+    // no throttle asks whether a pump is due (unlike the free
+    // runPendingEvents() of lib/eventloop.h, which runs the throttled hook).
+    // For a window that must be drawn or react before the next step; a loop
+    // that pumps per step asks a PumpThrottle first.
+    virtual void runPendingEventsUnthrottled() = 0;
     // Runs window events as they come, for at most maxMs milliseconds,
     // without using the processor while nothing happens (a wait that must
     // keep the windows alive).

@@ -209,7 +209,7 @@ int WAITBOX::TIMER() const
 WAITBOX& WAITBOX::SHOW()
 {
     show();
-    uiServices().runPendingEvents();
+    uiServices().runPendingEventsUnthrottled();
     return *this;
 }
 

@@ -215,11 +215,6 @@ AxisTicks axisTicks(double start, double sign, double lo, double hi, double valu
     return t;
 }
 
-void validateChartParams(const ChartCanvas& canvas, ChartParamArray& aPar)
-{
-    validate(canvas.textColour(), canvas.lineColour(), canvas.fillColour(), aPar);
-}
-
 namespace {
 
 // The plot rectangle's corners.

@@ -57,8 +57,6 @@ struct ChartValue {
     bool isFormatter() const { return std::holds_alternative<ChartFormatter>(v); }
     bool isNumbers() const { return std::holds_alternative<Numbers>(v); }
     bool isNumberRows() const { return std::holds_alternative<NumberRows>(v); }
-    // An object in the script sense: a colour, a size or a formatter.
-    bool isObject() const { return isColour() || isDimension(); }
 
     double number() const { return std::get<double>(v); }
     bool logical() const { return std::get<bool>(v); }

@@ -38,9 +38,6 @@ namespace charts {
 // are rewritten), then paints background, grid, axes, arrow heads, tick
 // marks, scale labels, titles and frame.
 void paintChartEmpty(ChartCanvas& canvas, double X0, double Y0, ChartParamArray& aPar);
-// Only the validation (the first step of paintChartEmpty), with the
-// canvas's colours as the colour defaults.
-void validateChartParams(const ChartCanvas& canvas, ChartParamArray& aPar);
 
 // The default scale label: the value rounded to a whole number (halves away
 // from zero), in decimal, without blanks.

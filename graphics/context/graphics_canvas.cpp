@@ -115,11 +115,9 @@ public:
             return;
         }
         const GraphicsState& g = state();
-        double dx = g.deviceX(FX_), dy = g.deviceY(FY_);
         const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
-        if (NANCHOR_ > 0)
-            g.GETORIGINPOINT(dx, dy, w, h, NANCHOR_);
-        const int X = whole(dx), Y = whole(dy);
+        const QPoint at = anchoredCorner(FX_, FY_, w, h, NANCHOR_);
+        const int X = at.x(), Y = at.y();
         const int x0 = g.OORIGIN_.x(), y0 = g.OORIGIN_.y();
         const int W = g.ODIM_.width(), H = g.ODIM_.height();
         const int L = (NDIRECTION_ == 2 || NDIRECTION_ == 3) ? W : H;

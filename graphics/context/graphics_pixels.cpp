@@ -177,11 +177,9 @@ public:
     void DRAW() override
     {
         const GraphicsState& g = state();
-        double X = g.deviceX(FX_), Y = g.deviceY(FY_);
         const int w = g.deviceW(FWIDTH_), h = g.deviceH(FHEIGHT_);
-        if (NANCHOR_ > 0)
-            g.GETORIGINPOINT(X, Y, w, h, NANCHOR_);
-        const int x = whole(X), y = whole(Y);
+        const QPoint at = anchoredCorner(FX_, FY_, w, h, NANCHOR_);
+        const int x = at.x(), y = at.y();
         const fw::Brush brush = fw::Brush::solid(g.NBACKGRCOLOR_);
         // The far corner is (x + w - 1, y + h - 1) and the far edges stay
         // outside: (w - 1) x (h - 1) pixels from the near corner (x, y).

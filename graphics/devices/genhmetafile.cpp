@@ -61,7 +61,7 @@ QSize GENHMETAFILE::canvasOf(double nWidth, double nHeight, const EmfScreen& scr
 GENHMETAFILE::GENHMETAFILE(std::optional<std::string> cFile, double nWidth, double nHeight,
                            std::optional<std::string> cDescription, bool lPaintNew, PaintHook paint,
                            std::optional<EmfScreen> screen)
-    : paint_(std::move(paint))
+    : OwnerDevice(std::move(paint))
 {
     file_ = cFile ? *cFile : defaultFileName();
     description_ = descriptionOf(cDescription.value_or("Enhanced Meta File"));
@@ -78,27 +78,12 @@ GENHMETAFILE::GENHMETAFILE(std::optional<std::string> cFile, double nWidth, doub
         error_ = recorder_->error();
     }
     NDEVICETYP_ = fw::DEVICE_METAFILE;
-    context_ = std::make_unique<GRAPHICS>(this, width_, height_);
-    if (lPaintNew)
-        PAINTNEW();
+    openContext(0, 0, width_, height_, lPaintNew);
 }
 
 GENHMETAFILE::~GENHMETAFILE()
 {
     DESTROY();
-}
-
-void GENHMETAFILE::PAINT()
-{
-    if (paint_ && context_)
-        paint_(*context_);
-}
-
-GENHMETAFILE& GENHMETAFILE::PAINTNEW()
-{
-    if (context_ && context_->prepareRepaint())
-        PAINT();
-    return *this;
 }
 
 bool GENHMETAFILE::DESTROY()
@@ -114,9 +99,6 @@ bool GENHMETAFILE::DESTROY()
         PMETAFILEDC_.reset();
         recorder_.reset();
     }
-    if (context_) {
-        context_->DESTROY();
-        context_.reset();
-    }
+    closeContext();
     return written;
 }

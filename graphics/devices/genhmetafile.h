@@ -20,18 +20,14 @@
 #pragma once
 
 #include "graphics/devices/emfrecorder.h"
-#include "graphics/context/graphics.h"
-#include "platform/fw/fw_device.h"
+#include "graphics/devices/ownerdevice.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-class GENHMETAFILE : public fw::Device {
+class GENHMETAFILE : public OwnerDevice {
 public:
-    using PaintHook = std::function<void(GRAPHICS&)>;
-
     // cFile nullopt: "plotweave.emf" in the program's folder. screen: the
     // reference screen (nullopt: the primary screen).
     explicit GENHMETAFILE(std::optional<std::string> cFile = {}, double nWidth = 0,
@@ -39,20 +35,19 @@ public:
                           bool lPaintNew = true, PaintHook paint = {},
                           std::optional<EmfScreen> screen = {});
     ~GENHMETAFILE() override;
-    GENHMETAFILE(const GENHMETAFILE&) = delete;
-    GENHMETAFILE& operator=(const GENHMETAFILE&) = delete;
 
-    // The drawing hook: runs the paint hook given to the constructor.
-    virtual void PAINT();
     // Re-reads the device; a canvas of 10 pixels or less ends here; clips
     // to the whole canvas and calls PAINT.
-    GENHMETAFILE& PAINTNEW();
+    GENHMETAFILE& PAINTNEW()
+    {
+        repaint();
+        return *this;
+    }
     // Closes the recording and writes the file. False when no file was
     // written (see error()); a second call returns false and does nothing.
     bool DESTROY();
 
     QRect CANVASAREA() const { return QRect(0, 0, width_, height_); }
-    GRAPHICS* graphics() const { return context_.get(); }
     const std::string& fileName() const { return file_; }
     const std::string& error() const { return error_; }
     // The description as stored (UTF-16 code units, NULs included).
@@ -77,7 +72,6 @@ public:
     static QSize canvasOf(double nWidth, double nHeight, const EmfScreen& screen);
 
 private:
-    std::unique_ptr<GRAPHICS> context_;
     std::unique_ptr<EmfRecorder> recorder_;
     int width_ = 500;
     int height_ = 500;
@@ -85,5 +79,4 @@ private:
     std::string error_;
     std::u16string description_;
     std::optional<QSize> frame_;
-    PaintHook paint_;
 };

@@ -4,7 +4,7 @@
 #include "graphics/pictures/picturefiles.h"
 
 GMEMORY::GMEMORY(const Source& xSource, int nWidth, int nHeight, bool lPaintNew, PaintHook paint)
-    : paint_(std::move(paint))
+    : OwnerDevice(std::move(paint))
 {
     nWidth = std::max(0, nWidth);
     nHeight = std::max(0, nHeight);
@@ -42,9 +42,7 @@ GMEMORY::GMEMORY(const Source& xSource, int nWidth, int nHeight, bool lPaintNew,
     // The DC maps logical (0, 0) to the lower left pixel.
     PBITMAPDC_ = std::make_unique<fw::DC>(std::move(source));
     NDEVICETYP_ = fw::DEVICE_MEMORY;
-    context_ = std::make_unique<GRAPHICS>(this, width_, height_);
-    if (lPaintNew)
-        PAINTNEW();
+    openContext(0, 0, width_, height_, lPaintNew);
 }
 
 GMEMORY::~GMEMORY()
@@ -52,25 +50,9 @@ GMEMORY::~GMEMORY()
     DESTROY();
 }
 
-void GMEMORY::PAINT()
-{
-    if (paint_ && context_)
-        paint_(*context_);
-}
-
-GMEMORY& GMEMORY::PAINTNEW()
-{
-    if (context_ && context_->prepareRepaint())
-        PAINT();
-    return *this;
-}
-
 GMEMORY& GMEMORY::DESTROY()
 {
-    if (context_) {
-        context_->DESTROY();
-        context_.reset();
-    }
+    closeContext();
     PBITMAPDC_.reset();
     handleCopy_.reset();
     return *this;

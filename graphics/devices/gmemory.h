@@ -18,25 +18,22 @@
 // A new empty picture starts black, as a new screen-compatible bitmap does.
 #pragma once
 
-#include "graphics/context/graphics.h"
-#include "platform/fw/fw_device.h"
+#include "graphics/devices/ownerdevice.h"
 
 #include <QImage>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <variant>
 
-class GMEMORY : public fw::Device {
+class GMEMORY : public OwnerDevice {
 public:
     // The source: a file name (also a resource path ":/..."), or the name
     // of one of the program's built-in pictures ("BMPSCULPT", any letter
     // case) when no such file exists, a caller's picture, or a number (2: a
     // new empty picture; others: none).
     using Source = std::variant<std::monostate, std::string, QImage, int>;
-    using PaintHook = std::function<void(GRAPHICS&)>;
 
     // nWidth, nHeight: the wanted canvas size in pixels, 0 = the picture's
     // own (for source 2: 500). lPaintNew runs PAINTNEW at the end; paint
@@ -45,14 +42,14 @@ public:
     explicit GMEMORY(const Source& xSource, int nWidth = 0, int nHeight = 0, bool lPaintNew = true,
                      PaintHook paint = {});
     ~GMEMORY() override;
-    GMEMORY(const GMEMORY&) = delete;
-    GMEMORY& operator=(const GMEMORY&) = delete;
 
-    // The drawing hook: runs the paint hook given to the constructor.
-    virtual void PAINT();
     // Re-reads the device; a canvas of 10 pixels or less in either
     // direction ends here; clips to the whole canvas and calls PAINT.
-    GMEMORY& PAINTNEW();
+    GMEMORY& PAINTNEW()
+    {
+        repaint();
+        return *this;
+    }
     // Releases the context and the picture; safe twice.
     GMEMORY& DESTROY();
 
@@ -70,8 +67,8 @@ public:
     // The canvas: origin (0, 0), width x height (0 x 0 without a surface).
     QRect CANVASAREA() const { return QRect(0, 0, width_, height_); }
 
-    // The drawing context (nullptr without a surface and after DESTROY).
-    GRAPHICS* graphics() const { return context_.get(); }
+    // graphics(): the drawing context (nullptr without a surface and after
+    // DESTROY).
     // Whether a named source (file or built-in picture) gave no picture:
     // the device then has no surface.
     bool pictureMissing() const { return missing_; }
@@ -85,11 +82,9 @@ public:
     std::unique_ptr<fw::DC> PBITMAPDC_;
 
 private:
-    std::unique_ptr<GRAPHICS> context_;
     int width_ = 0;
     int height_ = 0;
     std::optional<QImage> handleCopy_;
     std::optional<QImage> objectCopy_;
     bool missing_ = false;
-    PaintHook paint_;
 };

@@ -162,7 +162,7 @@ bool PrintJob::finish(bool painterEnded)
 GPRINTER::GPRINTER(const std::string& cJobName, const PrintingDevice* oPrintingDevice,
                    std::optional<double> nX, std::optional<double> nY, std::optional<double> nWidth,
                    std::optional<double> nHeight, PaintHook paint)
-    : paint_(std::move(paint))
+    : OwnerDevice(std::move(paint))
 {
     const PrintingDevice device = oPrintingDevice ? *oPrintingDevice : PrintingDevice{};
     job_ = std::make_unique<PrintJob>(device, QString::fromUtf8(cJobName.c_str()));
@@ -186,7 +186,7 @@ GPRINTER::GPRINTER(const std::string& cJobName, const PrintingDevice* oPrintingD
     } else {
         error_ = job_->error();
     }
-    context_ = std::make_unique<GRAPHICS>(this, a.x(), a.y(), a.width(), a.height());
+    openContext(a.x(), a.y(), a.width(), a.height());
 }
 
 GPRINTER::~GPRINTER()
@@ -194,20 +194,9 @@ GPRINTER::~GPRINTER()
     DESTROY();
 }
 
-void GPRINTER::PAINT()
-{
-    if (paint_ && context_)
-        paint_(*context_);
-}
-
 bool GPRINTER::PAINTNEW()
 {
-    if (!context_ || !painter_)
-        return false;
-    if (!context_->prepareRepaint())
-        return false;
-    PAINT();
-    return true;
+    return painter_ && repaint();
 }
 
 bool GPRINTER::NewPage()
@@ -217,10 +206,7 @@ bool GPRINTER::NewPage()
 
 bool GPRINTER::DESTROY()
 {
-    if (context_) {
-        context_->DESTROY();
-        context_.reset();
-    }
+    closeContext();
     dc_.reset();
     bool ok = false;
     if (painter_) {

@@ -25,15 +25,13 @@
 // (fw::DC::setMixModesAsCopy).
 #pragma once
 
-#include "graphics/context/graphics.h"
-#include "platform/fw/fw_device.h"
+#include "graphics/devices/ownerdevice.h"
 
 #include <QPageLayout>
 #include <QPagedPaintDevice>
 #include <QRect>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -116,21 +114,15 @@ private:
 QRect printerArea(QSize canvas, std::optional<double> nX, std::optional<double> nY,
                   std::optional<double> nWidth, std::optional<double> nHeight);
 
-class GPRINTER : public fw::Device {
+class GPRINTER : public OwnerDevice {
 public:
-    using PaintHook = std::function<void(GRAPHICS&)>;
-
     // oPrintingDevice nullptr: the default printer.
     GPRINTER(const std::string& cJobName, const PrintingDevice* oPrintingDevice = nullptr,
              std::optional<double> nX = {}, std::optional<double> nY = {},
              std::optional<double> nWidth = {}, std::optional<double> nHeight = {},
              PaintHook paint = {});
     ~GPRINTER() override;
-    GPRINTER(const GPRINTER&) = delete;
-    GPRINTER& operator=(const GPRINTER&) = delete;
 
-    // The drawing hook: runs the paint hook given to the constructor.
-    virtual void PAINT();
     // Prepares the context, clips to the drawing area and calls PAINT.
     // False when nothing could be drawn: no usable printer (see error()), or
     // an area of 10 pixels or less in either direction.
@@ -151,6 +143,8 @@ public:
     // top-left corner: the canvas.
     QRect pagePaintRect() const { return paintRect_; }
 
+    // graphics(): the drawing context (nullptr after DESTROY).
+
     // fw::Device
     int deviceType() const override { return NDEVICETYP_; }
     QSize canvasSize() const override { return canvas_; }
@@ -164,10 +158,8 @@ private:
     std::unique_ptr<PrintJob> job_;
     std::unique_ptr<QPainter> painter_;
     std::unique_ptr<fw::DC> dc_;
-    std::unique_ptr<GRAPHICS> context_;
     QSize canvas_;
     QRect area_;
     QRect paintRect_;
     QString error_;
-    PaintHook paint_;
 };

@@ -58,13 +58,11 @@ QImage CanvasCaptureShape::capture() const
         w = g.ODIM_.width();
         h = g.ODIM_.height();
     } else {
-        double px = g.deviceX(FX_), py = g.deviceY(FY_);
         w = g.deviceW(FWIDTH_);
         h = g.deviceH(FHEIGHT_);
-        if (NANCHOR_ > 0)
-            g.GETORIGINPOINT(px, py, double(w), double(h), NANCHOR_);
-        x = whole(px);
-        y = whole(py);
+        const QPoint at = anchoredCorner(FX_, FY_, double(w), double(h), NANCHOR_);
+        x = at.x();
+        y = at.y();
     }
     // Canvas of the surface, y-up from the surface's logical row 0.
     const long long W = surface.width(), H = source->yBase() + 1;
@@ -150,11 +148,9 @@ void OBJECTSOURCEBMP::DRAW()
             dw = g.deviceW(FWIDTH_);
             dh = g.deviceH(FHEIGHT_);
         }
-        double px = g.deviceX(FX_), py = g.deviceY(FY_);
-        if (NANCHOR_ > 0)
-            g.GETORIGINPOINT(px, py, dw, dh, NANCHOR_);
-        x = whole(px);
-        y = whole(py);
+        const QPoint at = anchoredCorner(FX_, FY_, dw, dh, NANCHOR_);
+        x = at.x();
+        y = at.y();
         break;
     }
     }
@@ -208,9 +204,7 @@ void OBJECTDIRECTBMP::DRAW()
     }
     if (w <= 0 || h <= 0)
         return;
-    double px = g.deviceX(FX_), py = g.deviceY(FY_);
-    if (NANCHOR_ > 0)
-        g.GETORIGINPOINT(px, py, w, h, static_cast<int>(NANCHOR_));
-    const int x = whole(px), y = whole(py);
+    const QPoint at = anchoredCorner(FX_, FY_, w, h, static_cast<int>(NANCHOR_));
+    const int x = at.x(), y = at.y();
     forEachPass([&](fw::DC& dc) { dc.stretchImage(x, y - 1, x + w, y + h - 1, picture); });
 }

@@ -7,6 +7,16 @@ const GraphicsState& OBJECTSHAPE::state() const
     return OCONTEXT_->state();
 }
 
+QPoint OBJECTSHAPE::anchoredCorner(double x, double y, double width, double height,
+                                   int anchor) const
+{
+    const GraphicsState& g = state();
+    double px = g.deviceX(x), py = g.deviceY(y);
+    if (anchor > 0)
+        g.GETORIGINPOINT(px, py, width, height, anchor);
+    return QPoint(whole(px), whole(py));
+}
+
 fw::DC* OBJECTSHAPE::SELECTDRAWDC(int nPass) const
 {
     fw::Device* device = OCONTEXT_ ? state().ODEVICE_ : nullptr;

@@ -44,6 +44,11 @@ public:
 
     // The DC of pass nPass (1 or 2), or nullptr.
     fw::DC* SELECTDRAWDC(int nPass) const;
+    // Where a figure of width x height device pixels lies whose reference
+    // point is the world point (x, y): that point in device pixels, moved by
+    // the anchor code (0 or less: not moved), made whole. The figure's
+    // lower-left pixel; pictures and areas are placed by it.
+    QPoint anchoredCorner(double x, double y, double width, double height, int anchor) const;
     // A pattern brush of a 64-entry cell laid out as AFILLPATTERN_.
     static fw::Brush CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPattern);
 

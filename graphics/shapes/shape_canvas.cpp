@@ -96,10 +96,8 @@ void OBJECTSAVEDAREA::DRAW()
     const fw::DC* saved = g.PSAVEMEMDC_.get();
     if (!saved)
         return;
-    double X = g.deviceX(FX_), Y = g.deviceY(FY_);
     const int W = g.deviceW(FWIDTH_), H = g.deviceH(FHEIGHT_);
-    if (WANCHOR_ > 0)
-        g.GETORIGINPOINT(X, Y, W, H, WANCHOR_);
-    const int x = whole(X), y = whole(Y);
+    const QPoint at = anchoredCorner(FX_, FY_, W, H, WANCHOR_);
+    const int x = at.x(), y = at.y();
     forEachPass([&](fw::DC& dc) { dc.bitBlt(x, y, W, H, *saved, 0, 0); });
 }

@@ -130,26 +130,6 @@ void GFORMPUSHBUTTON::setBitmap(const QImage& bitmap)
     update();
 }
 
-void GFORMPUSHBUTTON::setIconImage(const QImage& icon)
-{
-    imageKind_ = icon.isNull() ? ImageKind::None : ImageKind::Icon;
-    image_ = icon;
-    drawnImage_ = icon.convertToFormat(QImage::Format_ARGB32);
-    if (imageKind_ == ImageKind::Icon) {
-        style_ |= BS_ICON;
-        style_ &= ~BS_BITMAP;
-    }
-    update();
-}
-
-void GFORMPUSHBUTTON::clearImage()
-{
-    imageKind_ = ImageKind::None;
-    image_ = {};
-    drawnImage_ = {};
-    update();
-}
-
 void GFORMPUSHBUTTON::setButtonStyle(unsigned bits, bool on)
 {
     if (on)

@@ -64,12 +64,11 @@ public:
     // Asks for the whole button to be drawn anew.
     GFORMPUSHBUTTON& PAINTNEW();
 
-    // The picture. A bitmap is drawn with the colour of its top-left pixel
-    // transparent; an icon through its own alpha. Assigning one sets the
-    // matching style bit (BS_BITMAP or BS_ICON) and clears the other.
+    // The picture: a bitmap, drawn with the colour of its top-left pixel
+    // transparent. Assigning one sets BS_BITMAP and clears BS_ICON; a null
+    // picture removes it. (PAINTICON draws an icon through its own alpha
+    // when one is held; the program's buttons assign none.)
     void setBitmap(const QImage& bitmap);
-    void setIconImage(const QImage& icon);
-    void clearImage();
 
     // Style bits (BS_*), OR-ed in or taken out.
     void setButtonStyle(unsigned bits, bool on = true);

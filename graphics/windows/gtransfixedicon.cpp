@@ -1,5 +1,6 @@
 #include "graphics/windows/gtransfixedicon.h"
 
+#include "graphics/windows/overcanvas.h"
 #include "platform/fw/fw_controls.h"
 
 #include <QApplication>
@@ -58,23 +59,13 @@ GTRANSFIXEDICON::GTRANSFIXEDICON(QWidget* owner, const QRect& geometry, const st
     // The icon's lower-left corner stays where the control's was.
     const int bottom = geometry.y() + geometry.height();
     setGeometry(geometry.x(), bottom - kIconHeight, kIconWidth, kIconHeight);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
-    lower();
+    gwin::drawOverCanvas(*this);
 }
 
 GTRANSFIXEDICON& GTRANSFIXEDICON::PAINTNEW()
 {
     update();
     return *this;
-}
-
-void GTRANSFIXEDICON::setIconName(const std::string& name)
-{
-    iconName_ = name;
-    update();
 }
 
 QImage GTRANSFIXEDICON::currentIcon() const

@@ -48,8 +48,7 @@ public:
     // Asks for the icon to be drawn anew.
     GTRANSFIXEDICON& PAINTNEW();
 
-    // The label caption; a new name takes effect at the next drawing.
-    void setIconName(const std::string& name);
+    // The label caption.
     const std::string& iconName() const { return iconName_; }
 
     // The picture drawn now: the named icon, the question mark for an empty

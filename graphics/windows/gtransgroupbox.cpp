@@ -1,5 +1,6 @@
 #include "graphics/windows/gtransgroupbox.h"
 
+#include "graphics/windows/overcanvas.h"
 #include "platform/fw/fw_controls.h"
 
 #include <QEvent>
@@ -44,11 +45,7 @@ GTRANSGROUPBOX::GTRANSGROUPBOX(QWidget* owner, const QRect& geometry, const QStr
       textColor_(fw::sysColor(fw::COLOR_WINDOWTEXT)), captionFont_(fw::defaultGuiFont())
 {
     setGeometry(geometry.x(), geometry.y(), boxWidth_ + 2, boxHeight_ + 2);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setAutoFillBackground(false);
-    setFocusPolicy(Qt::NoFocus);
-    lower();
+    gwin::drawOverCanvas(*this);
 }
 
 GTRANSGROUPBOX& GTRANSGROUPBOX::PAINTNEW()

@@ -39,6 +39,14 @@ std::string_view trim(std::string_view s)
     return lsx::trimmed(s, lsx::kBlanksAndLineEnds);
 }
 
+// The strict number of a header value or a node field: the whole field,
+// blanks and line ends around it aside, is one finite number in the usual
+// decimal or exponent form ("-0.25", "+12.", ".5", "1.5E-01"), as the files
+// of other NTv2 tools hold it. Anything else (another character, a second
+// sign, a comma, blanks inside, "inf", "nan", a number beyond a double) is
+// refused: the file is defective. This is the format's own grammar, not the
+// program's number fields' (lsx::readNumber, which knows no exponent and
+// reads as far as it can).
 std::optional<double> parseDouble(std::string_view s)
 {
     s = trim(s);

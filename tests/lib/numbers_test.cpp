@@ -124,15 +124,6 @@ TEST(ReadNumber, ReadsAsFarAsANumberGoesWithPointOnly)
         SCOPED_TRACE(r.in);
         EXPECT_DOUBLE_EQ(lsx::readNumber(r.in), r.out);
     }
-    double v = 99;
-    EXPECT_TRUE(lsx::parseNumber(" -1.25 ", v));
-    EXPECT_DOUBLE_EQ(v, -1.25);
-    for (const char* bad : {"", "1.2x", "1,5", ".", "--1", "1 2"}) {
-        SCOPED_TRACE(bad);
-        v = 99;
-        EXPECT_FALSE(lsx::parseNumber(bad, v));
-        EXPECT_EQ(v, 99);
-    }
 }
 
 // The scanner under readNumber: nothing skipped, and it says where the

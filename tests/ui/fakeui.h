@@ -98,7 +98,7 @@ public:
 
     // ---- clock and event pump ---------------------------------------------------
     std::int64_t nowMs() override { return now; }
-    void runPendingEvents() override
+    void runPendingEventsUnthrottled() override
     {
         ++pumps;
         now += 250;
@@ -113,7 +113,7 @@ public:
             hook();
         }
     }
-    void waitForEvents(int) override { runPendingEvents(); }
+    void waitForEvents(int) override { runPendingEventsUnthrottled(); }
     void pause(int milliseconds) override { pausedMs += milliseconds; }
     bool liveTimers() override { return false; }
     void quit() override { ++quits; }

@@ -240,7 +240,7 @@ void FormHost::VOEVENTLOOP()
     if (inPump_ || !pumpDue_.due())
         return;
     inPump_ = true;
-    services_.runPendingEvents();
+    services_.runPendingEventsUnthrottled();
     inPump_ = false;
 }
 

@@ -21,7 +21,6 @@ public:
     QString tipText() const;
     // Whether the field shows its tooltip (on at first).
     void setTipShown(bool on) { tipShown_ = on; }
-    bool tipShown() const { return tipShown_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -54,7 +54,7 @@ bool ShellPictures::save(QWidget& window, QWidget& content, const std::string& e
     if (folder.empty())
         return false;
     content.raise();
-    services_.runPendingEvents();
+    services_.runPendingEventsUnthrottled();
     const std::string file = pictureName(folder, extension);
     // SAVEWIN2BMP and SAVEWIN2GIF in steps, so that a failure tells the
     // system's reason: the picture, its bytes, the file written through a

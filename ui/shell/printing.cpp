@@ -74,7 +74,7 @@ void ShellPrinting::printWindow(QWidget* owner, QWidget& window)
         device_ = chosen;
     }
     window.raise();
-    services_.runPendingEvents();
+    services_.runPendingEventsUnthrottled();
     std::string error;
     if (!print(device_, window, error))
         services_.error(error);

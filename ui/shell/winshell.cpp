@@ -174,7 +174,7 @@ void WINSHELL::SHOW()
     show();
     setEnabled(false);
     for (int elapsed = 1; elapsed <= greetingWait(); elapsed += 100) {
-        services_.runPendingEvents();
+        services_.runPendingEventsUnthrottled();
         services_.pause(100);
     }
     setEnabled(true);
@@ -513,15 +513,6 @@ void WINSHELL::PROSPRACHE()
 }
 
 // ---- printing and pictures ----------------------------------------------------------------
-
-bool WINSHELL::printDataWindow(const PrintingDevice& device, std::string& error)
-{
-    if (!goCalcPar) {
-        error = "no data window";
-        return false;
-    }
-    return printing_.print(device, *goCalcPar, error);
-}
 
 void WINSHELL::PRODRUCKENF()
 {

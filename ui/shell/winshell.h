@@ -120,9 +120,6 @@ public:
     // The chosen folder (letter case kept) with a trailing "/"; "" when
     // cancelled.
     std::string GETFOLDER();
-    // Prints the data window on the device; false (with the reason) when
-    // nothing was printed.
-    bool printDataWindow(const PrintingDevice& device, std::string& error);
 
     // ---- state for the other windows and tests ----------------------------------
     MenuTable MenueTable;

@@ -407,6 +407,40 @@ TEST_F(Shapes, SavedAreaPaintsBackElsewhere)
     EXPECT_EQ(m.state().PSAVEMEMDC_, nullptr); // no refresh image to save from
 }
 
+// An erased area, a stretched picture and a saved area painted back are
+// placed alike: the world point moved by the anchor for the device size,
+// halves away from zero. 7 x 5 pixels at (30, 30): the centre anchor moves
+// by 3.5 and 2.5, to (26.5, 27.5), made (27, 28). The saved area is copied
+// with a block transfer to that point, whose block covers the rows above
+// it (y + 1 .. y + H).
+TEST_F(Shapes, AnchoredAreasAndPicturesArePlacedAlike)
+{
+    struct Row {
+        int anchor;
+        QPoint corner; // the lower-left pixel, worked by hand
+    };
+    const Row rows[] = {{0, {30, 30}}, {10, {27, 28}}, {4, {23, 25}}};
+    QImage picture(2, 2, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.anchor);
+        Memory erased(QSize(60, 60));
+        erased.g.SETBACKGROUNDCOLOR(12).PAINTERASEAREA(30, 30, 7, 5, r.anchor);
+        EXPECT_EQ(probe::changedBox(erased.img(), kWhite).topLeft(), r.corner);
+
+        Memory stretched(QSize(60, 60));
+        stretched.g.PAINTBMPSTRETCHED(30, 30, 7, 5, picture, r.anchor);
+        EXPECT_EQ(probe::changedBox(stretched.img(), kWhite), QRect(r.corner, QSize(7, 5)));
+
+        FakeDevice window(DEVICE_WINDOW, QSize(60, 60));
+        GRAPHICS g(&window);
+        g.SETLINECOLOR(12).SETFILLCOLOR(12).PAINTRECTANGLE(0, 0, 20, 20, 1);
+        g.SETSAVEAREA(0, 0, 7, 5).PAINTERASECANVAS().PAINTSAVEDAREA(30, 30, 7, 5, r.anchor);
+        EXPECT_EQ(probe::changedBox(*g.refreshImage(), kWhite),
+                  QRect(r.corner + QPoint(0, 1), QSize(7, 5)));
+    }
+}
+
 TEST_F(Shapes, ControlHaloStar)
 {
     FakeDevice dev(DEVICE_WINDOW, QSize(300, 200));

@@ -435,6 +435,76 @@ TEST_F(Ntv2, KeyLinesWithoutTheirValueAreRefused)
         }
 }
 
+// A number in the ASCII file is the whole field, one finite number in the
+// decimal or exponent form other NTv2 tools write; anything else makes the
+// file defective. The same grammar holds for node fields (10 columns) and
+// header values, and the number read is the one the binary file holds.
+TEST_F(Ntv2, NumbersAreWholeFieldsInDecimalOrExponentForm)
+{
+    const std::string good = asciiGrid();
+    const std::size_t firstNode = good.find("\r\n", good.find("GS_COUNT")) + 2;
+    ASSERT_EQ(good.substr(firstNode, 10), " -0.500000");
+    // The first node's latitude shift, stored as float32 after the 22
+    // header records.
+    const auto storedShift = [&] {
+        const std::string bytes = readFile(binary);
+        float f = 0;
+        std::memcpy(&f, bytes.data() + 16 * 22, sizeof f);
+        return double(f);
+    };
+    const struct {
+        const char* field; // 10 characters
+        bool accepted;
+        double value;
+    } fields[] = {
+        {"  -1.25   ", true, -1.25}, {"-1.250000 ", true, -1.25}, {"   1.5E-01", true, 0.15},
+        {" 1.5e-01  ", true, 0.15},  {"     +0.25", true, 0.25},  {"       .5 ", true, 0.5},
+        {"       5. ", true, 5.0},   {"          ", false, 0},    {"      1.2x", false, 0},
+        {"       1,5", false, 0},    {"         .", false, 0},    {"       --1", false, 0},
+        {"       1 2", false, 0},    {"     +-0.5", false, 0},    {"       inf", false, 0},
+        {"       nan", false, 0},    {"    1e9999", false, 0},    {"      0x10", false, 0},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(std::string("node field \"") + f.field + "\"");
+        std::string text = good;
+        text.replace(firstNode, 10, f.field);
+        writeFile(ascii, text);
+        const std::string earlier = readFile(binary);
+        EXPECT_EQ(terrakit::convntvascii2bin(ascii, binary), f.accepted) << lastError();
+        if (f.accepted) {
+            EXPECT_NEAR(storedShift(), f.value, 1e-7);
+        } else {
+            EXPECT_NE(lastError().find("line 23: a node record"), std::string::npos) << lastError();
+            EXPECT_EQ(readFile(binary), earlier);
+        }
+    }
+
+    // A header value: the major axis of the target ellipsoid (record 10).
+    const std::string majorT = "MAJOR_T " + fmt("%12.3f", 6378137.0);
+    ASSERT_NE(good.find(majorT), std::string::npos);
+    const auto storedMajorT = [&] {
+        const std::string bytes = readFile(binary);
+        double v = 0;
+        std::memcpy(&v, bytes.data() + 16 * 9 + 8, sizeof v);
+        return v;
+    };
+    for (const char* value : {" 6.378137E+06", "  +6378137.", " 6378137 "}) {
+        SCOPED_TRACE(value);
+        writeFile(ascii, edit(good, majorT, std::string("MAJOR_T ") + value));
+        EXPECT_TRUE(terrakit::convntvascii2bin(ascii, binary)) << lastError();
+        EXPECT_EQ(storedMajorT(), 6378137.0);
+    }
+    for (const char* value : {" 6378137,0", " 6378137.0m", " 6378 137"}) {
+        SCOPED_TRACE(value);
+        writeFile(ascii, edit(good, majorT, std::string("MAJOR_T ") + value));
+        EXPECT_FALSE(terrakit::convntvascii2bin(ascii, binary));
+        EXPECT_NE(
+            lastError().find("line 10: \"" + std::string(value).substr(1) + "\" is not a number"),
+            std::string::npos)
+            << lastError();
+    }
+}
+
 // Replacing a binary grid through a symbolic link writes the link's target
 // and keeps the link and the file's permissions; a link whose target does
 // not exist yet is followed too (the target is created), never replaced by
