@@ -54,9 +54,10 @@ constexpr bool isBlank(std::string_view s, std::string_view blanks = kBlanks)
     // Compared in place rather than through find_first_not_of, which looks
     // up each byte with a library call: the point-file reader asks this of
     // every line.
-    return std::all_of(s.begin(), s.end(), [blanks](char c) {
-        return std::any_of(blanks.begin(), blanks.end(), [c](char b) { return b == c; });
-    });
+    for (const char c : s)
+        if (std::find(blanks.begin(), blanks.end(), c) == blanks.end())
+            return false;
+    return true;
 }
 
 // 'A'..'Z' to 'a'..'z'; every other byte as it is.
