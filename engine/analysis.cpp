@@ -68,7 +68,8 @@ bool Analysis::confirm()
     host.HIDEERFOLG();
     host.HIDEHINWEIS();
     host.HIDEFEHLER();
-    if (!isBlank(host.text("MASHLAT")) && !isBlank(host.text("MASHLON"))) {
+    if (!isBlank(host.text("MASHLAT"), lsx::kBlanksAndLineEnds) &&
+        !isBlank(host.text("MASHLON"), lsx::kBlanksAndLineEnds)) {
         if (!host.askYesNo(eng.message(kMsgReplaceGrid))) {
             host.MELDUNGFEHLER(eng.message(kMsgCancelled));
             return false;
@@ -297,7 +298,8 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     const std::string highText = host.text(a.highField);
     const std::string lowText = host.text(a.lowField);
     const std::string tInc = host.text(a.incField);
-    if (isBlank(highText) || isBlank(lowText) || isBlank(tInc))
+    if (isBlank(highText, lsx::kBlanksAndLineEnds) || isBlank(lowText, lsx::kBlanksAndLineEnds) ||
+        isBlank(tInc, lsx::kBlanksAndLineEnds))
         return;
     double n = griddef::arcSeconds(lsx::readNumber(highText));
     double s = griddef::arcSeconds(lsx::readNumber(lowText));

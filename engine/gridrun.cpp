@@ -183,7 +183,7 @@ void GridRun::begin()
 void GridRun::checkInputs()
 {
     const std::string shown(lsx::trimmed(host.text("DATEINAMEN"), " "));
-    if (isBlank(shown) || outputName.empty())
+    if (isBlank(shown, lsx::kBlanksAndLineEnds) || outputName.empty())
         fail(eng.message(kMsgNoNtv2File));
     if (ok && shown != outputName && shown != GETPATHCOMPONENTS(outputName))
         fail(eng.message(kMsgNameDiffers));
@@ -194,7 +194,8 @@ void GridRun::checkInputs()
     if (ok &&
         (isPointFile(outputName) || (host.checked("CHECKERZEUGEGSB") && isPointFile(binaryName))))
         fail(eng.message(kMsgNtv2IsPointFile));
-    if (ok && (isBlank(host.text("MASHLAT")) || isBlank(host.text("MASHLON"))))
+    if (ok && (isBlank(host.text("MASHLAT"), lsx::kBlanksAndLineEnds) ||
+               isBlank(host.text("MASHLON"), lsx::kBlanksAndLineEnds)))
         fail(eng.message(kMsgMeshCountMissing));
     if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
         fail(eng.message(kMsgGridInvalid));

@@ -281,8 +281,13 @@ public:
             char* op = outBuf;
             std::size_t il = 1, ol = sizeof outBuf;
             ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
-            const bool ok = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) &&
-                            ol == sizeof outBuf - 2;
+            // A page with combining marks (1255, 1258) holds back a letter
+            // that may take one until it sees what follows: the flush
+            // writes it out.
+            const bool ok =
+                ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1) &&
+                ::iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1) &&
+                ol == sizeof outBuf - 2;
             const char16_t u =
                 ok ? static_cast<char16_t>(static_cast<unsigned char>(outBuf[0]) |
                                            (static_cast<unsigned char>(outBuf[1]) << 8))

@@ -292,37 +292,12 @@ std::string DELTRAILZEROS(std::string_view text)
 
 namespace lsx {
 
-ScannedNumber scanNumber(const char* first, const char* last) noexcept
+double outOfRangeNumber(const char* first, const char* last) noexcept
 {
-    ScannedNumber n;
-    const char* p = first;
-    bool negative = false;
-    if (p < last && (*p == '+' || *p == '-'))
-        negative = *p++ == '-';
-    n.end = p;
-    if (p == last || !(isDigit(*p) || *p == '.'))
-        return n;
-    // From a digit or a point, from_chars reads exactly the digits, one
-    // point and the digits after it (no exponent in the fixed form), and
-    // fails only for a point without digits.
-    double v = 0.0;
-    const auto [stop, ec] = std::from_chars(p, last, v, std::chars_format::fixed);
-    if (ec == std::errc::invalid_argument) {
-        n.end = p + 1; // the point alone
-        return n;
-    }
-    if (ec == std::errc::result_out_of_range) {
-        // Too large only with a non-zero integer digit; otherwise too small
-        // for a double, which reads as 0.
-        const std::string_view text(p, static_cast<std::size_t>(stop - p));
-        const bool huge =
-            text.substr(0, text.find('.')).find_first_not_of('0') != std::string_view::npos;
-        v = huge ? std::numeric_limits<double>::infinity() : 0.0;
-    }
-    n.value = negative ? -v : v;
-    n.end = stop;
-    n.digits = true;
-    return n;
+    const std::string_view text(first, static_cast<std::size_t>(last - first));
+    const bool huge =
+        text.substr(0, text.find('.')).find_first_not_of('0') != std::string_view::npos;
+    return huge ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
 double readNumber(std::string_view text)

@@ -12,9 +12,11 @@
 // "-0.000").
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 // The integer part, cut toward zero: 2.7 -> 2, -2.7 -> -2, -0.5 -> 0. NaN
 // gives 0; values beyond the range of long long give its limits.
@@ -75,7 +77,10 @@ struct ScannedNumber {
 // A number too large for a double reads as infinity, one too small as 0,
 // each with its sign. Allocates nothing and never throws: the per-line
 // readers of large files call it.
-ScannedNumber scanNumber(const char* first, const char* last) noexcept;
+//
+// Inline, so that the readers' loops keep the number in registers; only the
+// rare out-of-range case is a call.
+inline ScannedNumber scanNumber(const char* first, const char* last) noexcept;
 
 // Reads a number text: leading blanks and tabs skipped, then a number as
 // scanNumber reads it; whatever follows is ignored. A text without digits
@@ -99,5 +104,37 @@ double roundDecimals(double value, int decimals);
 // Shortest text that reads back as the same double ("0.1", "6378137",
 // "1e-07"), "." as the point.
 std::string shortestText(double value);
+
+// The value of a number text (digits, at most one point; at `first`, ending
+// at `last`) too large or too small for a double: infinity when its integer
+// part has a non-zero digit, else 0.
+double outOfRangeNumber(const char* first, const char* last) noexcept;
+
+inline ScannedNumber scanNumber(const char* first, const char* last) noexcept
+{
+    ScannedNumber n;
+    const char* p = first;
+    bool negative = false;
+    if (p < last && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+    n.end = p;
+    if (p == last || !((*p >= '0' && *p <= '9') || *p == '.'))
+        return n;
+    // From a digit or a point, from_chars reads exactly the digits, one
+    // point and the digits after it (no exponent in the fixed form), and
+    // fails only for a point without digits.
+    double v = 0.0;
+    const auto [stop, ec] = std::from_chars(p, last, v, std::chars_format::fixed);
+    if (ec == std::errc::invalid_argument) {
+        n.end = p + 1; // the point alone
+        return n;
+    }
+    if (ec == std::errc::result_out_of_range) [[unlikely]]
+        v = outOfRangeNumber(p, stop);
+    n.value = negative ? -v : v;
+    n.end = stop;
+    n.digits = true;
+    return n;
+}
 
 } // namespace lsx

@@ -11,13 +11,13 @@
 
 namespace lsx {
 
-// What counts as blank is one of these named sets. Trimming takes kBlanks
-// unless told otherwise, the emptiness test isBlank takes kBlanksAndLineEnds
-// (an empty field: blanks, tabs and line ends); a caller that needs any other
-// set names it, here or at the call.
+// What counts as blank is one of these named sets. Trimming and the
+// emptiness test take kBlanks unless told otherwise; a caller that needs any
+// other set names it at the call (an empty field, for one, is tested with
+// kBlanksAndLineEnds).
 
 // Blanks and tabs: what surrounds a value on a line (a number text, an INI
-// name or value, a table entry) and what trimming takes off by default.
+// name or value, a table entry), the default of trimming and of isBlank.
 inline constexpr std::string_view kBlanks = " \t";
 
 // Blanks, tabs and line ends: what a text typed into a field or read from a
@@ -47,11 +47,17 @@ constexpr std::string_view trimmedLeft(std::string_view s, std::string_view blan
     return a == std::string_view::npos ? std::string_view() : s.substr(a);
 }
 
-// True when the text holds only the given characters (by default blanks,
-// tabs and line ends: an empty field) or nothing.
-constexpr bool isBlank(std::string_view s, std::string_view blanks = kBlanksAndLineEnds)
+// True when the text holds only the given characters (by default blanks and
+// tabs) or nothing.
+constexpr bool isBlank(std::string_view s, std::string_view blanks = kBlanks)
 {
-    return s.find_first_not_of(blanks) == std::string_view::npos;
+    // Compared in place rather than through find_first_not_of, which looks
+    // up each byte with a library call: the point-file reader asks this of
+    // every line.
+    for (const char c : s)
+        if (std::find(blanks.begin(), blanks.end(), c) == blanks.end())
+            return false;
+    return true;
 }
 
 // 'A'..'Z' to 'a'..'z'; every other byte as it is.

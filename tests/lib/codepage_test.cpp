@@ -112,6 +112,61 @@ TEST(CodePageConversion, BetweenCodePages)
     }
 }
 
+// Every byte of a one-byte page reads as its own letter, also where the
+// page's letters can take a combining mark (Hebrew points in 1255, tone marks
+// in 1258), and the letter goes back to its byte. Values from the published
+// Windows-1255 and -1258 tables.
+TEST(CodePageConversion, LettersThatCanTakeAMarkInOneBytePages)
+{
+    struct Row {
+        unsigned cp;
+        unsigned char byte;
+        char16_t unit;
+    };
+    const Row rows[] = {
+        {1255, 0xE0, 0x05D0}, // alef
+        {1255, 0xE5, 0x05D5}, // vav
+        {1255, 0xF0, 0x05E0}, // nun
+        {1255, 0xF9, 0x05E9}, // shin
+        {1255, 0xFA, 0x05EA}, // tav
+        {1255, 0xD4, 0x05F0}, // double vav
+        {1255, 0xD6, 0x05F2}, // double yod
+        {1255, 0xC0, 0x05B0}, // sheva, a mark itself
+        {1255, 0xA4, 0x20AA}, // new sheqel sign
+        {1258, 0xC3, 0x0102}, // A with breve
+        {1258, 0xE3, 0x0103}, // a with breve
+        {1258, 0xD5, 0x01A0}, // O with horn
+        {1258, 0xF5, 0x01A1}, // o with horn
+        {1258, 0xDD, 0x01AF}, // U with horn
+        {1258, 0xFD, 0x01B0}, // u with horn
+        {1258, 0xD0, 0x0110}, // D with stroke
+        {1258, 0xF0, 0x0111}, // d with stroke
+        {1258, 0xE2, 0x00E2}, // a with circumflex
+        {1258, 0x61, 0x0061}, // a
+        {1258, 0xCC, 0x0300}, // combining grave, a mark itself
+        {1258, 0xF2, 0x0323}, // combining dot below
+        {1258, 0xFE, 0x20AB}, // dong sign
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.cp) + " byte " + std::to_string(r.byte));
+        const std::string byte(1, static_cast<char>(r.byte));
+        std::string wide;
+        std::size_t bytes = 0;
+        ASSERT_TRUE(CONVMULTIBYTE2UNICODE(byte, r.cp, wide, bytes));
+        EXPECT_EQ(wide,
+                  std::string({static_cast<char>(r.unit & 0xFF), static_cast<char>(r.unit >> 8)}));
+        std::string back;
+        std::size_t length = 0;
+        ASSERT_TRUE(CONVUNICODE2MULTIBYTE(wide, bytes, r.cp, back, length));
+        EXPECT_EQ(back, byte);
+    }
+    // A word: shin, lamed, vav, final mem.
+    std::string utf8;
+    std::size_t length = 0;
+    ASSERT_TRUE(CONVMULTIBYTE2MULTIBYTE("\xF9\xEC\xE5\xED", 1255, utf8, length, 0));
+    EXPECT_EQ(utf8, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D");
+}
+
 TEST(CodePageConversion, RoundTripsThroughUtf16)
 {
     const std::string texts[] = {"plain", "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F", "\xE2\x82\xAC 5",

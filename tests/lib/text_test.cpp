@@ -19,7 +19,7 @@ TEST(Text, BlankMeansOnlyBlanksTabsAndLineEnds)
         {"0", false}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.text));
-        EXPECT_EQ(lsx::isBlank(r.text), r.blank);
+        EXPECT_EQ(lsx::isBlank(r.text, lsx::kBlanksAndLineEnds), r.blank);
     }
     EXPECT_FALSE(lsx::isBlank("\r\n", " ")); // line ends count only where asked for
 }
@@ -51,8 +51,8 @@ TEST(Text, NamedBlankSets)
         EXPECT_EQ(lsx::isBlank(r.text, lsx::kBlanks), r.blanks);
         EXPECT_EQ(lsx::isBlank(r.text, lsx::kBlanksAndLineEnds), r.blanksAndLineEnds);
         EXPECT_EQ(lsx::isBlank(r.text, lsx::kWhiteSpace), r.whiteSpace);
-        EXPECT_EQ(lsx::isBlank(r.text), r.blanksAndLineEnds); // the emptiness test's default
-        EXPECT_EQ(lsx::trimmed(r.text).empty(), r.blanks);    // trimming's default
+        EXPECT_EQ(lsx::isBlank(r.text), lsx::trimmed(r.text).empty()); // one default for both
+        EXPECT_EQ(lsx::trimmed(r.text).empty(), r.blanks);             // trimming's default
     }
 }
 

@@ -85,7 +85,7 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
         (major ? last[0] : last[1]) = v;
         form_.setText(name, NORMNUM(v));
         const std::string other = major ? "HALBACHSK" + s : "HALBACHSG" + s;
-        if (isBlank(form_.text(other)))
+        if (isBlank(form_.text(other), lsx::kBlanksAndLineEnds))
             return true;
         const double a = major ? v : lsx::readNumber(form_.text(other));
         const double b = major ? lsx::readNumber(form_.text(other)) : v;
@@ -95,7 +95,7 @@ bool FieldChecks::ellipsoidFieldLeft(const std::string& name)
         setUserEllipsoid(source, a, b);
     } else {
         form_.setText(name, NORMNUM(v));
-        if (isBlank(form_.text("HALBACHSG" + s)))
+        if (isBlank(form_.text("HALBACHSG" + s), lsx::kBlanksAndLineEnds))
             return true;
         const double a = lsx::readNumber(form_.text("HALBACHSG" + s));
         double b = 0.0;

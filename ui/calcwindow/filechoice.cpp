@@ -95,7 +95,7 @@ bool FileChoice::choosePointFile(bool source)
     std::string& folder = source ? gcPfadQuelle : gcPfadZiel;
     std::string& file = source ? gcDateiQuelle : gcDateiZiel;
     const std::string& other = source ? gcDateiZiel : gcDateiQuelle;
-    if (!isBlank(form_.text("DATEINAME" + s)) &&
+    if (!isBlank(form_.text("DATEINAME" + s), lsx::kBlanksAndLineEnds) &&
         !services_.askYesNo(owner_, gcProgramm, msg(kMsgChooseAnotherFile)))
         return false;
     CalcServices::FileDialog d;
@@ -114,7 +114,8 @@ bool FileChoice::choosePointFile(bool source)
         return false;
     }
     std::optional<CalcMessage> refusal;
-    if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ")) && lsx::sameFile(n, other))
+    if (!isBlank(form_.text(source ? "DATEINAMEZ" : "DATEINAMEQ"), lsx::kBlanksAndLineEnds) &&
+        lsx::sameFile(n, other))
         refusal = source ? kMsgAlreadyTargetFile : kMsgAlreadySourceFile;
     else if (lsx::endsWithIgnoringCase(n, ".gsa") || lsx::endsWithIgnoringCase(n, ".gsb"))
         refusal = kMsgNtv2AsPointFile;
@@ -144,7 +145,7 @@ bool FileChoice::choosePointFile(bool source)
 
 bool FileChoice::chooseGridFile()
 {
-    if (!isBlank(form_.text("DATEINAMEN")) &&
+    if (!isBlank(form_.text("DATEINAMEN"), lsx::kBlanksAndLineEnds) &&
         !services_.askYesNo(owner_, gcProgramm, msg(kMsgChooseAnotherFile)))
         return false;
     CalcServices::FileDialog d;

@@ -25,7 +25,7 @@ FormSettings::FormSettings(CalcForm& form, CalcEngine& engine, CalcServices& ser
 void FormSettings::applyDefaults(const std::string& combination)
 {
     std::string c = combination;
-    if (isBlank(c) || c.size() != 16)
+    if (isBlank(c, lsx::kBlanksAndLineEnds) || c.size() != 16)
         c = kDefaultCombination;
     const auto number = [&](std::size_t at) {
         return static_cast<int>(lsx::readNumber(std::string_view(c).substr(at, 4)));

@@ -109,9 +109,9 @@ std::string kmlCdata(std::string_view original)
 std::string kmlDescription(bool german, std::string_view sourceText, std::string_view gridName)
 {
     std::string d;
-    if (!lsx::isBlank(sourceText))
+    if (!lsx::isBlank(sourceText, lsx::kBlanksAndLineEnds))
         d += (german ? "Quellbezugssystem: " : "Source Reference System: ") + fieldText(sourceText);
-    if (!lsx::isBlank(gridName)) {
+    if (!lsx::isBlank(gridName, lsx::kBlanksAndLineEnds)) {
         if (!d.empty())
             d += "<br>";
         d += (german ? "NTv2-Gitter: " : "NTv2 grid: ") + fieldText(gridName);

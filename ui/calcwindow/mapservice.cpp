@@ -23,7 +23,7 @@ MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& service
 bool MapService::gridCorners(double& west, double& south, double& east, double& north)
 {
     for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON"})
-        if (isBlank(form_.text(f))) {
+        if (isBlank(form_.text(f), lsx::kBlanksAndLineEnds)) {
             form_.MELDUNGFEHLER(msg(kMsgLimitsIncomplete));
             return false;
         }

@@ -8,7 +8,7 @@ std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_vie
 {
     for (const auto& [k, v] : pairs)
         if (k == key) {
-            if (lsx::isBlank(v))
+            if (lsx::isBlank(v, lsx::kBlanksAndLineEnds))
                 return std::nullopt;
             return v;
         }
