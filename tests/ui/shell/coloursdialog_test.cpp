@@ -119,7 +119,7 @@ TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
 
 namespace {
 
-class ColoursDialogKeys : public shelltest::ShellFixture {
+class ColoursDialogKeys : public shelltest::ShellTest {
 protected:
     // The dialog shown and active, the focus where it opens.
     void open(DLGFARBEN& dialog)

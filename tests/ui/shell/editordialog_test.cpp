@@ -225,9 +225,7 @@ TEST_F(ShellTest, ReturnInTheEditorDialogAcceptsAndOnAButtonPressesIt)
 
 namespace {
 
-using shelltest::ShellFixture;
-
-class EditorDialogTest : public ShellFixture {};
+class EditorDialogTest : public shelltest::ShellTest {};
 
 // The editor's search starts in the folder of the program named, with one
 // slash between folder and name (also in the root folder), or in the data

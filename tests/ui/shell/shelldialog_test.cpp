@@ -77,7 +77,7 @@ QTextBrowser* visibleHelpWindow()
     return nullptr;
 }
 
-using ShellDialogHelp = shelltest::ShellFixture;
+using ShellDialogHelp = shelltest::ShellTest;
 
 // The help window opened by a dialog's Help button takes keys (it scrolls)
 // while the dialog stays open and keeps its owner, the shell, blocked.

@@ -83,7 +83,7 @@ TEST_F(ShellTest, MenuIsDisabledWhileTheDataWindowIsBusy)
 
 namespace {
 
-using ShellMenuOptions = shelltest::ShellFixture;
+using ShellMenuOptions = shelltest::ShellTest;
 
 QAction* optionItem(const WINSHELL& shell, const char* key)
 {

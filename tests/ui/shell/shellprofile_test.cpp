@@ -177,59 +177,28 @@ using calctest::writeFile;
 
 namespace {
 
-class ShellProfileTest : public ::testing::Test {
+// The shell's fixture, with the start's verdict on the settings file
+// cleared after each test.
+class ShellProfileTest : public shelltest::ShellTest {
 protected:
-    void SetUp() override
-    {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("lsx_shellprofile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-        fs::remove_all(root);
-        fs::create_directories(root / "UserData");
-        gcPfadDaten = root.string() + "/";
-        gcPfadProgData = std::string(LSX_SOURCE_DIR) + "/data/ProgData/";
-        glTooltip = glBegruessung = glEndeNachfrage = glProtoSichern = true;
-        gcSprache = "eng";
-        gaFarben = gaFarbenStd = gaFarbPinsel = {};
-        gaSprachen.clear();
-        gcFarben.clear();
-        gcTextEditor.clear();
-        glProtoGeschrieben = false;
-        GraphicWindow::setResizeSettleMs(0);
-    }
-
     void TearDown() override
     {
         gnIniLesefehler = 0;
-        if (goMsg)
-            goMsg->DESTROY();
-        fs::remove_all(root);
+        ShellTest::TearDown();
     }
 
     // The shell with its data window, ended as its close box does (Yes to
     // every question, no protocol copy).
     void startAndEnd()
     {
-        auto shell = std::make_unique<WINSHELL>(nullptr, services);
-        shell->SHOW();
-        terrakit::setdllinit();
-        auto* data = new DTACALCPAR(shell->canvasWidget(), calc);
-        data->setPumpInterval(0);
-        data->show();
-        shell->RESIZE();
-        QApplication::processEvents();
+        makeShell();
         data->setText("KOM", "a description typed in this run");
         shell->close();
         ASSERT_TRUE(shell->closed());
         shell.reset();
+        data = nullptr;
         QApplication::processEvents();
     }
-
-    std::string ini() const { return gcPfadDaten + "lattisculpt.ini"; }
-
-    fs::path root;
-    shelltest::RecordingShellServices services;
-    calctest::RecordingServices calc;
 };
 
 TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
