@@ -309,11 +309,12 @@ bool PathSearch::iniFiles()
         return fail(std::string(kErrCreateIni) + "\n" + user);
 
     // Said once, here: the file, the system's reason.
-    for (const auto& [file, error] : {std::pair{ini, iniUnread}, {user, twoFiles ? userUnread : 0}}) {
+    for (const auto& [file, error] :
+         {std::pair{ini, iniUnread}, {user, twoFiles ? userUnread : 0}}) {
         if (error == 0)
             continue;
-        notice += (notice.empty() ? std::string(kErrReadIni) : std::string()) + "\n" + file +
-                  ": " + std::strerror(error) +
+        notice += (notice.empty() ? std::string(kErrReadIni) : std::string()) + "\n" + file + ": " +
+                  std::strerror(error) +
                   (error == EFBIG ? " (max. " + std::to_string(kIniFileLimit >> 20) + " MB)"
                                   : std::string());
     }

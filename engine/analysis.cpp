@@ -318,9 +318,10 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         const griddef::Fault f = candidate.fault(checks, a.axis);
         if (f == griddef::Fault::None)
             return false;
-        host.MELDUNGFEHLER(f == griddef::Fault::TooManyNodes
-                               ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)})
-                               : eng.message(griddef::message(f)));
+        host.MELDUNGFEHLER(
+            f == griddef::Fault::TooManyNodes
+                ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)})
+                : eng.message(griddef::message(f)));
         a.valid = false;
         return true;
     };

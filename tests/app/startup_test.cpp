@@ -329,10 +329,9 @@ TEST_F(UnreadableIni, UserCopyOfANetworkInstallationIsNotErased)
     EXPECT_EQ(contents(shared), kFreshIni);
     EXPECT_TRUE(contents(iniFile()) == large);
     EXPECT_EQ(gnIniLesefehler, EFBIG);
-    EXPECT_EQ(services_.boxes, std::vector<std::string>{"info|Lattisculpt|" +
-                                                        std::string(kErrReadIni) + "\n" +
-                                                        iniFile().string() +
-                                                        ": File too large (max. 4 MB)"});
+    EXPECT_EQ(services_.boxes,
+              std::vector<std::string>{"info|Lattisculpt|" + std::string(kErrReadIni) + "\n" +
+                                       iniFile().string() + ": File too large (max. 4 MB)"});
 
     // Readable again at the next start: the version rule applies.
     services_.boxes.clear();

@@ -396,7 +396,8 @@ TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
         {"the folder owner's link", 01777, other.uid, other.uid, false, 0},
         {"another user's link in a shared sticky folder", 01777, me, other.uid, false, EACCES},
         {"another user's link in a folder without the sticky bit", 0777, me, other.uid, false, 0},
-        {"another user's link in a sticky folder not all may write", 01775, me, other.uid, false, 0},
+        {"another user's link in a sticky folder not all may write", 01775, me, other.uid, false,
+         0},
         {"another user's plain file in a shared sticky folder", 01777, me, other.uid, true, 0},
     };
     int n = 0;

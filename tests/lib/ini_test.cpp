@@ -332,9 +332,8 @@ TEST_F(IniFile, ReadErrorTellsAFileThatIsThereButCannotBeRead)
     std::filesystem::create_directory(dir / "folder.ini");
     ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
     const std::pair<std::string, int> cases[] = {
-        {"plain.ini", 0},          {"missing.ini", 0},      {"plain.ini/x.ini", 0},
-        {"bound.ini", 0},          {"huge.ini", EFBIG},     {"folder.ini", EISDIR},
-        {"pipe.ini", EINVAL}, // never waited on
+        {"plain.ini", 0},    {"missing.ini", 0},     {"plain.ini/x.ini", 0}, {"bound.ini", 0},
+        {"huge.ini", EFBIG}, {"folder.ini", EISDIR}, {"pipe.ini", EINVAL}, // never waited on
     };
     for (const auto& [name, error] : cases)
         EXPECT_EQ(lsx::iniFileReadError(dir / name), error) << name;

@@ -53,9 +53,9 @@ TEST_F(ShellTest, PictureThatCannotBeWrittenIsReported)
     services.folders = {(root / "No" / "Such").string()};
     shell->PROSPEICHERNBMP();
     // The file, the text without its full stop, the system's reason.
-    EXPECT_TRUE(services.has("error:" + lsx::fileFailure(
-                                            (root / "No" / "Such" / "Lattisculpt_514.bmp").string(),
-                                            shell->msg(ShellMessage::PictureNotWritten), ENOENT)));
+    EXPECT_TRUE(services.has(
+        "error:" + lsx::fileFailure((root / "No" / "Such" / "Lattisculpt_514.bmp").string(),
+                                    shell->msg(ShellMessage::PictureNotWritten), ENOENT)));
 }
 
 // Pictures of the shell and its dialogs in build/bin/ to look at; each must
