@@ -7,8 +7,12 @@
 # Exit code 77: skipped (no X server can be started here).
 set -uo pipefail
 program="${LSX_PROGRAM:?}"
-out="${LSX_SMOKE_DIR:-/tmp/lsx-smoke}"
-mkdir -p "$out"
+# Each run works in a folder of its own below the pictures' folder, so that
+# two runs side by side (two test runs of one build) never read each other's
+# files; the last run's pictures stay there to be looked at.
+base="${LSX_SMOKE_DIR:-/tmp/lsx-smoke}"
+mkdir -p "$base"
+out="$(mktemp -d "$base/run.XXXXXX")"
 
 for tool in Xvfb xdotool import convert; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -24,6 +28,9 @@ cleanup() {
   [[ -n "${xvfb:-}" ]] && kill "$xvfb" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$home"
+  # The newest run's folder stays; the ones before it go.
+  find "$base" -mindepth 1 -maxdepth 1 -name 'run.*' ! -newer "$out" ! -path "$out" \
+    -mmin +1 -exec rm -rf {} + 2>/dev/null
 }
 trap cleanup EXIT
 
