@@ -113,11 +113,9 @@ void OBJECTENHMETA::DRAW()
     } else {
         w = g.deviceW(FWIDTH_);
         h = g.deviceH(FHEIGHT_);
-        double px = g.deviceX(FX_), py = g.deviceY(FY_);
-        if (NANCHOR_ > 0)
-            g.GETORIGINPOINT(px, py, w, h, static_cast<int>(NANCHOR_));
-        x = whole(px);
-        y = whole(py);
+        const QPoint corner = anchoredCorner(FX_, FY_, w, h, static_cast<int>(NANCHOR_));
+        x = corner.x();
+        y = corner.y();
     }
     if (w <= 0 || h <= 0)
         return;
