@@ -81,16 +81,30 @@ std::optional<std::chrono::year_month_day> localDay(const std::string& path)
 // Copies every file of the listing whose copy is missing in `target` or
 // carries an earlier day than the source. True when the listing is not
 // empty and its first file is present in `target` afterwards.
-bool copyNewer(const std::vector<DirEntry>& listing, const std::string& target)
+bool copyNewer(const std::vector<DirEntry>& listing, const std::string& target,
+               std::string& failure)
 {
     for (const DirEntry& source : listing) {
         const std::string copy = target + source.name;
         const std::optional<std::chrono::year_month_day> copyDay = localDay(copy);
         const bool wanted = !copyDay || source.date > *copyDay;
-        if (wanted)
-            lsx::copyFileKeepTime(source.folder + source.name, copy);
+        if (!wanted)
+            continue;
+        const int error = lsx::copyFileKeepTimeError(source.folder + source.name, copy);
+        if (error != 0 && failure.empty())
+            failure = copy + ": " + std::strerror(error);
     }
     return !listing.empty() && lsx::isFile(target + listing.front().name);
+}
+
+// The text of a failed copy into a folder: the folder, and the first file
+// that could not be copied with the reason, where one was tried.
+std::string copyFailure(const std::string& folder, const std::string& failure)
+{
+    std::string text = std::string(kErrCopyFiles) + "\n" + folder;
+    if (!failure.empty())
+        text += "\n" + failure;
+    return text;
 }
 
 void writeIdentity(const std::string& iniFile)
@@ -237,18 +251,20 @@ bool PathSearch::dataFolder()
 bool PathSearch::userFiles()
 {
     // Help files.
-    if (!copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten))
-        return fail(std::string(kErrCopyFiles) + "\n" + gcPfadDaten);
+    std::string failure;
+    if (!copyNewer(DIRECTORYA({root + kProgData + kHelpMask}), gcPfadDaten, failure))
+        return fail(copyFailure(gcPfadDaten, failure));
 
     // Sample data.
     const std::string samples = gcPfadDaten + kUserData;
     if (!ISDIR(samples))
         DIRMAKEEX(samples);
     bool copied = false;
+    failure.clear();
     if (ISDIR(samples))
-        copied = copyNewer(DIRECTORYA({root + kUserData + kSampleMask}), samples);
+        copied = copyNewer(DIRECTORYA({root + kUserData + kSampleMask}), samples, failure);
     if (!copied)
-        return fail(std::string(kErrCopyFiles) + "\n" + samples);
+        return fail(copyFailure(samples, failure));
 
     // Help from a network folder needs nothing on this system.
     if (glNetzwerk && typeOf(gcPfadDaten) == kDriveRemote)

@@ -705,22 +705,29 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t li
     return readWholeFileError(path, bytes, limit) == 0;
 }
 
-bool copyFileKeepTime(const std::string& from, const std::string& to)
+int copyFileKeepTimeError(const std::string& from, const std::string& to)
 {
     struct stat src {};
-    if (::stat(from.c_str(), &src) != 0 || !S_ISREG(src.st_mode))
-        return false;
+    if (::stat(from.c_str(), &src) != 0)
+        return errno;
+    if (!S_ISREG(src.st_mode))
+        return notPlainFileError(src.st_mode);
     std::string bytes;
-    if (!readWholeFile(from, bytes))
-        return false;
+    if (const int error = readWholeFileError(from, bytes))
+        return error;
     ReplacementFile copy(to);
     if (!copy.write(bytes))
-        return false;
+        return copy.error() != 0 ? copy.error() : EIO;
     // The time goes with the file through its rename.
     const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
     if (::futimens(copy.fd(), times) != 0)
-        return false;
-    return copy.commit() == 0;
+        return errno;
+    return copy.commit();
+}
+
+bool copyFileKeepTime(const std::string& from, const std::string& to)
+{
+    return copyFileKeepTimeError(from, to) == 0;
 }
 
 } // namespace lsx

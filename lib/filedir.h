@@ -215,8 +215,10 @@ int readWholeFileError(const std::string& path, std::string& bytes,
 // The same, false when the file cannot be read.
 bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t limit = kAnyFileSize);
 
-// Copies a file and gives the copy the source's modification time. False on
-// any failure (a partial copy is removed).
+// Copies a file and gives the copy the source's modification time: 0, or
+// the reason (an errno value) it could not (a partial copy is removed).
+int copyFileKeepTimeError(const std::string& from, const std::string& to);
+// The same, false on any failure.
 bool copyFileKeepTime(const std::string& from, const std::string& to);
 
 } // namespace lsx

@@ -1,5 +1,6 @@
 #include "settings/globals.h"
 #include "app/startup.h"
+#include "tests/common/file_size_limit.h"
 
 #include "lib/ini.h"
 #include "tests/common/test_application.h"
@@ -478,6 +479,24 @@ TEST_F(StartupFolders, EachFailureShowsItsTextOnce)
         EXPECT_EQ(services_.boxes, std::vector<std::string>({"info|Lattisculpt|" + c.text(*this)}));
         services_.boxes.clear();
     }
+}
+
+// A copy the disk refuses (here a file-size limit, as a full disk would)
+// names the file and the system's reason beside the folder.
+TEST_F(StartupFolders, AFailedCopySaysWhichFileAndWhy)
+{
+    lsxtest::FileSizeLimit limit(1);
+    ASSERT_TRUE(limit.active());
+    EXPECT_FALSE(run());
+    ASSERT_EQ(services_.boxes.size(), 1u);
+    const std::string& box = services_.boxes.front();
+    const std::string folder = dataFolder().string() + "/";
+    EXPECT_EQ(box.rfind("info|Lattisculpt|Error on copy files to\n" + folder + "\n" + folder +
+                            "lattisculpt_",
+                        0),
+              0u)
+        << box;
+    EXPECT_TRUE(box.ends_with(".html: " + std::string(std::strerror(EFBIG)))) << box;
 }
 
 TEST_F(StartupFolders, VersionNumberIsTheNumberAfterTheLastBlank)
