@@ -3,6 +3,7 @@
 // link another user put into a shared folder would. Header-only.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,13 @@ inline std::string plantLink(const UnprivilegedAccount& account, const std::stri
                                                                         : std::strerror(errno));
     });
     return result == "planted" ? std::string() : result;
+}
+
+// Makes `folder` as a shared folder such as the system's temporary one:
+// everybody may write into it, and the sticky bit is set. False on failure.
+inline bool makeSharedFolder(const std::string& folder)
+{
+    return ::mkdir(folder.c_str(), 0700) == 0 && ::chmod(folder.c_str(), 01777) == 0;
 }
 
 } // namespace lsxtest

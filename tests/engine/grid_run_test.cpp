@@ -885,8 +885,7 @@ TEST_F(GridPairTest, ABinaryGridLinkAnotherUserPlantedIsNotFollowed)
         GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
     engine.aTexte[197] = "M197 #: #";
     const std::string shared = tmp.file("shared");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     const std::string victim = tmp.file("victim");
     writeBytes(victim, kEarlierBinary);
     const std::string planted = shared + "/x.gsb";

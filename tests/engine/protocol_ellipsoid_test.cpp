@@ -139,8 +139,7 @@ TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
         GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
     engine.aTexte[197] = "M197 #: #";
     const std::string shared = tmp.file("shared");
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     const std::string victim = tmp.file("victim.txt");
     writeBytes(victim, "the user's own file");
     const std::string planted = shared + "/protocol_lsx.log";

@@ -342,8 +342,7 @@ TEST(ReplacementFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     t.write("victim", "the user's own file");
     t.write("mine", "earlier");
     const std::string shared = t / "shared";
-    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
     const std::string planted = shared + "/x.gsb";
     ASSERT_EQ(lsxtest::plantLink(account, t / "victim", planted), "");

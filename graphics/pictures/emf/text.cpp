@@ -121,6 +121,21 @@ bool decodeEightBit(std::string_view bytes, unsigned codePage, QString& text,
     return true;
 }
 
+// The rectangle a text record holds at `at` unless ETO_NO_RECT leaves it
+// out; `at` moves past it. False when the record ends before it.
+bool readTextRect(std::string_view rec, std::uint32_t options, std::size_t& at, TextRecord& t)
+{
+    if (options & U_ETO_NO_RECT)
+        return true;
+    U_RECTL rc;
+    if (rec.size() < at + sizeof(rc))
+        return false;
+    std::memcpy(&rc, rec.data() + at, sizeof(rc));
+    t.rect = rc;
+    at += sizeof(rc);
+    return true;
+}
+
 } // namespace
 
 std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
@@ -163,14 +178,8 @@ bool Player::readText(std::uint32_t type, std::string_view rec, TextRecord& t)
     // After the text's fixed part: its rectangle (unless left out), then
     // where the advances are (x, or x and y with ETO_PDY).
     std::size_t at = offsetof(U_EMREXTTEXTOUTW, emrtext) + sizeof(U_EMRTEXT);
-    if (!(options & U_ETO_NO_RECT)) {
-        U_RECTL rc;
-        if (rec.size() < at + sizeof(rc))
-            return false;
-        std::memcpy(&rc, rec.data() + at, sizeof(rc));
-        t.rect = rc;
-        at += sizeof(rc);
-    }
+    if (!readTextRect(rec, options, at, t))
+        return false;
     std::uint32_t offDx = 0;
     if (rec.size() >= at + sizeof(offDx))
         std::memcpy(&offDx, rec.data() + at, sizeof(offDx));
@@ -216,14 +225,8 @@ bool Player::readSmallText(std::string_view rec, TextRecord& t)
     t.advanced = r.iGraphicsMode == U_GM_ADVANCED;
     t.reference = r.Dest;
     t.count = r.cChars;
-    if (!(r.fuOptions & U_ETO_NO_RECT)) {
-        U_RECTL rc;
-        if (rec.size() < at + sizeof(rc))
-            return false;
-        std::memcpy(&rc, rec.data() + at, sizeof(rc));
-        t.rect = rc;
-        at += sizeof(rc);
-    }
+    if (!readTextRect(rec, r.fuOptions, at, t))
+        return false;
     const bool small = r.fuOptions & U_ETO_SMALL_CHARS;
     const std::uint64_t bytes = std::uint64_t{r.cChars} * (small ? 1 : 2);
     if (rec.size() - at < bytes)
