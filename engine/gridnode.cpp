@@ -52,7 +52,7 @@ bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double
                                 &phi1))
         return false;
     dphi = griddef::arcSeconds(phi1 - phi);
-    dlam = griddef::arcSeconds(lam1 - lam) * (-1.0);
+    dlam = griddef::arcSeconds(longitudeDifference(lam1, lam)) * (-1.0);
     return true;
 }
 
@@ -175,8 +175,11 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
             e.nearest = true;
             e.snapped = snapped_;
             e.nearestDphi = griddef::arcSeconds(latOf(job_.target, p) - latOf(job_.source, p));
-            e.nearestDlam =
-                griddef::arcSeconds(lonOf(job_.target, p) - lonOf(job_.source, p)) * (-1.0);
+            // A point on the 180th meridian may have its target written on
+            // the other side (180.0 and -179.9998).
+            e.nearestDlam = griddef::arcSeconds(
+                                longitudeDifference(lonOf(job_.target, p), lonOf(job_.source, p))) *
+                            (-1.0);
             carryNearest(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
@@ -716,7 +719,7 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
     if (job_.correctResiduals && nearest_ < 0)
         correct(lam1, phi1, k, p);
     e.dphi = griddef::arcSeconds(phi1 - phi0);
-    e.dlam = griddef::arcSeconds(lam1 - lam0) * (-1.0);
+    e.dlam = griddef::arcSeconds(longitudeDifference(lam1, lam0)) * (-1.0);
     e.q = job_.writeAccuracy ? 1.0 / step_ : 0.0;
     e.local = true;
 }
@@ -725,10 +728,13 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
 // NTV2KORRIGIEREN does it, without the event pump (so any thread may run
 // it): position to geocentric on the target ellipsoid, residuals of the
 // selected points, their distribution onto the position, back to
-// geographic. A failing step leaves the position as it was.
+// geographic. A failing step leaves the position as it was. A node on the
+// 180th meridian is transformed beyond it (180.0002): the geocentric
+// conversion takes the same place as -179.9998, and the corrected position
+// goes back onto the branch it came on.
 bool NodeComputer::correct(double& lam1, double& phi1, uint32_t k, const double* p)
 {
-    double pos[3] = {lam1, phi1, 0.0};
+    double pos[3] = {principalLongitude(lam1), phi1, 0.0};
     uint32_t failedAt = 0;
     if (!BLH2KAT(pos, pos, job_.targetAxes, 1, failedAt))
         return false;
@@ -742,7 +748,7 @@ bool NodeComputer::correct(double& lam1, double& phi1, uint32_t k, const double*
         return false;
     if (!KAT2BLH(moved, moved, job_.targetAxes, 1, failedAt))
         return false;
-    lam1 = moved[0];
+    lam1 = longitudeNear(moved[0], lam1);
     phi1 = moved[1];
     return true;
 }

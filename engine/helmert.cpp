@@ -82,7 +82,10 @@ bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
                                  const double* target, uint32_t count,
                                  const HelmertParameters& parameters, const EllipsoidAxes& axes)
 {
-    double position[3] = {lon, lat, 0.0};
+    // A position transformed beyond the 180th meridian (180.0002) is
+    // converted as the same place within -180..180 and corrected back onto
+    // its own branch.
+    double position[3] = {principalLongitude(lon), lat, 0.0};
     uint32_t failing = 0;
     if (!BLH2KAT(position, position, axes, 1, failing, pump()))
         return false;
@@ -101,7 +104,7 @@ bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
         return false;
     if (!KAT2BLH(corrected, corrected, axes, 1, failing, pump()))
         return false;
-    lon = corrected[0];
+    lon = longitudeNear(corrected[0], lon);
     lat = corrected[1];
     return true;
 }

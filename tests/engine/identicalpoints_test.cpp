@@ -477,6 +477,17 @@ TEST_F(IdenticalPointsTest, ResidualCorrectionMovesAPointOntoItsTarget)
     EXPECT_NEAR(lon, target.first(7), 1e-7);
     EXPECT_NEAR(lat, target.second(7), 1e-7);
 
+    // A position transformed beyond the 180th meridian is corrected as the
+    // same place written within it, and stays on its own side.
+    double beyondLon = 180.0002, beyondLat = 50.0, withinLon = -179.9998, withinLat = 50.0;
+    ASSERT_TRUE(engine.NTV2KORRIGIEREN(withinLon, withinLat, src.data(), tgt.data(), count, helmert,
+                                       kGrs80));
+    ASSERT_TRUE(engine.NTV2KORRIGIEREN(beyondLon, beyondLat, src.data(), tgt.data(), count, helmert,
+                                       kGrs80));
+    EXPECT_NEAR(beyondLon, withinLon + 360.0, 1e-9);
+    EXPECT_NE(beyondLon, 180.0002); // corrected, not left as it was
+    EXPECT_EQ(beyondLat, withinLat);
+
     // A failing step leaves the position exactly as it was.
     double badLon = 8.0, badLat = 91.0;
     EXPECT_FALSE(
