@@ -1,13 +1,23 @@
 // Throughput of the identical-point reader (NTV2LESEKOORD): 1 000 000
 // synthetic points per file, in several formats, reported as points per
-// second, next to a minimal from_chars parser of the same file (formats 1
-// and 4). Built with everything else, never run by the tests.
+// second. In formats 1 and 4 the reader is measured against its floor, a
+// minimal from_chars parser of the same file: the two take turns in one
+// process, one read each per round (the parser first in every other round),
+// and each round gives the ratio reader / parser of its two times. The
+// median ratio and its spread over the rounds are reported, by processor
+// time and by wall time, with the ratio of the two sides' best times: a
+// busy moment of the machine falls on both sides of a round or on one round
+// only, where separate runs of the two (all parser reads, then all reader
+// reads) can show the reader faster than its own floor. Built with
+// everything else, never run by the tests.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -21,6 +31,8 @@
 namespace {
 
 constexpr uint32_t kPoints = 1000000;
+// Rounds of the reader against its floor (odd: the median is one round's).
+constexpr int kRounds = 11;
 
 // A host that answers the reader's few questions and does nothing else.
 class ReaderHost : public QuietHost {
@@ -96,31 +108,25 @@ std::string sampleFile(const Sample& s)
     return name;
 }
 
-void readPoints(benchmark::State& state, const Sample& s)
+// Reads the file with the reader; false (with the reason) unless every
+// point was read.
+bool readerRead(CalcEngine& engine, const std::string& name, const Sample& s, std::string& error)
 {
-    const std::string name = sampleFile(s);
-    ReaderHost host;
-    host.comma = s.comma;
-    CalcEngine engine(host);
-    for (auto _ : state) {
-        std::FILE* f = std::fopen(name.c_str(), "rb");
-        KOORDBLOCK block;
-        PointFileRows rows;
-        uint32_t count = 0;
-        std::string error;
-        const bool ok =
-            engine.NTV2LESEKOORD(f, 1, static_cast<uint16_t>(s.format), block, rows, count, error);
-        std::fclose(f);
-        if (!ok || count != kPoints) {
-            state.SkipWithError(("read failed: " + error).c_str());
-            break;
-        }
-        benchmark::DoNotOptimize(block.data());
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) {
+        error = "cannot open " + name;
+        return false;
     }
-    state.counters["points/s"] =
-        benchmark::Counter(static_cast<double>(kPoints) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
-    state.SetLabel(s.what);
+    KOORDBLOCK block;
+    PointFileRows rows;
+    uint32_t count = 0;
+    const bool ok =
+        engine.NTV2LESEKOORD(f, 1, static_cast<uint16_t>(s.format), block, rows, count, error);
+    std::fclose(f);
+    benchmark::DoNotOptimize(block.data());
+    if (ok && count != kPoints)
+        error = "read " + std::to_string(count) + " points";
+    return ok && count == kPoints;
 }
 
 // The floor the reader is measured against: a minimal parser of the same
@@ -128,85 +134,215 @@ void readPoints(benchmark::State& state, const Sample& s)
 // name and parses its three numbers with from_chars into one reserved
 // block. No checks, no messages, no event pump. Its big blocks get the
 // reader's memory treatment (advised to large pages), so that the two
-// differ in their work only.
-void minimalParser(benchmark::State& state, const Sample& s)
+// differ in their work only. False unless it parsed every point.
+bool minimalRead(const std::string& name, const Sample& s)
+{
+    const bool named = s.format == 4;
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<double> block;
+    std::vector<std::string> names;
+    block.reserve(3 * std::size_t{kPoints});
+    adviseLargePages(block.data(), sizeof(double) * block.capacity());
+    if (named) {
+        names.reserve(kPoints);
+        adviseLargePages(names.data(), sizeof(std::string) * names.capacity());
+    }
+    std::string carry;
+    std::vector<char> buffer(1 << 16);
+    auto parseLine = [&](const char* p, const char* end) {
+        if (named) {
+            const char* semi = std::find(p, end, ';');
+            names.emplace_back(p, semi);
+            p = semi < end ? semi + 1 : end;
+        }
+        for (int k = 0; k < 3; ++k) {
+            while (p < end && (*p == ' ' || *p == ';' || *p == '\t' || *p == '\r'))
+                ++p;
+            double v = 0.0;
+            p = std::from_chars(p, end, v).ptr;
+            block.push_back(v);
+        }
+    };
+    for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
+        const char* p = buffer.data();
+        const char* end = p + got;
+        while (p < end) {
+            const char* nl = std::find(p, end, '\n');
+            if (nl == end) {
+                carry.append(p, end);
+                break;
+            }
+            if (!carry.empty()) {
+                carry.append(p, nl);
+                parseLine(carry.data(), carry.data() + carry.size());
+                carry.clear();
+            } else {
+                parseLine(p, nl);
+            }
+            p = nl + 1;
+        }
+    }
+    if (!carry.empty())
+        parseLine(carry.data(), carry.data() + carry.size());
+    std::fclose(f);
+    benchmark::DoNotOptimize(block.data());
+    benchmark::DoNotOptimize(names.data());
+    return block.size() == 3 * std::size_t{kPoints};
+}
+
+// The reader alone, for the formats without a floor.
+void readPoints(benchmark::State& state, const Sample& s)
 {
     const std::string name = sampleFile(s);
-    const bool named = s.format == 4;
+    ReaderHost host;
+    host.comma = s.comma;
+    CalcEngine engine(host);
     for (auto _ : state) {
-        std::FILE* f = std::fopen(name.c_str(), "rb");
-        std::vector<double> block;
-        std::vector<std::string> names;
-        block.reserve(3 * std::size_t{kPoints});
-        adviseLargePages(block.data(), sizeof(double) * block.capacity());
-        if (named) {
-            names.reserve(kPoints);
-            adviseLargePages(names.data(), sizeof(std::string) * names.capacity());
-        }
-        std::string carry;
-        std::vector<char> buffer(1 << 16);
-        auto parseLine = [&](const char* p, const char* end) {
-            if (named) {
-                const char* semi = std::find(p, end, ';');
-                names.emplace_back(p, semi);
-                p = semi < end ? semi + 1 : end;
-            }
-            for (int k = 0; k < 3; ++k) {
-                while (p < end && (*p == ' ' || *p == ';' || *p == '\t' || *p == '\r'))
-                    ++p;
-                double v = 0.0;
-                p = std::from_chars(p, end, v).ptr;
-                block.push_back(v);
-            }
-        };
-        for (std::size_t got; (got = std::fread(buffer.data(), 1, buffer.size(), f)) > 0;) {
-            const char* p = buffer.data();
-            const char* end = p + got;
-            while (p < end) {
-                const char* nl = std::find(p, end, '\n');
-                if (nl == end) {
-                    carry.append(p, end);
-                    break;
-                }
-                if (!carry.empty()) {
-                    carry.append(p, nl);
-                    parseLine(carry.data(), carry.data() + carry.size());
-                    carry.clear();
-                } else {
-                    parseLine(p, nl);
-                }
-                p = nl + 1;
-            }
-        }
-        if (!carry.empty())
-            parseLine(carry.data(), carry.data() + carry.size());
-        std::fclose(f);
-        if (block.size() != 3 * std::size_t{kPoints}) {
-            state.SkipWithError("minimal parser: wrong count");
+        std::string error;
+        if (!readerRead(engine, name, s, error)) {
+            state.SkipWithError(("read failed: " + error).c_str());
             break;
         }
-        benchmark::DoNotOptimize(block.data());
-        benchmark::DoNotOptimize(names.data());
     }
     state.counters["points/s"] =
         benchmark::Counter(static_cast<double>(kPoints) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    state.SetLabel(std::string(s.what) + ", minimal from_chars parser");
+    state.SetLabel(s.what);
+}
+
+// Wall and processor seconds of one read.
+struct Seconds {
+    double wall = 0.0;
+    double cpu = 0.0;
+};
+
+double processSeconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+template <class Read>
+Seconds timed(Read&& read, bool& ok)
+{
+    const double cpu0 = processSeconds();
+    const auto wall0 = std::chrono::steady_clock::now();
+    ok = read();
+    Seconds t;
+    t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
+    t.cpu = processSeconds() - cpu0;
+    return t;
+}
+
+// The q-quantile (0..1) of sorted values, interpolated between neighbours.
+double quantile(const std::vector<double>& sorted, double q)
+{
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto below = static_cast<std::size_t>(at);
+    const std::size_t above = std::min(below + 1, sorted.size() - 1);
+    return sorted[below] + (at - static_cast<double>(below)) * (sorted[above] - sorted[below]);
+}
+
+// "median 1.230x (quartiles 1.210 .. 1.260, range 1.190 .. 1.310), best
+// times 1.220x" of the rounds' ratios (unsorted) and the ratio of the two
+// sides' best times (the figure least moved by other work on the machine).
+std::string spread(std::vector<double> ratios, double ofBest)
+{
+    std::sort(ratios.begin(), ratios.end());
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "median %.3fx (quartiles %.3f .. %.3f, range %.3f .. %.3f), best times %.3fx",
+                  quantile(ratios, 0.5), quantile(ratios, 0.25), quantile(ratios, 0.75),
+                  ratios.front(), ratios.back(), ofBest);
+    return text;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return quantile(values, 0.5);
+}
+
+// One iteration is one round: a read by the minimal parser and one by the
+// reader, in turns (the parser first in even rounds), each timed on its
+// own. The benchmark's time per iteration is the whole round's; the
+// counters give each side's median throughput (by wall time) and the
+// median ratio (by processor time), the label the ratio's spread over the
+// rounds by both times.
+void readerOverFloor(benchmark::State& state, const Sample& s)
+{
+    const std::string name = sampleFile(s);
+    ReaderHost host;
+    host.comma = s.comma;
+    CalcEngine engine(host);
+    // One untimed read of each first: the first read in the process pays
+    // for its code and fresh memory.
+    std::string warmUpError;
+    if (!readerRead(engine, name, s, warmUpError) || !minimalRead(name, s)) {
+        state.SkipWithError(("warm-up read failed: " + warmUpError).c_str());
+        return;
+    }
+    std::vector<double> cpuRatios, wallRatios, readerRates, floorRates;
+    Seconds readerBest{1e300, 1e300}, floorBest{1e300, 1e300};
+    for (auto _ : state) {
+        const bool floorFirst = cpuRatios.size() % 2 == 0;
+        std::string error;
+        bool readerOk = false, floorOk = false;
+        Seconds reader, floor;
+        const auto readerTurn = [&] {
+            reader = timed([&] { return readerRead(engine, name, s, error); }, readerOk);
+        };
+        const auto floorTurn = [&] {
+            floor = timed([&] { return minimalRead(name, s); }, floorOk);
+        };
+        if (floorFirst) {
+            floorTurn();
+            readerTurn();
+        } else {
+            readerTurn();
+            floorTurn();
+        }
+        if (!readerOk || !floorOk) {
+            state.SkipWithError(
+                (readerOk ? std::string("minimal parser: wrong count") : "read failed: " + error)
+                    .c_str());
+            return;
+        }
+        cpuRatios.push_back(reader.cpu / floor.cpu);
+        wallRatios.push_back(reader.wall / floor.wall);
+        readerBest = {std::min(readerBest.wall, reader.wall), std::min(readerBest.cpu, reader.cpu)};
+        floorBest = {std::min(floorBest.wall, floor.wall), std::min(floorBest.cpu, floor.cpu)};
+        readerRates.push_back(kPoints / reader.wall);
+        floorRates.push_back(kPoints / floor.wall);
+    }
+    if (cpuRatios.empty())
+        return;
+    state.counters["reader_points/s"] = median(readerRates);
+    state.counters["floor_points/s"] = median(floorRates);
+    state.counters["ratio"] = median(cpuRatios);
+    state.SetLabel(std::string(s.what) + "; reader / minimal parser over " +
+                   std::to_string(cpuRatios.size()) + " rounds: processor " +
+                   spread(cpuRatios, readerBest.cpu / floorBest.cpu) + "; wall " +
+                   spread(wallRatios, readerBest.wall / floorBest.wall));
 }
 
 int registerAll()
 {
-    for (const Sample& s : kSamples)
+    for (const Sample& s : kSamples) {
         if (s.format == 1 || s.format == 4)
             benchmark::RegisterBenchmark(
-                ("MinimalParser/format" + std::to_string(s.format)).c_str(), minimalParser, s)
+                ("ReaderOverFloor/format" + std::to_string(s.format)).c_str(), readerOverFloor, s)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(kRounds);
+        else
+            benchmark::RegisterBenchmark(("ReadPoints/format" + std::to_string(s.format)).c_str(),
+                                         readPoints, s)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(3);
-    for (const Sample& s : kSamples)
-        benchmark::RegisterBenchmark(("ReadPoints/format" + std::to_string(s.format)).c_str(),
-                                     readPoints, s)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(3);
+    }
     return 0;
 }
 
