@@ -47,8 +47,9 @@ int64_t writtenLongitude(int64_t units)
 // a lattice of 1/32 degree in longitude and 1/16 degree in latitude (exact
 // in binary) over 51.5 .. 52 N and east - 0.5 .. east, without the points
 // that lie within 0.2 meshes of a node of the 1/8-degree grid, so that
-// every node has at least six points within half a mesh and a local
-// estimate; and two points on nodes of the eastern edge, which those nodes
+// every node but the corners has at least six points within half a mesh
+// and a local estimate (a corner has five and takes the nearest one's
+// shift); and two points on nodes of the eastern edge, which those nodes
 // snap to. Every target is the source moved 0.00015671 deg east and
 // 0.0001 deg north, plus a few centimetres of deterministic scatter (the
 // residuals that the correction distributes), except on the two snapped
@@ -139,7 +140,7 @@ TEST_F(GridMeridianTest, PointsWrittenAcrossTheMeridianKeepTheirShift)
 // column away from it, and as their neighbours one column west.
 TEST_F(GridMeridianTest, TheColumnOnTheMeridianIsCorrectedLikeItsNeighbour)
 {
-    for (const char* m : {"RADIOHELM", "RADIOZWANG"}) {
+    for (const char* m : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
         SCOPED_TRACE(m);
         model(m);
         const std::vector<std::string> plain = run(180, false);
