@@ -189,6 +189,7 @@ TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
     } sets[] = {
         {"antimeridian east", 10.0, 11.0, 179.3, 179.99, "E_LON", "179.9900000000"},
         {"antimeridian west", 10.0, 11.0, -179.99, -179.3, "W_LON", "-179.9900000000"},
+        {"on the antimeridian", 10.0, 11.0, 179.31, 180.0, "E_LON", "180.0000000000"},
         {"south pole", -89.95, -89.3, 10.0, 11.0, "S_LAT", "-89.9500000000"},
         {"north pole", 89.3, 89.95, 10.0, 11.0, "N_LAT", "89.9500000000"},
     };
@@ -239,6 +240,21 @@ TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
                 }));
             }
         }
+}
+
+// Points on a pole leave no grid the run could compute (the pole row has no
+// longitude shift): the analysis says so (66) and proposes none. (Points
+// beyond the antimeridian or a pole never reach it: the normalisation
+// refuses them.)
+TEST_F(GridAnalysisTest, PointsOnAPoleGiveNoGrid)
+{
+    writePointFiles(spread(30, -90.0, -89.0, 10.0, 11.0));
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M66 #"});
+    EXPECT_EQ(field("S_LAT"), "");
+    EXPECT_EQ(field("MASHLON"), "");
+    EXPECT_EQ(engine.grid.GS_COUNT, 0);
+    EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
 }
 
 TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
