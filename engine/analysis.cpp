@@ -139,8 +139,38 @@ void Analysis::proposeGrid()
         showGrid();
 }
 
+// One axis of the proposed grid over the rounded extent lo .. hi [deg]:
+// m meshes of inc from lo, and one mesh of margin on either side. A margin
+// that would leave the globe (griddef::withinGlobe) is not added; when the
+// upper one is missing, the meshes end at hi instead, so that the margin
+// below still takes in the lowest point. The limits stay whole meshes
+// apart.
+struct ProposedAxis {
+    double low, high;
+    int32_t meshes;
+};
+
+ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, double inc, long m)
+{
+    ProposedAxis a{lo, lo + m * inc, static_cast<int32_t>(m)};
+    if (griddef::withinGlobe(axis, a.high + inc)) {
+        a.high = a.high + inc;
+        ++a.meshes;
+    } else {
+        a.high = hi;
+        a.low = hi - m * inc;
+    }
+    if (griddef::withinGlobe(axis, a.low - inc)) {
+        a.low = a.low - inc;
+        ++a.meshes;
+    }
+    return a;
+}
+
 // The grid definition from the extent's limits (rounded): about sqrt(n)
-// meshes a side, one more mesh all round.
+// meshes a side, one more mesh all round where the globe leaves room. A
+// grid that the run would refuse (a point on a pole or beyond the
+// antimeridian) is not proposed: the message says why.
 bool Analysis::fitGrid(double s, double nn, double w, double e)
 {
     const double dLat = nn - s;
@@ -159,20 +189,28 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
         fail(eng.message(kMsgMeshWidthZero));
         return false;
     }
-    eng.grid.MashLat = eng.grid.MashLon = static_cast<int32_t>(m);
-    eng.grid.LAT_INC = latInc;
-    eng.grid.LON_INC = lonInc;
-    eng.grid.S_LAT = s;
-    eng.grid.N_LAT = s + m * eng.grid.LAT_INC;
-    eng.grid.W_LON = w;
-    eng.grid.E_LON = w + m * eng.grid.LON_INC;
-    eng.grid.S_LAT = eng.grid.S_LAT - eng.grid.LAT_INC;
-    eng.grid.N_LAT = eng.grid.N_LAT + eng.grid.LAT_INC;
-    eng.grid.MashLat = eng.grid.MashLat + 2;
-    eng.grid.W_LON = eng.grid.W_LON - eng.grid.LON_INC;
-    eng.grid.E_LON = eng.grid.E_LON + eng.grid.LON_INC;
-    eng.grid.MashLon = eng.grid.MashLon + 2;
-    eng.grid.GS_COUNT = static_cast<int32_t>(eng.grid.nodes());
+    const ProposedAxis lat = proposeAxis(griddef::Axis::Latitude, s, nn, latInc, m);
+    const ProposedAxis lon = proposeAxis(griddef::Axis::Longitude, w, e, lonInc, m);
+    GridDefinition g;
+    g.LAT_INC = latInc;
+    g.LON_INC = lonInc;
+    g.S_LAT = lat.low;
+    g.N_LAT = lat.high;
+    g.W_LON = lon.low;
+    g.E_LON = lon.high;
+    g.MashLat = lat.meshes;
+    g.MashLon = lon.meshes;
+    g.GS_COUNT = static_cast<int32_t>(g.nodes());
+    for (const griddef::Axis axis : {griddef::Axis::Latitude, griddef::Axis::Longitude}) {
+        const griddef::Fault f = g.fault(griddef::Checks::Kept, axis);
+        if (f == griddef::Fault::None)
+            continue;
+        fail(f == griddef::Fault::TooManyNodes
+                 ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(kMaxNodes)})
+                 : eng.message(griddef::message(f)));
+        return false;
+    }
+    eng.grid = g;
     return true;
 }
 
@@ -381,4 +419,68 @@ CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
                        lLaengeGueltig},
               field);
     return *this;
+}
+
+namespace {
+
+// A grid field, the label beside it on the form, and the value the grid
+// definition keeps for it in the field's unit.
+struct GridField {
+    const char* name;
+    const char* label;
+    double (*kept)(const GridDefinition&);
+};
+
+constexpr GridField kGridFields[] = {
+    {"S_LAT", "TEXT19", [](const GridDefinition& g) { return g.S_LAT; }},
+    {"N_LAT", "TEXT20", [](const GridDefinition& g) { return g.N_LAT; }},
+    {"W_LON", "TEXT21", [](const GridDefinition& g) { return g.W_LON; }},
+    {"E_LON", "TEXT22", [](const GridDefinition& g) { return g.E_LON; }},
+    {"LAT_INC", "TEXT23", [](const GridDefinition& g) { return g.latIncSeconds(); }},
+    {"LON_INC", "TEXT24", [](const GridDefinition& g) { return g.lonIncSeconds(); }},
+};
+
+// A field shows the kept value when the two lie within twice the fitting's
+// tolerance [arc seconds]: the fitting keeps limits that are whole meshes
+// apart within the tolerance as they were typed, and a limit shown with
+// 10 decimals of a degree is off by up to 1.8e-7" besides.
+bool showsKept(const GridField& f, const std::string& text, const GridDefinition& g)
+{
+    const bool limit = std::string_view(f.name).find("_INC") == std::string_view::npos;
+    const double shown = lsx::readNumber(text);
+    const double kept = f.kept(g);
+    const double difference =
+        limit ? griddef::arcSeconds(shown) - griddef::arcSeconds(kept) : shown - kept;
+    return std::fabs(difference) <= 2.0 * griddef::kToleranceSeconds;
+}
+
+} // namespace
+
+std::string_view CalcEngine::blankGridField() const
+{
+    for (const GridField& f : kGridFields)
+        if (isBlank(host_.text(f.name), lsx::kBlanksAndLineEnds))
+            return f.name;
+    return {};
+}
+
+std::string_view CalcEngine::gridFieldNotKept() const
+{
+    for (const GridField& f : kGridFields) {
+        const std::string text = host_.text(f.name);
+        if (!isBlank(text, lsx::kBlanksAndLineEnds) && !showsKept(f, text, grid))
+            return f.name;
+    }
+    return {};
+}
+
+std::string CalcEngine::gridFieldMessage(CalcMessage n, std::string_view field) const
+{
+    std::string label;
+    for (const GridField& f : kGridFields)
+        if (field == f.name)
+            label = host_.caption(f.label);
+    if (isBlank(label, lsx::kBlanksAndLineEnds))
+        label = std::string(field);
+    return message(n) + kCrLf + label;
 }

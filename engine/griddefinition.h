@@ -15,6 +15,7 @@
 #include "engine/messages.h"
 #include "lib/numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -38,8 +39,13 @@ constexpr double degrees(double arcSeconds)
 // The largest grid the NTv2 header can describe (GS_COUNT in at most 7 digits).
 inline constexpr long long kMaxNodes = 9999999;
 
-// The pole's latitude [arc seconds]: no grid reaches beyond it.
+// The pole's latitude [arc seconds]: no grid reaches it. At a pole every
+// meridian meets, so a node there has no longitude shift of its own.
 inline constexpr double kPoleSeconds = arcSeconds(90.0);
+
+// The antimeridian's longitude [arc seconds]: no grid reaches beyond it
+// east or west; the geodesy layer computes longitudes of -180 to 180 only.
+inline constexpr double kAntimeridianSeconds = arcSeconds(180.0);
 
 // Limits stored with 10 decimals of a degree are off by up to 1.8e-7" each:
 // an extent within this many arc seconds of a whole number of increments
@@ -72,6 +78,17 @@ inline double headerSeconds(double seconds)
 // The axes of a grid.
 enum class Axis { Latitude, Longitude };
 
+// A limit [deg] of the axis lies within the globe at the header's 6
+// decimals of an arc second: a latitude strictly between the poles, a
+// longitude from -180 to 180 degrees, both included.
+inline bool withinGlobe(Axis axis, double limitDegrees)
+{
+    const double s = headerSeconds(arcSeconds(limitDegrees));
+    if (axis == Axis::Latitude)
+        return s > -kPoleSeconds && s < kPoleSeconds;
+    return s >= -kAntimeridianSeconds && s <= kAntimeridianSeconds;
+}
+
 // The checks a caller makes (see GridDefinition::fault).
 enum class Checks {
     Typed, // one axis as typed, before its limits are fitted to whole meshes
@@ -81,12 +98,13 @@ enum class Checks {
 // What is wrong with a grid, with the message that says it.
 enum class Fault {
     None,
-    LimitOrder,    // the upper limit not above the lower one
-    MeshWidth,     // a mesh width not positive, or fewer than two meshes
-    MeshWidthZero, // a mesh width that is 0 at the header's 6 decimals
-    TooManyNodes,  // more than kMaxNodes nodes
-    BeyondPole,    // a latitude limit beyond a pole
-    Counts,        // mesh counts that describe no grid
+    LimitOrder,         // the upper limit not above the lower one
+    MeshWidth,          // a mesh width not positive, or fewer than two meshes
+    MeshWidthZero,      // a mesh width that is 0 at the header's 6 decimals
+    TooManyNodes,       // more than kMaxNodes nodes
+    BeyondPole,         // a latitude limit at or beyond a pole
+    BeyondAntimeridian, // a longitude limit beyond 180 degrees east or west
+    Counts,             // mesh counts that describe no grid
 };
 
 // The message of a fault (TooManyNodes: its "#" stands for kMaxNodes).
@@ -99,9 +117,10 @@ inline CalcMessage message(Fault f)
     case Fault::Counts: return CalcMessage::kMsgGridInvalid;
     case Fault::None:
     case Fault::LimitOrder:
-    case Fault::BeyondPole: break;
+    case Fault::BeyondPole:
+    case Fault::BeyondAntimeridian: break;
     }
-    return CalcMessage::kMsgLimitsInvalid; // its text names the poles too
+    return CalcMessage::kMsgLimitsInvalid; // its text names the bounds too
 }
 
 } // namespace griddef
@@ -125,9 +144,14 @@ struct GridDefinition {
     int64_t columns() const { return int64_t{MashLon} + 1; }
     int64_t nodes() const { return (int64_t{MashLat} + 1) * columns(); }
 
-    // Position of node (i, j) [deg].
+    // Position of node (i, j) [deg]. A limit on the antimeridian may lie a
+    // rounding error beyond it (the limits are kept within the globe at
+    // the header's precision): its column is the meridian itself.
     double latitudeOfRow(int32_t i) const { return S_LAT + i * LAT_INC; }
-    double longitudeOfColumn(int32_t j) const { return E_LON - j * LON_INC; }
+    double longitudeOfColumn(int32_t j) const
+    {
+        return std::clamp(E_LON - j * LON_INC, -180.0, 180.0);
+    }
 
     // The rules of a grid, for one axis; the first one broken, in this order:
     //   LimitOrder     (Typed) the upper limit is not above the lower one;
@@ -140,15 +164,20 @@ struct GridDefinition {
     //   TooManyNodes   more than kMaxNodes nodes: typed, the axis's count is
     //                  the one its limits and width give (meshCount), and
     //                  the other axis's count is taken as it is;
-    //   BeyondPole     (Kept, latitude) a limit beyond 90 degrees north or
-    //                  south at the header's 6 decimals.
+    //   BeyondPole     (Kept, latitude) a limit at or beyond 90 degrees
+    //                  north or south at the header's 6 decimals
+    //                  (withinGlobe): the pole row would have no
+    //                  longitude shift;
+    //   BeyondAntimeridian (Kept, longitude) a limit beyond 180 degrees
+    //                  east or west at the header's 6 decimals.
     // Where the two differ on purpose: the edit of one axis checks the
     // values as typed (the order of its limits, at least two meshes) and
     // then the axis it would keep; a run checks the grid definition it is
     // given, which an analysis (two meshes at the least) or an edit has
     // fitted, and asks only that its counts describe it. A grid of one mesh
-    // is thus refused when typed but computed when kept. The pole is
-    // checked on kept limits, since fitting may move a limit beyond it.
+    // is thus refused when typed but computed when kept. The bounds of the
+    // globe are checked on kept limits, since fitting may move a limit
+    // beyond them.
     griddef::Fault fault(griddef::Checks checks, griddef::Axis axis) const
     {
         using griddef::Fault;
@@ -176,10 +205,10 @@ struct GridDefinition {
         }
         if ((meshes + 1) * (other + 1) > griddef::kMaxNodes)
             return Fault::TooManyNodes;
-        if (checks == griddef::Checks::Kept && latitude &&
-            (griddef::headerSeconds(low) < -griddef::kPoleSeconds ||
-             griddef::headerSeconds(high) > griddef::kPoleSeconds))
-            return Fault::BeyondPole;
+        if (checks == griddef::Checks::Kept &&
+            (!griddef::withinGlobe(axis, latitude ? S_LAT : W_LON) ||
+             !griddef::withinGlobe(axis, latitude ? N_LAT : E_LON)))
+            return latitude ? Fault::BeyondPole : Fault::BeyondAntimeridian;
         return Fault::None;
     }
 };

@@ -194,8 +194,14 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
         } else if (e.local) {
             e.done = true;
         } else if (job_.model == GridModel::GridWide) {
-            e.dphi = e.allPointsOk ? e.allDphi : 0.0;
-            e.dlam = e.allPointsOk ? e.allDlam : 0.0;
+            // The node has no shift of its own when even the all-points
+            // transformation fails: a zero shift would pass for one.
+            if (!e.allPointsOk) {
+                e.error = nodeError(kMsgGridInvalid);
+                return;
+            }
+            e.dphi = e.allDphi;
+            e.dlam = e.allDlam;
             e.q = 0.0;
             e.done = true;
         } else if (job_.model == GridModel::ValidityAreas) {
@@ -762,8 +768,12 @@ void NodeSequence::resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal)
         // remembered neighbour, or the grid-wide rule when it is zero.
         const std::array<double, 2>& remembered = (j == 0) ? firstOfRow_ : lastOther_;
         if (remembered[0] == 0.0 && remembered[1] == 0.0) {
-            e.dphi = e.allPointsOk ? e.allDphi : 0.0;
-            e.dlam = e.allPointsOk ? e.allDlam : 0.0;
+            if (!e.allPointsOk) {
+                e.error = nodeError(kMsgGridInvalid);
+                return;
+            }
+            e.dphi = e.allDphi;
+            e.dlam = e.allDlam;
         } else {
             e.dphi = remembered[0];
             e.dlam = remembered[1];

@@ -91,9 +91,10 @@ struct NodeResult {
     // The estimate passed the library's checks, i.e. the single-threaded
     // reading would have set it as user reference system (setuserrefsys).
     bool parametersSet = false;
-    // 0, or the message that ends the node loop (nodeError): kMsgNoMemory or
-    // kMsgGeocentricFailed (the errorPos-th selected point) of
-    // engine/messages.h.
+    // 0, or the message that ends the node loop (nodeError): kMsgNoMemory,
+    // kMsgGeocentricFailed (the errorPos-th selected point) or
+    // kMsgGridInvalid (the node's transformation failed where its model
+    // has no other rule) of engine/messages.h.
     uint8_t error = 0;
     uint32_t errorPos = 0;
 
@@ -181,7 +182,8 @@ public:
 
     // Completes node (i, j) in file order: fallback by model, nearest point,
     // forced-values memory, record text. Counts nodes without a local
-    // estimate in withoutLocal.
+    // estimate in withoutLocal. A node left without any shift gets the
+    // error kMsgGridInvalid and stays not done.
     void resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal);
 
     // Only the forced-values memory of resolve(), for a node in column j

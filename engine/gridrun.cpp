@@ -197,8 +197,15 @@ void GridRun::checkInputs()
     if (ok && (isBlank(host.text("MASHLAT"), lsx::kBlanksAndLineEnds) ||
                isBlank(host.text("MASHLON"), lsx::kBlanksAndLineEnds)))
         fail(eng.message(kMsgMeshCountMissing));
-    if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig))
-        fail(eng.message(kMsgGridInvalid));
+    // The grid is made as the fields show it: a field left blank (the edit
+    // keeps the grid then) or showing a value the edit refused is named.
+    if (ok && !eng.blankGridField().empty())
+        fail(eng.gridFieldMessage(kMsgLimitsIncomplete, eng.blankGridField()));
+    if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig)) {
+        const std::string_view notKept = eng.gridFieldNotKept();
+        fail(notKept.empty() ? eng.message(kMsgGridInvalid)
+                             : eng.gridFieldMessage(kMsgGridInvalid, notKept));
+    }
     if (ok && modelsChosen != 1)
         fail(eng.message(kMsgModelChoice));
     // A line end or another control character in a name would break its
@@ -208,8 +215,8 @@ void GridRun::checkInputs()
             fail(eng.message(kMsgNameWithControlCharacter));
     }
     // The grid definition as an analysis or an edit has kept it; a grid
-    // beyond a pole (the analysis adds a mesh all round to the points'
-    // extent) is no NTv2 grid: its file would be refused.
+    // that reaches a pole or lies beyond the antimeridian is no grid the
+    // nodes can be computed on.
     for (const griddef::Axis axis : {griddef::Axis::Latitude, griddef::Axis::Longitude}) {
         if (!ok)
             break;
@@ -219,6 +226,8 @@ void GridRun::checkInputs()
         else if (f != griddef::Fault::None)
             fail(eng.message(griddef::message(f)));
     }
+    if (ok && !eng.gridFieldNotKept().empty())
+        fail(eng.gridFieldMessage(kMsgGridInvalid, eng.gridFieldNotKept()));
 }
 
 // Inputs block.
@@ -364,16 +373,22 @@ void GridRun::nodeJob(GridJob& job, PointIndex& index) const
 bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
 {
     NodeResult& e = chunk.result(k);
-    if (e.error == nodeError(kMsgNoMemory)) {
-        fail(eng.message(kMsgNoMemory));
+    // The node's error, before its model's rule and after it.
+    const auto failed = [&] {
+        if (e.error == nodeError(kMsgNoMemory))
+            fail(eng.message(kMsgNoMemory));
+        else if (e.error == nodeError(kMsgGeocentricFailed))
+            fail(eng.message(kMsgGeocentricFailed, {CalcEngine::numberText(e.errorPos)}));
+        else if (e.error == nodeError(kMsgGridInvalid))
+            fail(eng.message(kMsgGridInvalid));
+        return e.error != 0;
+    };
+    if (failed())
         return false;
-    }
-    if (e.error == nodeError(kMsgGeocentricFailed)) {
-        fail(eng.message(kMsgGeocentricFailed, {CalcEngine::numberText(e.errorPos)}));
-        return false;
-    }
     const int64_t columns = eng.grid.columns();
     sequence.resolve(static_cast<int32_t>(k % columns), e, withoutLocal);
+    if (failed())
+        return false;
     if (!e.fits) {
         fail(eng.message(kMsgRecordOverflow, {CalcEngine::numberText(nodesPassed)}));
         return false;
@@ -610,11 +625,14 @@ bool GridRun::makePair()
     }
     file.reset();
     binary.abandon();
-    // A failure says that neither file was replaced.
-    t = t.empty() ? eng.message(kMsgCancelled) : t + kCrLf + eng.message(kMsgNoResult);
+    // A failure says that neither file was replaced. The protocol entry
+    // ends as that of every failed or cancelled run does.
+    const bool cancelled = t.empty();
+    t = cancelled ? eng.message(kMsgCancelled) : t + kCrLf + eng.message(kMsgNoResult);
     host.MELDUNGFEHLER(t);
     failShown(t);
-    eng.SCHREIBEPROTO(t);
+    eng.SCHREIBEPROTO(cancelled ? t + kCrLf + eng.message(kMsgNoResult) : t);
+    host.TON("SystemHand");
     return false;
 }
 

@@ -132,6 +132,8 @@ int main(int argc, char** argv)
     window.setChecked("CHECKQUALITAET", true);
     window.setChecked("CHECKERZEUGEGSB", false);
     benchjob::fill(window.engine());
+    for (const auto& [name, text] : benchjob::gridFields(window.engine().grid))
+        window.setText(name, text);
 
     QElapsedTimer clock;
     qint64 last = 0, longestGap = 0;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/calcengine.h"
+#include "engine/protocolblocks.h"
 #include "platform/terrakit/terrakit.h"
 #include "testing/quiethost.h"
 
@@ -20,6 +21,8 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace benchjob {
 
@@ -66,13 +69,27 @@ inline void fill(CalcEngine& e, uint32_t n = 10000)
     e.lBreiteGueltig = e.lLaengeGueltig = true;
 }
 
-// The form of the synthetic job: the NTv2 file, the mesh counts, the model
-// and, when asked for, the quality check; a fixed date for the protocol.
+// The grid fields of the form as an analysis leaves them for the grid g:
+// limits in degrees, mesh widths in arc seconds.
+inline std::vector<std::pair<std::string, std::string>> gridFields(const GridDefinition& g)
+{
+    return {{"S_LAT", gridFieldText(g.S_LAT)},
+            {"N_LAT", gridFieldText(g.N_LAT)},
+            {"W_LON", gridFieldText(g.W_LON)},
+            {"E_LON", gridFieldText(g.E_LON)},
+            {"LAT_INC", gridFieldText(g.latIncSeconds())},
+            {"LON_INC", gridFieldText(g.lonIncSeconds())}};
+}
+
+// The form of the synthetic job: the NTv2 file, the grid fields, the mesh
+// counts, the model and, when asked for, the quality check; a fixed date
+// for the protocol.
 class JobHost : public QuietHost {
 public:
     std::string model = "RADIOHELM";
     bool qualityCheck = false;
     std::string fileText;
+    std::vector<std::pair<std::string, std::string>> grid; // gridFields()
 
     std::string text(std::string_view c) const override
     {
@@ -80,6 +97,9 @@ public:
             return fileText;
         if (c == "MASHLAT" || c == "MASHLON")
             return "499";
+        for (const auto& [name, text] : grid)
+            if (c == name)
+                return text;
         return {};
     }
     bool checked(std::string_view c) const override
@@ -98,6 +118,7 @@ inline void prepare(CalcEngine& e, JobHost& h, const std::string& protocolFolder
     e.aTexte.assign(201, "");
     h.files.protocolFolder = protocolFolder;
     fill(e, n);
+    h.grid = gridFields(e.grid);
     h.fileText = ntv2File;
     h.files.ntv2 = ntv2File;
 }

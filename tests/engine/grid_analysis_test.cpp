@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -172,6 +173,90 @@ TEST_F(GridAnalysisTest, IncrementThatRoundsToZeroIsRefused)
     EXPECT_EQ(engine.grid.LAT_INC, 0.0);
 }
 
+// Points within one mesh of the antimeridian or of a pole: the margin that
+// would leave the globe is not added (the meshes then end at the points'
+// outermost limit), and every model computes the grid the analysis
+// proposed. Each node has its computed shift, the 1" northwards of the
+// points, or (validity-area model, nodes out of the points' reach) the
+// model's own zero shift with accuracy -99, which its summary says.
+TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
+{
+    const struct {
+        const char* name;
+        double s, n, w, e; // the points' extent
+        const char* field; // the limit that stays at the points' extent
+        const char* limit; // its text
+    } sets[] = {
+        {"antimeridian east", 10.0, 11.0, 179.3, 179.99, "E_LON", "179.9900000000"},
+        {"antimeridian west", 10.0, 11.0, -179.99, -179.3, "W_LON", "-179.9900000000"},
+        {"on the antimeridian", 10.0, 11.0, 179.31, 180.0, "E_LON", "180.0000000000"},
+        {"south pole", -89.95, -89.3, 10.0, 11.0, "S_LAT", "-89.9500000000"},
+        {"north pole", 89.3, 89.95, 10.0, 11.0, "N_LAT", "89.9500000000"},
+    };
+    host.checks["CHECKQUALITAET"] = true;
+    for (const auto& set : sets)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
+            SCOPED_TRACE(std::string(set.name) + " " + radio);
+            model(radio);
+            writePointFiles(spread(30, set.s, set.n, set.w, set.e));
+            host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+            host.messages.clear();
+            std::filesystem::remove(ntv2);
+            engine.BUTANALYSIEREN();
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            EXPECT_EQ(field(set.field), set.limit);
+            // One mesh of margin on the three other sides: 5 + 1 meshes.
+            EXPECT_TRUE(field("MASHLAT") == "6" || field("MASHLON") == "6");
+            EXPECT_TRUE(field("MASHLAT") == "7" || field("MASHLON") == "7");
+
+            engine.NTV2BERECHNEN();
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            const std::vector<std::string> records = nodeRecordTexts(fileText());
+            ASSERT_EQ(records.size(), static_cast<std::size_t>(engine.grid.GS_COUNT));
+            int outside = 0;
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                SCOPED_TRACE(records[k]);
+                const double dphi = std::stod(records[k].substr(0, 10));
+                const double dlam = std::stod(records[k].substr(10, 10));
+                const double q = std::stod(records[k].substr(20, 10));
+                if (q == -99.0) {
+                    ++outside;
+                    EXPECT_EQ(std::string(radio), "RADIOPOLY");
+                    continue;
+                }
+                const double phi = engine.grid.latitudeOfRow(
+                    static_cast<int32_t>(k / static_cast<std::size_t>(engine.grid.columns())));
+                EXPECT_NEAR(dphi, 1.0, 0.01);
+                // A longitude shift [arc seconds] scaled to its length on
+                // the parallel. A Helmert transformation only nears a shift
+                // of 1" northwards; near a pole its extrapolation to the
+                // margin is off by some decimetres (0.012").
+                EXPECT_NEAR(dlam * std::cos(phi * M_PI / 180.0), 0.0, 0.03);
+            }
+            if (outside > 0) {
+                const std::vector<std::string> hints = host.hints();
+                EXPECT_TRUE(std::any_of(hints.begin(), hints.end(), [](const std::string& h) {
+                    return h.find("M98 ") != std::string::npos;
+                }));
+            }
+        }
+}
+
+// Points on a pole leave no grid the run could compute (the pole row has no
+// longitude shift): the analysis says so (66) and proposes none. (Points
+// beyond the antimeridian or a pole never reach it: the normalisation
+// refuses them.)
+TEST_F(GridAnalysisTest, PointsOnAPoleGiveNoGrid)
+{
+    writePointFiles(spread(30, -90.0, -89.0, 10.0, 11.0));
+    engine.BUTANALYSIEREN();
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M66 #"});
+    EXPECT_EQ(field("S_LAT"), "");
+    EXPECT_EQ(field("MASHLON"), "");
+    EXPECT_EQ(engine.grid.GS_COUNT, 0);
+    EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
+}
+
 TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
 {
     writePointFiles(spread(20, 50.0, 51.0, 8.0, 9.0));
@@ -237,14 +322,17 @@ TEST_F(GridAxisTest, EditedFieldDecidesWhichLimitMoves)
     }
 }
 
+// Rows of either axis: the latitude's fields S_LAT, N_LAT, LAT_INC, or with
+// lon set the longitude's W_LON, E_LON, LON_INC.
 TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
 {
     const struct {
-        const char* s;
-        const char* n;
+        const char* low;
+        const char* high;
         const char* inc;
         const char* error; // nullptr: accepted
-        const char* mashlon = "3";
+        const char* otherCount = "3";
+        bool lon = false;
     } cases[] = {
         {"50", "51", "1800", nullptr},     // two meshes
         {"50", "51", "1800.001", "M67 #"}, // not even two
@@ -257,48 +345,54 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         {"50", "50.0001944444", "0.35", nullptr},
         // A count for the other axis beyond any grid is refused, not wrapped.
         {"50", "51", "1800", "M191 9999999", "99999999999999999999"},
-        // Up to a pole, not beyond it (the run refuses such a grid): typed
-        // beyond, or moved beyond by fitting the northern limit to whole
-        // meshes (89.9 + 3 x 150" = 90.025).
-        {"89.9", "90", "180", nullptr},
-        {"-90", "-89.9", "180", nullptr},
+        // Short of a pole, not up to it: a pole row has no longitude shift
+        // (the run refuses such a grid). Typed there or beyond, or moved
+        // there or beyond by fitting the northern limit to whole meshes
+        // (89.9 + 3 x 150" = 90.025).
+        {"89.8", "89.9", "180", nullptr},
+        {"-89.9", "-89.8", "180", nullptr},
+        {"89.9", "90", "180", "M66 #"},
+        {"-90", "-89.9", "180", "M66 #"},
         {"89.9", "90.1", "360", "M66 #"},
         {"-90.1", "-89.9", "360", "M66 #"},
         {"89.9", "90", "150", "M66 #"},
+        // Longitudes from -180 to 180 degrees, both included; none beyond
+        // (the geodesy layer computes no node there).
+        {"179", "180", "1800", nullptr, "3", true},
+        {"-180", "-179", "1800", nullptr, "3", true},
+        {"179", "181", "3600", "M66 #", "3", true},
+        {"-181", "-179", "3600", "M66 #", "3", true},
+        {"179.9", "180.1", "360", "M66 #", "3", true},
+        {"179.9", "180", "150", "M66 #", "3", true}, // fitted to 180.025
     };
     for (const auto& f : cases) {
-        SCOPED_TRACE(std::string(f.s) + " " + f.n + " " + f.inc);
+        SCOPED_TRACE(std::string(f.lon ? "lon " : "lat ") + f.low + " " + f.high + " " + f.inc);
         host.messages.clear();
-        engine.lBreiteGueltig = true;
-        engine.grid.MashLat = 77;
-        host.texts["MASHLAT"] = "77";
-        axis(f.s, f.n, f.inc, f.mashlon);
-        engine.NTV2LATCALC("S_LAT");
+        bool& valid = f.lon ? engine.lLaengeGueltig : engine.lBreiteGueltig;
+        int32_t& meshes = f.lon ? engine.grid.MashLon : engine.grid.MashLat;
+        const char* countField = f.lon ? "MASHLON" : "MASHLAT";
+        valid = true;
+        meshes = 77;
+        host.texts[countField] = "77";
+        host.texts[f.lon ? "W_LON" : "S_LAT"] = f.low;
+        host.texts[f.lon ? "E_LON" : "N_LAT"] = f.high;
+        host.texts[f.lon ? "LON_INC" : "LAT_INC"] = f.inc;
+        host.texts[f.lon ? "MASHLAT" : "MASHLON"] = f.otherCount;
+        if (f.lon)
+            engine.NTV2LONCALC("W_LON");
+        else
+            engine.NTV2LATCALC("S_LAT");
         if (f.error) {
             EXPECT_EQ(host.errors(), std::vector<std::string>{f.error});
-            EXPECT_FALSE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.grid.MashLat, 77);
-            EXPECT_EQ(host.texts["MASHLAT"], "77");
+            EXPECT_FALSE(valid);
+            EXPECT_EQ(meshes, 77);
+            EXPECT_EQ(host.texts[countField], "77");
         } else {
             EXPECT_TRUE(host.errors().empty());
-            EXPECT_TRUE(engine.lBreiteGueltig);
-            EXPECT_EQ(engine.grid.MashLat, 2);
+            EXPECT_TRUE(valid);
+            EXPECT_EQ(meshes, 2);
         }
     }
-}
-
-// The pole bound is the latitude's: longitudes beyond 180 degrees stay
-// as they were accepted.
-TEST_F(GridAxisTest, LongitudesHaveNoPoleBound)
-{
-    host.texts["W_LON"] = "179.9";
-    host.texts["E_LON"] = "180.1";
-    host.texts["LON_INC"] = "360";
-    host.texts["MASHLAT"] = "3";
-    engine.NTV2LONCALC("W_LON");
-    EXPECT_TRUE(host.errors().empty());
-    EXPECT_TRUE(engine.lLaengeGueltig);
-    EXPECT_EQ(host.texts["MASHLON"], "2");
 }
 
 TEST_F(GridAxisTest, EmptyFieldChangesNothingAndEmptyCountGivesOneMesh)

@@ -191,6 +191,52 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
     EXPECT_EQ(validity.withoutLocal, 81u); // five points never make a local estimate
 }
 
+// A node that even the all-points transformation cannot carry (a position
+// the geodesy layer does not compute: a row beyond the pole, as a grid the
+// run refuses before its first node would have it) has no shift: where the
+// model has no other rule the node ends the run with message 68, never a
+// zero shift. The validity-area model's own rule still gives its zero shift
+// with accuracy -99, which the run's summary says.
+TEST_F(GridNodeTest, ANodeNoTransformationCarriesIsAnError)
+{
+    for (int k = 0; k < 5; ++k)
+        point(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
+    helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
+    const KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
+    GridJob job;
+    job.source = q.data();
+    job.target = z.data();
+    job.n = static_cast<uint32_t>(source.size());
+    job.sourceAxes = sourceAxes;
+    job.targetAxes = targetAxes;
+    job.helmert = helmert;
+    job.grid.S_LAT = 90.5;
+    job.grid.N_LAT = 91.5;
+    job.grid.W_LON = 8.0;
+    job.grid.E_LON = 9.0;
+    job.grid.LAT_INC = job.grid.LON_INC = 0.5;
+    job.grid.MashLat = job.grid.MashLon = 2;
+    for (const GridModel model :
+         {GridModel::GridWide, GridModel::Forced, GridModel::ValidityAreas}) {
+        SCOPED_TRACE(static_cast<int>(model));
+        job.model = model;
+        NodeComputer computer(job);
+        NodeSequence sequence(job);
+        NodeResult e;
+        computer.compute(0, 0, e);
+        uint32_t withoutLocal = 0;
+        if (e.error == 0)
+            sequence.resolve(0, e, withoutLocal);
+        if (model == GridModel::ValidityAreas) {
+            EXPECT_EQ(e.error, 0);
+            EXPECT_EQ(std::string(e.record), "  0.000000  0.000000-99.000000-99.000000");
+        } else {
+            EXPECT_EQ(e.error, nodeError(CalcMessage::kMsgGridInvalid));
+            EXPECT_FALSE(e.done);
+        }
+    }
+}
+
 TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
 {
     for (int k = 0; k < 5; ++k)

@@ -640,13 +640,18 @@ TEST_F(GridPairTest, ACancelBeforeThePairTakesItsNamesIsHonoured)
                     click();
                 };
         };
+        host.sounds.clear();
         engine.NTV2BERECHNEN();
         EXPECT_TRUE(offered);
         EXPECT_EQ(host.errors(), std::vector<std::string>{"M78 #"});
         expectEarlierPair();
         expectNoFileSaidMade();
         EXPECT_TRUE(host.successes().empty());
-        EXPECT_EQ(protocol().find("M101"), std::string::npos);
+        // The entry ends as that of every failed or cancelled run.
+        const std::string proto = protocol();
+        EXPECT_TRUE(proto.ends_with("M78 #\r\nM29 #\r\n\r\n")) << proto;
+        EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
+        EXPECT_EQ(proto.find("M101"), std::string::npos);
         EXPECT_FALSE(engine.lBeschaeftigt);
     }
 }
@@ -1066,8 +1071,31 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         // would refuse the file).
         host.texts["GITTERNAME"] = "G\r\nEND";
     } else if (refusal == "beyond_the_pole") {
-        // As an analysis of points near the pole proposes it: a mesh beyond.
         engine.grid.N_LAT = 90.5;
+    } else if (refusal == "up_to_the_pole") {
+        // The pole row would have no longitude shift.
+        engine.grid.N_LAT = 90.0;
+    } else if (refusal == "beyond_the_antimeridian") {
+        // The geodesy layer computes no node there.
+        engine.grid.E_LON = 180.5;
+    } else if (refusal == "mesh_width_emptied") {
+        // The edit keeps the grid silently; the run names the field.
+        host.captions["TEXT24"] = "Mesh width in longitude (LON_INC)";
+        host.texts["LON_INC"] = "";
+        engine.NTV2LONCALC("LON_INC");
+    } else if (refusal == "limit_emptied") {
+        host.texts["N_LAT"] = " ";
+        engine.NTV2LATCALC("N_LAT");
+    } else if (refusal == "refused_value_left") {
+        // Not even two meshes: refused by the edit, whose message is not
+        // the run's.
+        host.captions["TEXT23"] = "Mesh width in latitude (LAT_INC)";
+        host.texts["LAT_INC"] = "1800.001";
+        engine.NTV2LATCALC("LAT_INC");
+        host.messages.clear();
+    } else if (refusal == "text_never_refitted") {
+        // A text the edit did not see (typed while the window was hidden).
+        host.texts["W_LON"] = "7.5";
     } else if (refusal == "system_name_control") {
         host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
     }
@@ -1095,7 +1123,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"binary_is_point_file", "M196 #"}, Refusal{"increment_zero", "M192 #"},
         Refusal{"too_many_nodes", "M191 9999999"}, Refusal{"counts_disagree", "M68 #"},
         Refusal{"grid_name_line_end", "M200 #"}, Refusal{"system_name_control", "M200 #"},
-        Refusal{"beyond_the_pole", "M66 #"}),
+        Refusal{"beyond_the_pole", "M66 #"}, Refusal{"up_to_the_pole", "M66 #"},
+        Refusal{"beyond_the_antimeridian", "M66 #"},
+        Refusal{"mesh_width_emptied", "M135 #\r\nMesh width in longitude (LON_INC)"},
+        Refusal{"limit_emptied", "M135 #\r\nN_LAT"},
+        Refusal{"refused_value_left", "M68 #\r\nMesh width in latitude (LAT_INC)"},
+        Refusal{"text_never_refitted", "M68 #\r\nW_LON"}),
     [](const auto& info) { return std::string(info.param.refusal); });
 
 // A protocol that cannot be written: the run still runs, and says once

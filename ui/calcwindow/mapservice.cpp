@@ -24,7 +24,7 @@ bool MapService::gridCorners(double& west, double& south, double& east, double& 
 {
     for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON"})
         if (isBlank(form_.text(f), lsx::kBlanksAndLineEnds)) {
-            form_.MELDUNGFEHLER(msg(kMsgLimitsIncomplete));
+            form_.MELDUNGFEHLER(engine_.gridFieldMessage(kMsgLimitsIncomplete, f));
             return false;
         }
     const double s = lsx::readNumber(form_.text("S_LAT")), n = lsx::readNumber(form_.text("N_LAT"));

@@ -226,9 +226,12 @@ TEST_F(PartsTest, MapCornersNeedFourLimitsThatMakeAnArea)
         const char *s, *n, *w, *e;
         std::string error; // "" when the corners are worked out
     };
-    const Row rows[] = {{"", "48", "7", "8", "M135"},     {"47", "48", "8", "7", "M66"},
-                        {"47", "47", "7", "8", "M66"},    {"-91", "48", "7", "8", "M66"},
-                        {"47", "48", "-181", "8", "M66"}, {"47", "48", "7", "8.5", ""}};
+    // A blank limit is named (the form of maps has no labels: by its name).
+    const Row rows[] = {
+        {"", "48", "7", "8", "M135\r\nS_LAT"}, {"47", "48", " ", "8", "M135\r\nW_LON"},
+        {"47", "48", "8", "7", "M66"},         {"47", "47", "7", "8", "M66"},
+        {"-91", "48", "7", "8", "M66"},        {"47", "48", "-181", "8", "M66"},
+        {"47", "48", "7", "8.5", ""}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.s) + " " + r.n + " " + r.w + " " + r.e);
         form.texts = {{"S_LAT", r.s}, {"N_LAT", r.n}, {"W_LON", r.w}, {"E_LON", r.e}};

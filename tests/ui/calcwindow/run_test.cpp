@@ -123,6 +123,48 @@ TEST_F(RunTest, SampleConfigurationThroughTheWindow)
     EXPECT_EQ(readFile(gsb), before);
 }
 
+// The grid is made as the fields show it: a mesh width emptied (which the
+// edit passes over in silence) or a value the edit refused and left in its
+// field stops Create with the field named by its label, and nothing is
+// written.
+TEST_F(RunTest, CreateNamesAGridFieldThatDoesNotShowTheGrid)
+{
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const std::string gsa = gcPfadProto + "fields.gsa";
+    gcDateiNtv2 = gsa;
+    window->setText("DATEINAMEN", gsa);
+    const std::string width = window->text("LON_INC");
+    const struct {
+        const char* field;
+        const char* text;
+        int message;     // the run's
+        int editMessage; // the edit's, 0: none
+        const char* label;
+    } cases[] = {{"LON_INC", "", 135, 0, "TEXT24"}, {"LAT_INC", "0", 68, 67, "TEXT23"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string before = window->text(c.field);
+        services.calls.clear();
+        typeInto(c.field, c.text);
+        EXPECT_EQ(services.errors(), c.editMessage ? std::vector<std::string>{msg(c.editMessage)}
+                                                   : std::vector<std::string>{});
+        services.calls.clear();
+        window->invokeCommand("BUTBERECHNEN");
+        const std::string label = window->caption(c.label);
+        EXPECT_NE(label.find(std::string("(") + c.field + ")"), std::string::npos) << label;
+        EXPECT_EQ(services.errors(), std::vector<std::string>{msg(c.message) + "\r\n" + label});
+        EXPECT_TRUE(services.of("success").empty());
+        EXPECT_FALSE(std::filesystem::exists(gsa));
+        typeInto(c.field, before);
+    }
+    // The fields show the grid again: it is made.
+    EXPECT_EQ(window->text("LON_INC"), width);
+    services.calls.clear();
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_regular_file(gsa));
+}
+
 // Failures of the system are said with the file and what was done with it,
 // before the run reads any point: an NTv2 file whose folder cannot be
 // written, a point file removed after it was chosen.

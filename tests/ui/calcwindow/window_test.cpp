@@ -681,7 +681,12 @@ TEST_F(MapServiceTest, LimitsAreCheckedBeforeAnythingIsWritten)
         grid(c.s, c.n, c.w, c.e);
         window->PROMAPSERVICEGE();
         if (c.message) {
-            EXPECT_EQ(services.errors(), std::vector<std::string>{msg(c.message)}) << c.w;
+            // A blank limit is named by its label on the form.
+            const std::string named =
+                c.message == 135 ? msg(135) + "\r\n" + window->caption("TEXT19") : msg(c.message);
+            EXPECT_EQ(services.errors(), std::vector<std::string>{named}) << c.w;
+            if (c.message == 135)
+                EXPECT_NE(named.find("(S_LAT)"), std::string::npos) << named;
             EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
         } else {
             EXPECT_TRUE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
