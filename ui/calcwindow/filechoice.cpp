@@ -14,7 +14,6 @@
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
@@ -60,29 +59,6 @@ bool startFallback(CalcServices& s, const std::string& file)
     return false;
 }
 
-// A file name as a message shows it: in quotes, so that a blank at its end
-// can be seen, and each control character written as an escape ("\n").
-std::string shownName(std::string_view name)
-{
-    std::string out = "\"";
-    for (const char c : name) {
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (lsx::isControlByte(c)) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02X", static_cast<unsigned char>(c));
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 } // namespace
 
 FileChoice::FileChoice(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
@@ -105,9 +81,8 @@ bool FileChoice::choosePointFile(bool source)
     const std::string chosen = services_.chooseFile(owner_, d);
     if (chosen.empty())
         return false;
-    const std::string n =
-        QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
-    if (refuseUnstorable(n)) {
+    const std::string n = storableFullName(chosen);
+    if (n.empty()) {
         folder.clear();
         file.clear();
         form_.setText("DATEINAME" + s, "");
@@ -157,9 +132,8 @@ bool FileChoice::chooseGridFile()
     const std::string chosen = services_.chooseFile(owner_, d);
     if (chosen.empty())
         return false;
-    const std::string n =
-        QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
-    if (refuseUnstorable(n))
+    const std::string n = storableFullName(chosen);
+    if (n.empty())
         return false; // the run keeps the file shown
     if (!lsx::endsWithIgnoringCase(n, ".gsa")) {
         // The run keeps the file shown.
@@ -178,6 +152,17 @@ bool FileChoice::refuseUnstorable(const std::string& name)
         return false;
     form_.MELDUNGFEHLER(shownName(name) + ": " + msg(kMsgNameNotStorable));
     return true;
+}
+
+std::string FileChoice::storableFullName(const std::string& chosen)
+{
+    // The bytes chosen are asked first: decoding a name that is not UTF-8
+    // would put U+FFFD in place of its bytes, a name of another file.
+    if (refuseUnstorable(chosen))
+        return {};
+    const std::string full =
+        QFileInfo(QString::fromStdString(chosen)).absoluteFilePath().toStdString();
+    return refuseUnstorable(full) ? std::string() : full;
 }
 
 void FileChoice::editFile(const std::string& file)

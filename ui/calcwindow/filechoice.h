@@ -7,8 +7,10 @@
 // NTv2 file (.gsa, .gsb), the protocol, or no plain file (a pipe or a
 // device, which a read would wait on); the NTv2 file must end in .gsa.
 // A name that the settings would not give back as it is (a line end or
-// another control character in it, a blank at its end) is refused for
-// every file, with the name and why: it would be stored as another name.
+// another control character in it, a blank at its end, a byte that is not
+// UTF-8) is refused for every file, with the name and why: it would be
+// stored as another name. The rule is asked of the chosen bytes, before
+// anything decodes them.
 // Editors are started with an argument list through the services: the
 // configured one (a program, or a program with arguments), the file's
 // default application, then a known editor; when none starts, the message
@@ -45,6 +47,9 @@ private:
     const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     // Says that the settings cannot hold the name (true) or does nothing.
     bool refuseUnstorable(const std::string& name);
+    // The full name of a chosen file when the settings can hold both the
+    // name chosen and the full one; else "" (the refusal said).
+    std::string storableFullName(const std::string& chosen);
 
     CalcForm& form_;
     CalcEngine& engine_;

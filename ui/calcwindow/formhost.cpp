@@ -28,15 +28,19 @@ FormHost::FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<vo
 QWidget* FormHost::named(std::string_view name) const
 {
     QWidget* w = form_.control(name);
-#ifndef NDEBUG
     if (!w) {
-        if (unknownName_)
+        if (unknownName_) {
             unknownName_(name);
-        else
+        } else {
+#ifndef NDEBUG
             qFatal("The form has no control named \"%.*s\"", static_cast<int>(name.size()),
                    name.data());
-    }
+#else
+            qCritical("The form has no control named \"%.*s\"", static_cast<int>(name.size()),
+                      name.data());
 #endif
+        }
+    }
     return w;
 }
 
@@ -198,7 +202,8 @@ void FormHost::CONTROLSAUSSCHALTEN()
     // ending nowhere.
     std::vector<QWidget*> stay;
     for (const char* n : kDuringTask)
-        stay.push_back(form_.control(n));
+        if (QWidget* w = named(n))
+            stay.push_back(w);
     const QWidget* focus = form_.focusWidget();
     QWidget* holder = nullptr;
     for (QWidget* w : controls) {

@@ -30,11 +30,12 @@ public:
     FormHost(DTACALCPAR_VO& form, CalcServices& services, std::function<void()> statusTick);
 
     // The controls by name. A name the form does not have reads as empty
-    // (0, false, "") and writing to it does nothing. In Debug builds such a
-    // name is also reported, since it can only be a caller's slip (a
-    // misspelt name would otherwise read as empty unnoticed): the report
-    // stops the program with the name, unless a handler given here takes
-    // it. Release builds neither check nor report.
+    // (0, false, "") and writing to it does nothing; no control is ever
+    // looked at through it. Such a name is also reported, since it can only
+    // be a caller's slip (a misspelt name would otherwise read as empty
+    // unnoticed): to a handler given here, else, in Debug builds, by
+    // stopping the program with the name and, in Release builds, on the
+    // error output.
     using UnknownNameReport = std::function<void(std::string_view name)>;
     void setUnknownNameReport(UnknownNameReport report) { unknownName_ = std::move(report); }
 
@@ -88,7 +89,7 @@ public:
     }
 
 private:
-    // The control of that name; reports an unknown name (Debug builds).
+    // The control of that name; null, and reported, for an unknown name.
     QWidget* named(std::string_view name) const;
     QComboBox* namedCombo(std::string_view name) const;
     QAbstractButton* namedButton(std::string_view name) const;

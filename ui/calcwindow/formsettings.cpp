@@ -163,18 +163,21 @@ void FormSettings::applyFile(int which, const std::optional<std::string>& value,
     static const char* fields[] = {"DATEINAMEQ", "DATEINAMEZ", "DATEINAMEN"};
     std::string* files[] = {&gcDateiQuelle, &gcDateiZiel, &gcDateiNtv2};
     std::string name;
-    if (value) {
+    // A name the settings cannot hold is refused as it stands: no other
+    // place is tried, for any other file would be a twin of the one named.
+    if (value && storable(*value)) {
         // A relative name belongs to the folder of the list's file.
         const std::string path = folder.empty() || value->front() == '/' ? *value : folder + *value;
         if (lsx::isFile(path)) {
-            name = path;
+            if (storable(path))
+                name = path;
         } else if (which < 2) {
             // A name stored elsewhere (also a Windows path) is looked for
             // among the user's data.
             const std::size_t cut = value->find_last_of("/\\");
             const std::string base = cut == std::string::npos ? *value : value->substr(cut + 1);
             const std::string there = userDataFolder() + base;
-            if (!base.empty() && lsx::isFile(there))
+            if (!base.empty() && lsx::isFile(there) && storable(there))
                 name = there;
         }
     }
@@ -229,7 +232,7 @@ void FormSettings::apply(const SettingsPairs& pairs, const std::string& listFold
     applyDefaults(value("ParaCombo").value_or(""));
     const auto folder = [&](const char* key, std::string& global) {
         const auto v = value(key);
-        global = v && ISDIR(*v) ? *v : userDataFolder();
+        global = v && storable(*v) && ISDIR(*v) ? *v : userDataFolder();
     };
     folder("ParaLesPfadQ", gcPfadQuelle);
     applyFile(0, value("ParaLesNamQ"), listFolder);
@@ -277,8 +280,14 @@ void FormSettings::apply(const SettingsPairs& pairs, const std::string& listFold
 void FormSettings::readIni()
 {
     SettingsPairs pairs;
-    for (const char* key : kSettingsReadOrder)
-        pairs.emplace_back(key, GETINISTRING("ProgrammFen", key, programIniFile()));
+    // Names are taken as the file holds them: decoded, a name that is not
+    // UTF-8 would stand for another file.
+    for (const char* key : kSettingsReadOrder) {
+        const bool name =
+            std::find(kNameKeys.begin(), kNameKeys.end(), std::string_view(key)) != kNameKeys.end();
+        pairs.emplace_back(key, name ? iniValueBytes("ProgrammFen", key, programIniFile())
+                                     : GETINISTRING("ProgrammFen", key, programIniFile()));
+    }
     apply(pairs);
 }
 
@@ -293,6 +302,23 @@ void FormSettings::writeIni()
     const std::string file = programIniFile();
     if (const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file); error != 0)
         services_.errorBox(gcProgramm, cannotOpen(file, error));
+}
+
+bool FormSettings::storable(const std::string& name)
+{
+    if (configurationCanHold(name))
+        return true;
+    form_.MELDUNGFEHLER(shownName(name) + ": " + msg(kMsgNameNotStorable));
+    return false;
+}
+
+void FormSettings::rememberConfigurationFolder(const std::string& file)
+{
+    // The folder goes to the settings file: one it cannot hold is not
+    // remembered, and the dialogs start where they did.
+    const std::string folder = lsx::absoluteFolderOf(file);
+    if (configurationCanHold(folder))
+        gcPfadKonfig = folder;
 }
 
 // "<file>: the file cannot be created or opened: <the system's reason>".
@@ -312,7 +338,7 @@ void FormSettings::saveConfiguration()
     std::string name = services_.chooseFile(owner_, d);
     if (name.empty())
         return;
-    gcPfadKonfig = lsx::absoluteFolderOf(name);
+    rememberConfigurationFolder(name);
     // Written whole through a temporary file: a failed or partial save
     // leaves the old file and is reported.
     if (const int error = lsx::replaceFileContentsError(name, vlxText(pairs())); error != 0)
@@ -333,7 +359,7 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
     }
     if (name.empty())
         return;
-    gcPfadKonfig = lsx::absoluteFolderOf(name);
+    rememberConfigurationFolder(name);
     std::string bytes;
     if (const int error = lsx::readWholeFileError(name, bytes, kConfigurationFileLimit);
         error != 0) {

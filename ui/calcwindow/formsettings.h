@@ -7,7 +7,9 @@
 // run's folders and files are the program's globals (gcPfadQuelle,
 // gcDateiQuelle, ...). Stored values are checked as typed ones are: a file
 // name that names no file is dropped, axes outside the usable range never
-// reach the run.
+// reach the run. A file or folder name that the settings cannot hold
+// (configurationCanHold), in a configuration file or in the settings file,
+// is refused with the name and why, and nothing is taken in its place.
 #pragma once
 
 #include "engine/calcengine.h"
@@ -69,6 +71,10 @@ public:
 private:
     const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     std::string cannotOpen(const std::string& name, int error) const;
+    // True when the settings can hold the name; else false, said with the
+    // name (message 188).
+    bool storable(const std::string& name);
+    void rememberConfigurationFolder(const std::string& file);
     void applyFile(int which, const std::optional<std::string>& value, const std::string& folder);
     void applyEllipsoidPair(bool source, const std::optional<std::string>& value);
     void setModel(int pressed, bool on);

@@ -4,6 +4,9 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 
+#include <algorithm>
+#include <cstdio>
+
 std::optional<std::string> pairValue(const SettingsPairs& pairs, std::string_view key)
 {
     for (const auto& [k, v] : pairs)
@@ -37,6 +40,46 @@ bool configurationCanHold(std::string_view value)
 {
     return lsx::isValidUtf8(value) && lsx::withoutControlCharacters(value) == value &&
            lsx::trimmed(value) == value;
+}
+
+std::string shownName(std::string_view name)
+{
+    std::string out = "\"";
+    const auto escape = [&](char c) {
+        char text[8];
+        std::snprintf(text, sizeof text, "\\x%02X", static_cast<unsigned char>(c));
+        out += text;
+    };
+    for (std::size_t i = 0; i < name.size();) {
+        const char c = name[i];
+        const auto lead = static_cast<unsigned char>(c);
+        if (lead >= 0x80) {
+            // A whole UTF-8 character stays as it is; a stray byte is
+            // escaped alone.
+            const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            const std::string_view character = name.substr(i, length);
+            if (length > 1 && character.size() == length && lsx::isValidUtf8(character)) {
+                out += character;
+                i += length;
+            } else {
+                escape(c);
+                ++i;
+            }
+            continue;
+        }
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
+        else if (lsx::isControlByte(c))
+            escape(c);
+        else
+            out += c;
+        ++i;
+    }
+    return out + "\"";
 }
 
 std::string vlxText(const SettingsPairs& pairs)
@@ -76,8 +119,9 @@ std::optional<SettingsPairs> parseVlx(std::string_view bytes)
     for (std::size_t i = 1; i < lines.size(); ++i) {
         std::string key = lsx::textFromStoredBytes(lines[i].substr(0, 20));
         key.erase(key.find_last_not_of(' ') + 1);
-        pairs.emplace_back(key, lines[i].size() > 20 ? lsx::textFromStoredBytes(lines[i].substr(20))
-                                                     : "");
+        const std::string_view value = lines[i].size() > 20 ? lines[i].substr(20) : "";
+        const bool name = std::find(kNameKeys.begin(), kNameKeys.end(), key) != kNameKeys.end();
+        pairs.emplace_back(key, name ? std::string(value) : lsx::textFromStoredBytes(value));
     }
     return pairs;
 }

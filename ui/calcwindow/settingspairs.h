@@ -36,6 +36,10 @@ inline constexpr std::array<const char*, 33> kSettingsReadOrder = {
     "ParaNtv2Qual",   "ParaKom",      "ParaS_LAT",   "ParaN_LAT",    "ParaLAT_INC",
     "ParaW_LON",      "ParaE_LON",    "ParaLON_INC"};
 
+// The keys whose values are names of files and folders.
+inline constexpr std::array<const char*, 6> kNameKeys = {
+    "ParaLesPfadQ", "ParaLesNamQ", "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN", "ParaSchrNamN"};
+
 inline constexpr const char* kVlxHeader = "Lattisculpt VLX";
 inline constexpr const char* kDefaultCombination = "0005100000051000";
 
@@ -64,7 +68,17 @@ std::string axesValue(double a, double b);
 // settings file turns a line end into a blank) and without a blank or tab at
 // either end (the settings file's reader drops them). A file name that
 // fails this would be stored as another name.
+// Every name that enters the settings (chosen in a dialog, read from a
+// configuration file or from the settings file, typed as a folder) is held
+// to this rule on its bytes, before anything decodes it; a name that fails
+// is refused with the window's message 188 and never replaced by another.
 bool configurationCanHold(std::string_view value);
+
+// A name as a message shows it: in quotes, so that a blank at its end can be
+// seen; each one-byte control character written as an escape ("\n",
+// "\x1B"), and so is each byte that is not part of a UTF-8 character
+// ("\xFF").
+std::string shownName(std::string_view name);
 
 // The configuration file's bytes for this list: one line per pair, the
 // control characters of keys and values left out.
@@ -74,6 +88,9 @@ std::string vlxText(const SettingsPairs& pairs);
 // skipped. Every line after the header becomes one pair: key = its first 20
 // characters without trailing blanks, value = the rest, untrimmed. A key or
 // value that is not valid UTF-8 (a file of the Windows program) is read as
-// Windows-1252 (lsx::textFromStoredBytes); the pairs are UTF-8, and so is
-// the file vlxText writes.
+// Windows-1252 (lsx::textFromStoredBytes), except the values of the file
+// and folder keys (kNameKeys): a name is kept as its bytes, so that the one
+// rule for names (configurationCanHold) sees it as the file holds it, and a
+// decoded name never stands for another file. The window refuses such a
+// name, so the file it writes is UTF-8.
 std::optional<SettingsPairs> parseVlx(std::string_view bytes);

@@ -4,6 +4,7 @@
 #include "lib/filedir.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
 #include "ui/shell/shellprofile.h"
 #include "ui/uimessages.h"
@@ -94,6 +95,13 @@ void DLGEDITOR::EDITWEITER()
     const auto folder = [&](const char* name, std::string& global) {
         const std::string value = lsx::withSlash(field(name));
         if (!value.empty()) {
+            // The settings file would give back another folder.
+            if (!configurationCanHold(value)) {
+                services_.error(ShellProfile::notStorable(value));
+                static_cast<QLineEdit*>(control(name))->clear();
+                all = false;
+                return;
+            }
             if (!ISDIR(value)) {
                 report(kMsgNoSuchFolder);
                 all = false;
@@ -146,7 +154,15 @@ void DLGEDITOR::browseFolder(const char* fieldName, int title)
         return;
     std::error_code ec;
     const std::string full = fs::absolute(chosen, ec).string();
-    field->setText(q(lsx::withSlash(ec ? chosen : full)));
+    const std::string folder = lsx::withSlash(ec ? chosen : full);
+    // Asked of the bytes chosen, before the field decodes them (a byte that
+    // is not UTF-8 would become U+FFFD, the name of another folder).
+    if (!configurationCanHold(chosen) || !configurationCanHold(folder)) {
+        services_.error(ShellProfile::notStorable(configurationCanHold(chosen) ? folder : chosen));
+        field->clear();
+        return;
+    }
+    field->setText(q(folder));
 }
 
 void DLGEDITOR::BUTSUCHPROTOPATH()

@@ -1,6 +1,8 @@
 // DLGEDITOR: the text editor and the two folders (protocol, external
 // files). The editor is a program, or a program with its arguments; a folder
-// must exist and take files; an emptied field means "not set".
+// must exist and take files, and the settings must hold its name
+// (configurationCanHold: else it is refused with its name, the field
+// emptied); an emptied field means "not set".
 #pragma once
 
 #include "ui/shell/shelldialog.h"

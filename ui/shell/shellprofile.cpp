@@ -5,6 +5,7 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
 
 #include <algorithm>
@@ -85,8 +86,15 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
     glEndeNachfrage = readFlag(value("EndeNachfrage"));
     glProtoSichern = readFlag(value("ProtoSichern"));
 
+    // A folder is taken as the file holds it (decoded, a folder that is not
+    // UTF-8 would stand for another); one the settings cannot hold is
+    // refused with its name and why, and the default stands in its place.
     const auto folder = [&](const char* key) {
-        const std::string stored = value(key);
+        const std::string stored = iniValueBytes(kConfig, key, ini);
+        if (!stored.empty() && !configurationCanHold(stored)) {
+            services_.error(notStorable(stored));
+            return userDataFolder();
+        }
         return (!stored.empty() && ISDIR(stored)) ? stored : userDataFolder();
     };
     gcPfadProto = folder("DateiPfadP");
@@ -133,6 +141,13 @@ int ShellProfile::saveTextEditor(const std::string& editor)
     if (gnIniLesefehler != 0)
         return gnIniLesefehler;
     return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
+}
+
+std::string ShellProfile::notStorable(const std::string& name)
+{
+    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
+    const std::size_t index = static_cast<std::size_t>(CalcMessage::kMsgNameNotStorable) - 1;
+    return shownName(name) + ": " + (index < texts.size() ? texts[index] : "");
 }
 
 std::string ShellProfile::notWritten(const std::string& file, int error)

@@ -6,7 +6,8 @@
 //
 // Stored values are checked when read: a language that is not installed,
 // a folder that does not exist or an editor that cannot be started is
-// replaced by its default; a broken number reads as 0, a colour text too
+// replaced by its default; a folder the settings cannot hold
+// (configurationCanHold) too, and said with its name; a broken number reads as 0, a colour text too
 // short for the five colours gives the default colours.
 #pragma once
 
@@ -45,6 +46,10 @@ public:
     // from the file when clicked). 0, or the system's reason (an errno); for
     // a file that the start could not read, the reason it gave.
     static int saveTextEditor(const std::string& editor);
+
+    // Why the settings cannot hold a name (configurationCanHold), in the
+    // data window's words, with the name.
+    static std::string notStorable(const std::string& name);
 
     // Why the settings file could not be written, in the data window's
     // words, with the system's reason (error, an errno).

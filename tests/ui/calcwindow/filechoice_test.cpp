@@ -5,6 +5,7 @@
 #include "tests/ui/calcwindow/windowtest.h"
 
 #include "lib/ini.h"
+#include "ui/calcwindow/settingspairs.h"
 
 #include <filesystem>
 #include <string>
@@ -59,7 +60,8 @@ TEST_F(FileChoiceTest, NamesTheSettingsCannotHoldAreRefusedWithTheNameAndWhy)
     // The NTv2 file keeps the one shown.
     for (const auto& [name, shown] :
          {std::pair<std::string, std::string>{"grid\n.gsa", "grid\\n.gsa"},
-          {"grid.gsa ", "grid.gsa "}}) {
+          {"grid.gsa ", "grid.gsa "},
+          {"grid\xFF.gsa", "grid\\xFF.gsa"}}) {
         SCOPED_TRACE(shown);
         services.calls.clear();
         services.files = {gcPfadProto + name};
@@ -81,6 +83,97 @@ TEST_F(FileChoiceTest, NamesTheSettingsCannotHoldAreRefusedWithTheNameAndWhy)
     EXPECT_EQ(gcDateiQuelle, plain);
     window.reset();
     EXPECT_EQ(GETINISTRING("ProgrammFen", "ParaLesNamQ", ini()), plain);
+}
+
+// A name the settings cannot hold comes in by no door: chosen, in a
+// configuration file or in the settings file at the start, it is refused
+// with the name and why, the field left empty. Saving, loading again,
+// ending and starting again never take the file beside it that bears the
+// name the settings would have made of it (its twin).
+TEST_F(FileChoiceTest, ANameTheSettingsCannotHoldComesInByNoDoor)
+{
+    struct Case {
+        const char* what;
+        std::string name;               // in the folder x/
+        std::vector<std::string> twins; // the names it would become
+        bool inConfiguration;           // a configuration line can hold it
+        bool inSettingsFile;            // a settings file line can hold it
+    };
+    const Case cases[] = {
+        {"a blank at the end", "pts.txt ", {"pts.txt"}, true, false},
+        {"a tab", "a\tb.txt", {"ab.txt"}, true, true},
+        {"an escape",
+         "a\x1B"
+         "b.txt",
+         {"ab.txt"},
+         true,
+         true},
+        {"a line end in the folder", "d\n/pts.txt", {"d /pts.txt", "d/pts.txt"}, false, false},
+        // Read as Windows-1252 it is "a\u00FF.txt", decoded as UTF-8
+        // "a\uFFFD.txt".
+        {"not UTF-8", "a\xFF.txt", {"a\xC3\xBF.txt", "a\xEF\xBF\xBD.txt"}, true, true},
+    };
+    const std::string x = gcPfadDaten + "x/";
+    const std::string points = calctest::readFile(userData("test1_source.txt"));
+    const auto put = [&](const std::string& name) {
+        std::filesystem::create_directories(std::filesystem::path(x + name).parent_path());
+        calctest::writeFile(x + name, points);
+    };
+    // The settings file as the window wrote it at its end, with the source
+    // file's line holding these bytes.
+    const auto storeInSettingsFile = [&](const std::string& bytes) {
+        std::string text = calctest::readFile(ini());
+        const std::size_t at = text.find("\nParaLesNamQ=");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + std::string("\nParaLesNamQ=").size();
+        text.replace(from, text.find("\r\n", from) - from, bytes);
+        calctest::writeFile(ini(), text);
+    };
+    const std::string saved = gcPfadDaten + "saved.vlx";
+    for (const Case& c : cases) {
+        const std::string path = x + c.name;
+        put(c.name);
+        for (const std::string& twin : c.twins)
+            put(twin);
+        const std::string said = shownName(path) + ": " + notStorable();
+        enum Door { kChosen, kConfiguration, kSettingsFile };
+        for (const Door door : {kChosen, kConfiguration, kSettingsFile}) {
+            if ((door == kConfiguration && !c.inConfiguration) ||
+                (door == kSettingsFile && !c.inSettingsFile))
+                continue;
+            SCOPED_TRACE(std::string(c.what) + ", door " + std::to_string(door));
+            window->BUTKONFLADEN(userData("test1.vlx"));
+            ASSERT_EQ(gcDateiQuelle, userData("test1_source.txt"));
+            services.calls.clear();
+            if (door == kChosen) {
+                services.files = {path};
+                window->invokeCommand("BUTDATEIOEFFNENQ");
+            } else if (door == kConfiguration) {
+                const std::string job = gcPfadDaten + "job.vlx";
+                calctest::writeFile(job, std::string(kVlxHeader) + "\r\nParaLesNamQ         " +
+                                             path + "\r\n");
+                window->BUTKONFLADEN(job);
+            } else {
+                window.reset();
+                storeInSettingsFile(path);
+                makeWindow();
+            }
+            EXPECT_EQ(services.errors(), std::vector<std::string>{said});
+            EXPECT_EQ(gcDateiQuelle, "");
+            EXPECT_EQ(window->text("DATEINAMEQ"), "");
+
+            // Saved, loaded again, the window ended and started again: the
+            // field stays empty, and no twin ever comes in.
+            services.files = {saved};
+            window->BUTKONFSICHERN();
+            window->BUTKONFLADEN(saved);
+            EXPECT_EQ(gcDateiQuelle, "") << "after loading the saved configuration";
+            window.reset();
+            makeWindow();
+            EXPECT_EQ(gcDateiQuelle, "") << "after a restart";
+            EXPECT_EQ(window->text("DATEINAMEQ"), "");
+        }
+    }
 }
 
 } // namespace

@@ -12,10 +12,12 @@ engine/ and ui/calcwindow/:
 1. The name argument of every by-name call (NAME_CALLS): a literal is a
    control's name; a literal completed by the code ("COMELL" + side) is a
    prefix that both sides of the form complete (Q: source, Z: target).
-2. In a file that makes such a call, every other literal shaped like a
-   control name (capitals, digits, underscores) is one too, or such a
-   prefix: this covers names kept in tables and lists and handed on. A
-   literal of that shape that names no control is listed in NOT_CONTROLS.
+2. Every other literal shaped like a control name (capitals, digits,
+   underscores) is one too, or such a prefix, in every file, whether or not
+   it makes a by-name call with a literal: names are kept in tables and
+   lists, handed to helpers that make the call with a variable, or looked
+   up in a loop. A literal of that shape that names no control is listed in
+   NOT_CONTROLS.
 
 Usage: form_names.py SOURCE_ROOT"""
 import pathlib
@@ -40,6 +42,10 @@ NOT_CONTROLS = {
     "GRID_1": "default name of the sub-grid",
     "LSX_": "prefix of temporary file names",
     "TFF": "the stored model choice (three flags)",
+    "GS_COUNT": "a record name of the grid file, in the protocol",
+    "NONE": "the parent of a top grid in the grid file",
+    "SECONDS": "the grid file's unit of its limits",
+    "DTACALCPAR_VO": "the form's object name",
 }
 
 SIDES = ("Q", "Z")
@@ -120,15 +126,10 @@ def check_file(path, rel, names, faults):
     def is_prefix(literal):
         return all(literal + side in names for side in SIDES)
 
-    calls = 0
     checked = set()
     for call in CALL.finditer(code):
         argument, start = first_argument(code, call.end())
-        literals = list(LITERAL.finditer(argument))
-        if not literals:
-            continue
-        calls += 1
-        for m in literals:
+        for m in LITERAL.finditer(argument):
             checked.add(start + m.start())
             literal = m.group(1)
             if completed(argument, m.end()):
@@ -140,8 +141,6 @@ def check_file(path, rel, names, faults):
             if not ok:
                 faults.append('%s:%d: %s("%s" ...): "%s" is not %s' %
                               (rel, line_of(start + m.start()), call.group(1), literal, literal, what))
-    if not calls:
-        return
     for m in LITERAL.finditer(code):
         literal = m.group(1)
         if m.start() in checked or not CONTROL_SHAPE.match(literal):

@@ -1,6 +1,10 @@
 #!/usr/bin/env python3
 """form_names.py over a small tree (form_names_fixture): it reports each
-misspelt name with its file and line, and nothing else.
+misspelt name with its file and line, and nothing else, in each kind of
+file that names controls: one that calls by name with literals (run.cpp),
+one that hands names to a helper calling with a variable (blocks.cpp), one
+that looks names up in a loop (host.cpp), and one that only keeps them in a
+table (records.cpp).
 
 Usage: form_names_test.py"""
 import pathlib
@@ -10,10 +14,13 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 
 EXPECTED = [
+    'engine/blocks.cpp:7: "CHECKELLPR"',
+    'engine/records.cpp:3: "MASHLAT"',
     'engine/run.cpp:7: text("MASHLONN"',
     'engine/run.cpp:9: setText("FLATENING"',
     'engine/run.cpp:10: setText("FLATTENING"',
     'engine/run.cpp:11: "CHECKELPAR"',
+    'ui/calcwindow/host.cpp:2: "MASHLN"',
 ]
 
 

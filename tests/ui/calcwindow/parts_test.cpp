@@ -451,7 +451,8 @@ TEST(FormHostTest, ControlsByNameAndUnknownNames)
     EXPECT_TRUE(reported.empty());
 
     // Every by-name access to a name the form lacks: empty reads, writes
-    // that change nothing (a combo box too), and one report each in Debug.
+    // that change nothing (a combo box too), and one report each, in every
+    // build.
     host.setText("NOSUCHCONTROL", "x");
     EXPECT_EQ(host.text("NOSUCHCONTROL"), "");
     EXPECT_FALSE(host.checked("NOSUCHCONTROL"));
@@ -464,11 +465,7 @@ TEST(FormHostTest, ControlsByNameAndUnknownNames)
     EXPECT_EQ(host.selectedText("NOSUCHCONTROL"), "");
     host.setCaption("NOSUCHCONTROL", "x");
     EXPECT_EQ(host.caption("NOSUCHCONTROL"), "");
-#ifdef NDEBUG
-    EXPECT_TRUE(reported.empty());
-#else
     EXPECT_EQ(reported, std::vector<std::string>(12, "NOSUCHCONTROL"));
-#endif
     host.MELDUNGFEHLER("bad");
     EXPECT_EQ(services.errors(), std::vector<std::string>{"bad"});
 }
@@ -482,6 +479,26 @@ TEST(FormHostDeathTest, UnknownNameStopsADebugBuild)
     DTACALCPAR_VO form;
     FormHost host(form, services, [] {});
     EXPECT_DEATH(host.text("MASHLATT"), "no control named \"MASHLATT\"");
+}
+#else
+// Without a handler, a Release build says the name on the error output and
+// goes on: the name reads as empty, and no control is looked at through it.
+TEST(FormHostTest, UnknownNameIsSaidInAReleaseBuild)
+{
+    RecordingServices services;
+    DTACALCPAR_VO form;
+    FormHost host(form, services, [] {});
+    static std::vector<std::string> said;
+    said.clear();
+    const QtMessageHandler before =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtCriticalMsg)
+                said.push_back(m.toStdString());
+        });
+    EXPECT_EQ(host.text("MASHLATT"), "");
+    host.setEnabled("MASHLATT", false);
+    qInstallMessageHandler(before);
+    EXPECT_EQ(said, std::vector<std::string>(2, "The form has no control named \"MASHLATT\""));
 }
 #endif
 

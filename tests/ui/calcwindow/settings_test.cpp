@@ -100,6 +100,13 @@ TEST(SettingsPairsTest, ConfigurationFilesOfBothEncodings)
         EXPECT_TRUE(lsx::isValidUtf8(written));
         EXPECT_EQ(parseVlx(written), p);
     }
+    // A file or folder name keeps its bytes, so that the rule for names sees
+    // them; decoded, it would name another file.
+    const auto name = parseVlx("Lattisculpt VLX\r\nParaLesNamQ         /x/M\xFCnchen.txt\r\n"
+                               "ParaLesPfadZ        /x/K\xF6ln/\r\n");
+    ASSERT_TRUE(name);
+    EXPECT_EQ(pairValue(*name, "ParaLesNamQ"), "/x/M\xFCnchen.txt");
+    EXPECT_EQ(pairValue(*name, "ParaLesPfadZ"), "/x/K\xF6ln/");
     // One file with lines of both encodings: each line on its own.
     const auto mixed = parseVlx("Lattisculpt VLX\r\nParaBezQ            K\xF6ln\r\n"
                                 "ParaBezZ            K\xC3\xB6ln\r\n");

@@ -1,6 +1,8 @@
 // The editor dialog: the editor's command line and the folders.
 // The editor dialog's search buttons: where the file dialog opens.
+#include "lib/codepage.h"
 #include "lib/ini.h"
+#include "ui/shell/shellprofile.h"
 #include "tests/ui/shell/shellhelpers.h"
 
 #include <QDir>
@@ -153,6 +155,81 @@ TEST_F(ShellTest, EmptiedFoldersAreTheUserDataFolderAtOnceAndAfterARestart)
     makeShell(false);
     EXPECT_EQ(gcPfadProto, userData);
     EXPECT_EQ(gcPfadExtern, userData);
+}
+
+// A folder the settings cannot hold comes in by no door: typed or chosen in
+// the dialog, or stored in the settings file, it is refused with its name
+// and why (the field emptied), and the folder the settings would have made
+// of it (its twin, which exists) is never taken, then or after a restart.
+TEST_F(ShellTest, FoldersTheSettingsCannotHoldComeInByNoDoor)
+{
+    struct Case {
+        const char* what;
+        std::string name; // in the test's folder
+        std::string twin;
+    };
+    const Case cases[] = {
+        // The settings file turns a line end into a blank.
+        {"a line end", "d\n", "d "},
+        // The settings file reads it as Windows-1252, the dialog's field
+        // as UTF-8 (U+FFFD in place of the byte).
+        {"not UTF-8", "d\xFF", "d\xC3\xBF"},
+        {"not UTF-8, as the field shows it", "e\xFF", "e\xEF\xBF\xBD"},
+    };
+    const std::string userData = gcPfadDaten + "UserData/";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root.string() + "/" + c.name + "/";
+        const std::string twin = root.string() + "/" + c.twin + "/";
+        fs::create_directories(folder);
+        fs::create_directories(twin);
+
+        // Chosen with the dialog's button, and as typed.
+        makeShell(false);
+        const std::string said = ShellProfile::notStorable(folder);
+        {
+            DLGEDITOR dialog(shell.get(), services);
+            auto* field = static_cast<QLineEdit*>(dialog.control("EDITPROTO"));
+            services.calls.clear();
+            services.folders = {folder};
+            dialog.BUTSUCHPROTOPATH();
+            EXPECT_EQ(services.errors(), std::vector<std::string>{said});
+            EXPECT_EQ(field->text().toStdString(), "");
+            if (lsx::isValidUtf8(folder)) {
+                field->setText(QString::fromStdString(folder));
+                services.calls.clear();
+                dialog.setResult(-1);
+                dialog.EDITWEITER();
+                EXPECT_EQ(dialog.result(), -1) << "the dialog stays open";
+                EXPECT_EQ(services.errors(), std::vector<std::string>{said});
+                EXPECT_EQ(field->text().toStdString(), "");
+            }
+            dialog.EDITWEITER();
+        }
+        EXPECT_NE(gcPfadProto, twin);
+        closeAll();
+        makeShell(false);
+        EXPECT_EQ(gcPfadProto, userData) << "after a restart";
+        closeAll();
+
+        // In the settings file at the start.
+        std::string text = readFile(ini());
+        const std::size_t at = text.find("\nDateiPfadP=");
+        ASSERT_NE(at, std::string::npos);
+        const std::size_t from = at + std::string("\nDateiPfadP=").size();
+        text.replace(from, text.find("\r\n", from) - from, folder);
+        writeFile(ini(), text);
+        services.calls.clear();
+        makeShell(false);
+        if (c.name.find('\n') == std::string::npos) {
+            EXPECT_EQ(services.errors(), std::vector<std::string>{said});
+        }
+        EXPECT_EQ(gcPfadProto, userData);
+        closeAll();
+        makeShell(false);
+        EXPECT_EQ(gcPfadProto, userData) << "after a restart";
+        closeAll();
+    }
 }
 
 TEST_F(ShellTest, StoredEditorCommandLineSurvivesARestart)

@@ -1,2 +1,3 @@
-// No control by name here: capital literals are no names.
-const char* kRecords[] = {"NUM_OREC", "GS_TYPE"};
+// No by-name call here: names kept in a table for another file, and
+// literals shaped like names that name something else (NOT_CONTROLS).
+const char* kShown[][2] = {{"MASHLON", "GRID_1"}, {"FLATTENING", "MASHLAT"}};
