@@ -685,8 +685,9 @@ TEST_F(MapServiceTest, LimitsAreCheckedBeforeAnythingIsWritten)
             const std::string named =
                 c.message == 135 ? msg(135) + "\r\n" + window->caption("TEXT19") : msg(c.message);
             EXPECT_EQ(services.errors(), std::vector<std::string>{named}) << c.w;
-            if (c.message == 135)
+            if (c.message == 135) {
                 EXPECT_NE(named.find("(S_LAT)"), std::string::npos) << named;
+            }
             EXPECT_FALSE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
         } else {
             EXPECT_TRUE(std::filesystem::exists(gcPfadProto + "lattisculpt.kml"));
