@@ -558,6 +558,22 @@ TEST(ForeignFrames, PlayedIntoTheMetafileDeviceAndBackAsPlayedDirectly)
                  background(append, eht);
                  blend(append, global, ownAlpha);
              }});
+    // A triangle's gradient is a picture clear outside the triangle: the
+    // recording keeps the background there.
+    cases.push_back(
+        {"GRADIENTFILL triangle and rectangle",
+         [&background](const Append& append, EMFHANDLES* eht) {
+             background(append, eht);
+             U_TRIVERTEX tri[3] = {
+                 {10, 40, 0xFF00, 0, 0, 0}, {90, 40, 0, 0xFF00, 0, 0}, {50, 90, 0, 0, 0xFF00, 0}};
+             const uint32_t triIndex[3] = {0, 1, 2};
+             append(U_EMRGRADIENTFILL_set(box(10, 40, 90, 90), 3, 1, U_GRADIENT_FILL_TRIANGLE, tri,
+                                          triIndex));
+             U_TRIVERTEX rect[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 30, 0, 0, 0xFF00, 0}};
+             const uint32_t rectIndex[2] = {0, 1};
+             append(U_EMRGRADIENTFILL_set(box(10, 10, 90, 30), 2, 1, U_GRADIENT_FILL_RECT_H, rect,
+                                          rectIndex));
+         }});
     for (const Case& c : cases) {
         const std::string bytes = metafile(c.body);
         const Play direct = play(bytes);
