@@ -9,17 +9,31 @@
 //  - walk + read: the same, then the coordinates of every record by
 //    position (GETSHAPEFIGCOORDREC), in the index's order;
 //  - replay: a paint from the index, which reads every record's content
-//    again in the index's order.
+//    again in the index's order;
+//  - the reads from the main file per record of each of the three (a block
+//    read ahead is one read);
+//  - OGR: where GDAL's C library can be loaded, OGR opening the same file
+//    and fetching the geometry of every feature (features come in the order
+//    the index file lists them), best of as many rounds, right beside ours
+//    and under the same load; and our walk + read as a share of it.
 // The files stay in the page cache: the figures are the reader's own cost
 // (system calls and copies), not the disk's.
 //
+// GDAL is optional: its C library is loaded at run time (libgdal.so, else
+// the newest libgdal.so.N in the usual library folders or LD_LIBRARY_PATH),
+// so the benchmark needs neither its headers nor its development package;
+// without it the OGR columns read "-".
+//
 // Usage: bench_shapefile_walk [work folder]   (default: the system's temp folder)
 #include "graphics/shapefile/shapefile.h"
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +185,8 @@ double since(Clock::time_point t)
 
 struct Times {
     double walk = 1e9, read = 1e9, replay = 1e9;
+    // Reads from the main file per record: walk, then read, then replay.
+    double walkReads = 0, readReads = 0, replayReads = 0;
     std::uint32_t records = 0;
 };
 
@@ -183,22 +199,137 @@ Times timeFile(const std::string& shp)
         {
             SHAPEFILE file("W", nullptr, &canvas, shp);
             file.READFILEHEADER();
+            const std::uint64_t atStart = file.PSHPHANDLE_.fileReads();
             std::optional<ShapeBox> box;
             file.GETSHAPEFILEBOX(best.records, box);
             best.walk = std::min(best.walk, since(t));
+            const std::uint64_t walked = file.PSHPHANDLE_.fileReads();
             for (std::uint32_t p = 1; p <= best.records; ++p) {
                 std::int32_t number = 0, type = 0;
                 std::optional<ShapeCoordinates> coords;
                 file.GETSHAPEFIGCOORDREC(p, number, type, coords);
             }
             best.read = std::min(best.read, since(t));
+            const std::uint64_t read = file.PSHPHANDLE_.fileReads();
             t = Clock::now();
             file.PAINTSHAPEFIGURES();
             best.replay = std::min(best.replay, since(t));
+            const double n = std::max<std::uint32_t>(best.records, 1);
+            best.walkReads = (walked - atStart) / n;
+            best.readReads = (read - walked) / n;
+            best.replayReads = (file.PSHPHANDLE_.fileReads() - read) / n;
         }
     }
     return best;
 }
+
+// The few functions of OGR's C API the comparison calls, loaded from GDAL's
+// C library at run time. Handles are opaque pointers.
+class Ogr {
+public:
+    Ogr()
+    {
+        library_ = open();
+        if (!library_)
+            return;
+        const bool all =
+            bind(registerAll_, "OGRRegisterAll") && bind(open_, "OGROpen") &&
+            bind(layer_, "OGR_DS_GetLayer") && bind(nextFeature_, "OGR_L_GetNextFeature") &&
+            bind(geometry_, "OGR_F_GetGeometryRef") && bind(pointCount_, "OGR_G_GetPointCount") &&
+            bind(destroyFeature_, "OGR_F_Destroy") && bind(destroySource_, "OGR_DS_Destroy");
+        if (!all) {
+            ::dlclose(library_);
+            library_ = nullptr;
+            return;
+        }
+        registerAll_();
+    }
+    ~Ogr()
+    {
+        if (library_)
+            ::dlclose(library_);
+    }
+    Ogr(const Ogr&) = delete;
+    Ogr& operator=(const Ogr&) = delete;
+
+    bool available() const { return library_ != nullptr; }
+
+    // Opens the file and fetches every feature's geometry (OGR reads and
+    // decodes each record whole); the seconds it took, negative when the
+    // file cannot be opened. The point count keeps the geometry in use.
+    double readAll(const std::string& shp, std::size_t& points) const
+    {
+        const auto t = Clock::now();
+        void* source = open_(shp.c_str(), 0, nullptr);
+        if (!source)
+            return -1.0;
+        void* layer = layer_(source, 0);
+        points = 0;
+        while (void* feature = layer ? nextFeature_(layer) : nullptr) {
+            if (void* g = geometry_(feature))
+                points += static_cast<std::size_t>(pointCount_(g));
+            destroyFeature_(feature);
+        }
+        destroySource_(source);
+        return since(t);
+    }
+
+private:
+    template <class F>
+    bool bind(F*& f, const char* name)
+    {
+        f = reinterpret_cast<F*>(::dlsym(library_, name));
+        return f != nullptr;
+    }
+
+    // libgdal.so, else the newest libgdal.so.N found in the library folders.
+    static void* open()
+    {
+        if (void* h = ::dlopen("libgdal.so", RTLD_NOW | RTLD_LOCAL))
+            return h;
+        std::vector<std::filesystem::path> folders;
+        if (const char* env = std::getenv("LD_LIBRARY_PATH")) {
+            std::string list = env;
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t colon = std::min(list.find(':', at), list.size());
+                if (colon > at)
+                    folders.emplace_back(list.substr(at, colon - at));
+                at = colon + 1;
+            }
+        }
+        for (const char* f : {"/usr/local/lib", "/usr/lib64", "/usr/lib", "/lib64", "/lib"})
+            folders.emplace_back(f);
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/usr/lib", ec))
+            if (entry.is_directory(ec) && entry.path().filename().string().ends_with("-linux-gnu"))
+                folders.push_back(entry.path());
+        std::filesystem::path best;
+        long bestVersion = -1;
+        for (const auto& folder : folders)
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+                const std::string name = entry.path().filename().string();
+                if (!name.starts_with("libgdal.so."))
+                    continue;
+                char* end = nullptr;
+                const long version = std::strtol(name.c_str() + 11, &end, 10);
+                if (end != name.c_str() + 11 && *end == '\0' && version > bestVersion) {
+                    bestVersion = version;
+                    best = entry.path();
+                }
+            }
+        return best.empty() ? nullptr : ::dlopen(best.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+
+    void* library_ = nullptr;
+    void (*registerAll_)() = nullptr;
+    void* (*open_)(const char*, int, void*) = nullptr;
+    void* (*layer_)(void*, int) = nullptr;
+    void* (*nextFeature_)(void*) = nullptr;
+    void* (*geometry_)(void*) = nullptr;
+    int (*pointCount_)(void*) = nullptr;
+    void (*destroyFeature_)(void*) = nullptr;
+    void (*destroySource_)(void*) = nullptr;
+};
 
 } // namespace
 
@@ -212,17 +343,41 @@ int main(int argc, char** argv)
         {"points", writeOrders(folder, "points", points(), 1)},
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
-    std::printf("%-10s %-9s %9s %10s %8s %12s %8s\n", "file", "order", "records", "size MB",
-                "walk s", "walk+read s", "replay s");
+    const Ogr ogr;
+    std::printf("%-10s %-9s %8s %7s %7s %11s %8s %17s %8s %9s\n", "file", "order", "records",
+                "size MB", "walk s", "walk+read s", "replay s", "reads/rec w r p", "OGR s",
+                "ours/OGR");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
-            const Times t = timeFile(paths[k]);
-            std::printf("%-10s %-9s %9u %10.1f %8.3f %12.3f %8.3f\n", what.c_str(), orders[k],
-                        t.records, std::filesystem::file_size(paths[k]) / 1e6, t.walk, t.read,
-                        t.replay);
+            // OGR's rounds right beside ours, under the same load.
+            Times t;
+            double ogrBest = 1e9;
+            for (int round = 0; round < 3; ++round) {
+                const Times mine = timeFile(paths[k]);
+                const Times kept = t;
+                t = mine;
+                t.walk = std::min(kept.walk, mine.walk);
+                t.read = std::min(kept.read, mine.read);
+                t.replay = std::min(kept.replay, mine.replay);
+                std::size_t points = 0;
+                if (ogr.available())
+                    if (const double s = ogr.readAll(paths[k], points); s >= 0)
+                        ogrBest = std::min(ogrBest, s);
+            }
+            char ogrText[32] = "-", ratio[32] = "-";
+            if (ogrBest < 1e9) {
+                std::snprintf(ogrText, sizeof ogrText, "%.3f", ogrBest);
+                std::snprintf(ratio, sizeof ratio, "%.2f", t.read / ogrBest);
+            }
+            std::printf("%-10s %-9s %8u %7.1f %7.3f %11.3f %8.3f %5.2f %5.2f %5.2f %8s %9s\n",
+                        what.c_str(), orders[k], t.records,
+                        std::filesystem::file_size(paths[k]) / 1e6, t.walk, t.read, t.replay,
+                        t.walkReads, t.readReads, t.replayReads, ogrText, ratio);
         }
     }
+    if (!ogr.available())
+        std::printf("(GDAL's C library not found: no OGR times)\n");
     std::filesystem::remove_all(folder);
     return 0;
 }

@@ -6,7 +6,9 @@
 #include "lib/numbers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string>
 
 namespace charts {
 
@@ -18,6 +20,85 @@ namespace {
 double exponent(double v)
 {
     return v == 0.0 ? 0.0 : GINTEG(std::log10(std::abs(v)));
+}
+
+// The scale rules are decimal arithmetic: a value is the decimal its shortest
+// text spells (0.35 is 0.35, not the binary 0.34999...), so a half the data
+// spells goes away from zero as written. Gives (v / 10^e + tenths / 10)
+// rounded to `decimals` decimals (0 or 1), halves away from zero, as the
+// nearest double; the caller scales it back by 10^e as before.
+double roundScaled(double v, int e, int tenths, int decimals)
+{
+    if (!std::isfinite(v))
+        return v;
+    // Shortest scientific text: "-d.ddde-XX"; its digits D and exponent X make
+    // v = D * 10^X with D a whole number of at most 17 digits.
+    char buf[64];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    const char* p = buf;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    __int128 digits = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; p < res.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            point = true;
+            continue;
+        }
+        digits = digits * 10 + (*p - '0');
+        fraction += point;
+    }
+    int x = 0; // the exponent after 'e', written with its sign ("e+01", "e-07")
+    if (p + 2 < res.ptr) {
+        std::from_chars(p + 2, res.ptr, x);
+        if (p[1] == '-')
+            x = -x;
+    }
+    x -= fraction;
+    if (negative)
+        digits = -digits;
+
+    // Align v / 10^e and tenths / 10 on one exponent c (within 128 bits:
+    // at most 17 + 20 digits). Only a value far from 10^e, which the scale
+    // never asks for, falls back to rounding its binary value.
+    const int vx = x - e;
+    const int c = std::min(vx, -1);
+    if (vx - c > 20 || -1 - c > 20)
+        return lsx::roundDecimals(v / std::pow(10.0, e) + tenths / 10.0, decimals);
+    auto pow10 = [](int k) {
+        __int128 r = 1;
+        while (k-- > 0)
+            r *= 10;
+        return r;
+    };
+    __int128 n = digits * pow10(vx - c) + tenths * pow10(-1 - c);
+    int exp = c;
+    if (exp < -decimals) {
+        const __int128 q = pow10(-decimals - exp);
+        const __int128 r = n % q;
+        n /= q;
+        if (2 * (r < 0 ? -r : r) >= q)
+            n += r < 0 ? -1 : 1;
+        exp = -decimals;
+    }
+    // Back to a double, correctly rounded, through text: n * 10^exp.
+    const bool neg = n < 0;
+    unsigned __int128 m = neg ? -n : n;
+    char text[64];
+    char* t = text + sizeof text;
+    do {
+        *--t = static_cast<char>('0' + static_cast<int>(m % 10));
+        m /= 10;
+    } while (m != 0);
+    if (neg)
+        *--t = '-';
+    std::string s(t, text + sizeof text);
+    s += 'e' + std::to_string(exp);
+    double out = 0.0;
+    std::from_chars(s.data(), s.data() + s.size(), out);
+    return out;
 }
 
 double numberOr(const ChartValue& v, double def)
@@ -111,15 +192,17 @@ void setAutoScale(ChartParamArray& aPar, const ChartDataArray& data, const Chart
         if (((vmin > 0 && vmax > 0) || (vmin < 0 && vmax < 0)) && vmin / vmax < 1.0 / n)
             vmin = 0;
         const double pMin = std::pow(10.0, eMin), pMax = std::pow(10.0, eMax);
-        // Rounding to decimals is the library's one rule: halves away from
-        // zero, judged on the exact binary value (0.25 + 0.1 rounds to 0.3).
+        // Decimal halves go away from zero as the data spells them: 0.25
+        // gives 0.25 + 0.1 = 0.35, rounded to 0.4 (the binary sum, 0.34999...,
+        // would give 0.3).
         vmin = vmin >= 0 ? GINTEG(vmin / pMin) * pMin
-                         : lsx::roundDecimals(vmin / pMin - 0.1, 1) * pMin;
-        vmax = vmax >= 0 ? lsx::roundDecimals(vmax / pMax + 0.1, 1) * pMax
+                         : roundScaled(vmin, static_cast<int>(eMin), -1, 1) * pMin;
+        vmax = vmax >= 0 ? roundScaled(vmax, static_cast<int>(eMax), 1, 1) * pMax
                          : GINTEG(vmax / pMax) * pMax;
         double s = (vmax - vmin) / n;
-        const double pS = std::pow(10.0, s > 0 ? exponent(s) : 0.0);
-        s = lsx::roundDecimals(s / pS + 0.5, 0) * pS;
+        const double eS = s > 0 ? exponent(s) : 0.0;
+        const double pS = std::pow(10.0, eS);
+        s = roundScaled(s, static_cast<int>(eS), 5, 0) * pS;
 
         if (vmin < 0) {
             const double oldStart = numberOr(chartSlot(aPar, ChartSlot::End1, axis), 0.0);

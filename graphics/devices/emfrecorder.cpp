@@ -11,6 +11,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -349,10 +350,13 @@ std::vector<U_POINTL> points32(std::span<const QPoint> points)
 
 // A picture as a bottom-up 32-bit DIB: its pixel rows and the header that
 // describes them (freed with the object).
+// A picture as a bottom-up 32-bit bitmap: its colours, or with alpha: its
+// colours premultiplied and the alpha in the fourth byte.
 struct Dib {
-    explicit Dib(const QImage& picture)
+    explicit Dib(const QImage& picture, bool alpha = false)
     {
-        const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+        const QImage img = picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
         width = img.width();
         height = img.height();
         pixels.resize(static_cast<std::size_t>(width) * height * 4);
@@ -537,6 +541,81 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
     } else {
         rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
                                      U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
+                                     dib.pixels.data());
+    }
+    d_->append(rec);
+}
+
+namespace {
+
+// The raster operation that mixes a source bitmap in bit by bit as mix does.
+uint32_t ropOf(fw::ImageMix mix)
+{
+    switch (mix) {
+    case fw::ImageMix::And: return U_SRCAND;
+    case fw::ImageMix::Or: return U_SRCPAINT;
+    case fw::ImageMix::Xor: return U_SRCINVERT;
+    case fw::ImageMix::NotSourceOrDestination: return U_MERGEPAINT;
+    case fw::ImageMix::SourceAndNotDestination: return U_SRCERASE;
+    case fw::ImageMix::NotSourceAndNotDestination: return U_NOTSRCERASE;
+    case fw::ImageMix::AlphaOver: break;
+    }
+    return U_SRCCOPY;
+}
+
+bool opaque(const QImage& picture)
+{
+    if (!picture.hasAlphaChannel())
+        return true;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < argb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x)
+            if (qAlpha(line[x]) != 255)
+                return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// A bit-by-bit mix becomes a bitmap record with its raster operation; a
+// blend that lets anything through becomes an alpha blend (constant opacity
+// in 1/255, and the pixels' own alpha when they have any); an opaque blend
+// is a plain copy.
+void EmfRecorder::mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                           fw::ImageMix mix, double opacity)
+{
+    if (!ok() || picture.isNull())
+        return;
+    const QRect r = dc.deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    const int global = static_cast<int>(std::lround(std::clamp(opacity, 0.0, 1.0) * 255));
+    const bool solid = mix == fw::ImageMix::AlphaOver && opaque(picture);
+    if (mix == fw::ImageMix::AlphaOver && solid && global == 255) {
+        stretchImage(dc, x1, y1, x2, y2, picture.convertToFormat(QImage::Format_RGB32),
+                     std::nullopt);
+        return;
+    }
+    const bool blend = mix == fw::ImageMix::AlphaOver;
+    Dib dib(picture, blend && !solid);
+    // Placed as stretchImage() places a picture.
+    const U_RECTL bounds =
+        rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1);
+    const U_POINTL dest = pt(r.left(), dc.yBase() - r.top());
+    const U_POINTL extent = pt(r.width(), -r.height());
+    char* rec = nullptr;
+    if (blend) {
+        U_BLEND how{};
+        how.Global = static_cast<uint8_t>(global);
+        how.Op = solid ? 0 : U_AC_SRC_ALPHA;
+        rec = U_EMRALPHABLEND_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                  xform_set(1, 0, 0, 1, 0, 0), cref(0), U_DIB_RGB_COLORS, how,
+                                  dib.info, dib.size(), dib.pixels.data());
+    } else {
+        rec = U_EMRSTRETCHDIBITS_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
+                                     U_DIB_RGB_COLORS, ropOf(mix), dib.info, dib.size(),
                                      dib.pixels.data());
     }
     d_->append(rec);

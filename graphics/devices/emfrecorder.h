@@ -5,7 +5,8 @@
 // (move/line, polyline, polygon, poly-polygon, Bezier curve (a closed one
 // as a path), rectangle, ellipse, rounded rectangle, arc, chord, pie,
 // pixel, text, picture; a picture with a transparent colour as a
-// transparent copy), preceded by the records that bring
+// transparent copy, one mixed with the surface bit by bit with its raster
+// operation, one blended as an alpha blend), preceded by the records that bring
 // the recorded pen, brush, font, mix mode, background and text settings in
 // line with the DC's. Coordinates are recorded as the DC received them
 // (logical, y up); the mapping records written at the start (anisotropic,
@@ -63,6 +64,8 @@ public:
     void polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill) override;
     void stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
                       std::optional<fw::COLORREF> transparent) override;
+    void mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                  fw::ImageMix mix, double opacity) override;
     void rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
     void ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2) override;
     void roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, int cornerW,

@@ -43,7 +43,9 @@
 //    force) and character advances, at the current position when the
 //    alignment asks for it (which then moves on); fonts, stock fonts
 //    included, are sized and turned by the mapping in force when they draw,
-//    and mirrored by a mirroring world transform in the advanced mode;
+//    and mirrored by a mirroring world transform in the advanced mode (on a
+//    recording surface, which records text unmirrored, the mirroring is
+//    counted);
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip of

@@ -120,8 +120,9 @@ ShapeFileSource::~ShapeFileSource()
 
 ShapeFileSource::ShapeFileSource(ShapeFileSource&& other) noexcept
     : fd_(other.fd_), size_(other.size_), ahead_(std::move(other.ahead_)), aheadAt_(other.aheadAt_),
-      aheadLength_(other.aheadLength_), lastEnd_(other.lastEnd_), run_(other.run_),
-      window_(other.window_), bytesRead_(other.bytesRead_)
+      aheadLength_(other.aheadLength_), lastStart_(other.lastStart_), lastEnd_(other.lastEnd_),
+      run_(other.run_), backwards_(other.backwards_), window_(other.window_),
+      bytesRead_(other.bytesRead_), fileReads_(other.fileReads_)
 {
     other.fd_ = -1;
     other.size_ = 0;
@@ -138,10 +139,13 @@ ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
         ahead_ = std::move(other.ahead_);
         aheadAt_ = other.aheadAt_;
         aheadLength_ = other.aheadLength_;
+        lastStart_ = other.lastStart_;
         lastEnd_ = other.lastEnd_;
         run_ = other.run_;
+        backwards_ = other.backwards_;
         window_ = other.window_;
         bytesRead_ = other.bytesRead_;
+        fileReads_ = other.fileReads_;
         other.fd_ = -1;
         other.size_ = 0;
         other.dropReadAhead();
@@ -152,8 +156,10 @@ ShapeFileSource& ShapeFileSource::operator=(ShapeFileSource&& other) noexcept
 void ShapeFileSource::dropReadAhead() const
 {
     aheadLength_ = 0;
+    lastStart_ = 0;
     lastEnd_ = 0;
     run_ = 0;
+    backwards_ = false;
     window_ = 0;
 }
 
@@ -161,30 +167,40 @@ std::size_t ShapeFileSource::readSome(std::uint64_t offset, std::size_t n, unsig
 {
     if (fd_ < 0 || offset >= size_)
         return 0;
-    const bool follows =
-        offset >= lastEnd_ && offset - lastEnd_ <= std::max<std::uint64_t>(kFollowingGap, window_);
-    if (follows) {
+    const std::uint64_t end = std::min<std::uint64_t>(offset + n, size_);
+    const std::uint64_t gap = std::max<std::uint64_t>(kFollowingGap, window_);
+    const bool forwards = offset >= lastEnd_ && offset - lastEnd_ <= gap;
+    const bool before = !forwards && end <= lastStart_ && lastStart_ - end <= gap;
+    if ((forwards || before) && (run_ == 0 || backwards_ == before)) {
         run_ = std::min(run_ + 1, kRunBeforeReadAhead);
+        backwards_ = before;
+    } else if (forwards || before) {
+        // The run turns round: it starts again in the new direction.
+        run_ = 1;
+        backwards_ = before;
+        window_ = 0;
     } else {
         run_ = 0;
         window_ = 0;
     }
+    lastStart_ = offset;
     lastEnd_ = offset + n;
     if (n > kReadAheadBlock)
-        return readFile(offset, n, out);
+        return readAround(offset, n, out);
     if (offset < aheadAt_ || offset - aheadAt_ + n > aheadLength_) {
         // Out of the block: a read on its own goes straight to the file.
         if (run_ < kRunBeforeReadAhead)
-            return readFile(offset, n, out);
-        // A new block from offset on, no farther than the file's size.
+            return readAround(offset, n, out);
+        // A new block, no farther than the file's size: from offset on when
+        // the run goes forwards, up to the read's end when it goes backwards.
         window_ = window_ == 0 ? kFirstReadAhead : std::min(window_ * 2, kReadAheadBlock);
+        const std::size_t length = std::max(window_, n);
         if (ahead_.size() < kReadAheadBlock)
             ahead_.resize(kReadAheadBlock);
-        aheadAt_ = offset;
+        aheadAt_ = backwards_ ? end - std::min<std::uint64_t>(end, length) : offset;
         aheadLength_ = 0;
         aheadLength_ = readFile(
-            offset,
-            static_cast<std::size_t>(std::min<std::uint64_t>(std::max(window_, n), size_ - offset)),
+            aheadAt_, static_cast<std::size_t>(std::min<std::uint64_t>(length, size_ - aheadAt_)),
             ahead_.data());
     }
     if (offset - aheadAt_ >= aheadLength_)
@@ -192,6 +208,28 @@ std::size_t ShapeFileSource::readSome(std::uint64_t offset, std::size_t n, unsig
     const std::size_t got = std::min(n, aheadLength_ - static_cast<std::size_t>(offset - aheadAt_));
     std::copy_n(ahead_.data() + (offset - aheadAt_), got, out);
     return got;
+}
+
+std::size_t ShapeFileSource::readAround(std::uint64_t offset, std::size_t n,
+                                        unsigned char* out) const
+{
+    const std::uint64_t from = aheadAt_, to = aheadAt_ + aheadLength_;
+    if (aheadLength_ > 0 && offset >= from && offset < to) {
+        // The read's first bytes are the block's last.
+        const auto head = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - offset));
+        std::copy_n(ahead_.data() + (offset - from), head, out);
+        return head == n ? n : head + readFile(offset + head, n - head, out + head);
+    }
+    if (aheadLength_ > 0 && offset < from && offset + n > from && offset + n <= to) {
+        // The read's last bytes are the block's first.
+        const auto rest = static_cast<std::size_t>(from - offset);
+        const std::size_t got = readFile(offset, rest, out);
+        if (got < rest)
+            return got;
+        std::copy_n(ahead_.data(), n - rest, out + rest);
+        return n;
+    }
+    return readFile(offset, n, out);
 }
 
 std::size_t ShapeFileSource::readFile(std::uint64_t offset, std::size_t n, unsigned char* out) const
@@ -206,6 +244,7 @@ std::size_t ShapeFileSource::readFile(std::uint64_t offset, std::size_t n, unsig
         done += static_cast<std::size_t>(got);
     }
     bytesRead_ += done;
+    ++fileReads_;
     return done;
 }
 
@@ -376,7 +415,8 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
     const std::uint64_t fileLength = NFILELENGTH_;
     std::uint64_t pos = kHeaderSize;
     std::uint64_t shxPos = kHeaderSize;
-    std::vector<unsigned char> content;
+    // A record's bytes: its content, or its header and content together.
+    std::vector<unsigned char> record;
     auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
         lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
                      std::to_string(at) + ": " + what + "; the file is not indexed";
@@ -393,13 +433,24 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
         }
         if (pos >= fileLength)
             break;
-        unsigned char h[kRecordHeaderSize];
-        const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
-        if (got == 0)
-            break;
-        if (got < kRecordHeaderSize)
-            return fail(p, pos, "the record header is cut short");
         const std::uint64_t headerAt = pos;
+        // A length from the index file that fits is the record's length
+        // whatever its header says: header and content come in one read
+        // (readAt bounds it by the file's real size first).
+        const bool together =
+            index && (pos + kRecordHeaderSize) / 2 + index->words <= fileLength / 2 &&
+            PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(kRecordHeaderSize + index->words * 2),
+                               record);
+        unsigned char h[kRecordHeaderSize];
+        if (together) {
+            std::copy_n(record.data(), kRecordHeaderSize, h);
+        } else {
+            const std::size_t got = PSHPHANDLE_.readSome(pos, kRecordHeaderSize, h);
+            if (got == 0)
+                break;
+            if (got < kRecordHeaderSize)
+                return fail(p, pos, "the record header is cut short");
+        }
         pos += kRecordHeaderSize;
         const ByteView header(h, kRecordHeaderSize);
         std::int32_t recordNumber = 0, lengthWords = 0;
@@ -420,9 +471,15 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
         e.colour = -1;
         // Content too short for a shape type: a null record, stepped over whole.
         if (length >= 4) {
-            if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), content))
-                return fail(p, headerAt, "its content is cut short");
-            indexRecord(p, pos, ByteView(content.data(), content.size()), lPaint, e);
+            ByteView c;
+            if (together) {
+                c = ByteView(record.data() + kRecordHeaderSize, static_cast<std::size_t>(length));
+            } else {
+                if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), record))
+                    return fail(p, headerAt, "its content is cut short");
+                c = ByteView(record.data(), record.size());
+            }
+            indexRecord(p, pos, c, lPaint, e);
         }
         pos += length;
     }

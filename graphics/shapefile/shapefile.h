@@ -63,15 +63,17 @@ using ShapeCoordinates = std::variant<ShapeXY, ShapePointRows, std::vector<Shape
 
 // The main file, read by offset. Reads past the file's real end fail before
 // any buffer is made. Small reads that follow each other through the file
-// (each starting at, or a little after, the end of the one before, as a walk
-// in file order reads) are served from a block read ahead, so that such a
-// walk costs a system call per block, not two or three per record; the block
-// grows from a page to kReadAheadBlock over a run of such reads. Any other
-// read (records listed out of file order, a single query) goes straight to
-// the file for just its bytes, as if there were no block. Bytes served from
-// the block are the file's bytes as they were when the block was read. The
-// header read, every walk and every paint from the index start with a fresh
-// block.
+// are served from a block read ahead, so that such a walk costs a system
+// call per block, not one or two per record: forwards (each read starting
+// at, or a little after, the end of the one before, as a walk in file order
+// reads: the block starts at the read) and backwards (each read ending at,
+// or a little before, the start of the one before, as a walk against file
+// order reads: the block ends where the read ends). The block grows from a
+// page to kReadAheadBlock over a run of such reads. Any other read (records
+// listed in no order, a single query) goes straight to the file for just
+// its bytes, as if there were no block. Bytes served from the block are the
+// file's bytes as they were when the block was read. The header read, every
+// walk and every paint from the index start with a fresh block.
 class ShapeFileSource {
 public:
     ShapeFileSource() = default;
@@ -95,8 +97,13 @@ public:
     void dropReadAhead() const;
     // Bytes read from the file so far, blocks read ahead included.
     std::uint64_t bytesRead() const { return bytesRead_; }
+    // Reads made from the file so far (a block read ahead is one).
+    std::uint64_t fileReads() const { return fileReads_; }
 
 private:
+    // Reads up to n bytes at offset: the part the block holds (its first or
+    // its last bytes) from the block, the rest straight from the file.
+    std::size_t readAround(std::uint64_t offset, std::size_t n, unsigned char* out) const;
     // Reads up to n bytes at offset straight from the file.
     std::size_t readFile(std::uint64_t offset, std::size_t n, unsigned char* out) const;
 
@@ -106,13 +113,17 @@ private:
     mutable std::vector<unsigned char> ahead_;
     mutable std::uint64_t aheadAt_ = 0;
     mutable std::size_t aheadLength_ = 0;
-    // The run of reads that follow each other: where the last read ended,
-    // how many reads in a row followed the one before, and the size of the
-    // block the run reads next (0 before its first block).
+    // The run of reads that follow each other: where the last read started
+    // and ended, how many reads in a row followed the one before, in which
+    // direction, and the size of the block the run reads next (0 before its
+    // first block).
+    mutable std::uint64_t lastStart_ = 0;
     mutable std::uint64_t lastEnd_ = 0;
     mutable unsigned run_ = 0;
+    mutable bool backwards_ = false;
     mutable std::size_t window_ = 0;
     mutable std::uint64_t bytesRead_ = 0;
+    mutable std::uint64_t fileReads_ = 0;
 };
 
 // The index file that belongs to a main file: the main file's path with its

@@ -1270,6 +1270,12 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
     });
 }
 
+void DCRecorder::mixImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                          ImageMix, double)
+{
+    stretchImage(dc, x1, y1, x2, y2, picture.convertToFormat(QImage::Format_RGB32), std::nullopt);
+}
+
 void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
                   double opacity)
 {
@@ -1277,8 +1283,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     if (r.isEmpty() || picture.isNull())
         return;
     if (recorder_) {
-        recorder_->stretchImage(*this, x1, y1, x2, y2,
-                                picture.convertToFormat(QImage::Format_RGB32), std::nullopt);
+        recorder_->mixImage(*this, x1, y1, x2, y2, picture, mix, opacity);
         return;
     }
     const QRect visible = visiblePart(r);

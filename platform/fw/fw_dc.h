@@ -233,6 +233,20 @@ QFont toQFont(const LogFont& lf);
 
 class DC;
 
+// How DC::mixImage() puts a picture's pixels onto the surface: composed by
+// their alpha (premultiplied ARGB) over what is there, or combined bit by
+// bit with it (source S, destination D): S & D, S | D, S ^ D, ~S | D,
+// S & ~D, ~S & ~D.
+enum class ImageMix {
+    AlphaOver,
+    And,
+    Or,
+    Xor,
+    NotSourceOrDestination,
+    SourceAndNotDestination,
+    NotSourceAndNotDestination
+};
+
 // Receives every figure of a recording DC (a metafile being recorded) in
 // logical coordinates, as the DC's methods were called; the DC's selected
 // objects and settings are read from it. A recording DC draws nothing.
@@ -249,6 +263,10 @@ public:
     virtual void polyBezier(const DC& dc, std::span<const QPoint> points, bool closeAndFill) = 0;
     virtual void stretchImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
                               std::optional<COLORREF> transparent) = 0;
+    // A picture mixed with the surface (DC::mixImage). A recorder that has
+    // no record for the mix records the picture as a plain copy.
+    virtual void mixImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                          ImageMix mix, double opacity);
     virtual void rectangle(const DC& dc, int x1, int y1, int x2, int y2) = 0;
     virtual void ellipse(const DC& dc, int x1, int y1, int x2, int y2) = 0;
     virtual void roundRect(const DC& dc, int x1, int y1, int x2, int y2, int cornerW,
@@ -286,6 +304,8 @@ public:
     DC(const DC&) = delete;
     DC& operator=(const DC&) = delete;
 
+    // Whether the context records (hands its figures to a recorder).
+    bool recording() const { return recorder_ != nullptr; }
     // The image drawn into, or nullptr for painter and window contexts.
     QImage* image() { return image_ ? &*image_ : nullptr; }
     const QImage* image() const { return image_ ? &*image_ : nullptr; }
@@ -399,23 +419,12 @@ public:
     // mode does not apply.
     void stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
                       std::optional<COLORREF> transparent = std::nullopt);
-    // How mixImage() puts a picture's pixels onto the surface: composed by
-    // their alpha (premultiplied ARGB) over what is there, or combined bit
-    // by bit with it (source S, destination D): S & D, S | D, S ^ D,
-    // ~S | D, S & ~D, ~S & ~D.
-    enum class ImageMix {
-        AlphaOver,
-        And,
-        Or,
-        Xor,
-        NotSourceOrDestination,
-        SourceAndNotDestination,
-        NotSourceAndNotDestination
-    };
+    // How mixImage() puts a picture's pixels onto the surface (fw::ImageMix).
+    using ImageMix = fw::ImageMix;
     // Draws a picture stretched (nearest pixel) into the rectangle between
     // two logical corners, as stretchImage(), mixed with the surface; opacity
     // (0 to 1) scales the alpha of AlphaOver. The mix mode does not apply. A
-    // recording context records the picture as stretchImage() does.
+    // recording context hands it to its recorder's mixImage().
     void mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
                   double opacity = 1.0);
     void fillRect(int x1, int y1, int x2, int y2, const Brush& brush);

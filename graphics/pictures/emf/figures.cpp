@@ -137,14 +137,15 @@ void Player::framed(QPoint a, QPoint b, Draw&& draw)
     // points (l, yBase - t) and (r, yBase - b).
     const QPoint from(in.left(), dc_.yBase() - in.top());
     const QPoint to(in.left() + in.width(), dc_.yBase() - in.top() - in.height());
-    if (w < pen.width) {
-        fw::Pen narrow = pen;
-        narrow.width = w;
-        dc_.selectPen(narrow);
-    }
+    // The box is moved in already: the surface gets a plain pen of the
+    // width drawn, so that a surface that records hands on no inside frame
+    // for its player to move in again.
+    fw::Pen moved = pen;
+    moved.width = w;
+    moved.style = (pen.style & ~fw::PS_STYLE_MASK) | fw::PS_SOLID;
+    dc_.selectPen(moved);
     draw(from, to, w);
-    if (w < pen.width)
-        dc_.selectPen(pen);
+    dc_.selectPen(pen);
 }
 
 double Player::frameInset() const

@@ -289,6 +289,9 @@ void Player::drawText(const TextRecord& t)
     const bool atPosition = alignment & U_TA_UPDATECP;
     const int align = alignment & ~U_TA_UPDATECP;
     const bool mirrored = t.advanced && map_.world.determinant() < 0.0;
+    // A recording surface records text unmirrored.
+    if (mirrored && dc_.recording())
+        skipPart(type, "mirroring on a recording surface");
     const fw::LogFont logical = dc_.font();
     const fw::LogFont font = fontOnTarget(logical, mirrored);
     dc_.selectFont(font);

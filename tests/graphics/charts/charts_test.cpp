@@ -426,20 +426,39 @@ TEST_F(Charts, AutoScaleExamples)
     EXPECT_NEAR(a[0].number(), -67.857142857142857, 1e-9);
     EXPECT_NEAR(a[1].number(), 232.14285714285714, 1e-9);
     EXPECT_NEAR(X0, -32.142857142857143, 1e-9);
-    // A half is judged on the exact binary value: 0.25 + 0.1 is 0.34999...,
-    // so the maximum rounds to 0.3 (and the step to 0.1); below zero,
-    // -97.5 / 10 - 0.1 is -9.84999..., so the minimum rounds to -9.8 tens and
-    // the axis is divided at -98.
-    a = params({{1, -100}, {2, 200}});
-    charts::setAutoScale(a, xRows({0, 0.25}), 5, {}, 0);
-    EXPECT_NEAR(a[3].number(), 0.3, 1e-12);
-    EXPECT_NEAR(a[4].number(), 0.1, 1e-12);
-    a = params({{1, -100}, {2, 200}});
-    charts::setAutoScale(a, xRows({-97.5, 10}), 5, {}, 0);
-    EXPECT_NEAR(a[2].number(), -98, 1e-9);
-    EXPECT_NEAR(a[3].number(), 11, 1e-9);
-    EXPECT_NEAR(a[4].number(), 30, 1e-9);
-    EXPECT_NEAR(a[0].number(), 300 * -98 / 109.0, 1e-9); // L / ((11 + 98) / -98)
+    // The scale arithmetic is decimal: a half the data spells goes away from
+    // zero (the binary sums 0.25 + 0.1 = 0.34999..., -0.35 - 0.1 = -0.44999...
+    // would round towards zero). Rows: data, then slots 1 to 5 worked out by
+    // hand from the rules (n = 5, axis -100 to 200).
+    const Case ties[] = {
+        {xRows({0, 0.25}), 5, -100, 200, 0, 0.4, 0.1}, // 0.35 -> 0.4; 0.08 -> 1.3 -> 1 tenth
+        {xRows({0, 1.95}), 5, -100, 200, 0, 2.1, 1},   // 2.05 -> 2.1; 0.42 -> 0.92 -> 1
+        {xRows({0, 4.95}), 5, -100, 200, 0, 5.1, 2},   // 5.05 -> 5.1; 1.02 -> 1.52 -> 2
+        // -9.75 - 0.1 = -9.85 -> -9.9 tens; 1.1 tens; 110 / 5 = 22 -> 2.7 -> 3 tens;
+        // start 300 / (110 / -99) = -270, end 300 - 270.
+        {xRows({-97.5, 10}), 5, -270, 30, -99, 11, 30},
+        // -0.45 -> -0.5; 1.1; 1.6 / 5 = 0.32 -> 0.82 -> 1; start 300 / (1.6 / -0.5).
+        {xRows({-0.35, 1}), 5, -93.75, 206.25, -0.5, 1.1, 1},
+    };
+    for (const Case& k : ties) {
+        SCOPED_TRACE(k.s3);
+        SCOPED_TRACE(k.s4);
+        a = params({{1, -100}, {2, 200}});
+        double origin = 0;
+        charts::setAutoScale(a, k.data, k.n, {}, 0, &origin);
+        const double want[] = {k.s1, k.s2, k.s3, k.s4, k.s5};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(a[i].number(), want[i], 1e-9 * std::max(1.0, std::abs(want[i])));
+        EXPECT_NEAR(origin, -100 - k.s1, 1e-9);
+    }
+    // Every maximum 0.15, 0.25, ... 9.95 (exponent 0, so its hundredths plus
+    // ten hundredths end in a 5) rounds up to the next tenth.
+    for (int hundredths = 15; hundredths < 1000; hundredths += 10) {
+        SCOPED_TRACE(hundredths);
+        a = params({{1, -100}, {2, 200}});
+        charts::setAutoScale(a, xRows({0, hundredths / 100.0}), 5, {}, 0);
+        EXPECT_EQ(a[3].number(), (hundredths + 15) / 10 / 10.0);
+    }
 
     const ChartDataArray rows = {{1, Nums{3, 4}}, {2, Nums{5, 6}}};
     ChartParamArray m1 = params({});

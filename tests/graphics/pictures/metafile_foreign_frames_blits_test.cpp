@@ -2,6 +2,8 @@
 // stretch mode in force, and the raster operations that combine a bitmap
 // with an inverted source or destination: metafiles as other programs
 // write them, probed at pixels.
+#include "graphics/context/graphics.h"
+#include "graphics/devices/genhmetafile.h"
 #include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
@@ -423,6 +425,178 @@ TEST(ForeignFrames, SourceAndDestinationCombinedInvertedByRasterOperation)
     EXPECT_EQ(p.report.skippedText(), "EMR_STRETCHBLT x 1");
     EXPECT_EQ(hex(p.at(10, 10)), hex(ops[2].want));
     EXPECT_EQ(hex(p.at(45, 45)), hex(QColor(d[0], d[1], d[2])));
+}
+
+// A file played into the metafile device (as a drawing context plays it
+// over the device's whole canvas), and that recording played back: what
+// the recording plays as, and the report of the playing into the device.
+struct Recorded {
+    Play back;
+    MetafilePlayReport intoDevice;
+};
+
+Recorded throughMetafileDevice(const std::string& bytes)
+{
+    Recorded r;
+    QTemporaryDir dir;
+    const std::string foreign = dir.filePath(QStringLiteral("foreign.emf")).toStdString();
+    const std::string recording = dir.filePath(QStringLiteral("recording.emf")).toStdString();
+    {
+        QFile out(QString::fromStdString(foreign));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes.data(), static_cast<qint64>(bytes.size()));
+    }
+    {
+        // One pixel per millimetre: a canvas of 100 x 100 pixels, the
+        // foreign file's size.
+        GENHMETAFILE meta(
+            recording, 100, 100, {}, true,
+            [&](GRAPHICS& g) {
+                g.PAINTENHMETACANVAS(foreign);
+                if (const MetafilePlayReport* report = g.lastMetafileReport())
+                    r.intoDevice = *report;
+            },
+            EmfScreen{QSize(1000, 1000), QSize(1000, 1000)});
+        EXPECT_TRUE(meta.DESTROY()) << meta.error();
+    }
+    QFile in(QString::fromStdString(recording));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray recorded = in.readAll();
+    r.back = play(std::string(recorded.constData(), static_cast<std::size_t>(recorded.size())));
+    return r;
+}
+
+int differing(const Play& a, const Play& b)
+{
+    int n = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            n += a.at(x, y) != b.at(x, y);
+    return n;
+}
+
+TEST(ForeignFrames, PlayedIntoTheMetafileDeviceAndBackAsPlayedDirectly)
+{
+    // Each file drawn on a background of (200, 100, 50): played directly,
+    // and played into the metafile device whose recording is played back.
+    // Inside-frame pens, the bit-by-bit raster operations and blending come
+    // back pixel for pixel; what the recording cannot hold is counted when
+    // the file is played into the device.
+    using Body = std::function<void(const Append&, EMFHANDLES*)>;
+    const auto background = [](const Append& append, EMFHANDLES* eht) {
+        solid(append, eht, 200, 100, 50);
+        append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                               pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                               U_PATCOPY, nullptr, 0, nullptr));
+    };
+    const auto source = [](const Append& append, uint32_t rop) {
+        Bitmap picture(4, 4, [](int x, int y) { return QColor(60 * x, 180 - 40 * y, 240); });
+        stretch(append, picture, 4, 4, 20, 30, 40, 24, Blit::StretchDib, rop);
+    };
+    // A 2 x 2 bitmap of 32 bits with its own alpha (premultiplied colours),
+    // blended at a constant opacity as well.
+    const auto blend = [](const Append& append, uint8_t global, bool ownAlpha) {
+        const uint8_t alpha[4] = {255, 192, 128, 0};
+        std::vector<char> bits(16);
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t a = ownAlpha ? alpha[k] : 255;
+            bits[4 * k] = static_cast<char>(240 * a / 255);
+            bits[4 * k + 1] = static_cast<char>(30 * a / 255);
+            bits[4 * k + 2] = static_cast<char>(90 * a / 255);
+            bits[4 * k + 3] = static_cast<char>(a);
+        }
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 2, 1, 32, U_BI_RGB, 16, 0, 0, 0, 0), nullptr);
+        U_BLEND how{};
+        how.Global = global;
+        how.Op = ownAlpha ? U_AC_SRC_ALPHA : 0;
+        append(U_EMRALPHABLEND_set(box(10, 10, 69, 69), pointl_set(10, 10), pointl_set(60, 60),
+                                   pointl_set(0, 0), pointl_set(2, 2), kIdentity, U_RGB(0, 0, 0),
+                                   U_DIB_RGB_COLORS, how, bmi, 16, bits.data()));
+        std::free(bmi);
+    };
+    struct Case {
+        std::string name;
+        Body body;
+    };
+    std::vector<Case> cases;
+    for (const NamedFigure& figure : kFigures)
+        cases.push_back({std::string("inside-frame pen 10 wide, ") + figure.name,
+                         [&figure](const Append& append, EMFHANDLES* eht) {
+                             redPen(append, eht, U_PS_INSIDEFRAME, 10, false);
+                             append(figure.make(box(20, 20, 80, 80)));
+                         }});
+    cases.push_back({"inside-frame pen 9 wide, extended, on a filled box",
+                     [](const Append& append, EMFHANDLES* eht) {
+                         redPen(append, eht, U_PS_INSIDEFRAME | U_PS_ENDCAP_FLAT, 9, true);
+                         solid(append, eht, 0, 0, 255);
+                         append(U_EMRRECTANGLE_set(box(15, 25, 75, 60)));
+                     }});
+    const std::pair<const char*, uint32_t> rops[] = {
+        {"SRCAND", U_SRCAND},         {"SRCPAINT", U_SRCPAINT}, {"SRCINVERT", U_SRCINVERT},
+        {"MERGEPAINT", U_MERGEPAINT}, {"SRCERASE", U_SRCERASE}, {"NOTSRCERASE", U_NOTSRCERASE},
+        {"NOTSRCCOPY", U_NOTSRCCOPY}, {"SRCCOPY", U_SRCCOPY}};
+    for (const auto& [name, rop] : rops)
+        cases.push_back({std::string("STRETCHDIBITS ") + name,
+                         [&background, &source, rop](const Append& append, EMFHANDLES* eht) {
+                             background(append, eht);
+                             source(append, rop);
+                         }});
+    cases.push_back({"DSTINVERT", [&background](const Append& append, EMFHANDLES* eht) {
+                         background(append, eht);
+                         append(U_EMRBITBLT_set(box(30, 30, 59, 49), pointl_set(30, 30),
+                                                pointl_set(30, 20), pointl_set(0, 0), kIdentity,
+                                                U_RGB(0, 0, 0), U_DIB_RGB_COLORS, U_DSTINVERT,
+                                                nullptr, 0, nullptr));
+                     }});
+    for (const auto& [global, ownAlpha] :
+         {std::pair<uint8_t, bool>{128, false}, {255, true}, {102, true}})
+        cases.push_back(
+            {"ALPHABLEND at " + std::to_string(global) +
+                 (ownAlpha ? " with the pixels' alpha" : ""),
+             [&background, &blend, global, ownAlpha](const Append& append, EMFHANDLES* eht) {
+                 background(append, eht);
+                 blend(append, global, ownAlpha);
+             }});
+    // A triangle's gradient is a picture clear outside the triangle: the
+    // recording keeps the background there.
+    cases.push_back(
+        {"GRADIENTFILL triangle and rectangle",
+         [&background](const Append& append, EMFHANDLES* eht) {
+             background(append, eht);
+             U_TRIVERTEX tri[3] = {
+                 {10, 40, 0xFF00, 0, 0, 0}, {90, 40, 0, 0xFF00, 0, 0}, {50, 90, 0, 0, 0xFF00, 0}};
+             const uint32_t triIndex[3] = {0, 1, 2};
+             append(U_EMRGRADIENTFILL_set(box(10, 40, 90, 90), 3, 1, U_GRADIENT_FILL_TRIANGLE, tri,
+                                          triIndex));
+             U_TRIVERTEX rect[2] = {{10, 10, 0xFF00, 0, 0, 0}, {90, 30, 0, 0, 0xFF00, 0}};
+             const uint32_t rectIndex[2] = {0, 1};
+             append(U_EMRGRADIENTFILL_set(box(10, 10, 90, 30), 2, 1, U_GRADIENT_FILL_RECT_H, rect,
+                                          rectIndex));
+         }});
+    for (const Case& c : cases) {
+        const std::string bytes = metafile(c.body);
+        const Play direct = play(bytes);
+        expectWhole(direct, c.name.c_str());
+        const Recorded r = throughMetafileDevice(bytes);
+        EXPECT_TRUE(r.intoDevice.complete()) << c.name << ": " << r.intoDevice.skippedText();
+        expectWhole(r.back, c.name.c_str());
+        EXPECT_EQ(differing(direct, r.back), 0) << c.name;
+    }
+
+    // Mirrored text is recorded unmirrored: counted when played into the
+    // device, drawn (unmirrored) all the same.
+    const std::string mirrored = metafile([](const Append& append, EMFHANDLES* eht) {
+        arial(append, eht, 20);
+        blueText(append);
+        append(U_EMRSETWORLDTRANSFORM_set(xform_set(-1, 0, 0, 1, 100, 0)));
+        foreign_emf::text(append, 20, 30, u"Mirror", {10, 10, 10, 10, 10, 10}, U_ETO_NONE,
+                          box(0, 0, -1, -1), U_GM_ADVANCED);
+    });
+    expectWhole(play(mirrored), "mirrored text");
+    const Recorded r = throughMetafileDevice(mirrored);
+    EXPECT_EQ(r.intoDevice.skippedText(), "EMR_EXTTEXTOUTW mirroring on a recording surface x 1");
+    EXPECT_FALSE(inkBox(r.back, kBlue).isNull());
 }
 
 } // namespace

@@ -529,8 +529,10 @@ TEST(ShapeFileWalk, RecordsListedOutOfFileOrderWalkToTheSameRecords)
         const auto f = openFile(folder / "a.shp", &canvas);
         ASSERT_TRUE(f);
         const std::uint64_t before = f->PSHPHANDLE_.bytesRead();
+        const std::uint64_t readsBefore = f->PSHPHANDLE_.fileReads();
         ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
         const std::uint64_t walked = f->PSHPHANDLE_.bytesRead() - before;
+        const std::uint64_t walkReads = f->PSHPHANDLE_.fileReads() - readsBefore;
         ASSERT_EQ(f->NRECORDS_, records.size());
         if (expected.empty())
             expected = f->index();
@@ -543,6 +545,7 @@ TEST(ShapeFileWalk, RecordsListedOutOfFileOrderWalkToTheSameRecords)
         ASSERT_EQ(canvas.calls.size(), 2 * painted.size());
         for (std::size_t k = 0; k < canvas.calls.size(); ++k)
             ASSERT_EQ(canvas.calls[k].parts, painted[k % painted.size()]) << "call " << k;
+        const std::uint64_t queryReadsBefore = f->PSHPHANDLE_.fileReads();
         for (std::uint32_t p = 1; p <= f->NRECORDS_; ++p) {
             const std::size_t r = order.listed[p - 1];
             std::int32_t number = 0, type = 0;
@@ -564,6 +567,14 @@ TEST(ShapeFileWalk, RecordsListedOutOfFileOrderWalkToTheSameRecords)
         // block per record.
         if (order.noneFollows) {
             EXPECT_LT(walked, fileBytes + fileBytes / 4) << walked << " of " << fileBytes;
+        }
+        // A record's header and content come in one read; a walk against
+        // file order, and the queries that follow it, read blocks.
+        const std::uint64_t queryReads = f->PSHPHANDLE_.fileReads() - queryReadsBefore;
+        EXPECT_LE(walkReads, records.size());
+        if (&order.listed == &reversed) {
+            EXPECT_LT(walkReads, records.size() / 10);
+            EXPECT_LT(queryReads, records.size() / 10);
         }
     }
 }
