@@ -10,7 +10,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     case U_EMR_SELECTCLIPPATH: {
         U_EMRSELECTCLIPPATH r;
         if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
-            combineClip(pathRegion(), r.iMode);
+            if (const auto region = pathRegion())
+                combineClip(*region, r.iMode);
         path_.clear();
         return true;
     }

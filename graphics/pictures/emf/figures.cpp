@@ -1,7 +1,7 @@
 // Figure records: lines, boxes, arcs, polygons, curves, paths and fills.
 #include "graphics/pictures/emf/player.h"
 
-#include <QPolygon>
+#include "platform/fw/fw_polyfill.h"
 
 #include <numbers>
 #include <span>
@@ -811,19 +811,27 @@ void Player::drawPath(std::uint32_t type)
     dc_.selectBrush(brush);
 }
 
-// The area inside the path, in target device pixels, by the fill mode.
-QRegion Player::pathRegion() const
+// The area inside the path, in target device pixels: all figures together
+// by the fill mode, the pixels FILLPATH sets. Worked out over the surface
+// and as much again on every side (what a later OFFSETCLIPRGN by up to the
+// surface's size can bring in), so that its cost follows the surface
+// however far the path reaches. nullopt (counted) for a path the region
+// cannot take; the player's points are held within its reach.
+std::optional<QRegion> Player::pathRegion()
 {
-    QRegion region;
+    std::vector<QPoint> all;
+    std::vector<int> counts;
     for (const Figure& f : path_) {
-        QPolygon poly;
-        for (const QPoint& p : f.flattened())
-            poly << dc_.toDevice(p.x(), p.y());
-        if (poly.size() < 3)
-            continue;
-        const QRegion part(poly, Qt::OddEvenFill);
-        region = dc_.polyFillMode() == fw::WINDING ? region.united(part) : region.xored(part);
+        const std::vector<QPoint> flat = f.flattened();
+        for (const QPoint& p : flat)
+            all.push_back(dc_.toDevice(p.x(), p.y()));
+        counts.push_back(static_cast<int>(flat.size()));
     }
+    const QRect s = surface().boundingRect();
+    const QRect area = s.adjusted(-s.width(), -s.height(), s.width(), s.height());
+    auto region = fw::polygonRegion(area, all, counts, dc_.polyFillMode() == fw::WINDING);
+    if (!region)
+        skip(U_EMR_SELECTCLIPPATH);
     return region;
 }
 

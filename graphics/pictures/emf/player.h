@@ -246,7 +246,7 @@ private:
     void pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves = false);
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
-    QRegion pathRegion() const;
+    std::optional<QRegion> pathRegion();
 
     // ---- Bitmaps (bitmaps.cpp) -------------------------------------------------
     std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);
