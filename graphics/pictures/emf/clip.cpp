@@ -2,6 +2,8 @@
 // combined by their modes within the surface's own clip.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_polyfill.h"
+
 namespace emf {
 
 std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
@@ -46,6 +48,36 @@ QRegion Player::surface() const
     if (outerClip_.region)
         return *outerClip_.region;
     return QRegion(outerClip_.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
+}
+
+QRect Player::workArea() const
+{
+    const QRect s = surface().boundingRect();
+    return s.adjusted(-s.width(), -s.height(), s.width(), s.height());
+}
+
+// A file may list a region's rectangles in any order and overlapping, which
+// the region's own operations do not take; and a few thousand crossing
+// strips make millions of rectangles. Their union is filled instead, as
+// rings (by the fill rule, a ring through the corners (l - 1, t - 1) and
+// (r - 1, b - 1) covers the columns l .. r - 1 and rows t .. b - 1), each
+// cut to the work area first.
+QRegion Player::unionOf(const std::vector<QRect>& rects) const
+{
+    const QRect area = workArea();
+    const QRect held = area.adjusted(-1, -1, 1, 1);
+    std::vector<QPoint> corners;
+    std::vector<int> counts;
+    for (const QRect& r : rects) {
+        const QRect cut = r & held;
+        if (cut.isEmpty())
+            continue;
+        const int l = cut.left() - 1, t = cut.top() - 1;
+        const int rr = l + cut.width(), b = t + cut.height();
+        corners.insert(corners.end(), {{l, t}, {rr, t}, {rr, b}, {l, b}});
+        counts.push_back(4);
+    }
+    return fw::polygonRegion(area, corners, counts, true).value_or(QRegion());
 }
 
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
@@ -137,7 +169,7 @@ bool Player::selectClip(std::string_view rec)
             if (p.isValid())
                 rects.push_back(p);
         }
-        region.setRects(rects.data(), static_cast<int>(rects.size()));
+        region = unionOf(rects);
     }
     combineClip(region, r.iMode);
     return true;

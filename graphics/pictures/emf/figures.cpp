@@ -812,11 +812,9 @@ void Player::drawPath(std::uint32_t type)
 }
 
 // The area inside the path, in target device pixels: all figures together
-// by the fill mode, the pixels FILLPATH sets. Worked out over the surface
-// and as much again on every side (what a later OFFSETCLIPRGN by up to the
-// surface's size can bring in), so that its cost follows the surface
-// however far the path reaches. nullopt (counted) for a path the region
-// cannot take; the player's points are held within its reach.
+// by the fill mode, the pixels FILLPATH sets, within the work area however
+// far the path reaches. nullopt (counted) for a path the region cannot
+// take; the player's points are held within its reach.
 std::optional<QRegion> Player::pathRegion()
 {
     std::vector<QPoint> all;
@@ -827,9 +825,7 @@ std::optional<QRegion> Player::pathRegion()
             all.push_back(dc_.toDevice(p.x(), p.y()));
         counts.push_back(static_cast<int>(flat.size()));
     }
-    const QRect s = surface().boundingRect();
-    const QRect area = s.adjusted(-s.width(), -s.height(), s.width(), s.height());
-    auto region = fw::polygonRegion(area, all, counts, dc_.polyFillMode() == fw::WINDING);
+    auto region = fw::polygonRegion(workArea(), all, counts, dc_.polyFillMode() == fw::WINDING);
     if (!region)
         skip(U_EMR_SELECTCLIPPATH);
     return region;

@@ -144,4 +144,68 @@ TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
     }
 }
 
+TEST(ForeignMetafileClip, RegionsOfRectanglesInAnyOrder)
+{
+    // Regions as a file may list them: rectangles overlapping, not sorted
+    // by rows, and a grid of crossing strips (2 000 rectangles, a
+    // million-odd pieces as a region); as the clip (then cut by a rectangle
+    // left out) and filled. The pixels are those of the rectangles' union.
+    struct Case {
+        const char* name;
+        std::vector<U_RECTL> parts;
+    };
+    std::vector<U_RECTL> grid;
+    for (int i = 0; i < 1000; ++i) {
+        grid.push_back(box(-5000 + 10 * i, -5000, -4997 + 10 * i, 5000)); // columns 3 wide
+        grid.push_back(box(-5000, -5000 + 10 * i, 5000, -4996 + 10 * i)); // rows 4 wide
+    }
+    const Case cases[] = {
+        {"overlapping, lower first",
+         {box(40, 40, 90, 90), box(10, 10, 60, 60), box(5, 80, 20, 95)}},
+        {"overlapping, upper first",
+         {box(10, 10, 60, 60), box(40, 40, 90, 90), box(5, 80, 20, 95)}},
+        {"a grid of crossing strips", grid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = [&](int x, int y) {
+            for (const U_RECTL& r : c.parts)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                    return true;
+            return false;
+        };
+        const auto region = [&] {
+            return rgndata_set(rgndataheader_set(static_cast<uint32_t>(c.parts.size()),
+                                                 box(-5000, -5000, 5000, 5000)),
+                               const_cast<U_RECTL*>(c.parts.data()));
+        };
+        const Play clip = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            PU_RGNDATA rd = region();
+            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+            std::free(rd);
+            append(U_EMREXCLUDECLIPRECT_set(box(0, 0, 12, 12)));
+            solid(append, eht, 255, 0, 0);
+            append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+        }));
+        const Play fill = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            uint32_t ih = 0;
+            append(
+                createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(255, 0, 0), 0)));
+            PU_RGNDATA rd = region();
+            append(U_EMRFILLRGN_set(box(-5000, -5000, 5000, 5000), ih, rd));
+            std::free(rd);
+        }));
+        expectWhole(clip, "clip");
+        expectWhole(fill, "fill");
+        int clipWrong = 0, fillWrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                clipWrong += (clip.at(x, y) == kRed) != (in(x, y) && (x >= 12 || y >= 12));
+                fillWrong += (fill.at(x, y) == kRed) != in(x, y);
+            }
+        EXPECT_EQ(clipWrong, 0);
+        EXPECT_EQ(fillWrong, 0);
+    }
+}
+
 } // namespace
