@@ -66,6 +66,34 @@ TEST(ForeignMetafileClip, FarReachingClipPathsCostTheSurface)
     EXPECT_LT(timer.elapsed(), 20000);
 }
 
+TEST(ForeignMetafileClip, ClipPathMovedLaterBringsInWhatLayBeyond)
+{
+    // A clip path reaching left of the picture, moved right by OFFSETCLIPRGN:
+    // the part that lay beyond the surface comes in (the clip is kept beyond
+    // the surface, not cut to it).
+    const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRBEGINPATH_set());
+        figure(append,
+               {pointl_set(-60, 20), pointl_set(30, 20), pointl_set(30, 80), pointl_set(-60, 80)});
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        append(U_EMROFFSETCLIPRGN_set(pointl_set(50, 0)));
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+    }));
+    const Play moved = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRBEGINPATH_set());
+        figure(append,
+               {pointl_set(-10, 20), pointl_set(80, 20), pointl_set(80, 80), pointl_set(-10, 80)});
+        append(U_EMRENDPATH_set());
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRFILLPATH_set(box(0, 0, 100, 100)));
+    }));
+    expectWhole(p, "moved clip path");
+    EXPECT_EQ(p.img, moved.img);
+    EXPECT_EQ(inkBox(p, kRed).left(), 0);
+}
+
 TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
 {
     // Paths whose inside depends on the fill mode: a five-pointed star
