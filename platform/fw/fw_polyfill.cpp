@@ -355,6 +355,30 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
     return fillWithin(kFarFillReach, image, clip, points, counts, winding, colour);
 }
 
+QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)
+{
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32);
+    RegionRuns runs;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        int x = 0;
+        while (x < rgb.width()) {
+            if ((line[x] & 0x00FFFFFFu) != (colour & 0x00FFFFFFu)) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < rgb.width() && (line[x] & 0x00FFFFFFu) == (colour & 0x00FFFFFFu))
+                ++x;
+            runs(y + offset.y(), from + offset.x(), x + offset.x());
+        }
+    }
+    return runs.region();
+}
+
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding)
 {

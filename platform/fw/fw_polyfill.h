@@ -69,4 +69,7 @@ inline constexpr int kRegionReach = 1 << 30;
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding);
 
+// The pixels of one colour in an image, as a region moved by offset.
+QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset = {});
+
 } // namespace fw

@@ -817,6 +817,8 @@ void Player::drawPath(std::uint32_t type)
 // take; the player's points are held within its reach.
 std::optional<QRegion> Player::pathRegion()
 {
+    if (path_.size() == 1 && path_[0].onlyCurves())
+        return curveRegion(path_[0]);
     std::vector<QPoint> all;
     std::vector<int> counts;
     for (const Figure& f : path_) {
@@ -828,6 +830,38 @@ std::optional<QRegion> Player::pathRegion()
     auto region = fw::polygonRegion(workArea(), all, counts, dc_.polyFillMode() == fw::WINDING);
     if (!region)
         skip(U_EMR_SELECTCLIPPATH);
+    return region;
+}
+
+// A path of one figure of Bezier runs is filled as the curve the drawing
+// layer draws (drawPath): its area is that fill, drawn into masks of a few
+// million pixels at most, band by band down the part of the work area
+// around the curve's points.
+QRegion Player::curveRegion(const Figure& f) const
+{
+    QRect bounds;
+    for (const QPoint& p : f.points)
+        bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
+    const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
+    QRegion region;
+    if (area.isEmpty())
+        return region;
+    constexpr int kMaskPixels = 1 << 22;
+    const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
+    // Logical x lies in the mask's column x - area.left(), logical y in its
+    // row yBase - y once the mask's rows start at the band's top.
+    std::vector<QPoint> shifted;
+    for (const QPoint& p : f.points)
+        shifted.emplace_back(p.x() - area.left(), p.y());
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom() + 1 - top);
+        fw::DC mask(QSize(area.width(), rows));
+        mask.setYBase(dc_.yBase() - top);
+        mask.selectPen({fw::PS_NULL, 1, 0});
+        mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
+        mask.polyBezier(shifted, true);
+        region |= fw::pixelRegion(*mask.image(), qRgb(0, 0, 0), QPoint(area.left(), top));
+    }
     return region;
 }
 

@@ -247,6 +247,7 @@ private:
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
     std::optional<QRegion> pathRegion();
+    QRegion curveRegion(const Figure& f) const;
 
     // ---- Bitmaps (bitmaps.cpp) -------------------------------------------------
     std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);

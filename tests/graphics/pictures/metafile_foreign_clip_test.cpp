@@ -31,15 +31,21 @@ TEST(ForeignMetafileClip, FarReachingClipPathsCostTheSurface)
     // the whole picture: every pixel filled, and no path costs more than the
     // surface does (a region of the whole figure grows with the square of
     // its reach, minutes at 40 000 units).
+    enum class Shape { Triangle, Ellipse, Curve };
     struct Case {
         const char* name;
         int reach;
-        bool ellipse;
+        Shape shape;
     };
     const Case cases[] = {
-        {"triangle of 1 000", 1000, false},   {"triangle of 40 000", 40000, false},
-        {"triangle of 10^6", 1000000, false}, {"ellipse of 1 000", 1000, true},
-        {"ellipse of 40 000", 40000, true},   {"ellipse of 10^6", 1000000, true},
+        {"triangle of 1 000", 1000, Shape::Triangle},
+        {"triangle of 40 000", 40000, Shape::Triangle},
+        {"triangle of 10^6", 1000000, Shape::Triangle},
+        {"ellipse of 1 000", 1000, Shape::Ellipse},
+        {"ellipse of 40 000", 40000, Shape::Ellipse},
+        {"ellipse of 10^6", 1000000, Shape::Ellipse},
+        {"closed curve of 40 000", 40000, Shape::Curve},
+        {"closed curve of 10^6", 1000000, Shape::Curve},
     };
     QElapsedTimer timer;
     timer.start();
@@ -48,10 +54,22 @@ TEST(ForeignMetafileClip, FarReachingClipPathsCostTheSurface)
         const int r = c.reach;
         const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
             append(U_EMRBEGINPATH_set());
-            if (c.ellipse)
-                append(U_EMRELLIPSE_set(box(50 - r, 50 - r, 50 + r, 50 + r)));
-            else
+            switch (c.shape) {
+            case Shape::Triangle:
                 figure(append, {pointl_set(50, -r), pointl_set(r, r), pointl_set(-r, r)});
+                break;
+            case Shape::Ellipse:
+                append(U_EMRELLIPSE_set(box(50 - r, 50 - r, 50 + r, 50 + r)));
+                break;
+            case Shape::Curve: {
+                // Two Bezier runs, over the picture and under it.
+                append(U_EMRMOVETOEX_set(pointl_set(-r, 50)));
+                const U_POINTL runs[6] = {{-r, -r}, {r, -r}, {r, 50}, {r, r}, {-r, r}, {-r, 50}};
+                append(U_EMRPOLYBEZIERTO_set(box(-r, -r, r, r), 6, runs));
+                append(U_EMRCLOSEFIGURE_set());
+                break;
+            }
+            }
             append(U_EMRENDPATH_set());
             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
             solid(append, eht, 255, 0, 0);
@@ -100,7 +118,8 @@ TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
     // drawn in one stroke (its middle is inside by winding only), a square
     // with a square hole drawn the other way round (a hole either way) and
     // the same way round (filled by winding), and a star and an ellipse
-    // overlapping. The clip path's pixels are those FILLPATH fills.
+    // overlapping; and a closed curve. The clip path's pixels are those
+    // FILLPATH fills.
     const std::vector<U_POINTL> star = {pointl_set(50, 5), pointl_set(77, 90), pointl_set(5, 37),
                                         pointl_set(95, 37), pointl_set(23, 90)};
     const std::vector<U_POINTL> outer = {pointl_set(10, 10), pointl_set(90, 10), pointl_set(90, 90),
@@ -115,8 +134,16 @@ TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
         QPoint inside, outside; // pixels inside and outside by WINDING
         bool insideByAlternate; // whether inside is inside by ALTERNATE too
     };
+    const auto curve = [](const Append& a) {
+        // A figure of Bezier runs alone, which FILLPATH fills as a curve.
+        a(U_EMRMOVETOEX_set(pointl_set(10, 50)));
+        const U_POINTL runs[6] = {{10, 0}, {90, 0}, {90, 50}, {90, 100}, {10, 100}, {10, 50}};
+        a(U_EMRPOLYBEZIERTO_set(box(0, 0, 100, 100), 6, runs));
+        a(U_EMRCLOSEFIGURE_set());
+    };
     const Case cases[] = {
         {"star", [&](const Append& a) { figure(a, star); }, {50, 50}, {5, 5}, false},
+        {"closed curve", curve, {50, 50}, {5, 5}, true},
         {"hole drawn the other way round",
          [&](const Append& a) {
              figure(a, outer);

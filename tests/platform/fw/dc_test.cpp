@@ -567,6 +567,7 @@ TEST(DeviceContext, PolygonRegionHoldsTheDirectFillsPixels)
                 ASSERT_EQ(region->contains(QPoint(x, y)), filled.contains(QPoint(x, y)))
                     << x << ", " << y;
         ASSERT_TRUE((*region ^ filled).isEmpty());
+        ASSERT_TRUE((fw::pixelRegion(image, qRgb(255, 0, 0)) ^ filled).isEmpty());
         ASSERT_EQ(region->boundingRect(), filled.boundingRect());
     }
 }
