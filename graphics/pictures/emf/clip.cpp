@@ -35,6 +35,7 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
             return true;
         const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
         clip_->translate(o.x(), -o.y());
+        *clip_ &= QRegion(workArea());
         applyClip();
         return true;
     }
@@ -91,7 +92,9 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     case U_RGN_COPY: base = r; break;
     default: return;
     }
-    clip_ = base;
+    // Kept within the work area: what lies farther never shows, and a clip
+    // combined and moved over and over stays as large as the surface.
+    clip_ = base & QRegion(workArea());
     applyClip();
 }
 
