@@ -1,4 +1,5 @@
-// Filled polygons written straight into a 32-bit image.
+// Filled polygons written straight into a 32-bit image, or gathered into a
+// region of the pixels the fill sets (polygonRegion()).
 //
 // The device context fills a polygon by the pixel centres of its points,
 // which lie on pixel centres themselves. Through the painter that costs a
