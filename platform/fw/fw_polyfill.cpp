@@ -273,9 +273,12 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
 bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
                 std::span<const int> counts, bool winding, QRgb colour)
 {
-    uchar* const bits = image.bits();
+    // The image is detached only once a pixel is written.
+    uchar* bits = nullptr;
     const qsizetype stride = image.bytesPerLine();
     const auto fill = [&](int row, int from, int to) {
+        if (!bits)
+            bits = image.bits();
         auto* const line = reinterpret_cast<QRgb*>(bits + row * stride);
         std::fill(line + from, line + to, colour);
     };
