@@ -857,6 +857,7 @@ QRegion Player::curveRegion(const Figure& f) const
         const int rows = std::min(bandRows, area.bottom() + 1 - top);
         fw::DC mask(QSize(area.width(), rows));
         mask.setYBase(dc_.yBase() - top);
+        mask.setPolyFillMode(dc_.polyFillMode());
         mask.selectPen({fw::PS_NULL, 1, 0});
         mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
         mask.polyBezier(shifted, true);

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,9 +142,30 @@ TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
         a(U_EMRPOLYBEZIERTO_set(box(0, 0, 100, 100), 6, runs));
         a(U_EMRCLOSEFIGURE_set());
     };
+    const auto twice = [](const Append& a) {
+        // A figure of Bezier runs alone twice round the centre, the second
+        // time closer in: its middle is inside by winding only.
+        std::vector<U_POINTL> runs;
+        const auto loop = [&](int r) {
+            const int k = static_cast<int>(std::lround(0.5523 * r)), c = 50;
+            const std::vector<U_POINTL> q = {{c + r, c + k}, {c + k, c + r}, {c, c + r},
+                                             {c - k, c + r}, {c - r, c + k}, {c - r, c},
+                                             {c - r, c - k}, {c - k, c - r}, {c, c - r},
+                                             {c + k, c - r}, {c + r, c - k}, {c + r, c}};
+            runs.insert(runs.end(), q.begin(), q.end());
+        };
+        loop(40);
+        runs.insert(runs.end(), {{83, 50}, {77, 50}, {70, 50}}); // in along a straight run
+        loop(20);
+        a(U_EMRMOVETOEX_set(pointl_set(90, 50)));
+        a(U_EMRPOLYBEZIERTO_set(box(0, 0, 100, 100), static_cast<uint32_t>(runs.size()),
+                                runs.data()));
+        a(U_EMRCLOSEFIGURE_set());
+    };
     const Case cases[] = {
         {"star", [&](const Append& a) { figure(a, star); }, {50, 50}, {5, 5}, false},
         {"closed curve", curve, {50, 50}, {5, 5}, true},
+        {"curve twice round", twice, {50, 50}, {5, 5}, false},
         {"hole drawn the other way round",
          [&](const Append& a) {
              figure(a, outer);

@@ -13,6 +13,7 @@
 #include <QPoint>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <limits>
@@ -303,6 +304,32 @@ TEST(DeviceContext, PolyPolygonAndBezier)
     lens.polyBezier(closed, true);
     EXPECT_EQ(probe::at(*lens.image(), 20, 20), kRed);
     EXPECT_EQ(probe::at(*lens.image(), 2, 2), kWhite);
+
+    // A curve twice round the centre, the second time closer in: filled by
+    // the polygon fill mode, its middle (gone round twice) by winding only.
+    const auto loop = [](std::vector<QPoint>& pts, int r) {
+        const int k = static_cast<int>(std::lround(0.5523 * r));
+        const int c = 20;
+        for (const auto& q :
+             {std::array{QPoint(c + r, c + k), QPoint(c + k, c + r), QPoint(c, c + r)},
+              std::array{QPoint(c - k, c + r), QPoint(c - r, c + k), QPoint(c - r, c)},
+              std::array{QPoint(c - r, c - k), QPoint(c - k, c - r), QPoint(c, c - r)},
+              std::array{QPoint(c + k, c - r), QPoint(c + r, c - k), QPoint(c + r, c)}})
+            pts.insert(pts.end(), q.begin(), q.end());
+    };
+    std::vector<QPoint> twice{{36, 20}};
+    loop(twice, 16);
+    twice.insert(twice.end(), {{33, 20}, {31, 20}, {28, 20}}); // in along a straight run
+    loop(twice, 8);
+    for (const int mode : {fw::ALTERNATE, fw::WINDING}) {
+        fw::DC dc(QSize(40, 40));
+        dc.setPolyFillMode(mode);
+        dc.selectPen({fw::PS_NULL, 1, 0});
+        dc.selectBrush(fw::Brush::solid(kRed));
+        dc.polyBezier(twice, true);
+        EXPECT_EQ(probe::at(*dc.image(), 20, 8), kRed) << mode; // gone round once
+        EXPECT_EQ(probe::at(*dc.image(), 20, 20), mode == fw::WINDING ? kRed : kWhite) << mode;
+    }
 }
 
 namespace {
