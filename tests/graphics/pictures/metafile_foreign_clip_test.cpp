@@ -1,7 +1,8 @@
-// Clip paths as other programs write them: figures far larger than the
-// picture cost what the surface costs, and a clip path takes the pixels
-// FILLPATH fills, by the fill mode, for figures that cross themselves or
-// run round a hole either way.
+// Clip paths and regions as other programs write them: figures far larger
+// than the picture cost what the surface costs and may be moved in later;
+// a clip path takes the pixels FILLPATH fills, by the fill mode, for
+// figures that cross themselves or run round a hole either way; a region's
+// rectangles may come in any order and overlap.
 #include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
