@@ -48,7 +48,11 @@
 //    counted);
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
-//    the surface's own clip, which is put back at the end. A clip of
+//    the surface's own clip, which is put back at the end. A clip path
+//    takes the pixels FILLPATH fills, all figures by the fill mode; clip
+//    paths and regions are worked out over the surface and as much again
+//    on every side (what OFFSETCLIPRGN can move in), however far they
+//    reach, and the clip is kept within that area. A clip of
 //    several rectangles is the surface's clip region (on a recording
 //    surface, which takes none, each figure is drawn once per rectangle).
 // Records of other types, and records of these types with contents the

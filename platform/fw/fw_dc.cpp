@@ -1202,8 +1202,10 @@ void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
         const QPointF c1 = dev(i), c2 = dev(i + 1), end = dev(i + 2);
         path.cubicTo(c1, c2, end);
     }
-    if (closeAndFill)
+    if (closeAndFill) {
         path.closeSubpath();
+        path.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    }
     strokeAndFill(path, closeAndFill, bounds);
 }
 

@@ -410,7 +410,8 @@ public:
     // Cubic Bezier segments through points 0, 3, 6, ... with the two points
     // between as control points (3m + 1 points; extra points are ignored).
     // closeAndFill: the figure is closed back to the first point, filled
-    // with the brush and outlined; otherwise only the curve is drawn.
+    // with the brush by the polygon fill mode and outlined; otherwise only
+    // the curve is drawn.
     void polyBezier(std::span<const QPoint> points, bool closeAndFill);
     // Draws a picture stretched (nearest pixel, no smoothing) into the
     // rectangle between two logical corners (deviceRect()); the picture's

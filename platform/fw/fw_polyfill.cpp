@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -12,7 +13,7 @@ namespace {
 // One edge while the rows it crosses are walked.
 struct Edge {
     std::int64_t x;    // crossing in the current row, 16.16 fixed point
-    std::int32_t step; // change of x from row to row
+    std::int64_t step; // change of x from row to row
     int top, bottom;   // first and last row crossed
     int winding;       // +1 running down, -1 running up
 };
@@ -21,7 +22,9 @@ constexpr int kFixedShift = 16;
 constexpr double kFixedOne = 65536.0;
 
 // Whether the slope of the edge from a to b, in 16.16 fixed point, does not
-// fit 32 bits (it always fits within kDirectFillReach).
+// fit 32 bits (it always fits within kDirectFillReach). The image fills keep
+// to 32-bit slopes, where the painter sets the same pixels; the region takes
+// any slope (at most 2^31 columns a row, 2^47 in fixed point).
 bool steep(QPoint a, QPoint b)
 {
     const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
@@ -32,8 +35,11 @@ bool steep(QPoint a, QPoint b)
 enum class EdgeMade { None, Made, Steep };
 
 // The edge from a to b, cut to the rows top .. bottom: None when it crosses
-// none of them, Steep when its slope does not fit the fixed point.
-EdgeMade makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
+// none of them, Steep when its slope does not fit 32 bits and steepOk is not
+// set. The crossing in its first row is worked out from a directly, so the
+// rows above top cost nothing; it stays within 2^47 in fixed point as
+// e.top - a.y is at most the edge's height.
+EdgeMade makeEdge(QPoint a, QPoint b, int top, int bottom, bool steepOk, Edge& e)
 {
     e.winding = 1;
     if (a.y() > b.y()) {
@@ -44,17 +50,17 @@ EdgeMade makeEdge(QPoint a, QPoint b, int top, int bottom, Edge& e)
     e.bottom = std::min(b.y(), bottom);
     if (e.top > e.bottom)
         return EdgeMade::None;
-    if (steep(a, b))
+    if (!steepOk && steep(a, b))
         return EdgeMade::Steep;
     e.step = 0;
     if (b.x() != a.x()) {
         // The slope as a double first, then scaled and cut toward zero: the
         // rounding that decides the centres an edge passes exactly.
-        const double slope = double(b.x() - a.x()) / double(b.y() - a.y());
-        e.step = static_cast<std::int32_t>(slope * kFixedOne);
+        const double slope = (double(b.x()) - a.x()) / (double(b.y()) - a.y());
+        e.step = static_cast<std::int64_t>(slope * kFixedOne);
     }
     e.x = (std::int64_t(a.x()) + 1) * (std::int64_t(1) << kFixedShift) +
-          std::int64_t{e.step} * (e.top - a.y());
+          e.step * (std::int64_t{e.top} - a.y());
     return EdgeMade::Made;
 }
 
@@ -77,10 +83,11 @@ struct Columns {
 // their first row when it lies below. No crossing lies left of columns.first
 // unless it lies left of area, nor right of columns.last unless right of
 // area. cover holds a zero for each place of each row of a band, and is
-// left so.
-void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect& area,
-                     Columns columns, std::vector<Edge>& active, std::vector<int>& cover, int mask,
-                     QRgb colour)
+// left so. The runs of inside pixels go to fill(row, from, to), row by row
+// and left to right.
+template <class Fill>
+void fillBandByCover(int y, int last, const QRect& area, Columns columns, std::vector<Edge>& active,
+                     std::vector<int>& cover, int mask, Fill& fill)
 {
     const std::size_t places = columns.places();
     const std::int64_t beyond = static_cast<std::int64_t>(places) - 1;
@@ -102,14 +109,13 @@ void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect
 
     for (int r = y; r <= last; ++r) {
         int* const rowCounts = counts + static_cast<std::size_t>(r - y) * places;
-        auto* const row = reinterpret_cast<QRgb*>(bits + r * stride);
         // Left of the columns the sum is that of the crossings left of the
         // area; right of them it is that of all crossings, zero.
         int sum = rowCounts[0];
         rowCounts[0] = 0;
         rowCounts[beyond] = 0;
-        if (sum & mask)
-            std::fill(row + area.left(), row + columns.first, colour);
+        if ((sum & mask) && area.left() < columns.first)
+            fill(r, area.left(), columns.first);
         int runFrom = -1; // start of the current inside run
         for (int c = columns.first; c <= columns.last; ++c) {
             int& count = rowCounts[c - columns.first + 1];
@@ -119,17 +125,27 @@ void fillBandByCover(uchar* bits, qsizetype stride, int y, int last, const QRect
             if (inside && runFrom < 0) {
                 runFrom = c;
             } else if (!inside && runFrom >= 0) {
-                std::fill(row + runFrom, row + c, colour);
+                fill(r, runFrom, c);
                 runFrom = -1;
             }
         }
         if (runFrom >= 0)
-            std::fill(row + runFrom, row + columns.last + 1, colour);
+            fill(r, runFrom, columns.last + 1);
     }
 }
 
-bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
-                std::span<const int> counts, bool winding, QRgb colour)
+// The scanline walk of all rings (the rule in fw_polyfill.h) over the rows
+// and columns of area: the runs of inside pixels go to fill(row, from, to),
+// row by row from the top and left to right within a row (a run may end
+// where the next one starts). The work follows the rows of area and the
+// edges, whatever their length. False when a point lies beyond reach (in
+// 64 bits: the magnitude of INT_MIN does not fit an int), when the counts
+// are negative or ask for more points than given, or when an edge that
+// crosses rows of area is too steep and steepOk is not set; nothing is
+// handed to fill then.
+template <class Fill>
+bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> points,
+               std::span<const int> counts, bool winding, bool steepOk, Fill& fill)
 {
     std::size_t total = 0;
     for (int c : counts) {
@@ -140,12 +156,10 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
     if (total > points.size())
         return false;
     points = points.first(total);
-    // In 64 bits: the magnitude of INT_MIN does not fit an int.
     const auto beyondReach = [reach](int v) { return std::llabs(std::int64_t{v}) > reach; };
     for (const QPoint& p : points)
         if (beyondReach(p.x()) || beyondReach(p.y()))
             return false;
-    const QRect area = clip & image.rect();
     if (area.isEmpty())
         return true;
 
@@ -161,7 +175,7 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
         for (std::size_t i = 0; i < ring.size(); ++i) {
             const QPoint a = ring[i], b = ring[i + 1 < ring.size() ? i + 1 : 0];
             Edge e;
-            switch (makeEdge(a, b, area.top(), area.bottom(), e)) {
+            switch (makeEdge(a, b, area.top(), area.bottom(), steepOk, e)) {
             case EdgeMade::None: break;
             case EdgeMade::Made: edges.push_back(e); break;
             case EdgeMade::Steep: return false;
@@ -177,7 +191,7 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
     std::int64_t fromColumn = edges.front().x >> kFixedShift, toColumn = fromColumn;
     for (const Edge& e : edges) {
         const std::int64_t a = e.x >> kFixedShift;
-        const std::int64_t b = (e.x + std::int64_t{e.step} * (e.bottom - e.top)) >> kFixedShift;
+        const std::int64_t b = (e.x + e.step * (e.bottom - e.top)) >> kFixedShift;
         fromColumn = std::min({fromColumn, a, b});
         toColumn = std::max({toColumn, a, b});
     }
@@ -198,13 +212,16 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
     // crossings at or left of its column, and the crossings of a row sum
     // to zero, as each ring is closed.
     const int mask = winding ? ~0 : 1;
-    uchar* const bits = image.bits();
-    const qsizetype stride = image.bytesPerLine();
     thread_local std::vector<Edge> active;
     thread_local std::vector<int> cover; // all zero between bands
     active.clear();
     if (const std::size_t n = columns.places() * kBandRows; cover.size() < n)
         cover.resize(n, 0);
+    // A crossing's column, held to the area and the column just right of it.
+    const auto column = [&](std::int64_t x) {
+        return static_cast<int>(
+            std::clamp<std::int64_t>(x >> kFixedShift, area.left(), area.right() + 1));
+    };
     std::size_t next = 0;
     int y = edges.front().top;
     while (next < edges.size() || !active.empty()) {
@@ -218,44 +235,114 @@ bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPo
             const int last = std::min(y + kBandRows - 1, area.bottom());
             while (next < edges.size() && edges[next].top <= last)
                 active.push_back(edges[next++]);
-            fillBandByCover(bits, stride, y, last, area, columns, active, cover, mask, colour);
+            fillBandByCover(y, last, area, columns, active, cover, mask, fill);
             y = last + 1;
             continue;
         }
-        auto* const row = reinterpret_cast<QRgb*>(bits + y * stride);
-        {
-            for (std::size_t i = 1; i < active.size(); ++i) {
-                if (!(active[i].x < active[i - 1].x))
-                    continue;
-                const Edge e = active[i];
-                std::size_t j = i;
-                for (; j > 0 && e.x < active[j - 1].x; --j)
-                    active[j] = active[j - 1];
-                active[j] = e;
-            }
-            int sum = 0;
-            for (std::size_t i = 0; i + 1 < active.size(); ++i) {
-                sum += active[i].winding;
-                if ((sum & mask) == 0)
-                    continue;
-                const int from = std::max(int(active[i].x >> kFixedShift), area.left());
-                const int to = std::min(int(active[i + 1].x >> kFixedShift), area.right() + 1);
-                if (from < to)
-                    std::fill(row + from, row + to, colour);
-            }
-            // Edges that end in this row leave; the others move on.
-            std::size_t kept = 0;
-            for (const Edge& e : active)
-                if (e.bottom != y) {
-                    active[kept] = e;
-                    active[kept++].x += e.step;
-                }
-            active.resize(kept);
+        for (std::size_t i = 1; i < active.size(); ++i) {
+            if (!(active[i].x < active[i - 1].x))
+                continue;
+            const Edge e = active[i];
+            std::size_t j = i;
+            for (; j > 0 && e.x < active[j - 1].x; --j)
+                active[j] = active[j - 1];
+            active[j] = e;
         }
+        int sum = 0;
+        for (std::size_t i = 0; i + 1 < active.size(); ++i) {
+            sum += active[i].winding;
+            if ((sum & mask) == 0)
+                continue;
+            const int from = column(active[i].x), to = column(active[i + 1].x);
+            if (from < to)
+                fill(y, from, to);
+        }
+        // Edges that end in this row leave; the others move on.
+        std::size_t kept = 0;
+        for (const Edge& e : active)
+            if (e.bottom != y) {
+                active[kept] = e;
+                active[kept++].x += e.step;
+            }
+        active.resize(kept);
         ++y;
     }
     return true;
 }
+
+bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
+                std::span<const int> counts, bool winding, QRgb colour)
+{
+    // The image is detached only once a pixel is written.
+    uchar* bits = nullptr;
+    const qsizetype stride = image.bytesPerLine();
+    const auto fill = [&](int row, int from, int to) {
+        if (!bits)
+            bits = image.bits();
+        auto* const line = reinterpret_cast<QRgb*>(bits + row * stride);
+        std::fill(line + from, line + to, colour);
+    };
+    return walkRings(reach, clip & image.rect(), points, counts, winding, false, fill);
+}
+
+// The runs of a region's rows gathered into bands of like rows: the
+// rectangles QRegion::setRects() takes (sorted by top, then left; one height
+// a band; no two touching in a row).
+class RegionRuns {
+public:
+    void operator()(int row, int from, int to)
+    {
+        if (row != row_) {
+            endRow();
+            row_ = row;
+        }
+        if (!runs_.empty() && runs_.back().second >= from)
+            runs_.back().second = std::max(runs_.back().second, to);
+        else
+            runs_.emplace_back(from, to);
+    }
+
+    QRegion region()
+    {
+        endRow();
+        endBand();
+        QRegion r;
+        if (!rects_.empty())
+            r.setRects(rects_.data(), static_cast<int>(rects_.size()));
+        return r;
+    }
+
+private:
+    using Runs = std::vector<std::pair<int, int>>;
+
+    void endRow()
+    {
+        if (runs_.empty())
+            return;
+        if (runs_ != band_ || row_ != bandTop_ + bandRows_) {
+            endBand();
+            band_.swap(runs_);
+            bandTop_ = row_;
+            bandRows_ = 0;
+        }
+        ++bandRows_;
+        runs_.clear();
+    }
+
+    void endBand()
+    {
+        for (const auto& [from, to] : band_)
+            rects_.emplace_back(from, bandTop_, to - from, bandRows_);
+        band_.clear();
+        bandRows_ = 0;
+    }
+
+    int row_ = 0;
+    Runs runs_;
+    Runs band_;
+    int bandTop_ = 0, bandRows_ = 0;
+    std::vector<QRect> rects_;
+};
 
 } // namespace
 
@@ -269,6 +356,39 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
                      std::span<const int> counts, bool winding, QRgb colour)
 {
     return fillWithin(kFarFillReach, image, clip, points, counts, winding, colour);
+}
+
+QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)
+{
+    const QImage rgb =
+        image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32
+            ? image
+            : image.convertToFormat(QImage::Format_ARGB32);
+    RegionRuns runs;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        int x = 0;
+        while (x < rgb.width()) {
+            if ((line[x] & 0x00FFFFFFu) != (colour & 0x00FFFFFFu)) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < rgb.width() && (line[x] & 0x00FFFFFFu) == (colour & 0x00FFFFFFu))
+                ++x;
+            runs(y + offset.y(), from + offset.x(), x + offset.x());
+        }
+    }
+    return runs.region();
+}
+
+std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
+                                     std::span<const int> counts, bool winding)
+{
+    RegionRuns runs;
+    if (!walkRings(kRegionReach, clip, points, counts, winding, true, runs))
+        return std::nullopt;
+    return runs.region();
 }
 
 } // namespace fw

@@ -1,4 +1,5 @@
-// Filled polygons written straight into a 32-bit image.
+// Filled polygons written straight into a 32-bit image, or gathered into a
+// region of the pixels the fill sets (polygonRegion()).
 //
 // The device context fills a polygon by the pixel centres of its points,
 // which lie on pixel centres themselves. Through the painter that costs a
@@ -24,7 +25,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 
+#include <optional>
 #include <span>
 
 namespace fw {
@@ -53,5 +56,21 @@ inline constexpr int kFarFillReach = 1000000;
 // 32 767 columns per row).
 bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                      std::span<const int> counts, bool winding, QRgb colour);
+
+// How far from the origin the points of polygonRegion() may lie.
+inline constexpr int kRegionReach = 1 << 30;
+
+// The pixels inside clip that fillPolygons() sets for the same rings, as a
+// region: for points up to kRegionReach and edges of any slope. Its cost
+// follows the rows of clip and the number of edges, not how far the rings
+// reach (a clip from a figure far larger than the surface costs no more than
+// the surface). Where fillFarPolygons() takes the rings it sets exactly
+// these pixels. nullopt when a point lies beyond kRegionReach, or when the
+// counts ask for more points than given or are negative.
+std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
+                                     std::span<const int> counts, bool winding);
+
+// The pixels of one colour in an image, as a region moved by offset.
+QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset = {});
 
 } // namespace fw

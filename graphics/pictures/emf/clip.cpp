@@ -2,6 +2,8 @@
 // combined by their modes within the surface's own clip.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_polyfill.h"
+
 namespace emf {
 
 std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
@@ -10,7 +12,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     case U_EMR_SELECTCLIPPATH: {
         U_EMRSELECTCLIPPATH r;
         if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
-            combineClip(pathRegion(), r.iMode);
+            if (const auto region = pathRegion())
+                combineClip(*region, r.iMode);
         path_.clear();
         return true;
     }
@@ -32,6 +35,7 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
             return true;
         const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
         clip_->translate(o.x(), -o.y());
+        *clip_ &= QRegion(workArea());
         applyClip();
         return true;
     }
@@ -47,6 +51,36 @@ QRegion Player::surface() const
     return QRegion(outerClip_.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
 }
 
+QRect Player::workArea() const
+{
+    const QRect s = surface().boundingRect();
+    return s.adjusted(-s.width(), -s.height(), s.width(), s.height());
+}
+
+// A file may list a region's rectangles in any order and overlapping, which
+// the region's own operations do not take; and a few thousand crossing
+// strips make millions of rectangles. Their union is filled instead, as
+// rings (by the fill rule, a ring through the corners (l - 1, t - 1) and
+// (r - 1, b - 1) covers the columns l .. r - 1 and rows t .. b - 1), each
+// cut to the work area first.
+QRegion Player::unionOf(const std::vector<QRect>& rects) const
+{
+    const QRect area = workArea();
+    const QRect held = area.adjusted(-1, -1, 1, 1);
+    std::vector<QPoint> corners;
+    std::vector<int> counts;
+    for (const QRect& r : rects) {
+        const QRect cut = r & held;
+        if (cut.isEmpty())
+            continue;
+        const int l = cut.left() - 1, t = cut.top() - 1;
+        const int rr = l + cut.width(), b = t + cut.height();
+        corners.insert(corners.end(), {{l, t}, {rr, t}, {rr, b}, {l, b}});
+        counts.push_back(4);
+    }
+    return fw::polygonRegion(area, corners, counts, true).value_or(QRegion());
+}
+
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
 {
     QRegion base = clip_ ? *clip_ : surface();
@@ -58,7 +92,9 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     case U_RGN_COPY: base = r; break;
     default: return;
     }
-    clip_ = base;
+    // Kept within the work area: what lies farther never shows, and a clip
+    // combined and moved over and over stays as large as the surface.
+    clip_ = base & QRegion(workArea());
     applyClip();
 }
 
@@ -136,7 +172,7 @@ bool Player::selectClip(std::string_view rec)
             if (p.isValid())
                 rects.push_back(p);
         }
-        region.setRects(rects.data(), static_cast<int>(rects.size()));
+        region = unionOf(rects);
     }
     combineClip(region, r.iMode);
     return true;

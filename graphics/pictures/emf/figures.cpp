@@ -1,7 +1,7 @@
 // Figure records: lines, boxes, arcs, polygons, curves, paths and fills.
 #include "graphics/pictures/emf/player.h"
 
-#include <QPolygon>
+#include "platform/fw/fw_polyfill.h"
 
 #include <numbers>
 #include <span>
@@ -812,18 +812,57 @@ void Player::drawPath(std::uint32_t type)
     dc_.selectBrush(brush);
 }
 
-// The area inside the path, in target device pixels, by the fill mode.
-QRegion Player::pathRegion() const
+// The area inside the path, in target device pixels: all figures together
+// by the fill mode, the pixels FILLPATH sets, within the work area however
+// far the path reaches. nullopt (counted) for a path the region cannot
+// take; the player's points are held within its reach.
+std::optional<QRegion> Player::pathRegion()
 {
-    QRegion region;
+    if (path_.size() == 1 && path_[0].onlyCurves())
+        return curveRegion(path_[0]);
+    std::vector<QPoint> all;
+    std::vector<int> counts;
     for (const Figure& f : path_) {
-        QPolygon poly;
-        for (const QPoint& p : f.flattened())
-            poly << dc_.toDevice(p.x(), p.y());
-        if (poly.size() < 3)
-            continue;
-        const QRegion part(poly, Qt::OddEvenFill);
-        region = dc_.polyFillMode() == fw::WINDING ? region.united(part) : region.xored(part);
+        const std::vector<QPoint> flat = f.flattened();
+        for (const QPoint& p : flat)
+            all.push_back(dc_.toDevice(p.x(), p.y()));
+        counts.push_back(static_cast<int>(flat.size()));
+    }
+    auto region = fw::polygonRegion(workArea(), all, counts, dc_.polyFillMode() == fw::WINDING);
+    if (!region)
+        skip(U_EMR_SELECTCLIPPATH);
+    return region;
+}
+
+// A path of one figure of Bezier runs is filled as the curve the drawing
+// layer draws (drawPath): its area is that fill, drawn into masks of a few
+// million pixels at most, band by band down the part of the work area
+// around the curve's points.
+QRegion Player::curveRegion(const Figure& f) const
+{
+    QRect bounds;
+    for (const QPoint& p : f.points)
+        bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
+    const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
+    QRegion region;
+    if (area.isEmpty())
+        return region;
+    constexpr int kMaskPixels = 1 << 22;
+    const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
+    // Logical x lies in the mask's column x - area.left(), logical y in its
+    // row yBase - y once the mask's rows start at the band's top.
+    std::vector<QPoint> shifted;
+    for (const QPoint& p : f.points)
+        shifted.emplace_back(p.x() - area.left(), p.y());
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom() + 1 - top);
+        fw::DC mask(QSize(area.width(), rows));
+        mask.setYBase(dc_.yBase() - top);
+        mask.setPolyFillMode(dc_.polyFillMode());
+        mask.selectPen({fw::PS_NULL, 1, 0});
+        mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
+        mask.polyBezier(shifted, true);
+        region |= fw::pixelRegion(*mask.image(), qRgb(0, 0, 0), QPoint(area.left(), top));
     }
     return region;
 }

@@ -246,7 +246,8 @@ private:
     void pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves = false);
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
-    QRegion pathRegion() const;
+    std::optional<QRegion> pathRegion();
+    QRegion curveRegion(const Figure& f) const;
 
     // ---- Bitmaps (bitmaps.cpp) -------------------------------------------------
     std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);
@@ -285,6 +286,13 @@ private:
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
     QRegion surface() const;
+    // The device pixels a clip or region is worked out over: the surface and
+    // as much again on every side (what a later OFFSETCLIPRGN by up to the
+    // surface's size can bring in), so that its cost follows the surface.
+    QRect workArea() const;
+    // The pixels of rectangles in any order, overlapping or not, within the
+    // work area.
+    QRegion unionOf(const std::vector<QRect>& rects) const;
     void combineClip(const QRegion& r, std::uint32_t mode);
     void applyClip();
     bool selectRegion(const QRegion& r);

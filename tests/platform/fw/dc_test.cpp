@@ -13,6 +13,7 @@
 #include <QPoint>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <limits>
@@ -303,6 +304,32 @@ TEST(DeviceContext, PolyPolygonAndBezier)
     lens.polyBezier(closed, true);
     EXPECT_EQ(probe::at(*lens.image(), 20, 20), kRed);
     EXPECT_EQ(probe::at(*lens.image(), 2, 2), kWhite);
+
+    // A curve twice round the centre, the second time closer in: filled by
+    // the polygon fill mode, its middle (gone round twice) by winding only.
+    const auto loop = [](std::vector<QPoint>& pts, int r) {
+        const int k = static_cast<int>(std::lround(0.5523 * r));
+        const int c = 20;
+        for (const auto& q :
+             {std::array{QPoint(c + r, c + k), QPoint(c + k, c + r), QPoint(c, c + r)},
+              std::array{QPoint(c - k, c + r), QPoint(c - r, c + k), QPoint(c - r, c)},
+              std::array{QPoint(c - r, c - k), QPoint(c - k, c - r), QPoint(c, c - r)},
+              std::array{QPoint(c + k, c - r), QPoint(c + r, c - k), QPoint(c + r, c)}})
+            pts.insert(pts.end(), q.begin(), q.end());
+    };
+    std::vector<QPoint> twice{{36, 20}};
+    loop(twice, 16);
+    twice.insert(twice.end(), {{33, 20}, {31, 20}, {28, 20}}); // in along a straight run
+    loop(twice, 8);
+    for (const int mode : {fw::ALTERNATE, fw::WINDING}) {
+        fw::DC dc(QSize(40, 40));
+        dc.setPolyFillMode(mode);
+        dc.selectPen({fw::PS_NULL, 1, 0});
+        dc.selectBrush(fw::Brush::solid(kRed));
+        dc.polyBezier(twice, true);
+        EXPECT_EQ(probe::at(*dc.image(), 20, 8), kRed) << mode; // gone round once
+        EXPECT_EQ(probe::at(*dc.image(), 20, 20), mode == fw::WINDING ? kRed : kWhite) << mode;
+    }
 }
 
 namespace {
@@ -528,6 +555,73 @@ TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
         EXPECT_EQ(*roads.direct.image(), roads.painted);
         EXPECT_GT(probe::count(roads.painted, kRed), 20);
     }
+}
+
+TEST(DeviceContext, PolygonRegionHoldsTheDirectFillsPixels)
+{
+    // The region of random rings, some corners far off: the pixels the
+    // direct fill sets, both fill modes, over the image or a part of it.
+    std::mt19937 random(47);
+    std::uniform_int_distribution<int> nearby(-10, 60), corners(3, 12), pick(0, 3), rings(1, 3);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        const int reach = round % 3 == 0 ? fw::kFarFillReach : 40000;
+        std::uniform_int_distribution<int> far(-reach, reach);
+        std::vector<QPoint> pts;
+        std::vector<int> counts;
+        for (int r = rings(random); r > 0; --r) {
+            counts.push_back(corners(random));
+            for (int i = counts.back(); i > 0; --i)
+                pts.emplace_back(pick(random) ? nearby(random) : far(random),
+                                 pick(random) ? nearby(random) : far(random));
+        }
+        const bool winding = round % 2;
+        const QRect clip = round % 4 == 1 ? QRect(6, 3, 31, 29) : QRect(0, 0, 50, 40);
+        QImage image(50, 40, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        if (!fw::fillFarPolygons(image, clip, pts, counts, winding, qRgb(255, 0, 0)))
+            continue; // an edge too steep for the direct fill
+        QRegion filled;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) == qRgb(255, 0, 0))
+                    filled |= QRect(x, y, 1, 1);
+        const auto region = fw::polygonRegion(clip, pts, counts, winding);
+        ASSERT_TRUE(region);
+        // The same pixels, and rectangles the region's own operations take.
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ASSERT_EQ(region->contains(QPoint(x, y)), filled.contains(QPoint(x, y)))
+                    << x << ", " << y;
+        ASSERT_TRUE((*region ^ filled).isEmpty());
+        ASSERT_TRUE((fw::pixelRegion(image, qRgb(255, 0, 0)) ^ filled).isEmpty());
+        ASSERT_EQ(region->boundingRect(), filled.boundingRect());
+    }
+}
+
+TEST(DeviceContext, PolygonRegionTakesAnyReachAndSlope)
+{
+    // Corners at 2^29 and an edge running 2^30 columns in one row, which
+    // the direct fill leaves to the painter: the rows from the one that
+    // edge crosses down are inside, the rows above it outside.
+    constexpr int far = 1 << 29;
+    const std::vector<QPoint> ring{{-far, 10}, {far, 11}, {far, far}, {-far, far}};
+    const int four = 4;
+    const auto region = fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&four, 1), false);
+    ASSERT_TRUE(region);
+    EXPECT_EQ(*region, QRegion(0, 11, 30, 19));
+
+    // Beyond the region's reach, or counts that do not fit the points: none.
+    const std::vector<QPoint> beyond{{1, 1}, {fw::kRegionReach + 1, 5}, {20, 20}};
+    const int three = 3, negative = -1, five = 5;
+    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), beyond, std::span(&three, 1), false));
+    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&negative, 1), false));
+    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&five, 1), false));
+    // A ring of two points, or one below the rows: empty.
+    const int two = 2;
+    EXPECT_EQ(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&two, 1), true), QRegion());
+    const std::vector<QPoint> below{{0, 40}, {far, 40}, {0, far}};
+    EXPECT_EQ(fw::polygonRegion(QRect(0, 0, 30, 30), below, std::span(&three, 1), true), QRegion());
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)

@@ -1,0 +1,289 @@
+// Clip paths and regions as other programs write them: figures far larger
+// than the picture cost what the surface costs and may be moved in later;
+// a clip path takes the pixels FILLPATH fills, by the fill mode, for
+// figures that cross themselves or run round a hole either way; a region's
+// rectangles may come in any order and overlap.
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+// A closed figure of the points, in the path bracket opened by the caller.
+void figure(const Append& append, const std::vector<U_POINTL>& pts)
+{
+    append(U_EMRMOVETOEX_set(pts.front()));
+    append(U_EMRPOLYLINETO_set(box(0, 0, 100, 100), static_cast<uint32_t>(pts.size() - 1),
+                               pts.data() + 1));
+    append(U_EMRCLOSEFIGURE_set());
+}
+
+TEST(ForeignMetafileClip, FarReachingClipPathsCostTheSurface)
+{
+    // Clip paths reaching far beyond the 100 x 100 picture, then a fill of
+    // the whole picture: every pixel filled, and no path costs more than the
+    // surface does (a region of the whole figure grows with the square of
+    // its reach, minutes at 40 000 units).
+    enum class Shape { Triangle, Ellipse, Curve };
+    struct Case {
+        const char* name;
+        int reach;
+        Shape shape;
+    };
+    const Case cases[] = {
+        {"triangle of 1 000", 1000, Shape::Triangle},
+        {"triangle of 40 000", 40000, Shape::Triangle},
+        {"triangle of 10^6", 1000000, Shape::Triangle},
+        {"ellipse of 1 000", 1000, Shape::Ellipse},
+        {"ellipse of 40 000", 40000, Shape::Ellipse},
+        {"ellipse of 10^6", 1000000, Shape::Ellipse},
+        {"closed curve of 40 000", 40000, Shape::Curve},
+        {"closed curve of 10^6", 1000000, Shape::Curve},
+    };
+    QElapsedTimer timer;
+    timer.start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int r = c.reach;
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            append(U_EMRBEGINPATH_set());
+            switch (c.shape) {
+            case Shape::Triangle:
+                figure(append, {pointl_set(50, -r), pointl_set(r, r), pointl_set(-r, r)});
+                break;
+            case Shape::Ellipse:
+                append(U_EMRELLIPSE_set(box(50 - r, 50 - r, 50 + r, 50 + r)));
+                break;
+            case Shape::Curve: {
+                // Two Bezier runs, over the picture and under it.
+                append(U_EMRMOVETOEX_set(pointl_set(-r, 50)));
+                const U_POINTL runs[6] = {{-r, -r}, {r, -r}, {r, 50}, {r, r}, {-r, r}, {-r, 50}};
+                append(U_EMRPOLYBEZIERTO_set(box(-r, -r, r, r), 6, runs));
+                append(U_EMRCLOSEFIGURE_set());
+                break;
+            }
+            }
+            append(U_EMRENDPATH_set());
+            append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+            solid(append, eht, 255, 0, 0);
+            append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+        }));
+        expectWhole(p, c.name);
+        EXPECT_EQ(inkBox(p, kRed), QRect(0, 0, 100, 100));
+        EXPECT_EQ(inkBox(p, kWhite), QRect());
+    }
+    // A bound far above what the table takes (well under a second), far
+    // below what a region of the whole figures took.
+    EXPECT_LT(timer.elapsed(), 20000);
+}
+
+TEST(ForeignMetafileClip, ClipPathMovedLaterBringsInWhatLayBeyond)
+{
+    // A clip path reaching left of the picture, moved right by OFFSETCLIPRGN:
+    // the part that lay beyond the surface comes in (the clip is kept beyond
+    // the surface, not cut to it).
+    const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRBEGINPATH_set());
+        figure(append,
+               {pointl_set(-60, 20), pointl_set(30, 20), pointl_set(30, 80), pointl_set(-60, 80)});
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        append(U_EMROFFSETCLIPRGN_set(pointl_set(50, 0)));
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+    }));
+    const Play moved = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRBEGINPATH_set());
+        figure(append,
+               {pointl_set(-10, 20), pointl_set(80, 20), pointl_set(80, 80), pointl_set(-10, 80)});
+        append(U_EMRENDPATH_set());
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRFILLPATH_set(box(0, 0, 100, 100)));
+    }));
+    expectWhole(p, "moved clip path");
+    EXPECT_EQ(p.img, moved.img);
+    EXPECT_EQ(inkBox(p, kRed).left(), 0);
+}
+
+TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
+{
+    // Paths whose inside depends on the fill mode: a five-pointed star
+    // drawn in one stroke (its middle is inside by winding only), a square
+    // with a square hole drawn the other way round (a hole either way) and
+    // the same way round (filled by winding), and a star and an ellipse
+    // overlapping; and a closed curve. The clip path's pixels are those
+    // FILLPATH fills.
+    const std::vector<U_POINTL> star = {pointl_set(50, 5), pointl_set(77, 90), pointl_set(5, 37),
+                                        pointl_set(95, 37), pointl_set(23, 90)};
+    const std::vector<U_POINTL> outer = {pointl_set(10, 10), pointl_set(90, 10), pointl_set(90, 90),
+                                         pointl_set(10, 90)};
+    const std::vector<U_POINTL> innerOther = {pointl_set(30, 30), pointl_set(30, 70),
+                                              pointl_set(70, 70), pointl_set(70, 30)};
+    const std::vector<U_POINTL> innerSame = {pointl_set(30, 30), pointl_set(70, 30),
+                                             pointl_set(70, 70), pointl_set(30, 70)};
+    struct Case {
+        const char* name;
+        std::function<void(const Append&)> path;
+        QPoint inside, outside; // pixels inside and outside by WINDING
+        bool insideByAlternate; // whether inside is inside by ALTERNATE too
+    };
+    const auto curve = [](const Append& a) {
+        // A figure of Bezier runs alone, which FILLPATH fills as a curve.
+        a(U_EMRMOVETOEX_set(pointl_set(10, 50)));
+        const U_POINTL runs[6] = {{10, 0}, {90, 0}, {90, 50}, {90, 100}, {10, 100}, {10, 50}};
+        a(U_EMRPOLYBEZIERTO_set(box(0, 0, 100, 100), 6, runs));
+        a(U_EMRCLOSEFIGURE_set());
+    };
+    const auto twice = [](const Append& a) {
+        // A figure of Bezier runs alone twice round the centre, the second
+        // time closer in: its middle is inside by winding only.
+        std::vector<U_POINTL> runs;
+        const auto loop = [&](int r) {
+            const int k = static_cast<int>(std::lround(0.5523 * r)), c = 50;
+            const std::vector<U_POINTL> q = {{c + r, c + k}, {c + k, c + r}, {c, c + r},
+                                             {c - k, c + r}, {c - r, c + k}, {c - r, c},
+                                             {c - r, c - k}, {c - k, c - r}, {c, c - r},
+                                             {c + k, c - r}, {c + r, c - k}, {c + r, c}};
+            runs.insert(runs.end(), q.begin(), q.end());
+        };
+        loop(40);
+        runs.insert(runs.end(), {{83, 50}, {77, 50}, {70, 50}}); // in along a straight run
+        loop(20);
+        a(U_EMRMOVETOEX_set(pointl_set(90, 50)));
+        a(U_EMRPOLYBEZIERTO_set(box(0, 0, 100, 100), static_cast<uint32_t>(runs.size()),
+                                runs.data()));
+        a(U_EMRCLOSEFIGURE_set());
+    };
+    const Case cases[] = {
+        {"star", [&](const Append& a) { figure(a, star); }, {50, 50}, {5, 5}, false},
+        {"closed curve", curve, {50, 50}, {5, 5}, true},
+        {"curve twice round", twice, {50, 50}, {5, 5}, false},
+        {"hole drawn the other way round",
+         [&](const Append& a) {
+             figure(a, outer);
+             figure(a, innerOther);
+         },
+         {20, 20},
+         {50, 50},
+         true},
+        {"hole drawn the same way round",
+         [&](const Append& a) {
+             figure(a, outer);
+             figure(a, innerSame);
+         },
+         {50, 50},
+         {5, 5},
+         false},
+        {"star over an ellipse",
+         [&](const Append& a) {
+             figure(a, star);
+             a(U_EMRELLIPSE_set(box(30, 30, 98, 98)));
+         },
+         {50, 50},
+         {5, 95},
+         true},
+    };
+    for (const Case& c : cases) {
+        for (const uint32_t mode : {uint32_t{U_WINDING}, uint32_t{U_ALTERNATE}}) {
+            SCOPED_TRACE(std::string(c.name) + (mode == U_WINDING ? ", winding" : ", alternate"));
+            const Play clip = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRSETPOLYFILLMODE_set(mode));
+                append(U_EMRBEGINPATH_set());
+                c.path(append);
+                append(U_EMRENDPATH_set());
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                solid(append, eht, 255, 0, 0);
+                append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+            }));
+            const Play fill = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRSETPOLYFILLMODE_set(mode));
+                append(U_EMRBEGINPATH_set());
+                c.path(append);
+                append(U_EMRENDPATH_set());
+                solid(append, eht, 255, 0, 0);
+                append(U_EMRFILLPATH_set(box(0, 0, 100, 100)));
+            }));
+            expectWhole(clip, "clip");
+            expectWhole(fill, "fill");
+            EXPECT_EQ(clip.img, fill.img);
+            const bool in = mode == U_WINDING || c.insideByAlternate;
+            EXPECT_EQ(clip.at(c.inside.x(), c.inside.y()), in ? kRed : kWhite);
+            EXPECT_EQ(clip.at(c.outside.x(), c.outside.y()), kWhite);
+        }
+    }
+}
+
+TEST(ForeignMetafileClip, RegionsOfRectanglesInAnyOrder)
+{
+    // Regions as a file may list them: rectangles overlapping, not sorted
+    // by rows, and a grid of crossing strips (2 000 rectangles, a
+    // million-odd pieces as a region); as the clip (then cut by a rectangle
+    // left out) and filled. The pixels are those of the rectangles' union.
+    struct Case {
+        const char* name;
+        std::vector<U_RECTL> parts;
+    };
+    std::vector<U_RECTL> grid;
+    for (int i = 0; i < 1000; ++i) {
+        grid.push_back(box(-5000 + 10 * i, -5000, -4997 + 10 * i, 5000)); // columns 3 wide
+        grid.push_back(box(-5000, -5000 + 10 * i, 5000, -4996 + 10 * i)); // rows 4 wide
+    }
+    const Case cases[] = {
+        {"overlapping, lower first",
+         {box(40, 40, 90, 90), box(10, 10, 60, 60), box(5, 80, 20, 95)}},
+        {"overlapping, upper first",
+         {box(10, 10, 60, 60), box(40, 40, 90, 90), box(5, 80, 20, 95)}},
+        {"a grid of crossing strips", grid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto in = [&](int x, int y) {
+            for (const U_RECTL& r : c.parts)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                    return true;
+            return false;
+        };
+        const auto region = [&] {
+            return rgndata_set(rgndataheader_set(static_cast<uint32_t>(c.parts.size()),
+                                                 box(-5000, -5000, 5000, 5000)),
+                               const_cast<U_RECTL*>(c.parts.data()));
+        };
+        const Play clip = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            PU_RGNDATA rd = region();
+            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+            std::free(rd);
+            append(U_EMREXCLUDECLIPRECT_set(box(0, 0, 12, 12)));
+            solid(append, eht, 255, 0, 0);
+            append(U_EMRRECTANGLE_set(box(-10, -10, 110, 110)));
+        }));
+        const Play fill = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            uint32_t ih = 0;
+            append(
+                createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(255, 0, 0), 0)));
+            PU_RGNDATA rd = region();
+            append(U_EMRFILLRGN_set(box(-5000, -5000, 5000, 5000), ih, rd));
+            std::free(rd);
+        }));
+        expectWhole(clip, "clip");
+        expectWhole(fill, "fill");
+        int clipWrong = 0, fillWrong = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) {
+                clipWrong += (clip.at(x, y) == kRed) != (in(x, y) && (x >= 12 || y >= 12));
+                fillWrong += (fill.at(x, y) == kRed) != in(x, y);
+            }
+        EXPECT_EQ(clipWrong, 0);
+        EXPECT_EQ(fillWrong, 0);
+    }
+}
+
+} // namespace
