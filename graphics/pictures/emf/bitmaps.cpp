@@ -109,6 +109,10 @@ void Player::drawPicture(const QImage& picture, QPoint a, QPoint b,
 void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                          std::optional<COLORREF> transparent)
 {
+    if (turned()) {
+        turnedPicture(picture, dest, cDest, fw::DC::ImageMix::AlphaOver, transparent);
+        return;
+    }
     drawPicture(picture, map(dest.x, dest.y),
                 map(double(dest.x) + cDest.x, double(dest.y) + cDest.y), transparent);
 }
@@ -208,6 +212,10 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
     }
     if (pathOpen_)
         return true;
+    if (r.cbBmiSrc == 0 && turned()) {
+        turnedFill(type, r.Dest, r.cDest, r.dwRop);
+        return true;
+    }
     if (r.cbBmiSrc == 0) {
         const QPoint a = map(r.Dest.x, r.Dest.y);
         const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
@@ -246,6 +254,42 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
                                 r.Src, r.cSrc, false, broken);
     drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
+}
+
+// A transfer without a bitmap under a turning world transform: the turned
+// rectangle filled as a figure by the mix mode that does what the raster
+// operation does.
+void Player::turnedFill(std::uint32_t type, const U_POINTL& dest, const U_POINTL& cDest,
+                        std::uint32_t rop)
+{
+    int mode = 0;
+    fw::Brush brush = dc_.brush();
+    switch (rop) {
+    case kPatCopy: mode = fw::R2_COPYPEN; break;
+    case kBlackness: mode = fw::R2_BLACK; break;
+    case kWhiteness: mode = fw::R2_WHITE; break;
+    case U_DSTINVERT: mode = fw::R2_NOT; break;
+    case U_PATINVERT:
+        if (brush.kind == fw::Brush::Kind::Solid)
+            mode = fw::R2_XORPEN;
+        break;
+    default: break;
+    }
+    if (mode == 0) {
+        skip(type);
+        return;
+    }
+    if (mode != fw::R2_COPYPEN && mode != fw::R2_XORPEN)
+        brush = fw::Brush::solid(0);
+    const double x0 = dest.x, y0 = dest.y, x1 = x0 + cDest.x, y1 = y0 + cDest.y;
+    const std::vector<QPoint> corners = {map(x0, y0), map(x1, y0), map(x1, y1), map(x0, y1)};
+    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+    const fw::Brush before = dc_.selectBrush(brush);
+    const int rop2 = dc_.setROP2(mode);
+    dc_.polygon(corners);
+    dc_.setROP2(rop2);
+    dc_.selectBrush(before);
+    dc_.selectPen(pen);
 }
 
 // Rows of a bitmap set at a logical point, one reference-device pixel each
@@ -331,6 +375,10 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
 {
     if (picture.isNull() || pathOpen_)
         return;
+    if (turned()) {
+        turnedPicture(picture, dest, cDest, mix, std::nullopt, opacity);
+        return;
+    }
     const QPoint a = map(dest.x, dest.y),
                  b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
     QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
@@ -339,6 +387,87 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
         upright = byStretchMode(upright, a, b);
     dc_.mixImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                  std::max(a.y(), b.y()), upright, mix, opacity);
+}
+
+// A picture drawn through a turning (or shearing) world transform: the
+// destination rectangle becomes a parallelogram on the target, and each
+// device pixel whose centre lies in it takes the source pixel there (the
+// nearest); the others stay as they are. The work follows the part of the
+// surface the parallelogram covers. A mix without a value that leaves the
+// destination alone is made of two that have one.
+void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                           fw::DC::ImageMix mix, std::optional<COLORREF> transparent,
+                           double opacity)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    using Mix = fw::DC::ImageMix;
+    if (mix == Mix::SourceAndNotDestination) { // S & ~D = (S ^ D) & S
+        turnedPicture(picture, dest, cDest, Mix::Xor, std::nullopt);
+        turnedPicture(picture, dest, cDest, Mix::And, std::nullopt);
+        return;
+    }
+    if (mix == Mix::NotSourceAndNotDestination) { // ~S & ~D = ~(S | D)
+        turnedPicture(picture, dest, cDest, Mix::Or, std::nullopt);
+        QImage white(picture.size(), QImage::Format_RGB32);
+        white.fill(Qt::white);
+        turnedPicture(white, dest, cDest, Mix::Xor, std::nullopt);
+        return;
+    }
+    const QPointF origin = devicePoint(dest.x, dest.y);
+    const QPointF across = devicePoint(double(dest.x) + cDest.x, dest.y) - origin;
+    const QPointF down = devicePoint(dest.x, double(dest.y) + cDest.y) - origin;
+    const double det = across.x() * down.y() - across.y() * down.x();
+    if (!std::isfinite(det) || det == 0.0)
+        return;
+    double left = origin.x(), right = left, top = origin.y(), bottom = top;
+    for (const QPointF& c : {origin + across, origin + down, origin + across + down}) {
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+        top = std::min(top, c.y());
+        bottom = std::max(bottom, c.y());
+    }
+    // Held within the surface before they become whole pixels.
+    const QRect visible = visibleArea();
+    const auto within = [](double v, int lo, int hi) {
+        return int(std::clamp(v, double(lo), double(hi)));
+    };
+    const QRect area =
+        QRect(QPoint(within(std::floor(left), visible.left(), visible.right() + 1),
+                     within(std::floor(top), visible.top(), visible.bottom() + 1)),
+              QPoint(within(std::ceil(right) - 1, visible.left() - 1, visible.right()),
+                     within(std::ceil(bottom) - 1, visible.top() - 1, visible.bottom())));
+    if (area.isEmpty())
+        return;
+    // What a pixel outside the picture is mixed with to stay as it is.
+    QRgb outside = 0; // transparent over, or black for OR and XOR
+    if (mix == Mix::And || mix == Mix::NotSourceOrDestination)
+        outside = 0xFFFFFFFFu;
+    else if (mix != Mix::AlphaOver)
+        outside = 0xFF000000u;
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = source.width(), h = source.height();
+    QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < area.width(); ++x) {
+            // The pixel's centre in the picture's own coordinates (0 .. 1).
+            const double dx = area.left() + x + 0.5 - origin.x(),
+                         dy = area.top() + y + 0.5 - origin.y();
+            const double s = (dx * down.y() - dy * down.x()) / det,
+                         t = (across.x() * dy - across.y() * dx) / det;
+            line[x] = outside;
+            if (!(s >= 0.0 && s < 1.0 && t >= 0.0 && t < 1.0))
+                continue;
+            const QRgb v = reinterpret_cast<const QRgb*>(
+                source.constScanLine(std::min(h - 1, int(t * h))))[std::min(w - 1, int(s * w))];
+            if (transparent && fw::fromQRgb(v) == *transparent)
+                continue;
+            line[x] = mix == Mix::AlphaOver ? v : v | 0xFF000000u;
+        }
+    }
+    dc_.mixImage(area.left(), dc_.yBase() - area.top(), area.left() + area.width(),
+                 dc_.yBase() - area.top() - area.height(), part, mix, opacity);
 }
 
 } // namespace emf

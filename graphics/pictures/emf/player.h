@@ -264,6 +264,13 @@ private:
                     fw::DC::ImageMix mix);
     void mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                     fw::DC::ImageMix mix, double opacity = 1.0);
+    // A picture drawn into the destination rectangle under a turning world
+    // transform (transparent: a colour left out).
+    void turnedPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                       fw::DC::ImageMix mix, std::optional<COLORREF> transparent,
+                       double opacity = 1.0);
+    void turnedFill(std::uint32_t type, const U_POINTL& dest, const U_POINTL& cDest,
+                    std::uint32_t rop);
     // A picture about to be stretched onto the device rectangle between the
     // DC points a and b, shrunk first by the stretch mode in force.
     QImage byStretchMode(const QImage& picture, QPoint a, QPoint b) const;

@@ -1,0 +1,178 @@
+// Families drawn as the reference device draws them under a turning world
+// transform, and the colours, brushes, regions and states other programs
+// write: one case a row, probed at pixels inside and outside the turned
+// figures, and checked against the play report.
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
+// A quarter turn: logical (x, y) lands at (100 - y, x).
+const U_XFORM kQuarter = xform_set(0, 1, -1, 0, 100, 0);
+// 30 degrees about logical (0, 0), which lands at (50, 20).
+const float kCos30 = 0.8660254f, kSin30 = 0.5f;
+const U_XFORM kThirty = xform_set(kCos30, kSin30, -kSin30, kCos30, 50, 20);
+
+// An 8 x 8 bitmap of four 4 x 4 squares: red, blue (top row of squares),
+// green, black; 8 bits per pixel.
+struct Squares {
+    std::vector<U_RGBQUAD> palette = {rgbquad_set(255, 0, 0, 0), rgbquad_set(0, 0, 255, 0),
+                                      rgbquad_set(0, 255, 0, 0), rgbquad_set(0, 0, 0, 0)};
+    std::vector<char> bits = std::vector<char>(64);
+    PU_BITMAPINFO bmi;
+    Squares()
+    {
+        for (int row = 0; row < 8; ++row) // bottom-up
+            for (int x = 0; x < 8; ++x)
+                bits[row * 8 + x] = static_cast<char>((row < 4 ? 2 : 0) + (x < 4 ? 0 : 1));
+        bmi = bitmapinfo_set(bitmapinfoheader_set(8, 8, 1, 8, U_BI_RGB, 64, 0, 0, 4, 0),
+                             palette.data());
+    }
+    ~Squares() { std::free(bmi); }
+    Squares(const Squares&) = delete;
+    Squares& operator=(const Squares&) = delete;
+};
+
+// A one-pixel 24-bit bitmap (its row padded to four bytes).
+struct Pixel {
+    std::vector<char> bits;
+    PU_BITMAPINFO bmi;
+    explicit Pixel(int r, int g, int b)
+        : bits{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r), 0},
+          bmi(bitmapinfo_set(bitmapinfoheader_set(1, 1, 1, 24, U_BI_RGB, 4, 0, 0, 0, 0), nullptr))
+    {}
+    ~Pixel() { std::free(bmi); }
+    Pixel(const Pixel&) = delete;
+    Pixel& operator=(const Pixel&) = delete;
+};
+
+// The squares stretched onto (x, y) .. (x + size, y + size) by STRETCHDIBITS.
+void squares(const Append& append, int x, int y, int size, uint32_t rop = U_SRCCOPY)
+{
+    Squares sq;
+    append(U_EMRSTRETCHDIBITS_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
+                                  pointl_set(size, size), pointl_set(0, 0), pointl_set(8, 8),
+                                  U_DIB_RGB_COLORS, rop, sq.bmi, 64, sq.bits.data()));
+}
+
+// A pixel stretched onto (x, y) .. (x + size, y + size) by STRETCHBLT.
+void pixel(const Append& append, const Pixel& px, int x, int y, int size, uint32_t rop = U_SRCCOPY)
+{
+    append(U_EMRSTRETCHBLT_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
+                               pointl_set(size, size), pointl_set(0, 0), pointl_set(1, 1),
+                               kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, rop, px.bmi, 4,
+                               const_cast<char*>(px.bits.data())));
+}
+
+struct Probe {
+    int x, y;
+    QColor colour;
+};
+
+struct Row {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*)> body;
+    std::vector<Probe> probes;
+    std::string skipped;           // the play report's text
+    std::vector<Probe> inked = {}; // pixels of the colour within 2 of each
+    std::vector<Probe> clean = {}; // no pixel of the colour within 2 of each
+};
+
+int near(const Play& p, const Probe& q)
+{
+    int n = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            n += p.at(q.x + dx, q.y + dy) == q.colour;
+    return n;
+}
+
+void check(const Row& row)
+{
+    const Play p = play(metafile(row.body));
+    EXPECT_TRUE(p.played) << row.name;
+    EXPECT_FALSE(p.report.stoppedAtBrokenRecord) << row.name;
+    EXPECT_EQ(p.report.skippedText(), row.skipped) << row.name;
+    for (const Probe& probe : row.probes)
+        EXPECT_EQ(p.at(probe.x, probe.y).name().toStdString(), probe.colour.name().toStdString())
+            << row.name << " at " << probe.x << ", " << probe.y;
+    for (const Probe& q : row.inked)
+        EXPECT_GT(near(p, q), 0) << row.name << ": none near " << q.x << ", " << q.y;
+    for (const Probe& q : row.clean)
+        EXPECT_EQ(near(p, q), 0) << row.name << ": some near " << q.x << ", " << q.y;
+}
+
+TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
+{
+    const Row rows[] = {
+        {"STRETCHDIBITS under a quarter turn: turned, not mirrored",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kQuarter));
+             squares(append, 20, 20, 40);
+         },
+         {{70, 30, kRed}, {70, 50, kBlue}, {50, 30, kGreen}, {50, 50, kBlack}, {30, 30, kWhite}},
+         ""},
+        {"STRETCHBLT under 30 degrees: the whole turned square, nothing beside it",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             const Pixel red(255, 0, 0);
+             pixel(append, red, 0, 0, 40);
+         },
+         {{57, 47, kRed},
+          {40, 48, kRed},
+          {62, 66, kRed},
+          {35, 25, kWhite},
+          {80, 70, kWhite},
+          {75, 25, kWhite}},
+         ""},
+        {"SRCINVERT under 30 degrees: mixed inside, the rest untouched",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                                    U_PATCOPY, nullptr, 0, nullptr));
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             const Pixel red(255, 0, 0);
+             pixel(append, red, 0, 0, 40, U_SRCINVERT);
+         },
+         {{40, 48, QColor(255, 0, 255)}, {35, 25, kBlue}, {80, 70, kBlue}},
+         ""},
+        {"NOTSRCERASE under 30 degrees: ~(S | D) inside, the rest untouched",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                                    U_PATCOPY, nullptr, 0, nullptr));
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             const Pixel red(255, 0, 0);
+             pixel(append, red, 0, 0, 40, U_NOTSRCERASE);
+         },
+         {{40, 48, QColor(0, 255, 0)}, {35, 25, kBlue}, {80, 70, kBlue}},
+         ""},
+        {"PATCOPY without a bitmap under 30 degrees: the turned rectangle",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMRBITBLT_set(box(0, 0, 39, 39), pointl_set(0, 0), pointl_set(40, 40),
+                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
+                                    U_PATCOPY, nullptr, 0, nullptr));
+         },
+         {{57, 47, kBlue}, {40, 48, kBlue}, {35, 25, kWhite}, {80, 70, kWhite}},
+         ""},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
+} // namespace
