@@ -181,6 +181,62 @@ std::vector<QPoint> Player::ellipsePoints(const U_RECTL& r, double inset) const
     return out;
 }
 
+std::vector<QPoint> Player::roundRectPoints(const U_RECTL& r, const U_SIZEL& corner,
+                                            double inset) const
+{
+    const double l = std::min(r.left, r.right), rt = std::max(r.left, r.right);
+    const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+    const double cx = (l + rt) / 2, cy = (t + b) / 2;
+    const double hx = shrunkHalf(l, rt, std::max(0.0, inset)),
+                 hy = shrunkHalf(t, b, std::max(0.0, inset));
+    // The corners' ellipses: the corner size less the inset, within the box.
+    const double rx = std::clamp(std::abs(double(corner.cx)) / 2 - std::max(0.0, inset), 0.0, hx),
+                 ry = std::clamp(std::abs(double(corner.cy)) / 2 - std::max(0.0, inset), 0.0, hy);
+    std::vector<QPoint> out;
+    constexpr int kSteps = 16; // a quarter of the 64 steps round an ellipse
+    for (int q = 0; q < 4; ++q) {
+        // Quarter q runs from q * 90 degrees, round its corner's centre.
+        const double qx = cx + (q == 0 || q == 3 ? hx - rx : rx - hx),
+                     qy = cy + (q < 2 ? hy - ry : ry - hy);
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = std::numbers::pi / 2 * (q + double(i) / kSteps);
+            out.push_back(map(qx + rx * std::cos(a), qy + ry * std::sin(a)));
+        }
+    }
+    return out;
+}
+
+std::vector<QPoint> Player::arcPoints(const U_RECTL& r, const U_POINTL& start, const U_POINTL& end,
+                                      double inset) const
+{
+    const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+    const double rx = std::abs(shrunkHalf(r.left, r.right, std::max(0.0, inset))),
+                 ry = std::abs(shrunkHalf(r.top, r.bottom, std::max(0.0, inset)));
+    if (!(rx > 0) || !(ry > 0))
+        return {};
+    // The ellipse's own angle of the point where a radial meets it.
+    const auto angle = [&](const U_POINTL& p) {
+        return std::atan2((p.y - cy) / ry, (p.x - cx) / rx);
+    };
+    // The arc runs counter-clockwise as seen on the target (clockwise after
+    // SETARCDIRECTION): a growing angle does when the mapping mirrors what
+    // is seen (its device rows run down).
+    const QPointF ex = deviceVector(1, 0), ey = deviceVector(0, 1);
+    const bool mirrors = ex.x() * ey.y() - ex.y() * ey.x() < 0;
+    const double dir = mirrors != clockwise_ ? 1.0 : -1.0;
+    const double a1 = angle(start), a2 = angle(end);
+    double sweep = std::fmod(dir * (a2 - a1), 2 * std::numbers::pi);
+    if (sweep <= 0) // the same radial twice: the whole ellipse
+        sweep += 2 * std::numbers::pi;
+    const int steps = std::max(2, int(std::ceil(64 * sweep / (2 * std::numbers::pi))));
+    std::vector<QPoint> out;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a1 + dir * sweep * i / steps;
+        out.push_back(map(cx + rx * std::cos(a), cy + ry * std::sin(a)));
+    }
+    return out;
+}
+
 void Player::boxFigure(std::uint32_t type, std::string_view rec)
 {
     // A rectangle record is a rounded one without its corner size.
@@ -194,8 +250,9 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
         // A path's figures keep their outline; a turned one is moved in
         // by half an inside-frame pen in logical units.
         const double inset = pathOpen_ ? 0.0 : frameInset();
-        const auto pts = type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox, inset)
-                                               : rectanglePoints(r.rclBox, inset);
+        const auto pts = type == U_EMR_ELLIPSE     ? ellipsePoints(r.rclBox, inset)
+                         : type == U_EMR_ROUNDRECT ? roundRectPoints(r.rclBox, r.szlCorner, inset)
+                                                   : rectanglePoints(r.rclBox, inset);
         if (pathOpen_)
             pathFigure(pts, true);
         else
@@ -223,9 +280,26 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
 void Player::arcFigure(std::uint32_t type, std::string_view rec)
 {
     U_EMRARC r;
-    if (!readRecord(rec, r) || pathOpen_) {
+    if (!readRecord(rec, r))
+        return;
+    if (pathOpen_ || turned()) {
+        // The points round the arc mapped one by one: a path's figure, or
+        // a turned one moved in by half an inside-frame pen.
+        std::vector<QPoint> pts =
+            arcPoints(r.rclBox, r.ptlStart, r.ptlEnd, pathOpen_ ? 0.0 : frameInset());
+        if (pts.empty())
+            return;
+        if (type == U_EMR_PIE) {
+            const double cx = (double(r.rclBox.left) + r.rclBox.right) / 2,
+                         cy = (double(r.rclBox.top) + r.rclBox.bottom) / 2;
+            pts.push_back(map(cx, cy));
+        }
         if (pathOpen_)
-            skip(type);
+            pathFigure(pts, type != U_EMR_ARC);
+        else if (type == U_EMR_ARC)
+            dc_.polyline(pts);
+        else
+            dc_.polygon(pts);
         return;
     }
     QPoint a, b;

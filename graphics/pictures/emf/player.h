@@ -219,6 +219,14 @@ private:
     // logical units the box's sides move in by (at most to its middle).
     std::vector<QPoint> rectanglePoints(const U_RECTL& r, double inset = 0) const;
     std::vector<QPoint> ellipsePoints(const U_RECTL& r, double inset = 0) const;
+    // The points round a rounded rectangle (corner: the corners' ellipse
+    // size), and along an arc from the radial through start to the one
+    // through end in the arc direction; both in logical units, moved in
+    // like the others.
+    std::vector<QPoint> roundRectPoints(const U_RECTL& r, const U_SIZEL& corner,
+                                        double inset = 0) const;
+    std::vector<QPoint> arcPoints(const U_RECTL& r, const U_POINTL& start, const U_POINTL& end,
+                                  double inset = 0) const;
     // Rectangles, ellipses and rounded rectangles.
     void boxFigure(std::uint32_t type, std::string_view rec);
     // Arcs, chords and pies.

@@ -80,6 +80,13 @@ struct Probe {
     QColor colour;
 };
 
+// The device pixel of logical (x, y) under kThirty.
+Probe at30(double x, double y, const QColor& colour)
+{
+    return {int(std::floor(50 + kCos30 * x - kSin30 * y)),
+            int(std::floor(20 + kSin30 * x + kCos30 * y)), colour};
+}
+
 struct Row {
     const char* name;
     std::function<void(const Append&, EMFHANDLES*)> body;
@@ -170,6 +177,81 @@ TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
          },
          {{57, 47, kBlue}, {40, 48, kBlue}, {35, 25, kWhite}, {80, 70, kWhite}},
          ""},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
+TEST(ForeignFamilies, RoundedBoxesAndArcsTurnAndJoinPathsPointByPoint)
+{
+    // Arcs from the right (start) counter-clockwise round the top and the
+    // left to the bottom (end): three quarters of the circle in (0, 0, 40,
+    // 40), the quarter right of and below its middle left out.
+    const auto arcOf = [](char* (*make)(U_RECTL, U_POINTL, U_POINTL)) {
+        return [make](const Append& append, EMFHANDLES* eht) {
+            solid(append, eht, 0, 0, 255);
+            append(selectobject_set(U_BLACK_PEN, eht));
+            append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+            append(make(box(0, 0, 40, 40), pointl_set(60, 20), pointl_set(20, 60)));
+        };
+    };
+    const Row rows[] = {
+        {"ROUNDRECT under 30 degrees keeps its round corners",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMRROUNDRECT_set(box(0, 0, 40, 40), sizel_set(20, 20)));
+         },
+         {at30(20, 20, kBlue), at30(2, 20, kBlue), at30(20, 2, kBlue), at30(1.7, 1.7, kWhite),
+          at30(38.3, 38.3, kWhite), at30(38.3, 1.7, kWhite)},
+         ""},
+        {"ROUNDRECT in a path keeps its round corners",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRROUNDRECT_set(box(10, 10, 90, 90), sizel_set(40, 40)));
+             append(U_EMRENDPATH_set());
+             append(U_EMRFILLPATH_set(box(10, 10, 90, 90)));
+         },
+         {{50, 50, kBlue}, {50, 11, kBlue}, {11, 50, kBlue}, {12, 12, kWhite}, {87, 87, kWhite}},
+         ""},
+        {"PIE under 30 degrees: the turned circle, not the box around it",
+         arcOf(U_EMRPIE_set),
+         {at30(10, 10, kBlue), at30(20, 3, kBlue), at30(30, 30, kWhite), at30(-2, -2, kWhite),
+          at30(20, -4, kWhite)},
+         ""},
+        {"CHORD under 30 degrees: cut by the line between the ends",
+         arcOf(U_EMRCHORD_set),
+         {at30(10, 10, kBlue), at30(27, 27, kBlue), at30(33, 33, kWhite), at30(20, -4, kWhite)},
+         ""},
+        {"ARC under 30 degrees: the turned circle's three quarters",
+         arcOf(U_EMRARC_set),
+         {},
+         "",
+         {at30(20, 0, kBlack), at30(0, 20, kBlack), at30(20, 40, kBlack)},
+         {at30(34, 34, kBlack), at30(20, -6, kBlack), at30(20, 20, kBlack)}},
+        {"PIE in a path: its outline becomes the path's figure",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRPIE_set(box(10, 10, 90, 90), pointl_set(100, 50), pointl_set(50, 100)));
+             append(U_EMRENDPATH_set());
+             append(U_EMRFILLPATH_set(box(10, 10, 90, 90)));
+         },
+         {{30, 30, kBlue}, {30, 70, kBlue}, {70, 30, kBlue}, {70, 70, kWhite}, {12, 12, kWhite}},
+         ""},
+        {"ARC in a path, stroked",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(selectobject_set(U_BLACK_PEN, eht));
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRARC_set(box(10, 10, 90, 90), pointl_set(100, 50), pointl_set(50, 100)));
+             append(U_EMRENDPATH_set());
+             append(U_EMRSTROKEPATH_set(box(10, 10, 90, 90)));
+         },
+         {},
+         "",
+         {{50, 10, kBlack}, {10, 50, kBlack}, {89, 50, kBlack}},
+         {{78, 78, kBlack}, {70, 70, kBlack}, {50, 50, kBlack}}},
     };
     for (const Row& row : rows)
         check(row);
