@@ -257,4 +257,24 @@ TEST(ForeignFamilies, RoundedBoxesAndArcsTurnAndJoinPathsPointByPoint)
         check(row);
 }
 
+TEST(ForeignFamilies, AHalfTurnTurnsTheText)
+{
+    // Text whose reference point (30, 40) lands at (70, 60): upright it
+    // would run right and down from there, half turned it runs left and up.
+    for (const uint32_t mode : {U_GM_COMPATIBLE, U_GM_ADVANCED}) {
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            arial(append, eht, 20);
+            blueText(append);
+            append(U_EMRSETWORLDTRANSFORM_set(xform_set(-1, 0, 0, -1, 100, 100)));
+            text(append, 30, 40, u"HHHH", {12, 12, 12, 12}, U_ETO_NONE, box(0, 0, -1, -1), mode);
+        }));
+        expectWhole(p, "half turn");
+        const QRect ink = inkBox(p, kBlue);
+        EXPECT_FALSE(ink.isEmpty()) << mode;
+        EXPECT_LE(ink.right(), 71) << mode;
+        EXPECT_LE(ink.bottom(), 61) << mode;
+        EXPECT_LT(ink.left(), 40) << mode;
+    }
+}
+
 } // namespace
