@@ -74,12 +74,13 @@ std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
     }
 }
 
-QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
-                          std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
-                          const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken)
+QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t usage,
+                          std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                          std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                          bool fromBottom, bool& broken)
 {
     broken = false;
-    const DibRead dib = readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    const DibRead dib = readBitmap(rec, usage, offBmi, cbBmi, offBits, cbBits);
     if (dib.result == DibRead::Result::Broken) {
         broken = true;
         return {};
@@ -176,8 +177,8 @@ bool Player::stretchDIBits(std::string_view rec)
         return true;
     }
     bool broken = false;
-    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
-                                r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc,
+                                r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
     drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
@@ -189,8 +190,9 @@ bool Player::transparentBlt(std::string_view rec)
     if (!readRecord(rec, r))
         return false;
     bool broken = false;
-    const QImage picture = dibPicture(U_EMR_TRANSPARENTBLT, rec, r.offBmiSrc, r.cbBmiSrc,
-                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, false, broken);
+    const QImage picture =
+        dibPicture(U_EMR_TRANSPARENTBLT, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                   r.cbBitsSrc, r.Src, r.cSrc, false, broken);
     drawPicture(picture, r.Dest, r.cDest, static_cast<COLORREF>(r.TColor & 0x00FFFFFFu));
     return !broken;
 }
@@ -250,8 +252,8 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
         return true;
     }
     bool broken = false;
-    QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
-                                r.Src, r.cSrc, false, broken);
+    QImage picture = dibPicture(type, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                                r.cbBitsSrc, r.Src, r.cSrc, false, broken);
     drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
@@ -302,8 +304,9 @@ bool Player::setDIBitsToDevice(std::string_view rec)
     if (pathOpen_)
         return true;
     bool broken = false;
-    const QImage picture = dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.offBmiSrc, r.cbBmiSrc,
-                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    const QImage picture =
+        dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                   r.cbBitsSrc, r.Src, r.cSrc, true, broken);
     if (picture.isNull())
         return !broken;
     const QPointF at = toReference(r.Dest.x, r.Dest.y);
@@ -328,7 +331,8 @@ bool Player::alphaBlend(std::string_view rec)
         skip(U_EMR_ALPHABLEND);
         return true;
     }
-    const DibRead dib = readDib(rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
+    const DibRead dib =
+        readBitmap(rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
     if (dib.result == DibRead::Result::Broken)
         return false;
     if (dib.result != DibRead::Result::Ok) {

@@ -90,7 +90,7 @@ std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
         U_EMRSETPIXELV r;
         if (readRecord(rec, r) && !pathOpen_) {
             const QPoint p = map(r.ptlPixel.x, r.ptlPixel.y);
-            dc_.setPixelV(p.x(), p.y(), colourOf(r.crColor));
+            dc_.setPixelV(p.x(), p.y(), resolved(colourOf(r.crColor)));
         }
         return true;
     }

@@ -34,6 +34,32 @@ std::array<std::uint32_t, 64> cellOf(const QImage& picture)
     return cell;
 }
 
+// The stock default palette: the twenty colours every surface has.
+const std::vector<COLORREF>& defaultPalette()
+{
+    static const std::vector<COLORREF> colours = {
+        fw::RGB(0, 0, 0),       fw::RGB(128, 0, 0),     fw::RGB(0, 128, 0),
+        fw::RGB(128, 128, 0),   fw::RGB(0, 0, 128),     fw::RGB(128, 0, 128),
+        fw::RGB(0, 128, 128),   fw::RGB(192, 192, 192), fw::RGB(192, 220, 192),
+        fw::RGB(166, 202, 240), fw::RGB(255, 251, 240), fw::RGB(160, 160, 164),
+        fw::RGB(128, 128, 128), fw::RGB(255, 0, 0),     fw::RGB(0, 255, 0),
+        fw::RGB(255, 255, 0),   fw::RGB(0, 0, 255),     fw::RGB(255, 0, 255),
+        fw::RGB(0, 255, 255),   fw::RGB(255, 255, 255)};
+    return colours;
+}
+
+// Palette entries as records carry them: red, green, blue and flags.
+std::vector<COLORREF> paletteEntries(std::string_view rec, std::size_t at, std::uint32_t n)
+{
+    std::vector<COLORREF> out;
+    out.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto* e = reinterpret_cast<const unsigned char*>(rec.data() + at + 4 * i);
+        out.push_back(fw::RGB(e[0], e[1], e[2]));
+    }
+    return out;
+}
+
 } // namespace
 
 // The stock fonts, in logical units like the fonts a metafile makes; all
@@ -84,6 +110,10 @@ std::optional<bool> Player::playObject(std::uint32_t type, std::string_view rec)
     case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
     case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
     case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_SELECTPALETTE:
+    case U_EMR_SETPALETTEENTRIES:
+    case U_EMR_RESIZEPALETTE: return paletteRecord(type, rec);
     case U_EMR_SELECTOBJECT: {
         U_EMRSELECTOBJECT r;
         if (readRecord(rec, r))
@@ -137,13 +167,14 @@ void Player::select(std::uint32_t index)
     if (it == objects_.end())
         return;
     if (const auto* pen = std::get_if<fw::Pen>(&it->second))
-        dc_.selectPen(*pen);
+        dc_.selectPen(resolved(*pen));
     else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
         dc_.selectFont(*font);
 }
 
-// A brush object or stock brush (a monochrome brush in the text and
-// background colours in force); nullopt for other objects.
+// A brush object or stock brush, its palette entries looked up (a
+// monochrome brush in the text and background colours in force); nullopt
+// for other objects.
 std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
 {
     if (index & U_STOCK_OBJECT) {
@@ -161,7 +192,7 @@ std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
     if (it == objects_.end())
         return std::nullopt;
     if (const auto* brush = std::get_if<fw::Brush>(&it->second))
-        return *brush;
+        return resolved(*brush);
     if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
         std::array<std::uint32_t, 64> cell{};
         for (int k = 0; k < 64; ++k)
@@ -180,12 +211,14 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         return false;
     if (r.ihBrush & U_STOCK_OBJECT)
         return true;
-    const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+    // A monochrome brush takes its colours from the surface; a pattern
+    // brush's colour table holds colours or entries of the palette.
+    const std::uint32_t usage = mono ? U_DIB_RGB_COLORS : r.iUsage;
+    const DibRead dib = readBitmap(rec, usage, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
     if (dib.result == DibRead::Result::Broken)
         return false;
-    // A monochrome brush takes its colours from the surface; a pattern
-    // brush's colour table must hold colours (not palette indices).
-    if (dib.result != DibRead::Result::Ok || (!mono && r.iUsage != U_DIB_RGB_COLORS)) {
+    if (dib.result != DibRead::Result::Ok ||
+        (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS)) {
         skip(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT);
         return true;
     }
@@ -248,13 +281,15 @@ bool Player::extCreatePen(std::string_view rec)
     case U_BS_PATTERN:
     case U_BS_DIBPATTERN:
     case U_BS_DIBPATTERNPT: {
-        const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+        // A DIB pattern's colour word names its colour table's kind.
+        const std::uint32_t usage = e.elpBrushStyle == U_BS_PATTERN
+                                        ? U_DIB_RGB_COLORS
+                                        : std::uint32_t(e.elpColor.Red | e.elpColor.Green << 8);
+        const DibRead dib = readBitmap(rec, usage, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
         if (dib.result == DibRead::Result::Broken)
             return false;
-        // A DIB pattern's colour word names its colour table's kind.
-        const bool paletteIndices =
-            e.elpBrushStyle != U_BS_PATTERN && (e.elpColor.Red | e.elpColor.Green << 8) != 0;
-        if (dib.result != DibRead::Result::Ok || paletteIndices)
+        if (dib.result != DibRead::Result::Ok ||
+            (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS))
             skip(U_EMR_EXTCREATEPEN);
         else
             pen.brush = fw::Brush::pattern(cellOf(dib.picture));
@@ -327,6 +362,123 @@ bool Player::createFont(std::string_view rec)
     f.faceName = QString::fromStdU16String(face).toStdString();
     objects_[ih] = f;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Palettes
+
+bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_CREATEPALETTE: {
+        constexpr std::size_t at = offsetof(U_EMRCREATEPALETTE, lgpl) + U_SIZE_LOGPALETTE;
+        U_EMRCREATEPALETTE r;
+        if (rec.size() < at)
+            return false;
+        std::memcpy(&r, rec.data(), at);
+        if (r.lgpl.palNumEntries > (rec.size() - at) / 4)
+            return false;
+        if (!(r.ihPal & U_STOCK_OBJECT))
+            objects_[r.ihPal] = Palette{paletteEntries(rec, at, r.lgpl.palNumEntries)};
+        return true;
+    }
+    case U_EMR_SETPALETTEENTRIES: {
+        constexpr std::size_t at = offsetof(U_EMRSETPALETTEENTRIES, aPalEntries);
+        U_EMRSETPALETTEENTRIES r;
+        if (rec.size() < at)
+            return false;
+        std::memcpy(&r, rec.data(), at);
+        if (r.cEntries > (rec.size() - at) / 4)
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second);
+        // Entries beyond the palette's end are not set.
+        if (pal && r.iStart < pal->entries.size()) {
+            const auto entries = paletteEntries(rec, at, r.cEntries);
+            const std::size_t n =
+                std::min<std::size_t>(entries.size(), pal->entries.size() - r.iStart);
+            std::copy_n(entries.begin(), n, pal->entries.begin() + r.iStart);
+        }
+        return true;
+    }
+    case U_EMR_RESIZEPALETTE: {
+        U_EMRRESIZEPALETTE r;
+        if (!readRecord(rec, r))
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        // A logical palette holds at most 1024 entries; new ones are black.
+        if (auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second)) {
+            if (r.cEntries <= 1024)
+                pal->entries.resize(r.cEntries, fw::RGB(0, 0, 0));
+            else
+                skip(type);
+        }
+        return true;
+    }
+    case U_EMR_SELECTPALETTE: {
+        U_EMRSELECTPALETTE r;
+        if (!readRecord(rec, r))
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        if (r.ihPal == U_DEFAULT_PALETTE ||
+            (it != objects_.end() && std::holds_alternative<Palette>(it->second)))
+            palette_ = r.ihPal;
+        return true;
+    }
+    default: return true;
+    }
+}
+
+const std::vector<COLORREF>& Player::palette() const
+{
+    const auto it = objects_.find(palette_);
+    if (it != objects_.end())
+        if (const auto* pal = std::get_if<Palette>(&it->second))
+            return pal->entries;
+    return defaultPalette();
+}
+
+std::vector<QRgb> Player::paletteColours() const
+{
+    std::vector<QRgb> out;
+    for (const COLORREF c : palette())
+        out.push_back(qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)));
+    return out;
+}
+
+// An entry beyond the palette's end stands for its first one (black when
+// the palette is empty).
+DibRead Player::readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
+                           std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const
+{
+    if (usage != U_DIB_PAL_COLORS)
+        return readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    const std::vector<QRgb> colours = paletteColours();
+    return readDib(rec, offBmi, cbBmi, offBits, cbBits, &colours);
+}
+
+COLORREF Player::resolved(COLORREF c) const
+{
+    if ((c & 0xFF000000u) != kPaletteIndex)
+        return c & 0x00FFFFFFu;
+    const std::vector<COLORREF>& entries = palette();
+    const std::size_t i = c & 0xFFFFu;
+    if (entries.empty())
+        return fw::RGB(0, 0, 0);
+    return entries[i < entries.size() ? i : 0];
+}
+
+fw::Pen Player::resolved(fw::Pen pen) const
+{
+    pen.colour = resolved(pen.colour);
+    pen.brush.colour = resolved(pen.brush.colour);
+    return pen;
+}
+
+fw::Brush Player::resolved(fw::Brush brush) const
+{
+    brush.colour = resolved(brush.colour);
+    return brush;
 }
 
 } // namespace emf

@@ -17,6 +17,7 @@
 // these files and emfplayer.cpp.
 #pragma once
 
+#include "graphics/pictures/dibreader.h"
 #include "graphics/pictures/emfplayer.h"
 
 #include <uemf.h>
@@ -51,8 +52,14 @@ bool readRecord(std::string_view rec, T& out)
     return true;
 }
 
+// A colour as a record gives it: a colour, or an entry of the logical
+// palette in force when it is used (PALETTEINDEX: kPaletteIndex and the
+// entry's number), which Player::resolved() looks up.
+inline constexpr COLORREF kPaletteIndex = 0x01000000u;
 inline COLORREF colourOf(const U_COLORREF& c)
 {
+    if (c.Reserved == 1)
+        return kPaletteIndex | c.Red | std::uint32_t{c.Green} << 8;
     return fw::RGB(c.Red, c.Green, c.Blue);
 }
 
@@ -79,7 +86,12 @@ struct MonoBrush {
     std::array<bool, 64> background{};
 };
 
-using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush>;
+// A logical palette: its entries' colours.
+struct Palette {
+    std::vector<COLORREF> entries;
+};
+
+using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush, Palette>;
 
 // The mapping state: mapping mode, window and viewport, world transform.
 struct Mapping {
@@ -200,6 +212,15 @@ private:
     void createBrush(std::string_view rec);
     bool extCreatePen(std::string_view rec);
     std::optional<fw::Brush> brushOf(std::uint32_t index) const;
+    // Palettes: made, changed and selected; the selected one's colours (the
+    // default palette's when none is); colours, pens and brushes with
+    // palette entries looked up in it.
+    bool paletteRecord(std::uint32_t type, std::string_view rec);
+    const std::vector<COLORREF>& palette() const;
+    std::vector<QRgb> paletteColours() const;
+    COLORREF resolved(COLORREF c) const;
+    fw::Pen resolved(fw::Pen pen) const;
+    fw::Brush resolved(fw::Brush brush) const;
     fw::Brush atBrushOrigin(const fw::Brush& brush);
 
     // ---- Figures (figures.cpp) -------------------------------------------------
@@ -261,9 +282,16 @@ private:
     // The source rectangle of a bitmap in a record; null when there is none
     // to draw (then skipped). fromBottom: the source's y counts from the
     // bottom row of a bottom-up bitmap (the DIB records), else from the top.
-    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
-                      std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
-                      const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken);
+    // usage: DIB_RGB_COLORS, or DIB_PAL_COLORS for a colour table of
+    // entries of the selected palette.
+    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t usage,
+                      std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                      std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                      bool fromBottom, bool& broken);
+    // A bitmap of a record read by its colour usage: a colour table of
+    // entries of the selected palette for DIB_PAL_COLORS, else of colours.
+    DibRead readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
+                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const;
     void drawPicture(const QImage& picture, QPoint a, QPoint b,
                      std::optional<COLORREF> transparent);
     void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
@@ -329,6 +357,8 @@ private:
     // device pixels once a file sets one.
     bool clockwise_ = false;
     std::optional<QPoint> brushOrigin_;
+    // The selected logical palette (the stock default palette until one is).
+    std::uint32_t palette_ = U_DEFAULT_PALETTE;
     // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
     // bitmaps keep the nearest pixel, as the drawing layer does and as the
     // recordings of the metafile device expect.
@@ -341,6 +371,7 @@ private:
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;
+        std::uint32_t palette = U_DEFAULT_PALETTE;
     };
     std::vector<Saved> saved_;
 };

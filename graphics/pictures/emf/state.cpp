@@ -38,7 +38,7 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     case U_EMR_SETTEXTCOLOR: {
         U_EMRSETTEXTCOLOR r;
         if (readRecord(rec, r))
-            dc_.setTextColor(colourOf(r.crColor));
+            dc_.setTextColor(resolved(colourOf(r.crColor)));
         return true;
     }
     case U_EMR_SETTEXTALIGN: {
@@ -50,7 +50,7 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
         if (readRecord(rec, r))
-            dc_.setBkColor(colourOf(r.crColor));
+            dc_.setBkColor(resolved(colourOf(r.crColor)));
         return true;
     }
     default: return std::nullopt;
@@ -60,8 +60,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
 void Player::saveState()
 {
     if (saved_.size() < 1024)
-        saved_.push_back(
-            {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_, stretchMode_});
+        saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_,
+                          stretchMode_, palette_});
 }
 
 void Player::restoreState(std::string_view rec)
@@ -91,6 +91,7 @@ void Player::restoreState(std::string_view rec)
     clockwise_ = s.clockwise;
     brushOrigin_ = s.brushOrigin;
     stretchMode_ = s.stretchMode;
+    palette_ = s.palette;
     applyClip();
 }
 

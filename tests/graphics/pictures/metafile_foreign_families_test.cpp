@@ -277,4 +277,125 @@ TEST(ForeignFamilies, AHalfTurnTurnsTheText)
     }
 }
 
+// A colour by its palette entry (PALETTEINDEX).
+U_COLORREF paletteIndex(int i)
+{
+    U_COLORREF c{};
+    c.Red = static_cast<uint8_t>(i & 0xFF);
+    c.Green = static_cast<uint8_t>(i >> 8);
+    c.Reserved = 1;
+    return c;
+}
+
+// A logical palette of the colours made (CREATEPALETTE, written here with
+// its entries as the reference device writes them: red, green, blue,
+// flags) and selected.
+void selectPalette(const Append& append, EMFHANDLES* eht, const std::vector<QColor>& colours)
+{
+    uint32_t ih = 0;
+    htable_insert(&ih, eht);
+    const auto n = static_cast<uint32_t>(colours.size());
+    const uint32_t size = 16 + 4 * n;
+    char* rec = static_cast<char*>(std::calloc(size, 1));
+    const U_EMR emr{U_EMR_CREATEPALETTE, size};
+    const uint16_t version = 0x300, count = static_cast<uint16_t>(n);
+    std::memcpy(rec, &emr, sizeof(emr));
+    std::memcpy(rec + 8, &ih, 4);
+    std::memcpy(rec + 12, &version, 2);
+    std::memcpy(rec + 14, &count, 2);
+    for (uint32_t i = 0; i < n; ++i) {
+        rec[16 + 4 * i] = static_cast<char>(colours[i].red());
+        rec[17 + 4 * i] = static_cast<char>(colours[i].green());
+        rec[18 + 4 * i] = static_cast<char>(colours[i].blue());
+    }
+    append(rec);
+    append(U_EMRSELECTPALETTE_set(ih));
+    append(U_EMRREALIZEPALETTE_set());
+}
+
+// A 2 x 1 bitmap of 8 bits per pixel whose colour table names palette
+// entries 1 and 0 (DIB_PAL_COLORS): its left pixel is entry 1, its right
+// one entry 0.
+struct PaletteBitmap {
+    std::vector<U_RGBQUAD> table = std::vector<U_RGBQUAD>(2);
+    std::vector<char> bits = {0, 1, 0, 0};
+    PU_BITMAPINFO bmi;
+    PaletteBitmap()
+    {
+        const uint16_t entries[2] = {1, 0};
+        std::memcpy(table.data(), entries, sizeof(entries));
+        bmi =
+            bitmapinfo_set(bitmapinfoheader_set(2, 1, 1, 8, U_BI_RGB, 4, 0, 0, 2, 0), table.data());
+    }
+    ~PaletteBitmap() { std::free(bmi); }
+    PaletteBitmap(const PaletteBitmap&) = delete;
+    PaletteBitmap& operator=(const PaletteBitmap&) = delete;
+};
+
+TEST(ForeignFamilies, PaletteColoursAreLookedUpInTheSelectedPalette)
+{
+    const QColor kOlive(128, 128, 0);
+    const auto fill = [](const Append& append, EMFHANDLES* eht, U_COLORREF colour) {
+        uint32_t ih = 0;
+        append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, colour, 0)));
+        append(selectobject_set(ih, eht));
+        append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+    };
+    const Row rows[] = {
+        {"PALETTEINDEX without a palette: the default palette's entry",
+         [&](const Append& append, EMFHANDLES* eht) { fill(append, eht, paletteIndex(3)); },
+         {{20, 20, kOlive}, {70, 70, kWhite}},
+         ""},
+        {"PALETTEINDEX brush, pen, text background and pixel through a selected palette",
+         [&](const Append& append, EMFHANDLES* eht) {
+             selectPalette(append, eht, {kGreen, kBlue, kRed});
+             uint32_t ih = 0;
+             append(
+                 createpen_set(&ih, eht, logpen_set(U_PS_SOLID, point_set(1, 0), paletteIndex(2))));
+             append(selectobject_set(ih, eht));
+             fill(append, eht, paletteIndex(1));
+             append(U_EMRSETPIXELV_set(pointl_set(80, 80), paletteIndex(0)));
+             // An entry beyond the palette's end: its first.
+             append(U_EMRSETPIXELV_set(pointl_set(90, 90), paletteIndex(7)));
+             append(U_EMRSETBKCOLOR_set(paletteIndex(2)));
+             text(append, 60, 10, u"", {}, U_ETO_OPAQUE, box(60, 10, 90, 30));
+         },
+         {{20, 20, kBlue}, {0, 20, kRed}, {80, 80, kGreen}, {90, 90, kGreen}, {75, 20, kRed}},
+         ""},
+        {"a DIB_PAL_COLORS bitmap through the selected palette",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectPalette(append, eht, {kGreen, kBlue});
+             PaletteBitmap b;
+             append(U_EMRSTRETCHDIBITS_set(box(0, 0, 99, 99), pointl_set(0, 0),
+                                           pointl_set(100, 100), pointl_set(0, 0), pointl_set(2, 1),
+                                           U_DIB_PAL_COLORS, U_SRCCOPY, b.bmi, 4, b.bits.data()));
+         },
+         {{25, 50, kBlue}, {75, 50, kGreen}},
+         ""},
+        {"a DIB_PAL_COLORS bitmap without a palette: the default palette",
+         [](const Append& append, EMFHANDLES*) {
+             PaletteBitmap b;
+             append(U_EMRSTRETCHDIBITS_set(box(0, 0, 99, 99), pointl_set(0, 0),
+                                           pointl_set(100, 100), pointl_set(0, 0), pointl_set(2, 1),
+                                           U_DIB_PAL_COLORS, U_SRCCOPY, b.bmi, 4, b.bits.data()));
+         },
+         {{25, 50, QColor(128, 0, 0)}, {75, 50, kBlack}},
+         ""},
+        {"a DIB_PAL_COLORS pattern brush through the selected palette",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectPalette(append, eht, {kGreen, kBlue});
+             PaletteBitmap b;
+             uint32_t ih = 0;
+             append(
+                 createdibpatternbrushpt_set(&ih, eht, U_DIB_PAL_COLORS, b.bmi, 4, b.bits.data()));
+             append(selectobject_set(ih, eht));
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+         },
+         {{0, 0, kBlue}, {1, 0, kGreen}, {2, 0, kBlue}, {1, 1, kGreen}, {70, 70, kWhite}},
+         ""},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
 } // namespace
