@@ -15,23 +15,17 @@ QRgb rgbOf(COLORREF c)
     return qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)) & 0x00FFFFFFu;
 }
 
-// The 8 x 8 cell of a pattern brush from a picture (top row first): the
-// picture's top left 8 x 8 pixels, repeated when it is smaller; the cell's
-// top left pixel lies at the brush origin.
-template <class Pixel>
-void forEachCellPixel(const QImage& img, Pixel&& pixel)
+// A pattern brush from a picture (top row first), repeated whole with its
+// top left pixel at the brush origin: an 8 x 8 picture as the brush's cell.
+fw::Brush patternOf(const QImage& picture)
 {
-    for (int k = 0; k < 64; ++k)
-        pixel(k, (k % 8) % img.width(), (7 - k / 8) % img.height());
-}
-
-// The 8 x 8 cell of a pattern brush from a picture (see forEachCellPixel).
-std::array<std::uint32_t, 64> cellOf(const QImage& picture)
-{
+    if (picture.width() != 8 || picture.height() != 8)
+        return fw::Brush::pattern(picture);
+    // Entry k of the cell lies at column k % 8, row 7 - k / 8 from the top.
     std::array<std::uint32_t, 64> cell{};
-    forEachCellPixel(picture,
-                     [&](int k, int x, int y) { cell[k] = picture.pixel(x, y) & 0x00FFFFFFu; });
-    return cell;
+    for (int k = 0; k < 64; ++k)
+        cell[k] = picture.pixel(k % 8, 7 - k / 8) & 0x00FFFFFFu;
+    return fw::Brush::pattern(cell);
 }
 
 // The stock default palette: the twenty colours every surface has.
@@ -148,6 +142,9 @@ void Player::createBrush(std::string_view rec)
 void Player::select(std::uint32_t index)
 {
     if (const auto brush = brushOf(index)) {
+        const auto it = objects_.find(index);
+        const auto* mono = it == objects_.end() ? nullptr : std::get_if<MonoBrush>(&it->second);
+        monoSelected_ = mono ? std::optional<MonoBrush>(*mono) : std::nullopt;
         dc_.selectBrush(atBrushOrigin(*brush));
         return;
     }
@@ -193,13 +190,26 @@ std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
         return std::nullopt;
     if (const auto* brush = std::get_if<fw::Brush>(&it->second))
         return resolved(*brush);
-    if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
-        std::array<std::uint32_t, 64> cell{};
-        for (int k = 0; k < 64; ++k)
-            cell[k] = rgbOf(mono->background[k] ? dc_.bkColor() : dc_.textColor());
-        return fw::Brush::pattern(cell);
-    }
+    if (const auto* mono = std::get_if<MonoBrush>(&it->second))
+        return monoBrush(*mono);
     return std::nullopt;
+}
+
+fw::Brush Player::monoBrush(const MonoBrush& mono) const
+{
+    QImage coloured = mono.bits;
+    coloured.setColorCount(2);
+    coloured.setColor(0, 0xFF000000u | rgbOf(dc_.textColor()));
+    coloured.setColor(1, 0xFF000000u | rgbOf(dc_.bkColor()));
+    return patternOf(coloured.convertToFormat(QImage::Format_RGB32));
+}
+
+// A monochrome brush draws in the text and background colours of the
+// moment it draws: the selected one follows their changes.
+void Player::recolourMonoBrush()
+{
+    if (monoSelected_)
+        dc_.selectBrush(atBrushOrigin(monoBrush(*monoSelected_)));
 }
 
 // A pattern brush from a device-independent bitmap (DIB pattern brush) or
@@ -223,14 +233,10 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         return true;
     }
     if (mono && !dib.indices.isNull()) {
-        MonoBrush m;
-        forEachCellPixel(dib.indices, [&](int k, int x, int y) {
-            m.background[k] = dib.indices.pixelIndex(x, y) != 0;
-        });
-        objects_[r.ihBrush] = m;
+        objects_[r.ihBrush] = MonoBrush{dib.indices};
         return true;
     }
-    objects_[r.ihBrush] = fw::Brush::pattern(cellOf(dib.picture));
+    objects_[r.ihBrush] = patternOf(dib.picture);
     return true;
 }
 
@@ -292,7 +298,7 @@ bool Player::extCreatePen(std::string_view rec)
             (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS))
             skip(U_EMR_EXTCREATEPEN);
         else
-            pen.brush = fw::Brush::pattern(cellOf(dib.picture));
+            pen.brush = patternOf(dib.picture);
         break;
     }
     default: skip(U_EMR_EXTCREATEPEN); break;
@@ -307,6 +313,22 @@ fw::Brush Player::atBrushOrigin(const fw::Brush& brush)
 {
     if (!brushOrigin_)
         return brush;
+    if (brush.kind == fw::Brush::Kind::Pattern && !brush.picture.isNull()) {
+        // A picture turned round by the origin within its own size.
+        const int w = brush.picture.width(), h = brush.picture.height();
+        const int ox = ((brushOrigin_->x() % w) + w) % w, oy = ((brushOrigin_->y() % h) + h) % h;
+        if (ox == 0 && oy == 0)
+            return brush;
+        QImage moved(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            const auto* from =
+                reinterpret_cast<const QRgb*>(brush.picture.constScanLine(((y - oy) % h + h) % h));
+            auto* to = reinterpret_cast<QRgb*>(moved.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                to[x] = from[((x - ox) % w + w) % w];
+        }
+        return fw::Brush::pattern(moved);
+    }
     const int ox = brushOrigin_->x() & 7, oy = brushOrigin_->y() & 7;
     if (ox == 0 && oy == 0)
         return brush;

@@ -79,11 +79,12 @@ bool taken(std::uint32_t type);
 // (objects.cpp); nullopt for other indices.
 std::optional<fw::LogFont> stockFont(std::uint32_t index);
 
-// A monochrome pattern brush: its cell (laid out as fw::Brush::cell), set
-// where the bitmap's bit is 1. Drawn in the text colour (bit 0) and the
-// background colour (bit 1) selected when it is chosen.
+// A monochrome pattern brush: its bitmap's bits (Format_Indexed8, 0 or 1),
+// drawn in the text colour (bit 0) and the background colour (bit 1) of the
+// moment it draws.
 struct MonoBrush {
-    std::array<bool, 64> background{};
+    QImage bits;
+    bool operator==(const MonoBrush&) const = default;
 };
 
 // A logical palette: its entries' colours.
@@ -212,6 +213,10 @@ private:
     void createBrush(std::string_view rec);
     bool extCreatePen(std::string_view rec);
     std::optional<fw::Brush> brushOf(std::uint32_t index) const;
+    // A monochrome brush in the text and background colours in force; the
+    // selected one drawn in new colours once they change.
+    fw::Brush monoBrush(const MonoBrush& mono) const;
+    void recolourMonoBrush();
     // Palettes: made, changed and selected; the selected one's colours (the
     // default palette's when none is); colours, pens and brushes with
     // palette entries looked up in it.
@@ -357,6 +362,8 @@ private:
     // device pixels once a file sets one.
     bool clockwise_ = false;
     std::optional<QPoint> brushOrigin_;
+    // The selected brush when it is a monochrome one.
+    std::optional<MonoBrush> monoSelected_;
     // The selected logical palette (the stock default palette until one is).
     std::uint32_t palette_ = U_DEFAULT_PALETTE;
     // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
@@ -372,6 +379,7 @@ private:
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;
         std::uint32_t palette = U_DEFAULT_PALETTE;
+        std::optional<MonoBrush> monoSelected;
     };
     std::vector<Saved> saved_;
 };

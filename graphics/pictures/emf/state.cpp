@@ -37,8 +37,10 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SETTEXTCOLOR: {
         U_EMRSETTEXTCOLOR r;
-        if (readRecord(rec, r))
+        if (readRecord(rec, r)) {
             dc_.setTextColor(resolved(colourOf(r.crColor)));
+            recolourMonoBrush();
+        }
         return true;
     }
     case U_EMR_SETTEXTALIGN: {
@@ -49,8 +51,10 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
-        if (readRecord(rec, r))
+        if (readRecord(rec, r)) {
             dc_.setBkColor(resolved(colourOf(r.crColor)));
+            recolourMonoBrush();
+        }
         return true;
     }
     default: return std::nullopt;
@@ -61,7 +65,7 @@ void Player::saveState()
 {
     if (saved_.size() < 1024)
         saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_,
-                          stretchMode_, palette_});
+                          stretchMode_, palette_, monoSelected_});
 }
 
 void Player::restoreState(std::string_view rec)
@@ -92,6 +96,7 @@ void Player::restoreState(std::string_view rec)
     brushOrigin_ = s.brushOrigin;
     stretchMode_ = s.stretchMode;
     palette_ = s.palette;
+    monoSelected_ = s.monoSelected;
     applyClip();
 }
 

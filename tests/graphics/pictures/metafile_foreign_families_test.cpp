@@ -2,6 +2,7 @@
 // transform, and the colours, brushes, regions and states other programs
 // write: one case a row, probed at pixels inside and outside the turned
 // figures, and checked against the play report.
+#include "graphics/devices/emfrecorder.h"
 #include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
@@ -396,6 +397,162 @@ TEST(ForeignFamilies, PaletteColoursAreLookedUpInTheSelectedPalette)
     };
     for (const Row& row : rows)
         check(row);
+}
+
+// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
+struct Picture {
+    std::vector<char> bits;
+    PU_BITMAPINFO bmi;
+    Picture(int w, int h, const std::function<QColor(int, int)>& pixel)
+    {
+        const int stride = (w * 3 + 3) / 4 * 4;
+        bits.assign(static_cast<std::size_t>(stride * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QColor c = pixel(x, y);
+                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
+                px[0] = static_cast<char>(c.blue());
+                px[1] = static_cast<char>(c.green());
+                px[2] = static_cast<char>(c.red());
+            }
+        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
+                                                  static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
+                             nullptr);
+    }
+    ~Picture() { std::free(bmi); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+};
+
+// A 16 x 16 picture of four 8 x 8 squares: red, blue (top), green, black.
+QColor quarters(int x, int y)
+{
+    return y < 8 ? (x < 8 ? kRed : kBlue) : (x < 8 ? kGreen : kBlack);
+}
+
+// A pattern brush of the picture, selected, filling (0, 0, 64, 64).
+void patternFill(const Append& append, EMFHANDLES* eht, Picture& picture)
+{
+    uint32_t ih = 0;
+    append(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, picture.bmi,
+                                       static_cast<uint32_t>(picture.bits.size()),
+                                       picture.bits.data()));
+    append(selectobject_set(ih, eht));
+    append(U_EMRRECTANGLE_set(box(0, 0, 64, 64)));
+}
+
+// A monochrome brush of w x 8 whose left half is bits 0, its right half
+// bits 1 (w 8 or 16), made and selected.
+void monoBrush(const Append& append, EMFHANDLES* eht, int w)
+{
+    std::vector<U_RGBQUAD> table = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+    std::vector<char> bits(32);
+    for (int row = 0; row < 8; ++row) {
+        bits[row * 4] = static_cast<char>(w == 8 ? 0x0F : 0x00);
+        bits[row * 4 + 1] = static_cast<char>(w == 8 ? 0x00 : 0xFF);
+    }
+    PU_BITMAPINFO bmi =
+        bitmapinfo_set(bitmapinfoheader_set(w, 8, 1, 1, U_BI_RGB, 32, 0, 0, 2, 0), table.data());
+    uint32_t ih = 0;
+    append(createmonobrush_set(&ih, eht, U_DIB_PAL_COLORS, bmi, 32, bits.data()));
+    append(selectobject_set(ih, eht));
+    std::free(bmi);
+}
+
+TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOfTheirDrawing)
+{
+    const Row rows[] = {
+        {"a 16 x 16 pattern brush repeats whole",
+         [](const Append& append, EMFHANDLES* eht) {
+             Picture p(16, 16, quarters);
+             patternFill(append, eht, p);
+         },
+         {{4, 4, kRed},
+          {12, 4, kBlue},
+          {4, 12, kGreen},
+          {12, 12, kBlack},
+          {20, 20, kRed},
+          {28, 44, kBlack},
+          {70, 70, kWhite}},
+         ""},
+        {"a 3 x 1 pattern brush repeats every 3 pixels",
+         [](const Append& append, EMFHANDLES* eht) {
+             Picture p(3, 1, [](int x, int) { return x == 0 ? kRed : x == 1 ? kGreen : kBlue; });
+             patternFill(append, eht, p);
+         },
+         {{0, 5, kRed},
+          {1, 5, kGreen},
+          {2, 5, kBlue},
+          {8, 5, kBlue},
+          {9, 5, kRed},
+          {10, 9, kGreen}},
+         ""},
+        {"a 16 x 16 pattern brush at a brush origin of (4, 0)",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETBRUSHORGEX_set(pointl_set(4, 0)));
+             Picture p(16, 16, quarters);
+             patternFill(append, eht, p);
+         },
+         {{4, 4, kRed}, {11, 4, kRed}, {12, 4, kBlue}, {0, 4, kBlue}, {20, 12, kGreen}},
+         ""},
+        {"a monochrome brush draws in the colours in force when it draws",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             monoBrush(append, eht, 8);
+             append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 0, 0)));
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+             // Back to the colours before, with the brush they had then.
+             append(U_EMRSAVEDC_set());
+             append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 255, 0)));
+             append(U_EMRRESTOREDC_set(-1));
+             append(U_EMRRECTANGLE_set(box(50, 50, 100, 100)));
+         },
+         {{1, 1, kBlue}, {5, 1, kBlack}, {9, 30, kBlue}, {57, 57, kBlue}, {61, 57, kBlack}},
+         ""},
+        {"a 16 x 8 monochrome brush repeats whole",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
+             append(U_EMRSETBKCOLOR_set(U_RGB(255, 0, 0)));
+             monoBrush(append, eht, 16);
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+         },
+         {{4, 1, kBlue}, {12, 1, kRed}, {20, 9, kBlue}, {28, 9, kRed}},
+         ""},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
+TEST(ForeignFamilies, APatternBrushOfAnotherSizeIsRecordedWhole)
+{
+    // A 16 x 16 pattern played into the metafile device, and the recording
+    // played back: the same pixels.
+    const std::string bytes = metafile([](const Append& append, EMFHANDLES* eht) {
+        Picture p(16, 16, quarters);
+        patternFill(append, eht, p);
+    });
+    const Play direct = play(bytes);
+    QTemporaryDir dir;
+    const std::string file = dir.filePath(QStringLiteral("recorded.emf")).toStdString();
+    {
+        EmfRecorder recorder(file, QSize(100, 100), std::nullopt, u"",
+                             {QSize(100, 100), QSize(100, 100)});
+        ASSERT_TRUE(recorder.ok());
+        fw::DC dc(&recorder, QSize(100, 100));
+        dc.setYBase(99);
+        ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(0, 0, 100, 100)));
+        ASSERT_TRUE(recorder.finish()) << recorder.error();
+    }
+    QFile in(QString::fromStdString(file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray recorded = in.readAll();
+    const Play back = play(std::string(recorded.constData(), std::size_t(recorded.size())));
+    expectWhole(back, "recorded pattern");
+    EXPECT_EQ(back.at(12, 4), kBlue);
+    EXPECT_EQ(back.at(12, 12), kBlack);
+    EXPECT_TRUE(back.img == direct.img);
 }
 
 } // namespace
