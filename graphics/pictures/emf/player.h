@@ -143,6 +143,10 @@ struct Figure {
     }
 };
 
+// The union of rectangles in device pixels within an area (figures.cpp);
+// the work follows their count and the area's size however they overlap.
+QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
+
 // A text record as read (text.cpp).
 struct TextRecord;
 
@@ -382,6 +386,9 @@ private:
         std::optional<MonoBrush> monoSelected;
     };
     std::vector<Saved> saved_;
+    static constexpr std::size_t kMostSaved = 1024;
+    // Levels saved beyond the kept ones, above them.
+    std::uint64_t droppedSaves_ = 0;
 };
 
 } // namespace emf

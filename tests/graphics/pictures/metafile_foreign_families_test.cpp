@@ -555,4 +555,105 @@ TEST(ForeignFamilies, APatternBrushOfAnotherSizeIsRecordedWhole)
     EXPECT_TRUE(back.img == direct.img);
 }
 
+// A region of the rectangles filled with a blue brush (FILLRGN), or made
+// the clip (EXTSELECTCLIPRGN) and filled over in blue.
+void region(const Append& append, EMFHANDLES* eht, std::vector<U_RECTL> rects, bool clip)
+{
+    const U_RECTL bounds = box(0, 0, 100, 100);
+    PU_RGNDATA rd =
+        rgndata_set(rgndataheader_set(static_cast<uint32_t>(rects.size()), bounds), rects.data());
+    uint32_t ih = 0;
+    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 0, 255), 0)));
+    if (clip) {
+        append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+        append(selectobject_set(ih, eht));
+        append(U_EMRRECTANGLE_set(box(0, 0, 101, 101)));
+    } else {
+        append(U_EMRFILLRGN_set(bounds, ih, rd));
+    }
+    std::free(rd);
+}
+
+// One-pixel squares in every other column: 50 x 100 = 5000 rectangles.
+std::vector<U_RECTL> everyOtherColumn()
+{
+    std::vector<U_RECTL> rects;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; x += 2)
+            rects.push_back(box(x, y, x + 1, y + 1));
+    return rects;
+}
+
+// 200 000 squares of 50 overlapping each other along the diagonal.
+std::vector<U_RECTL> overlapping()
+{
+    std::vector<U_RECTL> rects;
+    for (int i = 0; i < 200000; ++i)
+        rects.push_back(box(i % 40, i % 40, i % 40 + 50, i % 40 + 50));
+    return rects;
+}
+
+TEST(ForeignFamilies, LargeRegionsSingularTransformsAndDeepSavesAreDrawnRightOrCounted)
+{
+    const Row rows[] = {
+        {"FILLRGN of 5000 rectangles: each of them, not their bounding box",
+         [](const Append& append, EMFHANDLES* eht) {
+             region(append, eht, everyOtherColumn(), false);
+         },
+         {{0, 0, kBlue}, {1, 0, kWhite}, {50, 50, kBlue}, {51, 50, kWhite}, {98, 99, kBlue}},
+         ""},
+        {"EXTSELECTCLIPRGN of 5000 rectangles: each of them, not their bounding box",
+         [](const Append& append, EMFHANDLES* eht) {
+             region(append, eht, everyOtherColumn(), true);
+         },
+         {{0, 0, kBlue}, {1, 0, kWhite}, {50, 50, kBlue}, {51, 50, kWhite}, {98, 99, kBlue}},
+         ""},
+        {"FILLRGN of 200 000 overlapping rectangles: their union",
+         [](const Append& append, EMFHANDLES* eht) { region(append, eht, overlapping(), false); },
+         {{0, 0, kBlue}, {88, 88, kBlue}, {0, 60, kWhite}, {60, 0, kWhite}, {89, 89, kWhite}},
+         ""},
+        {"EXTSELECTCLIPRGN of 200 000 overlapping rectangles: their union",
+         [](const Append& append, EMFHANDLES* eht) { region(append, eht, overlapping(), true); },
+         {{0, 0, kBlue}, {88, 88, kBlue}, {0, 60, kWhite}, {60, 0, kWhite}, {89, 89, kWhite}},
+         ""},
+        {"a singular world transform is refused and counted; the one before stays",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 255, 0, 0);
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(2, 0, 0, 2, 0, 0)));
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(0, 0, 0, 0, 10, 10)));
+             append(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 1, 1, 1, 0, 0), U_MWT_LEFTMULTIPLY));
+             append(U_EMRRECTANGLE_set(box(5, 5, 20, 20)));
+         },
+         {{11, 11, kRed}, {38, 38, kRed}, {41, 41, kWhite}, {8, 8, kWhite}},
+         "EMR_SETWORLDTRANSFORM x 1, EMR_MODIFYWORLDTRANSFORM x 1"},
+        {"levels saved beyond those kept are counted; a restore below them lands right",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 255, 0, 0);
+             append(U_EMRSAVEDC_set()); // level 1: red
+             solid(append, eht, 0, 0, 255);
+             for (int i = 0; i < 1099; ++i)
+                 append(U_EMRSAVEDC_set());
+             append(U_EMRRESTOREDC_set(-1100));
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+         },
+         {{20, 20, kRed}},
+         "EMR_SAVEDC x 76"},
+        {"a level not kept is not restored (counted), the depth still goes back",
+         [](const Append& append, EMFHANDLES* eht) {
+             solid(append, eht, 255, 0, 0);
+             for (int i = 0; i < 1030; ++i)
+                 append(U_EMRSAVEDC_set());
+             solid(append, eht, 0, 0, 255);
+             append(U_EMRRESTOREDC_set(-1)); // level 1030, not kept
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+             append(U_EMRRESTOREDC_set(-1029)); // level 1: red
+             append(U_EMRRECTANGLE_set(box(50, 50, 100, 100)));
+         },
+         {{20, 20, kBlue}, {70, 70, kRed}},
+         "EMR_SAVEDC x 6, EMR_RESTOREDC x 1"},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
 } // namespace
