@@ -397,27 +397,13 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
 // destination rectangle becomes a parallelogram on the target, and each
 // device pixel whose centre lies in it takes the source pixel there (the
 // nearest); the others stay as they are. The work follows the part of the
-// surface the parallelogram covers. A mix without a value that leaves the
-// destination alone is made of two that have one.
+// surface the parallelogram covers.
 void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                            fw::DC::ImageMix mix, std::optional<COLORREF> transparent,
                            double opacity)
 {
     if (picture.isNull() || pathOpen_)
         return;
-    using Mix = fw::DC::ImageMix;
-    if (mix == Mix::SourceAndNotDestination) { // S & ~D = (S ^ D) & S
-        turnedPicture(picture, dest, cDest, Mix::Xor, std::nullopt);
-        turnedPicture(picture, dest, cDest, Mix::And, std::nullopt);
-        return;
-    }
-    if (mix == Mix::NotSourceAndNotDestination) { // ~S & ~D = ~(S | D)
-        turnedPicture(picture, dest, cDest, Mix::Or, std::nullopt);
-        QImage white(picture.size(), QImage::Format_RGB32);
-        white.fill(Qt::white);
-        turnedPicture(white, dest, cDest, Mix::Xor, std::nullopt);
-        return;
-    }
     const QPointF origin = devicePoint(dest.x, dest.y);
     const QPointF across = devicePoint(double(dest.x) + cDest.x, dest.y) - origin;
     const QPointF down = devicePoint(dest.x, double(dest.y) + cDest.y) - origin;
@@ -443,35 +429,37 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
                      within(std::ceil(bottom) - 1, visible.top() - 1, visible.bottom())));
     if (area.isEmpty())
         return;
-    // What a pixel outside the picture is mixed with to stay as it is.
-    QRgb outside = 0; // transparent over, or black for OR and XOR
-    if (mix == Mix::And || mix == Mix::NotSourceOrDestination)
-        outside = 0xFFFFFFFFu;
-    else if (mix != Mix::AlphaOver)
-        outside = 0xFF000000u;
+    // Row by row, the run of pixels inside (a parallelogram's rows are
+    // whole runs), so that no pixel beside the picture is drawn: a
+    // recording surface gets each run as a picture of its own.
     const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = source.width(), h = source.height();
-    QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < area.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+    QImage line(area.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    auto* px = reinterpret_cast<QRgb*>(line.scanLine(0));
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int first = -1, last = -1;
         for (int x = 0; x < area.width(); ++x) {
             // The pixel's centre in the picture's own coordinates (0 .. 1).
-            const double dx = area.left() + x + 0.5 - origin.x(),
-                         dy = area.top() + y + 0.5 - origin.y();
+            const double dx = area.left() + x + 0.5 - origin.x(), dy = y + 0.5 - origin.y();
             const double s = (dx * down.y() - dy * down.x()) / det,
                          t = (across.x() * dy - across.y() * dx) / det;
-            line[x] = outside;
-            if (!(s >= 0.0 && s < 1.0 && t >= 0.0 && t < 1.0))
-                continue;
-            const QRgb v = reinterpret_cast<const QRgb*>(
-                source.constScanLine(std::min(h - 1, int(t * h))))[std::min(w - 1, int(s * w))];
-            if (transparent && fw::fromQRgb(v) == *transparent)
-                continue;
-            line[x] = mix == Mix::AlphaOver ? v : v | 0xFF000000u;
+            if (s >= 0.0 && s < 1.0 && t >= 0.0 && t < 1.0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+            const int sx = std::clamp(int(std::floor(s * w)), 0, w - 1),
+                      sy = std::clamp(int(std::floor(t * h)), 0, h - 1);
+            px[x] = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
         }
+        if (first < 0)
+            continue;
+        const QImage run = line.copy(first, 0, last - first + 1, 1);
+        const int x1 = area.left() + first, x2 = area.left() + last + 1;
+        if (transparent)
+            dc_.stretchImage(x1, dc_.yBase() - y, x2, dc_.yBase() - y - 1, run, transparent);
+        else
+            dc_.mixImage(x1, dc_.yBase() - y, x2, dc_.yBase() - y - 1, run, mix, opacity);
     }
-    dc_.mixImage(area.left(), dc_.yBase() - area.top(), area.left() + area.width(),
-                 dc_.yBase() - area.top() - area.height(), part, mix, opacity);
 }
 
 } // namespace emf

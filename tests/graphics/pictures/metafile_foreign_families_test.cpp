@@ -525,34 +525,58 @@ TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOf
         check(row);
 }
 
-TEST(ForeignFamilies, APatternBrushOfAnotherSizeIsRecordedWhole)
+// The file played into the metafile device, and the recording played back.
+Play recordedAndPlayedBack(const std::string& bytes)
 {
-    // A 16 x 16 pattern played into the metafile device, and the recording
-    // played back: the same pixels.
-    const std::string bytes = metafile([](const Append& append, EMFHANDLES* eht) {
-        Picture p(16, 16, quarters);
-        patternFill(append, eht, p);
-    });
-    const Play direct = play(bytes);
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("recorded.emf")).toStdString();
     {
         EmfRecorder recorder(file, QSize(100, 100), std::nullopt, u"",
                              {QSize(100, 100), QSize(100, 100)});
-        ASSERT_TRUE(recorder.ok());
+        EXPECT_TRUE(recorder.ok());
         fw::DC dc(&recorder, QSize(100, 100));
         dc.setYBase(99);
-        ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(0, 0, 100, 100)));
-        ASSERT_TRUE(recorder.finish()) << recorder.error();
+        EXPECT_TRUE(playEnhancedMetafile(bytes, dc, QRect(0, 0, 100, 100)));
+        EXPECT_TRUE(recorder.finish()) << recorder.error();
     }
     QFile in(QString::fromStdString(file));
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray recorded = in.readAll();
-    const Play back = play(std::string(recorded.constData(), std::size_t(recorded.size())));
-    expectWhole(back, "recorded pattern");
-    EXPECT_EQ(back.at(12, 4), kBlue);
-    EXPECT_EQ(back.at(12, 12), kBlack);
-    EXPECT_TRUE(back.img == direct.img);
+    return play(std::string(recorded.constData(), std::size_t(recorded.size())));
+}
+
+TEST(ForeignFamilies, PatternsAndTurnedBitmapsAreRecordedAsDrawn)
+{
+    // Played into the metafile device and the recording played back: the
+    // pixels of the direct play.
+    const struct {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> body;
+    } cases[] = {
+        {"a 16 x 16 pattern brush",
+         [](const Append& append, EMFHANDLES* eht) {
+             Picture p(16, 16, quarters);
+             patternFill(append, eht, p);
+         }},
+        {"STRETCHDIBITS under a quarter turn",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kQuarter));
+             squares(append, 20, 20, 40);
+         }},
+        {"STRETCHBLT under 30 degrees",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             const Pixel red(255, 0, 0);
+             pixel(append, red, 0, 0, 40);
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::string bytes = metafile(c.body);
+        const Play direct = play(bytes), back = recordedAndPlayedBack(bytes);
+        expectWhole(back, c.name);
+        EXPECT_TRUE(back.img == direct.img) << c.name;
+        EXPECT_NE(inkBox(direct, kRed), QRect()) << c.name;
+    }
 }
 
 // A region of the rectangles filled with a blue brush (FILLRGN), or made
