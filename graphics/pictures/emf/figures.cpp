@@ -109,6 +109,10 @@ std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
         U_EMRARCTO r;
         if (!readRecord(rec, r))
             return false;
+        if (turned()) {
+            lineAlong(arcPoints(r.rclBox, r.ptlStart, r.ptlEnd));
+            return true;
+        }
         QPoint a, b;
         box(r.rclBox, a, b);
         arcTo(a, b, map(r.ptlStart.x, r.ptlStart.y), map(r.ptlEnd.x, r.ptlEnd.y), clockwise_);
@@ -523,6 +527,23 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
     dc_.moveTo(to.x(), to.y());
 }
 
+// A line from the current position to the first point, on through the
+// others (into the path while its bracket is open), the position moved to
+// the last.
+void Player::lineAlong(const std::vector<QPoint>& pts)
+{
+    if (pts.empty())
+        return;
+    if (pathOpen_) {
+        for (const QPoint& p : pts)
+            pathLine(p);
+    } else {
+        dc_.lineTo(pts.front().x(), pts.front().y());
+        dc_.polyline(pts);
+    }
+    dc_.moveTo(pts.back().x(), pts.back().y());
+}
+
 // A circular arc by its centre, radius, start and sweep angles (degrees,
 // counter-clockwise as seen for a positive sweep), from the current
 // position; the direction set for arcs does not apply.
@@ -549,6 +570,18 @@ bool Player::angleArc(std::string_view rec)
             pathLine(from);
         else
             dc_.lineTo(from.x(), from.y());
+        dc_.moveTo(to.x(), to.y());
+        return true;
+    }
+    if (turned()) {
+        // The points round the arc mapped one by one (a sweep of more than
+        // a turn draws the whole circle and ends where the sweep does).
+        const double turn = std::clamp(sweep, -360.0, 360.0);
+        const int steps = std::max(2, int(std::ceil(64 * std::abs(turn) / 360.0)));
+        std::vector<QPoint> pts;
+        for (int i = 0; i <= steps; ++i)
+            pts.push_back(at(start + turn * i / steps, radius));
+        lineAlong(pts);
         dc_.moveTo(to.x(), to.y());
         return true;
     }

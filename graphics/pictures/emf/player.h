@@ -269,6 +269,7 @@ private:
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
     void arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise);
+    void lineAlong(const std::vector<QPoint>& pts);
     bool angleArc(std::string_view rec);
     template <class Rec, class P>
     bool polyDraw(std::uint32_t type, std::string_view rec);

@@ -231,6 +231,30 @@ TEST(ForeignFamilies, RoundedBoxesAndArcsTurnAndJoinPathsPointByPoint)
          "",
          {at30(20, 0, kBlack), at30(0, 20, kBlack), at30(20, 40, kBlack)},
          {at30(34, 34, kBlack), at30(20, -6, kBlack), at30(20, 20, kBlack)}},
+        {"ARCTO under 30 degrees: the line to the turned arc, the arc, on from its end",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(selectobject_set(U_BLACK_PEN, eht));
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMRMOVETOEX_set(pointl_set(0, 0)));
+             append(U_EMRARCTO_set(box(0, 0, 40, 40), pointl_set(60, 20), pointl_set(20, 60)));
+             append(U_EMRLINETO_set(pointl_set(20, 20)));
+         },
+         {},
+         "",
+         {at30(20, 10, kBlack), at30(20, 0, kBlack), at30(0, 20, kBlack), at30(20, 40, kBlack),
+          at30(20, 30, kBlack)},
+         {at30(34, 34, kBlack), at30(20, -6, kBlack), at30(10, 20, kBlack)}},
+        {"ANGLEARC under 30 degrees: a quarter of the turned circle from its centre",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(selectobject_set(U_BLACK_PEN, eht));
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMRMOVETOEX_set(pointl_set(20, 20)));
+             append(U_EMRANGLEARC_set(pointl_set(20, 20), 20, 0.0f, 90.0f));
+         },
+         {},
+         "",
+         {at30(34.1, 5.9, kBlack), at30(30, 20, kBlack), at30(20, 0, kBlack)},
+         {at30(5.9, 34.1, kBlack), at30(34.1, 34.1, kBlack), at30(20, -6, kBlack)}},
         {"PIE in a path: its outline becomes the path's figure",
          [](const Append& append, EMFHANDLES* eht) {
              solid(append, eht, 0, 0, 255);
