@@ -825,16 +825,9 @@ bool Player::fillRgn(std::string_view rec)
         if (!d.isEmpty())
             rects.push_back(d);
     }
-    // A region of very many rectangles (they may overlap, and uniting them
-    // one by one would take long): their union within the visible part.
-    constexpr std::uint32_t kMostRectangles = 4096;
-    QRegion area;
-    if (rdh.nCount > kMostRectangles)
-        area = unionWithin(rects, visibleArea());
-    else
-        area.setRects(rects.data(), static_cast<int>(rects.size()));
-    // Each rectangle of the region once (within the surface).
-    for (const QRect& d : area& QRegion(QRect(QPoint(0, 0), dc_.size())))
+    // The rectangles may come in any order and overlap, and there may be
+    // very many: each pixel of their union within the visible part once.
+    for (const QRect& d : unionWithin(rects, visibleArea()))
         dc_.fillRect(d.left(), dc_.yBase() - d.top(), d.left() + d.width(),
                      dc_.yBase() - d.top() - d.height(), fill);
     return true;

@@ -428,9 +428,10 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
         if (!readRecord(rec, r))
             return false;
         const auto it = objects_.find(r.ihPal);
-        // A logical palette holds at most 1024 entries; new ones are black.
+        // A palette holds as many entries as its record can count; new
+        // ones are black.
         if (auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second)) {
-            if (r.cEntries <= 1024)
+            if (r.cEntries <= 0xFFFF)
                 pal->entries.resize(r.cEntries, fw::RGB(0, 0, 0));
             else
                 skip(type);
