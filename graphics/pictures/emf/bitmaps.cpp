@@ -436,13 +436,36 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
     const int w = source.width(), h = source.height();
     QImage line(area.width(), 1, QImage::Format_ARGB32_Premultiplied);
     auto* px = reinterpret_cast<QRgb*>(line.scanLine(0));
+    // The picture's coordinates (0 .. 1 inside) of a pixel centre.
+    const auto across01 = [&](double dx, double dy) {
+        return (dx * down.y() - dy * down.x()) / det;
+    };
+    const auto down01 = [&](double dx, double dy) {
+        return (across.x() * dy - across.y() * dx) / det;
+    };
     for (int y = area.top(); y <= area.bottom(); ++y) {
+        // Where the row's centre line runs inside (the coordinates change
+        // linearly along it), a pixel wider each way; each pixel there is
+        // then tested itself.
+        const double dy = y + 0.5 - origin.y();
+        double from = area.left(), to = area.right();
+        for (const auto& [slope, at0] :
+             {std::pair{down.y() / det, across01(area.left() + 0.5 - origin.x(), dy)},
+              std::pair{-across.y() / det, down01(area.left() + 0.5 - origin.x(), dy)}}) {
+            // at0 + slope * (x - area.left()) within [0, 1)
+            if (slope == 0.0) {
+                if (!(at0 >= 0.0 && at0 < 1.0))
+                    from = to + 1;
+                continue;
+            }
+            const double a = area.left() - at0 / slope, b = area.left() + (1.0 - at0) / slope;
+            from = std::max(from, std::floor(std::min(a, b)) - 1);
+            to = std::min(to, std::ceil(std::max(a, b)) + 1);
+        }
         int first = -1, last = -1;
-        for (int x = 0; x < area.width(); ++x) {
-            // The pixel's centre in the picture's own coordinates (0 .. 1).
-            const double dx = area.left() + x + 0.5 - origin.x(), dy = y + 0.5 - origin.y();
-            const double s = (dx * down.y() - dy * down.x()) / det,
-                         t = (across.x() * dy - across.y() * dx) / det;
+        for (int x = int(from) - area.left(); x <= int(to) - area.left(); ++x) {
+            const double dx = area.left() + x + 0.5 - origin.x();
+            const double s = across01(dx, dy), t = down01(dx, dy);
             if (s >= 0.0 && s < 1.0 && t >= 0.0 && t < 1.0) {
                 first = first < 0 ? x : first;
                 last = x;

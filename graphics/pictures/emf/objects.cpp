@@ -28,6 +28,21 @@ fw::Brush patternOf(const QImage& picture)
     return fw::Brush::pattern(cell);
 }
 
+// Pattern bitmaps are taken up to this many pixels: a brush is coloured and
+// moved to the brush origin each time it is selected. A larger one is cut
+// to its top left kMostPatternSide x kMostPatternSide pixels (counted).
+constexpr int kMostPatternSide = 256;
+constexpr qint64 kMostPatternPixels = qint64{kMostPatternSide} * kMostPatternSide;
+
+QImage heldPattern(const QImage& picture, bool& cut)
+{
+    cut = qint64{picture.width()} * picture.height() > kMostPatternPixels;
+    if (!cut)
+        return picture;
+    return picture.copy(0, 0, std::min(picture.width(), kMostPatternSide),
+                        std::min(picture.height(), kMostPatternSide));
+}
+
 // The stock default palette: the twenty colours every surface has.
 const std::vector<COLORREF>& defaultPalette()
 {
@@ -232,11 +247,14 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         skip(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT);
         return true;
     }
-    if (mono && !dib.indices.isNull()) {
-        objects_[r.ihBrush] = MonoBrush{dib.indices};
-        return true;
-    }
-    objects_[r.ihBrush] = patternOf(dib.picture);
+    bool cut = false;
+    if (mono && !dib.indices.isNull())
+        objects_[r.ihBrush] = MonoBrush{heldPattern(dib.indices, cut)};
+    else
+        objects_[r.ihBrush] = patternOf(heldPattern(dib.picture, cut));
+    if (cut)
+        skipPart(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT,
+                 "pattern cut to 256 x 256 pixels");
     return true;
 }
 
@@ -297,8 +315,12 @@ bool Player::extCreatePen(std::string_view rec)
         if (dib.result != DibRead::Result::Ok ||
             (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS))
             skip(U_EMR_EXTCREATEPEN);
-        else
-            pen.brush = patternOf(dib.picture);
+        else {
+            bool cut = false;
+            pen.brush = patternOf(heldPattern(dib.picture, cut));
+            if (cut)
+                skipPart(U_EMR_EXTCREATEPEN, "pattern cut to 256 x 256 pixels");
+        }
         break;
     }
     default: skip(U_EMR_EXTCREATEPEN); break;

@@ -519,6 +519,13 @@ TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOf
          },
          {{4, 4, kRed}, {11, 4, kRed}, {12, 4, kBlue}, {0, 4, kBlue}, {20, 12, kGreen}},
          ""},
+        {"a pattern of over 256 x 256 pixels is cut to that, counted",
+         [](const Append& append, EMFHANDLES* eht) {
+             Picture p(300, 300, [](int x, int) { return x < 8 ? kRed : kBlue; });
+             patternFill(append, eht, p);
+         },
+         {{4, 4, kRed}, {12, 4, kBlue}, {60, 60, kBlue}},
+         "EMR_CREATEDIBPATTERNBRUSHPT pattern cut to 256 x 256 pixels x 1"},
         {"a monochrome brush draws in the colours in force when it draws",
          [](const Append& append, EMFHANDLES* eht) {
              append(U_EMRSETTEXTCOLOR_set(U_RGB(255, 0, 0)));
