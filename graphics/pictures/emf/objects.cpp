@@ -160,10 +160,18 @@ void Player::select(std::uint32_t index)
         const auto it = objects_.find(index);
         const auto* mono = it == objects_.end() ? nullptr : std::get_if<MonoBrush>(&it->second);
         monoSelected_ = mono ? std::optional<MonoBrush>(*mono) : std::nullopt;
+        const auto* given = it == objects_.end() ? nullptr : std::get_if<fw::Brush>(&it->second);
+        given_.brush = given ? std::optional<COLORREF>(given->colour) : std::nullopt;
         dc_.selectBrush(atBrushOrigin(*brush));
         return;
     }
     if (index & U_STOCK_OBJECT) {
+        switch (index) {
+        case U_WHITE_PEN:
+        case U_BLACK_PEN:
+        case U_NULL_PEN: given_.pen.reset(); break;
+        default: break;
+        }
         switch (index) {
         case U_WHITE_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(255, 255, 255)}); break;
         case U_BLACK_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 0)}); break;
@@ -178,9 +186,10 @@ void Player::select(std::uint32_t index)
     const auto it = objects_.find(index);
     if (it == objects_.end())
         return;
-    if (const auto* pen = std::get_if<fw::Pen>(&it->second))
+    if (const auto* pen = std::get_if<fw::Pen>(&it->second)) {
+        given_.pen = *pen;
         dc_.selectPen(resolved(*pen));
-    else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
+    } else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
         dc_.selectFont(*font);
 }
 
@@ -442,6 +451,8 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
             const std::size_t n =
                 std::min<std::size_t>(entries.size(), pal->entries.size() - r.iStart);
             std::copy_n(entries.begin(), n, pal->entries.begin() + r.iStart);
+            if (r.ihPal == palette_)
+                resolveAgain();
         }
         return true;
     }
@@ -457,6 +468,8 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
                 pal->entries.resize(r.cEntries, fw::RGB(0, 0, 0));
             else
                 skip(type);
+            if (r.ihPal == palette_)
+                resolveAgain();
         }
         return true;
     }
@@ -466,8 +479,10 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
             return false;
         const auto it = objects_.find(r.ihPal);
         if (r.ihPal == U_DEFAULT_PALETTE ||
-            (it != objects_.end() && std::holds_alternative<Palette>(it->second)))
+            (it != objects_.end() && std::holds_alternative<Palette>(it->second))) {
             palette_ = r.ihPal;
+            resolveAgain();
+        }
         return true;
     }
     default: return true;
@@ -511,6 +526,24 @@ COLORREF Player::resolved(COLORREF c) const
     if (entries.empty())
         return fw::RGB(0, 0, 0);
     return entries[i < entries.size() ? i : 0];
+}
+
+void Player::resolveAgain()
+{
+    if (given_.pen) {
+        fw::Pen pen = dc_.pen();
+        pen.colour = resolved(given_.pen->colour);
+        pen.brush.colour = resolved(given_.pen->brush.colour);
+        dc_.selectPen(pen);
+    }
+    if (given_.brush) {
+        fw::Brush brush = dc_.brush();
+        brush.colour = resolved(*given_.brush);
+        dc_.selectBrush(brush);
+    }
+    dc_.setTextColor(resolved(given_.text));
+    dc_.setBkColor(resolved(given_.background));
+    recolourMonoBrush();
 }
 
 fw::Pen Player::resolved(fw::Pen pen) const

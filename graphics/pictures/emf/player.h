@@ -228,6 +228,9 @@ private:
     const std::vector<COLORREF>& palette() const;
     std::vector<QRgb> paletteColours() const;
     COLORREF resolved(COLORREF c) const;
+    // Looks the selected pen's, brush's, text and background colours up
+    // again once the palette they name entries of changes.
+    void resolveAgain();
     fw::Pen resolved(fw::Pen pen) const;
     fw::Brush resolved(fw::Brush brush) const;
     fw::Brush atBrushOrigin(const fw::Brush& brush);
@@ -369,8 +372,17 @@ private:
     std::optional<QPoint> brushOrigin_;
     // The selected brush when it is a monochrome one.
     std::optional<MonoBrush> monoSelected_;
-    // The selected logical palette (the stock default palette until one is).
+    // The selected logical palette (the stock default palette until one is),
+    // and the colours in force as the file gave them (a colour or a palette
+    // entry): of the selected pen object, of the selected solid or hatched
+    // brush object, the text and the background.
     std::uint32_t palette_ = U_DEFAULT_PALETTE;
+    struct GivenColours {
+        std::optional<fw::Pen> pen;
+        std::optional<COLORREF> brush;
+        COLORREF text = fw::RGB(0, 0, 0), background = fw::RGB(255, 255, 255);
+    };
+    GivenColours given_;
     // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
     // bitmaps keep the nearest pixel, as the drawing layer does and as the
     // recordings of the metafile device expect.
@@ -384,6 +396,7 @@ private:
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;
         std::uint32_t palette = U_DEFAULT_PALETTE;
+        GivenColours given;
         std::optional<MonoBrush> monoSelected;
     };
     std::vector<Saved> saved_;

@@ -38,7 +38,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     case U_EMR_SETTEXTCOLOR: {
         U_EMRSETTEXTCOLOR r;
         if (readRecord(rec, r)) {
-            dc_.setTextColor(resolved(colourOf(r.crColor)));
+            given_.text = colourOf(r.crColor);
+            dc_.setTextColor(resolved(given_.text));
             recolourMonoBrush();
         }
         return true;
@@ -52,7 +53,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
         if (readRecord(rec, r)) {
-            dc_.setBkColor(resolved(colourOf(r.crColor)));
+            given_.background = colourOf(r.crColor);
+            dc_.setBkColor(resolved(given_.background));
             recolourMonoBrush();
         }
         return true;
@@ -70,7 +72,7 @@ void Player::saveState()
 {
     if (saved_.size() < kMostSaved && droppedSaves_ == 0) {
         saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_,
-                          stretchMode_, palette_, monoSelected_});
+                          stretchMode_, palette_, given_, monoSelected_});
         return;
     }
     ++droppedSaves_;
@@ -114,6 +116,7 @@ void Player::restoreState(std::string_view rec)
     brushOrigin_ = s.brushOrigin;
     stretchMode_ = s.stretchMode;
     palette_ = s.palette;
+    given_ = s.given;
     monoSelected_ = s.monoSelected;
     applyClip();
 }

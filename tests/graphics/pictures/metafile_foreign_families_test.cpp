@@ -387,6 +387,23 @@ TEST(ForeignFamilies, PaletteColoursAreLookedUpInTheSelectedPalette)
          },
          {{20, 20, kBlue}, {0, 20, kRed}, {80, 80, kGreen}, {90, 90, kGreen}, {75, 20, kRed}},
          ""},
+        {"colours selected before their palette: looked up again when it is selected",
+         [&](const Append& append, EMFHANDLES* eht) {
+             uint32_t ih = 0;
+             append(
+                 createpen_set(&ih, eht, logpen_set(U_PS_SOLID, point_set(1, 0), paletteIndex(2))));
+             append(selectobject_set(ih, eht));
+             append(U_EMRSETBKCOLOR_set(paletteIndex(2)));
+             uint32_t brush = 0;
+             append(createbrushindirect_set(&brush, eht,
+                                            logbrush_set(U_BS_SOLID, paletteIndex(1), 0)));
+             append(selectobject_set(brush, eht));
+             selectPalette(append, eht, {kGreen, kBlue, kRed});
+             append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
+             text(append, 60, 10, u"", {}, U_ETO_OPAQUE, box(60, 10, 90, 30));
+         },
+         {{20, 20, kBlue}, {0, 20, kRed}, {75, 20, kRed}},
+         ""},
         {"a DIB_PAL_COLORS bitmap through the selected palette",
          [](const Append& append, EMFHANDLES* eht) {
              selectPalette(append, eht, {kGreen, kBlue});
