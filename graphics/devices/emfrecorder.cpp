@@ -131,6 +131,23 @@ struct EmfRecorder::Impl {
         sel.nullPen = false;
     }
 
+    // A pattern of any size: a bottom-up 32-bit picture, blue in the low byte.
+    char* pictureBrushRecord(const QImage& picture, uint32_t& ih)
+    {
+        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+        const int w = rgb.width(), h = rgb.height();
+        const auto bytes = static_cast<uint32_t>(std::size_t(w) * h * 4);
+        PU_BITMAPINFO bmi =
+            bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 32, U_BI_RGB, bytes, 0, 0, 0, 0), nullptr);
+        std::vector<char> px(bytes);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(px.data() + std::size_t(h - 1 - y) * w * 4, rgb.constScanLine(y),
+                        std::size_t(w) * 4);
+        char* rec = createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, bmi, bytes, px.data());
+        std::free(bmi);
+        return rec;
+    }
+
     char* brushRecord(const fw::Brush& b, uint32_t& ih)
     {
         switch (b.kind) {
@@ -142,6 +159,8 @@ struct EmfRecorder::Impl {
             return createbrushindirect_set(&ih, eht,
                                            logbrush_set(U_BS_HATCHED, cref(b.colour), b.hatch));
         case fw::Brush::Kind::Pattern: {
+            if (!b.picture.isNull())
+                return pictureBrushRecord(b.picture, ih);
             // An 8 x 8 bottom-up 32-bit picture: the cell's rows are stored
             // from its bottom, blue in the low byte, as the cell itself.
             PU_BITMAPINFO bmi = bitmapinfo_set(

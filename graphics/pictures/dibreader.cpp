@@ -76,7 +76,7 @@ bool decodeRle(std::string_view bits, bool four, std::int64_t w, std::int64_t h,
 } // namespace
 
 DibRead readDib(std::string_view rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                std::uint32_t offBits, std::uint32_t cbBits)
+                std::uint32_t offBits, std::uint32_t cbBits, const std::vector<QRgb>* palette)
 {
     DibRead r;
     Header h;
@@ -111,13 +111,20 @@ DibRead readDib(std::string_view rec, std::uint32_t offBmi, std::uint32_t cbBmi,
         // Entries beyond the header's part of the record are not read (a
         // shorter table leaves the others black).
         const std::uint64_t room = std::min<std::uint64_t>(cbBmi, rec.size() - offBmi) - h.size;
-        const std::uint32_t n = static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(h.clrUsed == 0 ? full : std::min(h.clrUsed, full), room / 4));
+        const std::uint64_t entrySize = palette ? 2 : 4;
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(
+            h.clrUsed == 0 ? full : std::min(h.clrUsed, full), room / entrySize));
         const std::uint64_t tableAt = std::uint64_t{offBmi} + h.size;
         table.resize(full, qRgb(0, 0, 0));
         for (std::uint32_t i = 0; i < n; ++i) {
-            const auto* q = reinterpret_cast<const unsigned char*>(rec.data() + tableAt + i * 4);
-            table[i] = qRgb(q[2], q[1], q[0]);
+            const auto* q =
+                reinterpret_cast<const unsigned char*>(rec.data() + tableAt + i * entrySize);
+            if (!palette) {
+                table[i] = qRgb(q[2], q[1], q[0]);
+            } else if (!palette->empty()) {
+                const std::size_t entry = q[0] | q[1] << 8;
+                table[i] = (*palette)[entry < palette->size() ? entry : 0];
+            }
         }
     }
     if (offBits > rec.size() || cbBits > rec.size() - offBits)

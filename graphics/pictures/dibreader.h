@@ -5,8 +5,9 @@
 // Read: 1, 4 and 8 bits per pixel through the colour table (uncompressed,
 // and 8- and 4-bit run-length coded), 16 bits (5-5-5), 24 and 32 bits;
 // rows bottom-up, or top-down for a negative height (uncompressed only).
-// Other kinds (bit fields, embedded JPEG or PNG, colour tables of palette
-// indices) are not read. The input is outside data: every offset, size and
+// A colour table of 16-bit palette entry numbers is read through the
+// palette given for it. Other kinds (bit fields, embedded JPEG or PNG) are
+// not read. The input is outside data: every offset, size and
 // count is checked against the record, and runs that reach beyond a row or
 // the picture are cut.
 #pragma once
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct DibRead {
     enum class Result {
@@ -33,6 +35,9 @@ struct DibRead {
 inline constexpr std::int64_t kMaxDibPixels = std::int64_t{1} << 24;
 
 // rec: the whole record; offBmi/cbBmi: the bitmap header with its colour
-// table; offBits/cbBits: the pixel rows.
+// table; offBits/cbBits: the pixel rows. palette: when given, the colour
+// table holds 16-bit numbers of its entries (a number beyond its end
+// stands for the first entry, black when it is empty).
 DibRead readDib(std::string_view rec, std::uint32_t offBmi, std::uint32_t cbBmi,
-                std::uint32_t offBits, std::uint32_t cbBits);
+                std::uint32_t offBits, std::uint32_t cbBits,
+                const std::vector<QRgb>* palette = nullptr);

@@ -453,6 +453,8 @@ struct DC::Impl {
             return QBrush(toQColor(b.colour), QBitmap::fromImage(cell));
         }
         case Brush::Kind::Pattern: {
+            if (!b.picture.isNull())
+                return QBrush(b.picture);
             QImage cell(8, 8, QImage::Format_RGB32);
             for (int k = 0; k < 64; ++k)
                 cell.setPixel(k % 8, 7 - k / 8, 0xFF000000u | (b.cell[k] & 0x00FFFFFFu));

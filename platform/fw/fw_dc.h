@@ -17,7 +17,8 @@
 //  - Pens: a cosmetic pen wider than one pixel draws solid whatever its dash
 //    style; a geometric pen keeps its dashes, end caps and joins.
 //  - Brushes: null, solid, hatch (8 x 8 cell, in device space, phase at
-//    device (0, 0)) and 8 x 8 pattern; hatch gaps take the background colour
+//    device (0, 0)) and pattern (an 8 x 8 cell or a picture of any size,
+//    its top left at device (0, 0)); hatch gaps take the background colour
 //    in opaque background mode and stay untouched in transparent mode; a
 //    pattern brush ignores the background mode.
 //  - The mix mode (ROP2, codes 1 to 16) applies to pens and to the interiors
@@ -164,6 +165,9 @@ struct Brush {
     // Pattern cell: 64 values with blue in the low byte (0x00RRGGBB), entry k
     // (0-based) at column k % 8 and row k / 8 counted from the cell's bottom.
     std::array<std::uint32_t, 64> cell{};
+    // A pattern of another size (Kind::Pattern): its picture, top row first,
+    // repeated from device (0, 0) across the surface; null: the cell.
+    QImage picture;
 
     static Brush null() { return {}; }
     static Brush solid(COLORREF c)
@@ -186,6 +190,14 @@ struct Brush {
         Brush b;
         b.kind = Kind::Pattern;
         b.cell = bgrCell;
+        return b;
+    }
+    // A pattern of any size (Format_RGB32).
+    static Brush pattern(const QImage& picture)
+    {
+        Brush b;
+        b.kind = Kind::Pattern;
+        b.picture = picture.convertToFormat(QImage::Format_RGB32);
         return b;
     }
     bool operator==(const Brush&) const = default;

@@ -74,12 +74,13 @@ std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
     }
 }
 
-QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
-                          std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
-                          const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken)
+QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t usage,
+                          std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                          std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                          bool fromBottom, bool& broken)
 {
     broken = false;
-    const DibRead dib = readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    const DibRead dib = readBitmap(rec, usage, offBmi, cbBmi, offBits, cbBits);
     if (dib.result == DibRead::Result::Broken) {
         broken = true;
         return {};
@@ -109,6 +110,10 @@ void Player::drawPicture(const QImage& picture, QPoint a, QPoint b,
 void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                          std::optional<COLORREF> transparent)
 {
+    if (turned()) {
+        turnedPicture(picture, dest, cDest, fw::DC::ImageMix::AlphaOver, transparent);
+        return;
+    }
     drawPicture(picture, map(dest.x, dest.y),
                 map(double(dest.x) + cDest.x, double(dest.y) + cDest.y), transparent);
 }
@@ -172,8 +177,8 @@ bool Player::stretchDIBits(std::string_view rec)
         return true;
     }
     bool broken = false;
-    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
-                                r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc,
+                                r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
     drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
@@ -185,8 +190,9 @@ bool Player::transparentBlt(std::string_view rec)
     if (!readRecord(rec, r))
         return false;
     bool broken = false;
-    const QImage picture = dibPicture(U_EMR_TRANSPARENTBLT, rec, r.offBmiSrc, r.cbBmiSrc,
-                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, false, broken);
+    const QImage picture =
+        dibPicture(U_EMR_TRANSPARENTBLT, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                   r.cbBitsSrc, r.Src, r.cSrc, false, broken);
     drawPicture(picture, r.Dest, r.cDest, static_cast<COLORREF>(r.TColor & 0x00FFFFFFu));
     return !broken;
 }
@@ -208,6 +214,10 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
     }
     if (pathOpen_)
         return true;
+    if (r.cbBmiSrc == 0 && turned()) {
+        turnedFill(type, r.Dest, r.cDest, r.dwRop);
+        return true;
+    }
     if (r.cbBmiSrc == 0) {
         const QPoint a = map(r.Dest.x, r.Dest.y);
         const QPoint b = map(double(r.Dest.x) + r.cDest.x, double(r.Dest.y) + r.cDest.y);
@@ -242,10 +252,46 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
         return true;
     }
     bool broken = false;
-    QImage picture = dibPicture(type, rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc,
-                                r.Src, r.cSrc, false, broken);
+    QImage picture = dibPicture(type, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                                r.cbBitsSrc, r.Src, r.cSrc, false, broken);
     drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
+}
+
+// A transfer without a bitmap under a turning world transform: the turned
+// rectangle filled as a figure by the mix mode that does what the raster
+// operation does.
+void Player::turnedFill(std::uint32_t type, const U_POINTL& dest, const U_POINTL& cDest,
+                        std::uint32_t rop)
+{
+    int mode = 0;
+    fw::Brush brush = dc_.brush();
+    switch (rop) {
+    case kPatCopy: mode = fw::R2_COPYPEN; break;
+    case kBlackness: mode = fw::R2_BLACK; break;
+    case kWhiteness: mode = fw::R2_WHITE; break;
+    case U_DSTINVERT: mode = fw::R2_NOT; break;
+    case U_PATINVERT:
+        if (brush.kind == fw::Brush::Kind::Solid)
+            mode = fw::R2_XORPEN;
+        break;
+    default: break;
+    }
+    if (mode == 0) {
+        skip(type);
+        return;
+    }
+    if (mode != fw::R2_COPYPEN && mode != fw::R2_XORPEN)
+        brush = fw::Brush::solid(0);
+    const double x0 = dest.x, y0 = dest.y, x1 = x0 + cDest.x, y1 = y0 + cDest.y;
+    const std::vector<QPoint> corners = {map(x0, y0), map(x1, y0), map(x1, y1), map(x0, y1)};
+    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+    const fw::Brush before = dc_.selectBrush(brush);
+    const int rop2 = dc_.setROP2(mode);
+    dc_.polygon(corners);
+    dc_.setROP2(rop2);
+    dc_.selectBrush(before);
+    dc_.selectPen(pen);
 }
 
 // Rows of a bitmap set at a logical point, one reference-device pixel each
@@ -258,8 +304,9 @@ bool Player::setDIBitsToDevice(std::string_view rec)
     if (pathOpen_)
         return true;
     bool broken = false;
-    const QImage picture = dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.offBmiSrc, r.cbBmiSrc,
-                                      r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
+    const QImage picture =
+        dibPicture(U_EMR_SETDIBITSTODEVICE, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
+                   r.cbBitsSrc, r.Src, r.cSrc, true, broken);
     if (picture.isNull())
         return !broken;
     const QPointF at = toReference(r.Dest.x, r.Dest.y);
@@ -284,7 +331,8 @@ bool Player::alphaBlend(std::string_view rec)
         skip(U_EMR_ALPHABLEND);
         return true;
     }
-    const DibRead dib = readDib(rec, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
+    const DibRead dib =
+        readBitmap(rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc, r.cbBitsSrc);
     if (dib.result == DibRead::Result::Broken)
         return false;
     if (dib.result != DibRead::Result::Ok) {
@@ -331,6 +379,10 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
 {
     if (picture.isNull() || pathOpen_)
         return;
+    if (turned()) {
+        turnedPicture(picture, dest, cDest, mix, std::nullopt, opacity);
+        return;
+    }
     const QPoint a = map(dest.x, dest.y),
                  b = map(double(dest.x) + cDest.x, double(dest.y) + cDest.y);
     QImage upright = picture.mirrored(a.x() > b.x(), a.y() < b.y());
@@ -339,6 +391,98 @@ void Player::mixPicture(const QImage& picture, const U_POINTL& dest, const U_POI
         upright = byStretchMode(upright, a, b);
     dc_.mixImage(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::max(a.x(), b.x()),
                  std::max(a.y(), b.y()), upright, mix, opacity);
+}
+
+// A picture drawn through a turning (or shearing) world transform: the
+// destination rectangle becomes a parallelogram on the target, and each
+// device pixel whose centre lies in it takes the source pixel there (the
+// nearest); the others stay as they are. The work follows the part of the
+// surface the parallelogram covers.
+void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                           fw::DC::ImageMix mix, std::optional<COLORREF> transparent,
+                           double opacity)
+{
+    if (picture.isNull() || pathOpen_)
+        return;
+    const QPointF origin = devicePoint(dest.x, dest.y);
+    const QPointF across = devicePoint(double(dest.x) + cDest.x, dest.y) - origin;
+    const QPointF down = devicePoint(dest.x, double(dest.y) + cDest.y) - origin;
+    const double det = across.x() * down.y() - across.y() * down.x();
+    if (!std::isfinite(det) || det == 0.0)
+        return;
+    double left = origin.x(), right = left, top = origin.y(), bottom = top;
+    for (const QPointF& c : {origin + across, origin + down, origin + across + down}) {
+        left = std::min(left, c.x());
+        right = std::max(right, c.x());
+        top = std::min(top, c.y());
+        bottom = std::max(bottom, c.y());
+    }
+    // Held within the surface before they become whole pixels.
+    const QRect visible = visibleArea();
+    const auto within = [](double v, int lo, int hi) {
+        return int(std::clamp(v, double(lo), double(hi)));
+    };
+    const QRect area =
+        QRect(QPoint(within(std::floor(left), visible.left(), visible.right() + 1),
+                     within(std::floor(top), visible.top(), visible.bottom() + 1)),
+              QPoint(within(std::ceil(right) - 1, visible.left() - 1, visible.right()),
+                     within(std::ceil(bottom) - 1, visible.top() - 1, visible.bottom())));
+    if (area.isEmpty())
+        return;
+    // Row by row, the run of pixels inside (a parallelogram's rows are
+    // whole runs), so that no pixel beside the picture is drawn: a
+    // recording surface gets each run as a picture of its own.
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = source.width(), h = source.height();
+    QImage line(area.width(), 1, QImage::Format_ARGB32_Premultiplied);
+    auto* px = reinterpret_cast<QRgb*>(line.scanLine(0));
+    // The picture's coordinates (0 .. 1 inside) of a pixel centre.
+    const auto across01 = [&](double dx, double dy) {
+        return (dx * down.y() - dy * down.x()) / det;
+    };
+    const auto down01 = [&](double dx, double dy) {
+        return (across.x() * dy - across.y() * dx) / det;
+    };
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        // Where the row's centre line runs inside (the coordinates change
+        // linearly along it), a pixel wider each way; each pixel there is
+        // then tested itself.
+        const double dy = y + 0.5 - origin.y();
+        double from = area.left(), to = area.right();
+        for (const auto& [slope, at0] :
+             {std::pair{down.y() / det, across01(area.left() + 0.5 - origin.x(), dy)},
+              std::pair{-across.y() / det, down01(area.left() + 0.5 - origin.x(), dy)}}) {
+            // at0 + slope * (x - area.left()) within [0, 1)
+            if (slope == 0.0) {
+                if (!(at0 >= 0.0 && at0 < 1.0))
+                    from = to + 1;
+                continue;
+            }
+            const double a = area.left() - at0 / slope, b = area.left() + (1.0 - at0) / slope;
+            from = std::max(from, std::floor(std::min(a, b)) - 1);
+            to = std::min(to, std::ceil(std::max(a, b)) + 1);
+        }
+        int first = -1, last = -1;
+        for (int x = int(from) - area.left(); x <= int(to) - area.left(); ++x) {
+            const double dx = area.left() + x + 0.5 - origin.x();
+            const double s = across01(dx, dy), t = down01(dx, dy);
+            if (s >= 0.0 && s < 1.0 && t >= 0.0 && t < 1.0) {
+                first = first < 0 ? x : first;
+                last = x;
+            }
+            const int sx = std::clamp(int(std::floor(s * w)), 0, w - 1),
+                      sy = std::clamp(int(std::floor(t * h)), 0, h - 1);
+            px[x] = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
+        }
+        if (first < 0)
+            continue;
+        const QImage run = line.copy(first, 0, last - first + 1, 1);
+        const int x1 = area.left() + first, x2 = area.left() + last + 1;
+        if (transparent)
+            dc_.stretchImage(x1, dc_.yBase() - y, x2, dc_.yBase() - y - 1, run, transparent);
+        else
+            dc_.mixImage(x1, dc_.yBase() - y, x2, dc_.yBase() - y - 1, run, mix, opacity);
+    }
 }
 
 } // namespace emf

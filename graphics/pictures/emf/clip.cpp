@@ -161,8 +161,19 @@ bool Player::selectClip(std::string_view rec)
     QRegion region;
     constexpr std::uint32_t kMostRectangles = 4096;
     if (rdh.nCount > kMostRectangles) {
-        // A region of very many rectangles: its bounding box.
-        region = pixels(rdh.rclBounds);
+        // A region of very many rectangles (they may overlap): their union
+        // around the surface, as far as a later move of the clip may bring
+        // into it.
+        std::vector<QRect> rects;
+        rects.reserve(rdh.nCount);
+        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
+            U_RECTL b;
+            std::memcpy(&b, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(b));
+            if (const QRect p = pixels(b); p.isValid())
+                rects.push_back(p);
+        }
+        const QRect s = surface().boundingRect();
+        region = unionWithin(rects, s.adjusted(-s.width(), -s.height(), s.width(), s.height()));
     } else {
         std::vector<QRect> rects;
         for (std::uint32_t i = 0; i < rdh.nCount; ++i) {

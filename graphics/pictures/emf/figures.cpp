@@ -42,6 +42,58 @@ double shrunkHalf(double a, double b, double inset)
 
 } // namespace
 
+// The union of rectangles (device pixels) within an area, as a region of
+// bands: the rectangles sorted by their top and bottom rows, and each run
+// of rows between two of them worked out across the area once. The work
+// follows the count of rectangles and the area's size, however the
+// rectangles overlap.
+QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
+{
+    if (area.isEmpty())
+        return {};
+    struct Edge {
+        int row, left, right, step; // step +1: the rectangle starts; -1: ends
+    };
+    std::vector<Edge> edges;
+    for (const QRect& r : rects) {
+        const QRect cut = r.isValid() ? r & area : QRect();
+        if (cut.isEmpty())
+            continue;
+        const int l = cut.left() - area.left(), rr = l + cut.width();
+        edges.push_back({cut.top(), l, rr, 1});
+        edges.push_back({cut.top() + cut.height(), l, rr, -1});
+    }
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.row < b.row; });
+    const int w = area.width();
+    std::vector<int> change(std::size_t(w) + 1, 0); // covering count steps across a row
+    std::vector<QRect> bands;
+    for (std::size_t i = 0; i < edges.size();) {
+        const int row = edges[i].row;
+        for (; i < edges.size() && edges[i].row == row; ++i) {
+            change[std::size_t(edges[i].left)] += edges[i].step;
+            change[std::size_t(edges[i].right)] -= edges[i].step;
+        }
+        if (i == edges.size())
+            break;
+        const int height = edges[i].row - row;
+        int covering = 0, start = -1;
+        for (int x = 0; x <= w; ++x) {
+            covering += x < w ? change[std::size_t(x)] : 0;
+            const bool inside = x < w && covering > 0;
+            if (inside && start < 0)
+                start = x;
+            else if (!inside && start >= 0) {
+                bands.emplace_back(area.left() + start, row, x - start, height);
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    region.setRects(bands.data(), static_cast<int>(bands.size()));
+    return region;
+}
+
 std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
 {
     switch (type) {
@@ -57,6 +109,10 @@ std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
         U_EMRARCTO r;
         if (!readRecord(rec, r))
             return false;
+        if (turned()) {
+            lineAlong(arcPoints(r.rclBox, r.ptlStart, r.ptlEnd));
+            return true;
+        }
         QPoint a, b;
         box(r.rclBox, a, b);
         arcTo(a, b, map(r.ptlStart.x, r.ptlStart.y), map(r.ptlEnd.x, r.ptlEnd.y), clockwise_);
@@ -90,7 +146,7 @@ std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
         U_EMRSETPIXELV r;
         if (readRecord(rec, r) && !pathOpen_) {
             const QPoint p = map(r.ptlPixel.x, r.ptlPixel.y);
-            dc_.setPixelV(p.x(), p.y(), colourOf(r.crColor));
+            dc_.setPixelV(p.x(), p.y(), resolved(colourOf(r.crColor)));
         }
         return true;
     }
@@ -182,6 +238,62 @@ std::vector<QPoint> Player::ellipsePoints(const U_RECTL& r, double inset) const
     return out;
 }
 
+std::vector<QPoint> Player::roundRectPoints(const U_RECTL& r, const U_SIZEL& corner,
+                                            double inset) const
+{
+    const double l = std::min(r.left, r.right), rt = std::max(r.left, r.right);
+    const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+    const double cx = (l + rt) / 2, cy = (t + b) / 2;
+    const double hx = shrunkHalf(l, rt, std::max(0.0, inset)),
+                 hy = shrunkHalf(t, b, std::max(0.0, inset));
+    // The corners' ellipses: the corner size less the inset, within the box.
+    const double rx = std::clamp(std::abs(double(corner.cx)) / 2 - std::max(0.0, inset), 0.0, hx),
+                 ry = std::clamp(std::abs(double(corner.cy)) / 2 - std::max(0.0, inset), 0.0, hy);
+    std::vector<QPoint> out;
+    constexpr int kSteps = 16; // a quarter of the 64 steps round an ellipse
+    for (int q = 0; q < 4; ++q) {
+        // Quarter q runs from q * 90 degrees, round its corner's centre.
+        const double qx = cx + (q == 0 || q == 3 ? hx - rx : rx - hx),
+                     qy = cy + (q < 2 ? hy - ry : ry - hy);
+        for (int i = 0; i <= kSteps; ++i) {
+            const double a = std::numbers::pi / 2 * (q + double(i) / kSteps);
+            out.push_back(map(qx + rx * std::cos(a), qy + ry * std::sin(a)));
+        }
+    }
+    return out;
+}
+
+std::vector<QPoint> Player::arcPoints(const U_RECTL& r, const U_POINTL& start, const U_POINTL& end,
+                                      double inset) const
+{
+    const double cx = (double(r.left) + r.right) / 2, cy = (double(r.top) + r.bottom) / 2;
+    const double rx = std::abs(shrunkHalf(r.left, r.right, std::max(0.0, inset))),
+                 ry = std::abs(shrunkHalf(r.top, r.bottom, std::max(0.0, inset)));
+    if (!(rx > 0) || !(ry > 0))
+        return {};
+    // The ellipse's own angle of the point where a radial meets it.
+    const auto angle = [&](const U_POINTL& p) {
+        return std::atan2((p.y - cy) / ry, (p.x - cx) / rx);
+    };
+    // The arc runs counter-clockwise as seen on the target (clockwise after
+    // SETARCDIRECTION): a growing angle does when the mapping mirrors what
+    // is seen (its device rows run down).
+    const QPointF ex = deviceVector(1, 0), ey = deviceVector(0, 1);
+    const bool mirrors = ex.x() * ey.y() - ex.y() * ey.x() < 0;
+    const double dir = mirrors != clockwise_ ? 1.0 : -1.0;
+    const double a1 = angle(start), a2 = angle(end);
+    double sweep = std::fmod(dir * (a2 - a1), 2 * std::numbers::pi);
+    if (sweep <= 0) // the same radial twice: the whole ellipse
+        sweep += 2 * std::numbers::pi;
+    const int steps = std::max(2, int(std::ceil(64 * sweep / (2 * std::numbers::pi))));
+    std::vector<QPoint> out;
+    for (int i = 0; i <= steps; ++i) {
+        const double a = a1 + dir * sweep * i / steps;
+        out.push_back(map(cx + rx * std::cos(a), cy + ry * std::sin(a)));
+    }
+    return out;
+}
+
 void Player::boxFigure(std::uint32_t type, std::string_view rec)
 {
     // A rectangle record is a rounded one without its corner size.
@@ -195,8 +307,9 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
         // A path's figures keep their outline; a turned one is moved in
         // by half an inside-frame pen in logical units.
         const double inset = pathOpen_ ? 0.0 : frameInset();
-        const auto pts = type == U_EMR_ELLIPSE ? ellipsePoints(r.rclBox, inset)
-                                               : rectanglePoints(r.rclBox, inset);
+        const auto pts = type == U_EMR_ELLIPSE     ? ellipsePoints(r.rclBox, inset)
+                         : type == U_EMR_ROUNDRECT ? roundRectPoints(r.rclBox, r.szlCorner, inset)
+                                                   : rectanglePoints(r.rclBox, inset);
         if (pathOpen_)
             pathFigure(pts, true);
         else
@@ -224,9 +337,26 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
 void Player::arcFigure(std::uint32_t type, std::string_view rec)
 {
     U_EMRARC r;
-    if (!readRecord(rec, r) || pathOpen_) {
+    if (!readRecord(rec, r))
+        return;
+    if (pathOpen_ || turned()) {
+        // The points round the arc mapped one by one: a path's figure, or
+        // a turned one moved in by half an inside-frame pen.
+        std::vector<QPoint> pts =
+            arcPoints(r.rclBox, r.ptlStart, r.ptlEnd, pathOpen_ ? 0.0 : frameInset());
+        if (pts.empty())
+            return;
+        if (type == U_EMR_PIE) {
+            const double cx = (double(r.rclBox.left) + r.rclBox.right) / 2,
+                         cy = (double(r.rclBox.top) + r.rclBox.bottom) / 2;
+            pts.push_back(map(cx, cy));
+        }
         if (pathOpen_)
-            skip(type);
+            pathFigure(pts, type != U_EMR_ARC);
+        else if (type == U_EMR_ARC)
+            dc_.polyline(pts);
+        else
+            dc_.polygon(pts);
         return;
     }
     QPoint a, b;
@@ -398,6 +528,23 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
     dc_.moveTo(to.x(), to.y());
 }
 
+// A line from the current position to the first point, on through the
+// others (into the path while its bracket is open), the position moved to
+// the last.
+void Player::lineAlong(const std::vector<QPoint>& pts)
+{
+    if (pts.empty())
+        return;
+    if (pathOpen_) {
+        for (const QPoint& p : pts)
+            pathLine(p);
+    } else {
+        dc_.lineTo(pts.front().x(), pts.front().y());
+        dc_.polyline(pts);
+    }
+    dc_.moveTo(pts.back().x(), pts.back().y());
+}
+
 // A circular arc by its centre, radius, start and sweep angles (degrees,
 // counter-clockwise as seen for a positive sweep), from the current
 // position; the direction set for arcs does not apply.
@@ -424,6 +571,18 @@ bool Player::angleArc(std::string_view rec)
             pathLine(from);
         else
             dc_.lineTo(from.x(), from.y());
+        dc_.moveTo(to.x(), to.y());
+        return true;
+    }
+    if (turned()) {
+        // The points round the arc mapped one by one (a sweep of more than
+        // a turn draws the whole circle and ends where the sweep does).
+        const double turn = std::clamp(sweep, -360.0, 360.0);
+        const int steps = std::max(2, int(std::ceil(64 * std::abs(turn) / 360.0)));
+        std::vector<QPoint> pts;
+        for (int i = 0; i <= steps; ++i)
+            pts.push_back(at(start + turn * i / steps, radius));
+        lineAlong(pts);
         dc_.moveTo(to.x(), to.y());
         return true;
     }
@@ -657,28 +816,19 @@ bool Player::fillRgn(std::string_view rec)
         return true;
     }
     const fw::Brush fill = atBrushOrigin(*brush);
-    QRegion area;
-    constexpr std::uint32_t kMostRectangles = 4096;
-    if (rdh.nCount > kMostRectangles) {
-        // A region of very many rectangles: its bounding box.
+    std::vector<QRect> rects;
+    for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
+        U_RECTL rc;
+        std::memcpy(&rc, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(rc));
         QPoint a, b;
-        box(rdh.rclBounds, a, b);
-        area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
-    } else {
-        std::vector<QRect> rects;
-        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
-            U_RECTL rc;
-            std::memcpy(&rc, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(rc));
-            QPoint a, b;
-            box(rc, a, b);
-            const QRect d = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
-            if (!d.isEmpty())
-                rects.push_back(d);
-        }
-        area.setRects(rects.data(), static_cast<int>(rects.size()));
+        box(rc, a, b);
+        const QRect d = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+        if (!d.isEmpty())
+            rects.push_back(d);
     }
-    // Each rectangle of the region once (within the surface).
-    for (const QRect& d : area& QRegion(QRect(QPoint(0, 0), dc_.size())))
+    // The rectangles may come in any order and overlap, and there may be
+    // very many: each pixel of their union within the visible part once.
+    for (const QRect& d : unionWithin(rects, visibleArea()))
         dc_.fillRect(d.left(), dc_.yBase() - d.top(), d.left() + d.width(),
                      dc_.yBase() - d.top() - d.height(), fill);
     return true;

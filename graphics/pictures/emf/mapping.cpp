@@ -72,13 +72,20 @@ bool Player::setWorld(const U_XFORM& x, std::uint32_t mode)
         if (!std::isfinite(e) || std::abs(e) > 1e9)
             return false;
     const QTransform t(v[0], v[1], v[2], v[3], v[4], v[5]);
+    QTransform world;
     switch (mode) {
-    case U_MWT_IDENTITY: map_.world.reset(); break;
-    case U_MWT_LEFTMULTIPLY: map_.world = t * map_.world; break;
-    case U_MWT_RIGHTMULTIPLY: map_.world = map_.world * t; break;
-    case 4: map_.world = t; break; // set
+    case U_MWT_IDENTITY: break;
+    case U_MWT_LEFTMULTIPLY: world = t * map_.world; break;
+    case U_MWT_RIGHTMULTIPLY: world = map_.world * t; break;
+    case 4: world = t; break; // set
     default: return false;
     }
+    // A transform that folds the plane onto a line is refused, as the
+    // reference device refuses it: the one before stays.
+    const double det = world.determinant();
+    if (!std::isfinite(det) || det == 0.0)
+        return false;
+    map_.world = world;
     return true;
 }
 

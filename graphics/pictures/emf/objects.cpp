@@ -15,23 +15,58 @@ QRgb rgbOf(COLORREF c)
     return qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)) & 0x00FFFFFFu;
 }
 
-// The 8 x 8 cell of a pattern brush from a picture (top row first): the
-// picture's top left 8 x 8 pixels, repeated when it is smaller; the cell's
-// top left pixel lies at the brush origin.
-template <class Pixel>
-void forEachCellPixel(const QImage& img, Pixel&& pixel)
+// A pattern brush from a picture (top row first), repeated whole with its
+// top left pixel at the brush origin: an 8 x 8 picture as the brush's cell.
+fw::Brush patternOf(const QImage& picture)
 {
+    if (picture.width() != 8 || picture.height() != 8)
+        return fw::Brush::pattern(picture);
+    // Entry k of the cell lies at column k % 8, row 7 - k / 8 from the top.
+    std::array<std::uint32_t, 64> cell{};
     for (int k = 0; k < 64; ++k)
-        pixel(k, (k % 8) % img.width(), (7 - k / 8) % img.height());
+        cell[k] = picture.pixel(k % 8, 7 - k / 8) & 0x00FFFFFFu;
+    return fw::Brush::pattern(cell);
 }
 
-// The 8 x 8 cell of a pattern brush from a picture (see forEachCellPixel).
-std::array<std::uint32_t, 64> cellOf(const QImage& picture)
+// Pattern bitmaps are taken up to this many pixels: a brush is coloured and
+// moved to the brush origin each time it is selected. A larger one is cut
+// to its top left kMostPatternSide x kMostPatternSide pixels (counted).
+constexpr int kMostPatternSide = 256;
+constexpr qint64 kMostPatternPixels = qint64{kMostPatternSide} * kMostPatternSide;
+
+QImage heldPattern(const QImage& picture, bool& cut)
 {
-    std::array<std::uint32_t, 64> cell{};
-    forEachCellPixel(picture,
-                     [&](int k, int x, int y) { cell[k] = picture.pixel(x, y) & 0x00FFFFFFu; });
-    return cell;
+    cut = qint64{picture.width()} * picture.height() > kMostPatternPixels;
+    if (!cut)
+        return picture;
+    return picture.copy(0, 0, std::min(picture.width(), kMostPatternSide),
+                        std::min(picture.height(), kMostPatternSide));
+}
+
+// The stock default palette: the twenty colours every surface has.
+const std::vector<COLORREF>& defaultPalette()
+{
+    static const std::vector<COLORREF> colours = {
+        fw::RGB(0, 0, 0),       fw::RGB(128, 0, 0),     fw::RGB(0, 128, 0),
+        fw::RGB(128, 128, 0),   fw::RGB(0, 0, 128),     fw::RGB(128, 0, 128),
+        fw::RGB(0, 128, 128),   fw::RGB(192, 192, 192), fw::RGB(192, 220, 192),
+        fw::RGB(166, 202, 240), fw::RGB(255, 251, 240), fw::RGB(160, 160, 164),
+        fw::RGB(128, 128, 128), fw::RGB(255, 0, 0),     fw::RGB(0, 255, 0),
+        fw::RGB(255, 255, 0),   fw::RGB(0, 0, 255),     fw::RGB(255, 0, 255),
+        fw::RGB(0, 255, 255),   fw::RGB(255, 255, 255)};
+    return colours;
+}
+
+// Palette entries as records carry them: red, green, blue and flags.
+std::vector<COLORREF> paletteEntries(std::string_view rec, std::size_t at, std::uint32_t n)
+{
+    std::vector<COLORREF> out;
+    out.reserve(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const auto* e = reinterpret_cast<const unsigned char*>(rec.data() + at + 4 * i);
+        out.push_back(fw::RGB(e[0], e[1], e[2]));
+    }
+    return out;
 }
 
 } // namespace
@@ -84,6 +119,10 @@ std::optional<bool> Player::playObject(std::uint32_t type, std::string_view rec)
     case U_EMR_CREATEDIBPATTERNBRUSHPT: return patternBrush(rec, false);
     case U_EMR_CREATEMONOBRUSH: return patternBrush(rec, true);
     case U_EMR_EXTCREATEFONTINDIRECTW: return createFont(rec);
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_SELECTPALETTE:
+    case U_EMR_SETPALETTEENTRIES:
+    case U_EMR_RESIZEPALETTE: return paletteRecord(type, rec);
     case U_EMR_SELECTOBJECT: {
         U_EMRSELECTOBJECT r;
         if (readRecord(rec, r))
@@ -118,10 +157,21 @@ void Player::createBrush(std::string_view rec)
 void Player::select(std::uint32_t index)
 {
     if (const auto brush = brushOf(index)) {
+        const auto it = objects_.find(index);
+        const auto* mono = it == objects_.end() ? nullptr : std::get_if<MonoBrush>(&it->second);
+        monoSelected_ = mono ? std::optional<MonoBrush>(*mono) : std::nullopt;
+        const auto* given = it == objects_.end() ? nullptr : std::get_if<fw::Brush>(&it->second);
+        given_.brush = given ? std::optional<COLORREF>(given->colour) : std::nullopt;
         dc_.selectBrush(atBrushOrigin(*brush));
         return;
     }
     if (index & U_STOCK_OBJECT) {
+        switch (index) {
+        case U_WHITE_PEN:
+        case U_BLACK_PEN:
+        case U_NULL_PEN: given_.pen.reset(); break;
+        default: break;
+        }
         switch (index) {
         case U_WHITE_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(255, 255, 255)}); break;
         case U_BLACK_PEN: dc_.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 0)}); break;
@@ -136,14 +186,16 @@ void Player::select(std::uint32_t index)
     const auto it = objects_.find(index);
     if (it == objects_.end())
         return;
-    if (const auto* pen = std::get_if<fw::Pen>(&it->second))
-        dc_.selectPen(*pen);
-    else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
+    if (const auto* pen = std::get_if<fw::Pen>(&it->second)) {
+        given_.pen = *pen;
+        dc_.selectPen(resolved(*pen));
+    } else if (const auto* font = std::get_if<fw::LogFont>(&it->second))
         dc_.selectFont(*font);
 }
 
-// A brush object or stock brush (a monochrome brush in the text and
-// background colours in force); nullopt for other objects.
+// A brush object or stock brush, its palette entries looked up (a
+// monochrome brush in the text and background colours in force); nullopt
+// for other objects.
 std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
 {
     if (index & U_STOCK_OBJECT) {
@@ -161,14 +213,27 @@ std::optional<fw::Brush> Player::brushOf(std::uint32_t index) const
     if (it == objects_.end())
         return std::nullopt;
     if (const auto* brush = std::get_if<fw::Brush>(&it->second))
-        return *brush;
-    if (const auto* mono = std::get_if<MonoBrush>(&it->second)) {
-        std::array<std::uint32_t, 64> cell{};
-        for (int k = 0; k < 64; ++k)
-            cell[k] = rgbOf(mono->background[k] ? dc_.bkColor() : dc_.textColor());
-        return fw::Brush::pattern(cell);
-    }
+        return resolved(*brush);
+    if (const auto* mono = std::get_if<MonoBrush>(&it->second))
+        return monoBrush(*mono);
     return std::nullopt;
+}
+
+fw::Brush Player::monoBrush(const MonoBrush& mono) const
+{
+    QImage coloured = mono.bits;
+    coloured.setColorCount(2);
+    coloured.setColor(0, 0xFF000000u | rgbOf(dc_.textColor()));
+    coloured.setColor(1, 0xFF000000u | rgbOf(dc_.bkColor()));
+    return patternOf(coloured.convertToFormat(QImage::Format_RGB32));
+}
+
+// A monochrome brush draws in the text and background colours of the
+// moment it draws: the selected one follows their changes.
+void Player::recolourMonoBrush()
+{
+    if (monoSelected_)
+        dc_.selectBrush(atBrushOrigin(monoBrush(*monoSelected_)));
 }
 
 // A pattern brush from a device-independent bitmap (DIB pattern brush) or
@@ -180,24 +245,25 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         return false;
     if (r.ihBrush & U_STOCK_OBJECT)
         return true;
-    const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+    // A monochrome brush takes its colours from the surface; a pattern
+    // brush's colour table holds colours or entries of the palette.
+    const std::uint32_t usage = mono ? U_DIB_RGB_COLORS : r.iUsage;
+    const DibRead dib = readBitmap(rec, usage, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
     if (dib.result == DibRead::Result::Broken)
         return false;
-    // A monochrome brush takes its colours from the surface; a pattern
-    // brush's colour table must hold colours (not palette indices).
-    if (dib.result != DibRead::Result::Ok || (!mono && r.iUsage != U_DIB_RGB_COLORS)) {
+    if (dib.result != DibRead::Result::Ok ||
+        (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS)) {
         skip(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT);
         return true;
     }
-    if (mono && !dib.indices.isNull()) {
-        MonoBrush m;
-        forEachCellPixel(dib.indices, [&](int k, int x, int y) {
-            m.background[k] = dib.indices.pixelIndex(x, y) != 0;
-        });
-        objects_[r.ihBrush] = m;
-        return true;
-    }
-    objects_[r.ihBrush] = fw::Brush::pattern(cellOf(dib.picture));
+    bool cut = false;
+    if (mono && !dib.indices.isNull())
+        objects_[r.ihBrush] = MonoBrush{heldPattern(dib.indices, cut)};
+    else
+        objects_[r.ihBrush] = patternOf(heldPattern(dib.picture, cut));
+    if (cut)
+        skipPart(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT,
+                 "pattern cut to 256 x 256 pixels");
     return true;
 }
 
@@ -248,16 +314,22 @@ bool Player::extCreatePen(std::string_view rec)
     case U_BS_PATTERN:
     case U_BS_DIBPATTERN:
     case U_BS_DIBPATTERNPT: {
-        const DibRead dib = readDib(rec, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
+        // A DIB pattern's colour word names its colour table's kind.
+        const std::uint32_t usage = e.elpBrushStyle == U_BS_PATTERN
+                                        ? U_DIB_RGB_COLORS
+                                        : std::uint32_t(e.elpColor.Red | e.elpColor.Green << 8);
+        const DibRead dib = readBitmap(rec, usage, r.offBmi, r.cbBmi, r.offBits, r.cbBits);
         if (dib.result == DibRead::Result::Broken)
             return false;
-        // A DIB pattern's colour word names its colour table's kind.
-        const bool paletteIndices =
-            e.elpBrushStyle != U_BS_PATTERN && (e.elpColor.Red | e.elpColor.Green << 8) != 0;
-        if (dib.result != DibRead::Result::Ok || paletteIndices)
+        if (dib.result != DibRead::Result::Ok ||
+            (usage != U_DIB_RGB_COLORS && usage != U_DIB_PAL_COLORS))
             skip(U_EMR_EXTCREATEPEN);
-        else
-            pen.brush = fw::Brush::pattern(cellOf(dib.picture));
+        else {
+            bool cut = false;
+            pen.brush = patternOf(heldPattern(dib.picture, cut));
+            if (cut)
+                skipPart(U_EMR_EXTCREATEPEN, "pattern cut to 256 x 256 pixels");
+        }
         break;
     }
     default: skip(U_EMR_EXTCREATEPEN); break;
@@ -272,6 +344,22 @@ fw::Brush Player::atBrushOrigin(const fw::Brush& brush)
 {
     if (!brushOrigin_)
         return brush;
+    if (brush.kind == fw::Brush::Kind::Pattern && !brush.picture.isNull()) {
+        // A picture turned round by the origin within its own size.
+        const int w = brush.picture.width(), h = brush.picture.height();
+        const int ox = ((brushOrigin_->x() % w) + w) % w, oy = ((brushOrigin_->y() % h) + h) % h;
+        if (ox == 0 && oy == 0)
+            return brush;
+        QImage moved(w, h, QImage::Format_RGB32);
+        for (int y = 0; y < h; ++y) {
+            const auto* from =
+                reinterpret_cast<const QRgb*>(brush.picture.constScanLine(((y - oy) % h + h) % h));
+            auto* to = reinterpret_cast<QRgb*>(moved.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                to[x] = from[((x - ox) % w + w) % w];
+        }
+        return fw::Brush::pattern(moved);
+    }
     const int ox = brushOrigin_->x() & 7, oy = brushOrigin_->y() & 7;
     if (ox == 0 && oy == 0)
         return brush;
@@ -327,6 +415,148 @@ bool Player::createFont(std::string_view rec)
     f.faceName = QString::fromStdU16String(face).toStdString();
     objects_[ih] = f;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Palettes
+
+bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
+{
+    switch (type) {
+    case U_EMR_CREATEPALETTE: {
+        constexpr std::size_t at = offsetof(U_EMRCREATEPALETTE, lgpl) + U_SIZE_LOGPALETTE;
+        U_EMRCREATEPALETTE r;
+        if (rec.size() < at)
+            return false;
+        std::memcpy(&r, rec.data(), at);
+        if (r.lgpl.palNumEntries > (rec.size() - at) / 4)
+            return false;
+        if (!(r.ihPal & U_STOCK_OBJECT))
+            objects_[r.ihPal] = Palette{paletteEntries(rec, at, r.lgpl.palNumEntries)};
+        return true;
+    }
+    case U_EMR_SETPALETTEENTRIES: {
+        constexpr std::size_t at = offsetof(U_EMRSETPALETTEENTRIES, aPalEntries);
+        U_EMRSETPALETTEENTRIES r;
+        if (rec.size() < at)
+            return false;
+        std::memcpy(&r, rec.data(), at);
+        if (r.cEntries > (rec.size() - at) / 4)
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second);
+        // Entries beyond the palette's end are not set.
+        if (pal && r.iStart < pal->entries.size()) {
+            const auto entries = paletteEntries(rec, at, r.cEntries);
+            const std::size_t n =
+                std::min<std::size_t>(entries.size(), pal->entries.size() - r.iStart);
+            std::copy_n(entries.begin(), n, pal->entries.begin() + r.iStart);
+            if (r.ihPal == palette_)
+                resolveAgain();
+        }
+        return true;
+    }
+    case U_EMR_RESIZEPALETTE: {
+        U_EMRRESIZEPALETTE r;
+        if (!readRecord(rec, r))
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        // A palette holds as many entries as its record can count; new
+        // ones are black.
+        if (auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second)) {
+            if (r.cEntries <= 0xFFFF)
+                pal->entries.resize(r.cEntries, fw::RGB(0, 0, 0));
+            else
+                skip(type);
+            if (r.ihPal == palette_)
+                resolveAgain();
+        }
+        return true;
+    }
+    case U_EMR_SELECTPALETTE: {
+        U_EMRSELECTPALETTE r;
+        if (!readRecord(rec, r))
+            return false;
+        const auto it = objects_.find(r.ihPal);
+        if (r.ihPal == U_DEFAULT_PALETTE ||
+            (it != objects_.end() && std::holds_alternative<Palette>(it->second))) {
+            palette_ = r.ihPal;
+            resolveAgain();
+        }
+        return true;
+    }
+    default: return true;
+    }
+}
+
+const std::vector<COLORREF>& Player::palette() const
+{
+    const auto it = objects_.find(palette_);
+    if (it != objects_.end())
+        if (const auto* pal = std::get_if<Palette>(&it->second))
+            return pal->entries;
+    return defaultPalette();
+}
+
+std::vector<QRgb> Player::paletteColours() const
+{
+    std::vector<QRgb> out;
+    for (const COLORREF c : palette())
+        out.push_back(qRgb(fw::GetRValue(c), fw::GetGValue(c), fw::GetBValue(c)));
+    return out;
+}
+
+// An entry beyond the palette's end stands for its first one (black when
+// the palette is empty).
+DibRead Player::readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
+                           std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const
+{
+    if (usage != U_DIB_PAL_COLORS)
+        return readDib(rec, offBmi, cbBmi, offBits, cbBits);
+    const std::vector<QRgb> colours = paletteColours();
+    return readDib(rec, offBmi, cbBmi, offBits, cbBits, &colours);
+}
+
+COLORREF Player::resolved(COLORREF c) const
+{
+    if ((c & 0xFF000000u) != kPaletteIndex)
+        return c & 0x00FFFFFFu;
+    const std::vector<COLORREF>& entries = palette();
+    const std::size_t i = c & 0xFFFFu;
+    if (entries.empty())
+        return fw::RGB(0, 0, 0);
+    return entries[i < entries.size() ? i : 0];
+}
+
+void Player::resolveAgain()
+{
+    if (given_.pen) {
+        fw::Pen pen = dc_.pen();
+        pen.colour = resolved(given_.pen->colour);
+        pen.brush.colour = resolved(given_.pen->brush.colour);
+        dc_.selectPen(pen);
+    }
+    if (given_.brush) {
+        fw::Brush brush = dc_.brush();
+        brush.colour = resolved(*given_.brush);
+        dc_.selectBrush(brush);
+    }
+    dc_.setTextColor(resolved(given_.text));
+    dc_.setBkColor(resolved(given_.background));
+    recolourMonoBrush();
+}
+
+fw::Pen Player::resolved(fw::Pen pen) const
+{
+    pen.colour = resolved(pen.colour);
+    pen.brush.colour = resolved(pen.brush.colour);
+    return pen;
+}
+
+fw::Brush Player::resolved(fw::Brush brush) const
+{
+    brush.colour = resolved(brush.colour);
+    return brush;
 }
 
 } // namespace emf

@@ -102,13 +102,17 @@ bool keepsState(std::uint32_t type)
     case U_EMR_SETTEXTALIGN:
     case U_EMR_SETARCDIRECTION:
     case U_EMR_SETBRUSHORGEX:
-    case U_EMR_SETSTRETCHBLTMODE: return true;
+    case U_EMR_SETSTRETCHBLTMODE:
+    case U_EMR_CREATEPALETTE:
+    case U_EMR_SELECTPALETTE:
+    case U_EMR_SETPALETTEENTRIES:
+    case U_EMR_RESIZEPALETTE: return true;
     default: return false;
     }
 }
 
-// The record types with nothing to draw: comments, palettes, colour
-// matching and settings the drawing layer has no use for.
+// The record types with nothing to draw: comments, the realising of a
+// palette, colour matching and settings the drawing layer has no use for.
 bool drawsNothing(std::uint32_t type)
 {
     switch (type) {
@@ -117,8 +121,6 @@ bool drawsNothing(std::uint32_t type)
     case U_EMR_SETICMMODE:
     case U_EMR_SETMAPPERFLAGS:
     case U_EMR_SETCOLORADJUSTMENT:
-    case U_EMR_CREATEPALETTE:
-    case U_EMR_SELECTPALETTE:
     case U_EMR_REALIZEPALETTE: return true;
     default: return false;
     }

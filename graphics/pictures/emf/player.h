@@ -17,6 +17,7 @@
 // these files and emfplayer.cpp.
 #pragma once
 
+#include "graphics/pictures/dibreader.h"
 #include "graphics/pictures/emfplayer.h"
 
 #include <uemf.h>
@@ -51,8 +52,14 @@ bool readRecord(std::string_view rec, T& out)
     return true;
 }
 
+// A colour as a record gives it: a colour, or an entry of the logical
+// palette in force when it is used (PALETTEINDEX: kPaletteIndex and the
+// entry's number), which Player::resolved() looks up.
+inline constexpr COLORREF kPaletteIndex = 0x01000000u;
 inline COLORREF colourOf(const U_COLORREF& c)
 {
+    if (c.Reserved == 1)
+        return kPaletteIndex | c.Red | std::uint32_t{c.Green} << 8;
     return fw::RGB(c.Red, c.Green, c.Blue);
 }
 
@@ -72,14 +79,20 @@ bool taken(std::uint32_t type);
 // (objects.cpp); nullopt for other indices.
 std::optional<fw::LogFont> stockFont(std::uint32_t index);
 
-// A monochrome pattern brush: its cell (laid out as fw::Brush::cell), set
-// where the bitmap's bit is 1. Drawn in the text colour (bit 0) and the
-// background colour (bit 1) selected when it is chosen.
+// A monochrome pattern brush: its bitmap's bits (Format_Indexed8, 0 or 1),
+// drawn in the text colour (bit 0) and the background colour (bit 1) of the
+// moment it draws.
 struct MonoBrush {
-    std::array<bool, 64> background{};
+    QImage bits;
+    bool operator==(const MonoBrush&) const = default;
 };
 
-using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush>;
+// A logical palette: its entries' colours.
+struct Palette {
+    std::vector<COLORREF> entries;
+};
+
+using Object = std::variant<fw::Pen, fw::Brush, fw::LogFont, MonoBrush, Palette>;
 
 // The mapping state: mapping mode, window and viewport, world transform.
 struct Mapping {
@@ -129,6 +142,10 @@ struct Figure {
         return out;
     }
 };
+
+// The union of rectangles in device pixels within an area (figures.cpp);
+// the work follows their count and the area's size however they overlap.
+QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
 
 // A text record as read (text.cpp).
 struct TextRecord;
@@ -200,6 +217,22 @@ private:
     void createBrush(std::string_view rec);
     bool extCreatePen(std::string_view rec);
     std::optional<fw::Brush> brushOf(std::uint32_t index) const;
+    // A monochrome brush in the text and background colours in force; the
+    // selected one drawn in new colours once they change.
+    fw::Brush monoBrush(const MonoBrush& mono) const;
+    void recolourMonoBrush();
+    // Palettes: made, changed and selected; the selected one's colours (the
+    // default palette's when none is); colours, pens and brushes with
+    // palette entries looked up in it.
+    bool paletteRecord(std::uint32_t type, std::string_view rec);
+    const std::vector<COLORREF>& palette() const;
+    std::vector<QRgb> paletteColours() const;
+    COLORREF resolved(COLORREF c) const;
+    // Looks the selected pen's, brush's, text and background colours up
+    // again once the palette they name entries of changes.
+    void resolveAgain();
+    fw::Pen resolved(fw::Pen pen) const;
+    fw::Brush resolved(fw::Brush brush) const;
     fw::Brush atBrushOrigin(const fw::Brush& brush);
 
     // ---- Figures (figures.cpp) -------------------------------------------------
@@ -219,6 +252,14 @@ private:
     // logical units the box's sides move in by (at most to its middle).
     std::vector<QPoint> rectanglePoints(const U_RECTL& r, double inset = 0) const;
     std::vector<QPoint> ellipsePoints(const U_RECTL& r, double inset = 0) const;
+    // The points round a rounded rectangle (corner: the corners' ellipse
+    // size), and along an arc from the radial through start to the one
+    // through end in the arc direction; both in logical units, moved in
+    // like the others.
+    std::vector<QPoint> roundRectPoints(const U_RECTL& r, const U_SIZEL& corner,
+                                        double inset = 0) const;
+    std::vector<QPoint> arcPoints(const U_RECTL& r, const U_POINTL& start, const U_POINTL& end,
+                                  double inset = 0) const;
     // Rectangles, ellipses and rounded rectangles.
     void boxFigure(std::uint32_t type, std::string_view rec);
     // Arcs, chords and pies.
@@ -231,6 +272,7 @@ private:
     template <class Rec, class P>
     bool polyPoly(std::string_view rec, bool closed);
     void arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise);
+    void lineAlong(const std::vector<QPoint>& pts);
     bool angleArc(std::string_view rec);
     template <class Rec, class P>
     bool polyDraw(std::uint32_t type, std::string_view rec);
@@ -254,9 +296,16 @@ private:
     // The source rectangle of a bitmap in a record; null when there is none
     // to draw (then skipped). fromBottom: the source's y counts from the
     // bottom row of a bottom-up bitmap (the DIB records), else from the top.
-    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t offBmi,
-                      std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits,
-                      const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom, bool& broken);
+    // usage: DIB_RGB_COLORS, or DIB_PAL_COLORS for a colour table of
+    // entries of the selected palette.
+    QImage dibPicture(std::uint32_t type, std::string_view rec, std::uint32_t usage,
+                      std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
+                      std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
+                      bool fromBottom, bool& broken);
+    // A bitmap of a record read by its colour usage: a colour table of
+    // entries of the selected palette for DIB_PAL_COLORS, else of colours.
+    DibRead readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
+                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const;
     void drawPicture(const QImage& picture, QPoint a, QPoint b,
                      std::optional<COLORREF> transparent);
     void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
@@ -265,6 +314,13 @@ private:
                     fw::DC::ImageMix mix);
     void mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                     fw::DC::ImageMix mix, double opacity = 1.0);
+    // A picture drawn into the destination rectangle under a turning world
+    // transform (transparent: a colour left out).
+    void turnedPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
+                       fw::DC::ImageMix mix, std::optional<COLORREF> transparent,
+                       double opacity = 1.0);
+    void turnedFill(std::uint32_t type, const U_POINTL& dest, const U_POINTL& cDest,
+                    std::uint32_t rop);
     // A picture about to be stretched onto the device rectangle between the
     // DC points a and b, shrunk first by the stretch mode in force.
     QImage byStretchMode(const QImage& picture, QPoint a, QPoint b) const;
@@ -322,6 +378,19 @@ private:
     // device pixels once a file sets one.
     bool clockwise_ = false;
     std::optional<QPoint> brushOrigin_;
+    // The selected brush when it is a monochrome one.
+    std::optional<MonoBrush> monoSelected_;
+    // The selected logical palette (the stock default palette until one is),
+    // and the colours in force as the file gave them (a colour or a palette
+    // entry): of the selected pen object, of the selected solid or hatched
+    // brush object, the text and the background.
+    std::uint32_t palette_ = U_DEFAULT_PALETTE;
+    struct GivenColours {
+        std::optional<fw::Pen> pen;
+        std::optional<COLORREF> brush;
+        COLORREF text = fw::RGB(0, 0, 0), background = fw::RGB(255, 255, 255);
+    };
+    GivenColours given_;
     // How bitmaps shrink (SETSTRETCHBLTMODE). Until a file sets a mode its
     // bitmaps keep the nearest pixel, as the drawing layer does and as the
     // recordings of the metafile device expect.
@@ -334,8 +403,14 @@ private:
         bool clockwise = false;
         std::optional<QPoint> brushOrigin;
         std::uint32_t stretchMode = U_COLORONCOLOR;
+        std::uint32_t palette = U_DEFAULT_PALETTE;
+        GivenColours given;
+        std::optional<MonoBrush> monoSelected;
     };
     std::vector<Saved> saved_;
+    static constexpr std::size_t kMostSaved = 1024;
+    // Levels saved beyond the kept ones, above them.
+    std::uint64_t droppedSaves_ = 0;
 };
 
 } // namespace emf

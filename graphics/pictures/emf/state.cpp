@@ -37,8 +37,11 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SETTEXTCOLOR: {
         U_EMRSETTEXTCOLOR r;
-        if (readRecord(rec, r))
-            dc_.setTextColor(colourOf(r.crColor));
+        if (readRecord(rec, r)) {
+            given_.text = colourOf(r.crColor);
+            dc_.setTextColor(resolved(given_.text));
+            recolourMonoBrush();
+        }
         return true;
     }
     case U_EMR_SETTEXTALIGN: {
@@ -49,19 +52,31 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_SETBKCOLOR: {
         U_EMRSETBKCOLOR r;
-        if (readRecord(rec, r))
-            dc_.setBkColor(colourOf(r.crColor));
+        if (readRecord(rec, r)) {
+            given_.background = colourOf(r.crColor);
+            dc_.setBkColor(resolved(given_.background));
+            recolourMonoBrush();
+        }
         return true;
     }
     default: return std::nullopt;
     }
 }
 
+// At most kMostSaved levels are kept; a level saved beyond them is not
+// (counted), but still counts in the depth, so that a level restored by
+// its number or relatively below it lands where the file means. A kept
+// level or the start is restored as it was; a level not kept cannot be
+// (counted, the state stays).
 void Player::saveState()
 {
-    if (saved_.size() < 1024)
-        saved_.push_back(
-            {dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_, stretchMode_});
+    if (saved_.size() < kMostSaved && droppedSaves_ == 0) {
+        saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_,
+                          stretchMode_, palette_, given_, monoSelected_});
+        return;
+    }
+    ++droppedSaves_;
+    skip(U_EMR_SAVEDC);
 }
 
 void Player::restoreState(std::string_view rec)
@@ -69,11 +84,20 @@ void Player::restoreState(std::string_view rec)
     U_EMRRESTOREDC r;
     if (!readRecord(rec, r))
         return;
-    // Negative: that many levels back; positive: that level.
+    // Negative: that many levels back; positive: that level (1 the first
+    // saved). The depth counts the levels not kept.
+    const std::int64_t depth = std::int64_t(saved_.size()) + std::int64_t(droppedSaves_);
     const std::int64_t level =
-        r.iRelative < 0 ? std::int64_t(saved_.size()) + r.iRelative : std::int64_t{r.iRelative} - 1;
-    if (level < 0 || level >= std::int64_t(saved_.size()))
+        r.iRelative < 0 ? depth + r.iRelative : std::int64_t{r.iRelative} - 1;
+    if (level < 0 || level >= depth)
         return;
+    if (level >= std::int64_t(saved_.size())) {
+        // A level not kept: the depth goes back to it, the state stays.
+        droppedSaves_ = std::uint64_t(level - std::int64_t(saved_.size()));
+        skip(U_EMR_RESTOREDC);
+        return;
+    }
+    droppedSaves_ = 0;
     const Saved s = saved_[std::size_t(level)];
     saved_.resize(std::size_t(level));
     dc_.selectPen(s.dc.pen);
@@ -91,6 +115,9 @@ void Player::restoreState(std::string_view rec)
     clockwise_ = s.clockwise;
     brushOrigin_ = s.brushOrigin;
     stretchMode_ = s.stretchMode;
+    palette_ = s.palette;
+    given_ = s.given;
+    monoSelected_ = s.monoSelected;
     applyClip();
 }
 

@@ -424,7 +424,11 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) cons
     fw::LogFont f = logical;
     f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);
     f.width = size(logical.width * std::abs(sx * scaleX_) * worldScale);
-    if (!turned() && !mirrored) {
+    // Upright unless the world transform turns the x axis away from itself:
+    // a half turn keeps the axes' lines but points both back (a mirror that
+    // points x back is not a turn; it mirrors the text where it may).
+    const bool upright = !turned() && (map_.world.m11() > 0.0 || map_.world.determinant() < 0.0);
+    if (upright && !mirrored) {
         f.escapement = yUp ? logical.escapement : -logical.escapement;
         f.orientation = yUp ? logical.orientation : -logical.orientation;
         return f;

@@ -78,17 +78,20 @@ const NamedFigure kFigures[] = {
      [](const U_RECTL& b) {
          return U_EMRARC_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
                              pointl_set((b.left + b.right) / 2, b.bottom + 50));
-     }},
+     },
+     true},
     {"CHORD",
      [](const U_RECTL& b) {
          return U_EMRCHORD_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
                                pointl_set((b.left + b.right) / 2, b.bottom + 50));
-     }},
+     },
+     true},
     {"PIE",
      [](const U_RECTL& b) {
          return U_EMRPIE_set(b, pointl_set(b.right + 50, (b.top + b.bottom) / 2),
                              pointl_set((b.left + b.right) / 2, b.bottom + 50));
-     }},
+     },
+     true},
 };
 
 TEST(ForeignFrames, AnInsideFramePenKeepsItsStrokeInsideTheFiguresBox)

@@ -198,6 +198,39 @@ TEST(DeviceContext, PatternCellBottomRowFirst)
         EXPECT_EQ(fw::fromQRgb(img.pixel(3, r)), r % 8 == 7 ? kRed : kWhite) << "row " << r;
 }
 
+TEST(DeviceContext, APatternPictureRepeatsWholeFromTheDeviceOrigin)
+{
+    // A 3 x 2 picture: red, white, white over white, white, blue.
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    picture.setPixel(0, 0, qRgb(255, 0, 0));
+    picture.setPixel(2, 1, qRgb(0, 0, 255));
+    const fw::Brush brush = fw::Brush::pattern(picture);
+    // Filled directly, and as a figure's interior under a mix mode (each
+    // pixel mixed: white XOR the pattern).
+    for (const int rop : {fw::R2_COPYPEN, fw::R2_XORPEN}) {
+        SCOPED_TRACE(rop);
+        fw::DC dc(QSize(12, 6));
+        dc.setYBase(5);
+        dc.setROP2(rop);
+        if (rop == fw::R2_COPYPEN) {
+            dc.fillRect(0, 5, 12, -1, brush);
+        } else {
+            dc.selectPen({fw::PS_NULL, 1, 0});
+            dc.selectBrush(brush);
+            dc.rectangle(0, 5, 13, -2);
+        }
+        const QImage& img = *dc.image();
+        const auto expected = [&](int x, int y) {
+            const QRgb p = picture.pixel(x % 3, y % 2) & 0x00FFFFFFu;
+            return rop == fw::R2_COPYPEN ? p : (p ^ 0x00FFFFFFu);
+        };
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 12; ++x)
+                EXPECT_EQ(img.pixel(x, y) & 0x00FFFFFFu, expected(x, y)) << x << ", " << y;
+    }
+}
+
 TEST(DeviceContext, DashedPens)
 {
     // A geometric dashed pen keeps its gaps at any width; a cosmetic pen
