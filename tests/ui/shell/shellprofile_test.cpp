@@ -183,7 +183,7 @@ class ShellProfileTest : public shelltest::ShellTest {
 protected:
     void TearDown() override
     {
-        gnIniLesefehler = 0;
+        lsx::releaseUnreadInis();
         ShellTest::TearDown();
     }
 
@@ -219,7 +219,8 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(ini(), c.bytes);
-        gnIniLesefehler = c.error;
+        lsx::releaseUnreadInis();
+        lsx::holdUnreadIni(ini(), c.error);
         services.calls.clear();
         services.boxes.clear();
         calc.calls.clear();
