@@ -390,7 +390,14 @@ TEST(ReplacementFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     EXPECT_EQ(lsx::replaceFileContentsError(shared + "/mine.gsb", "new grid"), 0);
     EXPECT_EQ(t.read("mine"), "new grid");
     EXPECT_TRUE(fs::is_symlink(shared + "/mine.gsb"));
-    EXPECT_EQ(names(shared), (std::vector<std::string>{"mine.gsb", "x.gsb"}));
+
+    // A plain file that user planted (everybody may read and write it) is
+    // not replaced either: the new file would keep its permission bits.
+    const std::string plain = shared + "/y.gsb";
+    ASSERT_EQ(lsxtest::plantFile(account, plain, "planted"), "");
+    EXPECT_EQ(lsx::replaceFileContentsError(plain, "new grid"), EACCES);
+    EXPECT_EQ(t.read("shared/y.gsb"), "planted");
+    EXPECT_EQ(names(shared), (std::vector<std::string>{"mine.gsb", "x.gsb", "y.gsb"}));
 }
 
 TEST(ReplacementFile, CommitTwiceAndFailuresTellWhy)
