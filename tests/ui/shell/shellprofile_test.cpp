@@ -239,4 +239,28 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
     }
 }
 
+// A settings file just under the read limit: the program's own writes at
+// the end would push it past the limit, and every later start would refuse
+// it. Each write is refused, the file stays byte for byte (readable at the
+// next start), and each refusal is said with the reason.
+TEST_F(ShellProfileTest, WritesThatWouldPassTheReadLimitAreRefusedAndSaid)
+{
+    std::string full = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Notes]\r\nFill=";
+    full.resize(kIniFileLimit - 2, 'n');
+    full += "\r\n";
+    writeFile(ini(), full);
+    services.boxes.clear();
+    calc.boxes.clear();
+    startAndEnd();
+    EXPECT_TRUE(readFile(ini()) == full) << "the settings file was changed";
+    EXPECT_EQ(lsx::iniFileReadError(ini()), 0);
+    const std::string reason = std::strerror(EFBIG);
+    for (const auto* boxes : {&services.boxes, &calc.boxes}) {
+        ASSERT_EQ(boxes->size(), 1u);
+        EXPECT_TRUE(boxes->front().starts_with("error|") && boxes->front().ends_with(reason))
+            << boxes->front();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file";
+}
+
 } // namespace
