@@ -284,8 +284,9 @@ int unreadableIni(const std::string& file)
 // The INI file(s): created, or upgraded to the running version. A file that
 // is there but cannot be read (too large, not the user's to read, an I/O
 // error, no plain file) holds settings nobody can see: the version rule
-// does not apply to it, it is neither erased nor written, and the run keeps
-// the default settings (gnIniLesefehler).
+// does not apply to it, it is neither erased nor written (it is held
+// unread: no write of the run replaces it), and the run keeps the default
+// settings (settingsReadError()).
 bool PathSearch::iniFiles()
 {
     const std::string ini = gcPfadIni + kIniName;
@@ -293,7 +294,9 @@ bool PathSearch::iniFiles()
     const bool twoFiles = gcPfadIni != gcPfadDaten;
     const int iniUnread = unreadableIni(ini);
     const int userUnread = twoFiles ? unreadableIni(user) : iniUnread;
-    gnIniLesefehler = userUnread;
+    lsx::holdUnreadIni(ini, iniUnread);
+    if (twoFiles)
+        lsx::holdUnreadIni(user, userUnread);
 
     if (iniUnread == 0 && lsx::isFile(ini)) {
         const double stored = versionNumber(GETINISTRING("Copyright", "Version", ini));
@@ -343,7 +346,7 @@ bool GETPFADE(AppServices& services, const StartEnvironment& environment)
 {
     glNetzwerk = false;
     glIniNeu = false;
-    gnIniLesefehler = 0;
+    lsx::releaseUnreadInis();
     const std::string program = lsx::withSlash(environment.programFolder);
     PathSearch search{environment, program, installationRoot(program),
                       environment.driveType ? environment.driveType : GETDRIVETYPDATEI};

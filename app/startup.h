@@ -67,10 +67,11 @@ inline constexpr const char* kMarkerName = "lattisculpt.aef";
 
 // Decides the installation type and the folders, copies help and sample
 // files and creates or upgrades the INI file(s). Sets gcPfadProgData,
-// gcPfadDaten, gcPfadIni, glNetzwerk, glIniNeu and gnIniLesefehler. On
-// failure shows one information box (title gcProgramm) with the first error
-// and returns false. An INI file that is there but cannot be read is left as
-// it is: one information box names it with the reason, and the start goes on.
+// gcPfadDaten, gcPfadIni, glNetzwerk and glIniNeu. On failure shows one
+// information box (title gcProgramm) with the first error and returns
+// false. An INI file that is there but cannot be read is left as it is and
+// held unread for the run (lsx::holdUnreadIni, settingsReadError()): one
+// information box names it with the reason, and the start goes on.
 bool GETPFADE(AppServices& services, const StartEnvironment& environment);
 
 // The program's life: GETPFADE, runtime conventions, geodesy layer, windows,

@@ -10,6 +10,7 @@
 // The protocol records a written list as its title followed directly by
 // message 116 (which brings its own separator), then the file's full path.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ std::string padLeft(const std::string& s, std::size_t width)
 // leading blanks.
 std::string columnText(double value, int decimals)
 {
-    return std::string(lsx::trimmedLeft(lsx::fixedWidthText(value, 16, decimals), " "));
+    return lsx::fixedFieldText(value, 16, decimals);
 }
 
 } // namespace
@@ -135,10 +136,14 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         VOEVENTLOOP();
     }
 
-    if (lsx::replaceFileContents(name, out)) {
+    if (const int error = lsx::replaceFileContentsError(name, out); error == 0) {
         SCHREIBEPROTO(message(title) + message(kMsgListWritten) + "\r\n" + name + "\r\n");
     } else {
-        const std::string notice = message(kMsgListFailed, {name});
+        // The list named, and why the system refused it.
+        std::string notice = message(kMsgListFailed, {name});
+        if (notice.ends_with('.'))
+            notice.pop_back();
+        notice += std::string(": ") + std::strerror(error);
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
         SCHREIBEPROTO(notice + "\r\n");
     }

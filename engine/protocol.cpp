@@ -51,7 +51,8 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
     int fd = -1;
     // Only a plain file takes entries: a pipe or a device in the log's
     // place is refused at once (an entry never waits for a reader), and a
-    // link another user planted in a shared folder is not followed.
+    // link or a plain file another user planted in a shared folder is not
+    // written through.
     if (createdBefore) {
         fd = lsx::openPlainFile(name, O_WRONLY | O_APPEND);
         // Missing: a new protocol folder, or the log was deleted. It starts

@@ -10,7 +10,7 @@ using enum CalcMessage;
 
 std::string gridFieldText(double value)
 {
-    return std::string(lsx::trimmedLeft(lsx::fixedWidthText(value, 15, 10), " "));
+    return lsx::fixedFieldText(value, 15, 10);
 }
 
 std::string systemsBlock(const CalcHost& host, const std::string& sourceHeading,

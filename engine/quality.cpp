@@ -146,11 +146,10 @@ std::string statisticsText(const CalcEngine& eng, const std::string& binaryName,
         s += numberText(m.classes[c]) + " " + eng.message(kMsgQualityPointsWithDeviation) + " " +
              (c == 0 ? ">=" : ">") + " " + (c == 0 ? "0.0" : kClasses[c - 1].upperText) +
              " <= " + upper + " " + eng.message(kMsgMillimetres) + " = " +
-             std::string(lsx::trimmedLeft(lsx::fixedWidthText(percent, 6, 2), " ")) + "%" + kCrLf;
+             lsx::fixedFieldText(percent, 6, 2) + "%" + kCrLf;
     }
     const double mean = count > 0 ? m.sum / count : 0.0;
-    s += eng.message(kMsgMeanDeviation) + ": " +
-         std::string(lsx::trimmedLeft(lsx::fixedWidthText(mean, 6, 2), " ")) + " " +
+    s += eng.message(kMsgMeanDeviation) + ": " + lsx::fixedFieldText(mean, 6, 2) + " " +
          eng.message(kMsgMillimetres) + kCrLf;
     return s;
 }

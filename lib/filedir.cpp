@@ -463,16 +463,34 @@ static std::string folderHolding(const std::string& path)
     return cut == 0 ? std::string("/") : path.substr(0, cut);
 }
 
-int plantedLinkError(const std::string& path)
+// EACCES for an entry of `owner` in a sticky folder every user may write
+// that belongs neither to the user nor to the folder's owner; else 0 (also
+// when the folder cannot be looked at).
+static int sharedFolderStrangerError(uid_t owner, const std::string& path)
 {
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid == ::geteuid())
+    if (owner == ::geteuid())
         return 0;
     struct stat folder {};
     if (::stat(folderHolding(path).c_str(), &folder) != 0)
         return 0;
     const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
-    return shared && folder.st_uid != link.st_uid ? EACCES : 0;
+    return shared && folder.st_uid != owner ? EACCES : 0;
+}
+
+int plantedLinkError(const std::string& path)
+{
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+        return 0;
+    return sharedFolderStrangerError(link.st_uid, path);
+}
+
+int plantedFileError(const std::string& path)
+{
+    struct stat file {};
+    if (::lstat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode))
+        return 0;
+    return sharedFolderStrangerError(file.st_uid, path);
 }
 
 int followLinksForWriting(const std::string& path, std::string& target)
@@ -491,7 +509,10 @@ int followLinksForWriting(const std::string& path, std::string& target)
             return 0;
         target = (next.is_absolute() ? next : fs::path(target).parent_path() / next).string();
     }
-    return 0;
+    // A 41st link is one too many, whether a write would open it or put a
+    // file in its place.
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(target, ec)) ? ELOOP : 0;
 }
 
 int openPlainFile(const std::string& path, int flags, unsigned mode)
@@ -506,7 +527,16 @@ int openPlainFile(const std::string& path, int flags, unsigned mode)
         // The links are followed already: a link put in the file's place
         // since then is not.
         flags |= O_NOFOLLOW;
+        // Nor is a plain file another user planted written into, or
+        // emptied: the file opened is judged again below, before it is
+        // emptied.
+        if (const int refused = plantedFileError(target); refused != 0) {
+            errno = refused;
+            return -1;
+        }
     }
+    const bool empty = writing && (flags & O_TRUNC) != 0;
+    flags &= ~O_TRUNC;
     // What is known to be no plain file is not opened at all: opening a
     // device may do something of its own (a tape rewinds).
     struct stat st {};
@@ -530,6 +560,11 @@ int openPlainFile(const std::string& path, int flags, unsigned mode)
         error = errno;
     else
         error = notPlainFileError(st.st_mode);
+    // A file another user put in the file's place since the look above.
+    if (error == 0 && writing)
+        error = sharedFolderStrangerError(st.st_uid, target);
+    if (error == 0 && empty && ::ftruncate(fd, 0) != 0)
+        error = errno;
     // A plain file reads and writes as usual.
     if (error == 0) {
         const int status = ::fcntl(fd, F_GETFL);
@@ -723,11 +758,6 @@ int copyFileKeepTimeError(const std::string& from, const std::string& to)
     if (::futimens(copy.fd(), times) != 0)
         return errno;
     return copy.commit();
-}
-
-bool copyFileKeepTime(const std::string& from, const std::string& to)
-{
-    return copyFileKeepTimeError(from, to) == 0;
 }
 
 } // namespace lsx

@@ -138,9 +138,18 @@ int plantedLinkError(const std::string& path);
 // component followed one by one (a relative link from its own folder), each
 // judged by plantedLinkError. 0 and the file in `target` (the path itself
 // when it is no link; a link to a missing file gives that file, which a
-// write creates); or EACCES and the refused link in `target`. After 40
-// links `target` is the 41st, which an open then refuses with ELOOP.
+// write creates); or EACCES and the refused link in `target`; or, as the
+// kernel counts, ELOOP when a 41st link follows 40 (`target` is that link).
 int followLinksForWriting(const std::string& path, std::string& target);
+
+// Whether a plain file may be written in place. A plain file that lies in a
+// sticky folder every user may write and belongs neither to the user (the
+// effective id) nor to the folder's owner may have been planted by another
+// user to receive what the user writes, and to be read by that user later;
+// it is not written (as the kernel's protected_regular rule has it, whether
+// that is on or not). 0, or EACCES for such a file. Anything that is no
+// plain file, or that cannot be looked at, gives 0.
+int plantedFileError(const std::string& path);
 
 // Opens a file without ever waiting: `flags` as for open(2) (O_RDONLY to
 // read; O_WRONLY or O_RDWR, with O_APPEND, O_CREAT or O_TRUNC, to write),
@@ -150,7 +159,10 @@ int followLinksForWriting(const std::string& path, std::string& target);
 // reader, a device for its line): EISDIR for a folder, EINVAL for a pipe,
 // a device or a socket. To write, the links are followed as
 // followLinksForWriting says (EACCES for a planted one) and the file they
-// reach is opened without following a link that took its place meanwhile.
+// reach is opened without following a link that took its place meanwhile;
+// a plain file another user planted (plantedFileError) is refused with
+// EACCES, also one put in the file's place meanwhile, and O_TRUNC empties
+// the file only once it is judged.
 // The descriptor (close-on-exec, reads and writes blocking as usual), or
 // -1 with errno set.
 int openPlainFile(const std::string& path, int flags, unsigned mode = 0666);
@@ -218,7 +230,5 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t li
 // Copies a file and gives the copy the source's modification time: 0, or
 // the reason (an errno value) it could not (a partial copy is removed).
 int copyFileKeepTimeError(const std::string& from, const std::string& to);
-// The same, false on any failure.
-bool copyFileKeepTime(const std::string& from, const std::string& to);
 
 } // namespace lsx

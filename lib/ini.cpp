@@ -279,6 +279,18 @@ void putValue(std::vector<Line>& lines, const std::string& section, const std::s
     }
 }
 
+// The files held unread, each with its reason.
+struct HeldFiles {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, int>> files;
+};
+
+HeldFiles& heldFiles()
+{
+    static HeldFiles held;
+    return held;
+}
+
 } // namespace
 
 bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
@@ -302,6 +314,10 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
             return EINVAL;
     }
 
+    // What the start could not read is never replaced.
+    if (const int unread = unreadIniError(file); unread != 0)
+        return unread;
+
     std::vector<Line> lines;
     bool byteOrderMark = false;
     struct stat st {};
@@ -323,6 +339,9 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
         out += l.text;
         out += l.end;
     }
+    // Never a file the next read refuses.
+    if (out.size() > kIniFileLimit)
+        return EFBIG;
     cache().forget(file);
     return lsx::replaceFileContentsError(file, out);
 }
@@ -330,6 +349,33 @@ int writeIniValuesError(const std::string& sectionName, const IniValues& values,
 bool writeIniValues(const std::string& section, const IniValues& values, const std::string& file)
 {
     return writeIniValuesError(section, values, file) == 0;
+}
+
+void holdUnreadIni(const std::string& file, int error)
+{
+    if (error == 0 || file.empty())
+        return;
+    HeldFiles& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    held.files.emplace_back(file, error);
+}
+
+int unreadIniError(const std::string& file)
+{
+    HeldFiles& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    for (const auto& [name, error] : held.files) {
+        if (name == file || lsx::sameFile(name, file))
+            return error;
+    }
+    return 0;
+}
+
+void releaseUnreadInis()
+{
+    HeldFiles& held = heldFiles();
+    std::lock_guard lock(held.mutex);
+    held.files.clear();
 }
 
 int iniFileReadError(const std::string& file)

@@ -44,7 +44,8 @@
 // The largest INI or language file read, in bytes: a settings file holds a
 // few kilobytes, a language file a few dozen. A larger file reads as
 // missing, and writing into it is refused (EFBIG), before any of it is
-// read.
+// read; so is a write whose result would be larger (the file is kept), so
+// that no write makes a file the next read refuses.
 inline constexpr std::uint64_t kIniFileLimit = std::uint64_t{4} << 20;
 
 // Default read buffer of GETINISTRING in bytes: large enough for any Linux
@@ -67,7 +68,8 @@ std::string iniValueBytes(const std::string& section, const std::string& key,
 // Writes key=value into `section` of `file`. The value is written verbatim
 // as UTF-8 (a line end inside it is replaced by a blank, so it cannot forge
 // lines; bytes that are not UTF-8 are taken as Windows-1252).
-// True when the file was written.
+// True when the file was written; false, the file unchanged, by the rules
+// of lsx::writeIniValuesError.
 bool WRITEINISTRING(const std::string& section, const std::string& key, const std::string& value,
                     const std::string& file);
 
@@ -84,9 +86,22 @@ bool writeIniValues(const std::string& section, const IniValues& values, const s
 // The same, telling why it failed: 0 when the file was written, else the
 // errno of the failing step (EINVAL for a name that cannot be written as one
 // line or a path that is no regular file, EISDIR for a folder, EFBIG for a
-// file larger than kIniFileLimit).
+// file larger than kIniFileLimit or one the write would make larger), or,
+// for a file held unread (holdUnreadIni), the reason it was not read.
 int writeIniValuesError(const std::string& section, const IniValues& values,
                         const std::string& file);
+
+// Settings files the program could not read when it started: what they
+// hold is unknown, so no write may replace them while the program runs.
+// The start-up holds each such file with the reason (an errno, not 0) and
+// says it once; every write into a held file (writeIniValuesError,
+// WRITEINISTRING) is then refused with that reason, whoever writes it. A
+// file is the same file under another name (lsx::sameFile).
+void holdUnreadIni(const std::string& file, int error);
+// The reason a held file was not read; 0 when the file is not held.
+int unreadIniError(const std::string& file);
+// Holds no file any more (a new start).
+void releaseUnreadInis();
 
 // Why an existing INI file cannot be read: 0 when it is missing or can be
 // read whole, else the system's reason (EFBIG for a file larger than

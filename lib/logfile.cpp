@@ -20,7 +20,8 @@ GCSLOGFILE::GCSLOGFILE(std::string fileName, bool addLineEnd, bool addDate, bool
     if (!append)
         flags |= O_TRUNC;
     // A pipe or a device is refused at once instead of waited on; a link
-    // another user planted in a shared folder is not followed.
+    // another user planted in a shared folder is not followed, nor is a
+    // plain file such a user planted written.
     fd_ = lsx::openPlainFile(fileName_, flags, 0666);
     if (fd_ < 0) {
         recordError();

@@ -31,8 +31,8 @@ public:
     // Opens the file, creating it when it does not exist; with append false
     // an existing file is emptied. Only a plain file is opened
     // (lsx::openPlainFile): a folder (EISDIR), a pipe or a device (EINVAL)
-    // or a link planted by another user (EACCES) leaves it closed, with the
-    // reason in LASTERROR().
+    // or a link or a plain file planted by another user (EACCES) leaves it
+    // closed, with the reason in LASTERROR().
     explicit GCSLOGFILE(std::string fileName = "Test.log", bool addLineEnd = true,
                         bool addDate = false, bool addTime = false, bool append = true,
                         std::uint32_t lineLength = 256);

@@ -171,7 +171,7 @@ std::string NORMNUM(double value, int width, bool strip, bool comma)
     // Integer characters and the decimals that fit a 15-character field.
     const int k = std::min<int>(static_cast<int>(lsx::fixedText(value, 0).size()), 15);
     const int d = std::clamp(14 - k, 0, 12);
-    std::string text(lsx::trimmed(lsx::fixedWidthText(value, 15, d)));
+    std::string text = lsx::fixedFieldText(value, 15, d);
 
     if (strip && text.find('.') != std::string::npos && text.back() == '0') {
         text.erase(text.find_last_not_of('0') + 1);
@@ -324,6 +324,13 @@ std::string fixedWidthText(double value, int width, int decimals)
     if (text.size() > w)
         return std::string(w, '*');
     return std::string(w - text.size(), ' ') + text;
+}
+
+std::string fixedFieldText(double value, int width, int decimals)
+{
+    std::string text = fixedText(value, decimals);
+    const auto w = static_cast<std::size_t>(std::max(width, 0));
+    return text.size() > w ? std::string(w, '*') : text;
 }
 
 double roundDecimals(double value, int decimals)

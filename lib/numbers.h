@@ -97,6 +97,11 @@ std::string fixedText(double value, int decimals);
 // times "*".
 std::string fixedWidthText(double value, int width, int decimals);
 
+// The same without the leading blanks: the number as it stands in its w.d
+// field (fixedText), or `width` times "*" when it needs more than `width`
+// characters.
+std::string fixedFieldText(double value, int width, int decimals);
+
 // The number rounded to `decimals` decimals, halves away from zero, as a double
 // (the double nearest to the decimal result).
 double roundDecimals(double value, int decimals);

@@ -81,8 +81,11 @@ ReplacementFile::ReplacementFile(const std::string& path)
     // link. A link whose target does not exist (yet) is followed too: the
     // write creates the file it names, as opening the link for writing
     // would, instead of putting a plain file in the link's place. A link
-    // that another user planted in a shared folder is not followed.
-    if ((error_ = followLinksForWriting(path, target_)) != 0)
+    // that another user planted in a shared folder is not followed, and a
+    // plain file such a user planted there is not replaced: the new file
+    // would keep its permission bits, readable by that user.
+    if ((error_ = followLinksForWriting(path, target_)) != 0 ||
+        (error_ = plantedFileError(target_)) != 0)
         return;
     struct stat old {};
     existed_ = ::stat(target_.c_str(), &old) == 0;

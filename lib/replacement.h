@@ -18,7 +18,8 @@
 //
 // A symbolic link is replaced through: the file it points to gets the new
 // contents and the link stays. A link that another user planted in a
-// shared sticky folder is not followed (lsx::plantedLinkError).
+// shared sticky folder is not followed (lsx::plantedLinkError), nor is a
+// plain file planted there replaced (lsx::plantedFileError).
 //
 // Two files that belong together (a file and another made from it) are
 // replaced as a pair by commitPair(): both are complete on the disk before
@@ -37,8 +38,9 @@ public:
     // not: EISDIR when the path names a folder, EINVAL when it names
     // something else that is no ordinary file (a device, a pipe), EACCES
     // (or EROFS) when the existing file may not be written by this user,
-    // EACCES also for a symbolic link on the way that another user planted
-    // in a shared sticky folder, ELOOP for a symbolic link that loops,
+    // EACCES also for a symbolic link on the way or a plain file that
+    // another user planted in a shared sticky folder, ELOOP for a symbolic
+    // link that loops or a chain of more than 40 links,
     // ENOENT for an empty path, else the system's errno. A missing file is
     // created by commit().
     explicit ReplacementFile(const std::string& path);

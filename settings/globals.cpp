@@ -1,5 +1,7 @@
 #include "settings/globals.h"
 
+#include "lib/ini.h"
+
 WINSHELL* goShell = nullptr;
 DTACALCPAR* goCalcPar = nullptr;
 DLGMSG* goMsg = nullptr;
@@ -11,7 +13,6 @@ std::string gcVersion = "5.14";
 std::string gcPfadProgData;
 std::string gcPfadDaten;
 std::string gcPfadIni;
-int gnIniLesefehler = 0;
 bool glNetzwerk = false;
 bool glIniNeu = false;
 
@@ -47,6 +48,11 @@ bool glProtoGeschrieben = false;
 std::string programIniFile()
 {
     return gcPfadDaten + "lattisculpt.ini";
+}
+
+int settingsReadError()
+{
+    return lsx::unreadIniError(programIniFile());
 }
 
 std::string userDataFolder()

@@ -38,12 +38,6 @@ extern std::string gcPfadDaten;    // the user's data folder: INI file, help, Us
 extern std::string gcPfadIni;      // folder of the installation's INI copy
 extern bool glNetzwerk;            // running from a network file system
 extern bool glIniNeu;              // INI file created in this run
-// Why the program's INI file (programIniFile()) could not be read at the
-// start, an errno; 0 when it was read or made. While it is not 0 the run
-// keeps the default settings and never writes that file: what it holds is
-// unknown, so nothing may replace it (the start-up has said which file and
-// why).
-extern int gnIniLesefehler;
 
 // Settings of the INI section "Config" (read and written by the shell). An
 // empty folder is "not set": it is stored empty, and the program works in
@@ -63,6 +57,13 @@ extern int gnGradDir;            // style of the background gradient
 
 // gcPfadDaten + "lattisculpt.ini": the program's INI file (the user's).
 std::string programIniFile();
+// Why the program's INI file could not be read at the start, an errno; 0
+// when it was read or made. While it is not 0 the run keeps the default
+// settings, and the file is never written: what it holds is unknown, so the
+// start-up holds it unread (lsx::holdUnreadIni) and the INI writer refuses
+// every write into it. The start-up has said which file and why; a writer
+// that is refused need not say it again.
+int settingsReadError();
 // gcPfadDaten + "UserData/": the folder of the samples, and the folder of a
 // protocol, external or configuration folder that is not set or is gone.
 std::string userDataFolder();

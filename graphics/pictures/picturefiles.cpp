@@ -2,19 +2,46 @@
 
 #include "graphics/pictures/bmpwriter.h"
 #include "graphics/pictures/gifwriter.h"
+#include "lib/filedir.h"
 #include "platform/fw/fw_controls.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 QImage loadPictureFile(const std::string& fileName, int allocationLimitMiB)
 {
-    const QString path = QString::fromUtf8(fileName.c_str());
-    if (fileName.empty() || !QFileInfo(path).isFile())
+    if (fileName.empty())
         return {};
-    QImageReader reader(path);
+    const QString path = QString::fromUtf8(fileName.c_str());
+    QFile file;
+    if (fileName.starts_with(":/")) {
+        // A built-in picture: no file of the file system.
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+    } else {
+        // Read from what was opened as a plain file: a pipe or a device
+        // put in the file's place is refused, never waited on.
+        const int fd = lsx::openPlainFile(fileName, O_RDONLY);
+        if (fd < 0)
+            return {};
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return {};
+        }
+    }
+    // The format the contents show; where they show none, the one the
+    // extension names (as a reader given the file's name decides).
+    QImageReader reader(&file);
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    if (QImageReader::imageFormat(&file).isEmpty() && !suffix.isEmpty())
+        reader.setFormat(suffix);
     reader.setAllocationLimit(allocationLimitMiB);
     reader.setAutoTransform(false);
     QImage img = reader.read();

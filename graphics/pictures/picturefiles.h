@@ -37,8 +37,12 @@
 #include <string>
 
 // Reads a picture file through Qt's image readers, which read from the file
-// as they go; pictures above the allocation limit (in MiB) are refused. A
-// null image when the file is missing, unreadable or refused.
+// as they go; pictures above the allocation limit (in MiB) are refused. The
+// file is read from what lsx::openPlainFile opened (a pipe, a device or a
+// folder is refused at once, also one put in the file's place meanwhile);
+// the format is the one the contents show, else the one the extension
+// names. A built-in picture (":/...") is read from the program. A null
+// image when the file is missing, unreadable or refused.
 QImage loadPictureFile(const std::string& fileName, int allocationLimitMiB = 256);
 
 // A picture named by a string: a picture file (the program's resource paths

@@ -243,7 +243,7 @@ protected:
         std::string said;
         for (const std::string& box : services_.boxes)
             said += box + "|";
-        return said + std::to_string(gnIniLesefehler) + "|" + std::to_string(editor) + "|" +
+        return said + std::to_string(settingsReadError()) + "|" + std::to_string(editor) + "|" +
                (glIniNeu ? "new" : "old");
     }
 
@@ -329,7 +329,7 @@ TEST_F(UnreadableIni, UserCopyOfANetworkInstallationIsNotErased)
     ASSERT_TRUE(run());
     EXPECT_EQ(contents(shared), kFreshIni);
     EXPECT_TRUE(contents(iniFile()) == large);
-    EXPECT_EQ(gnIniLesefehler, EFBIG);
+    EXPECT_EQ(settingsReadError(), EFBIG);
     EXPECT_EQ(services_.boxes,
               std::vector<std::string>{"info|Lattisculpt|" + std::string(kErrReadIni) + "\n" +
                                        iniFile().string() + ": File too large (max. 4 MB)"});
@@ -338,7 +338,7 @@ TEST_F(UnreadableIni, UserCopyOfANetworkInstallationIsNotErased)
     services_.boxes.clear();
     put(iniFile(), "[Copyright]\r\nVersion=Lattisculpt 5.12\r\n");
     ASSERT_TRUE(run());
-    EXPECT_EQ(gnIniLesefehler, 0);
+    EXPECT_EQ(settingsReadError(), 0);
     EXPECT_TRUE(services_.boxes.empty());
 }
 

@@ -1,8 +1,10 @@
-// A symbolic link that another account plants: made in a child under that
-// account (tests/common/unprivileged.h), so that it belongs to it, as a
-// link another user put into a shared folder would. Header-only.
+// A symbolic link or a plain file that another account plants: made in a
+// child under that account (tests/common/unprivileged.h), so that it
+// belongs to it, as one another user put into a shared folder would.
+// Header-only.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,25 @@ inline std::string plantLink(const UnprivilegedAccount& account, const std::stri
     const std::string result = runUnprivileged(account, [&] {
         return std::string(::symlink(target.c_str(), link.c_str()) == 0 ? "planted"
                                                                         : std::strerror(errno));
+    });
+    return result == "planted" ? std::string() : result;
+}
+
+// Plants a plain file holding `bytes` as the account, readable and writable
+// by everybody (mode 0666, whatever the umask): "" when it was made, else
+// the reason it was not.
+inline std::string plantFile(const UnprivilegedAccount& account, const std::string& file,
+                             const std::string& bytes)
+{
+    const std::string result = runUnprivileged(account, [&] {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return std::string(std::strerror(errno));
+        const bool whole =
+            ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool shared = ::fchmod(fd, 0666) == 0;
+        ::close(fd);
+        return std::string(whole && shared ? "planted" : "not written");
     });
     return result == "planted" ? std::string() : result;
 }

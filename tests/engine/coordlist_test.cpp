@@ -1,4 +1,7 @@
 // Coordinate lists, byte for byte against hand-made golden files.
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -99,17 +102,37 @@ TEST_F(CoordListTest, UtmListUsesFiveDecimalsAndReplacesAnOlderList)
     EXPECT_EQ(files, 2); // the list and the protocol
 }
 
-TEST_F(CoordListTest, MissingFolderGivesAHintAndAProtocolEntry)
+// A list that cannot be written gives a hint and a protocol entry, each
+// naming the list and the system's reason.
+TEST_F(CoordListTest, AFailedListGivesAHintAndAProtocolEntryWithTheReason)
 {
-    host.files.listFolder = tmp.str() + "missing/";
-    const std::vector<double> block = {7.5, 50.0, 100.0};
-    engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1"}), 1);
-    const std::string path = host.files.listFolder + "LSX_GeoSource_202612090047.txt";
-    ASSERT_EQ(host.messages.size(), 1u);
-    EXPECT_EQ(host.messages[0].kind, "hint");
-    EXPECT_EQ(host.messages[0].text, "M117 " + path);
-    EXPECT_EQ(host.messages[0].sound, "SystemExclamation");
-    EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\nM117 " + path + "\r\n\r\n");
+    const struct {
+        const char* what;
+        std::string folder;
+        bool folderOfTheName;
+        int error;
+    } cases[] = {
+        {"missing folder", tmp.str() + "missing/", false, ENOENT},
+        {"a folder of the list's name", tmp.str(), true, EISDIR},
+    };
+    for (const auto& r : cases) {
+        SCOPED_TRACE(r.what);
+        std::filesystem::remove(tmp.file("protocol_lsx.log"));
+        engine.pProtoDatei = 0;
+        host.messages.clear();
+        host.files.listFolder = r.folder;
+        const std::string path = host.files.listFolder + "LSX_GeoSource_202612090047.txt";
+        if (r.folderOfTheName)
+            std::filesystem::create_directory(path);
+        const std::vector<double> block = {7.5, 50.0, 100.0};
+        engine.NTV2SCHREIBKOORD(3, 2, block.data(), rows({"P1"}), 1);
+        const std::string said = "M117 " + path + ": " + std::strerror(r.error);
+        ASSERT_EQ(host.messages.size(), 1u);
+        EXPECT_EQ(host.messages[0].kind, "hint");
+        EXPECT_EQ(host.messages[0].text, said);
+        EXPECT_EQ(host.messages[0].sound, "SystemExclamation");
+        EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\n" + said + "\r\n\r\n");
+    }
 }
 
 // The file name carries the date and minute of writing as YYYYMMDDhhmm:

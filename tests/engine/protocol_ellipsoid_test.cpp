@@ -154,6 +154,31 @@ TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
     EXPECT_EQ(std::count(hints.begin(), hints.end(), "M197 " + planted + ": Permission denied"), 1);
 }
 
+// In a shared sticky folder another user plants a plain protocol file that
+// everybody may write: the entries are not written into it (nor is it
+// emptied), so that user never reads them. It stays byte for byte, and
+// the refusal names it once.
+TEST_F(ProtocolTest, ALogFileAnotherUserPlantedIsNotWritten)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    if (account.uid == ::geteuid())
+        GTEST_SKIP() << "no second account to plant the file (the tests do not run as root)";
+    engine.aTexte[197] = "M197 #: #";
+    const std::string shared = tmp.file("shared");
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    const std::string planted = shared + "/protocol_lsx.log";
+    ASSERT_EQ(lsxtest::plantFile(account, planted, "planted\r\n"), "");
+    host.files.protocolFolder = shared + "/";
+    engine.SCHREIBEPROTO("A");
+    engine.SCHREIBEPROTO("B");
+    EXPECT_EQ(readBytes(planted), "planted\r\n");
+    EXPECT_FALSE(host.protocolWritten);
+    const auto hints = host.hints();
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), "M197 " + planted + ": Permission denied"), 1);
+}
+
 TEST_F(ProtocolTest, AnEntryIsWrittenWholeOrNotAtAll)
 {
     const std::string name = tmp.file("protocol_lsx.log");

@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cmath>
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -246,31 +248,29 @@ protected:
         host.files.target = fileText("ParaLesNamZ");
         host.texts["DATEINAMEQ"] = host.files.source;
         host.texts["DATEINAMEZ"] = host.files.target;
-        host.texts["EDITBEZQ"] = value(pairs, "ParaBezQ");
-        host.texts["EDITBEZZ"] = value(pairs, "ParaBezZ");
+        // The keys one control shows, as the window shows them; the grid's
+        // limits are entered below.
+        for (const SettingControl& c : kSettingsControls) {
+            if (c.shown == SettingShown::Flag)
+                host.checks[c.control] = flag(value(pairs, c.key));
+            else if (!isLimit(c.control))
+                host.texts[c.control] = value(pairs, c.key);
+        }
 
         enterGrid();
 
-        const std::pair<const char*, const char*> flags[] = {
-            {"ParaAusreis", "CHECKAUSREISTEST"}, {"ParaAusOhne", "CHECKAUSREISOHNE"},
-            {"ParaQuality", "CHECKQUALITAET"},   {"ParaKlaffungen", "CHECKKLAFFUNGEN"},
-            {"ParaKomma", "CHECKKOMMA"},         {"ParaSchrOrg", "CHECKORGOUT"},
-            {"ParaSchrGeo", "CHECKGEOOUT"},      {"ParaSchrEll", "CHECKELLPAR"},
-            {"ParaBinary", "CHECKERZEUGEGSB"},   {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
-        for (const auto& [key, box] : flags)
-            host.checks[box] = flag(value(pairs, key));
         const std::string model = value(pairs, "ParaModel");
         const char* radios[] = {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"};
         for (std::size_t k = 0; k < 3; ++k)
             host.checks[radios[k]] = k < model.size() && model[k] == 'T';
+    }
 
-        const std::pair<const char*, const char*> messageTexts[] = {{"ParaSystemF", "SYSTEMQ"},
-                                                                    {"ParaSystemT", "SYSTEMZ"},
-                                                                    {"ParaSubName", "GITTERNAME"},
-                                                                    {"ParaUeberLes", "UEBERLESEN"},
-                                                                    {"ParaKom", "KOM"}};
-        for (const auto& [key, field] : messageTexts)
-            host.texts[field] = value(pairs, key);
+    static constexpr const char* kLimitFields[] = {"S_LAT", "N_LAT", "LAT_INC",
+                                                   "W_LON", "E_LON", "LON_INC"};
+    static bool isLimit(std::string_view field)
+    {
+        return std::find(std::begin(kLimitFields), std::end(kLimitFields), field) !=
+               std::end(kLimitFields);
     }
 
     // The six limit fields from the settings (the two increments replaced
@@ -278,7 +278,7 @@ protected:
     // southern and western limits.
     void enterGrid(int mesh = 0)
     {
-        for (const char* f : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"}) {
+        for (const char* f : kLimitFields) {
             std::string v = value(pairs, std::string("Para") + f);
             if (mesh != 0 && std::string_view(f).ends_with("_INC"))
                 v = std::to_string(mesh);

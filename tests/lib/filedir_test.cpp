@@ -371,14 +371,15 @@ TEST(FileFunctions, OpenPlainFileRefusesAtOnceWhatIsNoPlainFile)
     EXPECT_TRUE(fs::is_regular_file(t / "new.txt"));
 }
 
-// The rule for following a link to write through it, on links and folders
-// of the user and of another account: only a link in a sticky folder that
-// every user may write, belonging neither to the user nor to the folder's
-// owner, is refused.
-TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
+// The rules for following a link to write through it and for writing into
+// a plain file, on links, files and folders of the user and of another
+// account: only a link or a plain file in a sticky folder that every user
+// may write, belonging neither to the user nor to the folder's owner, is
+// refused; a refused file keeps its bytes, also when it was to be emptied.
+TEST(FileFacts, PlantedLinkAndFileRulesJudgeOwnerAndFolder)
 {
     if (::geteuid() != 0)
-        GTEST_SKIP() << "giving links to another account needs root";
+        GTEST_SKIP() << "giving links and files to another account needs root";
     const lsxtest::UnprivilegedAccount other = lsxtest::unprivilegedAccount();
     if (!other.available)
         GTEST_SKIP() << other.why;
@@ -388,7 +389,7 @@ TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
     const struct {
         const char* what;
         unsigned folderMode;
-        uid_t folderOwner, linkOwner;
+        uid_t folderOwner, entryOwner;
         bool plainFile; // a plain file of that owner instead of a link
         int error;
     } rows[] = {
@@ -398,7 +399,13 @@ TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
         {"another user's link in a folder without the sticky bit", 0777, me, other.uid, false, 0},
         {"another user's link in a sticky folder not all may write", 01775, me, other.uid, false,
          0},
-        {"another user's plain file in a shared sticky folder", 01777, me, other.uid, true, 0},
+        {"own plain file in a shared sticky folder", 01777, other.uid, me, true, 0},
+        {"the folder owner's plain file", 01777, other.uid, other.uid, true, 0},
+        {"another user's plain file in a shared sticky folder", 01777, me, other.uid, true, EACCES},
+        {"another user's plain file in a folder without the sticky bit", 0777, me, other.uid, true,
+         0},
+        {"another user's plain file in a sticky folder not all may write", 01775, me, other.uid,
+         true, 0},
     };
     int n = 0;
     for (const auto& r : rows) {
@@ -407,22 +414,31 @@ TEST(FileFacts, PlantedLinkRuleJudgesOwnerAndFolder)
         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
         const std::string entry = folder + "/x.gsb";
         if (r.plainFile)
-            std::ofstream(entry) << "x";
+            std::ofstream(entry) << "planted";
         else
             fs::create_symlink(t / "victim", entry);
-        ASSERT_EQ(::lchown(entry.c_str(), r.linkOwner, other.gid), 0);
+        ASSERT_EQ(::lchown(entry.c_str(), r.entryOwner, other.gid), 0);
         ASSERT_EQ(::chown(folder.c_str(), r.folderOwner, other.gid), 0);
         ASSERT_EQ(::chmod(folder.c_str(), r.folderMode), 0);
-        EXPECT_EQ(lsx::plantedLinkError(entry), r.error);
+        EXPECT_EQ(lsx::plantedLinkError(entry), r.plainFile ? 0 : r.error);
+        EXPECT_EQ(lsx::plantedFileError(entry), r.plainFile ? r.error : 0);
         std::string target;
-        EXPECT_EQ(lsx::followLinksForWriting(entry, target), r.error);
+        EXPECT_EQ(lsx::followLinksForWriting(entry, target), r.plainFile ? 0 : r.error);
         EXPECT_EQ(target, r.error != 0 || r.plainFile ? entry : t / "victim");
-        // Writing through it: refused with the same reason, or done.
+        // Writing through it or into it: refused with the same reason, or done.
         errno = 0;
-        const int fd = lsx::openPlainFile(entry, O_WRONLY | O_APPEND);
+        int fd = lsx::openPlainFile(entry, O_WRONLY | O_APPEND);
         EXPECT_EQ(fd < 0 ? errno : 0, r.error);
         if (fd >= 0)
             ::close(fd);
+        if (r.plainFile) {
+            errno = 0;
+            fd = lsx::openPlainFile(entry, O_WRONLY | O_CREAT | O_TRUNC);
+            EXPECT_EQ(fd < 0 ? errno : 0, r.error);
+            if (fd >= 0)
+                ::close(fd);
+            EXPECT_EQ(t.read(entry.substr(t.path().size())), r.error != 0 ? "planted" : "");
+        }
     }
     EXPECT_EQ(t.read("victim"), "victim's bytes");
 
@@ -457,12 +473,12 @@ TEST(FileFunctions, CopyKeepsTheSourceTime)
     t.write("help.html", "manual");
     const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (t / "help.html").c_str(), times, 0), 0);
-    ASSERT_TRUE(lsx::copyFileKeepTime(t / "help.html", t / "copy.html"));
+    ASSERT_EQ(lsx::copyFileKeepTimeError(t / "help.html", t / "copy.html"), 0);
     EXPECT_EQ(t.read("copy.html"), "manual");
     struct stat st {};
     ASSERT_EQ(::stat((t / "copy.html").c_str(), &st), 0);
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
-    EXPECT_FALSE(lsx::copyFileKeepTime(t / "missing", t / "copy2.html"));
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "missing", t / "copy2.html"), ENOENT);
     EXPECT_FALSE(fs::exists(t / "copy2.html"));
 }
 

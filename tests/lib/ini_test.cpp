@@ -320,6 +320,54 @@ TEST_F(IniFile, FileAboveTheBoundIsNeitherReadNorReplaced)
     EXPECT_EQ(GETINISTRING("Config", "Sprache", dir / "huge.ini"), "ger");
 }
 
+// A write never makes a file the next read refuses: one whose result would
+// pass the bound is refused with EFBIG and the file stays byte for byte; a
+// result of exactly the bound is written and read back.
+TEST_F(IniFile, AWriteThatWouldPassTheBoundIsRefused)
+{
+    const std::string head = "[Config]\r\nSprache=ger\r\nFill=";
+    const std::string before = head + std::string(kIniFileLimit - head.size() - 20, 'x') + "\r\n";
+    dir.write("full.ini", before);
+    const std::string tail = "Key=\r\n"; // a new key's line, before its value
+    const std::size_t room = kIniFileLimit - before.size() - tail.size();
+    EXPECT_EQ(
+        lsx::writeIniValuesError("Config", {{"Key", std::string(room + 1, 'v')}}, dir / "full.ini"),
+        EFBIG);
+    EXPECT_FALSE(WRITEINISTRING("Config", "Key", std::string(room + 1, 'v'), dir / "full.ini"));
+    EXPECT_EQ(dir.read("full.ini"), before);
+    EXPECT_EQ(
+        lsx::writeIniValuesError("Config", {{"Key", std::string(room, 'v')}}, dir / "full.ini"), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir / "full.ini"), kIniFileLimit);
+    EXPECT_EQ(GETINISTRING("Config", "Key", dir / "full.ini"), std::string(room, 'v'));
+    EXPECT_EQ(lsx::iniFileReadError(dir / "full.ini"), 0);
+}
+
+// A settings file held unread (the start could not read it) is written by
+// nobody: every write is refused with the reason it was not read, under
+// any of its names, and the file stays byte for byte; other files are
+// written as usual, and after the release the file is written again.
+TEST_F(IniFile, AFileHeldUnreadIsNeverWritten)
+{
+    const std::string held = "[Config]\r\nSprache=ger\r\n";
+    dir.write("lattisculpt.ini", held);
+    std::filesystem::create_symlink(file, dir / "other-name.ini");
+    lsx::holdUnreadIni(file, EACCES);
+    EXPECT_EQ(lsx::unreadIniError(file), EACCES);
+    EXPECT_EQ(lsx::unreadIniError(dir / "other-name.ini"), EACCES);
+    EXPECT_EQ(lsx::unreadIniError(dir / "free.ini"), 0);
+    EXPECT_EQ(lsx::writeIniValuesError("Config", {{"Sprache", "eng"}}, file), EACCES);
+    EXPECT_FALSE(WRITEINISTRING("Copyright", "MapServerAccept", "Yes", file));
+    EXPECT_EQ(lsx::writeIniValuesError("Config", {{"Sprache", "eng"}}, dir / "other-name.ini"),
+              EACCES);
+    EXPECT_EQ(dir.read("lattisculpt.ini"), held);
+    EXPECT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", dir / "free.ini"));
+
+    lsx::releaseUnreadInis();
+    EXPECT_EQ(lsx::unreadIniError(file), 0);
+    EXPECT_TRUE(WRITEINISTRING("Config", "Sprache", "eng", file));
+    EXPECT_EQ(dir.read("lattisculpt.ini"), "[Config]\r\nSprache=eng\r\n");
+}
+
 // Whether a file that is there could be read: the reason tells a caller
 // that the file holds settings it cannot see (not a file without them).
 TEST_F(IniFile, ReadErrorTellsAFileThatIsThereButCannotBeRead)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 
 namespace fs = std::filesystem;
 
@@ -204,6 +205,32 @@ TEST_F(LogFileTest, APipeOrAFolderIsRefusedAtOnce)
     }
     EXPECT_FALSE(watchdog.fired()) << "the log waited on the pipe";
     EXPECT_TRUE(fs::is_fifo(pipe));
+}
+
+// In a shared sticky folder another user planted a plain file under the
+// log's name, everybody may write it: the log does not open it, to append
+// or to empty, and the file keeps its bytes.
+TEST_F(LogFileTest, AFileAnotherUserPlantedIsNotOpened)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    if (account.uid == ::geteuid())
+        GTEST_SKIP() << "no second account to plant the file (the tests do not run as root)";
+    ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
+    const std::string shared = path("shared");
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    const std::string planted = shared + "/Test.log";
+    ASSERT_EQ(lsxtest::plantFile(account, planted, "planted\r\n"), "");
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "to append" : "to empty");
+        GCSLOGFILE log(planted, true, false, false, append);
+        EXPECT_FALSE(log.ISOPEN());
+        EXPECT_EQ(log.LASTERROR(), static_cast<std::uint32_t>(EACCES));
+        EXPECT_FALSE(log.WRITE("the user's entry"));
+        EXPECT_TRUE(log.CLOSE());
+    }
+    EXPECT_EQ(contents(planted), "planted\r\n");
 }
 
 // A write that stops part-way (here: the file-size limit) keeps only what

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <locale>
 #include <string>
@@ -102,6 +103,28 @@ TEST(FixedText, FixedWidthRightAlignsOrGivesStars)
     EXPECT_EQ(lsx::fixedWidthText(99.96, 4, 1), "****"); // 100.0 needs 5
     EXPECT_DOUBLE_EQ(lsx::roundDecimals(2.5, 0), 3.0);
     EXPECT_DOUBLE_EQ(lsx::roundDecimals(-1.25, 1), -1.3);
+}
+
+// The field's text without its leading blanks: what fits the width as it
+// stands (a width exactly filled too), stars for what does not.
+TEST(FixedText, FieldTextIsTheFieldWithoutItsLeadingBlanks)
+{
+    const struct {
+        double v;
+        int width, decimals;
+        const char* out;
+    } rows[] = {
+        {3.14159, 10, 3, "3.142"},       {-3.14159, 6, 3, "-3.142"}, {-3.14159, 5, 3, "*****"},
+        {-0.00001, 8, 3, "0.000"},       {99.995, 6, 2, "100.00"},   {999.995, 6, 2, "******"},
+        {12.5, 15, 10, "12.5000000000"}, {0.0, 16, 0, "0"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.out);
+        EXPECT_EQ(lsx::fixedFieldText(r.v, r.width, r.decimals), r.out);
+        // The w.d field is the same text right-aligned.
+        const std::string field = lsx::fixedWidthText(r.v, r.width, r.decimals);
+        EXPECT_EQ(field, std::string(field.size() - std::strlen(r.out), ' ') + r.out);
+    }
 }
 
 TEST(ReadNumber, ReadsAsFarAsANumberGoesWithPointOnly)

@@ -303,6 +303,40 @@ TEST(ReplacementFile, TargetsThatAreNoFilesAreRefusedWithTheirReason)
     EXPECT_EQ(names(t.path()), (std::vector<std::string>{"folder", "ping", "pong", "self"}));
 }
 
+// A chain of 40 links is followed to its file, as the kernel follows it; a
+// 41st link is one too many: refused, every link and the file kept (not the
+// last link replaced by a plain file).
+TEST(ReplacementFile, AChainOfLinksIsFollowedAsFarAsTheKernelFollowsIt)
+{
+    TempFolder t;
+    t.write("file", "old");
+    const auto chain = [&](const std::string& prefix, int links) {
+        std::string next = t / "file";
+        for (int i = links; i >= 1; --i) {
+            const std::string link = t / (prefix + std::to_string(i));
+            fs::create_symlink(next, link);
+            next = link;
+        }
+        return next;
+    };
+    const std::string forty = chain("a", 40), fortyOne = chain("b", 41);
+    std::string target;
+    EXPECT_EQ(lsx::followLinksForWriting(fortyOne, target), ELOOP);
+    EXPECT_EQ(target, t / "b41");
+    EXPECT_EQ(lsx::replaceFileContentsError(fortyOne, "new"), ELOOP);
+    errno = 0;
+    EXPECT_EQ(lsx::openPlainFile(fortyOne, O_WRONLY | O_APPEND), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_TRUE(fs::is_symlink(t / "b41"));
+    EXPECT_EQ(t.read("file"), "old");
+
+    EXPECT_EQ(lsx::followLinksForWriting(forty, target), 0);
+    EXPECT_EQ(target, t / "file");
+    EXPECT_EQ(lsx::replaceFileContentsError(forty, "new"), 0);
+    EXPECT_EQ(t.read("file"), "new");
+    EXPECT_TRUE(fs::is_symlink(t / "a40"));
+}
+
 // A file the user made read-only is not replaced behind their back, though
 // the folder would let a new file take its name; a writable one beside it
 // is.
@@ -356,7 +390,14 @@ TEST(ReplacementFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
     EXPECT_EQ(lsx::replaceFileContentsError(shared + "/mine.gsb", "new grid"), 0);
     EXPECT_EQ(t.read("mine"), "new grid");
     EXPECT_TRUE(fs::is_symlink(shared + "/mine.gsb"));
-    EXPECT_EQ(names(shared), (std::vector<std::string>{"mine.gsb", "x.gsb"}));
+
+    // A plain file that user planted (everybody may read and write it) is
+    // not replaced either: the new file would keep its permission bits.
+    const std::string plain = shared + "/y.gsb";
+    ASSERT_EQ(lsxtest::plantFile(account, plain, "planted"), "");
+    EXPECT_EQ(lsx::replaceFileContentsError(plain, "new grid"), EACCES);
+    EXPECT_EQ(t.read("shared/y.gsb"), "planted");
+    EXPECT_EQ(names(shared), (std::vector<std::string>{"mine.gsb", "x.gsb", "y.gsb"}));
 }
 
 TEST(ReplacementFile, CommitTwiceAndFailuresTellWhy)

@@ -106,13 +106,15 @@ void FormSettings::resetToStandard()
 
 SettingsPairs FormSettings::pairs()
 {
-    SettingsPairs p;
-    p.emplace_back("ParaLesPfadQ", gcPfadQuelle);
-    p.emplace_back("ParaLesNamQ", gcDateiQuelle);
-    p.emplace_back("ParaLesPfadZ", gcPfadZiel);
-    p.emplace_back("ParaLesNamZ", gcDateiZiel);
-    p.emplace_back("ParaSchrPfadN", gcPfadNtv2);
-    p.emplace_back("ParaSchrNamN", gcDateiNtv2);
+    const auto flag = [this](const char* n) { return std::string(form_.checked(n) ? "T" : "F"); };
+    // The keys with rules of their own.
+    SettingsPairs own;
+    own.emplace_back("ParaLesPfadQ", gcPfadQuelle);
+    own.emplace_back("ParaLesNamQ", gcDateiQuelle);
+    own.emplace_back("ParaLesPfadZ", gcPfadZiel);
+    own.emplace_back("ParaLesNamZ", gcDateiZiel);
+    own.emplace_back("ParaSchrPfadN", gcPfadNtv2);
+    own.emplace_back("ParaSchrNamN", gcDateiNtv2);
     for (const bool source : {true, false}) {
         const std::string s = source ? "Q" : "Z";
         double a = 0.0, b = 0.0;
@@ -123,37 +125,26 @@ SettingsPairs FormSettings::pairs()
             catalogueAxes(source, 1000, a, b);
             form_.setComboValue("COMELL" + s, 1000);
         }
-        p.emplace_back(source ? "ParaEllQ" : "ParaEllZ", axesValue(a, b));
+        own.emplace_back(source ? "ParaEllQ" : "ParaEllZ", axesValue(a, b));
     }
     std::string combination;
     for (const char* box : {"COMFORMQ", "COMELLQ", "COMFORMZ", "COMELLZ"})
         combination += fixedNumber(form_.comboValue(box), 4, 0, '0');
-    p.emplace_back("ParaCombo", combination);
-    const auto flag = [this](const char* n) { return std::string(form_.checked(n) ? "T" : "F"); };
-    p.emplace_back("ParaBezQ", form_.text("EDITBEZQ"));
-    p.emplace_back("ParaBezZ", form_.text("EDITBEZZ"));
-    p.emplace_back("ParaS_LAT", form_.text("S_LAT"));
-    p.emplace_back("ParaN_LAT", form_.text("N_LAT"));
-    p.emplace_back("ParaLAT_INC", form_.text("LAT_INC"));
-    p.emplace_back("ParaW_LON", form_.text("W_LON"));
-    p.emplace_back("ParaE_LON", form_.text("E_LON"));
-    p.emplace_back("ParaLON_INC", form_.text("LON_INC"));
-    p.emplace_back("ParaAusreis", flag("CHECKAUSREISTEST"));
-    p.emplace_back("ParaAusOhne", flag("CHECKAUSREISOHNE"));
-    p.emplace_back("ParaModel", flag("RADIOHELM") + flag("RADIOPOLY") + flag("RADIOZWANG"));
-    p.emplace_back("ParaQuality", flag("CHECKQUALITAET"));
-    p.emplace_back("ParaKlaffungen", flag("CHECKKLAFFUNGEN"));
-    p.emplace_back("ParaSystemF", form_.text("SYSTEMQ"));
-    p.emplace_back("ParaSystemT", form_.text("SYSTEMZ"));
-    p.emplace_back("ParaSubName", form_.text("GITTERNAME"));
-    p.emplace_back("ParaKomma", flag("CHECKKOMMA"));
-    p.emplace_back("ParaUeberLes", form_.text("UEBERLESEN"));
-    p.emplace_back("ParaSchrOrg", flag("CHECKORGOUT"));
-    p.emplace_back("ParaSchrGeo", flag("CHECKGEOOUT"));
-    p.emplace_back("ParaSchrEll", flag("CHECKELLPAR"));
-    p.emplace_back("ParaBinary", flag("CHECKERZEUGEGSB"));
-    p.emplace_back("ParaNtv2Qual", flag("CHECKPRUEFEGSB"));
-    p.emplace_back("ParaKom", form_.text("KOM"));
+    own.emplace_back("ParaCombo", combination);
+    own.emplace_back("ParaModel", flag("RADIOHELM") + flag("RADIOPOLY") + flag("RADIOZWANG"));
+
+    // Every key in its place; the others as their controls show them.
+    SettingsPairs p;
+    for (const char* key : kSettingsKeys) {
+        if (const SettingControl* c = settingControl(key)) {
+            p.emplace_back(key, c->shown == SettingShown::Flag ? flag(c->control)
+                                                               : form_.text(c->control));
+        } else {
+            const auto it = std::find_if(own.begin(), own.end(),
+                                         [&](const auto& pair) { return pair.first == key; });
+            p.emplace_back(key, it != own.end() ? it->second : std::string());
+        }
+    }
     return p;
 }
 
@@ -242,39 +233,24 @@ void FormSettings::apply(const SettingsPairs& pairs, const std::string& listFold
     applyFile(2, value("ParaSchrNamN"), listFolder);
     applyEllipsoidPair(true, value("ParaEllQ"));
     applyEllipsoidPair(false, value("ParaEllZ"));
-    form_.setText("EDITBEZQ", value("ParaBezQ").value_or(msg(kMsgNoDescription)));
-    form_.setText("EDITBEZZ", value("ParaBezZ").value_or(msg(kMsgNoDescription)));
-    for (const char* f : {"S_LAT", "N_LAT", "LAT_INC"})
-        if (const auto v = value((std::string("Para") + f).c_str()))
-            form_.setText(f, *v);
+    // What a control shows as it stands; a missing key (or a blank value)
+    // keeps the default that applyDefaults gave the control.
+    for (const SettingControl& c : kSettingsControls) {
+        const auto v = value(c.key);
+        if (!v)
+            continue;
+        if (c.shown == SettingShown::Flag)
+            form_.setChecked(c.control, flagValue(*v));
+        else
+            form_.setText(c.control, *v);
+    }
+    // The grid's axes from the limits shown.
     engine_.NTV2LATCALC("S_LAT");
-    for (const char* f : {"W_LON", "E_LON", "LON_INC"})
-        if (const auto v = value((std::string("Para") + f).c_str()))
-            form_.setText(f, *v);
     engine_.NTV2LONCALC("W_LON");
-    const std::pair<const char*, const char*> flags[] = {{"ParaAusreis", "CHECKAUSREISTEST"},
-                                                         {"ParaAusOhne", "CHECKAUSREISOHNE"}};
-    for (const auto& [k, box] : flags)
-        form_.setChecked(box, flagValue(value(k).value_or("F")));
     const std::string model = value("ParaModel").value_or("TFF");
     for (int i = 0; i < 3; ++i)
         setModel(i + 1,
                  i < static_cast<int>(model.size()) && model[static_cast<std::size_t>(i)] == 'T');
-    form_.setChecked("CHECKQUALITAET", flagValue(value("ParaQuality").value_or("F")));
-    form_.setChecked("CHECKKLAFFUNGEN", flagValue(value("ParaKlaffungen").value_or("F")));
-    form_.setText("SYSTEMQ", value("ParaSystemF").value_or(""));
-    form_.setText("SYSTEMZ", value("ParaSystemT").value_or(""));
-    form_.setText("GITTERNAME", value("ParaSubName").value_or(""));
-    form_.setChecked("CHECKKOMMA", flagValue(value("ParaKomma").value_or("F")));
-    form_.setText("UEBERLESEN", value("ParaUeberLes").value_or("0"));
-    const std::pair<const char*, const char*> more[] = {{"ParaSchrOrg", "CHECKORGOUT"},
-                                                        {"ParaSchrGeo", "CHECKGEOOUT"},
-                                                        {"ParaSchrEll", "CHECKELLPAR"},
-                                                        {"ParaBinary", "CHECKERZEUGEGSB"},
-                                                        {"ParaNtv2Qual", "CHECKPRUEFEGSB"}};
-    for (const auto& [k, box] : more)
-        form_.setChecked(box, flagValue(value(k).value_or("F")));
-    form_.setText("KOM", value("ParaKom").value_or(msg(kMsgNoDescription)));
 }
 
 void FormSettings::readIni()
@@ -296,11 +272,10 @@ void FormSettings::writeIni()
     // One replacement of the file: a failure or a kill leaves the old
     // section whole. The window is ending (the shell's popups go with it),
     // so the failure is said in a box that waits for the user. A file that
-    // the start could not read is never replaced (the start said so).
-    if (gnIniLesefehler != 0)
-        return;
+    // the start could not read is never replaced, and the start said so.
     const std::string file = programIniFile();
-    if (const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file); error != 0)
+    const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file);
+    if (error != 0 && settingsReadError() == 0)
         services_.errorBox(gcProgramm, cannotOpen(file, error));
 }
 

@@ -59,15 +59,33 @@ bool MapService::gridCorners(double& west, double& south, double& east, double& 
     return ok;
 }
 
+bool MapService::termsAccepted() const
+{
+    if (sessionAnswer_)
+        return *sessionAnswer_ == "Yes";
+    return lsx::asciiLower(GETINISTRING("Copyright", "MapServerAccept", programIniFile())) == "yes";
+}
+
+void MapService::keepAnswer(const char* answer)
+{
+    const std::string file = programIniFile();
+    const int error = lsx::writeIniValuesError("Copyright", {{"MapServerAccept", answer}}, file);
+    if (error == 0) {
+        sessionAnswer_.reset();
+        return;
+    }
+    sessionAnswer_ = answer;
+    // A settings file the start could not read is never written: the start
+    // said so.
+    if (settingsReadError() == 0)
+        form_.MELDUNGFEHLER(engine_.message(kMsgCannotWrite, {file, std::strerror(error)}));
+}
+
 bool MapService::showGrid()
 {
-    const auto accepted = [] {
-        return lsx::asciiLower(GETINISTRING("Copyright", "MapServerAccept", programIniFile())) ==
-               "yes";
-    };
-    if (!accepted()) {
+    if (!termsAccepted()) {
         askTerms();
-        if (!accepted())
+        if (!termsAccepted())
             return false;
     }
     KmlGrid g;
@@ -134,18 +152,13 @@ void MapService::askTerms()
 {
     const int r = services_.choose(owner_, msg(kMsgTermsTitle), msg(kMsgTermsQuestion),
                                    {6, 7, msg(kMsgShowTermsButton), msg(kMsgTestViewerButton), 9});
-    // The answer is kept unless the settings file could not be read at the
-    // start (that file is never replaced).
-    const auto write = [](const char* v) {
-        if (gnIniLesefehler == 0)
-            WRITEINISTRING("Copyright", "MapServerAccept", v, programIniFile());
-    };
     switch (r) {
-    case 1: write("Yes"); break;
-    case 2: write("No"); break;
+    case 1: keepAnswer("Yes"); break;
+    case 2: keepAnswer("No"); break;
     case 3:
-        if (GETINISTRING("Copyright", "MapServerAccept", programIniFile()).empty())
-            write("No");
+        if (!sessionAnswer_ &&
+            GETINISTRING("Copyright", "MapServerAccept", programIniFile()).empty())
+            keepAnswer("No");
         openTerms();
         break;
     case 4: showTest(); break;

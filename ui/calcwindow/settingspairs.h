@@ -40,6 +40,59 @@ inline constexpr std::array<const char*, 33> kSettingsReadOrder = {
 inline constexpr std::array<const char*, 6> kNameKeys = {
     "ParaLesPfadQ", "ParaLesNamQ", "ParaLesPfadZ", "ParaLesNamZ", "ParaSchrPfadN", "ParaSchrNamN"};
 
+// How a control of the form shows its key's value as it stands.
+enum class SettingShown {
+    Text, // a text field: the value is its text
+    Flag, // a check box: "T" when checked, else "F" (flagValue)
+};
+
+// A key shown by one control.
+struct SettingControl {
+    const char* key;
+    const char* control;
+    SettingShown shown;
+};
+
+// The keys that one control shows as it stands, in the order of
+// kSettingsKeys: the one table from which the settings are both written and
+// shown. The other keys (folders, files, axes, the formats and ellipsoids,
+// the model's three buttons) have rules of their own.
+inline constexpr std::array<SettingControl, 23> kSettingsControls = {{
+    {"ParaBezQ", "EDITBEZQ", SettingShown::Text},
+    {"ParaBezZ", "EDITBEZZ", SettingShown::Text},
+    {"ParaS_LAT", "S_LAT", SettingShown::Text},
+    {"ParaN_LAT", "N_LAT", SettingShown::Text},
+    {"ParaLAT_INC", "LAT_INC", SettingShown::Text},
+    {"ParaW_LON", "W_LON", SettingShown::Text},
+    {"ParaE_LON", "E_LON", SettingShown::Text},
+    {"ParaLON_INC", "LON_INC", SettingShown::Text},
+    {"ParaAusreis", "CHECKAUSREISTEST", SettingShown::Flag},
+    {"ParaAusOhne", "CHECKAUSREISOHNE", SettingShown::Flag},
+    {"ParaQuality", "CHECKQUALITAET", SettingShown::Flag},
+    {"ParaKlaffungen", "CHECKKLAFFUNGEN", SettingShown::Flag},
+    {"ParaSystemF", "SYSTEMQ", SettingShown::Text},
+    {"ParaSystemT", "SYSTEMZ", SettingShown::Text},
+    {"ParaSubName", "GITTERNAME", SettingShown::Text},
+    {"ParaKomma", "CHECKKOMMA", SettingShown::Flag},
+    {"ParaUeberLes", "UEBERLESEN", SettingShown::Text},
+    {"ParaSchrOrg", "CHECKORGOUT", SettingShown::Flag},
+    {"ParaSchrGeo", "CHECKGEOOUT", SettingShown::Flag},
+    {"ParaSchrEll", "CHECKELLPAR", SettingShown::Flag},
+    {"ParaBinary", "CHECKERZEUGEGSB", SettingShown::Flag},
+    {"ParaNtv2Qual", "CHECKPRUEFEGSB", SettingShown::Flag},
+    {"ParaKom", "KOM", SettingShown::Text},
+}};
+
+// The entry of kSettingsControls for the key; null for a key with a rule
+// of its own (or none).
+inline const SettingControl* settingControl(std::string_view key)
+{
+    for (const SettingControl& c : kSettingsControls)
+        if (key == c.key)
+            return &c;
+    return nullptr;
+}
+
 inline constexpr const char* kVlxHeader = "Lattisculpt VLX";
 inline constexpr const char* kDefaultCombination = "0005100000051000";
 

@@ -114,17 +114,14 @@ bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
         return ShellDialog::eventFilter(watched, event);
     const int i = name.mid(8).toInt();
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        returnAccepts_ = 0;
-        chooseColour(i);
-        return true;
+    case QEvent::MouseButtonPress: returnAccepts_ = chooseColour(i) ? i : 0; return true;
     case QEvent::FocusIn: {
         // A field reached by the keyboard opens the palette as a click
         // does; the field keeps the focus, so the next Tab goes on to the
         // next field and Space or Return opens the palette again. (The focus
         // that comes back when the palette closes opens nothing.) A new
-        // colour chosen in this palette is what the user came for: Return
-        // right after it accepts the dialog instead.
+        // colour chosen in a palette, however it was opened, is what the
+        // user came for: Return right after it accepts the dialog instead.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
             QMetaObject::invokeMethod(
@@ -148,8 +145,7 @@ bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key == Qt::Key_Space || enter) {
-            returnAccepts_ = 0;
-            chooseColour(i);
+            returnAccepts_ = chooseColour(i) ? i : 0;
             return true;
         }
         break;

@@ -110,10 +110,6 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
 
 bool ShellProfile::save(const std::optional<std::string>& placement) const
 {
-    // A settings file the start could not read is never replaced (the start
-    // said so).
-    if (gnIniLesefehler != 0)
-        return false;
     const std::string ini = programIniFile();
     lsx::IniValues values = {{"Farben", gcFarben},
                              {"Gradient", profileDigits(gnGradient, 3)},
@@ -132,14 +128,15 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
     const int error = lsx::writeIniValuesError(kConfig, values, ini);
     if (error == 0)
         return true;
-    services_.errorBox(gcProgramm, notWritten(ini, error));
+    // A settings file the start could not read is never replaced; the
+    // start said so.
+    if (settingsReadError() == 0)
+        services_.errorBox(gcProgramm, notWritten(ini, error));
     return false;
 }
 
 int ShellProfile::saveTextEditor(const std::string& editor)
 {
-    if (gnIniLesefehler != 0)
-        return gnIniLesefehler;
     return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
 }
 

@@ -38,8 +38,8 @@ public:
     // window has none), in one replacement of the file: a failure or a kill
     // leaves the old settings whole. The program is ending, so a failure is
     // said in a box that waits for the user. False when nothing was written;
-    // a file that the start could not read (gnIniLesefehler) is not written,
-    // and not spoken of again.
+    // a file that the start could not read (settingsReadError()) is not
+    // written, and not spoken of again.
     bool save(const std::optional<std::string>& placement) const;
 
     // Writes the text editor alone, at once ("View protocol file" reads it

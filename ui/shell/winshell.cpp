@@ -2,6 +2,7 @@
 
 #include "appkit/resources.h"
 #include "lib/codepage.h"
+#include "platform/fw/fw_windows.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/dtacalcpar.h"
 #include "ui/dlgmsg.h"
@@ -216,7 +217,26 @@ bool WINSHELL::event(QEvent* event)
         ACTIVATE();
     else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         RESIZE();
+    if (!framePlaced_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+        keepFrameOnDesktop();
     return result;
+}
+
+void WINSHELL::keepFrameOnDesktop()
+{
+    // The frame comes with the move that follows the first show.
+    const QSize frame = fw::outerSize(this) - size();
+    if (!isVisible() || frame.width() < 0 || frame.height() < 0 || frame.isNull())
+        return;
+    framePlaced_ = true;
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect now(pos(), size());
+    const QRect placed = keepFramedInside(now, frame, availableDesktop());
+    if (placed.size() != now.size())
+        resize(placed.size());
+    if (placed.topLeft() != now.topLeft())
+        move(placed.topLeft());
 }
 
 bool WINSHELL::QUERYCLOSE()
@@ -303,9 +323,11 @@ WINSHELL& WINSHELL::PROFILLADEN()
 {
     const std::string placement = profile_.load([this] { return SPRACHEZUWEISEN(); });
     const QSize defaultSize(static_cast<int>(nBreiteStd), static_cast<int>(nHoeheStd));
-    const QRect frame = placementFromText(placement, defaultSize, availableDesktop());
-    resize(frame.size());
-    move(frame.topLeft());
+    // The frame is known only once the window is shown (keepFrameOnDesktop).
+    const QRect placed =
+        placementFromText(placement, defaultSize, availableDesktop(), fw::outerSize(this) - size());
+    resize(placed.size());
+    move(placed.topLeft());
     return *this;
 }
 

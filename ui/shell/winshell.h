@@ -153,6 +153,10 @@ private:
     void help(const std::string& topic);
     void webPage(const char* german, const char* english);
     void savePicture(const char* extension);
+    // Once the window manager has framed the window: the window kept on the
+    // desktop with its frame (the start placed it before the frame was
+    // known).
+    void keepFrameOnDesktop();
 
     ShellServices& services_;
     MENUEXTRA* menu_ = nullptr;
@@ -164,6 +168,7 @@ private:
     bool greetingPainted_ = false;
     bool closed_ = false;
     bool closing_ = false;
+    bool framePlaced_ = false; // kept on the desktop with its frame
 };
 
 // A command the shell registers: the name of its method and the call.

@@ -7,6 +7,7 @@
 #include "graphics/pictures/emfplayer.h"
 #include "graphics/pictures/picturefiles.h"
 #include "testing/fake_device.h"
+#include "tests/common/pipe_watchdog.h"
 #include "tests/graphics/probe.h"
 
 #include <uemf.h>
@@ -16,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -268,6 +271,31 @@ TEST_F(Pictures, BadPictureFilesDrawNothing)
         m.g.PAINTBMPCANVAS(path(name));
         EXPECT_EQ(probe::changedBox(m.img(), kWhite), QRect());
     }
+}
+
+// A picture file is read from what was opened as a plain file: a pipe in
+// its place is refused at once (never waited on), as are a folder and a
+// device. The format is the one the extension names, else the one the
+// contents show (no extension, or one that names another format).
+TEST_F(Pictures, PictureFilesAreReadFromAPlainFileInTheirFormat)
+{
+    const QImage picture = distinct(3, 2);
+    ASSERT_TRUE(picture.save(dir.filePath("p.png"), "PNG"));
+    ASSERT_TRUE(picture.save(dir.filePath("png-named.bmp"), "PNG"));
+    ASSERT_TRUE(picture.save(dir.filePath("no-extension"), "PNG"));
+    writeFile(path("b.bmp"), bmpFileBytes(picture));
+    for (const char* name : {"p.png", "png-named.bmp", "no-extension", "b.bmp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(loadPictureFile(path(name)), picture.convertToFormat(QImage::Format_RGB32));
+    }
+    const std::string pipe = path("pipe.png");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    lsxtest::PipeWatchdog watchdog(pipe);
+    for (const std::string& name : {pipe, dir.path().toStdString(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(loadPictureFile(name).isNull());
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the picture reader waited on the pipe";
 }
 
 // ---- Metafiles ---------------------------------------------------------------

@@ -93,7 +93,11 @@ protected:
             engine.aTexte[n] = "M" + std::to_string(n);
         engine.aEllQuelle = engine.aEllZiel = {{6378137.0, 6356752.314140356}};
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    void TearDown() override
+    {
+        lsx::releaseUnreadInis();
+        std::filesystem::remove_all(root);
+    }
 
     std::string file(const std::string& name, const std::string& bytes = "1 2 3\n") const
     {
@@ -275,6 +279,46 @@ TEST_F(PartsTest, MapServiceShowsNothingUntilTheTermsAreAccepted)
     EXPECT_EQ(services.of("choose").size(), 2u);
 }
 
+// Where the answer cannot be stored (a settings file the start could not
+// read, or one the answer would push past the read limit), a Yes still
+// shows the grid and is kept for the session: asked once, not at every
+// press. The file stays byte for byte; a refused write is said, except
+// for the file the start has spoken of already.
+TEST_F(PartsTest, MapServiceKeepsAnAnswerItCannotStoreForTheSession)
+{
+    const std::string head = "[Config]\r\nFill=";
+    const std::string full = head + std::string(kIniFileLimit - head.size() - 2, 'x') + "\r\n";
+    const struct {
+        const char* what;
+        std::string bytes;
+        int held;  // the start could not read the file for this reason
+        long said; // times the refused write is said
+    } rows[] = {
+        {"unread at the start", "[Config]\r\nSprache=eng\r\n", EACCES, 0},
+        {"full to the limit", full, 0, 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        lsx::releaseUnreadInis();
+        calctest::writeFile(programIniFile(), r.bytes);
+        lsx::holdUnreadIni(programIniFile(), r.held);
+        MapService map(form, engine, services, nullptr);
+        form.selections = {{"COMELLQ", 1}, {"COMELLZ", 1}};
+        form.texts = {{"S_LAT", "47"}, {"N_LAT", "48"}, {"W_LON", "7"}, {"E_LON", "8"}};
+        form.errors.clear();
+        services.calls.clear();
+        const std::string kml = gcPfadProto + "lattisculpt.kml";
+        std::filesystem::remove(kml);
+        services.choices = {1}; // Yes
+        EXPECT_TRUE(map.showGrid());
+        EXPECT_NE(calctest::readFile(kml).find("<coordinates>"), std::string::npos);
+        EXPECT_TRUE(map.showGrid());
+        EXPECT_EQ(services.of("choose").size(), 1u);
+        EXPECT_EQ(std::count(form.errors.begin(), form.errors.end(), "M197"), r.said);
+        EXPECT_EQ(calctest::readFile(programIniFile()), r.bytes);
+    }
+}
+
 TEST_F(PartsTest, TermsPageInTheLanguage)
 {
     const std::pair<const char*, const char*> rows[] = {
@@ -355,6 +399,50 @@ TEST_F(PartsTest, SettingsPairsComeBackAsTheyWereApplied)
     EXPECT_EQ(gcDateiZiel, "");
     EXPECT_EQ(value("ParaLesPfadZ"), gcPfadDaten + "UserData/"); // missing folder: the user's
     EXPECT_EQ(value("ParaKomma"), "F");                          // missing flag: off
+}
+
+// Each key a control shows comes back from that control and no other: a
+// distinct text for each text field, one check box checked at a time.
+TEST_F(PartsTest, EachKeyComesBackFromTheControlThatShowsIt)
+{
+    const Choices formats = coordinateFormats(false), ellipsoids = ellipsoidChoices();
+    FormSettings settings(form, engine, services, nullptr, formats, ellipsoids);
+    // Limits a whole number of meshes apart keep their texts.
+    const std::map<std::string, std::string> limits = {{"S_LAT", "47"},    {"N_LAT", "48"},
+                                                       {"LAT_INC", "0.5"}, {"W_LON", "5"},
+                                                       {"E_LON", "10"},    {"LON_INC", "0.5"}};
+    SettingsPairs texts;
+    for (const SettingControl& c : kSettingsControls) {
+        if (c.shown == SettingShown::Text)
+            texts.emplace_back(c.key, limits.contains(c.control) ? limits.at(c.control)
+                                                                 : std::string("v ") + c.key);
+    }
+    settings.apply(texts);
+    const SettingsPairs back = settings.pairs();
+    for (const auto& [key, v] : texts) {
+        const SettingControl* c = settingControl(key);
+        ASSERT_NE(c, nullptr) << key;
+        EXPECT_EQ(lsx::readNumber(form.texts[c->control]), lsx::readNumber(v)) << key;
+        if (!limits.contains(c->control))
+            EXPECT_EQ(form.texts[c->control], v) << key;
+        EXPECT_EQ(lsx::readNumber(pairValue(back, key).value_or("")), lsx::readNumber(v)) << key;
+        if (!limits.contains(c->control))
+            EXPECT_EQ(pairValue(back, key), v) << key;
+    }
+    for (const SettingControl& flag : kSettingsControls) {
+        if (flag.shown != SettingShown::Flag)
+            continue;
+        SCOPED_TRACE(flag.key);
+        settings.apply({{flag.key, "T"}});
+        const SettingsPairs flags = settings.pairs();
+        for (const SettingControl& c : kSettingsControls) {
+            if (c.shown != SettingShown::Flag)
+                continue;
+            const bool on = std::string_view(c.key) == flag.key;
+            EXPECT_EQ(form.checks[c.control], on) << c.control;
+            EXPECT_EQ(pairValue(flags, c.key), on ? "T" : "F") << c.key;
+        }
+    }
 }
 
 TEST_F(PartsTest, AForeignOrUnreadableConfigurationChangesNothing)

@@ -77,8 +77,8 @@ TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
 }
 
 // The keyboard alone chooses colours: a field reached by Tab opens the
-// palette, Space and Return open it again; the focus that comes back from
-// the palette opens nothing.
+// palette, Space and Return open it again on a field not just given a new
+// colour; the focus that comes back from the palette opens nothing.
 TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
 {
     makeShell();
@@ -100,6 +100,10 @@ TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
     QApplication::processEvents();
     EXPECT_EQ(services.of("colour").size(), 1u);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
+        // The field entered anew (not by Tab): no new colour just chosen.
+        second->setFocus(Qt::OtherFocusReason);
+        first->setFocus(Qt::OtherFocusReason);
+        QApplication::processEvents();
         const std::uint8_t blue = key == Qt::Key_Space ? 60 : 70;
         services.colours = {QColor(40, 50, blue)};
         QTest::keyClick(first, key);
@@ -198,36 +202,65 @@ TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
     }
 }
 
-// Return on a field opens the palette again where the field's own palette
-// gave nothing new, or after Space opened it; Escape cancels the dialog and
-// drops the colours chosen.
-TEST_F(ColoursDialogKeys, ReturnWithoutANewChoiceOpensThePaletteAndEscapeCancels)
+// Return right after any palette that gave a new colour accepts the
+// dialog, whether Tab, Space or Return opened that palette; after a palette
+// that gave nothing new (cancelled, or the same colour) Return opens the
+// palette again. Escape cancels the dialog and drops the colours chosen.
+TEST_F(ColoursDialogKeys, ReturnAcceptsRightAfterAnyPaletteThatGaveANewColour)
 {
     makeShell(true);
-    gaFarben = gaFarbPinsel = gaFarbenStd;
-    const std::string before = gcFarben;
-    DLGFARBEN dialog(shell.get(), services);
-    open(dialog);
-    services.calls.clear();
-    tab(); // colour 1, unchanged
-    auto* first = dialog.control("FARBFELD1");
-    services.colours = {QColor(1, 2, 3)};
-    QTest::keyClick(first, Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(services.of("colour").size(), 2u);
-    EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{1, 2, 3}));
-    // A new colour by Tab, then Space: the palette, not the accept button.
-    services.colours = {QColor(4, 5, 6), QColor(7, 8, 9), QColor(10, 11, 12)};
-    tab();
-    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Space);
-    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Return);
-    EXPECT_TRUE(dialog.isVisible());
-    EXPECT_EQ(dialog.aFarbenNeu[1], (WindowColour{10, 11, 12}));
-    QTest::keyClick(dialog.control("FARBFELD2"), Qt::Key_Escape);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(dialog.result(), 0);
-    EXPECT_EQ(gaFarben, gaFarbenStd);
-    EXPECT_EQ(gcFarben, before);
+    const QColor unchanged, first(1, 2, 3), second(4, 5, 6);
+    const struct {
+        const char* how;
+        std::vector<QColor> answers; // the palettes' answers: Tab's, then one per key
+        std::vector<Qt::Key> keys;   // pressed on colour 1 before the last Return
+        bool accepted;
+    } ways[] = {
+        {"Tab, a new colour", {first}, {}, true},
+        {"Space, a new colour", {unchanged, first}, {Qt::Key_Space}, true},
+        {"Return, a new colour", {unchanged, first}, {Qt::Key_Return}, true},
+        {"Space again, a new colour",
+         {first, unchanged, second},
+         {Qt::Key_Space, Qt::Key_Space},
+         true},
+        {"Space, nothing new", {first, unchanged, second}, {Qt::Key_Space}, false},
+        {"Return, nothing new", {unchanged, unchanged, first}, {Qt::Key_Return}, false},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        gaFarben = gaFarbPinsel = gaFarbenStd;
+        const std::string before = gcFarben;
+        DLGFARBEN dialog(shell.get(), services);
+        open(dialog);
+        services.calls.clear();
+        services.colours.assign(way.answers.begin(), way.answers.end());
+        tab(); // colour 1
+        auto* field = dialog.control("FARBFELD1");
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        for (const Qt::Key key : way.keys)
+            QTest::keyClick(field, key);
+        QTest::keyClick(field, Qt::Key_Return);
+        const QColor last = way.answers.back(); // a new colour in every row
+        const WindowColour chosen{static_cast<std::uint8_t>(last.red()),
+                                  static_cast<std::uint8_t>(last.green()),
+                                  static_cast<std::uint8_t>(last.blue())};
+        // Every palette was opened, and the last Return opened one only
+        // where it did not accept.
+        EXPECT_EQ(services.of("colour").size(), way.answers.size());
+        if (way.accepted) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+            EXPECT_EQ(dialog.result(), 1);
+            EXPECT_EQ(gaFarben[0], chosen);
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(dialog.aFarbenNeu[0], chosen);
+        QTest::keyClick(field, Qt::Key_Escape);
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), 0);
+        EXPECT_EQ(gaFarben, gaFarbenStd);
+        EXPECT_EQ(gcFarben, before);
+    }
 }
 
 // The buttons stay out of the Tab ring, and each has a letter of its own in

@@ -85,6 +85,38 @@ TEST(ShellPlacement, StoredPlacementIsKeptOnTheDesktop)
     }
 }
 
+// The whole window lies on the desktop, its frame counted: the client size
+// is stored, the origin is the frame's, so a window pulled back from past
+// the bottom or right edge stops where its frame (title bar and borders)
+// ends at the edge, not its client area; one larger than the desktop keeps
+// a client area the desktop's size less the frame.
+TEST(ShellPlacement, ThePulledBackWindowLiesOnTheDesktopWithItsFrame)
+{
+    const QSize frame(2 * 4, 24 + 4); // borders of 4 pixels, a title bar of 24
+    const struct {
+        const Desktop& desktop;
+        const char* stored;
+        QRect expected; // origin of the frame, client size
+    } cases[] = {
+        // Past the bottom edge of the one screen's free area (1050 high).
+        {kOne, "01000008000090000500", QRect(1000, 1050 - 528, 900, 500)},
+        // Past the right edge of the second screen.
+        {kRightOfPrimary, "03100001000080000600", QRect(3200 - 808, 100, 800, 600)},
+        // Larger than the desktop: the client area less the frame.
+        {kOne, "00000000009999999999", QRect(0, 0, 1920 - 8, 1050 - 28)},
+        // Inside with its frame: left as it is.
+        {kOne, "00100001000090000500", QRect(100, 100, 900, 500)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop.name) + ", stored \"" + c.stored + "\"");
+        const QRect placed = placementFromText(c.stored, kStandard, areaOf(c.desktop), frame);
+        EXPECT_EQ(placed, c.expected);
+        EXPECT_TRUE(areaOf(c.desktop).contains(QRect(placed.topLeft(), placed.size() + frame)));
+    }
+    EXPECT_EQ(keepFramedInside(QRect(1500, 900, 900, 500), frame, areaOf(kOne)),
+              QRect(1920 - 908, 1050 - 528, 900, 500));
+}
+
 // A window left of the primary screen (negative coordinates) and one above
 // it come to the primary screen's edges; width and height are held first.
 TEST(ShellPlacement, WindowsLeftOfOrAboveThePrimaryScreenArePulledToItsEdges)

@@ -183,7 +183,7 @@ class ShellProfileTest : public shelltest::ShellTest {
 protected:
     void TearDown() override
     {
-        gnIniLesefehler = 0;
+        lsx::releaseUnreadInis();
         ShellTest::TearDown();
     }
 
@@ -219,7 +219,8 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile(ini(), c.bytes);
-        gnIniLesefehler = c.error;
+        lsx::releaseUnreadInis();
+        lsx::holdUnreadIni(ini(), c.error);
         services.calls.clear();
         services.boxes.clear();
         calc.calls.clear();
@@ -236,6 +237,30 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
         EXPECT_EQ(ShellProfile::saveTextEditor("gedit"), c.error);
         EXPECT_TRUE(readFile(ini()) == c.bytes);
     }
+}
+
+// A settings file just under the read limit: the program's own writes at
+// the end would push it past the limit, and every later start would refuse
+// it. Each write is refused, the file stays byte for byte (readable at the
+// next start), and each refusal is said with the reason.
+TEST_F(ShellProfileTest, WritesThatWouldPassTheReadLimitAreRefusedAndSaid)
+{
+    std::string full = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Notes]\r\nFill=";
+    full.resize(kIniFileLimit - 2, 'n');
+    full += "\r\n";
+    writeFile(ini(), full);
+    services.boxes.clear();
+    calc.boxes.clear();
+    startAndEnd();
+    EXPECT_TRUE(readFile(ini()) == full) << "the settings file was changed";
+    EXPECT_EQ(lsx::iniFileReadError(ini()), 0);
+    const std::string reason = std::strerror(EFBIG);
+    for (const auto* boxes : {&services.boxes, &calc.boxes}) {
+        ASSERT_EQ(boxes->size(), 1u);
+        EXPECT_TRUE(boxes->front().starts_with("error|") && boxes->front().ends_with(reason))
+            << boxes->front();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file";
 }
 
 } // namespace
