@@ -175,8 +175,9 @@ TEST(ScanNumber, ReadsOneNumberAndSaysWhereItEnds)
         EXPECT_EQ(static_cast<std::size_t>(n.end - text.data()), r.length);
         EXPECT_EQ(n.digits, r.digits);
         // A number without digits is 0, not -0; "-0" keeps its sign.
-        if (r.value == 0)
+        if (r.value == 0) {
             EXPECT_EQ(std::signbit(n.value), text == "-0");
+        }
     }
     // Only the given characters are read: the number ends at `last`.
     const std::string_view longer = "123456";

@@ -423,11 +423,13 @@ TEST_F(PartsTest, EachKeyComesBackFromTheControlThatShowsIt)
         const SettingControl* c = settingControl(key);
         ASSERT_NE(c, nullptr) << key;
         EXPECT_EQ(lsx::readNumber(form.texts[c->control]), lsx::readNumber(v)) << key;
-        if (!limits.contains(c->control))
+        if (!limits.contains(c->control)) {
             EXPECT_EQ(form.texts[c->control], v) << key;
+        }
         EXPECT_EQ(lsx::readNumber(pairValue(back, key).value_or("")), lsx::readNumber(v)) << key;
-        if (!limits.contains(c->control))
+        if (!limits.contains(c->control)) {
             EXPECT_EQ(pairValue(back, key), v) << key;
+        }
     }
     for (const SettingControl& flag : kSettingsControls) {
         if (flag.shown != SettingShown::Flag)
