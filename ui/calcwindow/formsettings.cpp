@@ -2,6 +2,7 @@
 
 #include "engine/ellipsoid.h"
 #include "engine/messages.h"
+#include "lib/codepage.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
 #include "lib/numbers.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <tuple>
 
 using enum CalcMessage;
@@ -217,8 +219,33 @@ void FormSettings::applyEllipsoidPair(bool source, const std::optional<std::stri
     }
 }
 
-void FormSettings::apply(const SettingsPairs& pairs, const std::string& listFolder)
+namespace {
+
+// A stored file or folder name that is not UTF-8. Where a file or folder of
+// exactly these bytes exists, it is that name (which the settings cannot
+// hold, so it is refused, never exchanged for its decoded twin); otherwise
+// it comes from a file of the Windows program and is read in its code page,
+// as every other value of such a file is.
+std::string storedName(const std::string& bytes, const std::string& listFolder)
 {
+    if (bytes.empty() || lsx::isValidUtf8(bytes))
+        return bytes;
+    const std::string path =
+        listFolder.empty() || bytes.front() == '/' ? bytes : listFolder + bytes;
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        return bytes;
+    return lsx::textFromStoredBytes(bytes);
+}
+
+} // namespace
+
+void FormSettings::apply(const SettingsPairs& given, const std::string& listFolder)
+{
+    SettingsPairs pairs = given;
+    for (auto& [key, v] : pairs)
+        if (std::find(kNameKeys.begin(), kNameKeys.end(), std::string_view(key)) != kNameKeys.end())
+            v = storedName(v, listFolder);
     const auto value = [&](const char* key) { return pairValue(pairs, key); };
     applyDefaults(value("ParaCombo").value_or(""));
     const auto folder = [&](const char* key, std::string& global) {

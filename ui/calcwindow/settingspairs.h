@@ -142,8 +142,9 @@ std::string vlxText(const SettingsPairs& pairs);
 // characters without trailing blanks, value = the rest, untrimmed. A key or
 // value that is not valid UTF-8 (a file of the Windows program) is read as
 // Windows-1252 (lsx::textFromStoredBytes), except the values of the file
-// and folder keys (kNameKeys): a name is kept as its bytes, so that the one
-// rule for names (configurationCanHold) sees it as the file holds it, and a
-// decoded name never stands for another file. The window refuses such a
-// name, so the file it writes is UTF-8.
+// and folder keys (kNameKeys): a name is kept as its bytes, and the window
+// decides when it applies them (a file or folder of exactly those bytes is
+// that name, which it refuses; otherwise the name is the Windows program's),
+// so a decoded name never stands for another file. The file the window
+// writes is UTF-8.
 std::optional<SettingsPairs> parseVlx(std::string_view bytes);

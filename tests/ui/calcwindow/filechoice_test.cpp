@@ -176,4 +176,32 @@ TEST_F(FileChoiceTest, ANameTheSettingsCannotHoldComesInByNoDoor)
     }
 }
 
+TEST_F(FileChoiceTest, AWindowsProgramsConfigurationStillNamesItsFilesInItsCodePage)
+{
+    // Made by the Windows program: names in Windows-1252, a Windows path.
+    // No file of those very bytes exists, so the name is the decoded one,
+    // looked for among the user's data as every Windows path is.
+    const std::string points = calctest::readFile(userData("test1_source.txt"));
+    calctest::writeFile(userData("M\xC3\xBCnchen.txt"), points);
+    const std::string job = gcPfadDaten + "windows.vlx";
+    calctest::writeFile(job, std::string(kVlxHeader) +
+                                 "\r\nParaLesNamQ         C:\\Daten\\M\xFCnchen.txt\r\n");
+    services.calls.clear();
+    window->BUTKONFLADEN(job);
+    EXPECT_TRUE(services.errors().empty());
+    EXPECT_EQ(gcDateiQuelle, userData("M\xC3\xBCnchen.txt"));
+
+    // With a file of exactly those bytes beside the configuration, that
+    // file is meant: it is refused, and its decoded twin is not taken.
+    const std::string bytes = gcPfadDaten + "M\xFCnchen.txt";
+    calctest::writeFile(bytes, points);
+    calctest::writeFile(job,
+                        std::string(kVlxHeader) + "\r\nParaLesNamQ         M\xFCnchen.txt\r\n");
+    services.calls.clear();
+    window->BUTKONFLADEN(job);
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{shownName("M\xFCnchen.txt") + ": " + notStorable()});
+    EXPECT_EQ(gcDateiQuelle, "");
+}
+
 } // namespace
