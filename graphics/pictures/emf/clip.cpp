@@ -2,8 +2,6 @@
 // combined by their modes within the surface's own clip.
 #include "graphics/pictures/emf/player.h"
 
-#include "platform/fw/fw_polyfill.h"
-
 namespace emf {
 
 std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
@@ -59,26 +57,73 @@ QRect Player::workArea() const
 
 // A file may list a region's rectangles in any order and overlapping, which
 // the region's own operations do not take; and a few thousand crossing
-// strips make millions of rectangles. Their union is filled instead, as
-// rings (by the fill rule, a ring through the corners (l - 1, t - 1) and
-// (r - 1, b - 1) covers the columns l .. r - 1 and rows t .. b - 1), each
-// cut to the work area first.
-QRegion Player::unionOf(const std::vector<QRect>& rects) const
+// strips make millions of rectangles. Their union is worked out instead as
+// bands: the rectangles sorted by their top and bottom rows, and each run of
+// rows between two of them gone through across the area once; a band that
+// covers the same columns as the one just above it joins it. The work
+// follows the count of rectangles and the area's size, however the
+// rectangles overlap.
+QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
 {
-    const QRect area = workArea();
-    const QRect held = area.adjusted(-1, -1, 1, 1);
-    std::vector<QPoint> corners;
-    std::vector<int> counts;
+    if (area.isEmpty())
+        return {};
+    struct Edge {
+        int row, left, right, step; // step +1: the rectangle starts; -1: ends
+    };
+    std::vector<Edge> edges;
     for (const QRect& r : rects) {
-        const QRect cut = r & held;
+        const QRect cut = r.isValid() ? r & area : QRect();
         if (cut.isEmpty())
             continue;
-        const int l = cut.left() - 1, t = cut.top() - 1;
-        const int rr = l + cut.width(), b = t + cut.height();
-        corners.insert(corners.end(), {{l, t}, {rr, t}, {rr, b}, {l, b}});
-        counts.push_back(4);
+        const int l = cut.left() - area.left(), rr = l + cut.width();
+        edges.push_back({cut.top(), l, rr, 1});
+        edges.push_back({cut.top() + cut.height(), l, rr, -1});
     }
-    return fw::polygonRegion(area, corners, counts, true).value_or(QRegion());
+    std::sort(edges.begin(), edges.end(),
+              [](const Edge& a, const Edge& b) { return a.row < b.row; });
+    const int w = area.width();
+    std::vector<int> change(std::size_t(w) + 1, 0); // covering count steps across a row
+    std::vector<QRect> rectsOut;
+    std::vector<std::pair<int, int>> band, runs; // columns from .. to (exclusive)
+    int bandTop = 0, bandBottom = 0;
+    const auto endBand = [&] {
+        for (const auto& [from, to] : band)
+            rectsOut.emplace_back(area.left() + from, bandTop, to - from, bandBottom - bandTop);
+        band.clear();
+    };
+    for (std::size_t i = 0; i < edges.size();) {
+        const int row = edges[i].row;
+        for (; i < edges.size() && edges[i].row == row; ++i) {
+            change[std::size_t(edges[i].left)] += edges[i].step;
+            change[std::size_t(edges[i].right)] -= edges[i].step;
+        }
+        if (i == edges.size())
+            break;
+        runs.clear();
+        int covering = 0, start = -1;
+        for (int x = 0; x <= w; ++x) {
+            covering += x < w ? change[std::size_t(x)] : 0;
+            const bool inside = x < w && covering > 0;
+            if (inside && start < 0)
+                start = x;
+            else if (!inside && start >= 0) {
+                runs.emplace_back(start, x);
+                start = -1;
+            }
+        }
+        if (runs.empty())
+            continue;
+        if (runs != band || row != bandBottom) {
+            endBand();
+            band.swap(runs);
+            bandTop = row;
+        }
+        bandBottom = edges[i].row;
+    }
+    endBand();
+    QRegion region;
+    region.setRects(rectsOut.data(), static_cast<int>(rectsOut.size()));
+    return region;
 }
 
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
@@ -158,34 +203,17 @@ bool Player::selectClip(std::string_view rec)
         return QRect(QPoint(std::min(l, r2), std::min(t, bb)),
                      QPoint(std::max(l, r2) - 1, std::max(t, bb) - 1));
     };
-    QRegion region;
-    constexpr std::uint32_t kMostRectangles = 4096;
-    if (rdh.nCount > kMostRectangles) {
-        // A region of very many rectangles (they may overlap): their union
-        // around the surface, as far as a later move of the clip may bring
-        // into it.
-        std::vector<QRect> rects;
-        rects.reserve(rdh.nCount);
-        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
-            U_RECTL b;
-            std::memcpy(&b, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(b));
-            if (const QRect p = pixels(b); p.isValid())
-                rects.push_back(p);
-        }
-        const QRect s = surface().boundingRect();
-        region = unionWithin(rects, s.adjusted(-s.width(), -s.height(), s.width(), s.height()));
-    } else {
-        std::vector<QRect> rects;
-        for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
-            U_RECTL b;
-            std::memcpy(&b, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(b));
-            const QRect p = pixels(b);
-            if (p.isValid())
-                rects.push_back(p);
-        }
-        region = unionOf(rects);
+    // The region's rectangles may overlap and be very many: their union
+    // within the work area.
+    std::vector<QRect> rects;
+    rects.reserve(rdh.nCount);
+    for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
+        U_RECTL b;
+        std::memcpy(&b, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(b));
+        if (const QRect p = pixels(b); p.isValid())
+            rects.push_back(p);
     }
-    combineClip(region, r.iMode);
+    combineClip(unionWithin(rects, workArea()), r.iMode);
     return true;
 }
 

@@ -42,58 +42,6 @@ double shrunkHalf(double a, double b, double inset)
 
 } // namespace
 
-// The union of rectangles (device pixels) within an area, as a region of
-// bands: the rectangles sorted by their top and bottom rows, and each run
-// of rows between two of them worked out across the area once. The work
-// follows the count of rectangles and the area's size, however the
-// rectangles overlap.
-QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
-{
-    if (area.isEmpty())
-        return {};
-    struct Edge {
-        int row, left, right, step; // step +1: the rectangle starts; -1: ends
-    };
-    std::vector<Edge> edges;
-    for (const QRect& r : rects) {
-        const QRect cut = r.isValid() ? r & area : QRect();
-        if (cut.isEmpty())
-            continue;
-        const int l = cut.left() - area.left(), rr = l + cut.width();
-        edges.push_back({cut.top(), l, rr, 1});
-        edges.push_back({cut.top() + cut.height(), l, rr, -1});
-    }
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.row < b.row; });
-    const int w = area.width();
-    std::vector<int> change(std::size_t(w) + 1, 0); // covering count steps across a row
-    std::vector<QRect> bands;
-    for (std::size_t i = 0; i < edges.size();) {
-        const int row = edges[i].row;
-        for (; i < edges.size() && edges[i].row == row; ++i) {
-            change[std::size_t(edges[i].left)] += edges[i].step;
-            change[std::size_t(edges[i].right)] -= edges[i].step;
-        }
-        if (i == edges.size())
-            break;
-        const int height = edges[i].row - row;
-        int covering = 0, start = -1;
-        for (int x = 0; x <= w; ++x) {
-            covering += x < w ? change[std::size_t(x)] : 0;
-            const bool inside = x < w && covering > 0;
-            if (inside && start < 0)
-                start = x;
-            else if (!inside && start >= 0) {
-                bands.emplace_back(area.left() + start, row, x - start, height);
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    region.setRects(bands.data(), static_cast<int>(bands.size()));
-    return region;
-}
-
 std::optional<bool> Player::playFigure(std::uint32_t type, std::string_view rec)
 {
     switch (type) {

@@ -143,8 +143,9 @@ struct Figure {
     }
 };
 
-// The union of rectangles in device pixels within an area (figures.cpp);
-// the work follows their count and the area's size however they overlap.
+// The union of rectangles in device pixels within an area, in any order and
+// overlapping or not (clip.cpp); the work follows their count and the area's
+// size however they overlap.
 QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
 
 // A text record as read (text.cpp).
@@ -346,9 +347,6 @@ private:
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.
     QRect workArea() const;
-    // The pixels of rectangles in any order, overlapping or not, within the
-    // work area.
-    QRegion unionOf(const std::vector<QRect>& rects) const;
     void combineClip(const QRegion& r, std::uint32_t mode);
     void applyClip();
     bool selectRegion(const QRegion& r);

@@ -64,11 +64,119 @@ inline U_RECTL box(int l, int t, int r, int b)
     return rectl_set(pointl_set(l, t), pointl_set(r, b));
 }
 
+inline const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
+
+// An 8 x 8 bitmap of four 4 x 4 squares: red, blue (top row of squares),
+// green, black; 8 bits per pixel.
+struct Squares {
+    std::vector<U_RGBQUAD> palette = {rgbquad_set(255, 0, 0, 0), rgbquad_set(0, 0, 255, 0),
+                                      rgbquad_set(0, 255, 0, 0), rgbquad_set(0, 0, 0, 0)};
+    std::vector<char> bits = std::vector<char>(64);
+    PU_BITMAPINFO bmi;
+    Squares()
+    {
+        for (int row = 0; row < 8; ++row) // bottom-up
+            for (int x = 0; x < 8; ++x)
+                bits[row * 8 + x] = static_cast<char>((row < 4 ? 2 : 0) + (x < 4 ? 0 : 1));
+        bmi = bitmapinfo_set(bitmapinfoheader_set(8, 8, 1, 8, U_BI_RGB, 64, 0, 0, 4, 0),
+                             palette.data());
+    }
+    ~Squares() { std::free(bmi); }
+    Squares(const Squares&) = delete;
+    Squares& operator=(const Squares&) = delete;
+};
+
+// A one-pixel 24-bit bitmap (its row padded to four bytes).
+struct Pixel {
+    std::vector<char> bits;
+    PU_BITMAPINFO bmi;
+    explicit Pixel(int r, int g, int b)
+        : bits{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r), 0},
+          bmi(bitmapinfo_set(bitmapinfoheader_set(1, 1, 1, 24, U_BI_RGB, 4, 0, 0, 0, 0), nullptr))
+    {}
+    ~Pixel() { std::free(bmi); }
+    Pixel(const Pixel&) = delete;
+    Pixel& operator=(const Pixel&) = delete;
+};
+
+// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
+struct RgbBitmap {
+    std::vector<char> bits;
+    PU_BITMAPINFO bmi;
+    RgbBitmap(int w, int h, const std::function<QColor(int, int)>& pixel)
+    {
+        const int stride = (w * 3 + 3) / 4 * 4;
+        bits.assign(static_cast<std::size_t>(stride * h), 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const QColor c = pixel(x, y);
+                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
+                px[0] = static_cast<char>(c.blue());
+                px[1] = static_cast<char>(c.green());
+                px[2] = static_cast<char>(c.red());
+            }
+        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
+                                                  static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
+                             nullptr);
+    }
+    ~RgbBitmap() { std::free(bmi); }
+    RgbBitmap(const RgbBitmap&) = delete;
+    RgbBitmap& operator=(const RgbBitmap&) = delete;
+    uint32_t size() const { return static_cast<uint32_t>(bits.size()); }
+    char* data() { return bits.data(); }
+};
+
+// The squares stretched onto (x, y) .. (x + size, y + size) by STRETCHDIBITS.
+inline void squares(const Append& append, int x, int y, int size, uint32_t rop = U_SRCCOPY)
+{
+    Squares sq;
+    append(U_EMRSTRETCHDIBITS_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
+                                  pointl_set(size, size), pointl_set(0, 0), pointl_set(8, 8),
+                                  U_DIB_RGB_COLORS, rop, sq.bmi, 64, sq.bits.data()));
+}
+
+// A pixel stretched onto (x, y) .. (x + size, y + size) by STRETCHBLT.
+inline void pixel(const Append& append, const Pixel& px, int x, int y, int size,
+                  uint32_t rop = U_SRCCOPY)
+{
+    append(U_EMRSTRETCHBLT_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
+                               pointl_set(size, size), pointl_set(0, 0), pointl_set(1, 1),
+                               kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, rop, px.bmi, 4,
+                               const_cast<char*>(px.bits.data())));
+}
+
 inline void solid(const Append& append, EMFHANDLES* eht, int r, int g, int b)
 {
     uint32_t ih = 0;
     append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(r, g, b), 0)));
     append(selectobject_set(ih, eht));
+}
+
+// A monochrome brush of w x 8 whose left half is bits 0, its right half
+// bits 1 (w 8 or 16), made and selected.
+inline void monoBrush(const Append& append, EMFHANDLES* eht, int w)
+{
+    std::vector<U_RGBQUAD> table = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
+    std::vector<char> bits(32);
+    for (int row = 0; row < 8; ++row) {
+        bits[row * 4] = static_cast<char>(w == 8 ? 0x0F : 0x00);
+        bits[row * 4 + 1] = static_cast<char>(w == 8 ? 0x00 : 0xFF);
+    }
+    PU_BITMAPINFO bmi =
+        bitmapinfo_set(bitmapinfoheader_set(w, 8, 1, 1, U_BI_RGB, 32, 0, 0, 2, 0), table.data());
+    uint32_t ih = 0;
+    append(createmonobrush_set(&ih, eht, U_DIB_PAL_COLORS, bmi, 32, bits.data()));
+    append(selectobject_set(ih, eht));
+    std::free(bmi);
+}
+
+// The whole surface painted with the selected brush (BITBLT without a
+// bitmap, PATCOPY).
+inline void paintSurface(const Append& append)
+{
+    append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
+                           pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, U_PATCOPY,
+                           nullptr, 0, nullptr));
 }
 
 struct Play {

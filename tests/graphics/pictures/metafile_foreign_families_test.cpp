@@ -18,63 +18,11 @@ namespace {
 
 using namespace foreign_emf;
 
-const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
 // A quarter turn: logical (x, y) lands at (100 - y, x).
 const U_XFORM kQuarter = xform_set(0, 1, -1, 0, 100, 0);
 // 30 degrees about logical (0, 0), which lands at (50, 20).
 const float kCos30 = 0.8660254f, kSin30 = 0.5f;
 const U_XFORM kThirty = xform_set(kCos30, kSin30, -kSin30, kCos30, 50, 20);
-
-// An 8 x 8 bitmap of four 4 x 4 squares: red, blue (top row of squares),
-// green, black; 8 bits per pixel.
-struct Squares {
-    std::vector<U_RGBQUAD> palette = {rgbquad_set(255, 0, 0, 0), rgbquad_set(0, 0, 255, 0),
-                                      rgbquad_set(0, 255, 0, 0), rgbquad_set(0, 0, 0, 0)};
-    std::vector<char> bits = std::vector<char>(64);
-    PU_BITMAPINFO bmi;
-    Squares()
-    {
-        for (int row = 0; row < 8; ++row) // bottom-up
-            for (int x = 0; x < 8; ++x)
-                bits[row * 8 + x] = static_cast<char>((row < 4 ? 2 : 0) + (x < 4 ? 0 : 1));
-        bmi = bitmapinfo_set(bitmapinfoheader_set(8, 8, 1, 8, U_BI_RGB, 64, 0, 0, 4, 0),
-                             palette.data());
-    }
-    ~Squares() { std::free(bmi); }
-    Squares(const Squares&) = delete;
-    Squares& operator=(const Squares&) = delete;
-};
-
-// A one-pixel 24-bit bitmap (its row padded to four bytes).
-struct Pixel {
-    std::vector<char> bits;
-    PU_BITMAPINFO bmi;
-    explicit Pixel(int r, int g, int b)
-        : bits{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r), 0},
-          bmi(bitmapinfo_set(bitmapinfoheader_set(1, 1, 1, 24, U_BI_RGB, 4, 0, 0, 0, 0), nullptr))
-    {}
-    ~Pixel() { std::free(bmi); }
-    Pixel(const Pixel&) = delete;
-    Pixel& operator=(const Pixel&) = delete;
-};
-
-// The squares stretched onto (x, y) .. (x + size, y + size) by STRETCHDIBITS.
-void squares(const Append& append, int x, int y, int size, uint32_t rop = U_SRCCOPY)
-{
-    Squares sq;
-    append(U_EMRSTRETCHDIBITS_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
-                                  pointl_set(size, size), pointl_set(0, 0), pointl_set(8, 8),
-                                  U_DIB_RGB_COLORS, rop, sq.bmi, 64, sq.bits.data()));
-}
-
-// A pixel stretched onto (x, y) .. (x + size, y + size) by STRETCHBLT.
-void pixel(const Append& append, const Pixel& px, int x, int y, int size, uint32_t rop = U_SRCCOPY)
-{
-    append(U_EMRSTRETCHBLT_set(box(x, y, x + size - 1, y + size - 1), pointl_set(x, y),
-                               pointl_set(size, size), pointl_set(0, 0), pointl_set(1, 1),
-                               kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS, rop, px.bmi, 4,
-                               const_cast<char*>(px.bits.data())));
-}
 
 struct Probe {
     int x, y;
@@ -147,9 +95,7 @@ TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
         {"SRCINVERT under 30 degrees: mixed inside, the rest untouched",
          [](const Append& append, EMFHANDLES* eht) {
              solid(append, eht, 0, 0, 255);
-             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                                    U_PATCOPY, nullptr, 0, nullptr));
+             paintSurface(append);
              append(U_EMRSETWORLDTRANSFORM_set(kThirty));
              const Pixel red(255, 0, 0);
              pixel(append, red, 0, 0, 40, U_SRCINVERT);
@@ -159,9 +105,7 @@ TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
         {"NOTSRCERASE under 30 degrees: ~(S | D) inside, the rest untouched",
          [](const Append& append, EMFHANDLES* eht) {
              solid(append, eht, 0, 0, 255);
-             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                                    U_PATCOPY, nullptr, 0, nullptr));
+             paintSurface(append);
              append(U_EMRSETWORLDTRANSFORM_set(kThirty));
              const Pixel red(255, 0, 0);
              pixel(append, red, 0, 0, 40, U_NOTSRCERASE);
@@ -440,31 +384,6 @@ TEST(ForeignFamilies, PaletteColoursAreLookedUpInTheSelectedPalette)
         check(row);
 }
 
-// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
-struct Picture {
-    std::vector<char> bits;
-    PU_BITMAPINFO bmi;
-    Picture(int w, int h, const std::function<QColor(int, int)>& pixel)
-    {
-        const int stride = (w * 3 + 3) / 4 * 4;
-        bits.assign(static_cast<std::size_t>(stride * h), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QColor c = pixel(x, y);
-                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
-                px[0] = static_cast<char>(c.blue());
-                px[1] = static_cast<char>(c.green());
-                px[2] = static_cast<char>(c.red());
-            }
-        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
-                                                  static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
-                             nullptr);
-    }
-    ~Picture() { std::free(bmi); }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-};
-
 // A 16 x 16 picture of four 8 x 8 squares: red, blue (top), green, black.
 QColor quarters(int x, int y)
 {
@@ -472,7 +391,7 @@ QColor quarters(int x, int y)
 }
 
 // A pattern brush of the picture, selected, filling (0, 0, 64, 64).
-void patternFill(const Append& append, EMFHANDLES* eht, Picture& picture)
+void patternFill(const Append& append, EMFHANDLES* eht, RgbBitmap& picture)
 {
     uint32_t ih = 0;
     append(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, picture.bmi,
@@ -482,30 +401,12 @@ void patternFill(const Append& append, EMFHANDLES* eht, Picture& picture)
     append(U_EMRRECTANGLE_set(box(0, 0, 64, 64)));
 }
 
-// A monochrome brush of w x 8 whose left half is bits 0, its right half
-// bits 1 (w 8 or 16), made and selected.
-void monoBrush(const Append& append, EMFHANDLES* eht, int w)
-{
-    std::vector<U_RGBQUAD> table = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
-    std::vector<char> bits(32);
-    for (int row = 0; row < 8; ++row) {
-        bits[row * 4] = static_cast<char>(w == 8 ? 0x0F : 0x00);
-        bits[row * 4 + 1] = static_cast<char>(w == 8 ? 0x00 : 0xFF);
-    }
-    PU_BITMAPINFO bmi =
-        bitmapinfo_set(bitmapinfoheader_set(w, 8, 1, 1, U_BI_RGB, 32, 0, 0, 2, 0), table.data());
-    uint32_t ih = 0;
-    append(createmonobrush_set(&ih, eht, U_DIB_PAL_COLORS, bmi, 32, bits.data()));
-    append(selectobject_set(ih, eht));
-    std::free(bmi);
-}
-
 TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOfTheirDrawing)
 {
     const Row rows[] = {
         {"a 16 x 16 pattern brush repeats whole",
          [](const Append& append, EMFHANDLES* eht) {
-             Picture p(16, 16, quarters);
+             RgbBitmap p(16, 16, quarters);
              patternFill(append, eht, p);
          },
          {{4, 4, kRed},
@@ -518,7 +419,7 @@ TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOf
          ""},
         {"a 3 x 1 pattern brush repeats every 3 pixels",
          [](const Append& append, EMFHANDLES* eht) {
-             Picture p(3, 1, [](int x, int) { return x == 0 ? kRed : x == 1 ? kGreen : kBlue; });
+             RgbBitmap p(3, 1, [](int x, int) { return x == 0 ? kRed : x == 1 ? kGreen : kBlue; });
              patternFill(append, eht, p);
          },
          {{0, 5, kRed},
@@ -531,14 +432,14 @@ TEST(ForeignFamilies, PatternBrushesRepeatWholeAndMonochromeOnesTakeTheColoursOf
         {"a 16 x 16 pattern brush at a brush origin of (4, 0)",
          [](const Append& append, EMFHANDLES* eht) {
              append(U_EMRSETBRUSHORGEX_set(pointl_set(4, 0)));
-             Picture p(16, 16, quarters);
+             RgbBitmap p(16, 16, quarters);
              patternFill(append, eht, p);
          },
          {{4, 4, kRed}, {11, 4, kRed}, {12, 4, kBlue}, {0, 4, kBlue}, {20, 12, kGreen}},
          ""},
         {"a pattern of over 256 x 256 pixels is cut to that, counted",
          [](const Append& append, EMFHANDLES* eht) {
-             Picture p(300, 300, [](int x, int) { return x < 8 ? kRed : kBlue; });
+             RgbBitmap p(300, 300, [](int x, int) { return x < 8 ? kRed : kBlue; });
              patternFill(append, eht, p);
          },
          {{4, 4, kRed}, {12, 4, kBlue}, {60, 60, kBlue}},
@@ -603,7 +504,7 @@ TEST(ForeignFamilies, PatternsAndTurnedBitmapsAreRecordedAsDrawn)
     } cases[] = {
         {"a 16 x 16 pattern brush",
          [](const Append& append, EMFHANDLES* eht) {
-             Picture p(16, 16, quarters);
+             RgbBitmap p(16, 16, quarters);
              patternFill(append, eht, p);
          }},
         {"STRETCHDIBITS under a quarter turn",

@@ -196,39 +196,10 @@ TEST(ForeignFrames, AFigureInAPathOrWithAThinPenIsNotShrunk)
     EXPECT_TRUE(inside.img == solidPen.img);
 }
 
-// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
-struct Bitmap {
-    std::vector<char> bits;
-    PU_BITMAPINFO bmi;
-    Bitmap(int w, int h, const std::function<QColor(int, int)>& pixel)
-    {
-        const int stride = (w * 3 + 3) / 4 * 4;
-        bits.assign(static_cast<std::size_t>(stride * h), 0);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const QColor c = pixel(x, y);
-                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
-                px[0] = static_cast<char>(c.blue());
-                px[1] = static_cast<char>(c.green());
-                px[2] = static_cast<char>(c.red());
-            }
-        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
-                                                  static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
-                             nullptr);
-    }
-    ~Bitmap() { std::free(bmi); }
-    Bitmap(const Bitmap&) = delete;
-    Bitmap& operator=(const Bitmap&) = delete;
-    uint32_t size() const { return static_cast<uint32_t>(bits.size()); }
-    char* data() { return bits.data(); }
-};
-
-const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
-
 enum class Blit { Stretch, StretchDib };
 
 // The bitmap (w x h) stretched onto the rectangle of cw x ch at (x, y).
-void stretch(const Append& append, Bitmap& bitmap, int w, int h, int x, int y, int cw, int ch,
+void stretch(const Append& append, RgbBitmap& bitmap, int w, int h, int x, int y, int cw, int ch,
              Blit kind, uint32_t rop = U_SRCCOPY)
 {
     const U_RECTL bounds = box(x, y, x + cw - 1, y + ch - 1);
@@ -300,7 +271,7 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
     for (const Case& c : cases) {
         const QColor line = c.inverted ? kWhite : kBlack, paper = c.inverted ? kBlack : kWhite;
         const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
-            Bitmap drawing(40, 40, lines(line, paper));
+            RgbBitmap drawing(40, 40, lines(line, paper));
             for (std::size_t i = 0; i < c.modes.size(); ++i) {
                 if (c.saveAround && i + 1 == c.modes.size())
                     append(U_EMRSAVEDC_set());
@@ -363,7 +334,7 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
     };
     for (const auto& c : cases) {
         const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
-            Bitmap two(2, 1, [&](int x, int) { return x == 0 ? a : b; });
+            RgbBitmap two(2, 1, [&](int x, int) { return x == 0 ? a : b; });
             append(U_EMRSETSTRETCHBLTMODE_set(c.mode));
             stretch(append, two, 2, 1, 10, 10, c.cw, c.ch, Blit::Stretch);
         }));
@@ -398,10 +369,8 @@ TEST(ForeignFrames, SourceAndDestinationCombinedInvertedByRasterOperation)
                 std::string(op.name) + (kind == Blit::Stretch ? ", STRETCHBLT" : ", STRETCHDIBITS");
             const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
                 solid(append, eht, d[0], d[1], d[2]);
-                append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                                       pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0),
-                                       U_DIB_RGB_COLORS, U_PATCOPY, nullptr, 0, nullptr));
-                Bitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
+                paintSurface(append);
+                RgbBitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
                 stretch(append, one, 1, 1, 10, 10, 20, 20, kind, op.rop);
             }));
             expectWhole(p, what.c_str());
@@ -416,10 +385,8 @@ TEST(ForeignFrames, SourceAndDestinationCombinedInvertedByRasterOperation)
     // a source is still counted and leaves the destination.
     const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
         solid(append, eht, d[0], d[1], d[2]);
-        append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                               pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                               U_PATCOPY, nullptr, 0, nullptr));
-        Bitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
+        paintSurface(append);
+        RgbBitmap one(1, 1, [&](int, int) { return QColor(s[0], s[1], s[2]); });
         append(U_EMRBITBLT_set(box(10, 10, 10, 10), pointl_set(10, 10), pointl_set(1, 1),
                                pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
                                U_NOTSRCERASE, one.bmi, one.size(), one.data()));
@@ -488,12 +455,10 @@ TEST(ForeignFrames, PlayedIntoTheMetafileDeviceAndBackAsPlayedDirectly)
     using Body = std::function<void(const Append&, EMFHANDLES*)>;
     const auto background = [](const Append& append, EMFHANDLES* eht) {
         solid(append, eht, 200, 100, 50);
-        append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                               pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                               U_PATCOPY, nullptr, 0, nullptr));
+        paintSurface(append);
     };
     const auto source = [](const Append& append, uint32_t rop) {
-        Bitmap picture(4, 4, [](int x, int y) { return QColor(60 * x, 180 - 40 * y, 240); });
+        RgbBitmap picture(4, 4, [](int x, int y) { return QColor(60 * x, 180 - 40 * y, 240); });
         stretch(append, picture, 4, 4, 20, 30, 40, 24, Blit::StretchDib, rop);
     };
     // A 2 x 2 bitmap of 32 bits with its own alpha (premultiplied colours),

@@ -58,37 +58,6 @@ void line(const Append& append, int x1, int y1, int x2, int y2)
     append(U_EMRLINETO_set(pointl_set(x2, y2)));
 }
 
-// An 8 x 8 bitmap of four 4 x 4 squares: red, blue (top row of squares),
-// green, black; 8 bits per pixel.
-struct Squares {
-    std::vector<U_RGBQUAD> palette = {rgbquad_set(255, 0, 0, 0), rgbquad_set(0, 0, 255, 0),
-                                      rgbquad_set(0, 255, 0, 0), rgbquad_set(0, 0, 0, 0)};
-    std::vector<char> bits = std::vector<char>(64);
-    PU_BITMAPINFO bmi;
-    Squares()
-    {
-        for (int row = 0; row < 8; ++row) // bottom-up
-            for (int x = 0; x < 8; ++x)
-                bits[row * 8 + x] = static_cast<char>((row < 4 ? 2 : 0) + (x < 4 ? 0 : 1));
-        bmi = bitmapinfo_set(bitmapinfoheader_set(8, 8, 1, 8, U_BI_RGB, 64, 0, 0, 4, 0),
-                             palette.data());
-    }
-    ~Squares() { std::free(bmi); }
-};
-
-// A one-pixel 24-bit bitmap (its row padded to four bytes).
-struct Pixel {
-    std::vector<char> bits;
-    PU_BITMAPINFO bmi;
-    explicit Pixel(int r, int g, int b)
-        : bits{static_cast<char>(b), static_cast<char>(g), static_cast<char>(r), 0},
-          bmi(bitmapinfo_set(bitmapinfoheader_set(1, 1, 1, 24, U_BI_RGB, 4, 0, 0, 0, 0), nullptr))
-    {}
-    ~Pixel() { std::free(bmi); }
-};
-
-const U_XFORM kIdentity = xform_set(1, 0, 0, 1, 0, 0);
-
 // A bitmap stretched onto a square of 10 at (x, y) by a raster operation;
 // without a bitmap (pixel null) the operation on the brush or destination.
 void blit(const Append& append, int x, int y, uint32_t rop, const Pixel* pixel)
@@ -278,9 +247,7 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
         {"ALPHABLEND: pixel alpha and constant alpha over what is there",
          [](const Append& append, EMFHANDLES* eht) {
              solid(append, eht, 0, 255, 0);
-             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                                    U_PATCOPY, nullptr, 0, nullptr));
+             paintSurface(append);
              // Two pixels, premultiplied: red opaque, blue at half.
              std::vector<char> bits = {0, 0, char(255), char(255), char(128), 0, 0, char(128)};
              PU_BITMAPINFO bmi = bitmapinfo_set(
@@ -343,9 +310,7 @@ TEST(ForeignRecords, EachFamilyDrawsOrIsCounted)
          [](const Append& append, EMFHANDLES* eht) {
              // The destination (200, 100, 50) everywhere.
              solid(append, eht, 200, 100, 50);
-             append(U_EMRBITBLT_set(box(0, 0, 99, 99), pointl_set(0, 0), pointl_set(100, 100),
-                                    pointl_set(0, 0), kIdentity, U_RGB(0, 0, 0), U_DIB_RGB_COLORS,
-                                    U_PATCOPY, nullptr, 0, nullptr));
+             paintSurface(append);
              const Pixel source(60, 180, 240);
              blit(append, 0, 0, U_SRCAND, &source);
              blit(append, 10, 0, U_SRCPAINT, &source);

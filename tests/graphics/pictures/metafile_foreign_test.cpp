@@ -633,21 +633,12 @@ TEST(ForeignMetafile, PathsOfSeveralFiguresOfLinesAndCurves)
 
 TEST(ForeignMetafile, PatternAndMonochromeBrushes)
 {
-    // An 8-bit 8 x 8 pattern of four 4 x 4 squares: red, blue (top row of
-    // squares), green, black.
+    // A pattern of the squares.
     const Play pattern = play(metafile([](const Append& append, EMFHANDLES* eht) {
-        std::vector<U_RGBQUAD> palette = {rgbquad_set(255, 0, 0, 0), rgbquad_set(0, 0, 255, 0),
-                                          rgbquad_set(0, 255, 0, 0), rgbquad_set(0, 0, 0, 0)};
-        std::vector<char> bits(64);
-        for (int row = 0; row < 8; ++row) // bottom-up
-            for (int x = 0; x < 8; ++x)
-                bits[row * 8 + x] = static_cast<char>((row < 4 ? 2 : 0) + (x < 4 ? 0 : 1));
-        PU_BITMAPINFO bmi = bitmapinfo_set(
-            bitmapinfoheader_set(8, 8, 1, 8, U_BI_RGB, 64, 0, 0, 4, 0), palette.data());
+        Squares sq;
         uint32_t ih = 0;
-        append(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, bmi, 64, bits.data()));
+        append(createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, sq.bmi, 64, sq.bits.data()));
         append(selectobject_set(ih, eht));
-        std::free(bmi);
         append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
     }));
     expectWhole(pattern, "pattern brush");
@@ -663,18 +654,9 @@ TEST(ForeignMetafile, PatternAndMonochromeBrushes)
     // A monochrome brush: bits 0 in the text colour, bits 1 in the
     // background colour (vertical stripes 4 pixels wide).
     const Play mono = play(metafile([](const Append& append, EMFHANDLES* eht) {
-        std::vector<U_RGBQUAD> palette = {rgbquad_set(0, 0, 0, 0), rgbquad_set(255, 255, 255, 0)};
-        std::vector<char> bits(32);
-        for (int row = 0; row < 8; ++row)
-            bits[row * 4] = 0x0F;
-        PU_BITMAPINFO bmi = bitmapinfo_set(
-            bitmapinfoheader_set(8, 8, 1, 1, U_BI_RGB, 32, 0, 0, 2, 0), palette.data());
         append(U_EMRSETTEXTCOLOR_set(U_RGB(0, 0, 255)));
         append(U_EMRSETBKCOLOR_set(U_RGB(255, 0, 0)));
-        uint32_t ih = 0;
-        append(createmonobrush_set(&ih, eht, U_DIB_PAL_COLORS, bmi, 32, bits.data()));
-        append(selectobject_set(ih, eht));
-        std::free(bmi);
+        monoBrush(append, eht, 8);
         append(U_EMRRECTANGLE_set(box(0, 0, 50, 50)));
     }));
     EXPECT_TRUE(mono.played);
