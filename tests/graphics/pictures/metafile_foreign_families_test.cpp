@@ -122,6 +122,24 @@ TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
          },
          {{57, 47, kBlue}, {40, 48, kBlue}, {35, 25, kWhite}, {80, 70, kWhite}},
          ""},
+        // SETDIBITSTODEVICE sets device pixels: the transform moves only its
+        // origin, as the reference device does.
+        {"SETDIBITSTODEVICE under a quarter turn: at the turned origin, upright",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kQuarter));
+             Squares sq;
+             append(U_EMRSETDIBITSTODEVICE_set(box(72, 20, 87, 27), pointl_set(20, 20),
+                                               pointl_set(0, 0), pointl_set(8, 8), U_DIB_RGB_COLORS,
+                                               0, 8, sq.bmi, 64, sq.bits.data()));
+         },
+         {{81, 21, kRed},
+          {86, 21, kBlue},
+          {81, 26, kGreen},
+          {86, 26, kBlack},
+          {76, 24, kWhite},
+          {88, 21, kWhite},
+          {81, 28, kWhite}},
+         ""},
     };
     for (const Row& row : rows)
         check(row);
