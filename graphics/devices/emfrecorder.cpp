@@ -64,6 +64,9 @@ struct Selected {
     bool nullPen = false; // the stock null pen (fillRect)
     std::optional<int> rop2, bkMode, textAlign;
     std::optional<fw::COLORREF> bkColor, textColor;
+    // A playing starts with ALTERNATE: the mode is written only once a
+    // figure whose fill it decides is drawn under another.
+    int polyFillMode = fw::ALTERNATE;
 };
 
 } // namespace
@@ -241,6 +244,17 @@ struct EmfRecorder::Impl {
         }
     }
 
+    // Before a polygon, poly-polygon or filled path: the fill mode
+    // decides which parts of a figure that crosses itself are inside.
+    void syncFillMode(const fw::DC& dc)
+    {
+        const int mode = dc.polyFillMode() == fw::WINDING ? fw::WINDING : fw::ALTERNATE;
+        if (sel.polyFillMode == mode)
+            return;
+        append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
+        sel.polyFillMode = mode;
+    }
+
     void syncFigure(const fw::DC& dc, bool filled)
     {
         syncModes(dc, false);
@@ -414,6 +428,7 @@ void EmfRecorder::polygon(const fw::DC& dc, std::span<const QPoint> points)
     if (!ok() || points.empty())
         return;
     d_->syncFigure(dc, true);
+    d_->syncFillMode(dc);
     const auto v = points32(points);
     d_->append(U_EMRPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
                                 static_cast<uint32_t>(v.size()), v.data()));
@@ -425,6 +440,7 @@ void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
     if (!ok() || points.empty())
         return;
     d_->syncFigure(dc, true);
+    d_->syncFillMode(dc);
     const auto v = points32(points);
     std::vector<uint32_t> n(counts.begin(), counts.end());
     d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
@@ -445,6 +461,7 @@ void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, b
     }
     // A closed, filled curve is a path: the curve, closed, then outlined
     // and filled.
+    d_->syncFillMode(dc);
     d_->append(U_EMRBEGINPATH_set());
     d_->append(U_EMRMOVETOEX_set(v.front()));
     d_->append(U_EMRPOLYBEZIERTO_set(bounds, static_cast<uint32_t>(v.size() - 1), v.data() + 1));

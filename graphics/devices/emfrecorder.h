@@ -7,8 +7,9 @@
 // pixel, text, picture; a picture with a transparent colour as a
 // transparent copy, one mixed with the surface bit by bit with its raster
 // operation, one blended as an alpha blend), preceded by the records that bring
-// the recorded pen, brush, font, mix mode, background and text settings in
-// line with the DC's. Coordinates are recorded as the DC received them
+// the recorded pen, brush, font, mix mode, background and text settings (and
+// the polygon fill mode before a polygon or filled curve) in line with the
+// DC's. Coordinates are recorded as the DC received them
 // (logical, y up); the mapping records written at the start (anisotropic,
 // viewport extent (w, h), window extent (w, -h), viewport origin (0, h - 1))
 // make a player turn them into picture pixels with the origin at the lower

@@ -22,7 +22,9 @@
 //    32-bit points), rectangles, rounded rectangles, ellipses, arcs, chords,
 //    pies, single pixels, Bezier curves, arcs from the current position
 //    (ARCTO, ANGLEARC) in the direction set, point-typed figures (POLYDRAW),
-//    regions filled with a brush at the brush origin, gradient rectangles
+//    regions filled with a brush at the brush origin (their rectangles
+//    turned by a turning world transform, as polygons; one that would cost
+//    too much so is counted), gradient rectangles
 //    and triangles, and paths of several figures of lines and Bezier
 //    curves (filled, stroked, both, or made the clip);
 //  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
@@ -47,7 +49,9 @@
 //    recording surface, which records text unmirrored, the mirroring is
 //    counted);
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
-//    EXCLUDECLIPRECT and clip paths, combined by their modes, never beyond
+//    EXCLUDECLIPRECT (turned by a turning world transform; a region's
+//    rectangles are device pixels, never turned) and clip paths, combined
+//    by their modes, never beyond
 //    the surface's own clip, which is put back at the end. A clip path
 //    takes the pixels FILLPATH fills, all figures by the fill mode; clip
 //    paths and regions are worked out over the surface and as much again

@@ -2,6 +2,8 @@
 // combined by their modes within the surface's own clip.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_polyfill.h"
+
 namespace emf {
 
 std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
@@ -21,10 +23,18 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         U_EMRINTERSECTCLIPRECT r;
         if (!readRecord(rec, r))
             return true;
+        const std::uint32_t mode = type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF;
+        if (turned()) {
+            // The turned rectangle, not the box around it.
+            if (const auto area = turnedRects({r.rclClip}, workArea()))
+                combineClip(*area, mode);
+            else
+                skip(type);
+            return true;
+        }
         QPoint c, d;
         box(r.rclClip, c, d);
-        const QRegion area(dc_.deviceRect(c.x(), c.y(), d.x(), d.y()));
-        combineClip(area, type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF);
+        combineClip(QRegion(dc_.deviceRect(c.x(), c.y(), d.x(), d.y())), mode);
         return true;
     }
     case U_EMR_OFFSETCLIPRGN: {
@@ -47,6 +57,37 @@ QRegion Player::surface() const
     if (outerClip_.region)
         return *outerClip_.region;
     return QRegion(outerClip_.rect.value_or(QRect(QPoint(0, 0), dc_.size())));
+}
+
+std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
+                                           const QRect& area) const
+{
+    // The rows each rectangle's edges cross within the area: the work of
+    // the fill, held to a few hundred milliseconds at most.
+    constexpr std::int64_t kMostRows = std::int64_t{1} << 22;
+    std::int64_t rows = 0;
+    std::vector<QPoint> points;
+    std::vector<int> counts;
+    for (const U_RECTL& r : rects) {
+        // Every ring runs the same way round, so that by winding they
+        // make the union however they overlap.
+        const double l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
+        const double t = std::min(r.top, r.bottom), b = std::max(r.top, r.bottom);
+        const QPoint corners[4] = {map(l, t), map(rr, t), map(rr, b), map(l, b)};
+        QRect around;
+        for (const QPoint& c : corners)
+            around |= QRect(dc_.toDevice(c.x(), c.y()), QSize(1, 1));
+        const QRect within = around & area;
+        if (within.isEmpty())
+            continue;
+        rows += within.height();
+        if (rows > kMostRows)
+            return std::nullopt;
+        for (const QPoint& c : corners)
+            points.push_back(dc_.toDevice(c.x(), c.y()));
+        counts.push_back(4);
+    }
+    return fw::polygonRegion(area, points, counts, true);
 }
 
 QRect Player::workArea() const

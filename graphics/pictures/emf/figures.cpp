@@ -764,19 +764,32 @@ bool Player::fillRgn(std::string_view rec)
         return true;
     }
     const fw::Brush fill = atBrushOrigin(*brush);
-    std::vector<QRect> rects;
-    for (std::uint32_t i = 0; i < rdh.nCount; ++i) {
-        U_RECTL rc;
-        std::memcpy(&rc, rec.data() + rectsAt + i * sizeof(U_RECTL), sizeof(rc));
-        QPoint a, b;
-        box(rc, a, b);
-        const QRect d = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
-        if (!d.isEmpty())
-            rects.push_back(d);
-    }
+    std::vector<U_RECTL> logical(rdh.nCount);
+    if (rdh.nCount)
+        std::memcpy(logical.data(), rec.data() + rectsAt, rdh.nCount * sizeof(U_RECTL));
     // The rectangles may come in any order and overlap, and there may be
     // very many: each pixel of their union within the visible part once.
-    for (const QRect& d : unionWithin(rects, visibleArea()))
+    QRegion area;
+    if (turned()) {
+        // Each rectangle turned as the transform turns it.
+        const auto turnedArea = turnedRects(logical, visibleArea());
+        if (!turnedArea) {
+            skip(U_EMR_FILLRGN);
+            return true;
+        }
+        area = *turnedArea;
+    } else {
+        std::vector<QRect> rects;
+        for (const U_RECTL& rc : logical) {
+            QPoint a, b;
+            box(rc, a, b);
+            const QRect d = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
+            if (!d.isEmpty())
+                rects.push_back(d);
+        }
+        area = unionWithin(rects, visibleArea());
+    }
+    for (const QRect& d : area)
         dc_.fillRect(d.left(), dc_.yBase() - d.top(), d.left() + d.width(),
                      dc_.yBase() - d.top() - d.height(), fill);
     return true;

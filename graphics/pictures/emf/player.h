@@ -343,6 +343,12 @@ private:
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
     QRegion surface() const;
+    // The pixels within area of logical rectangles turned by the world
+    // transform (each its four corners mapped, as a polygon): their union,
+    // as the fill of those polygons sets them. nullopt (for the caller to
+    // count) when the rectangles would cross more than a bounded number of
+    // rows of the area in all.
+    std::optional<QRegion> turnedRects(const std::vector<U_RECTL>& rects, const QRect& area) const;
     // The device pixels a clip or region is worked out over: the surface and
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.

@@ -122,6 +122,24 @@ TEST(ForeignFamilies, BitmapsAreDrawnThroughTheWholeWorldTransform)
          },
          {{57, 47, kBlue}, {40, 48, kBlue}, {35, 25, kWhite}, {80, 70, kWhite}},
          ""},
+        // SETDIBITSTODEVICE sets device pixels: the transform moves only its
+        // origin, as the reference device does.
+        {"SETDIBITSTODEVICE under a quarter turn: at the turned origin, upright",
+         [](const Append& append, EMFHANDLES*) {
+             append(U_EMRSETWORLDTRANSFORM_set(kQuarter));
+             Squares sq;
+             append(U_EMRSETDIBITSTODEVICE_set(box(72, 20, 87, 27), pointl_set(20, 20),
+                                               pointl_set(0, 0), pointl_set(8, 8), U_DIB_RGB_COLORS,
+                                               0, 8, sq.bmi, 64, sq.bits.data()));
+         },
+         {{81, 21, kRed},
+          {86, 21, kBlue},
+          {81, 26, kGreen},
+          {86, 26, kBlack},
+          {76, 24, kWhite},
+          {88, 21, kWhite},
+          {81, 28, kWhite}},
+         ""},
     };
     for (const Row& row : rows)
         check(row);
@@ -637,6 +655,106 @@ TEST(ForeignFamilies, LargeRegionsSingularTransformsAndDeepSavesAreDrawnRightOrC
          },
          {{20, 20, kBlue}, {70, 70, kRed}},
          "EMR_SAVEDC x 6, EMR_RESTOREDC x 1"},
+    };
+    for (const Row& row : rows)
+        check(row);
+}
+
+// A blue brush selected, the whole surface filled through the clip in force.
+void fillThroughClip(const Append& append, EMFHANDLES* eht)
+{
+    solid(append, eht, 0, 0, 255);
+    append(U_EMRSETWORLDTRANSFORM_set(kIdentity));
+    append(U_EMRRECTANGLE_set(box(-5, -5, 105, 105)));
+}
+
+TEST(ForeignFamilies, ClipRectanglesAndFilledRegionsTurnWithTheTransform)
+{
+    // The square (0, 0)-(40, 40) under 30 degrees: a diamond whose corners
+    // land at (50, 20), (84.6, 40), (64.6, 74.6) and (30, 54.6); the box
+    // around it reaches (35, 25), (80, 70) and (75, 25), which lie outside.
+    const std::vector<Probe> in = {at30(20, 20, kBlue), at30(3, 3, kBlue), at30(37, 37, kBlue)};
+    const std::vector<Probe> out = {{35, 25, kWhite}, {80, 70, kWhite}, {75, 25, kWhite}};
+    const auto both = [](std::vector<Probe> a, const std::vector<Probe>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const auto inverted = [](std::vector<Probe> probes) {
+        for (Probe& p : probes)
+            p.colour = p.colour == kBlue ? kWhite : kBlue;
+        return probes;
+    };
+    // Squares overlapping along the diagonal, many times over: each crosses
+    // about 70 rows of the surface turned.
+    const auto squares = [](int n) {
+        std::vector<U_RECTL> rects;
+        for (int i = 0; i < n; ++i)
+            rects.push_back(box(i % 10, i % 10, i % 10 + 30, i % 10 + 30));
+        return rects;
+    };
+    // Squares larger than the surface turned: each crosses all its rows.
+    const auto large = [](int n) { return std::vector<U_RECTL>(n, box(-200, -200, 200, 200)); };
+    const Row rows[] = {
+        {"INTERSECTCLIPRECT under 30 degrees: the turned square, not the box around it",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 40, 40)));
+             fillThroughClip(append, eht);
+         },
+         both(in, out), ""},
+        {"EXCLUDECLIPRECT under 30 degrees: all but the turned square",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             append(U_EMREXCLUDECLIPRECT_set(box(0, 0, 40, 40)));
+             fillThroughClip(append, eht);
+         },
+         inverted(both(in, out)), ""},
+        {"EXTSELECTCLIPRGN under 30 degrees: its rectangles are device pixels, not turned",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             U_RECTL r = box(10, 10, 30, 30);
+             PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, r), &r);
+             append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+             std::free(rd);
+             fillThroughClip(append, eht);
+         },
+         {{10, 10, kBlue}, {29, 29, kBlue}, {30, 30, kWhite}, {57, 47, kWhite}},
+         ""},
+        {"FILLRGN under 30 degrees: the turned square, not the box around it",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             region(append, eht, {box(0, 0, 40, 40)}, false);
+         },
+         both(in, out), ""},
+        {"FILLRGN of overlapping rectangles under 30 degrees: the union of the turned ones",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             region(append, eht, {box(0, 0, 40, 20), box(10, 10, 30, 40)}, false);
+         },
+         {at30(35, 5, kBlue), at30(20, 15, kBlue), at30(20, 35, kBlue), at30(35, 32, kWhite),
+          at30(4, 32, kWhite)},
+         ""},
+        {"FILLRGN under a quarter turn: turned, not where it stands unturned",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kQuarter));
+             region(append, eht, {box(10, 20, 30, 60)}, false);
+         },
+         {{45, 15, kBlue}, {75, 25, kBlue}, {20, 40, kWhite}, {35, 20, kWhite}},
+         ""},
+        {"FILLRGN of 50 000 overlapping rectangles under 30 degrees: their turned union",
+         [&](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             region(append, eht, squares(50000), false);
+         },
+         {at30(2, 2, kBlue), at30(37, 37, kBlue), at30(2, 37, kWhite), at30(37, 2, kWhite)},
+         ""},
+        {"FILLRGN of rectangles turned across more rows than the fill takes: counted, not drawn",
+         [&](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(kThirty));
+             region(append, eht, large(50000), false);
+         },
+         {at30(2, 2, kWhite), at30(20, 20, kWhite)},
+         "EMR_FILLRGN x 1"},
     };
     for (const Row& row : rows)
         check(row);

@@ -542,6 +542,23 @@ TEST(ForeignFrames, PlayedIntoTheMetafileDeviceAndBackAsPlayedDirectly)
              append(U_EMRGRADIENTFILL_set(box(10, 10, 90, 30), 2, 1, U_GRADIENT_FILL_RECT_H, rect,
                                           rectIndex));
          }});
+    // A five-pointed star crossing itself: under WINDING its middle is
+    // inside, under ALTERNATE not; the recording keeps the mode of each.
+    cases.push_back(
+        {"stars filled under WINDING, then ALTERNATE",
+         [&background](const Append& append, EMFHANDLES* eht) {
+             background(append, eht);
+             solid(append, eht, 0, 0, 255);
+             const auto star = [&](int dx) {
+                 U_POINTL pts[5] = {
+                     {dx + 25, 10}, {dx + 40, 85}, {dx + 2, 38}, {dx + 48, 38}, {dx + 10, 85}};
+                 append(U_EMRPOLYGON_set(box(dx + 2, 10, dx + 48, 85), 5, pts));
+             };
+             append(U_EMRSETPOLYFILLMODE_set(U_WINDING));
+             star(0);
+             append(U_EMRSETPOLYFILLMODE_set(U_ALTERNATE));
+             star(50);
+         }});
     for (const Case& c : cases) {
         const std::string bytes = metafile(c.body);
         const Play direct = play(bytes);
