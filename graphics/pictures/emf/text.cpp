@@ -3,12 +3,13 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "lib/codepage.h"
+#include "platform/fw/fw_polyfill.h"
 
 #include <QFontMetrics>
-#include <QPolygon>
 #include <QString>
 
 #include <numbers>
+#include <vector>
 
 namespace emf {
 
@@ -386,13 +387,19 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         box(*t.rect, a, b);
         area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     } else {
-        QPolygon quad;
+        std::vector<QPoint> quad;
         for (const QPointF& c :
              {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
               devicePoint(t.rect->right, t.rect->bottom),
               devicePoint(t.rect->left, t.rect->bottom)})
-            quad << QPoint(whole(held(c.x())), whole(held(c.y())));
-        area = QRegion(quad, Qt::OddEvenFill);
+            quad.emplace_back(whole(held(c.x())), whole(held(c.y())));
+        // Worked out over the work area by the scan-line fill, so that its
+        // cost follows the surface however far the rectangle reaches.
+        const int four[] = {4};
+        const auto turnedArea = fw::polygonRegion(workArea(), quad, four, false);
+        if (!turnedArea)
+            skipPart(t.type, "clip of turned text");
+        area = turnedArea.value_or(QRegion());
     }
     const QRegion found = before.region
                               ? *before.region
