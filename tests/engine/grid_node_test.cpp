@@ -38,13 +38,10 @@ protected:
         target.push_back({lon - dlam / 3600.0, lat + dphi / 3600.0, 0.0});
     }
 
-    // Computes every node in file order, through the index or by plain scan;
-    // with the index optionally from a geocentric table made beforehand
-    // (as the pipeline makes it), which lets the nodes reuse estimates.
-    NodeRun compute(GridModel model, bool writeAccuracy = true, bool withIndex = true,
-                    bool withTable = false, bool correctResiduals = false)
+    // A job over the fixture's points (as blocks q and z), axes and
+    // all-points parameters; the grid and the model are the caller's.
+    GridJob jobOver(const KOORDBLOCK& q, const KOORDBLOCK& z) const
     {
-        KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
         GridJob job;
         job.source = q.data();
         job.target = z.data();
@@ -52,6 +49,17 @@ protected:
         job.sourceAxes = sourceAxes;
         job.targetAxes = targetAxes;
         job.helmert = helmert;
+        return job;
+    }
+
+    // Computes every node in file order, through the index or by plain scan;
+    // with the index optionally from a geocentric table made beforehand
+    // (as the pipeline makes it), which lets the nodes reuse estimates.
+    NodeRun compute(GridModel model, bool writeAccuracy = true, bool withIndex = true,
+                    bool withTable = false, bool correctResiduals = false)
+    {
+        KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
+        GridJob job = jobOver(q, z);
         job.grid.S_LAT = 50.0;
         job.grid.N_LAT = 51.0;
         job.grid.W_LON = 8.0;
@@ -203,13 +211,7 @@ TEST_F(GridNodeTest, ANodeNoTransformationCarriesIsAnError)
         point(8.2 + 0.1 * k, 50.3 + 0.1 * k, 0.5, 0.5);
     helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
     const KOORDBLOCK q = gridtest::block(source), z = gridtest::block(target);
-    GridJob job;
-    job.source = q.data();
-    job.target = z.data();
-    job.n = static_cast<uint32_t>(source.size());
-    job.sourceAxes = sourceAxes;
-    job.targetAxes = targetAxes;
-    job.helmert = helmert;
+    GridJob job = jobOver(q, z);
     job.grid.S_LAT = 90.5;
     job.grid.N_LAT = 91.5;
     job.grid.W_LON = 8.0;
