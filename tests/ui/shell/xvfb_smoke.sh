@@ -140,6 +140,17 @@ if kill -0 "$app" 2>/dev/null; then fail "the program did not end after Yes"; fi
 wait "$app"
 code=$?
 app=""
+# In the sanitizer build the leak check runs at the program's end; on a
+# heavily loaded machine its own tracer has been seen to crash ("Tracer
+# caught signal 11"), which says nothing about the program. That failure of
+# the tool (not a leak it found) gets one more run.
+if [[ $code -ne 0 && -z "${LSX_SMOKE_RETRIED:-}" ]] &&
+  grep -q 'LeakSanitizer has encountered a fatal error' "$out/program.log"; then
+  echo "the leak checker itself failed ($(grep -m1 'Tracer caught' "$out/program.log")); running once more"
+  cleanup
+  trap - EXIT
+  LSX_SMOKE_RETRIED=1 exec bash "${BASH_SOURCE[0]}"
+fi
 [[ $code -eq 0 ]] || fail "the program ended with code $code: $(tail -5 "$out/program.log")"
 grep -q '^\[Config\]' "$home/.local/share/lattisculpt/lattisculpt.ini" || fail "no [Config] written at exit"
 echo "PASS: greeting (seen for ${greeting_ms} ms), menu bar, data window and exit question on screen ($out)"
