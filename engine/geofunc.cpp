@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "lib/numbers.h"
 #include "platform/terrakit/geocentric.h"
@@ -185,4 +186,30 @@ bool UTM2G(const double* in, double* out, bool south, const EllipsoidAxes& axes,
         q[2] = h;
         return true;
     });
+}
+
+bool correctByResiduals(double& lon, double& lat, const double* source, const double* target,
+                        uint32_t count, const double* parameters, const EllipsoidAxes& axes,
+                        std::vector<double>& residuals, const EventPump& pump)
+{
+    double position[3] = {principalLongitude(lon), lat, 0.0};
+    uint32_t failing = 0;
+    if (!BLH2KAT(position, position, axes, 1, failing, pump))
+        return false;
+    try {
+        residuals.resize(std::size_t{3} * count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!terrakit::gettransresiduals(source, target, residuals.data(), count,
+                                     kSevenParameterHelmert, parameters))
+        return false;
+    double corrected[3] = {0.0, 0.0, 0.0};
+    if (!terrakit::gettransresidualcoord(target, residuals.data(), count, position, corrected))
+        return false;
+    if (!KAT2BLH(corrected, corrected, axes, 1, failing, pump))
+        return false;
+    lon = longitudeNear(corrected[0], lon);
+    lat = corrected[1];
+    return true;
 }

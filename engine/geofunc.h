@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 using EllipsoidAxes = std::array<double, 2>; // semi-major, semi-minor axis [m]
 using EventPump = std::function<void()>;
@@ -85,6 +86,22 @@ bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
 // are accepted).
 bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
+
+// The geodesy layer's code of the seven-parameter transformation, as its
+// estimation and residual calls take it.
+inline constexpr int16_t kSevenParameterHelmert = 1;
+
+// Moves a position [deg] on the target ellipsoid (height 0) by the
+// residuals of count points: source and target as geocentric blocks [m],
+// the residuals those of the seven-parameter transformation given,
+// distributed onto the position by inverse-distance weighting. A position
+// transformed beyond the 180th meridian (180.0002) is converted as the same
+// place within -180..180 and corrected back onto its own branch. residuals
+// is the caller's buffer (kept from node to node). False, with the position
+// as it was, when a step fails.
+bool correctByResiduals(double& lon, double& lat, const double* source, const double* target,
+                        uint32_t count, const double* parameters, const EllipsoidAxes& axes,
+                        std::vector<double>& residuals, const EventPump& pump = {});
 
 // UTM easting (8-digit form with the zone in front) and northing to
 // longitude and latitude [deg] on the ellipsoid with the given axes, through

@@ -636,8 +636,9 @@ bool NodeComputer::parametersOfSelection(NodeResult& e)
 
     int16_t iterations = 0;
     double p[7] = {0, 0, 0, 0, 0, 0, 0};
-    if (!terrakit::gettranshelmert(cartSource_.data(), cartTarget_.data(), k, 1,
-                                   nodetuning::kIterationLimit, &iterations, p, nullptr))
+    if (!terrakit::gettranshelmert(cartSource_.data(), cartTarget_.data(), k,
+                                   kSevenParameterHelmert, nodetuning::kIterationLimit, &iterations,
+                                   p, nullptr))
         return true;
     if (iterations == nodetuning::kIterationLimit || std::fabs(p[6]) > nodetuning::kScaleLimit)
         return true;
@@ -730,33 +731,13 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
     e.local = true;
 }
 
-// The residual correction of a transformed position, as the engine's
-// NTV2KORRIGIEREN does it, without the event pump (so any thread may run
-// it): position to geocentric on the target ellipsoid, residuals of the
-// selected points, their distribution onto the position, back to
-// geographic. A failing step leaves the position as it was. A node on the
-// 180th meridian is transformed beyond it (180.0002): the geocentric
-// conversion takes the same place as -179.9998, and the corrected position
-// goes back onto the branch it came on.
+// The residual correction of a transformed position, the engine's own
+// (correctByResiduals), without the event pump so that any thread may run
+// it, and with the node computer's residual buffer.
 bool NodeComputer::correct(double& lam1, double& phi1, uint32_t k, const double* p)
 {
-    double pos[3] = {principalLongitude(lam1), phi1, 0.0};
-    uint32_t failedAt = 0;
-    if (!BLH2KAT(pos, pos, job_.targetAxes, 1, failedAt))
-        return false;
-    std::vector<double>& residuals = residuals_;
-    residuals.resize(3 * std::size_t{k});
-    if (!terrakit::gettransresiduals(cartSource_.data(), cartTarget_.data(), residuals.data(), k, 1,
-                                     p))
-        return false;
-    double moved[3] = {pos[0], pos[1], pos[2]};
-    if (!terrakit::gettransresidualcoord(cartTarget_.data(), residuals.data(), k, pos, moved))
-        return false;
-    if (!KAT2BLH(moved, moved, job_.targetAxes, 1, failedAt))
-        return false;
-    lam1 = longitudeNear(moved[0], lam1);
-    phi1 = moved[1];
-    return true;
+    return correctByResiduals(lam1, phi1, cartSource_.data(), cartTarget_.data(), k, p,
+                              job_.targetAxes, residuals_);
 }
 
 void NodeSequence::resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal)

@@ -15,7 +15,6 @@ using enum CalcMessage;
 
 namespace {
 
-constexpr int16_t kHelmertKind = 1;    // seven-parameter transformation
 constexpr int16_t kMaxIterations = 30; // reaching it means no convergence
 constexpr double kMaxScale = 1000.0;   // |scale [ppm]| above it: unusable
 
@@ -53,8 +52,8 @@ bool CalcEngine::NTV2CREATEHELM(const double* source, const double* target, uint
 
     int16_t iterations = 0;
     const bool estimated =
-        terrakit::gettranshelmert(src.data(), tgt.data(), count, kHelmertKind, kMaxIterations,
-                                  &iterations, parameters.data(), nullptr) != 0;
+        terrakit::gettranshelmert(src.data(), tgt.data(), count, kSevenParameterHelmert,
+                                  kMaxIterations, &iterations, parameters.data(), nullptr) != 0;
     if (!estimated || iterations == kMaxIterations || !(std::fabs(parameters[6]) <= kMaxScale))
         return fail(message(kMsgHelmertFailed));
     return true;
@@ -82,29 +81,7 @@ bool CalcEngine::NTV2KORRIGIEREN(double& lon, double& lat, const double* source,
                                  const double* target, uint32_t count,
                                  const HelmertParameters& parameters, const EllipsoidAxes& axes)
 {
-    // A position transformed beyond the 180th meridian (180.0002) is
-    // converted as the same place within -180..180 and corrected back onto
-    // its own branch.
-    double position[3] = {principalLongitude(lon), lat, 0.0};
-    uint32_t failing = 0;
-    if (!BLH2KAT(position, position, axes, 1, failing, pump()))
-        return false;
-
     std::vector<double> residuals;
-    try {
-        residuals.resize(std::size_t{3} * count);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    if (!terrakit::gettransresiduals(source, target, residuals.data(), count, kHelmertKind,
-                                     parameters.data()))
-        return false;
-    double corrected[3] = {0.0, 0.0, 0.0};
-    if (!terrakit::gettransresidualcoord(target, residuals.data(), count, position, corrected))
-        return false;
-    if (!KAT2BLH(corrected, corrected, axes, 1, failing, pump()))
-        return false;
-    lon = longitudeNear(corrected[0], lon);
-    lat = corrected[1];
-    return true;
+    return correctByResiduals(lon, lat, source, target, count, parameters.data(), axes, residuals,
+                              pump());
 }
