@@ -423,21 +423,22 @@ CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 
 namespace {
 
-// A grid field, the label beside it on the form, and the value the grid
-// definition keeps for it in the field's unit.
+// A grid field, the label beside it on the form, the value the grid
+// definition keeps for it in the field's unit, and that unit.
 struct GridField {
     const char* name;
     const char* label;
     double (*kept)(const GridDefinition&);
+    bool inDegrees; // a limit [deg]; else a mesh width [arc seconds]
 };
 
 constexpr GridField kGridFields[] = {
-    {"S_LAT", "TEXT19", [](const GridDefinition& g) { return g.S_LAT; }},
-    {"N_LAT", "TEXT20", [](const GridDefinition& g) { return g.N_LAT; }},
-    {"W_LON", "TEXT21", [](const GridDefinition& g) { return g.W_LON; }},
-    {"E_LON", "TEXT22", [](const GridDefinition& g) { return g.E_LON; }},
-    {"LAT_INC", "TEXT23", [](const GridDefinition& g) { return g.latIncSeconds(); }},
-    {"LON_INC", "TEXT24", [](const GridDefinition& g) { return g.lonIncSeconds(); }},
+    {"S_LAT", "TEXT19", [](const GridDefinition& g) { return g.S_LAT; }, true},
+    {"N_LAT", "TEXT20", [](const GridDefinition& g) { return g.N_LAT; }, true},
+    {"W_LON", "TEXT21", [](const GridDefinition& g) { return g.W_LON; }, true},
+    {"E_LON", "TEXT22", [](const GridDefinition& g) { return g.E_LON; }, true},
+    {"LAT_INC", "TEXT23", [](const GridDefinition& g) { return g.latIncSeconds(); }, false},
+    {"LON_INC", "TEXT24", [](const GridDefinition& g) { return g.lonIncSeconds(); }, false},
 };
 
 // A field shows the kept value when the two lie within twice the fitting's
@@ -446,11 +447,10 @@ constexpr GridField kGridFields[] = {
 // 10 decimals of a degree is off by up to 1.8e-7" besides.
 bool showsKept(const GridField& f, const std::string& text, const GridDefinition& g)
 {
-    const bool limit = std::string_view(f.name).find("_INC") == std::string_view::npos;
     const double shown = lsx::readNumber(text);
     const double kept = f.kept(g);
     const double difference =
-        limit ? griddef::arcSeconds(shown) - griddef::arcSeconds(kept) : shown - kept;
+        f.inDegrees ? griddef::arcSeconds(shown) - griddef::arcSeconds(kept) : shown - kept;
     return std::fabs(difference) <= 2.0 * griddef::kToleranceSeconds;
 }
 

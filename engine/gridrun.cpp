@@ -199,8 +199,8 @@ void GridRun::checkInputs()
         fail(eng.message(kMsgMeshCountMissing));
     // The grid is made as the fields show it: a field left blank (the edit
     // keeps the grid then) or showing a value the edit refused is named.
-    if (ok && !eng.blankGridField().empty())
-        fail(eng.gridFieldMessage(kMsgLimitsIncomplete, eng.blankGridField()));
+    if (const std::string_view blank = ok ? eng.blankGridField() : ""; !blank.empty())
+        fail(eng.gridFieldMessage(kMsgLimitsIncomplete, blank));
     if (ok && (!eng.lBreiteGueltig || !eng.lLaengeGueltig)) {
         const std::string_view notKept = eng.gridFieldNotKept();
         fail(notKept.empty() ? eng.message(kMsgGridInvalid)
@@ -226,8 +226,8 @@ void GridRun::checkInputs()
         else if (f != griddef::Fault::None)
             fail(eng.message(griddef::message(f)));
     }
-    if (ok && !eng.gridFieldNotKept().empty())
-        fail(eng.gridFieldMessage(kMsgGridInvalid, eng.gridFieldNotKept()));
+    if (const std::string_view notKept = ok ? eng.gridFieldNotKept() : ""; !notKept.empty())
+        fail(eng.gridFieldMessage(kMsgGridInvalid, notKept));
 }
 
 // Inputs block.

@@ -69,6 +69,20 @@ struct Selected {
     int polyFillMode = fw::ALTERNATE;
 };
 
+// A picture placed on the device rectangle r: its top row on r's top row,
+// from the logical corner of the top device row downwards (a negative
+// logical height).
+struct PicturePlacement {
+    U_RECTL bounds;
+    U_POINTL dest, extent;
+};
+
+PicturePlacement placedOn(const fw::DC& dc, const QRect& r)
+{
+    return {rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1),
+            pt(r.left(), dc.yBase() - r.top()), pt(r.width(), -r.height())};
+}
+
 } // namespace
 
 struct EmfRecorder::Impl {
@@ -563,12 +577,7 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
     if (r.isEmpty())
         return;
     Dib dib(picture);
-    // The picture's top row on the rectangle's top row: from the logical
-    // corner of the top device row, downwards (a negative logical height).
-    const U_RECTL bounds =
-        rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1);
-    const U_POINTL dest = pt(r.left(), dc.yBase() - r.top());
-    const U_POINTL extent = pt(r.width(), -r.height());
+    const auto [bounds, dest, extent] = placedOn(dc, r);
     char* rec = nullptr;
     if (transparent) {
         rec = U_EMRTRANSPARENTBLT_set(bounds, dest, extent, pt(0, 0), pt(dib.width, dib.height),
@@ -636,11 +645,7 @@ void EmfRecorder::mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, con
     }
     const bool blend = mix == fw::ImageMix::AlphaOver;
     Dib dib(picture, blend && !solid);
-    // Placed as stretchImage() places a picture.
-    const U_RECTL bounds =
-        rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1);
-    const U_POINTL dest = pt(r.left(), dc.yBase() - r.top());
-    const U_POINTL extent = pt(r.width(), -r.height());
+    const auto [bounds, dest, extent] = placedOn(dc, r);
     char* rec = nullptr;
     if (blend) {
         U_BLEND how{};

@@ -443,8 +443,7 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
         std::memcpy(&r, rec.data(), at);
         if (r.cEntries > (rec.size() - at) / 4)
             return false;
-        const auto it = objects_.find(r.ihPal);
-        auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second);
+        Palette* pal = paletteObject(r.ihPal);
         // Entries beyond the palette's end are not set.
         if (pal && r.iStart < pal->entries.size()) {
             const auto entries = paletteEntries(rec, at, r.cEntries);
@@ -460,10 +459,9 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
         U_EMRRESIZEPALETTE r;
         if (!readRecord(rec, r))
             return false;
-        const auto it = objects_.find(r.ihPal);
         // A palette holds as many entries as its record can count; new
         // ones are black.
-        if (auto* pal = it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second)) {
+        if (Palette* pal = paletteObject(r.ihPal)) {
             if (r.cEntries <= 0xFFFF)
                 pal->entries.resize(r.cEntries, fw::RGB(0, 0, 0));
             else
@@ -477,9 +475,7 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
         U_EMRSELECTPALETTE r;
         if (!readRecord(rec, r))
             return false;
-        const auto it = objects_.find(r.ihPal);
-        if (r.ihPal == U_DEFAULT_PALETTE ||
-            (it != objects_.end() && std::holds_alternative<Palette>(it->second))) {
+        if (r.ihPal == U_DEFAULT_PALETTE || paletteObject(r.ihPal)) {
             palette_ = r.ihPal;
             resolveAgain();
         }
@@ -489,12 +485,16 @@ bool Player::paletteRecord(std::uint32_t type, std::string_view rec)
     }
 }
 
+Palette* Player::paletteObject(std::uint32_t handle)
+{
+    const auto it = objects_.find(handle);
+    return it == objects_.end() ? nullptr : std::get_if<Palette>(&it->second);
+}
+
 const std::vector<COLORREF>& Player::palette() const
 {
-    const auto it = objects_.find(palette_);
-    if (it != objects_.end())
-        if (const auto* pal = std::get_if<Palette>(&it->second))
-            return pal->entries;
+    if (const Palette* pal = paletteObject(palette_))
+        return pal->entries;
     return defaultPalette();
 }
 

@@ -365,6 +365,12 @@ private:
     double frameLeft_ = 0, frameTop_ = 0, scaleX_ = 1, scaleY_ = 1;
     Mapping map_;
     std::map<std::uint32_t, Object> objects_;
+    // The logical palette of the handle; null when the handle holds none.
+    Palette* paletteObject(std::uint32_t handle);
+    const Palette* paletteObject(std::uint32_t handle) const
+    {
+        return const_cast<Player*>(this)->paletteObject(handle);
+    }
     fw::DC::Clip outerClip_;
     int outerFillMode_ = fw::ALTERNATE;
     // The metafile's clip in target device pixels (nullopt: none), and the
