@@ -161,7 +161,12 @@ namespace {
 // manager has given the window a frame (see keepWindowOnItsScreen).
 class ScreenKeeper : public QObject {
 public:
-    explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window) {}
+    static constexpr const char* kName = "lsx-screen-keeper";
+
+    explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(kName);
+    }
 
     void keep()
     {
@@ -180,6 +185,7 @@ public:
             window_->move(placed.topLeft());
         if (!frame.isNull()) {
             window_->removeEventFilter(this);
+            setObjectName(QString());
             deleteLater();
         }
     }
@@ -200,7 +206,8 @@ private:
 
 void keepWindowOnItsScreen(QWidget* window)
 {
-    if (!window || window->parentWidget())
+    if (!window || window->parentWidget() ||
+        window->findChild<QObject*>(ScreenKeeper::kName, Qt::FindDirectChildrenOnly))
         return;
     auto* keeper = new ScreenKeeper(window);
     window->installEventFilter(keeper);

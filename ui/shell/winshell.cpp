@@ -233,26 +233,7 @@ bool WINSHELL::event(QEvent* event)
         ACTIVATE();
     else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         RESIZE();
-    if (!framePlaced_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
-        keepFrameOnScreen();
     return result;
-}
-
-void WINSHELL::keepFrameOnScreen()
-{
-    // The frame comes with the move that follows the first show.
-    const QSize frame = fw::outerSize(this) - size();
-    if (!isVisible() || frame.width() < 0 || frame.height() < 0 || frame.isNull())
-        return;
-    framePlaced_ = true;
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    const QRect now(pos(), size());
-    const QRect placed = keepFramedOnScreen(now, frame, availableScreens());
-    if (placed.size() != now.size())
-        resize(placed.size());
-    if (placed.topLeft() != now.topLeft())
-        move(placed.topLeft());
 }
 
 bool WINSHELL::QUERYCLOSE()
@@ -342,11 +323,13 @@ WINSHELL& WINSHELL::PROFILLADEN()
     const std::string placement =
         profile_.load([this] { return SPRACHEZUWEISEN(); }, startRefusals_);
     const QSize defaultSize(static_cast<int>(nBreiteStd), static_cast<int>(nHoeheStd));
-    // The frame is known only once the window is shown (keepFrameOnScreen).
+    // The frame is known only once the window is shown: then the window is
+    // kept on its screen again, frame included.
     const QRect placed =
         placementFromText(placement, defaultSize, availableScreens(), fw::outerSize(this) - size());
     resize(placed.size());
     move(placed.topLeft());
+    keepWindowOnItsScreen(this);
     return *this;
 }
 

@@ -156,10 +156,6 @@ private:
     void help(const std::string& topic);
     void webPage(const char* german, const char* english);
     void savePicture(const char* extension);
-    // Once the window manager has framed the window: the window kept on
-    // the screen that holds it, with its frame (the start placed it before
-    // the frame was known).
-    void keepFrameOnScreen();
 
     ShellServices& services_;
     MENUEXTRA* menu_ = nullptr;
@@ -171,7 +167,6 @@ private:
     bool greetingPainted_ = false;
     bool closed_ = false;
     bool closing_ = false;
-    bool framePlaced_ = false; // kept on its screen with its frame
     // Refusals of the settings read at the start, said once the window is up.
     std::vector<std::string> startRefusals_;
 };
