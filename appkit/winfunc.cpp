@@ -3,6 +3,7 @@
 #include "platform/fw/fw_windows.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QStyle>
@@ -95,28 +96,45 @@ void FENZENTRIEREN(QWidget* window)
     window->move(screen.topLeft() + QPoint(x, y));
 }
 
-QRect desktopArea(const QRect& primary, const std::vector<QRect>& screens)
+QRect screenHolding(const QRect& window, const std::vector<QRect>& screens)
 {
-    QRect all = primary;
-    for (const QRect& screen : screens)
-        all |= screen;
-    all.setLeft(std::max(all.left(), primary.left()));
-    all.setTop(std::max(all.top(), primary.top()));
-    return all;
+    if (screens.empty())
+        return window;
+    // The overlap in pixels, else the gap (squared distance between the
+    // rectangles); the first screen wins a tie.
+    const auto overlap = [&](const QRect& screen) {
+        const QRect common = window & screen;
+        return common.isEmpty() ? 0LL : 1LL * common.width() * common.height();
+    };
+    const auto gap = [&](const QRect& screen) {
+        const long long dx =
+            std::max({0, screen.left() - window.right(), window.left() - screen.right()});
+        const long long dy =
+            std::max({0, screen.top() - window.bottom(), window.top() - screen.bottom()});
+        return dx * dx + dy * dy;
+    };
+    const QRect* best = &screens.front();
+    for (const QRect& screen : screens) {
+        const long long area = overlap(screen), bestArea = overlap(*best);
+        if (area > bestArea || (area == 0 && bestArea == 0 && gap(screen) < gap(*best)))
+            best = &screen;
+    }
+    return *best;
 }
 
-QRect currentDesktopArea(bool available)
+std::vector<QRect> currentScreens(bool available)
 {
     const QScreen* primary = QGuiApplication::primaryScreen();
     if (!primary)
-        return QRect(0, 0, 1920, 1080);
+        return {QRect(0, 0, 1920, 1080)};
     const auto area = [available](const QScreen* screen) {
         return available ? screen->availableGeometry() : screen->geometry();
     };
-    std::vector<QRect> screens;
+    std::vector<QRect> screens{area(primary)};
     for (const QScreen* screen : QGuiApplication::screens())
-        screens.push_back(area(screen));
-    return desktopArea(area(primary), screens);
+        if (screen != primary)
+            screens.push_back(area(screen));
+    return screens;
 }
 
 QRect keepInside(const QRect& window, const QRect& area)
@@ -126,6 +144,74 @@ QRect keepInside(const QRect& window, const QRect& area)
     const int x = std::min(std::max(window.x(), area.left()), area.right() + 1 - w);
     const int y = std::min(std::max(window.y(), area.top()), area.bottom() + 1 - h);
     return QRect(x, y, w, h);
+}
+
+QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRect>& screens)
+{
+    const QSize client(std::max(window.width(), kMinWindowSize),
+                       std::max(window.height(), kMinWindowSize));
+    const QRect framed(window.topLeft(), client + frame);
+    const QRect outer = keepInside(framed, screenHolding(framed, screens));
+    return QRect(outer.topLeft(), (outer.size() - frame).expandedTo(QSize(0, 0)));
+}
+
+namespace {
+
+// Keeps its window on its screen at each show and move until the window
+// manager has given the window a frame (see keepWindowOnItsScreen).
+class ScreenKeeper : public QObject {
+public:
+    static constexpr const char* kName = "lsx-screen-keeper";
+
+    explicit ScreenKeeper(QWidget* window) : QObject(window), window_(window)
+    {
+        setObjectName(kName);
+    }
+
+    void keep()
+    {
+        if (!window_->isVisible() ||
+            (window_->windowState() &
+             (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        const QSize frame = fw::outerSize(window_) - window_->size();
+        if (frame.width() < 0 || frame.height() < 0)
+            return;
+        const QRect now(window_->pos(), window_->size());
+        const QRect placed = keepFramedOnScreen(now, frame, currentScreens(true));
+        if (placed.size() != now.size())
+            window_->resize(placed.size());
+        if (placed.topLeft() != now.topLeft())
+            window_->move(placed.topLeft());
+        if (!frame.isNull()) {
+            window_->removeEventFilter(this);
+            setObjectName(QString());
+            deleteLater();
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == window_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
+            keep();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget* window_;
+};
+
+} // namespace
+
+void keepWindowOnItsScreen(QWidget* window)
+{
+    if (!window || window->parentWidget() ||
+        window->findChild<QObject*>(ScreenKeeper::kName, Qt::FindDirectChildrenOnly))
+        return;
+    auto* keeper = new ScreenKeeper(window);
+    window->installEventFilter(keeper);
+    keeper->keep();
 }
 
 void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> width,
@@ -138,9 +224,10 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
     const int h = height.value_or(current.height());
 
     const QWidget* owner = window->parentWidget();
-    const QRect area = owner ? QRect(0, 0, owner->width(), owner->height()) : currentDesktopArea();
     if (flip)
-        y = area.height() - h - y;
+        y = (owner ? owner->height() : primaryGeometry().height()) - h - y;
+    const QRect area = owner ? QRect(0, 0, owner->width(), owner->height())
+                             : screenHolding(QRect(x, y, w, h), currentScreens());
     const QRect placed = keepInside(QRect(x, y, w, h), area);
 
     fw::setOuterSize(window, placed.size());

@@ -33,29 +33,42 @@ void FENAUFFENZENTRIEREN(QWidget* window);
 void FENZENTRIEREN(QWidget* window);
 
 // Sizes and places the window so that it stays inside the screen (no owner:
-// the desktop, see desktopArea) or inside its owner's canvas. Width and
-// height default to the current ones and are held between 100 and the
-// reference size; x and y are then held between the reference's left and top
-// edges and its size minus the window's size (keepInside). With flip, y
-// counts from the bottom edge instead of the top (using the height as given,
-// before it is held).
+// the screen that holds it, see screenHolding) or inside its owner's canvas.
+// Width and height default to the current ones and are held between 100 and
+// the reference size; x and y are then held between the reference's left and
+// top edges and its size minus the window's size (keepInside). With flip, y
+// counts from the bottom edge instead of the top (of the primary screen for
+// a window without owner; using the height as given, before it is held).
 void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> width = std::nullopt,
                             std::optional<int> height = std::nullopt, bool flip = false);
 
-// The area a window without owner may take on a desktop of `screens` (each
-// screen's rectangle in desktop coordinates; `primary` is the primary one's,
-// listed or not): the bounding rectangle of all of them, cut at the primary
-// screen's left and top edges. So a window may stand on a screen right of or
-// below the primary one, while one left of or above it is pulled to the
-// primary screen's edge. No screens at all: the primary alone.
-QRect desktopArea(const QRect& primary, const std::vector<QRect>& screens);
+// The screen of `screens` (rectangles in desktop coordinates, the primary
+// one first) that holds `window`: the one it overlaps most, the earlier one
+// on a tie; when it overlaps none, the nearest one. Screens of different
+// sizes leave parts of their bounding box on no screen at all, so a window
+// is only ever kept on one screen. No screens: the window itself.
+QRect screenHolding(const QRect& window, const std::vector<QRect>& screens);
 
-// The desktop area of the screens as they are now: their whole rectangles
+// The screens as they are now, the primary one first: their whole rectangles
 // (available: the parts left free of panels and docks). 1920 x 1080 at
 // (0, 0) without a screen.
-QRect currentDesktopArea(bool available = false);
+std::vector<QRect> currentScreens(bool available = false);
 
 // `window` kept inside `area`: width and height first held at 100 at least
 // and then at the area's at most; then x held between the area's left edge
 // and its right edge minus the width, y likewise.
 QRect keepInside(const QRect& window, const QRect& area);
+
+// A window given by the origin of its frame and its client size, kept with
+// its frame, which adds `frame` to the client size, on the screen of
+// `screens` that holds the framed window (screenHolding): the client size
+// held between 100 pixels and the screen's less the frame, then the origin
+// so that the whole frame lies on that screen.
+QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRect>& screens);
+
+// Keeps a shown window without owner, with its frame, on the available area
+// of the screen that holds it (keepFramedOnScreen), once the window manager
+// has given it a frame: now, and at its next shows and moves until then.
+// The size is held too. A window without frame (no window manager) is kept
+// by its client area as soon as it is shown.
+void keepWindowOnItsScreen(QWidget* window);

@@ -1,6 +1,7 @@
 #include "ui/qtuiservices.h"
 
 #include "appkit/beep.h"
+#include "appkit/winfunc.h"
 #include "platform/fw/fw_controls.h"
 #include "settings/globals.h"
 #include "ui/dlgmsg.h"
@@ -279,6 +280,9 @@ void QtUiServices::showHelp(const std::string& topic)
         help->setAttribute(Qt::WA_DeleteOnClose);
         help->setOpenExternalLinks(true);
         help->resize(760, 640);
+        // Wherever the window manager puts it, the whole window (frame
+        // included) lies on the screen that holds it, smaller where needed.
+        keepWindowOnItsScreen(help);
     }
     help->setWindowTitle(QString::fromStdString(gcProgramm));
     help->setSource(helpPage(topic));

@@ -2,6 +2,40 @@
 
 #include "settings/globals.h"
 
+#include <optional>
+#include <set>
+
+namespace {
+
+// The boxes said while an EndOfRun lives; none while none lives.
+std::optional<std::set<std::pair<std::string, std::string>>>& endOfRunBoxes()
+{
+    static std::optional<std::set<std::pair<std::string, std::string>>> boxes;
+    return boxes;
+}
+
+} // namespace
+
+EndOfRun::EndOfRun() : outermost_(!endOfRunBoxes())
+{
+    if (outermost_)
+        endOfRunBoxes().emplace();
+}
+
+EndOfRun::~EndOfRun()
+{
+    if (outermost_)
+        endOfRunBoxes().reset();
+}
+
+void EndOfRun::errorBoxOnce(UiServices& services, const std::string& title, const std::string& text)
+{
+    auto& boxes = endOfRunBoxes();
+    if (boxes && !boxes->emplace(title, text).second)
+        return;
+    services.errorBox(title, text);
+}
+
 bool UiServices::openUrlOrSay(const std::string& url)
 {
     if (openUrl(url))

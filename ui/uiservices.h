@@ -120,6 +120,27 @@ public:
     virtual void helpFollowsLanguage();
 };
 
+// The end of the program writes the settings file more than once (the
+// shell's section, then the data window's): a file that refuses the first
+// write refuses the next for the same reason. While an EndOfRun lives (the
+// shell's close), each failure text is said in a waiting error box once;
+// the first EndOfRun on the stack holds the texts said.
+class EndOfRun {
+public:
+    EndOfRun();
+    ~EndOfRun();
+    EndOfRun(const EndOfRun&) = delete;
+    EndOfRun& operator=(const EndOfRun&) = delete;
+
+    // services.errorBox(title, text), unless an EndOfRun lives and the same
+    // title and text were said in a box during it already.
+    static void errorBoxOnce(UiServices& services, const std::string& title,
+                             const std::string& text);
+
+private:
+    bool outermost_ = false;
+};
+
 // The services the GUI utility classes use; never null. setUiServices(nullptr)
 // restores the Qt implementation. The object passed in must outlive its use.
 // (Both live beside the Qt implementation, ui/qtuiservices.cpp.)

@@ -49,4 +49,50 @@ TEST_F(TwoScreens, WindowsMayBePlacedOnTheSecondScreen)
     EXPECT_EQ(window.pos(), QPoint(960 - 200, 540 - 150));
 }
 
+// The second screen is 56 pixels shorter: a window below its bottom edge
+// lies in the strip of the bounding box that no screen shows. It is kept on
+// the screen that holds it, never on the bounding box.
+TEST_F(TwoScreens, WindowsAreKeptOnTheScreenThatHoldsThem)
+{
+    QWidget window;
+    FENAUFFENPOSITIONIEREN(&window, 2000, 900, 400, 300);
+    EXPECT_EQ(window.pos(), QPoint(2000, 1024 - 300));
+    // Mostly on the primary screen: kept there, whole.
+    FENAUFFENPOSITIONIEREN(&window, 1700, 900, 400, 300);
+    EXPECT_EQ(window.pos(), QPoint(1920 - 400, 1080 - 300));
+    // Taller than the second screen: as tall as it.
+    FENAUFFENPOSITIONIEREN(&window, 2000, 0, 400, 1080);
+    EXPECT_EQ(QRect(window.pos(), window.size()), QRect(2000, 0, 400, 1024));
+}
+
+// A window the window manager places (the help window) comes onto the
+// screen that holds it when shown, smaller where that screen is smaller.
+TEST_F(TwoScreens, AShownWindowIsKeptOnItsScreen)
+{
+    QWidget window;
+    window.resize(760, 640);
+    window.move(2200, 500);
+    keepWindowOnItsScreen(&window);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(window.pos(), window.size()), QRect(2200, 1024 - 640, 760, 640));
+    window.hide();
+
+    QWidget tall;
+    tall.resize(760, 1070);
+    tall.move(2100, 0);
+    keepWindowOnItsScreen(&tall);
+    tall.show();
+    QApplication::processEvents();
+    EXPECT_EQ(QRect(tall.pos(), tall.size()), QRect(2100, 0, 760, 1024));
+    // Already shown when the rule is given: kept at once.
+    QWidget shown;
+    shown.resize(300, 200);
+    shown.move(100, 1000);
+    shown.show();
+    QApplication::processEvents();
+    keepWindowOnItsScreen(&shown);
+    EXPECT_EQ(shown.pos(), QPoint(100, 1080 - 200));
+}
+
 } // namespace

@@ -298,12 +298,13 @@ void FormSettings::writeIni()
 {
     // One replacement of the file: a failure or a kill leaves the old
     // section whole. The window is ending (the shell's popups go with it),
-    // so the failure is said in a box that waits for the user. A file that
-    // the start could not read is never replaced, and the start said so.
+    // so the failure is said in a box that waits for the user, once with
+    // the shell's own failure of the same file and reason. A file that the
+    // start could not read is never replaced, and the start said so.
     const std::string file = programIniFile();
     const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file);
     if (error != 0 && settingsReadError() == 0)
-        services_.errorBox(gcProgramm, cannotOpen(file, error));
+        EndOfRun::errorBoxOnce(services_, gcProgramm, cannotOpen(file, error));
 }
 
 bool FormSettings::storable(const std::string& name)

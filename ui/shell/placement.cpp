@@ -3,22 +3,13 @@
 #include "appkit/winfunc.h"
 #include "ui/shell/shellprofile.h"
 
-#include <algorithm>
-
-QRect availableDesktop()
+std::vector<QRect> availableScreens()
 {
-    return currentDesktopArea(true);
+    return currentScreens(true);
 }
 
-QRect keepFramedInside(const QRect& window, QSize frame, const QRect& area)
-{
-    constexpr int kSmallest = 100; // the least client width and height
-    const QSize client(std::max(window.width(), kSmallest), std::max(window.height(), kSmallest));
-    const QRect outer = keepInside(QRect(window.topLeft(), client + frame), area);
-    return QRect(outer.topLeft(), (outer.size() - frame).expandedTo(QSize(0, 0)));
-}
-
-QRect placementFromText(const std::string& text, QSize defaultSize, const QRect& area, QSize frame)
+QRect placementFromText(const std::string& text, QSize defaultSize,
+                        const std::vector<QRect>& screens, QSize frame)
 {
     int x = 50, y = 50, width = defaultSize.width(), height = defaultSize.height();
     if (!text.empty()) {
@@ -27,7 +18,7 @@ QRect placementFromText(const std::string& text, QSize defaultSize, const QRect&
         width = profileNumber(text, 10, 5);
         height = profileNumber(text, 15, 5);
     }
-    return keepFramedInside(QRect(x, y, width, height), frame, area);
+    return keepFramedOnScreen(QRect(x, y, width, height), frame, screens);
 }
 
 std::string placementText(QPoint origin, QSize size)

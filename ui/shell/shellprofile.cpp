@@ -48,7 +48,8 @@ std::string profileDigits(long long value, int width)
 
 ShellProfile::ShellProfile(UiServices& services) : services_(services) {}
 
-std::string ShellProfile::load(const std::function<std::string()>& defaultLanguage) const
+std::string ShellProfile::load(const std::function<std::string()>& defaultLanguage,
+                               std::vector<std::string>& refusals) const
 {
     const std::string ini = programIniFile();
     const auto value = [&](const char* key) { return GETINISTRING(kConfig, key, ini); };
@@ -88,11 +89,12 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
 
     // A folder is taken as the file holds it (decoded, a folder that is not
     // UTF-8 would stand for another); one the settings cannot hold is
-    // refused with its name and why, and the default stands in its place.
+    // refused with its name and why (said by the caller), and the default
+    // stands in its place.
     const auto folder = [&](const char* key) {
         const std::string stored = iniValueBytes(kConfig, key, ini);
         if (!stored.empty() && !configurationCanHold(stored)) {
-            services_.error(notStorable(stored));
+            refusals.push_back(notStorable(stored));
             return userDataFolder();
         }
         return (!stored.empty() && ISDIR(stored)) ? stored : userDataFolder();
@@ -131,7 +133,7 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
     // A settings file the start could not read is never replaced; the
     // start said so.
     if (settingsReadError() == 0)
-        services_.errorBox(gcProgramm, notWritten(ini, error));
+        EndOfRun::errorBoxOnce(services_, gcProgramm, notWritten(ini, error));
     return false;
 }
 

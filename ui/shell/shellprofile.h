@@ -7,8 +7,9 @@
 // Stored values are checked when read: a language that is not installed,
 // a folder that does not exist or an editor that cannot be started is
 // replaced by its default; a folder the settings cannot hold
-// (configurationCanHold) too, and said with its name; a broken number reads as 0, a colour text too
-// short for the five colours gives the default colours.
+// (configurationCanHold) too, and said with its name once the window is up;
+// a broken number reads as 0, a colour text too short for the five colours
+// gives the default colours.
 #pragma once
 
 #include "ui/uiservices.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // A fixed-width number of the settings (or of a language file): the slice
 // of `text` as its number; blanks around it are ignored, anything else (or
@@ -32,8 +34,12 @@ public:
 
     // Reads the section into the program's globals and returns the stored
     // placement ("" when there is none). A language the settings do not
-    // name, or one that is not installed, becomes defaultLanguage().
-    std::string load(const std::function<std::string()>& defaultLanguage) const;
+    // name, or one that is not installed, becomes defaultLanguage(). What
+    // the settings held and could not give (a folder they cannot hold) is
+    // added to `refusals`, to be said once the window is up: the start reads
+    // the settings before the message service exists.
+    std::string load(const std::function<std::string()>& defaultLanguage,
+                     std::vector<std::string>& refusals) const;
     // Writes the globals, and the placement when one is given (a minimised
     // window has none), in one replacement of the file: a failure or a kill
     // leaves the old settings whole. The program is ending, so a failure is

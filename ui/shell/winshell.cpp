@@ -1,6 +1,7 @@
 #include "ui/shell/winshell.h"
 
 #include "appkit/resources.h"
+#include "appkit/winfunc.h"
 #include "lib/codepage.h"
 #include "platform/fw/fw_windows.h"
 #include "settings/globals.h"
@@ -22,10 +23,12 @@
 #include <QCloseEvent>
 #include <QDate>
 #include <QDateTime>
+#include <QPointer>
 #include <QTime>
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 WINSHELL::WINSHELL(QWidget* owner, ShellServices& services)
     : GTOPAPPWINDOW(owner), services_(services), profile_(services), printing_(services, aTexte),
@@ -179,6 +182,19 @@ void WINSHELL::SHOW()
         services_.pause(100);
     }
     setEnabled(true);
+    if (startRefusals_.empty())
+        return;
+    QTimer::singleShot(0, this, [this] {
+        // A message may wait and let other events run: the list is taken
+        // first, and the window may end meanwhile.
+        const std::vector<std::string> refusals = std::exchange(startRefusals_, {});
+        const QPointer<WINSHELL> self(this);
+        for (const std::string& refusal : refusals) {
+            if (!self || closed_)
+                return;
+            services_.error(refusal);
+        }
+    });
 }
 
 void WINSHELL::PAINT()
@@ -217,26 +233,7 @@ bool WINSHELL::event(QEvent* event)
         ACTIVATE();
     else if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
         RESIZE();
-    if (!framePlaced_ && (event->type() == QEvent::Show || event->type() == QEvent::Move))
-        keepFrameOnDesktop();
     return result;
-}
-
-void WINSHELL::keepFrameOnDesktop()
-{
-    // The frame comes with the move that follows the first show.
-    const QSize frame = fw::outerSize(this) - size();
-    if (!isVisible() || frame.width() < 0 || frame.height() < 0 || frame.isNull())
-        return;
-    framePlaced_ = true;
-    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
-        return;
-    const QRect now(pos(), size());
-    const QRect placed = keepFramedInside(now, frame, availableDesktop());
-    if (placed.size() != now.size())
-        resize(placed.size());
-    if (placed.topLeft() != now.topLeft())
-        move(placed.topLeft());
 }
 
 bool WINSHELL::QUERYCLOSE()
@@ -249,6 +246,8 @@ void WINSHELL::CLOSE()
     if (closed_)
         return;
     closed_ = true;
+    // Both sections of the settings file are written: one refusal said.
+    const EndOfRun end;
     PROFILSICHERN();
     if (goCalcPar) {
         DTACALCPAR* data = goCalcPar;
@@ -321,13 +320,16 @@ void WINSHELL::statusText(const std::string& text)
 
 WINSHELL& WINSHELL::PROFILLADEN()
 {
-    const std::string placement = profile_.load([this] { return SPRACHEZUWEISEN(); });
+    const std::string placement =
+        profile_.load([this] { return SPRACHEZUWEISEN(); }, startRefusals_);
     const QSize defaultSize(static_cast<int>(nBreiteStd), static_cast<int>(nHoeheStd));
-    // The frame is known only once the window is shown (keepFrameOnDesktop).
+    // The frame is known only once the window is shown: then the window is
+    // kept on its screen again, frame included.
     const QRect placed =
-        placementFromText(placement, defaultSize, availableDesktop(), fw::outerSize(this) - size());
+        placementFromText(placement, defaultSize, availableScreens(), fw::outerSize(this) - size());
     resize(placed.size());
     move(placed.topLeft());
+    keepWindowOnItsScreen(this);
     return *this;
 }
 

@@ -58,7 +58,10 @@ public:
 
     // ---- window (shell) ---------------------------------------------------
     // Shows the shell and holds the greeting (4000 ms, or 500 ms with the
-    // greeting option off) with the window disabled.
+    // greeting option off) with the window disabled. What the settings
+    // could not give at the start is said then, in front of the window, as
+    // soon as the pending events have run (so the start is not held up by a
+    // message's minimum display time).
     void SHOW();
     void PAINT() override;
     bool QUERYCLOSE();
@@ -153,10 +156,6 @@ private:
     void help(const std::string& topic);
     void webPage(const char* german, const char* english);
     void savePicture(const char* extension);
-    // Once the window manager has framed the window: the window kept on the
-    // desktop with its frame (the start placed it before the frame was
-    // known).
-    void keepFrameOnDesktop();
 
     ShellServices& services_;
     MENUEXTRA* menu_ = nullptr;
@@ -168,7 +167,8 @@ private:
     bool greetingPainted_ = false;
     bool closed_ = false;
     bool closing_ = false;
-    bool framePlaced_ = false; // kept on the desktop with its frame
+    // Refusals of the settings read at the start, said once the window is up.
+    std::vector<std::string> startRefusals_;
 };
 
 // A command the shell registers: the name of its method and the call.

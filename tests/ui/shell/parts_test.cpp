@@ -64,7 +64,7 @@ TEST(ShellPartsTest, PlacementIsKeptOnTheScreen)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("stored \"") + c.stored + "\"");
-        EXPECT_EQ(placementFromText(c.stored, standard, c.screen), c.expected);
+        EXPECT_EQ(placementFromText(c.stored, standard, {c.screen}), c.expected);
     }
     EXPECT_EQ(placementText(QPoint(120, 80), QSize(900, 500)), "00120000800090000500");
     // A window left of or above the primary screen is stored at 0.

@@ -239,10 +239,35 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
     }
 }
 
+// Folders the settings cannot hold (not UTF-8; a control character): the start reads
+// them before the message service exists. Nothing is said then (a box would
+// stand behind the window about to open); once the window is up, each
+// refusal is said in front of it, and the defaults stand in.
+TEST_F(ShellProfileTest, FoldersTheSettingsCannotHoldAreSaidOnceTheWindowIsUp)
+{
+    const std::string proto = root.string() + "/M\xFCnchen/";
+    const std::string external = root.string() + "/escape\033d/";
+    writeFile(ini(), "[Config]\r\nDateiPfadP=" + proto + "\r\nDateiPfadX=" + external + "\r\n");
+    services.calls.clear();
+    shell = std::make_unique<WINSHELL>(nullptr, services);
+    EXPECT_TRUE(services.errors().empty()) << "said before the window is up";
+    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
+    EXPECT_EQ(gcPfadExtern, gcPfadDaten + "UserData/");
+    shell->SHOW();
+    ASSERT_TRUE(shell->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(services.errors(), std::vector<std::string>({ShellProfile::notStorable(proto),
+                                                           ShellProfile::notStorable(external)}));
+    // Said once: not again with later events.
+    QApplication::processEvents();
+    EXPECT_EQ(services.errors().size(), 2u);
+}
+
 // A settings file just under the read limit: the program's own writes at
 // the end would push it past the limit, and every later start would refuse
 // it. Each write is refused, the file stays byte for byte (readable at the
-// next start), and each refusal is said with the reason.
+// next start), and the refusal is said with the reason, once: the shell's
+// and the data window's writes fail alike.
 TEST_F(ShellProfileTest, WritesThatWouldPassTheReadLimitAreRefusedAndSaid)
 {
     std::string full = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Notes]\r\nFill=";
@@ -255,11 +280,16 @@ TEST_F(ShellProfileTest, WritesThatWouldPassTheReadLimitAreRefusedAndSaid)
     EXPECT_TRUE(readFile(ini()) == full) << "the settings file was changed";
     EXPECT_EQ(lsx::iniFileReadError(ini()), 0);
     const std::string reason = std::strerror(EFBIG);
-    for (const auto* boxes : {&services.boxes, &calc.boxes}) {
-        ASSERT_EQ(boxes->size(), 1u);
-        EXPECT_TRUE(boxes->front().starts_with("error|") && boxes->front().ends_with(reason))
-            << boxes->front();
-    }
+    std::vector<std::string> boxes = services.boxes;
+    boxes.insert(boxes.end(), calc.boxes.begin(), calc.boxes.end());
+    ASSERT_EQ(boxes.size(), 1u) << "one box for the one refusal";
+    EXPECT_TRUE(boxes.front().starts_with("error|") && boxes.front().ends_with(reason))
+        << boxes.front();
+    // The next end of a run says it again.
+    services.boxes.clear();
+    calc.boxes.clear();
+    startAndEnd();
+    EXPECT_EQ(services.boxes.size() + calc.boxes.size(), 1u);
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file";
 }
 

@@ -1,0 +1,177 @@
+// The message popups on a real X display with a window manager (run by
+// popups_front.sh under Xvfb and openbox): every message puts its popup in
+// front, also after the user clicked the main window, and never takes the
+// focus from it. The offscreen platform has no stacking order to look at.
+//
+// Usage: ui_popups_front_probe PROGDATA_FOLDER
+// Reads the stacking order and the active window from the root window
+// (xprop) and clicks with xdotool. Prints one line per check; exit code 0
+// when all passed, 1 when one failed, 2 when the display or a tool failed.
+#include "settings/globals.h"
+#include "ui/dlgmsg.h"
+#include "ui/waitbox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The output of a tool, or nothing when it failed.
+QString run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        std::printf("%s failed: %s\n", qPrintable(program),
+                    qPrintable(QString::fromLocal8Bit(process.readAllStandardError())));
+        return {};
+    }
+    // Never null on success, also when the tool printed nothing.
+    return QString::fromLocal8Bit(process.readAllStandardOutput()) + QLatin1Char('\n');
+}
+
+std::vector<WId> windowsOf(const QString& rootProperty)
+{
+    std::vector<WId> windows;
+    const QString text = run(QStringLiteral("xprop"), {QStringLiteral("-root"), rootProperty});
+    static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
+    for (auto it = hex.globalMatch(text); it.hasNext();)
+        windows.push_back(static_cast<WId>(it.next().captured(0).toULongLong(nullptr, 16)));
+    return windows;
+}
+
+// Bottom to top.
+std::vector<WId> stacking()
+{
+    return windowsOf(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+}
+
+WId activeWindow()
+{
+    const std::vector<WId> active = windowsOf(QStringLiteral("_NET_ACTIVE_WINDOW"));
+    return active.empty() ? 0 : active.front();
+}
+
+// -1 when the window is not listed.
+int level(WId window)
+{
+    const std::vector<WId> order = stacking();
+    const auto at = std::find(order.begin(), order.end(), window);
+    return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+}
+
+bool above(const QWidget* upper, const QWidget* lower)
+{
+    const int up = level(upper->winId());
+    const int low = level(lower->winId());
+    return up >= 0 && low >= 0 && up > low;
+}
+
+// Lets events run until the condition holds or the time is up.
+bool waitFor(const std::function<bool()>& condition, int ms = 8000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+// A click of the user into the middle of the window (through the server,
+// as a mouse would).
+bool clickInto(const QWidget& window)
+{
+    const QPoint centre = window.mapToGlobal(window.rect().center());
+    return !run(QStringLiteral("xdotool"),
+                {QStringLiteral("mousemove"), QString::number(centre.x()),
+                 QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")})
+                .isNull();
+}
+
+int failures = 0;
+
+void check(bool ok, const char* what)
+{
+    std::printf("%s: %s\n", ok ? "ok" : "FAIL", what);
+    std::fflush(stdout);
+    if (!ok)
+        ++failures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PROGDATA_FOLDER\n", argv[0]);
+        return 2;
+    }
+    gcPfadProgData = std::string(argv[1]) + "/";
+    gcSprache = "eng";
+
+    QWidget main;
+    main.setWindowTitle(QStringLiteral("popups-front-main"));
+    main.resize(900, 600);
+    main.move(100, 100);
+    main.show();
+    if (!waitFor([&] { return level(main.winId()) >= 0 && activeWindow() == main.winId(); })) {
+        std::printf("no window manager manages the main window\n");
+        return 2;
+    }
+
+    goMsg = new DLGMSG();
+    WAITBOX* hint = goMsg->hintPopup();
+    WAITBOX* error = goMsg->errorPopup();
+
+    goMsg->MELDUNGHINWEIS("The first hint.");
+    check(waitFor([&] { return above(hint, &main); }), "a new popup comes in front");
+
+    // The user clicks the main window: it comes in front of the popup.
+    const auto clickMain = [&] {
+        if (!clickInto(main)) {
+            std::printf("xdotool could not click\n");
+            std::exit(2);
+        }
+        return waitFor([&] { return above(&main, hint); });
+    };
+    check(clickMain(), "a click brings the main window in front of the popup");
+
+    // A new text for the visible popup (it waits for the minimum display
+    // time of the first): in front again, the focus stays.
+    goMsg->MELDUNGHINWEIS("The second hint, a new text.");
+    check(waitFor([&] { return above(hint, &main); }), "a new text brings its popup in front");
+    check(activeWindow() == main.winId(), "the popup leaves the focus where it was");
+
+    // The same text again: nothing is laid out, the popup comes in front.
+    check(clickMain(), "a second click");
+    goMsg->MELDUNGHINWEIS("The second hint, a new text.");
+    check(waitFor([&] { return above(hint, &main); }), "the same text brings its popup in front");
+    check(activeWindow() == main.winId(), "still no focus taken");
+
+    // Another kind while the hint is up: both in front of the main window.
+    check(clickMain(), "a third click");
+    goMsg->MELDUNGFEHLER("An error.");
+    check(waitFor([&] { return above(error, &main) && above(hint, &main); }),
+          "the error and the hint below it both in front");
+    check(activeWindow() == main.winId(), "no focus taken by the error");
+
+    goMsg->DESTROY();
+    std::printf("%d failed\n", failures);
+    return failures == 0 ? 0 : 1;
+}
