@@ -218,12 +218,8 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
 void Analysis::showGrid()
 {
     const auto numberText = CalcEngine::numberText;
-    host.setText("S_LAT", gridFieldText(eng.grid.S_LAT));
-    host.setText("N_LAT", gridFieldText(eng.grid.N_LAT));
-    host.setText("W_LON", gridFieldText(eng.grid.W_LON));
-    host.setText("E_LON", gridFieldText(eng.grid.E_LON));
-    host.setText("LAT_INC", gridFieldText(eng.grid.latIncSeconds()));
-    host.setText("LON_INC", gridFieldText(eng.grid.lonIncSeconds()));
+    for (const griddef::Field& f : griddef::kFields)
+        host.setText(f.name, gridFieldText(eng.grid.shown(f)));
     host.setText("POINTCOUNT", numberText(eng.grid.GS_COUNT));
     host.setText("MASHLAT", numberText(eng.grid.MashLat));
     host.setText("MASHLON", numberText(eng.grid.MashLon));
@@ -255,8 +251,9 @@ void Analysis::reportOutcome()
 void Analysis::keepOrClear()
 {
     if (!ok) {
-        for (const char* c : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC",
-                              "POINTCOUNT", "MASHLAT", "MASHLON"})
+        for (const griddef::Field& f : griddef::kFields)
+            host.setText(f.name, "");
+        for (const char* c : griddef::kCountFields)
             host.setText(c, "");
         eng.grid = GridDefinition{};
         return;
@@ -303,14 +300,19 @@ CalcEngine& CalcEngine::NTV2ANALYSIEREN()
 
 namespace {
 
-// One axis of the grid definition and its form fields.
+// One axis of the grid definition and its form fields: the limits (S_LAT,
+// N_LAT or W_LON, E_LON), the mesh width (LAT_INC or LON_INC), the axis's
+// count field and the other axis's.
 struct GridAxis {
+    GridAxis(griddef::Axis a, bool& validFlag) : axis(a), valid(validFlag) {}
+
     griddef::Axis axis;
-    const char* lowField;        // S_LAT / W_LON
-    const char* highField;       // N_LAT / E_LON
-    const char* incField;        // LAT_INC / LON_INC
-    const char* countField;      // MASHLAT / MASHLON
-    const char* otherCountField; // the other axis's count field
+    const griddef::Field& lowField = griddef::field(axis, griddef::Role::Low);
+    const griddef::Field& highField = griddef::field(axis, griddef::Role::High);
+    const griddef::Field& incField = griddef::field(axis, griddef::Role::Width);
+    const char* countField = griddef::countField(axis);
+    const char* otherCountField = griddef::countField(
+        axis == griddef::Axis::Latitude ? griddef::Axis::Longitude : griddef::Axis::Latitude);
     bool& valid;
 };
 
@@ -333,15 +335,16 @@ AxisValues valuesOf(GridDefinition& g, griddef::Axis axis)
 void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 {
     CalcHost& host = eng.host();
-    const std::string highText = host.text(a.highField);
-    const std::string lowText = host.text(a.lowField);
-    const std::string tInc = host.text(a.incField);
+    const std::string highText = host.text(a.highField.name);
+    const std::string lowText = host.text(a.lowField.name);
+    const std::string tInc = host.text(a.incField.name);
     if (isBlank(highText, lsx::kBlanksAndLineEnds) || isBlank(lowText, lsx::kBlanksAndLineEnds) ||
         isBlank(tInc, lsx::kBlanksAndLineEnds))
         return;
-    double n = griddef::arcSeconds(lsx::readNumber(highText));
-    double s = griddef::arcSeconds(lsx::readNumber(lowText));
-    const double inc = lsx::readNumber(tInc);
+    // A field showing the overflow form holds the value the grid keeps.
+    double n = griddef::arcSeconds(griddef::fieldValue(a.highField, highText, eng.grid));
+    double s = griddef::arcSeconds(griddef::fieldValue(a.lowField, lowText, eng.grid));
+    const double inc = griddef::fieldValue(a.incField, tInc, eng.grid);
     // The other axis's count as typed, held to the largest grid before it
     // becomes a whole number (a count beyond it is refused below).
     const double otherValue = std::trunc(lsx::readNumber(host.text(a.otherCountField)));
@@ -377,11 +380,11 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     // the limits fitted exactly.
     const bool wholeMeshes = griddef::inIncrements(n - s, inc) == static_cast<double>(m);
     const double givenLow = s, givenHigh = n;
-    if (field == a.lowField) {
+    if (field == a.lowField.name) {
         n = s + m * inc;
-    } else if (field == a.highField) {
+    } else if (field == a.highField.name) {
         s = n - m * inc;
-    } else if (field == a.incField) {
+    } else if (field == a.incField.name) {
         const double h = (s + m * inc - n) / 2.0;
         n = n + h;
         s = s - h;
@@ -393,9 +396,10 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     if (refused(griddef::Checks::Kept))
         return;
     eng.grid = candidate;
-    host.setText(a.lowField, gridFieldText(wholeMeshes ? griddef::degrees(givenLow) : c.low));
-    host.setText(a.highField, gridFieldText(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
-    host.setText(a.incField, gridFieldText(inc));
+    host.setText(a.lowField.name, gridFieldText(wholeMeshes ? griddef::degrees(givenLow) : c.low));
+    host.setText(a.highField.name,
+                 gridFieldText(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
+    host.setText(a.incField.name, gridFieldText(inc));
     host.setText("POINTCOUNT", CalcEngine::numberText(eng.grid.GS_COUNT));
     host.setText(a.countField, CalcEngine::numberText(c.meshes));
     a.valid = true;
@@ -405,52 +409,29 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
 
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
-    refitAxis(*this,
-              GridAxis{griddef::Axis::Latitude, "S_LAT", "N_LAT", "LAT_INC", "MASHLAT", "MASHLON",
-                       lBreiteGueltig},
-              field);
+    refitAxis(*this, GridAxis(griddef::Axis::Latitude, lBreiteGueltig), field);
     return *this;
 }
 
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
-    refitAxis(*this,
-              GridAxis{griddef::Axis::Longitude, "W_LON", "E_LON", "LON_INC", "MASHLON", "MASHLAT",
-                       lLaengeGueltig},
-              field);
+    refitAxis(*this, GridAxis(griddef::Axis::Longitude, lLaengeGueltig), field);
     return *this;
 }
 
 namespace {
 
-// A grid field, the label beside it on the form, the value the grid
-// definition keeps for it in the field's unit, and that unit.
-struct GridField {
-    const char* name;
-    const char* label;
-    double (*kept)(const GridDefinition&);
-    bool inDegrees; // a limit [deg]; else a mesh width [arc seconds]
-};
-
-constexpr GridField kGridFields[] = {
-    {"S_LAT", "TEXT19", [](const GridDefinition& g) { return g.S_LAT; }, true},
-    {"N_LAT", "TEXT20", [](const GridDefinition& g) { return g.N_LAT; }, true},
-    {"W_LON", "TEXT21", [](const GridDefinition& g) { return g.W_LON; }, true},
-    {"E_LON", "TEXT22", [](const GridDefinition& g) { return g.E_LON; }, true},
-    {"LAT_INC", "TEXT23", [](const GridDefinition& g) { return g.latIncSeconds(); }, false},
-    {"LON_INC", "TEXT24", [](const GridDefinition& g) { return g.lonIncSeconds(); }, false},
-};
-
 // A field shows the kept value when the two lie within twice the fitting's
 // tolerance [arc seconds]: the fitting keeps limits that are whole meshes
 // apart within the tolerance as they were typed, and a limit shown with
-// 10 decimals of a degree is off by up to 1.8e-7" besides.
-bool showsKept(const GridField& f, const std::string& text, const GridDefinition& g)
+// 10 decimals of a degree is off by up to 1.8e-7" besides. A field showing
+// the overflow form holds the kept value (griddef::fieldValue).
+bool showsKept(const griddef::Field& f, const std::string& text, const GridDefinition& g)
 {
-    const double shown = lsx::readNumber(text);
-    const double kept = f.kept(g);
+    const double shown = griddef::fieldValue(f, text, g);
+    const double kept = g.shown(f);
     const double difference =
-        f.inDegrees ? griddef::arcSeconds(shown) - griddef::arcSeconds(kept) : shown - kept;
+        f.inDegrees() ? griddef::arcSeconds(shown) - griddef::arcSeconds(kept) : shown - kept;
     return std::fabs(difference) <= 2.0 * griddef::kToleranceSeconds;
 }
 
@@ -458,7 +439,7 @@ bool showsKept(const GridField& f, const std::string& text, const GridDefinition
 
 std::string_view CalcEngine::blankGridField() const
 {
-    for (const GridField& f : kGridFields)
+    for (const griddef::Field& f : griddef::kFields)
         if (isBlank(host_.text(f.name), lsx::kBlanksAndLineEnds))
             return f.name;
     return {};
@@ -466,7 +447,7 @@ std::string_view CalcEngine::blankGridField() const
 
 std::string_view CalcEngine::gridFieldNotKept() const
 {
-    for (const GridField& f : kGridFields) {
+    for (const griddef::Field& f : griddef::kFields) {
         const std::string text = host_.text(f.name);
         if (!isBlank(text, lsx::kBlanksAndLineEnds) && !showsKept(f, text, grid))
             return f.name;
@@ -477,9 +458,8 @@ std::string_view CalcEngine::gridFieldNotKept() const
 std::string CalcEngine::gridFieldMessage(CalcMessage n, std::string_view field) const
 {
     std::string label;
-    for (const GridField& f : kGridFields)
-        if (field == f.name)
-            label = host_.caption(f.label);
+    if (const griddef::Field* f = griddef::field(field))
+        label = host_.caption(f->label);
     if (isBlank(label, lsx::kBlanksAndLineEnds))
         label = std::string(field);
     return message(n) + kCrLf + label;

@@ -213,13 +213,14 @@ public:
     // "LAT_INC"; "W_LON", "E_LON" or "LON_INC").
     CalcEngine& NTV2LATCALC(std::string_view field);
     CalcEngine& NTV2LONCALC(std::string_view field);
-    // The grid fields of the form: the limits S_LAT, N_LAT, W_LON, E_LON
-    // [deg] and the mesh widths LAT_INC, LON_INC [arc seconds]. The first
-    // of them whose text is blank; "" when none is.
+    // The grid fields of the form (griddef::kFields): the limits S_LAT,
+    // N_LAT, W_LON, E_LON [deg] and the mesh widths LAT_INC, LON_INC
+    // [arc seconds]. The first of them whose text is blank; "" when none is.
     std::string_view blankGridField() const;
     // The first grid field whose text, not blank, does not show the value
     // the grid definition keeps (beyond what the field's 10 decimals and
-    // the fitting to whole meshes may move it); "" when each shows it.
+    // the fitting to whole meshes may move it; the overflow form of a
+    // value too wide for the field shows it); "" when each shows it.
     std::string_view gridFieldNotKept() const;
     // Message n naming a grid field by the label the form shows beside it
     // (its own name when the label is empty): the text, CR LF, the label.

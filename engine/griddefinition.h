@@ -16,8 +16,11 @@
 #include "lib/numbers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace griddef {
 
@@ -123,7 +126,77 @@ inline CalcMessage message(Fault f)
     return CalcMessage::kMsgLimitsInvalid; // its text names the bounds too
 }
 
+// What a grid field of the main data window shows of its axis.
+enum class Role {
+    Low,   // the southern or western limit [deg]
+    High,  // the northern or eastern limit [deg]
+    Width, // the mesh width [arc seconds]
+};
+
+// A field of the main data window that shows one value of the grid
+// definition.
+struct Field {
+    const char* name;  // the field, as the form and the messages name it
+    const char* label; // the fixed text beside it, whose caption names the field
+    Axis axis;
+    Role role;
+    // A limit is shown in degrees, a mesh width in arc seconds.
+    constexpr bool inDegrees() const { return role != Role::Width; }
+};
+
+// The grid fields, the limits first: the order in which a run names the
+// first one at fault.
+inline constexpr std::array<Field, 6> kFields = {{
+    {"S_LAT", "TEXT19", Axis::Latitude, Role::Low},
+    {"N_LAT", "TEXT20", Axis::Latitude, Role::High},
+    {"W_LON", "TEXT21", Axis::Longitude, Role::Low},
+    {"E_LON", "TEXT22", Axis::Longitude, Role::High},
+    {"LAT_INC", "TEXT23", Axis::Latitude, Role::Width},
+    {"LON_INC", "TEXT24", Axis::Longitude, Role::Width},
+}};
+
+// The grid field of this name; null for any other name.
+constexpr const Field* field(std::string_view name)
+{
+    for (const Field& f : kFields)
+        if (name == f.name)
+            return &f;
+    return nullptr;
+}
+
+// The grid field of an axis in a role.
+constexpr const Field& field(Axis axis, Role role)
+{
+    for (const Field& f : kFields)
+        if (f.axis == axis && f.role == role)
+            return f;
+    return kFields[0]; // not reached: the table has every axis in every role
+}
+
+// The field that shows an axis's mesh count.
+constexpr const char* countField(Axis axis)
+{
+    return axis == Axis::Latitude ? "MASHLAT" : "MASHLON";
+}
+
+// The fields that show the grid's counts: its nodes and its meshes.
+inline constexpr std::array<const char*, 3> kCountFields = {
+    "POINTCOUNT", countField(Axis::Latitude), countField(Axis::Longitude)};
+
+// The width of a grid field [characters]: a value that needs more is shown
+// as that many "*" (the overflow form).
+inline constexpr int kFieldWidth = 15;
+
 } // namespace griddef
+
+// A limit [deg] or a mesh width [arc seconds] as the grid fields and the
+// limits block of the protocol show it: 10 decimals, no leading blanks; the
+// overflow form for a value that needs more than griddef::kFieldWidth
+// characters (a mesh width of 10 000" or more).
+inline std::string gridFieldText(double value)
+{
+    return lsx::fixedFieldText(value, griddef::kFieldWidth, 10);
+}
 
 struct GridDefinition {
     double S_LAT = 0.0;   // southern limit, latitude of row 0 [deg]
@@ -139,6 +212,18 @@ struct GridDefinition {
     // The mesh widths [arc seconds], as the form and the NTv2 header give them.
     double latIncSeconds() const { return griddef::arcSeconds(LAT_INC); }
     double lonIncSeconds() const { return griddef::arcSeconds(LON_INC); }
+
+    // The value a grid field shows, in the field's unit.
+    double shown(const griddef::Field& f) const
+    {
+        const bool latitude = f.axis == griddef::Axis::Latitude;
+        switch (f.role) {
+        case griddef::Role::Low: return latitude ? S_LAT : W_LON;
+        case griddef::Role::High: return latitude ? N_LAT : E_LON;
+        case griddef::Role::Width: break;
+        }
+        return latitude ? latIncSeconds() : lonIncSeconds();
+    }
 
     // Nodes per row (MashLon + 1) and the nodes the counts describe.
     int64_t columns() const { return int64_t{MashLon} + 1; }
@@ -212,3 +297,20 @@ struct GridDefinition {
         return Fault::None;
     }
 };
+
+namespace griddef {
+
+// The value a grid field's text stands for, in the field's unit: the
+// number the text reads as (lsx::readNumber), except that a field showing
+// the overflow form of the value the grid keeps (gridFieldText of a value
+// too wide for the field) holds that kept value. Stars that do not stand for
+// the kept value read as 0, as any text without digits does.
+double fieldValue(const Field& f, std::string_view text, const GridDefinition& kept);
+
+// The text that stands for a grid field's value where the field's width
+// does not count (the settings): the field's text, except that the
+// overflow form of the kept value becomes that value in as many decimals
+// as kFieldWidth characters hold (NORMNUM), which reads back as it.
+std::string valueText(const Field& f, std::string_view text, const GridDefinition& kept);
+
+} // namespace griddef

@@ -8,11 +8,6 @@
 
 using enum CalcMessage;
 
-std::string gridFieldText(double value)
-{
-    return lsx::fixedFieldText(value, 15, 10);
-}
-
 std::string systemsBlock(const CalcHost& host, const std::string& sourceHeading,
                          const std::string& targetHeading)
 {

@@ -8,10 +8,6 @@
 #include <string>
 #include <string_view>
 
-// A limit [deg] or a mesh width [arc seconds] as the grid's form fields and
-// the limits block show it: 10 decimals, no leading blanks.
-std::string gridFieldText(double value);
-
 // For the source and then the target system: its heading, file name,
 // designation, format and ellipsoid as the window shows them, with a blank
 // line between the two.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <random>
 #include <sstream>
 
 using namespace gridtest;
@@ -281,6 +283,139 @@ TEST_F(GridAnalysisTest, PressWhileBusyOnlyAsksToCancel)
     EXPECT_TRUE(engine.lAbbruch);
     EXPECT_FALSE(engine.lAnalyseGueltig);
     EXPECT_EQ(host.hides, 0);
+}
+
+// ---- mesh widths too wide for their field ----------------------------------
+
+// A mesh width of 10 000" or more needs 16 characters: its field shows the
+// overflow form, 15 stars, and the stars hold the width the grid keeps, for
+// Create, for an edit of the other fields and for the checks.
+TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
+{
+    const std::string stars(15, '*');
+    // Create writes the grid with the width in its header [arc seconds].
+    const auto create = [&](const char* step, const char* width) {
+        SCOPED_TRACE(step);
+        host.messages.clear();
+        std::filesystem::remove(ntv2);
+        engine.NTV2BERECHNEN();
+        EXPECT_EQ(host.errors(), std::vector<std::string>{});
+        EXPECT_EQ(nodeRecordTexts(fileText()).size(),
+                  static_cast<std::size_t>(engine.grid.GS_COUNT));
+        EXPECT_NE(fileText().find(std::string("\r\nLONG_INC") + width + "\r\n"), std::string::npos);
+    };
+    // Points over 60 degrees of longitude: 5 meshes of 12 degrees
+    // (43 200") and one of margin on either side.
+    writePointFiles(spread(30, 10.0, 12.0, 0.0, 60.0));
+    engine.BUTANALYSIEREN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(field("LON_INC"), stars);
+    EXPECT_EQ(field("LAT_INC"), "1440.0000000000");
+    EXPECT_EQ(field("W_LON"), "-12.0000000000");
+    EXPECT_EQ(field("E_LON"), "72.0000000000");
+    EXPECT_EQ(field("MASHLON"), "7");
+    EXPECT_EQ(engine.gridFieldNotKept(), "");
+    create("analysed", "   43200.000000");
+
+    // A width typed as 3 degrees: 84 degrees are 28 meshes of it.
+    host.texts["LON_INC"] = "10800";
+    engine.NTV2LONCALC("LON_INC");
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(field("LON_INC"), stars);
+    EXPECT_EQ(field("MASHLON"), "28");
+    EXPECT_NEAR(engine.grid.lonIncSeconds(), 10800.0, 1e-9);
+    create("typed 10800", "   10800.000000");
+
+    // An edit of W_LON keeps the width behind the stars: 73 degrees need
+    // 25 meshes of 3 degrees, and E_LON moves to -1 + 75.
+    host.texts["W_LON"] = "-1";
+    engine.NTV2LONCALC("W_LON");
+    EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(field("E_LON"), "74.0000000000");
+    EXPECT_EQ(field("MASHLON"), "25");
+    EXPECT_EQ(field("LON_INC"), stars);
+    EXPECT_NEAR(engine.grid.lonIncSeconds(), 10800.0, 1e-9);
+    EXPECT_TRUE(engine.lLaengeGueltig);
+    create("W_LON edited", "   10800.000000");
+
+    // Stars that do not stand for the kept width are no width: the edit
+    // refuses them (67) and Create names the field.
+    host.texts["LAT_INC"] = stars;
+    host.messages.clear();
+    engine.NTV2LATCALC("S_LAT");
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M67 #"});
+    EXPECT_EQ(engine.gridFieldNotKept(), "LAT_INC");
+}
+
+// Whatever grid the analysis proposes, each field it fills reads back as
+// the value the grid keeps or shows the overflow form of it, so Create
+// takes the grid as proposed; and refitting an axis from the fields as
+// shown (an edit that changes nothing, a configuration saved and loaded)
+// keeps the grid.
+TEST_F(GridAnalysisTest, EveryProposedFieldReadsBackAsTheKeptValue)
+{
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    // An extent of 0.01 to 150 degrees (evenly on a log scale) within the
+    // bounds given.
+    const auto extent = [&](double lowest, double highest) {
+        const double width = std::min(0.01 * std::pow(15000.0, unit(random)), highest - lowest);
+        const double low = lowest + (highest - lowest - width) * unit(random);
+        return std::pair{low, low + width};
+    };
+    bool overflow = false, inField = false;
+    for (int k = 0; k < 80; ++k) {
+        const auto [s, n] = extent(-85.0, 85.0);
+        const auto [w, e] = extent(-175.0, 175.0);
+        const int points = 5 + static_cast<int>(unit(random) * 40);
+        char name[160];
+        std::snprintf(name, sizeof name, "%d points, %.6f..%.6f N, %.6f..%.6f E", points, s, n, w,
+                      e);
+        SCOPED_TRACE(name);
+        writePointFiles(spread(points, s, n, w, e));
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        host.messages.clear();
+        engine.BUTANALYSIEREN();
+        if (!host.errors().empty())
+            continue; // no grid proposed, no field filled
+        std::map<std::string, std::string> shown;
+        for (const griddef::Field& f : griddef::kFields) {
+            SCOPED_TRACE(f.name);
+            const std::string text = field(f.name);
+            const double kept = engine.grid.shown(f);
+            shown[f.name] = text;
+            if (text == std::string(15, '*')) {
+                overflow = true;
+                EXPECT_GE(std::fabs(kept), 9999.99999999995);
+                EXPECT_EQ(griddef::fieldValue(f, text, engine.grid), kept);
+            } else {
+                inField = true;
+                // 10 decimals of a degree or of an arc second.
+                EXPECT_NEAR(lsx::readNumber(text), kept, 0.51e-10);
+            }
+        }
+        EXPECT_EQ(engine.gridFieldNotKept(), "");
+        const GridDefinition proposed = engine.grid;
+        for (const griddef::Field& f : griddef::kFields) {
+            SCOPED_TRACE(std::string("refitted from ") + f.name);
+            if (f.axis == griddef::Axis::Latitude)
+                engine.NTV2LATCALC(f.name);
+            else
+                engine.NTV2LONCALC(f.name);
+            EXPECT_EQ(host.errors(), std::vector<std::string>{});
+            EXPECT_EQ(engine.grid.MashLat, proposed.MashLat);
+            EXPECT_EQ(engine.grid.MashLon, proposed.MashLon);
+            EXPECT_NEAR(engine.grid.latIncSeconds(), proposed.latIncSeconds(), 1e-9);
+            EXPECT_NEAR(engine.grid.lonIncSeconds(), proposed.lonIncSeconds(), 1e-9);
+            EXPECT_TRUE(engine.lBreiteGueltig && engine.lLaengeGueltig);
+            for (const griddef::Field& g : griddef::kFields)
+                EXPECT_EQ(field(g.name), shown[g.name]) << g.name;
+            EXPECT_EQ(engine.gridFieldNotKept(), "");
+        }
+    }
+    // The proposals took in both forms.
+    EXPECT_TRUE(overflow);
+    EXPECT_TRUE(inField);
 }
 
 // ---- refitting one axis --------------------------------------------------

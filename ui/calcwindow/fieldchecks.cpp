@@ -13,7 +13,6 @@ using enum CalcMessage;
 
 namespace {
 
-constexpr const char* kGridFields[] = {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC"};
 constexpr const char* kEllipsoidFields[] = {"HALBACHSGQ", "HALBACHSKQ", "FLATTENINGQ",
                                             "HALBACHSGZ", "HALBACHSKZ", "FLATTENINGZ"};
 
@@ -25,8 +24,8 @@ FieldChecks::FieldChecks(CalcForm& form, CalcEngine& engine) : form_(form), engi
 
 void FieldChecks::focusChanged(const std::string& name, bool gained)
 {
-    const bool grid =
-        std::find(std::begin(kGridFields), std::end(kGridFields), name) != std::end(kGridFields);
+    const griddef::Field* gridField = griddef::field(name);
+    const bool grid = gridField != nullptr;
     const bool ellipsoid = std::find(std::begin(kEllipsoidFields), std::end(kEllipsoidFields),
                                      name) != std::end(kEllipsoidFields);
     if (gained) {
@@ -48,7 +47,7 @@ void FieldChecks::focusChanged(const std::string& name, bool gained)
     const auto it = gridTextAtFocus_.find(name);
     if (it != gridTextAtFocus_.end() && it->second == t)
         return;
-    if (name == "S_LAT" || name == "N_LAT" || name == "LAT_INC")
+    if (gridField->axis == griddef::Axis::Latitude)
         engine_.NTV2LATCALC(name);
     else
         engine_.NTV2LONCALC(name);

@@ -63,8 +63,9 @@ void FormSettings::applyDefaults(const std::string& combination)
     }
     form_.setText("EDITBEZQ", msg(kMsgNoDescription));
     form_.setText("EDITBEZZ", msg(kMsgNoDescription));
-    for (const char* n : {"S_LAT", "N_LAT", "LAT_INC", "W_LON", "E_LON", "LON_INC", "POINTCOUNT",
-                          "MASHLAT", "MASHLON"})
+    for (const griddef::Field& f : griddef::kFields)
+        form_.setText(f.name, "");
+    for (const char* n : griddef::kCountFields)
         form_.setText(n, "");
     form_.setChecked("CHECKAUSREISTEST", false);
     form_.setChecked("CHECKAUSREISOHNE", false);
@@ -135,12 +136,16 @@ SettingsPairs FormSettings::pairs()
     own.emplace_back("ParaCombo", combination);
     own.emplace_back("ParaModel", flag("RADIOHELM") + flag("RADIOPOLY") + flag("RADIOZWANG"));
 
-    // Every key in its place; the others as their controls show them.
+    // Every key in its place; the others as their controls show them. A
+    // grid field showing the overflow form keeps the value it holds.
     SettingsPairs p;
     for (const char* key : kSettingsKeys) {
         if (const SettingControl* c = settingControl(key)) {
-            p.emplace_back(key, c->shown == SettingShown::Flag ? flag(c->control)
-                                                               : form_.text(c->control));
+            std::string v =
+                c->shown == SettingShown::Flag ? flag(c->control) : form_.text(c->control);
+            if (const griddef::Field* f = griddef::field(c->control))
+                v = griddef::valueText(*f, v, engine_.grid);
+            p.emplace_back(key, std::move(v));
         } else {
             const auto it = std::find_if(own.begin(), own.end(),
                                          [&](const auto& pair) { return pair.first == key; });
@@ -271,7 +276,11 @@ void FormSettings::apply(const SettingsPairs& given, const std::string& listFold
         else
             form_.setText(c.control, *v);
     }
-    // The grid's axes from the limits shown.
+    // The grid's axes from the limits shown. They replace the grid kept so
+    // far, which stored texts do not show (overflow stars among them stand
+    // for no value).
+    engine_.grid = GridDefinition{};
+    engine_.lBreiteGueltig = engine_.lLaengeGueltig = false;
     engine_.NTV2LATCALC("S_LAT");
     engine_.NTV2LONCALC("W_LON");
     const std::string model = value("ParaModel").value_or("TFF");

@@ -165,6 +165,68 @@ TEST_F(RunTest, CreateNamesAGridFieldThatDoesNotShowTheGrid)
     EXPECT_TRUE(std::filesystem::is_regular_file(gsa));
 }
 
+// A mesh width of 10 000" or more shows as the overflow form in its field,
+// 15 stars, which hold the width the grid keeps: for Create, for an edit of
+// another limit, and for a configuration saved and loaded again (which
+// keeps the width, not the stars).
+TEST_F(RunTest, AWidthShownAsStarsIsTheWidthCreateAndTheSettingsKeep)
+{
+    const std::string stars(15, '*');
+    window->BUTKONFLADEN(userData("test1.vlx"));
+    const std::string gsa = gcPfadProto + "wide.gsa";
+    const auto create = [&](const char* step) {
+        SCOPED_TRACE(step);
+        gcDateiNtv2 = gsa;
+        window->setText("DATEINAMEN", gsa);
+        std::filesystem::remove(gsa);
+        services.calls.clear();
+        window->invokeCommand("BUTBERECHNEN");
+        EXPECT_EQ(services.errors(), std::vector<std::string>{});
+        EXPECT_NE(readFile(gsa).find("\r\nLONG_INC   10800.000000\r\n"), std::string::npos);
+    };
+    typeInto("W_LON", "0");
+    typeInto("LON_INC", "10800"); // 4 meshes of 3 degrees, both limits moved out
+    typeInto("W_LON", "-1");      // 12.625 degrees: 5 meshes
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->text("LON_INC"), stars);
+    EXPECT_EQ(window->text("E_LON"), "14.0000000000");
+    EXPECT_EQ(window->text("MASHLON"), "5");
+    create("typed");
+
+    const std::string vlx = gcPfadDaten + "wide.vlx";
+    services.files = {vlx};
+    window->BUTKONFSICHERN();
+    std::string saved = readFile(vlx);
+    const std::string width = "\r\nParaLON_INC         10800.000000000\r\n";
+    EXPECT_NE(saved.find(width), std::string::npos) << saved;
+    services.yesNo = {true};
+    window->BUTSTANDARD();
+    EXPECT_EQ(window->text("LON_INC"), "");
+    services.calls.clear();
+    window->BUTKONFLADEN(vlx);
+    EXPECT_EQ(services.errors(), std::vector<std::string>{});
+    EXPECT_EQ(window->text("LON_INC"), stars);
+    EXPECT_EQ(window->text("W_LON"), "-1.0000000000");
+    EXPECT_EQ(window->text("MASHLON"), "5");
+    create("saved and loaded");
+
+    // A configuration that holds the stars themselves holds no width, and
+    // not the one kept until it is loaded: the width is refused (67), the
+    // axis gets no mesh count, and Create asks for one (65).
+    saved.replace(saved.find(width), width.size(), "\r\nParaLON_INC         " + stars + "\r\n");
+    calctest::writeFile(vlx, saved);
+    services.calls.clear();
+    window->BUTKONFLADEN(vlx);
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(67)});
+    EXPECT_EQ(window->text("LON_INC"), stars);
+    services.calls.clear();
+    std::filesystem::remove(gsa);
+    window->invokeCommand("BUTBERECHNEN");
+    EXPECT_EQ(window->text("MASHLON"), "");
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(65)});
+    EXPECT_FALSE(std::filesystem::exists(gsa));
+}
+
 // Failures of the system are said with the file and what was done with it,
 // before the run reads any point: an NTv2 file whose folder cannot be
 // written, a point file removed after it was chosen.
