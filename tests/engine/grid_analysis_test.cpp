@@ -293,6 +293,7 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
         writePointFiles(points);
         host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
         host.messages.clear();
+        host.sounds.clear();
         const std::size_t before = protocol().size();
         engine.BUTANALYSIEREN();
         if (!set.across) {
@@ -314,7 +315,7 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
         EXPECT_EQ(engine.grid.GS_COUNT, 0);
         EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
         EXPECT_TRUE(engine.pKoordQuelle.isNull());
-        EXPECT_EQ(host.sounds.back(), "SystemHand");
+        EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
         const std::string proto = protocol().substr(before);
         EXPECT_NE(proto.find("M27 #\r\nM185 #\r\n"), std::string::npos) << proto;
         EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
@@ -364,8 +365,8 @@ TEST_F(GridAnalysisTest, EveryPointLiesInsideTheProposedGrid)
         // the longitudes, or both, or neither.
         const int latEdge = c % 3, lonEdge = (c / 3) % 3; // 0: none, 1: high, 2: low
         double s = uniform(-60.0, 60.0), w = uniform(-170.0, 168.0);
-        if (latEdge == 1)
-            s = 90.0 - nearEdge() - latSpan;
+        if (latEdge == 1) // the targets lie 1" north of the points
+            s = 90.0 - 2.0 / 3600.0 - nearEdge() - latSpan;
         else if (latEdge == 2)
             s = -90.0 + nearEdge();
         if (lonEdge == 1)
@@ -417,7 +418,7 @@ TEST_F(GridAnalysisTest, TheQualityCheckFindsEveryPointOfTheProposedGrid)
         {-89.945516769, -89.3, 10.0, 11.0},         // and the south pole's
         {10.0, 11.0, 179.123456789, 179.999999876}, // rounds inwards at the meridian
         {10.0, 11.0, -179.999999876, -179.123456789},
-        {89.123456789, 89.9999876, 179.123456789, 179.9999876}, // 0.045" from both
+        {89.3, 89.945516769, 179.123456789, 179.9999876}, // both
     };
     host.checks["CHECKERZEUGEGSB"] = true;
     host.checks["CHECKPRUEFEGSB"] = true;
