@@ -11,21 +11,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 using enum CalcMessage;
 
 using griddef::kMaxNodes;
 using lsx::isBlank;
-
-namespace {
-
-// A limit rounded to a thousandth of an arc second, in degrees.
-double toThousandth(double degrees)
-{
-    return griddef::degrees(lsx::roundDecimals(griddef::arcSeconds(degrees), 3));
-}
-
-} // namespace
 
 CalcEngine& CalcEngine::BUTANALYSIEREN()
 {
@@ -115,6 +106,40 @@ void Analysis::normalise()
         failShown(text); // the normalisation has shown its message
 }
 
+// The source points' extent [deg]. Their longitudes lie within -180..180,
+// and a grid cannot cross the 180th meridian. Points with a gap of more
+// than a half turn between neighbouring longitudes lie on both sides of
+// it, within less than a half turn across it: the grid from the
+// westernmost to the easternmost point would go round the globe the long
+// way, its meshes spread over the gap. (180 and -180 degrees are the two
+// ends of the grid's longitudes, as the grid run sees them: a point given
+// at -180 does not join a grid that ends at 180.)
+struct Extent {
+    double s = 1000.0, n = -1000.0, w = 1000.0, e = -1000.0;
+    bool acrossMeridian = false;
+};
+
+Extent extentOf(const KOORDBLOCK& points, uint32_t count)
+{
+    Extent x;
+    std::vector<double> lons;
+    lons.reserve(count);
+    for (uint32_t k = 1; k <= count; ++k) {
+        x.s = std::min(x.s, points.second(k));
+        x.n = std::max(x.n, points.second(k));
+        lons.push_back(points.first(k));
+    }
+    if (lons.empty())
+        return x;
+    std::sort(lons.begin(), lons.end());
+    for (std::size_t k = 1; k < lons.size(); ++k)
+        if (lons[k] - lons[k - 1] > 180.0)
+            x.acrossMeridian = true;
+    x.w = lons.front();
+    x.e = lons.back();
+    return x;
+}
+
 // The grid around the source points' extent.
 void Analysis::proposeGrid()
 {
@@ -126,74 +151,137 @@ void Analysis::proposeGrid()
          p += count.size())
         pointCountText.replace(p, 1, count);
     eng.SCHREIBEPROTO(pointCountText + kCrLf);
-    double s = 1000.0, nn = -1000.0, w = 1000.0, e = -1000.0;
-    for (uint32_t k = 1; k <= n; ++k) {
-        const double lon = source.first(k);
-        const double lat = source.second(k);
-        s = std::min(s, lat);
-        nn = std::max(nn, lat);
-        w = std::min(w, lon);
-        e = std::max(e, lon);
+    const Extent x = extentOf(source, n);
+    if (x.acrossMeridian) {
+        fail(eng.message(kMsgBothSidesOfMeridian));
+        return;
     }
-    if (fitGrid(toThousandth(s), toThousandth(nn), toThousandth(w), toThousandth(e)))
+    if (fitGrid(x.s, x.n, x.w, x.e))
         showGrid();
 }
 
-// One axis of the proposed grid over the rounded extent lo .. hi [deg]:
-// m meshes of inc from lo, and one mesh of margin on either side. A margin
-// that would leave the globe (griddef::withinGlobe) is not added; when the
-// upper one is missing, the meshes end at hi instead, so that the margin
-// below still takes in the lowest point. The limits stay whole meshes
-// apart.
+// One axis of a proposed grid: its limits [deg], meshes and mesh width
+// [deg].
 struct ProposedAxis {
     double low, high;
     int32_t meshes;
+    double inc;
 };
 
-ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, double inc, long m)
+// Angles in whole thousandths of an arc second, the precision of the
+// proposal (exact in a double).
+double thousandths(double degrees)
 {
-    ProposedAxis a{lo, lo + m * inc, static_cast<int32_t>(m)};
-    if (griddef::withinGlobe(axis, a.high + inc)) {
-        a.high = a.high + inc;
-        ++a.meshes;
-    } else {
-        a.high = hi;
-        a.low = hi - m * inc;
-    }
-    if (griddef::withinGlobe(axis, a.low - inc)) {
-        a.low = a.low - inc;
-        ++a.meshes;
-    }
-    return a;
+    return griddef::arcSeconds(degrees) * 1000.0;
 }
 
-// The grid definition from the extent's limits (rounded): about sqrt(n)
-// meshes a side, one more mesh all round where the globe leaves room. A
-// grid that the run would refuse (a point on a pole or beyond the
-// antimeridian) is not proposed: the message says why.
+double fromThousandths(double t)
+{
+    return griddef::degrees(t / 1000.0);
+}
+
+// An angle [arc seconds] rounded to a thousandth of an arc second (halves
+// away from zero), in thousandths.
+double roundedThousandths(double seconds)
+{
+    return std::round(lsx::roundDecimals(seconds, 3) * 1000.0);
+}
+
+// An angle [deg] rounded so, in thousandths of an arc second.
+double roundedLimit(double degrees)
+{
+    return roundedThousandths(griddef::arcSeconds(degrees));
+}
+
+// The mesh width of m meshes over the extent lo .. hi [deg] rounded to
+// thousandths of an arc second, in thousandths of an arc second.
+double meshWidth(double lo, double hi, long m)
+{
+    return roundedThousandths((roundedLimit(hi) - roundedLimit(lo)) / 1000.0 /
+                              static_cast<double>(m));
+}
+
+// One axis of the proposed grid over the points' extent lo .. hi [deg]:
+// m meshes of about (hi - lo) / m from the extent's lower limit rounded to
+// a thousandth of an arc second, and one mesh of margin on either side.
+// The limits stay whole meshes apart, and every point lies inside them.
+//   A margin that would leave the globe (griddef::withinGlobe) is not
+// added: the meshes then end at the outermost point's limit itself,
+// rounded away from the points (a limit rounded inwards would leave that
+// point outside the grid by up to half a thousandth of an arc second).
+// Where the rounded mesh width leaves the opposite outermost point beyond
+// the last mesh (points close together for their number), the width is
+// instead the smallest whole thousandth that reaches it. An
+// extent that no grid within the globe takes in (a point within a
+// thousandth of an arc second of a pole) gives limits beyond it, which the
+// grid checks refuse.
+ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
+{
+    const double low = thousandths(lo), high = thousandths(hi);
+    // A point this close to a limit [thousandths of an arc second] lies on
+    // it: a tenth of the grid run's tolerance on the limits.
+    constexpr double kOnLimit = 1e-4;
+    const double rounded = roundedLimit(lo);
+    const double floorLow = std::floor(low + kOnLimit);
+    const double ceilHigh = std::ceil(high - kOnLimit);
+    const double inc0 = meshWidth(lo, hi, m);
+    const auto inside = [axis](double t) { return griddef::withinGlobe(axis, fromThousandths(t)); };
+    // The width that takes in the extent `span` with `meshes` meshes.
+    const auto width = [inc0](double span, long meshes) {
+        return std::max(inc0, std::ceil((span - kOnLimit) / static_cast<double>(meshes)));
+    };
+    const auto axisOf = [](double a, double b, long meshes, double inc) {
+        return ProposedAxis{fromThousandths(a), fromThousandths(b), static_cast<int32_t>(meshes),
+                            fromThousandths(inc)};
+    };
+    // A margin on both sides.
+    double inc = width(high - rounded, m + 1);
+    const bool lowInside = inside(rounded - inc), highInside = inside(rounded + (m + 1) * inc);
+    if (lowInside && highInside)
+        return axisOf(rounded - inc, rounded + (m + 1) * inc, m + 2, inc);
+    // No margin above: the meshes end at the highest point.
+    if (!highInside) {
+        inc = width(ceilHigh - low, m + 1);
+        if (inside(ceilHigh) && inside(ceilHigh - (m + 1) * inc))
+            return axisOf(ceilHigh - (m + 1) * inc, ceilHigh, m + 1, inc);
+    }
+    // No margin below: the meshes begin at the lowest point.
+    if (!lowInside) {
+        inc = width(high - floorLow, m + 1);
+        if (inside(floorLow) && inside(floorLow + (m + 1) * inc))
+            return axisOf(floorLow, floorLow + (m + 1) * inc, m + 1, inc);
+    }
+    // No margin on either side.
+    inc = width(ceilHigh - floorLow, m);
+    if (inside(floorLow + m * inc))
+        return axisOf(floorLow, floorLow + m * inc, m, inc);
+    return axisOf(ceilHigh - m * inc, ceilHigh, m, inc);
+}
+
+// The grid definition over the points' extent [deg]: about sqrt(n) meshes
+// a side, one more mesh all round where the globe leaves room. A grid that
+// the run would refuse (a point on a pole) is not proposed: the message
+// says why.
 bool Analysis::fitGrid(double s, double nn, double w, double e)
 {
-    const double dLat = nn - s;
-    const double dLon = e - w;
-    if (dLat == 0.0 || dLon == 0.0) {
+    // The extent as rounded to thousandths of an arc second.
+    if (roundedLimit(nn) == roundedLimit(s) || roundedLimit(e) == roundedLimit(w)) {
         fail(eng.message(kMsgNoArea));
         return false;
     }
     long m = std::lround(std::sqrt(static_cast<double>(n)));
     m = std::clamp(m, 2L, 250L);
-    const double latInc = toThousandth(dLat / m);
-    const double lonInc = toThousandth(dLon / m);
     // Points closer together than a thousandth of an arc second per mesh
     // would give a grid without width.
-    if (latInc == 0.0 || lonInc == 0.0) {
+    if (meshWidth(s, nn, m) == 0.0 || meshWidth(w, e, m) == 0.0) {
         fail(eng.message(kMsgMeshWidthZero));
         return false;
     }
-    const ProposedAxis lat = proposeAxis(griddef::Axis::Latitude, s, nn, latInc, m);
-    const ProposedAxis lon = proposeAxis(griddef::Axis::Longitude, w, e, lonInc, m);
+    const ProposedAxis lat = proposeAxis(griddef::Axis::Latitude, s, nn, m);
+    const ProposedAxis lon = proposeAxis(griddef::Axis::Longitude, w, e, m);
     GridDefinition g;
-    g.LAT_INC = latInc;
-    g.LON_INC = lonInc;
+    g.LAT_INC = lat.inc;
+    g.LON_INC = lon.inc;
     g.S_LAT = lat.low;
     g.N_LAT = lat.high;
     g.W_LON = lon.low;

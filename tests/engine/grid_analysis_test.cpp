@@ -259,6 +259,185 @@ TEST_F(GridAnalysisTest, PointsOnAPoleGiveNoGrid)
     EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
 }
 
+// A grid cannot cross the 180th meridian. Points that lie within less than
+// a half turn across it have no grid: the analysis says so instead of
+// proposing one round the globe (the long way, with its meshes over the
+// gap). Points spread round the globe, and points up to the meridian on
+// one side, get their grid from the westernmost to the easternmost point.
+TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
+{
+    const auto alternating = [](int n, double lat, double east, double west) {
+        std::vector<TestPoint> p;
+        for (int k = 0; k < n; ++k)
+            p.push_back({k % 2 == 0 ? east : west, lat + 0.001 * k, 0.0});
+        return p;
+    };
+    const struct {
+        const char* name;
+        std::vector<TestPoint> points;
+        bool across;
+    } sets[] = {
+        {"0.3 degrees across", alternating(120, -16.5, 179.8, -179.9), true},
+        {"150 degrees across", spread(40, 10.0, 11.0, 100.0, 250.0), true}, // see below
+        {"a point on -180, the others east", alternating(20, 10.0, 179.9, -180.0), true},
+        {"on 180 and east of it", alternating(20, 10.0, 179.9, 180.0), false},
+        {"on -180 and west of it", alternating(20, 10.0, -179.9, -180.0), false},
+        {"round the globe", spread(40, 10.0, 11.0, -170.0, 170.0), false},
+        {"two groups a half turn apart", alternating(20, 10.0, 90.0, -90.0), false},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.name);
+        std::vector<TestPoint> points = set.points;
+        for (TestPoint& x : points) // 100 .. 250 east as -180 .. 180
+            if (x[0] > 180.0)
+                x[0] -= 360.0;
+        writePointFiles(points);
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        host.messages.clear();
+        host.sounds.clear();
+        const std::size_t before = protocol().size();
+        engine.BUTANALYSIEREN();
+        if (!set.across) {
+            EXPECT_EQ(host.errors(), std::vector<std::string>{});
+            double west = 180.0, east = -180.0;
+            for (const TestPoint& x : points) {
+                west = std::min(west, x[0]);
+                east = std::max(east, x[0]);
+            }
+            EXPECT_LE(engine.grid.W_LON, west);
+            EXPECT_GE(engine.grid.E_LON, east);
+            continue;
+        }
+        EXPECT_EQ(host.errors(), std::vector<std::string>{"M185 #"});
+        EXPECT_EQ(host.successes(), std::vector<std::string>{});
+        for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON", "LAT_INC", "LON_INC",
+                              "POINTCOUNT", "MASHLAT", "MASHLON"})
+            EXPECT_EQ(field(f), "") << f;
+        EXPECT_EQ(engine.grid.GS_COUNT, 0);
+        EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig || engine.lLaengeGueltig);
+        EXPECT_TRUE(engine.pKoordQuelle.isNull());
+        EXPECT_EQ(host.sounds, std::vector<std::string>{"SystemHand"});
+        const std::string proto = protocol().substr(before);
+        EXPECT_NE(proto.find("M27 #\r\nM185 #\r\n"), std::string::npos) << proto;
+        EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
+        EXPECT_EQ(proto.find("M59 #"), std::string::npos) << "a grid was proposed";
+    }
+}
+
+// Where the analysis adds no margin (towards a pole, towards the meridian),
+// the limit is the outermost point's own, rounded away from the points:
+// a point at 89.945516769 N (323803.8603684") gets the northern limit
+// 323803.861", not 323803.860" (1 cm short of it).
+TEST_F(GridAnalysisTest, ALimitWithoutMarginLiesBeyondTheOutermostPoint)
+{
+    std::vector<TestPoint> p = spread(30, 89.3, 89.945516769, 10.0, 11.0);
+    for (TestPoint& x : p)
+        x[0] = std::min(x[0], 179.999999876); // 647999.9995536" at most
+    p[1][0] = 179.999999876;
+    writePointFiles(p);
+    engine.BUTANALYSIEREN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(field("N_LAT"), "89.9455169444");
+    EXPECT_EQ(griddef::headerSeconds(griddef::arcSeconds(engine.grid.N_LAT)), 323803.861);
+    EXPECT_EQ(field("E_LON"), "180.0000000000");
+}
+
+// Random point sets near the poles and the 180th meridian: every point lies
+// inside the grid the analysis proposes, as the grid run and the quality
+// check find it (its limits at the NTv2 header's 6 decimals of an arc
+// second, a millionth of an arc second of tolerance), and the proposal
+// passes the checks of the grid it is (the grid run's and an edit's).
+TEST_F(GridAnalysisTest, EveryPointLiesInsideTheProposedGrid)
+{
+    std::mt19937 random(53);
+    const auto uniform = [&random](double a, double b) {
+        return std::uniform_real_distribution<double>(a, b)(random);
+    };
+    // A distance from an edge [deg]: from a thousandth of an arc second
+    // (closer to a pole, no limit short of it lies beyond the point at the
+    // proposal's precision) to half a degree, spread evenly over its orders
+    // of magnitude.
+    const auto nearEdge = [&]() { return std::pow(10.0, uniform(-6.5, -0.3)); };
+    std::string outside, refused;
+    for (int c = 0; c < 80; ++c) {
+        const int n = std::uniform_int_distribution<int>(5, 70)(random);
+        const double latSpan = uniform(0.002, 2.0), lonSpan = uniform(0.002, 2.0);
+        // Towards the north or south pole, the eastern or western end of
+        // the longitudes, or both, or neither.
+        const int latEdge = c % 3, lonEdge = (c / 3) % 3; // 0: none, 1: high, 2: low
+        double s = uniform(-60.0, 60.0), w = uniform(-170.0, 168.0);
+        if (latEdge == 1) // the targets lie 1" north of the points
+            s = 90.0 - 2.0 / 3600.0 - nearEdge() - latSpan;
+        else if (latEdge == 2)
+            s = -90.0 + nearEdge();
+        if (lonEdge == 1)
+            w = 180.0 - nearEdge() - lonSpan;
+        else if (lonEdge == 2)
+            w = -180.0 + nearEdge();
+        std::vector<TestPoint> p = spread(n, s, s + latSpan, w, w + lonSpan);
+        writePointFiles(p);
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        host.messages.clear();
+        engine.BUTANALYSIEREN();
+        const std::string name = "set " + std::to_string(c) + " (" + std::to_string(n) +
+                                 " points from " + lsx::fixedText(s, 10) + " " +
+                                 lsx::fixedText(w, 10) + ")";
+        ASSERT_EQ(host.errors(), std::vector<std::string>{}) << name;
+        const GridDefinition& g = engine.grid;
+        const auto header = [](double degrees) {
+            return griddef::headerSeconds(griddef::arcSeconds(degrees));
+        };
+        const double tolerance = griddef::kToleranceSeconds;
+        for (uint32_t k = 1; k <= engine.pKoordQuelle.points(); ++k) {
+            const double lon = griddef::arcSeconds(engine.pKoordQuelle.first(k));
+            const double lat = griddef::arcSeconds(engine.pKoordQuelle.second(k));
+            if (lat < header(g.S_LAT) - tolerance || lat > header(g.N_LAT) + tolerance ||
+                lon < header(g.W_LON) - tolerance || lon > header(g.E_LON) + tolerance)
+                outside += name + ": point " + std::to_string(k) + "\n";
+        }
+        for (const griddef::Axis axis : {griddef::Axis::Latitude, griddef::Axis::Longitude})
+            for (const griddef::Checks checks : {griddef::Checks::Typed, griddef::Checks::Kept})
+                if (g.fault(checks, axis) != griddef::Fault::None)
+                    refused += name + "\n";
+        // The limits are whole meshes apart.
+        EXPECT_NEAR(header(g.N_LAT) - header(g.S_LAT), g.MashLat * header(g.LAT_INC), 1e-6);
+        EXPECT_NEAR(header(g.E_LON) - header(g.W_LON), g.MashLon * header(g.LON_INC), 1e-6);
+    }
+    EXPECT_EQ(outside, "");
+    EXPECT_EQ(refused, "");
+}
+
+// The same from the grid run's side: sets near the edges, analysed and
+// computed with the quality check of the binary grid, which finds every
+// point inside it.
+TEST_F(GridAnalysisTest, TheQualityCheckFindsEveryPointOfTheProposedGrid)
+{
+    const struct {
+        double s, n, w, e;
+    } sets[] = {
+        {89.3, 89.945516769, 10.0, 11.0},           // the issue's pole's edge
+        {-89.945516769, -89.3, 10.0, 11.0},         // and the south pole's
+        {10.0, 11.0, 179.123456789, 179.999999876}, // rounds inwards at the meridian
+        {10.0, 11.0, -179.999999876, -179.123456789},
+        {89.3, 89.945516769, 179.123456789, 179.9999876}, // both
+    };
+    host.checks["CHECKERZEUGEGSB"] = true;
+    host.checks["CHECKPRUEFEGSB"] = true;
+    for (const auto& set : sets) {
+        SCOPED_TRACE(lsx::fixedText(set.n, 9) + " " + lsx::fixedText(set.e, 9));
+        writePointFiles(spread(30, set.s, set.n, set.w, set.e));
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        host.messages.clear();
+        const std::size_t before = protocol().size();
+        engine.BUTANALYSIEREN();
+        ASSERT_EQ(host.errors(), std::vector<std::string>{});
+        engine.NTV2BERECHNEN();
+        ASSERT_EQ(host.errors(), std::vector<std::string>{});
+        const std::string p = protocol().substr(before);
+        EXPECT_NE(p.find("M102 30\r\nM103 30\r\nM104 0\r\n"), std::string::npos) << p;
+    }
+}
+
 TEST_F(GridAnalysisTest, DeclinedQuestionKeepsTheGridButLeavesTheCacheStale)
 {
     writePointFiles(spread(20, 50.0, 51.0, 8.0, 9.0));
