@@ -166,6 +166,18 @@ std::vector<Family> families()
              solid(a, eht, 255, 0, 0);
              polygon(a, r);
          }},
+        {"rectangle, wide pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 5);
+             solid(a, eht, 255, 0, 0);
+             a(U_EMRRECTANGLE_set(box(50 - r, 20, 50 + r, 80)));
+         }},
+        {"ellipse round the picture",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 3);
+             solid(a, eht, 255, 0, 0);
+             a(U_EMRELLIPSE_set(box(50 - r, 50 - r, 50 + r, 50 + r)));
+         }},
         {"path stroked and filled",
          [=](const Append& a, EMFHANDLES* eht, int r) {
              pen(a, eht, U_PS_SOLID, 1);
