@@ -3,6 +3,7 @@
 
 #include <QBitmap>
 #include <QFontMetrics>
+#include <QLineF>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,7 +11,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -355,50 +358,128 @@ QList<qreal> qtDashPattern(const Pen& pen, int width)
     return pattern;
 }
 
-// Calls visit(x, y) for each pixel of a one-pixel line from a to b, in
-// order, the end pixel left out.
-template <typename Visit>
-void forEachLinePixel(QPoint a, QPoint b, Visit&& visit)
+thread_local long long work = 0;
+
+// How far beyond the visible area a figure may reach and still go to the
+// painter whole: the painter walks every row an edge spans, so a figure
+// reaching farther is cut to the surface first.
+constexpr int kPainterReach = 1 << 14;
+
+// Division rounded down and up, for a positive divisor.
+using Wide = __int128;
+Wide floorDiv(Wide a, Wide b)
 {
-    int x = a.x(), y = a.y();
-    const int dx = std::abs(b.x() - x), dy = -std::abs(b.y() - y);
-    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
-    int err = dx + dy;
-    while (!(x == b.x() && y == b.y())) {
-        visit(x, y);
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
+    const Wide q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+Wide ceilDiv(Wide a, Wide b)
+{
+    return -floorDiv(-a, b);
+}
+
+// A one-pixel line from a to b, the end pixel left out: the pixels of the
+// classic walk, where each step moves one pixel along the longer axis and
+// one along the shorter where the error term says so. Pixel k (0 <= k <
+// length()) lies k steps along the longer axis from a; where it lies on the
+// shorter one is worked out directly (floor((2 d k + D) / 2 D) steps for
+// deltas D >= d), so that the part of a line inside a box is walked without
+// the pixels before it: a line costs the pixels it has inside the box,
+// however far it reaches.
+class LineWalk {
+public:
+    LineWalk(QPoint a, QPoint b)
+        : ax_(a.x()), ay_(a.y()), dx_(std::llabs(std::int64_t{b.x()} - a.x())),
+          dy_(std::llabs(std::int64_t{b.y()} - a.y())), sx_(a.x() < b.x() ? 1 : -1),
+          sy_(a.y() < b.y() ? 1 : -1), xMajor_(dx_ >= dy_)
+    {}
+
+    // The number of pixels the line sets.
+    std::int64_t length() const { return std::max(dx_, dy_); }
+
+    // The pixels k, first <= k < last, that lie inside box (inclusive
+    // bounds); first >= last when none do.
+    std::pair<std::int64_t, std::int64_t> within(const QRect& box) const
+    {
+        const std::int64_t n = length();
+        if (n == 0 || box.isEmpty())
+            return {0, 0};
+        // Steps along an axis from its start o in direction s that stay in lo .. hi.
+        const auto steps = [](std::int64_t o, int s, std::int64_t lo, std::int64_t hi) {
+            return s > 0 ? std::pair(lo - o, hi - o) : std::pair(o - hi, o - lo);
+        };
+        const auto [majorLo, majorHi] = xMajor_ ? steps(ax_, sx_, box.left(), box.right())
+                                                : steps(ay_, sy_, box.top(), box.bottom());
+        const auto [minorLo, minorHi] = xMajor_ ? steps(ay_, sy_, box.top(), box.bottom())
+                                                : steps(ax_, sx_, box.left(), box.right());
+        const Wide big = std::max(dx_, dy_), small = std::min(dx_, dy_);
+        Wide first = std::max<Wide>(0, majorLo), last = std::min<Wide>(n - 1, majorHi);
+        if (small == 0) {
+            if (minorLo > 0 || minorHi < 0)
+                return {0, 0};
+        } else {
+            // minor(k) >= minorLo and minor(k) <= minorHi.
+            first = std::max(first, ceilDiv(2 * big * minorLo - big, 2 * small));
+            last = std::min(last, ceilDiv(2 * big * (Wide{minorHi} + 1) - big, 2 * small) - 1);
         }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
+        if (first > last)
+            return {0, 0};
+        return {static_cast<std::int64_t>(first), static_cast<std::int64_t>(last) + 1};
+    }
+
+    // Calls visit(x, y) for the pixels from .. to - 1, in order.
+    template <typename Visit>
+    void visit(std::int64_t from, std::int64_t to, Visit&& visit) const
+    {
+        if (from >= to)
+            return;
+        work += to - from;
+        const Wide big = std::max(dx_, dy_), small = std::min(dx_, dy_);
+        const std::int64_t minor =
+            static_cast<std::int64_t>(floorDiv(2 * small * from + big, 2 * big));
+        const std::int64_t nx = xMajor_ ? from : minor, ny = xMajor_ ? minor : from;
+        std::int64_t x = ax_ + sx_ * nx, y = ay_ + sy_ * ny;
+        // The walk's error term after nx steps along x and ny along y.
+        std::int64_t err = static_cast<std::int64_t>(Wide{dx_} * (1 + ny) - Wide{dy_} * (1 + nx));
+        for (std::int64_t k = from; k < to; ++k) {
+            visit(static_cast<int>(x), static_cast<int>(y));
+            const std::int64_t e2 = 2 * err;
+            if (e2 >= -dy_) {
+                err -= dy_;
+                x += sx_;
+            }
+            if (e2 <= dx_) {
+                err += dx_;
+                y += sy_;
+            }
         }
     }
-}
 
-// The pixels of a one-pixel line from a to b, the end pixel left out.
-std::vector<QPoint> linePixels(QPoint a, QPoint b)
+private:
+    std::int64_t ax_, ay_, dx_, dy_;
+    int sx_, sy_;
+    bool xMajor_;
+};
+
+// Calls visit(x, y) for each pixel of a one-pixel line from a to b inside
+// box, in order.
+template <typename Visit>
+void forEachLinePixelIn(QPoint a, QPoint b, const QRect& box, Visit&& visit)
 {
-    std::vector<QPoint> pts;
-    forEachLinePixel(a, b, [&](int x, int y) { pts.emplace_back(x, y); });
-    return pts;
+    const LineWalk walk(a, b);
+    const auto [first, last] = walk.within(box);
+    walk.visit(first, last, visit);
 }
 
-// A segment is walked pixel by pixel only near the surface: what lies
-// beyond this margin around the visible area is cut off first, so that a
-// point far off the canvas costs no more than one across it.
-constexpr int kLineMargin = 1 << 15;
-
-// Cuts the segment (x0, y0)-(x1, y1) to the box (inclusive bounds); false
-// when the segment misses the box.
-bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& box)
+// Cuts the segment (x0, y0)-(x1, y1) to the box; false when the segment
+// misses the box. t0 and t1 tell where the cut ends lie along the segment.
+bool clipSegment(double x0, double y0, double x1, double y1, const QRectF& box, double& t0,
+                 double& t1)
 {
     const double dx = x1 - x0, dy = y1 - y0;
     const double p[4] = {-dx, dx, -dy, dy};
     const double q[4] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
-    double t0 = 0.0, t1 = 1.0;
+    t0 = 0.0;
+    t1 = 1.0;
     for (int i = 0; i < 4; ++i) {
         if (p[i] == 0.0) {
             if (q[i] < 0.0)
@@ -416,22 +497,133 @@ bool clipSegment(double& x0, double& y0, double& x1, double& y1, const QRect& bo
             t1 = std::min(t1, t);
         }
     }
-    const double ax = x0, ay = y0;
-    x0 = ax + t0 * dx;
-    y0 = ay + t0 * dy;
-    x1 = ax + t1 * dx;
-    y1 = ay + t1 * dy;
     return true;
 }
 
-// The number of pixels a one-pixel line from a to b sets (its end left out).
-long long lineLength(QPoint a, QPoint b)
+// A part of a polyline to be stroked with a wide pen: its points (pixel
+// centres), whether it is the whole closed figure, and how far along the
+// polyline it starts (for the phase of the dashes).
+struct StrokeRun {
+    QPolygonF points;
+    bool closed = false;
+    double offset = 0.0;
+};
+
+// The box a wide stroke of q is cut to for a visible area: widened by all
+// that the pen's caps and joins can add around the figure (a mitred join
+// reaches out its miter limit times the width from the corner, a square
+// cap half the width's diagonal), and at least by kPainterReach, so that a
+// figure near the surface goes to the painter whole (a cut moves the
+// painter's rounding of the edges a little).
+QRectF strokeBox(const QRect& visible, const QPen& q)
 {
-    return std::max(std::llabs(static_cast<long long>(b.x()) - a.x()),
-                    std::llabs(static_cast<long long>(b.y()) - a.y()));
+    const double margin =
+        std::max((std::max(1.0, q.miterLimit()) + 1.0) * q.widthF() + 2.0, double(kPainterReach));
+    return QRectF(visible).adjusted(-margin, -margin, margin, margin);
+}
+
+// The sum of a Qt dash pattern (in units of the pen's width).
+double dashPeriod(const QPen& q)
+{
+    double period = 0.0;
+    for (qreal d : q.dashPattern())
+        period += d;
+    return period > 0.0 ? period : 1.0;
+}
+
+// The polyline through pts (closed: back to the first) as the runs of it
+// that lie inside box. A figure inside box is one run as it stands; the
+// parts of a figure reaching beyond are cut where they leave the box, so a
+// stroke costs what the box costs. The joins and caps cut off or made at
+// the cuts lie outside the box. A closed figure cut elsewhere than at its
+// first point keeps its join there when undashed (a dashed one starts its
+// dashes there anyway).
+std::vector<StrokeRun> strokeRuns(const QPolygonF& pts, bool closed, bool dashed, const QRectF& box)
+{
+    std::vector<StrokeRun> runs;
+    if (pts.isEmpty())
+        return runs;
+    if (std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return box.contains(p); })) {
+        runs.push_back({pts, closed, 0.0});
+        return runs;
+    }
+    const std::size_t n = static_cast<std::size_t>(pts.size());
+    const std::size_t segments = closed ? n : n - 1;
+    double along = 0.0;
+    bool open = false; // whether the last run goes on at the current point
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF a = pts[qsizetype(i)], b = pts[qsizetype((i + 1) % n)];
+        const double length = QLineF(a, b).length();
+        double t0 = 0.0, t1 = 1.0;
+        if (!clipSegment(a.x(), a.y(), b.x(), b.y(), box, t0, t1)) {
+            open = false;
+        } else {
+            if (!open || t0 > 0.0)
+                runs.push_back({{a + t0 * (b - a)}, false, along + t0 * length});
+            runs.back().points << (t1 < 1.0 ? a + t1 * (b - a) : b);
+            open = t1 >= 1.0;
+        }
+        along += length;
+    }
+    // A closed figure ending where it began: its last run goes on into the first.
+    if (closed && !dashed && open && runs.size() > 1 && runs.front().offset == 0.0 &&
+        runs.front().points.front() == pts.front() && runs.back().points.back() == pts.front()) {
+        StrokeRun& last = runs.back();
+        last.points.append(runs.front().points.mid(1));
+        runs.front() = std::move(last);
+        runs.pop_back();
+    }
+    return runs;
+}
+
+// A ring cut to a box, edge by edge against each side of it (the boundary
+// walked along where the ring runs outside). Inside the box every point is
+// wound round as often by the cut ring as by the whole one, so either fill
+// rule fills the same inside it.
+QPolygonF cutRing(const QPolygonF& ring, const QRectF& box)
+{
+    QPolygonF out = ring;
+    for (int side = 0; side < 4 && !out.isEmpty(); ++side) {
+        // Signed distance inside the side, and the point where an edge crosses it.
+        const auto inside = [&](const QPointF& p) {
+            switch (side) {
+            case 0: return p.x() - box.left();
+            case 1: return box.right() - p.x();
+            case 2: return p.y() - box.top();
+            default: return box.bottom() - p.y();
+            }
+        };
+        const QPolygonF in = std::exchange(out, {});
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF a = in[i], b = in[(i + 1) % in.size()];
+            const double da = inside(a), db = inside(b);
+            if (da >= 0)
+                out << a;
+            if ((da >= 0) != (db >= 0)) {
+                QPointF c = a + (da / (da - db)) * (b - a);
+                // On the side exactly.
+                if (side < 2)
+                    c.setX(side == 0 ? box.left() : box.right());
+                else
+                    c.setY(side == 2 ? box.top() : box.bottom());
+                out << c;
+            }
+        }
+    }
+    return out;
 }
 
 } // namespace
+
+long long figureWork()
+{
+    return work;
+}
+
+void resetFigureWork()
+{
+    work = 0;
+}
 
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
@@ -536,8 +728,6 @@ struct DC::Impl {
         return q;
     }
 
-    // One-pixel line in device space through the pen's dashes; dash is the
-    // running position in the dash pattern.
     // The area a figure can change: the surface, cut to the clip.
     static QRect visibleArea(const DC& dc)
     {
@@ -545,28 +735,6 @@ struct DC::Impl {
         if (dc.clip_)
             visible &= *dc.clip_;
         return visible;
-    }
-
-    // The part from .. to of the segment a-b that is walked pixel by pixel:
-    // the segment cut to the visible area and a margin around it. A cut end
-    // lies in the margin, outside the visible area, so leaving out the end
-    // pixel there changes nothing visible. False when nothing is left.
-    static bool walkedPart(const DC& dc, QPoint a, QPoint b, QPoint& from, QPoint& to)
-    {
-        from = a;
-        to = b;
-        const QRect keep =
-            visibleArea(dc).adjusted(-kLineMargin, -kLineMargin, kLineMargin, kLineMargin);
-        if (keep.contains(a) && keep.contains(b))
-            return true;
-        double x0 = a.x(), y0 = a.y(), x1 = b.x(), y1 = b.y();
-        if (!clipSegment(x0, y0, x1, y1, keep))
-            return false;
-        if (!keep.contains(a))
-            from = QPoint(static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)));
-        if (!keep.contains(b))
-            to = QPoint(static_cast<int>(std::lround(x1)), static_cast<int>(std::lround(y1)));
-        return true;
     }
 
     // Whether a one-pixel line can be written straight into the context's
@@ -640,18 +808,8 @@ struct DC::Impl {
         uchar* bits = dc.image_->bits();
         const qsizetype stride = dc.image_->bytesPerLine();
         const auto segment = [&](QPoint a, QPoint b) {
-            QPoint from, to;
-            if (!walkedPart(dc, a, b, from, to))
-                return;
-            if (visible.contains(from) && visible.contains(to)) {
-                forEachLinePixel(from, to, [&](int x, int y) {
-                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
-                });
-                return;
-            }
-            forEachLinePixel(from, to, [&](int x, int y) {
-                if (visible.contains(x, y))
-                    reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+            forEachLinePixelIn(a, b, visible, [&](int x, int y) {
+                reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
             });
         };
         for (std::size_t i = 1; i < pts.size(); ++i)
@@ -660,6 +818,8 @@ struct DC::Impl {
             segment(pts.back(), pts.front());
     }
 
+    // One-pixel line in device space through the pen's dashes; dash is the
+    // running position in the dash pattern.
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
     {
         const auto dashes = penDashes(dc.pen_);
@@ -671,15 +831,13 @@ struct DC::Impl {
             if (period > 0)
                 dash = static_cast<int>((dash + pixels % period) % period);
         };
-        QPoint from = a, to = b;
-        if (!walkedPart(dc, a, b, from, to)) {
-            advance(lineLength(a, b));
-            return;
-        }
-        advance(lineLength(a, from));
-        const auto pixels = linePixels(from, to);
+        // Only the pixels on the surface are walked; those before and after
+        // them move the pattern on all the same.
+        const LineWalk walk(a, b);
+        const auto [first, last] = walk.within(visibleArea(dc));
+        advance(first);
         QPolygon on, off;
-        for (const QPoint& px : pixels) {
+        walk.visit(first, last, [&](int x, int y) {
             bool drawn = true;
             if (period > 0) {
                 int pos = dash % period, i = 0;
@@ -688,8 +846,8 @@ struct DC::Impl {
                 drawn = (i % 2) == 0;
                 ++dash;
             }
-            (drawn ? on : off) << px;
-        }
+            (drawn ? on : off) << QPoint(x, y);
+        });
         p.setBrush(Qt::NoBrush);
         if (!on.isEmpty()) {
             p.setPen(QPen(toQColor(dc.pen_.colour), 1));
@@ -699,7 +857,7 @@ struct DC::Impl {
             p.setPen(QPen(toQColor(dc.bkColor_), 1));
             p.drawPoints(off);
         }
-        advance(lineLength(to, b));
+        advance(walk.length() - std::max(first, last));
     }
 
     // Whether the painter writes figures rather than pixels (a print job, a
@@ -745,6 +903,48 @@ struct DC::Impl {
         p.drawPolyline(line);
     }
 
+    // The inside of the rings (counts[i] points each, rings of fewer than
+    // three left out) filled with the brush by the fill mode, over pixel
+    // centres. A figure reaching far beyond the surface is filled by its
+    // pixels within the visible area (polygonRegion(), which sets the
+    // pixels the painter sets): the painter would walk every row its edges
+    // span.
+    static void fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                          std::span<const int> counts, const QRect& bounds)
+    {
+        const bool winding = dc.polyFillMode_ == WINDING;
+        const QBrush brush = qbrush(dc.brush_);
+        const QRect visible = visibleArea(dc);
+        if (!drawsFigures(p) &&
+            !visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                 .contains(bounds)) {
+            if (const auto region = polygonRegion(visible, pts, counts, winding)) {
+                for (const QRect& r : *region)
+                    p.fillRect(r, brush);
+                work += region->rectCount();
+                return;
+            }
+        }
+        QPainterPath fillPath;
+        fillPath.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+        std::size_t at = 0;
+        for (int c : counts) {
+            const auto ring = pts.subspan(at, static_cast<std::size_t>(c));
+            at += ring.size();
+            if (ring.size() < 3)
+                continue;
+            QPolygonF poly;
+            for (const QPoint& pt : ring)
+                poly << QPointF(pt) + QPointF(0.5, 0.5);
+            fillPath.addPolygon(poly);
+            fillPath.closeSubpath();
+        }
+        work += static_cast<long long>(at);
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(fillPath);
+    }
+
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
     {
@@ -758,11 +958,9 @@ struct DC::Impl {
             // A solid line: the pixels of all segments, in the same order,
             // in one call.
             QPolygon pixels;
+            const QRect visible = visibleArea(dc);
             const auto segment = [&](QPoint a, QPoint b) {
-                QPoint from, to;
-                if (walkedPart(dc, a, b, from, to))
-                    for (const QPoint& px : linePixels(from, to))
-                        pixels << px;
+                forEachLinePixelIn(a, b, visible, [&](int x, int y) { pixels << QPoint(x, y); });
             };
             for (std::size_t i = 1; i < pts.size(); ++i)
                 segment(pts[i - 1], pts[i]);
@@ -783,17 +981,37 @@ struct DC::Impl {
                 thinLine(dc, p, pts.back(), pts.front(), dash);
             return;
         }
-        QPainterPath path(QPointF(pts[0]) + QPointF(0.5, 0.5));
-        for (std::size_t i = 1; i < pts.size(); ++i)
-            path.lineTo(QPointF(pts[i]) + QPointF(0.5, 0.5));
-        if (closed)
-            path.closeSubpath();
         QPen q = qpenOn(dc);
         if (!isGeometric(dc.pen_))
             q.setStyle(Qt::SolidLine);
-        p.setPen(q);
+        QPolygonF centres;
+        centres.reserve(static_cast<qsizetype>(pts.size()));
+        for (const QPoint& pt : pts)
+            centres << QPointF(pt) + QPointF(0.5, 0.5);
         p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        strokeCut(p, q, centres, closed, visibleArea(dc));
+    }
+
+    // The polyline through pts (closed: back to the first) stroked with q,
+    // cut to what of it the pen can bring into the visible area; the dashes
+    // of each part keep the phase they have in the whole figure.
+    static void strokeCut(QPainter& p, QPen q, const QPolygonF& pts, bool closed,
+                          const QRect& visible)
+    {
+        const bool dashed = q.style() == Qt::CustomDashLine;
+        const double width = q.widthF();
+        for (const StrokeRun& run : strokeRuns(pts, closed, dashed, strokeBox(visible, q))) {
+            QPainterPath path(run.points.front());
+            for (qsizetype i = 1; i < run.points.size(); ++i)
+                path.lineTo(run.points[i]);
+            if (run.closed)
+                path.closeSubpath();
+            work += run.points.size();
+            if (dashed)
+                q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
+            p.setPen(q);
+            p.drawPath(path);
+        }
     }
 };
 
@@ -970,9 +1188,18 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
         q.setJoinStyle(Qt::MiterJoin);
-        p.setPen(q);
         p.setBrush(Qt::NoBrush);
-        p.drawRect(outline);
+        const QRect visible = Impl::visibleArea(*this);
+        if (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                .contains(r)) {
+            p.setPen(q);
+            p.drawRect(outline);
+            return;
+        }
+        // A rectangle reaching far beyond the surface: its outline cut to it.
+        const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
+                                outline.bottomLeft()};
+        Impl::strokeCut(p, q, corners, true, visible);
     });
 }
 
@@ -1008,9 +1235,45 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
             if (const auto pattern = qtDashPattern(pen_, 1); !pattern.isEmpty())
                 q.setDashPattern(pattern);
         }
-        p.setPen(q);
-        p.setBrush(fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush));
-        p.drawPath(path);
+        const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
+        const QRect visible = Impl::visibleArea(*this);
+        if (Impl::drawsFigures(p) ||
+            visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                .contains(bounds)) {
+            p.setPen(q);
+            p.setBrush(brush);
+            p.drawPath(path);
+            return;
+        }
+        // A figure reaching far beyond the surface: cut into lines, its
+        // inside cut to the surface and its outline to what the pen can
+        // bring onto it.
+        const QList<QPolygonF> parts = path.toSubpathPolygons();
+        if (fill) {
+            QPainterPath inside;
+            inside.setFillRule(path.fillRule());
+            const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+            for (const QPolygonF& part : parts) {
+                const QPolygonF cut = cutRing(part, box);
+                work += cut.size();
+                if (cut.size() >= 3) {
+                    inside.addPolygon(cut);
+                    inside.closeSubpath();
+                }
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush);
+            p.drawPath(inside);
+        }
+        if (q.style() == Qt::NoPen)
+            return;
+        p.setBrush(Qt::NoBrush);
+        for (QPolygonF part : parts) {
+            const bool closed = part.size() > 2 && part.isClosed();
+            if (closed)
+                part.removeLast();
+            Impl::strokeCut(p, q, part, closed, visible);
+        }
     });
 }
 
@@ -1114,15 +1377,9 @@ void DC::polygon(std::span<const QPoint> points)
         return;
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        if (brush_.kind != Brush::Kind::Null && dev.size() >= 3) {
-            // Interior by the fill mode over pixel centres.
-            QPainterPath fillPath;
-            fillPath.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-            fillPath.addPolygon(QPolygonF(dev).translated(0.5, 0.5));
-            p.setPen(Qt::NoPen);
-            p.setBrush(Impl::qbrush(brush_));
-            p.drawPath(fillPath);
-        }
+        if (brush_.kind != Brush::Kind::Null)
+            Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
+                            bounds);
         Impl::strokePolyline(*this, p, std::span(dev.constData(), dev.size()), true);
     });
 }
@@ -1163,21 +1420,8 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
     }
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        if (brush_.kind != Brush::Kind::Null) {
-            QPainterPath fillPath;
-            fillPath.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-            for (const auto& part : parts)
-                if (part.size() >= 3) {
-                    QPolygonF poly;
-                    for (const QPoint& pt : part)
-                        poly << QPointF(pt) + QPointF(0.5, 0.5);
-                    fillPath.addPolygon(poly);
-                    fillPath.closeSubpath();
-                }
-            p.setPen(Qt::NoPen);
-            p.setBrush(Impl::qbrush(brush_));
-            p.drawPath(fillPath);
-        }
+        if (brush_.kind != Brush::Kind::Null)
+            Impl::fillRings(*this, p, dev, counts, bounds);
         for (const auto& part : parts)
             Impl::strokePolyline(*this, p, part, true);
     });

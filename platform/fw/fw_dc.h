@@ -245,6 +245,13 @@ QFont toQFont(const LogFont& lf);
 
 class DC;
 
+// What the figures drawn on this thread have cost since the last
+// resetFigureWork(): the pixels walked for one-pixel lines and the points of
+// strokes and fills handed to the painter. It follows the surface and the
+// number of points, never how far beyond the surface a figure reaches.
+long long figureWork();
+void resetFigureWork();
+
 // How DC::mixImage() puts a picture's pixels onto the surface: composed by
 // their alpha (premultiplied ARGB) over what is there, or combined bit by
 // bit with it (source S, destination D): S & D, S | D, S ^ D, ~S | D,

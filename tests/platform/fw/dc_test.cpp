@@ -10,6 +10,7 @@
 
 #include <QFontInfo>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPoint>
 
 #include <array>
@@ -259,6 +260,194 @@ TEST(DeviceContext, DashedPens)
         EXPECT_EQ(green > 0, c.gaps);
         const auto present = probe::colours(*dc.image(), QRect(0, 0, 120, 20));
         EXPECT_EQ(present, (std::set<fw::COLORREF>{kBlack, kGreen}));
+    }
+}
+
+// The pixels of a one-pixel line from a to b by the classic walk, its end
+// left out, step after step over the whole line.
+std::vector<QPoint> walkedLine(QPoint a, QPoint b)
+{
+    std::vector<QPoint> out;
+    long long x = a.x(), y = a.y();
+    const long long dx = std::llabs(static_cast<long long>(b.x()) - x),
+                    dy = -std::llabs(static_cast<long long>(b.y()) - y);
+    const int sx = x < b.x() ? 1 : -1, sy = y < b.y() ? 1 : -1;
+    long long err = dx + dy;
+    while (!(x == b.x() && y == b.y())) {
+        out.emplace_back(static_cast<int>(x), static_cast<int>(y));
+        const long long e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    return out;
+}
+
+TEST(DeviceContext, LinesReachingFarSetThePixelsOfTheWholeWalk)
+{
+    // Lines from far off the surface, solid and dashed (gaps in the
+    // background colour), and polylines of such lines: each sets exactly the
+    // pixels the walk over the whole line sets on the surface, in the phase
+    // of the dashes the whole walk has there, and costs only the pixels it
+    // walks on the surface.
+    std::mt19937 random(52);
+    const QSize size(64, 48);
+    for (int round = 0; round < 300; ++round) {
+        const int reach = round % 3 == 0 ? 3000 : round % 3 == 1 ? 200 : 70;
+        std::uniform_int_distribution<int> coord(-reach, reach);
+        std::vector<QPoint> line;
+        for (int i = 0; i < 2 + round % 4; ++i)
+            line.emplace_back(32 + coord(random), 24 + coord(random));
+        const bool dashed = round % 2 == 1;
+        fw::DC dc(size);
+        dc.setYBase(0); // logical y is minus the device row
+        dc.setBkColor(kGreen);
+        dc.selectPen({dashed ? fw::PS_DASHDOT : fw::PS_SOLID, 1, kBlack});
+        std::vector<QPoint> logical;
+        for (const QPoint& p : line)
+            logical.emplace_back(p.x(), -p.y());
+        fw::resetFigureWork();
+        dc.polyline(logical);
+        const long long work = fw::figureWork();
+
+        QImage expected(size, QImage::Format_RGB32);
+        expected.fill(qRgb(255, 255, 255));
+        const int pattern[] = {9, 6, 3, 6};
+        int dash = 0;
+        long long inside = 0;
+        for (std::size_t i = 1; i < line.size(); ++i)
+            for (const QPoint& px : walkedLine(line[i - 1], line[i])) {
+                int pos = dash++ % 24, k = 0;
+                while (pos >= pattern[k])
+                    pos -= pattern[k++];
+                if (!QRect(QPoint(0, 0), size).contains(px))
+                    continue;
+                ++inside;
+                expected.setPixel(px, !dashed || k % 2 == 0 ? qRgb(0, 0, 0) : qRgb(0, 255, 0));
+            }
+        ASSERT_EQ(*dc.image(), expected) << "round " << round;
+        EXPECT_EQ(work, inside) << "round " << round;
+    }
+}
+
+TEST(DeviceContext, FarLinesCostTheSurface)
+{
+    // One-pixel lines, solid and dashed, and polygon outlines running across
+    // or past the surface from the far reach of the surface's numbers: the
+    // pixels walked are those on the surface.
+    constexpr int far = 1 << 30;
+    struct Case {
+        const char* name;
+        int style;
+        std::vector<QPoint> points; // logical, y up from the bottom row
+    };
+    const Case cases[] = {
+        {"row across", fw::PS_SOLID, {{-far, 20}, {far, 20}}},
+        {"dashed row across", fw::PS_DASH, {{-far, 20}, {far, 20}}},
+        {"diagonal across", fw::PS_SOLID, {{-far + 40, -far + 20}, {far, far - 20}}},
+        {"passing below", fw::PS_SOLID, {{-far, -1}, {far, -3}, {-far, -2}}},
+        {"dashed, passing beside", fw::PS_DOT, {{-1, -far}, {-2, far}, {-3, -far}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool closed : {false, true}) {
+            fw::DC dc(QSize(64, 48));
+            dc.selectPen({c.style, 1, kBlack});
+            dc.selectBrush(fw::Brush::null());
+            fw::resetFigureWork();
+            if (closed)
+                dc.polygon(c.points);
+            else
+                dc.polyline(c.points);
+            EXPECT_LE(fw::figureWork(), 3 * 64);
+        }
+    }
+}
+
+TEST(DeviceContext, WideStrokesCutToTheSurfaceDrawAsWhole)
+{
+    // Wide pens, solid and dashed, round polylines reaching far beyond the
+    // surface: the strokes cut where they leave it (widened by all the pen
+    // can add) draw what the painter draws for the whole figure, with the
+    // joins on the surface and the dashes in the phase the whole figure has
+    // there; the cut moves the painter's rounding of an edge by a hair, a
+    // pixel or two at most. Their cost follows the points, not the reach.
+    struct Case {
+        const char* name;
+        fw::Pen pen;
+        QPen painted;               // what the painter strokes the whole figure with
+        std::vector<QPoint> points; // device
+        bool closed;
+    };
+    const auto qpen = [](int width, Qt::PenCapStyle cap, Qt::PenJoinStyle join,
+                         QList<qreal> dashes = {}) {
+        QPen q(Qt::black, width, Qt::SolidLine, cap, join);
+        if (!dashes.isEmpty())
+            q.setDashPattern(dashes);
+        return q;
+    };
+    const fw::Pen wide{fw::PS_SOLID, 5, kBlack};
+    const QPen wideQ = qpen(5, Qt::SquareCap, Qt::MiterJoin);
+    const fw::Pen dashed{fw::PS_GEOMETRIC | fw::PS_DASH | fw::PS_ENDCAP_FLAT, 3, kBlack};
+    const QPen dashedQ = qpen(3, Qt::FlatCap, Qt::RoundJoin, {3, 1});
+    const fw::Pen mitred{fw::PS_GEOMETRIC | fw::PS_JOIN_MITER, 6, kBlack};
+    const QPen mitredQ = qpen(6, Qt::RoundCap, Qt::MiterJoin);
+    // Beyond the reach the painter takes whole, within the one where it
+    // draws a whole figure precisely.
+    const int far = 20000;
+    const std::vector<QPoint> zig{{-far, 10}, {20, 40}, {40, -far}, {70, 30}, {far, 35}};
+    const std::vector<QPoint> loop{
+        {-far, -far / 2}, {30, 20}, {far, -far / 3}, {far - 50, far}, {-far / 3, far}};
+    const Case cases[] = {
+        {"wide zig-zag", wide, wideQ, zig, false},
+        {"dashed zig-zag", dashed, dashedQ, zig, false},
+        {"mitred zig-zag", mitred, mitredQ, zig, false},
+        {"wide loop", wide, wideQ, loop, true},
+        {"dashed loop", dashed, dashedQ, loop, true},
+        {"mitred loop", mitred, mitredQ, loop, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::DC dc(QSize(64, 48));
+        dc.selectPen(c.pen);
+        dc.selectBrush(fw::Brush::null());
+        dc.setYBase(0);
+        std::vector<QPoint> logical;
+        for (const QPoint& p : c.points)
+            logical.emplace_back(p.x(), -p.y());
+        fw::resetFigureWork();
+        if (c.closed)
+            dc.polygon(logical);
+        else
+            dc.polyline(logical);
+        EXPECT_LE(fw::figureWork(), 4 * static_cast<long long>(c.points.size()));
+
+        QImage whole(64, 48, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        {
+            QPainter p(&whole);
+            p.setPen(c.painted);
+            QPainterPath path(QPointF(c.points[0]) + QPointF(0.5, 0.5));
+            for (std::size_t i = 1; i < c.points.size(); ++i)
+                path.lineTo(QPointF(c.points[i]) + QPointF(0.5, 0.5));
+            if (c.closed)
+                path.closeSubpath();
+            p.drawPath(path);
+        }
+        int differing = 0, black = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                differing += dc.image()->pixel(x, y) != whole.pixel(x, y);
+                black += whole.pixel(x, y) == qRgb(0, 0, 0);
+            }
+        EXPECT_GT(black, 100);
+        EXPECT_LE(differing, 2);
+
     }
 }
 

@@ -1,0 +1,271 @@
+// Figures reaching far beyond the picture as other programs write them (or
+// as a fuzzer makes them): outlines, fills, curves, wide and dashed pens,
+// paths. Each family is played at a reach just beyond the picture, far
+// beyond it and at the player's limit: the work done follows the surface and
+// the number of points, never the reach, and where the picture shows
+// anything a far figure draws what the near one draws.
+#include "platform/fw/fw_dc.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+// The player's points are held within +-2^29; a multiple of 24 (the dash
+// periods below) just inside it.
+constexpr int kLimitReach = (((1 << 29) - 200) / 24) * 24;
+
+// The reaches a family is played at: just beyond the picture (or inside it
+// for the pens whose dashes start at the figure's first point), far beyond,
+// at the player's limit. All alike modulo 24, so that dashes along the
+// figures below meet the picture in the same phase.
+constexpr int kNear = 72, kFar = 72 + 24 * 2000, kExtreme = kLimitReach + 72;
+
+std::vector<U_POINTL> band(int r)
+{
+    // A band between two 45-degree lines through (50, 20) and (50, 60),
+    // closed by vertical edges r left and right of the middle.
+    return {pointl_set(50 - r, 20 - r), pointl_set(50 + r, 20 + r), pointl_set(50 + r, 60 + r),
+            pointl_set(50 - r, 60 - r)};
+}
+
+void pen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
+{
+    uint32_t ih = 0;
+    append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), U_RGB(0, 0, 255))));
+    append(selectobject_set(ih, eht));
+}
+
+void geometricPen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
+{
+    PU_EXTLOGPEN elp =
+        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(0, 0, 255), 0, 0, nullptr);
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+struct Family {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*, int reach)> body;
+    enum class Picture {
+        Same,       // every reach draws the near one's picture
+        DashesTied, // the same dashes, but their ends fall on pixel centres
+        Some,       // some ink of the pen's colour
+    };
+    Picture picture = Picture::Same;
+};
+
+// The runs of ink along each row, as their first and last columns.
+std::vector<std::vector<std::pair<int, int>>> runs(const Play& p)
+{
+    std::vector<std::vector<std::pair<int, int>>> rows(100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x)
+            if (p.at(x, y) != kWhite) {
+                if (x == 0 || p.at(x - 1, y) == kWhite)
+                    rows[y].emplace_back(x, x);
+                rows[y].back().second = x;
+            }
+    return rows;
+}
+
+// Whether two pictures of dashes along rows agree but for the ends of a
+// dash that fall exactly on a pixel centre, which the painter may round
+// either way: the same dashes, each end within a pixel of the other's.
+bool sameDashes(const Play& a, const Play& b)
+{
+    const auto ra = runs(a), rb = runs(b);
+    for (int y = 0; y < 100; ++y) {
+        if (ra[y].size() != rb[y].size())
+            return false;
+        for (std::size_t i = 0; i < ra[y].size(); ++i)
+            if (std::abs(ra[y][i].first - rb[y][i].first) > 1 ||
+                std::abs(ra[y][i].second - rb[y][i].second) > 1)
+                return false;
+    }
+    return true;
+}
+
+std::vector<Family> families()
+{
+    const auto polygon = [](const Append& append, int r) {
+        const auto pts = band(r);
+        append(U_EMRPOLYGON_set(box(0, 0, 100, 100), 4, pts.data()));
+    };
+    const auto polyline = [](const Append& append, int r) {
+        auto pts = band(r);
+        pts.push_back(pts.front());
+        append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 5, pts.data()));
+    };
+    const auto row = [](const Append& append, int r) {
+        // A row through the picture and a 45-degree line under it.
+        const U_POINTL a[2] = {pointl_set(50 - r, 50), pointl_set(50 + r, 50)};
+        const U_POINTL b[2] = {pointl_set(50 - r, 80 - r), pointl_set(50 + r, 80 + r)};
+        append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, a));
+        append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, b));
+    };
+    return {
+        {"polygon, one-pixel pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 1);
+             solid(a, eht, 255, 0, 0);
+             polygon(a, r);
+         }},
+        {"polygon, null pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             solid(a, eht, 255, 0, 0);
+             polygon(a, r);
+         }},
+        {"polygon, hatch brush and XOR",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 1);
+             uint32_t ih = 0;
+             a(createbrushindirect_set(&ih, eht,
+                                       logbrush_set(U_BS_HATCHED, U_RGB(255, 0, 0), U_HS_CROSS)));
+             a(selectobject_set(ih, eht));
+             a(U_EMRSETROP2_set(U_R2_XORPEN));
+             polygon(a, r);
+         }},
+        {"poly-polygon, winding",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 1);
+             solid(a, eht, 255, 0, 0);
+             a(U_EMRSETPOLYFILLMODE_set(U_WINDING));
+             auto pts = band(r);
+             const auto more = band(r + 10);
+             pts.insert(pts.end(), more.begin(), more.end());
+             const uint32_t counts[2] = {4, 4};
+             a(U_EMRPOLYPOLYGON_set(box(0, 0, 100, 100), 2, counts, 8, pts.data()));
+         }},
+        {"polyline, one-pixel pen", [=](const Append& a, EMFHANDLES* eht,
+                                        int r) { pen(a, eht, U_PS_SOLID, 1), polyline(a, r); }},
+        {"polyline, dashed one-pixel pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) { pen(a, eht, U_PS_DASH, 1), row(a, r); }},
+        {"polyline, wide pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) { pen(a, eht, U_PS_SOLID, 5), row(a, r); }},
+        {"polyline, dashed geometric pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             geometricPen(a, eht, U_PS_DASH | U_PS_ENDCAP_FLAT, 3);
+             const U_POINTL pts[2] = {pointl_set(50 - r, 50), pointl_set(50 + r, 50)};
+             a(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, pts));
+         },
+         Family::Picture::DashesTied},
+        {"wide pen round a polygon",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 7);
+             solid(a, eht, 255, 0, 0);
+             polygon(a, r);
+         }},
+        {"rectangle, wide pen",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 5);
+             solid(a, eht, 255, 0, 0);
+             a(U_EMRRECTANGLE_set(box(50 - r, 20, 50 + r, 80)));
+         }},
+        {"ellipse round the picture",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 3);
+             solid(a, eht, 255, 0, 0);
+             a(U_EMRELLIPSE_set(box(50 - r, 50 - r, 50 + r, 50 + r)));
+         }},
+        {"path stroked and filled",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 1);
+             solid(a, eht, 255, 0, 0);
+             const auto pts = band(r);
+             a(U_EMRBEGINPATH_set());
+             a(U_EMRMOVETOEX_set(pts[0]));
+             a(U_EMRPOLYLINETO_set(box(0, 0, 100, 100), 3, pts.data() + 1));
+             a(U_EMRCLOSEFIGURE_set());
+             a(U_EMRENDPATH_set());
+             a(U_EMRSTROKEANDFILLPATH_set(box(0, 0, 100, 100)));
+         }},
+        {"Bezier along a diagonal",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             pen(a, eht, U_PS_SOLID, 1);
+             const U_POINTL pts[4] = {
+                 pointl_set(50 - r, 50 - r), pointl_set(50 - r / 3, 50 - r / 3),
+                 pointl_set(50 + r / 3, 50 + r / 3), pointl_set(50 + r, 50 + r)};
+             a(U_EMRPOLYBEZIER_set(box(0, 0, 100, 100), 4, pts));
+         },
+         Family::Picture::Some},
+    };
+}
+
+// What one play costs in figure work, and what it draws.
+struct Cost {
+    Play play;
+    long long work;
+};
+
+Cost played(const Family& f, int reach)
+{
+    const std::string bytes =
+        metafile([&](const Append& append, EMFHANDLES* eht) { f.body(append, eht, reach); });
+    fw::resetFigureWork();
+    Cost c{play(bytes), 0};
+    c.work = fw::figureWork();
+    return c;
+}
+
+TEST(ForeignMetafileReach, FarFiguresCostTheSurfaceAndDrawAsNearOnes)
+{
+    // The bound: a few times the picture's pixels for each of the handful of
+    // points in these files (a figure walked pixel by pixel over its reach
+    // costs tens of thousands of pixels an edge at the far reach).
+    constexpr long long kBound = 8 * 100 * 100;
+    for (const Family& f : families()) {
+        SCOPED_TRACE(f.name);
+        const Cost nearby = played(f, kNear);
+        expectWhole(nearby.play, f.name);
+        for (const int reach : {kFar, kExtreme}) {
+            SCOPED_TRACE(reach);
+            const Cost far = played(f, reach);
+            expectWhole(far.play, f.name);
+            EXPECT_LT(far.work, kBound);
+            switch (f.picture) {
+            case Family::Picture::Same: EXPECT_EQ(far.play.img, nearby.play.img); break;
+            case Family::Picture::DashesTied: EXPECT_TRUE(sameDashes(far.play, nearby.play)); break;
+            case Family::Picture::Some: EXPECT_NE(inkBox(far.play, kBlue), QRect()); break;
+            }
+        }
+    }
+}
+
+TEST(ForeignMetafileReach, ManyEdgesPassingJustBelowThePicture)
+{
+    // A zig-zag polygon in 16-bit points whose long edges pass just below
+    // the picture, stretched by a world transform to the player's limit: it
+    // draws nothing, and costs what its points and the surface cost.
+    for (const int points : {120, 1000}) {
+        SCOPED_TRACE(points);
+        std::vector<U_POINT16> zig;
+        for (int i = 0; i < points; ++i)
+            zig.push_back(point16_set(static_cast<int16_t>(i % 2 ? 30000 : -30000),
+                                      static_cast<int16_t>(101 + (i % 7))));
+        const std::string bytes = metafile([&](const Append& append, EMFHANDLES* eht) {
+            pen(append, eht, U_PS_SOLID, 1);
+            solid(append, eht, 255, 0, 0);
+            append(U_EMRSETWORLDTRANSFORM_set(xform_set(32768, 0, 0, 1, 0, 0)));
+            append(U_EMRPOLYGON16_set(box(0, 0, 100, 100), static_cast<uint32_t>(zig.size()),
+                                      zig.data()));
+        });
+        fw::resetFigureWork();
+        const Play p = play(bytes);
+        expectWhole(p, "zig-zag");
+        EXPECT_LT(fw::figureWork(), 100LL * points);
+        EXPECT_EQ(inkBox(p, kWhite), QRect(0, 0, 100, 100));
+    }
+}
+
+} // namespace
