@@ -201,10 +201,17 @@ int DC::setPolyFillMode(int mode)
 {
     return std::exchange(polyFillMode_, mode);
 }
+double DC::setMiterLimit(double limit)
+{
+    if (!(limit >= 1.0) || !std::isfinite(limit))
+        return miterLimit_;
+    return std::exchange(miterLimit_, limit);
+}
 
 DC::State DC::state() const
 {
-    return {pen_, brush_, font_, rop2_, bkMode_, bkColor_, textColor_, textAlign_, position_};
+    return {pen_,     brush_,     font_,      rop2_,     bkMode_,
+            bkColor_, textColor_, textAlign_, position_, miterLimit_};
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)
@@ -486,13 +493,21 @@ struct DC::Impl {
     // in pixels; a cosmetic pen wider than one pixel draws solid.
     static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1 && !isTextured(pen); }
 
-    // The QPen of a wide or geometric pen.
-    static QPen qpen(const Pen& pen)
+    // Qt takes pen widths below 2^15 pixels. A wider pen is drawn at a
+    // quarter of its width on a painter that scales by four (strokePath()).
+    static constexpr int kMostQtPenWidth = (1 << 15) - 1;
+    static constexpr double kWideScale = 4.0;
+
+    // The QPen of a wide or geometric pen, its width held to what Qt takes
+    // (strokePath() draws the full width). A mitred join is bevelled where
+    // its miter is longer than miterLimit pen widths.
+    static QPen qpen(const Pen& pen, double miterLimit)
     {
         if (isNull(pen))
             return Qt::NoPen;
         QPen q(toQColor(pen.colour));
-        q.setWidth(widthOf(pen));
+        q.setWidth(std::min(widthOf(pen), kMostQtPenWidth));
+        q.setMiterLimit(miterLimit);
         if (isGeometric(pen)) {
             switch (pen.style & PS_ENDCAP_MASK) {
             case PS_ENDCAP_SQUARE: q.setCapStyle(Qt::SquareCap); break;
@@ -501,7 +516,7 @@ struct DC::Impl {
             }
             switch (pen.style & PS_JOIN_MASK) {
             case PS_JOIN_BEVEL: q.setJoinStyle(Qt::BevelJoin); break;
-            case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
+            case PS_JOIN_MITER: q.setJoinStyle(Qt::SvgMiterJoin); break;
             default: q.setJoinStyle(Qt::RoundJoin); break;
             }
             if (const auto pattern = qtDashPattern(pen, widthOf(pen)); !pattern.isEmpty())
@@ -510,9 +525,36 @@ struct DC::Impl {
                 q.setBrush(qbrush(pen.brush));
         } else {
             q.setCapStyle(Qt::SquareCap);
-            q.setJoinStyle(Qt::MiterJoin);
+            q.setJoinStyle(Qt::SvgMiterJoin);
         }
         return q;
+    }
+
+    // Strokes a device path with a QPen of the context's pen (qpenOn())
+    // at the pen's full width.
+    static void strokePath(const DC& dc, QPainter& p, QPen q, const QPainterPath& path)
+    {
+        p.setBrush(Qt::NoBrush);
+        const int w = widthOf(dc.pen_);
+        if (w <= kMostQtPenWidth || q.style() == Qt::NoPen) {
+            p.setPen(q);
+            p.drawPath(path);
+            return;
+        }
+        // The same stroke a quarter the size, drawn four times larger; a
+        // texture keeps its pixels.
+        const QTransform quarter = QTransform::fromScale(1.0 / kWideScale, 1.0 / kWideScale);
+        q.setWidthF(w / kWideScale);
+        if (q.brush().style() == Qt::TexturePattern) {
+            QBrush texture = q.brush();
+            texture.setTransform(quarter);
+            q.setBrush(texture);
+        }
+        p.save();
+        p.scale(kWideScale, kWideScale);
+        p.setPen(q);
+        p.drawPath(quarter.map(path));
+        p.restore();
     }
 
     // The QPen of the context's pen: a hatched pen's gaps take the
@@ -520,7 +562,7 @@ struct DC::Impl {
     // (Qt leaves the gaps of a pen's hatch open).
     static QPen qpenOn(const DC& dc)
     {
-        QPen q = qpen(dc.pen_);
+        QPen q = qpen(dc.pen_, dc.miterLimit_);
         if (isTextured(dc.pen_) && dc.pen_.brush.kind == Brush::Kind::Hatch &&
             dc.bkMode_ == BKMODE_OPAQUE && validHatch(dc.pen_.brush.hatch)) {
             QImage cell(8, 8, QImage::Format_RGB32);
@@ -791,9 +833,7 @@ struct DC::Impl {
         QPen q = qpenOn(dc);
         if (!isGeometric(dc.pen_))
             q.setStyle(Qt::SolidLine);
-        p.setPen(q);
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(path);
+        strokePath(dc, p, q, path);
     }
 };
 
@@ -969,7 +1009,12 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         QPen q = Impl::qpenOn(*this);
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
-        q.setJoinStyle(Qt::MiterJoin);
+        if (w > Impl::kMostQtPenWidth) {
+            QPainterPath path;
+            path.addRect(outline);
+            Impl::strokePath(*this, p, q, path);
+            return;
+        }
         p.setPen(q);
         p.setBrush(Qt::NoBrush);
         p.drawRect(outline);
@@ -1007,6 +1052,15 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
             if (const auto pattern = qtDashPattern(pen_, 1); !pattern.isEmpty())
                 q.setDashPattern(pattern);
+        }
+        if (w > Impl::kMostQtPenWidth) {
+            if (fill) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(Impl::qbrush(brush_));
+                p.drawPath(path);
+            }
+            Impl::strokePath(*this, p, q, path);
+            return;
         }
         p.setPen(q);
         p.setBrush(fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush));
