@@ -67,6 +67,9 @@ struct Selected {
     // A playing starts with ALTERNATE: the mode is written only once a
     // figure whose fill it decides is drawn under another.
     int polyFillMode = fw::ALTERNATE;
+    // A playing bevels miters longer than 10 pen widths: the limit is
+    // written once a pen that mitres draws under another.
+    uint32_t miterLimit = 10;
 };
 
 // A picture placed on the device rectangle r: its top row on r's top row,
@@ -81,6 +84,46 @@ PicturePlacement placedOn(const fw::DC& dc, const QRect& r)
 {
     return {rect(r.left(), r.top(), r.left() + r.width() - 1, r.top() + r.height() - 1),
             pt(r.left(), dc.yBase() - r.top()), pt(r.width(), -r.height())};
+}
+
+// A picture as a bottom-up 32-bit bitmap: its colours, or with alpha: its
+// colours premultiplied and the alpha in the fourth byte.
+struct Dib {
+    explicit Dib(const QImage& picture, bool alpha = false)
+    {
+        const QImage img = picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+        width = img.width();
+        height = img.height();
+        pixels.resize(static_cast<std::size_t>(width) * height * 4);
+        for (int row = 0; row < height; ++row)
+            std::memcpy(pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4,
+                        img.constScanLine(row), static_cast<std::size_t>(width) * 4);
+        info = bitmapinfo_set(
+            bitmapinfoheader_set(width, height, 1, 32, U_BI_RGB, size(), 0, 0, 0, 0), nullptr);
+    }
+    ~Dib() { std::free(info); }
+    Dib(const Dib&) = delete;
+    Dib& operator=(const Dib&) = delete;
+
+    uint32_t size() const { return static_cast<uint32_t>(pixels.size()); }
+
+    int width = 0;
+    int height = 0;
+    std::vector<char> pixels;
+    PU_BITMAPINFO info = nullptr;
+};
+
+// A pattern brush's picture, top row first: its own picture, or its 8 x 8
+// cell (entry k at column k % 8, row 7 - k / 8).
+QImage patternPicture(const fw::Brush& b)
+{
+    if (!b.picture.isNull())
+        return b.picture;
+    QImage cell(8, 8, QImage::Format_RGB32);
+    for (int k = 0; k < 64; ++k)
+        cell.setPixel(k % 8, 7 - k / 8, 0xFF000000u | (b.cell[k] & 0x00FFFFFFu));
+    return cell;
 }
 
 } // namespace
@@ -125,44 +168,99 @@ struct EmfRecorder::Impl {
         handle = newHandle;
     }
 
+    // The pen as the player draws it back. A one-pixel pen goes in the
+    // plain pen record; an extended pen carries what that record cannot:
+    // a geometric pen's ends, joins, dashes and brush, a user style's
+    // dashes, and a cosmetic pen wider than a pixel, which is drawn solid
+    // with square ends and mitred joins (the plain record's wide pens are
+    // played with round ones).
     void syncPen(const fw::DC& dc)
     {
         const fw::Pen& p = dc.pen();
+        if (mitres(p))
+            syncMiterLimit(dc);
         if (sel.pen == p && !sel.nullPen)
             return;
+        const int dash = p.style & fw::PS_STYLE_MASK;
+        const bool geometric = (p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC;
         uint32_t ih = 0;
         char* rec = nullptr;
-        if ((p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC) {
-            PU_EXTLOGPEN elp =
-                extlogpen_set(static_cast<uint32_t>(p.style), static_cast<uint32_t>(p.width),
-                              U_BS_SOLID, cref(p.colour), 0, 0, nullptr);
-            rec = extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp);
-            std::free(elp);
+        if (dash == fw::PS_NULL || (!geometric && p.width <= 1 && dash != fw::PS_USERSTYLE)) {
+            rec = createpen_set(
+                &ih, eht, logpen_set(static_cast<uint32_t>(dash), pt(p.width, 0), cref(p.colour)));
         } else {
-            rec = createpen_set(&ih, eht,
-                                logpen_set(static_cast<uint32_t>(p.style & fw::PS_STYLE_MASK),
-                                           pt(p.width, 0), cref(p.colour)));
+            int style = p.style;
+            if (!geometric && p.width > 1)
+                style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
+                        (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
+            std::vector<U_STYLEENTRY> entries;
+            if ((style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE)
+                for (int d : p.dashes)
+                    entries.push_back(static_cast<U_STYLEENTRY>(std::max(d, 0)));
+            rec = extPenRecord(style, p, entries, geometric, ih);
         }
         replace(penHandle, rec, ih);
         sel.pen = p;
         sel.nullPen = false;
     }
 
+    // Whether the pen joins lines with miters: a geometric pen with mitred
+    // joins, or a cosmetic one wider than a pixel.
+    static bool mitres(const fw::Pen& p)
+    {
+        if ((p.style & fw::PS_STYLE_MASK) == fw::PS_NULL)
+            return false;
+        if ((p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC)
+            return (p.style & fw::PS_JOIN_MASK) == fw::PS_JOIN_MITER;
+        return p.width > 1;
+    }
+
+    // The record holds a whole number of pen widths.
+    void syncMiterLimit(const fw::DC& dc)
+    {
+        const auto limit = static_cast<uint32_t>(std::lround(std::max(dc.miterLimit(), 1.0)));
+        if (sel.miterLimit == limit)
+            return;
+        append(U_EMRSETMITERLIMIT_set(limit));
+        sel.miterLimit = limit;
+    }
+
+    // An extended pen of the style; a geometric pen's hatch or pattern
+    // fills its stroke.
+    char* extPenRecord(int style, const fw::Pen& p, std::vector<U_STYLEENTRY>& entries,
+                       bool geometric, uint32_t& ih)
+    {
+        uint32_t brushStyle = U_BS_SOLID;
+        U_COLORREF colour = cref(p.colour);
+        int32_t hatch = 0;
+        std::optional<Dib> dib;
+        if (geometric && p.brush.kind == fw::Brush::Kind::Hatch) {
+            brushStyle = U_BS_HATCHED;
+            colour = cref(p.brush.colour);
+            hatch = p.brush.hatch;
+        } else if (geometric && p.brush.kind == fw::Brush::Kind::Pattern) {
+            // The colour word of a pattern names its colour table's kind.
+            brushStyle = U_BS_DIBPATTERNPT;
+            colour = colorref3_set(U_DIB_RGB_COLORS, 0, 0);
+            dib.emplace(patternPicture(p.brush));
+        }
+        PU_EXTLOGPEN elp =
+            extlogpen_set(static_cast<uint32_t>(style), static_cast<uint32_t>(std::max(p.width, 1)),
+                          brushStyle, colour, hatch, static_cast<U_NUM_STYLEENTRY>(entries.size()),
+                          entries.empty() ? nullptr : entries.data());
+        char* rec =
+            dib ? extcreatepen_set(&ih, eht, dib->info, dib->size(), dib->pixels.data(), elp)
+                : extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp);
+        std::free(elp);
+        return rec;
+    }
+
     // A pattern of any size: a bottom-up 32-bit picture, blue in the low byte.
     char* pictureBrushRecord(const QImage& picture, uint32_t& ih)
     {
-        const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-        const int w = rgb.width(), h = rgb.height();
-        const auto bytes = static_cast<uint32_t>(std::size_t(w) * h * 4);
-        PU_BITMAPINFO bmi =
-            bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 32, U_BI_RGB, bytes, 0, 0, 0, 0), nullptr);
-        std::vector<char> px(bytes);
-        for (int y = 0; y < h; ++y)
-            std::memcpy(px.data() + std::size_t(h - 1 - y) * w * 4, rgb.constScanLine(y),
-                        std::size_t(w) * 4);
-        char* rec = createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, bmi, bytes, px.data());
-        std::free(bmi);
-        return rec;
+        Dib dib(picture);
+        return createdibpatternbrushpt_set(&ih, eht, U_DIB_RGB_COLORS, dib.info, dib.size(),
+                                           dib.pixels.data());
     }
 
     char* brushRecord(const fw::Brush& b, uint32_t& ih)
@@ -394,36 +492,6 @@ std::vector<U_POINTL> points32(std::span<const QPoint> points)
         v.push_back(pt(p.x(), p.y()));
     return v;
 }
-
-// A picture as a bottom-up 32-bit DIB: its pixel rows and the header that
-// describes them (freed with the object).
-// A picture as a bottom-up 32-bit bitmap: its colours, or with alpha: its
-// colours premultiplied and the alpha in the fourth byte.
-struct Dib {
-    explicit Dib(const QImage& picture, bool alpha = false)
-    {
-        const QImage img = picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
-        width = img.width();
-        height = img.height();
-        pixels.resize(static_cast<std::size_t>(width) * height * 4);
-        for (int row = 0; row < height; ++row)
-            std::memcpy(pixels.data() + static_cast<std::size_t>(height - 1 - row) * width * 4,
-                        img.constScanLine(row), static_cast<std::size_t>(width) * 4);
-        info = bitmapinfo_set(
-            bitmapinfoheader_set(width, height, 1, 32, U_BI_RGB, size(), 0, 0, 0, 0), nullptr);
-    }
-    ~Dib() { std::free(info); }
-    Dib(const Dib&) = delete;
-    Dib& operator=(const Dib&) = delete;
-
-    uint32_t size() const { return static_cast<uint32_t>(pixels.size()); }
-
-    int width = 0;
-    int height = 0;
-    std::vector<char> pixels;
-    PU_BITMAPINFO info = nullptr;
-};
 
 } // namespace
 

@@ -5,14 +5,16 @@
 // each in emf/: objects.cpp, state.cpp for the settings, mapping.cpp,
 // figures.cpp, bitmaps.cpp, text.cpp, clip.cpp; the dispatch to them in
 // player.cpp, their shared state in player.h):
-//  - objects: pens (plain and geometric; user dash styles, every other
-//    pixel, strokes filled with a hatch or a pattern; inside-frame pens,
+//  - objects: pens (plain and geometric; a plain pen wider than a pixel
+//    draws solid with round ends and round joins; user dash styles, every
+//    other pixel, strokes filled with a hatch or a pattern; inside-frame pens,
 //    whose rectangles, ellipses, rounded rectangles, arcs, chords and pies
 //    are moved in so that the stroke stays inside the box), brushes (solid,
 //    hatched, null, pattern brushes from a bitmap, monochrome brushes in the
 //    text and background colours), fonts, the stock objects;
 //  - settings: background, text colour and alignment, mix mode, polygon
-//    fill mode; SAVEDC / RESTOREDC keep and put back all of them with the
+//    fill mode, the miter limit of mitred joins (10 pen widths until a file
+//    sets one); SAVEDC / RESTOREDC keep and put back all of them with the
 //    mapping and the clip;
 //  - mapping: the mapping modes (text, the metric and English ones, twips,
 //    isotropic, anisotropic) with window and viewport origins and extents,

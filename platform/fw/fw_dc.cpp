@@ -204,10 +204,17 @@ int DC::setPolyFillMode(int mode)
 {
     return std::exchange(polyFillMode_, mode);
 }
+double DC::setMiterLimit(double limit)
+{
+    if (!(limit >= 1.0) || !std::isfinite(limit))
+        return miterLimit_;
+    return std::exchange(miterLimit_, limit);
+}
 
 DC::State DC::state() const
 {
-    return {pen_, brush_, font_, rop2_, bkMode_, bkColor_, textColor_, textAlign_, position_};
+    return {pen_,     brush_,     font_,      rop2_,     bkMode_,
+            bkColor_, textColor_, textAlign_, position_, miterLimit_};
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)
@@ -515,10 +522,12 @@ struct StrokeRun {
 // cap half the width's diagonal), and at least by kPainterReach, so that a
 // figure near the surface goes to the painter whole (a cut moves the
 // painter's rounding of the edges a little).
-QRectF strokeBox(const QRect& visible, const QPen& q)
+QRectF strokeBox(const QRect& visible, const QPen& q, double width)
 {
-    const double margin =
-        std::max((std::max(1.0, q.miterLimit()) + 1.0) * q.widthF() + 2.0, double(kPainterReach));
+    // A file may set any miter limit; joins sharper than a few dozen widths
+    // are spikes too thin to matter beyond the cut.
+    const double miter = std::clamp(q.miterLimit(), 1.0, 64.0);
+    const double margin = std::max((miter + 1.0) * width + 2.0, double(kPainterReach));
     return QRectF(visible).adjusted(-margin, -margin, margin, margin);
 }
 
@@ -678,13 +687,21 @@ struct DC::Impl {
     // in pixels; a cosmetic pen wider than one pixel draws solid.
     static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1 && !isTextured(pen); }
 
-    // The QPen of a wide or geometric pen.
-    static QPen qpen(const Pen& pen)
+    // Qt takes pen widths below 2^15 pixels. A wider pen is drawn at a
+    // quarter of its width on a painter that scales by four (strokePath()).
+    static constexpr int kMostQtPenWidth = (1 << 15) - 1;
+    static constexpr double kWideScale = 4.0;
+
+    // The QPen of a wide or geometric pen, its width held to what Qt takes
+    // (strokePath() draws the full width). A mitred join is bevelled where
+    // its miter is longer than miterLimit pen widths.
+    static QPen qpen(const Pen& pen, double miterLimit)
     {
         if (isNull(pen))
             return Qt::NoPen;
         QPen q(toQColor(pen.colour));
-        q.setWidth(widthOf(pen));
+        q.setWidth(std::min(widthOf(pen), kMostQtPenWidth));
+        q.setMiterLimit(miterLimit);
         if (isGeometric(pen)) {
             switch (pen.style & PS_ENDCAP_MASK) {
             case PS_ENDCAP_SQUARE: q.setCapStyle(Qt::SquareCap); break;
@@ -693,7 +710,7 @@ struct DC::Impl {
             }
             switch (pen.style & PS_JOIN_MASK) {
             case PS_JOIN_BEVEL: q.setJoinStyle(Qt::BevelJoin); break;
-            case PS_JOIN_MITER: q.setJoinStyle(Qt::MiterJoin); break;
+            case PS_JOIN_MITER: q.setJoinStyle(Qt::SvgMiterJoin); break;
             default: q.setJoinStyle(Qt::RoundJoin); break;
             }
             if (const auto pattern = qtDashPattern(pen, widthOf(pen)); !pattern.isEmpty())
@@ -702,9 +719,36 @@ struct DC::Impl {
                 q.setBrush(qbrush(pen.brush));
         } else {
             q.setCapStyle(Qt::SquareCap);
-            q.setJoinStyle(Qt::MiterJoin);
+            q.setJoinStyle(Qt::SvgMiterJoin);
         }
         return q;
+    }
+
+    // Strokes a device path with a QPen of the context's pen (qpenOn())
+    // at the pen's full width.
+    static void strokePath(const DC& dc, QPainter& p, QPen q, const QPainterPath& path)
+    {
+        p.setBrush(Qt::NoBrush);
+        const int w = widthOf(dc.pen_);
+        if (w <= kMostQtPenWidth || q.style() == Qt::NoPen) {
+            p.setPen(q);
+            p.drawPath(path);
+            return;
+        }
+        // The same stroke a quarter the size, drawn four times larger; a
+        // texture keeps its pixels.
+        const QTransform quarter = QTransform::fromScale(1.0 / kWideScale, 1.0 / kWideScale);
+        q.setWidthF(w / kWideScale);
+        if (q.brush().style() == Qt::TexturePattern) {
+            QBrush texture = q.brush();
+            texture.setTransform(quarter);
+            q.setBrush(texture);
+        }
+        p.save();
+        p.scale(kWideScale, kWideScale);
+        p.setPen(q);
+        p.drawPath(quarter.map(path));
+        p.restore();
     }
 
     // The QPen of the context's pen: a hatched pen's gaps take the
@@ -712,7 +756,7 @@ struct DC::Impl {
     // (Qt leaves the gaps of a pen's hatch open).
     static QPen qpenOn(const DC& dc)
     {
-        QPen q = qpen(dc.pen_);
+        QPen q = qpen(dc.pen_, dc.miterLimit_);
         if (isTextured(dc.pen_) && dc.pen_.brush.kind == Brush::Kind::Hatch &&
             dc.bkMode_ == BKMODE_OPAQUE && validHatch(dc.pen_.brush.hatch)) {
             QImage cell(8, 8, QImage::Format_RGB32);
@@ -989,18 +1033,18 @@ struct DC::Impl {
         for (const QPoint& pt : pts)
             centres << QPointF(pt) + QPointF(0.5, 0.5);
         p.setBrush(Qt::NoBrush);
-        strokeCut(p, q, centres, closed, visibleArea(dc));
+        strokeCut(dc, p, q, centres, closed);
     }
 
     // The polyline through pts (closed: back to the first) stroked with q,
     // cut to what of it the pen can bring into the visible area; the dashes
     // of each part keep the phase they have in the whole figure.
-    static void strokeCut(QPainter& p, QPen q, const QPolygonF& pts, bool closed,
-                          const QRect& visible)
+    static void strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts, bool closed)
     {
         const bool dashed = q.style() == Qt::CustomDashLine;
-        const double width = q.widthF();
-        for (const StrokeRun& run : strokeRuns(pts, closed, dashed, strokeBox(visible, q))) {
+        const double width = widthOf(dc.pen_);
+        for (const StrokeRun& run :
+             strokeRuns(pts, closed, dashed, strokeBox(visibleArea(dc), q, width))) {
             QPainterPath path(run.points.front());
             for (qsizetype i = 1; i < run.points.size(); ++i)
                 path.lineTo(run.points[i]);
@@ -1009,8 +1053,7 @@ struct DC::Impl {
             work += run.points.size();
             if (dashed)
                 q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
-            p.setPen(q);
-            p.drawPath(path);
+            strokePath(dc, p, q, path);
         }
     }
 };
@@ -1187,19 +1230,26 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         QPen q = Impl::qpenOn(*this);
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
-        q.setJoinStyle(Qt::MiterJoin);
-        p.setBrush(Qt::NoBrush);
         const QRect visible = Impl::visibleArea(*this);
-        if (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
-                .contains(r)) {
-            p.setPen(q);
+        const bool near = visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach,
+                                           kPainterReach)
+                              .contains(r);
+        if (near && w > Impl::kMostQtPenWidth) {
+            QPainterPath path;
+            path.addRect(outline);
+            Impl::strokePath(*this, p, q, path);
+            return;
+        }
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        if (near) {
             p.drawRect(outline);
             return;
         }
         // A rectangle reaching far beyond the surface: its outline cut to it.
         const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
                                 outline.bottomLeft()};
-        Impl::strokeCut(p, q, corners, true, visible);
+        Impl::strokeCut(*this, p, q, corners, true);
     });
 }
 
@@ -1240,6 +1290,15 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         if (Impl::drawsFigures(p) ||
             visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
                 .contains(bounds)) {
+            if (w > Impl::kMostQtPenWidth) {
+                if (fill) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(brush);
+                    p.drawPath(path);
+                }
+                Impl::strokePath(*this, p, q, path);
+                return;
+            }
             p.setPen(q);
             p.setBrush(brush);
             p.drawPath(path);
@@ -1272,7 +1331,7 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
             const bool closed = part.size() > 2 && part.isClosed();
             if (closed)
                 part.removeLast();
-            Impl::strokeCut(p, q, part, closed, visible);
+            Impl::strokeCut(*this, p, q, part, closed);
         }
     });
 }

@@ -15,7 +15,11 @@
 //    the clip share this one rule (deviceRect()).
 //  - A line leaves out its end pixel (LineTo).
 //  - Pens: a cosmetic pen wider than one pixel draws solid whatever its dash
-//    style; a geometric pen keeps its dashes, end caps and joins.
+//    style, with square ends and mitred joins; a geometric pen keeps its
+//    dashes, end caps and joins. A mitred join whose miter, measured from
+//    the inner to the outer corner, is longer than the miter limit times
+//    the pen's width is bevelled (setMiterLimit()). Pens are drawn up to
+//    2^16 pixels wide.
 //  - Brushes: null, solid, hatch (8 x 8 cell, in device space, phase at
 //    device (0, 0)) and pattern (an 8 x 8 cell or a picture of any size,
 //    its top left at device (0, 0)); hatch gaps take the background colour
@@ -360,6 +364,13 @@ public:
     // How polygon and poly-polygon interiors are filled (ALTERNATE or
     // WINDING; other values count as ALTERNATE).
     int setPolyFillMode(int mode);
+    // The longest miter a mitred join keeps, in pen widths (at least 1;
+    // smaller values leave it unchanged); a longer one is bevelled. It
+    // starts at kDrawingMiterLimit, the limit the drawing core's figures
+    // are drawn with.
+    static constexpr double kDrawingMiterLimit = 4.0;
+    double setMiterLimit(double limit);
+    double miterLimit() const { return miterLimit_; }
     int polyFillMode() const { return polyFillMode_; }
     const Pen& pen() const { return pen_; }
     const Brush& brush() const { return brush_; }
@@ -381,6 +392,7 @@ public:
         COLORREF textColor;
         int textAlign;
         QPoint position;
+        double miterLimit;
         bool operator==(const State&) const = default;
     };
     State state() const;
@@ -493,6 +505,7 @@ private:
     COLORREF textColor_ = RGB(0, 0, 0);
     int textAlign_ = TA_LEFT | TA_TOP;
     int polyFillMode_ = ALTERNATE;
+    double miterLimit_ = kDrawingMiterLimit;
     QPoint position_;
     std::optional<QRect> clip_;
     std::optional<QRegion> region_; // a clip of several rectangles, inside clip_

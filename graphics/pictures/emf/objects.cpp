@@ -110,8 +110,7 @@ std::optional<bool> Player::playObject(std::uint32_t type, std::string_view rec)
     case U_EMR_CREATEPEN: {
         U_EMRCREATEPEN r;
         if (readRecord(rec, r) && !(r.ihPen & U_STOCK_OBJECT))
-            objects_[r.ihPen] = fw::Pen{static_cast<int>(r.lopn.lopnStyle & 0xF),
-                                        mapWidth(r.lopn.lopnWidth.x), colourOf(r.lopn.lopnColor)};
+            objects_[r.ihPen] = createdPen(r.lopn);
         return true;
     }
     case U_EMR_EXTCREATEPEN: return extCreatePen(rec);
@@ -265,6 +264,21 @@ bool Player::patternBrush(std::string_view rec, bool mono)
         skipPart(mono ? U_EMR_CREATEMONOBRUSH : U_EMR_CREATEDIBPATTERNBRUSHPT,
                  "pattern cut to 256 x 256 pixels");
     return true;
+}
+
+// A pen of CREATEPEN. One wider than a pixel on the surface is drawn as
+// the reference device draws it: a geometric pen with round ends and round
+// joins, solid whatever its dash style (a null or inside-frame pen keeps
+// its style).
+fw::Pen Player::createdPen(const U_LOGPEN& lp) const
+{
+    fw::Pen pen{static_cast<int>(lp.lopnStyle & 0xF), mapWidth(lp.lopnWidth.x),
+                colourOf(lp.lopnColor)};
+    if (pen.width > 1 && pen.style != fw::PS_NULL) {
+        const int kept = pen.style == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID;
+        pen.style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND | fw::PS_JOIN_ROUND | kept;
+    }
+    return pen;
 }
 
 // An extended pen: its style entries (a user style: logical units for a

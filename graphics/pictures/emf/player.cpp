@@ -103,6 +103,7 @@ bool keepsState(std::uint32_t type)
     case U_EMR_SETARCDIRECTION:
     case U_EMR_SETBRUSHORGEX:
     case U_EMR_SETSTRETCHBLTMODE:
+    case U_EMR_SETMITERLIMIT:
     case U_EMR_CREATEPALETTE:
     case U_EMR_SELECTPALETTE:
     case U_EMR_SETPALETTEENTRIES:
@@ -117,7 +118,6 @@ bool drawsNothing(std::uint32_t type)
 {
     switch (type) {
     case U_EMR_COMMENT:
-    case U_EMR_SETMITERLIMIT:
     case U_EMR_SETICMMODE:
     case U_EMR_SETMAPPERFLAGS:
     case U_EMR_SETCOLORADJUSTMENT:
@@ -168,6 +168,7 @@ Player::Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header,
     dc_.setTextAlign(fw::TA_LEFT | fw::TA_TOP);
     outerClip_ = dc_.clip();
     outerFillMode_ = dc_.setPolyFillMode(fw::ALTERNATE);
+    outerMiterLimit_ = dc_.setMiterLimit(kReferenceMiterLimit);
 }
 
 bool Player::play(std::uint32_t type, std::string_view rec)

@@ -160,11 +160,13 @@ public:
     // Plays one record; false ends the playing (EOF or a broken record).
     bool play(std::uint32_t type, std::string_view rec);
 
-    // Puts back the clip and fill mode the surface had before the playing.
+    // Puts back the clip, fill mode and miter limit the surface had before
+    // the playing.
     void finish()
     {
         dc_.selectClip(outerClip_);
         dc_.setPolyFillMode(outerFillMode_);
+        dc_.setMiterLimit(outerMiterLimit_);
     }
 
     void skip(std::uint32_t type) { ++report_.skipped[type]; }
@@ -216,6 +218,7 @@ private:
     bool createFont(std::string_view rec);
     bool patternBrush(std::string_view rec, bool mono);
     void createBrush(std::string_view rec);
+    fw::Pen createdPen(const U_LOGPEN& lp) const;
     bool extCreatePen(std::string_view rec);
     std::optional<fw::Brush> brushOf(std::uint32_t index) const;
     // A monochrome brush in the text and background colours in force; the
@@ -373,6 +376,10 @@ private:
     }
     fw::DC::Clip outerClip_;
     int outerFillMode_ = fw::ALTERNATE;
+    // Mitred joins of the reference device are bevelled beyond 10 pen
+    // widths until a file sets another limit (SETMITERLIMIT).
+    static constexpr double kReferenceMiterLimit = 10.0;
+    double outerMiterLimit_ = fw::DC::kDrawingMiterLimit;
     // The metafile's clip in target device pixels (nullopt: none), and the
     // rectangles a figure is drawn into when it is more than one.
     std::optional<QRegion> clip_;

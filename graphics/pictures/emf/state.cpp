@@ -44,6 +44,14 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
         }
         return true;
     }
+    case U_EMR_SETMITERLIMIT: {
+        // A whole number of pen widths; one below 1 is refused, as the
+        // reference device refuses it.
+        U_EMRSETMITERLIMIT r;
+        if (readRecord(rec, r))
+            dc_.setMiterLimit(double(r.eMiterLimit));
+        return true;
+    }
     case U_EMR_SETTEXTALIGN: {
         U_EMRSETTEXTALIGN r;
         if (readRecord(rec, r))
@@ -109,6 +117,7 @@ void Player::restoreState(std::string_view rec)
     dc_.setTextColor(s.dc.textColor);
     dc_.setTextAlign(s.dc.textAlign);
     dc_.moveTo(s.dc.position.x(), s.dc.position.y());
+    dc_.setMiterLimit(s.dc.miterLimit);
     dc_.setPolyFillMode(s.fillMode);
     map_ = s.map;
     clip_ = s.clip;

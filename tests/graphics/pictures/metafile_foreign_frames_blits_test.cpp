@@ -500,6 +500,76 @@ TEST(ForeignFrames, PlayedIntoTheMetafileDeviceAndBackAsPlayedDirectly)
                          solid(append, eht, 0, 0, 255);
                          append(U_EMRRECTANGLE_set(box(15, 25, 75, 60)));
                      }});
+    // Pens: wide plain pens (round ends and joins), mitred joins under the
+    // file's miter limit, pens wider than the surface, and what only an
+    // extended pen carries (user dashes, hatches and patterns).
+    const auto zigzag = [](const Append& append) {
+        U_POINTL pts[5] = {{10, 20}, {80, 35}, {10, 50}, {50, 90}, {90, 60}};
+        append(U_EMRPOLYLINE_set(box(10, 20, 90, 90), 5, pts));
+    };
+    const auto extended = [](const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width,
+                             uint32_t brushStyle, int32_t hatch, std::vector<U_STYLEENTRY> entries,
+                             PU_BITMAPINFO bmi = nullptr, std::vector<char> bits = {}) {
+        PU_EXTLOGPEN elp =
+            extlogpen_set(style, width, brushStyle, U_RGB(0, 0, 200), hatch,
+                          static_cast<U_NUM_STYLEENTRY>(entries.size()), entries.data());
+        uint32_t ih = 0;
+        append(
+            extcreatepen_set(&ih, eht, bmi, static_cast<uint32_t>(bits.size()), bits.data(), elp));
+        append(selectobject_set(ih, eht));
+        std::free(elp);
+    };
+    for (const int width : {2, 5, 20})
+        cases.push_back({"CREATEPEN " + std::to_string(width) + " wide, sharp joins",
+                         [&zigzag, width](const Append& append, EMFHANDLES* eht) {
+                             redPen(append, eht, U_PS_SOLID, width, false);
+                             zigzag(append);
+                             append(U_EMRRECTANGLE_set(box(60, 5, 95, 15)));
+                         }});
+    cases.push_back({"EXTCREATEPEN mitred 9 wide under SETMITERLIMIT 3 and 10",
+                     [&zigzag](const Append& append, EMFHANDLES* eht) {
+                         append(U_EMRSETMITERLIMIT_set(3));
+                         redPen(append, eht, U_PS_ENDCAP_SQUARE | U_PS_JOIN_MITER, 9, true);
+                         zigzag(append);
+                         append(U_EMRSETMITERLIMIT_set(10));
+                         append(U_EMRRECTANGLE_set(box(60, 5, 95, 15)));
+                         U_POINTL sharp[3] = {{5, 70}, {45, 75}, {5, 80}};
+                         append(U_EMRPOLYLINE_set(box(5, 70, 45, 80), 3, sharp));
+                     }});
+    cases.push_back({"CREATEPEN 40 000 wide", [](const Append& append, EMFHANDLES* eht) {
+                         redPen(append, eht, U_PS_SOLID, 40000, false);
+                         U_POINTL pts[2] = {{40, 50}, {60, 50}};
+                         append(U_EMRPOLYLINE_set(box(40, 50, 60, 50), 2, pts));
+                     }});
+    cases.push_back(
+        {"EXTCREATEPEN dashed, flat ends, 40 000 wide", [](const Append& append, EMFHANDLES* eht) {
+             redPen(append, eht, U_PS_DASH | U_PS_ENDCAP_FLAT, 40000, true);
+             U_POINTL pts[3] = {{40, 50}, {60, 50}, {60, 60}};
+             append(U_EMRPOLYLINE_set(box(40, 50, 60, 60), 3, pts));
+         }});
+    cases.push_back(
+        {"user-style pens, cosmetic and geometric",
+         [&zigzag, &extended](const Append& append, EMFHANDLES* eht) {
+             extended(append, eht, U_PS_COSMETIC | U_PS_USERSTYLE, 1, U_BS_SOLID, 0, {5, 3, 1, 3});
+             U_POINTL pts[2] = {{0, 5}, {99, 5}};
+             append(U_EMRPOLYLINE_set(box(0, 5, 99, 5), 2, pts));
+             extended(append, eht,
+                      U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT | U_PS_JOIN_BEVEL, 4,
+                      U_BS_SOLID, 0, {6, 2, 3});
+             zigzag(append);
+         }});
+    cases.push_back(
+        {"hatched and pattern pens", [&zigzag, &extended](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             extended(append, eht, U_PS_GEOMETRIC | U_PS_ENDCAP_FLAT, 8, U_BS_HATCHED,
+                      U_HS_DIAGCROSS, {});
+             zigzag(append);
+             Squares sq;
+             extended(append, eht, U_PS_GEOMETRIC | U_PS_ENDCAP_ROUND, 6, U_BS_DIBPATTERNPT,
+                      U_DIB_RGB_COLORS, {}, sq.bmi, sq.bits);
+             U_POINTL pts[2] = {{5, 10}, {95, 95}};
+             append(U_EMRPOLYLINE_set(box(5, 10, 95, 95), 2, pts));
+         }});
     const std::pair<const char*, uint32_t> rops[] = {
         {"SRCAND", U_SRCAND},         {"SRCPAINT", U_SRCPAINT}, {"SRCINVERT", U_SRCINVERT},
         {"MERGEPAINT", U_MERGEPAINT}, {"SRCERASE", U_SRCERASE}, {"NOTSRCERASE", U_NOTSRCERASE},

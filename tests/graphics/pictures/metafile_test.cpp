@@ -153,6 +153,16 @@ TEST(MetafileRoundTrip, EveryRecordedSceneComesBackPixelForPixel)
                      {{20.0 + 60 * cap, 90}, {40.0 + 60 * cap, 140}, {60.0 + 60 * cap, 100}});
              g.SETLINECAP().SETLINEWIDTH(4).SETLINEPATTERN(2).PAINTRECTANGLE(180, 70, 40, 20);
          }},
+        {"wide pens: sharp joins, square ends, frames",
+         [](GRAPHICS& g) {
+             g.SETLINECOLOR(QColor(0, 0, 160)).SETFILLCOLOR(QColor(255, 200, 0));
+             g.SETLINEWIDTH(9).PAINTPOLYGON(
+                 {{20, 20}, {110, 35}, {20, 50}, {60, 140}, {90, 60}, {100, 150}}, 1);
+             g.SETLINEWIDTH(6).PAINTPOLYGON({{130, 20}, {230, 24}, {130, 28}, {200, 60}}, 0);
+             g.SETLINEWIDTH(5).PAINTRECTANGLE(140, 80, 80, 60, 1);
+             g.SETLINEWIDTH(12).PAINTELLIPSECURVE(180, 110, 30, 20, 30, 250);
+             g.SETLINEWIDTH(7).SETLINECAP(1).PAINTLINEGROUP({{10, 150}, {120, 140}, {15, 130}});
+         }},
         {"arcs, chords, sectors",
          [](GRAPHICS& g) {
              g.SETLINECOLOR(QColor(0, 0, 0)).SETFILLCOLOR(QColor(0, 200, 200));

@@ -447,7 +447,87 @@ TEST(DeviceContext, WideStrokesCutToTheSurfaceDrawAsWhole)
             }
         EXPECT_GT(black, 100);
         EXPECT_LE(differing, 2);
+    }
+}
 
+TEST(DeviceContext, MitredJoinsUpToTheMiterLimitAndBevelledBeyond)
+{
+    // Two lines 10 wide meeting at (80, 50) (device row 49) from the left:
+    // the miter reaches past the vertex by half the width over the sine of
+    // half the angle between them; a bevel stops about a pixel past it.
+    struct Case {
+        const char* name;
+        int style;
+        int spread;                  // the lines start this far above and below the vertex
+        std::optional<double> limit; // set before drawing
+        bool mitred;                 // the pixel 10 past the vertex is inked
+    };
+    constexpr int kMitre = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_MITER;
+    const Case cases[] = {
+        {"cosmetic, miter 3.2 widths, the drawing limit", fw::PS_SOLID, 20, std::nullopt, true},
+        {"cosmetic, miter 6.1 widths, the drawing limit", fw::PS_SOLID, 10, std::nullopt, false},
+        {"cosmetic, miter 6.1 widths, limit 10", fw::PS_SOLID, 10, 10.0, true},
+        {"cosmetic, miter 3.2 widths, limit 3", fw::PS_SOLID, 20, 3.0, false},
+        {"cosmetic, a limit below 1 is refused", fw::PS_SOLID, 20, 0.5, true},
+        {"geometric, miter 3.2 widths, limit 3", kMitre, 20, 3.0, false},
+        {"geometric, miter 6.1 widths, limit 7", kMitre, 10, 7.0, true},
+        {"geometric, round joins", fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_ROUND, 20,
+         10.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::DC dc(QSize(100, 100));
+        if (c.limit)
+            dc.setMiterLimit(*c.limit);
+        dc.selectPen({c.style, 10, kRed});
+        const QPoint pts[] = {{20, 50 + c.spread}, {80, 50}, {20, 50 - c.spread}};
+        dc.polyline(pts);
+        EXPECT_EQ(probe::at(*dc.image(), 80, 49), kRed);
+        EXPECT_EQ(probe::at(*dc.image(), 90, 49) == kRed, c.mitred);
+    }
+}
+
+TEST(DeviceContext, PensWiderThanTwoToTheFifteenKeepTheirWidth)
+{
+    // A short line through the middle of a 100 x 100 surface: a pen of
+    // 40 000 pixels covers the surface with round ends, and with flat ends
+    // the columns of the line from top to bottom; dashes of three widths
+    // start with the line. Wider than 2^16 pixels draws as 2^16.
+    struct Case {
+        const char* name;
+        int style;
+        int width;
+        std::vector<QPoint> red, white; // device pixels
+    };
+    constexpr int kFlatDash = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_DASH;
+    const Case cases[] = {
+        {"cosmetic", fw::PS_SOLID, 40000, {{0, 0}, {99, 99}, {0, 99}, {50, 50}}, {}},
+        {"geometric, round ends",
+         fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND,
+         40000,
+         {{0, 0}, {99, 99}, {99, 0}},
+         {}},
+        {"geometric, flat ends, dashed",
+         kFlatDash,
+         40000,
+         {{42, 0}, {58, 99}, {50, 50}},
+         {{37, 0}, {63, 99}, {0, 50}}},
+        {"geometric, flat ends, dashed, wider than 2^16",
+         kFlatDash,
+         1 << 30,
+         {{42, 0}, {58, 99}},
+         {{37, 0}, {63, 99}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::DC dc(QSize(100, 100));
+        dc.selectPen({c.style, c.width, kRed});
+        dc.moveTo(40, 50);
+        dc.lineTo(60, 50);
+        for (const QPoint& q : c.red)
+            EXPECT_EQ(probe::at(*dc.image(), q.x(), q.y()), kRed) << q.x() << ", " << q.y();
+        for (const QPoint& q : c.white)
+            EXPECT_EQ(probe::at(*dc.image(), q.x(), q.y()), kWhite) << q.x() << ", " << q.y();
     }
 }
 
