@@ -102,6 +102,18 @@ struct MetafilePlayReport {
     std::map<std::uint32_t, int> skipped;
     std::map<std::pair<std::uint32_t, std::string>, int> skippedParts;
     bool stoppedAtBrokenRecord = false;
+    // What the playing worked out pixel by pixel itself, so that its cost
+    // can be checked against the surface: colours of gradient fills and
+    // the tests of pixels inside their triangles (shadedPixels), rows of
+    // gradient fills written (shadedRows), and characters drawn as glyph
+    // outlines at a bounded size because their font is larger than the
+    // surface can show (outlinedCharacters).
+    struct Work {
+        std::uint64_t shadedPixels = 0;
+        std::uint64_t shadedRows = 0;
+        std::uint64_t outlinedCharacters = 0;
+    };
+    Work work;
     // The number of record types passed over whole.
     std::size_t skippedTypes() const { return skipped.size(); }
     // Nothing passed over, whole or in part, and no broken record: the
