@@ -102,16 +102,17 @@ struct MetafilePlayReport {
     std::map<std::uint32_t, int> skipped;
     std::map<std::pair<std::uint32_t, std::string>, int> skippedParts;
     bool stoppedAtBrokenRecord = false;
-    // What the playing worked out pixel by pixel itself, so that its cost
-    // can be checked against the surface: colours of gradient fills and
-    // the tests of pixels inside their triangles (shadedPixels), rows of
-    // gradient fills written (shadedRows), and characters drawn as glyph
-    // outlines at a bounded size because their font is larger than the
-    // surface can show (outlinedCharacters).
+    // The work of the playing where it follows the pixels it draws, so that
+    // its cost can be checked against the surface: colours of gradient
+    // fills worked out and pixels tested for being inside their triangles
+    // (shadedPixels), rows of gradient fills written (shadedRows), and
+    // characters of text records handed to the surface to draw
+    // (drawnCharacters; those whose cells lie wholly off the surface are
+    // not).
     struct Work {
         std::uint64_t shadedPixels = 0;
         std::uint64_t shadedRows = 0;
-        std::uint64_t outlinedCharacters = 0;
+        std::uint64_t drawnCharacters = 0;
     };
     Work work;
     // The number of record types passed over whole.

@@ -227,4 +227,105 @@ TEST(ForeignMetafileCost, GradientFillsKeepToAClipOfSeveralRectangles)
     EXPECT_NE(whole.at(75, 60), kWhite);
 }
 
+TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
+{
+    // 200 full blocks (U+2588, ink over the whole cell) from the picture's
+    // middle in blue, or 200 characters no installed font covers, in fonts
+    // of a small, a huge and the largest height and width a file can give,
+    // with advances or the font's own, turned or not. Only the characters
+    // whose cells can reach the surface are handed to it; those show what
+    // the whole text shows. The cell hangs below its top-left corner at the
+    // reference point and runs along the escapement (counter-clockwise as
+    // seen: at 90 degrees up the page, with the cell's foot to the right).
+    constexpr int kMost = 2147483647;
+    const std::u16string blocks(200, u'\u2588');
+    std::u16string uncovered;
+    for (int i = 0; i < 200; ++i)
+        uncovered.push_back(static_cast<char16_t>(0xE000 + 7 * i));
+    struct Case {
+        const char* name;
+        int height, width, escapement;
+        const std::u16string* text;
+        bool advances;
+        std::vector<Probe> probes;
+        std::uint64_t mostCharacters;
+    };
+    const std::vector<Case> cases = {
+        // 10 units a block: 5 blocks of the 200 on the surface, and a few
+        // beyond it that a cell's reach could bring onto it. Each font
+        // above shows one character or two.
+        {"blocks of 10, advances",
+         -10,
+         0,
+         0,
+         &blocks,
+         true,
+         {{55, 55, kBlue}, {95, 55, kBlue}, {45, 55, kWhite}, {55, 45, kWhite}},
+         20},
+        {"blocks of 2 * 10^3, advances",
+         -2000,
+         0,
+         0,
+         &blocks,
+         true,
+         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 25, kWhite}},
+         12},
+        {"blocks of 2 * 10^9, own advances",
+         -2000000000,
+         0,
+         0,
+         &blocks,
+         false,
+         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 25, kWhite}},
+         12},
+        {"blocks of 2 * 10^9 turned up the page",
+         -2000000000,
+         kMost,
+         900,
+         &blocks,
+         true,
+         {{75, 25, kBlue}, {25, 25, kWhite}, {75, 75, kWhite}},
+         12},
+        {"uncovered characters, largest font, turned", -kMost, kMost, 450, &uncovered, true, {}, 4},
+        {"uncovered characters, largest font, own advances",
+         kMost,
+         kMost,
+         1350,
+         &uncovered,
+         false,
+         {},
+         12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+            const U_LOGFONT lf = logfont_set(c.height, c.width, c.escapement, c.escapement, 400, 0,
+                                             0, 0, U_ANSI_CHARSET, 0, 0, 0, 0, face);
+            uint32_t ih = 0;
+            append(
+                extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
+            append(selectobject_set(ih, eht));
+            blueText(append);
+            if (c.advances) {
+                const int advance = std::min(std::abs(c.height), 1 << 20);
+                foreign_emf::text(append, 50, 50, *c.text,
+                                  std::vector<uint32_t>(c.text->size(), uint32_t(advance)));
+            } else {
+                // SMALLTEXTOUT, which has no advances: the font's own.
+                const std::vector<char16_t> units(c.text->begin(), c.text->end());
+                append(U_EMRSMALLTEXTOUT_set(pointl_set(50, 50),
+                                             static_cast<U_NUM_STR>(units.size()), U_ETO_NONE,
+                                             U_GM_COMPATIBLE, 1, 1, box(0, 0, -1, -1),
+                                             reinterpret_cast<const char*>(units.data())));
+            }
+        }));
+        EXPECT_TRUE(p.played);
+        EXPECT_FALSE(p.report.stoppedAtBrokenRecord);
+        expectProbes(p, c.probes);
+        EXPECT_LE(p.report.work.drawnCharacters, c.mostCharacters);
+        EXPECT_GE(p.report.work.drawnCharacters, 1u);
+    }
+}
+
 } // namespace
