@@ -49,37 +49,32 @@ U_TRIVERTEX corner(int x, int y, const QColor& c)
             0};
 }
 
-// count gradient rectangles (mode U_GRADIENT_FILL_RECT_H or _V) from a red
-// corner to a blue one, all the same, in one record.
-void rectangles(const Append& append, uint32_t mode, U_POINTL from, U_POINTL to, int count = 1)
+// count copies of one gradient shape (its corners in order) in one record.
+void gradient(const Append& append, uint32_t mode, const std::vector<U_TRIVERTEX>& shape, int count)
 {
     std::vector<U_TRIVERTEX> v;
     std::vector<uint32_t> index;
-    for (int i = 0; i < count; ++i) {
-        v.push_back(corner(from.x, from.y, kRed));
-        v.push_back(corner(to.x, to.y, kBlue));
-        index.push_back(static_cast<uint32_t>(2 * i));
-        index.push_back(static_cast<uint32_t>(2 * i + 1));
-    }
+    for (int i = 0; i < count; ++i)
+        for (const U_TRIVERTEX& c : shape) {
+            index.push_back(static_cast<uint32_t>(v.size()));
+            v.push_back(c);
+        }
     append(U_EMRGRADIENTFILL_set(box(0, 0, kSide, kSide), static_cast<uint32_t>(v.size()),
                                  static_cast<uint32_t>(count), mode, v.data(), index.data()));
 }
 
-// count triangles with red, green and blue corners at a, b, c in one record.
+// count gradient rectangles (mode U_GRADIENT_FILL_RECT_H or _V) from a red
+// corner to a blue one.
+void rectangles(const Append& append, uint32_t mode, U_POINTL from, U_POINTL to, int count = 1)
+{
+    gradient(append, mode, {corner(from.x, from.y, kRed), corner(to.x, to.y, kBlue)}, count);
+}
+
+// count triangles with red, green and blue corners at a, b, c.
 void triangles(const Append& append, U_POINTL a, U_POINTL b, U_POINTL c, int count = 1)
 {
-    std::vector<U_TRIVERTEX> v;
-    std::vector<uint32_t> index;
-    for (int i = 0; i < count; ++i) {
-        v.push_back(corner(a.x, a.y, kRed));
-        v.push_back(corner(b.x, b.y, kGreen));
-        v.push_back(corner(c.x, c.y, kBlue));
-        for (uint32_t k = 0; k < 3; ++k)
-            index.push_back(static_cast<uint32_t>(3 * i) + k);
-    }
-    append(U_EMRGRADIENTFILL_set(box(0, 0, kSide, kSide), static_cast<uint32_t>(v.size()),
-                                 static_cast<uint32_t>(count), U_GRADIENT_FILL_TRIANGLE, v.data(),
-                                 index.data()));
+    gradient(append, U_GRADIENT_FILL_TRIANGLE,
+             {corner(a.x, a.y, kRed), corner(b.x, b.y, kGreen), corner(c.x, c.y, kBlue)}, count);
 }
 
 TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
@@ -169,12 +164,13 @@ TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
          area + side * kTriangleRowTests,
          side},
         // A sliver along the diagonal: its box is the whole picture, its
-        // inside a pixel or two a row.
+        // inside a pixel or two a row (at (98, 97) weights of about 0.01,
+        // 0.49 and 0.50 by hand).
         {"sliver across the picture",
          [](const Append& a) {
              triangles(a, pointl_set(0, 0), pointl_set(99, 99), pointl_set(99, 97));
          },
-         {{98, 97, kBlue, 160}, {10, 60, kWhite}, {60, 10, kWhite}},
+         {{98, 97, QColor(2, 124, 127), 2}, {10, 60, kWhite}, {60, 10, kWhite}},
          3 * side + side * kTriangleRowTests,
          side},
         {"sliver reaching 10^6 beyond the picture's corners",
