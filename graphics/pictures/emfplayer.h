@@ -27,7 +27,7 @@
 //    regions filled with a brush at the brush origin (their rectangles
 //    turned by a turning world transform, as polygons; one that would cost
 //    too much so is counted), gradient rectangles
-//    and triangles, and paths of several figures of lines and Bezier
+//    and triangles (worked out over their visible pixels), and paths of several figures of lines and Bezier
 //    curves (filled, stroked, both, or made the clip);
 //  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
 //    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
@@ -49,7 +49,10 @@
 //    included, are sized and turned by the mapping in force when they draw,
 //    and mirrored by a mirroring world transform in the advanced mode (on a
 //    recording surface, which records text unmirrored, the mirroring is
-//    counted);
+//    counted); characters whose cells cannot reach the surface are left
+//    out, and a font taller than the surface sets its text character by
+//    character at its own advances for that, so that a text costs the
+//    characters it shows;
 //  - clip: regions of several rectangles, INTERSECTCLIPRECT,
 //    EXCLUDECLIPRECT (turned by a turning world transform; a region's
 //    rectangles are device pixels, never turned) and clip paths, combined
@@ -104,6 +107,19 @@ struct MetafilePlayReport {
     std::map<std::uint32_t, int> skipped;
     std::map<std::pair<std::uint32_t, std::string>, int> skippedParts;
     bool stoppedAtBrokenRecord = false;
+    // The work of the playing where it follows the pixels it draws, so that
+    // its cost can be checked against the surface: colours of gradient
+    // fills worked out and pixels tested for being inside their triangles
+    // (shadedPixels), rows of gradient fills written (shadedRows), and
+    // characters of text records handed to the surface to draw
+    // (drawnCharacters; those whose cells lie wholly off the surface are
+    // not).
+    struct Work {
+        std::uint64_t shadedPixels = 0;
+        std::uint64_t shadedRows = 0;
+        std::uint64_t drawnCharacters = 0;
+    };
+    Work work;
     // The number of record types passed over whole.
     std::size_t skippedTypes() const { return skipped.size(); }
     // Nothing passed over, whole or in part, and no broken record: the

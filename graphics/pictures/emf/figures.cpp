@@ -646,8 +646,123 @@ void Player::mixDevicePicture(const QRect& device, const QImage& picture, fw::DC
                  dc_.yBase() - device.top() - device.height(), picture, mix);
 }
 
+// Writes the rows of a gradient shape within area (device pixels on the
+// surface): row(y, left, right, line) sets the shape's pixels of row y
+// among the columns [left, right) in line (line[0]: column left) and leaves
+// the others. On a surface with an image of its own straight into it,
+// inside its clip; else as a picture of the area mixed over the surface
+// (opaque: the shape covers the whole area).
+void Player::shadeRows(const QRect& area, bool opaque, const ShadeRow& row)
+{
+    if (area.isEmpty())
+        return;
+    if (QImage* image = dc_.image(); image && !image->isNull()) {
+        QRegion parts(area & image->rect());
+        if (const std::optional<QRegion>& region = dc_.clip().region)
+            parts &= *region;
+        for (const QRect& r : parts) {
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                row(y, r.left(), r.right() + 1,
+                    reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left());
+            report_.work.shadedRows += static_cast<std::uint64_t>(r.height());
+        }
+        return;
+    }
+    QImage part(area.size(), opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (!opaque)
+        part.fill(Qt::transparent);
+    for (int y = 0; y < area.height(); ++y)
+        row(area.top() + y, area.left(), area.right() + 1,
+            reinterpret_cast<QRgb*>(part.scanLine(y)));
+    report_.work.shadedRows += static_cast<std::uint64_t>(area.height());
+    mixDevicePicture(area, part, fw::DC::ImageMix::AlphaOver);
+}
+
+namespace {
+
+// A corner's colour parts, 0 .. 255 (its 16-bit parts over 256).
+using Parts = std::array<double, 3>;
+
+Parts partsOf(const U_TRIVERTEX& t)
+{
+    return {t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
+}
+
+// A gradient triangle in device pixels. A pixel is inside where none of the
+// corners' weights at its centre (barycentric, each the share of the
+// opposite edge's signed area) is below 0, and takes the weighted sum of
+// the corners' colours.
+class ShadedTriangle {
+public:
+    ShadedTriangle(const std::array<QPoint, 3>& p, const std::array<Parts, 3>& c)
+        : p_{p[0], p[1], p[2]}, c_(c), whole_(edge(p_[0], p_[1], p_[2]))
+    {}
+    bool flat() const { return whole_ == 0.0; }
+
+    // The inside columns of row y among [left, right), as [first, last):
+    // one run, empty when there are none. Along a row each weight is
+    // monotone (every step of its sum is a rounded monotone operation), so
+    // each corner leaves a run at one end of the columns; the ends are found
+    // by bisection with the very test each pixel is drawn by.
+    std::pair<int, int> run(int y, int left, int right, std::uint64_t& tests) const
+    {
+        int first = left, last = right;
+        for (int k = 0; k < 3 && first < last; ++k) {
+            const auto in = [&](int x) {
+                ++tests;
+                return !(weight(k, x, y) < 0);
+            };
+            const bool inFirst = in(first), inLast = in(last - 1);
+            if (!inFirst && !inLast)
+                return {left, left};
+            if (inFirst && inLast)
+                continue;
+            // One change between first and last - 1: lo on the side of
+            // first, hi on the side of last - 1.
+            int lo = first, hi = last - 1;
+            while (hi - lo > 1) {
+                const int mid = lo + (hi - lo) / 2;
+                (in(mid) == inFirst ? lo : hi) = mid;
+            }
+            if (inFirst)
+                last = hi;
+            else
+                first = hi;
+        }
+        return {first, std::max(first, last)};
+    }
+
+    QRgb colour(int x, int y) const
+    {
+        const double w0 = weight(0, x, y), w1 = weight(1, x, y), w2 = weight(2, x, y);
+        const auto mix = [&](int k) {
+            return std::clamp(int(w0 * c_[0][k] + w1 * c_[1][k] + w2 * c_[2][k]), 0, 255);
+        };
+        return qRgb(mix(0), mix(1), mix(2));
+    }
+
+private:
+    static double edge(QPointF a, QPointF b, QPointF q)
+    {
+        return (b.x() - a.x()) * (q.y() - a.y()) - (b.y() - a.y()) * (q.x() - a.x());
+    }
+    // Corner k's weight at the centre of pixel (x, y).
+    double weight(int k, int x, int y) const
+    {
+        const QPointF q(x, y);
+        return edge(p_[(k + 1) % 3], p_[(k + 2) % 3], q) / whole_;
+    }
+
+    QPointF p_[3];
+    std::array<Parts, 3> c_;
+    double whole_;
+};
+
+} // namespace
+
 // Rectangles shaded from one corner's colour to the other's, across or
-// down, or triangles shaded between their corners' colours.
+// down, or triangles shaded between their corners' colours. Each is worked
+// out over its visible part alone, a run of inside pixels a row.
 bool Player::gradientFill(std::string_view rec)
 {
     U_EMRGRADIENTFILL r;
@@ -668,16 +783,14 @@ bool Player::gradientFill(std::string_view rec)
     std::vector<U_TRIVERTEX> v(r.nTriVert);
     std::memcpy(v.data(), rec.data() + sizeof(r), v.size() * sizeof(U_TRIVERTEX));
     const char* objects = rec.data() + sizeof(r) + v.size() * sizeof(U_TRIVERTEX);
-    // Device point and colour (0..255 per part) of a corner.
+    // Device point of a corner.
     const auto device = [&](const U_TRIVERTEX& t) {
         const QPoint p = map(t.x, t.y);
         return dc_.toDevice(p.x(), p.y());
     };
-    const auto colour = [](const U_TRIVERTEX& t) {
-        return std::array<double, 3>{t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
-    };
     const QRect visible = visibleArea();
     bool refused = false;
+    std::vector<QRgb> ramp;
     for (std::uint32_t o = 0; o < r.nGradObj; ++o) {
         std::uint32_t idx[3] = {};
         std::memcpy(idx, objects + o * objectSize, objectSize);
@@ -691,52 +804,46 @@ bool Player::gradientFill(std::string_view rec)
             const QRect area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y()) & visible;
             if (area.isEmpty())
                 continue;
+            // The colour follows the columns (across) or the rows (down):
+            // one colour a column or a row, worked out once.
             const QPoint d0 = device(t0), d1 = device(t1);
-            const auto c0 = colour(t0), c1 = colour(t1);
+            const Parts c0 = partsOf(t0), c1 = partsOf(t1);
             const bool across = r.ulMode == U_GRADIENT_FILL_RECT_H;
             const double from = across ? d0.x() : d0.y(), span = (across ? d1.x() : d1.y()) - from;
-            QImage part(area.size(), QImage::Format_RGB32);
-            for (int y = 0; y < area.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-                for (int x = 0; x < area.width(); ++x) {
-                    const double at = across ? area.left() + x : area.top() + y;
-                    const double t = span == 0 ? 0.0 : std::clamp((at - from) / span, 0.0, 1.0);
-                    line[x] =
-                        qRgb(int(c0[0] + (c1[0] - c0[0]) * t), int(c0[1] + (c1[1] - c0[1]) * t),
-                             int(c0[2] + (c1[2] - c0[2]) * t));
-                }
+            const auto colour = [&](double at) {
+                const double t = span == 0 ? 0.0 : std::clamp((at - from) / span, 0.0, 1.0);
+                return qRgb(int(c0[0] + (c1[0] - c0[0]) * t), int(c0[1] + (c1[1] - c0[1]) * t),
+                            int(c0[2] + (c1[2] - c0[2]) * t));
+            };
+            if (across) {
+                ramp.resize(std::size_t(area.width()));
+                for (int x = 0; x < area.width(); ++x)
+                    ramp[std::size_t(x)] = colour(area.left() + x);
+                report_.work.shadedPixels += ramp.size();
+                shadeRows(area, true, [&](int, int left, int right, QRgb* line) {
+                    std::copy(ramp.begin() + (left - area.left()),
+                              ramp.begin() + (right - area.left()), line);
+                });
+            } else {
+                report_.work.shadedPixels += static_cast<std::uint64_t>(area.height());
+                shadeRows(area, true, [&](int y, int left, int right, QRgb* line) {
+                    std::fill(line, line + (right - left), colour(y));
+                });
             }
-            mixDevicePicture(area, part, fw::DC::ImageMix::AlphaOver);
             continue;
         }
-        const QPoint p[3] = {device(v[idx[0]]), device(v[idx[1]]), device(v[idx[2]])};
-        const std::array<double, 3> c[3] = {colour(v[idx[0]]), colour(v[idx[1]]),
-                                            colour(v[idx[2]])};
+        const std::array<QPoint, 3> p = {device(v[idx[0]]), device(v[idx[1]]), device(v[idx[2]])};
+        const ShadedTriangle shape(p, {partsOf(v[idx[0]]), partsOf(v[idx[1]]), partsOf(v[idx[2]])});
         const QRect area =
             QRect(p[0], p[0]).united(QRect(p[1], p[1])).united(QRect(p[2], p[2])) & visible;
-        const auto edge = [](QPointF a, QPointF b, QPointF q) {
-            return (b.x() - a.x()) * (q.y() - a.y()) - (b.y() - a.y()) * (q.x() - a.x());
-        };
-        const double whole2 = edge(p[0], p[1], p[2]);
-        if (area.isEmpty() || whole2 == 0.0)
+        if (area.isEmpty() || shape.flat())
             continue;
-        QImage part(area.size(), QImage::Format_ARGB32_Premultiplied);
-        part.fill(Qt::transparent);
-        for (int y = 0; y < area.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
-            for (int x = 0; x < area.width(); ++x) {
-                const QPointF q(area.left() + x, area.top() + y);
-                const double w0 = edge(p[1], p[2], q) / whole2, w1 = edge(p[2], p[0], q) / whole2,
-                             w2 = edge(p[0], p[1], q) / whole2;
-                if (w0 < 0 || w1 < 0 || w2 < 0)
-                    continue;
-                const auto mix = [&](int k) {
-                    return std::clamp(int(w0 * c[0][k] + w1 * c[1][k] + w2 * c[2][k]), 0, 255);
-                };
-                line[x] = qRgb(mix(0), mix(1), mix(2));
-            }
-        }
-        mixDevicePicture(area, part, fw::DC::ImageMix::AlphaOver);
+        shadeRows(area, false, [&](int y, int left, int right, QRgb* line) {
+            const auto [first, last] = shape.run(y, left, right, report_.work.shadedPixels);
+            for (int x = first; x < last; ++x)
+                line[x - left] = shape.colour(x, y);
+            report_.work.shadedPixels += static_cast<std::uint64_t>(last - first);
+        });
     }
     if (refused)
         skip(U_EMR_GRADIENTFILL);

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -281,6 +282,10 @@ private:
     template <class Rec, class P>
     bool polyDraw(std::uint32_t type, std::string_view rec);
     bool gradientFill(std::string_view rec);
+    // Sets the pixels of row y that a gradient shape covers among the
+    // columns [left, right) in line (line[0]: column left).
+    using ShadeRow = std::function<void(int y, int left, int right, QRgb* line)>;
+    void shadeRows(const QRect& area, bool opaque, const ShadeRow& row);
     bool fillRgn(std::string_view rec);
     QRect visibleArea() const;
     // Draws a picture of device pixels at the device rectangle of its size.

@@ -319,9 +319,37 @@ void Player::drawText(const TextRecord& t)
         if (own)
             advances.clear();
     }
+    // A font whose cells are taller than the surface shows a character or
+    // two of a text at the most: the text is set character by character at
+    // the font's own advances, so that the characters off the surface can
+    // be left out.
+    const QSize surfaceSize = dc_.size();
+    const bool cull = !dc_.recording();
+    if (advances.empty() && cull &&
+        fm.height() > std::max(surfaceSize.width(), surfaceSize.height())) {
+        for (std::size_t i = 0; i < units; ++i) {
+            // A surrogate pair advances by its character's width at once.
+            const bool pair = text.at(qsizetype(i)).isHighSurrogate() && i + 1 < units &&
+                              text.at(qsizetype(i + 1)).isLowSurrogate();
+            advances.push_back(fm.horizontalAdvance(text.mid(qsizetype(i), pair ? 2 : 1)));
+            if (pair)
+                advances.push_back(0);
+            i += pair;
+        }
+    }
+    // Whether a character set from q (device pixels) with its advance can
+    // put ink on the visible area: its ink lies within its advance, the
+    // font's widest advance and its cell height, twice over, of q.
+    const QRectF visible = QRectF(visibleArea()).adjusted(-1, -1, 1, 1);
+    const double reach = 2.0 * (fm.height() + fm.maxWidth());
+    const auto showable = [&](QPointF q, double advance) {
+        const double r = reach + std::abs(advance);
+        return !cull || QRectF(q.x() - r, q.y() - r, 2 * r, 2 * r).intersects(visible);
+    };
     double width = 0;
     if (advances.empty()) {
         dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
+        report_.work.drawnCharacters += units;
         width = fm.horizontalAdvance(text);
     } else {
         for (double a : advances)
@@ -355,10 +383,15 @@ void Player::drawText(const TextRecord& t)
                     ? 2
                     : 1;
             const QPointF q = start + along * from;
-            dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
-                        text.mid(qsizetype(i), qsizetype(len)).toStdString(), mirrored);
+            double advance = 0;
             for (std::size_t k = 0; k < len; ++k)
-                from += advances[i + k];
+                advance += advances[i + k];
+            if (showable(q, advance)) {
+                dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
+                            text.mid(qsizetype(i), qsizetype(len)).toStdString(), mirrored);
+                ++report_.work.drawnCharacters;
+            }
+            from += advance;
             i += len;
         }
         dc_.setBkMode(bkMode);

@@ -1,0 +1,327 @@
+// What a metafile record costs to play, against the surface it draws on:
+// gradient fills and text of any size or reach, on the 100 x 100 surface,
+// each drawn where the picture shows it and worked out over the visible
+// pixels alone (the work the play report counts), however far the shape
+// reaches or however large its font.
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+constexpr int kSide = 100; // the surface's width and height
+// The tests of one bisection of a row of kSide columns, and the most a
+// triangle's row costs beyond its inside pixels: two end tests and a
+// bisection for each of its three edges.
+constexpr std::uint64_t kBisection = 8;
+constexpr std::uint64_t kTriangleRowTests = 3 * (2 + kBisection);
+
+struct Probe {
+    int x, y;
+    QColor colour;
+    int tolerance = 0; // per colour part
+};
+
+void expectProbes(const Play& p, const std::vector<Probe>& probes)
+{
+    for (const Probe& pr : probes) {
+        const QColor c = p.at(pr.x, pr.y);
+        EXPECT_LE(std::abs(c.red() - pr.colour.red()), pr.tolerance) << pr.x << "," << pr.y;
+        EXPECT_LE(std::abs(c.green() - pr.colour.green()), pr.tolerance) << pr.x << "," << pr.y;
+        EXPECT_LE(std::abs(c.blue() - pr.colour.blue()), pr.tolerance) << pr.x << "," << pr.y;
+    }
+}
+
+U_TRIVERTEX corner(int x, int y, const QColor& c)
+{
+    return {x,
+            y,
+            static_cast<uint16_t>(c.red() << 8),
+            static_cast<uint16_t>(c.green() << 8),
+            static_cast<uint16_t>(c.blue() << 8),
+            0};
+}
+
+// count copies of one gradient shape (its corners in order) in one record.
+void gradient(const Append& append, uint32_t mode, const std::vector<U_TRIVERTEX>& shape, int count)
+{
+    std::vector<U_TRIVERTEX> v;
+    std::vector<uint32_t> index;
+    for (int i = 0; i < count; ++i)
+        for (const U_TRIVERTEX& c : shape) {
+            index.push_back(static_cast<uint32_t>(v.size()));
+            v.push_back(c);
+        }
+    append(U_EMRGRADIENTFILL_set(box(0, 0, kSide, kSide), static_cast<uint32_t>(v.size()),
+                                 static_cast<uint32_t>(count), mode, v.data(), index.data()));
+}
+
+// count gradient rectangles (mode U_GRADIENT_FILL_RECT_H or _V) from a red
+// corner to a blue one.
+void rectangles(const Append& append, uint32_t mode, U_POINTL from, U_POINTL to, int count = 1)
+{
+    gradient(append, mode, {corner(from.x, from.y, kRed), corner(to.x, to.y, kBlue)}, count);
+}
+
+// count triangles with red, green and blue corners at a, b, c.
+void triangles(const Append& append, U_POINTL a, U_POINTL b, U_POINTL c, int count = 1)
+{
+    gradient(append, U_GRADIENT_FILL_TRIANGLE,
+             {corner(a.x, a.y, kRed), corner(b.x, b.y, kGreen), corner(c.x, c.y, kBlue)}, count);
+}
+
+TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
+{
+    // Shapes reaching a little, far and as far as a point can beyond the
+    // picture, several in one record. A rectangle's colour follows its
+    // columns (across) or rows (down): worked out once a column or a row. A
+    // triangle's pixels are tested only near its edges (the ends of its
+    // inside run in each row). Colours from the corners' weights by hand:
+    // a rectangle symmetric about the picture's middle is half red, half
+    // blue there; in a triangle with its apex far above and its base far
+    // below, the middle of the picture lies halfway down, where the apex
+    // weighs 1/2 and each base corner 1/4.
+    const QColor kHalf(127, 0, 127), kApexHalf(127, 63, 63);
+    constexpr int kExtreme = 2147483647;
+    struct Case {
+        const char* name;
+        std::function<void(const Append&)> body;
+        std::vector<Probe> probes;
+        std::uint64_t mostPixels; // shadedPixels at the most
+        std::uint64_t mostRows;   // shadedRows at the most
+    };
+    const auto across = [](int reach, int count) {
+        return [=](const Append& a) {
+            rectangles(a, U_GRADIENT_FILL_RECT_H, pointl_set(-reach, 0),
+                       pointl_set(kSide + reach, kSide), count);
+        };
+    };
+    const auto down = [](int reach, int count) {
+        return [=](const Append& a) {
+            rectangles(a, U_GRADIENT_FILL_RECT_V, pointl_set(0, -reach),
+                       pointl_set(kSide, kSide + reach), count);
+        };
+    };
+    const auto apexUp = [](int reach, int count) {
+        return [=](const Append& a) {
+            triangles(a, pointl_set(50, 50 - reach), pointl_set(50 + reach, 50 + reach),
+                      pointl_set(50 - reach, 50 + reach), count);
+        };
+    };
+    const std::uint64_t side = kSide, area = side * side;
+    const std::vector<Case> cases = {
+        {"rectangle across, inside",
+         [](const Append& a) {
+             rectangles(a, U_GRADIENT_FILL_RECT_H, pointl_set(10, 10), pointl_set(90, 30));
+         },
+         {{10, 20, kRed}, {50, 20, QColor(127, 0, 128), 1}, {89, 20, kBlue, 4}, {9, 20, kWhite}},
+         80,
+         20},
+        {"rectangle across, reaching 10^3", across(1000, 1), {{50, 50, kHalf, 1}}, side, side},
+        {"60 rectangles across, reaching 10^6",
+         across(1000000, 60),
+         {{50, 50, kHalf, 1}},
+         60 * side,
+         60 * side},
+        {"rectangle across, reaching as far as a point can",
+         across(kExtreme - kSide, 1),
+         {{50, 50, kHalf, 1}, {0, 0, kHalf, 1}, {99, 99, kHalf, 1}},
+         side,
+         side},
+        {"rectangle down, reaching 10^6", down(1000000, 1), {{50, 50, kHalf, 1}}, side, side},
+        {"60 rectangles down, reaching as far as a point can",
+         down(kExtreme - kSide, 60),
+         {{50, 50, kHalf, 1}},
+         60 * side,
+         60 * side},
+        {"triangle, inside",
+         [](const Append& a) {
+             triangles(a, pointl_set(10, 40), pointl_set(90, 40), pointl_set(50, 90));
+         },
+         {{12, 41, kRed, 20}, {50, 57, QColor(85, 85, 85), 12}, {50, 35, kWhite}, {5, 80, kWhite}},
+         41 * 41 + 51 * kTriangleRowTests,
+         51},
+        {"triangle reaching 10^3",
+         apexUp(1000, 1),
+         {{50, 50, kApexHalf, 2}},
+         area + side * kTriangleRowTests,
+         side},
+        {"60 triangles reaching 10^6",
+         apexUp(1000000, 60),
+         {{50, 50, kApexHalf, 2}},
+         60 * (area + side * kTriangleRowTests),
+         60 * side},
+        {"triangle reaching as far as a point can",
+         apexUp(kExtreme / 2, 1),
+         {{50, 50, kApexHalf, 2}},
+         area + side * kTriangleRowTests,
+         side},
+        // A sliver along the diagonal: its box is the whole picture, its
+        // inside a pixel or two a row (at (98, 97) weights of about 0.01,
+        // 0.49 and 0.50 by hand).
+        {"sliver across the picture",
+         [](const Append& a) {
+             triangles(a, pointl_set(0, 0), pointl_set(99, 99), pointl_set(99, 97));
+         },
+         {{98, 97, QColor(2, 124, 127), 2}, {10, 60, kWhite}, {60, 10, kWhite}},
+         3 * side + side * kTriangleRowTests,
+         side},
+        {"sliver reaching 10^6 beyond the picture's corners",
+         [](const Append& a) {
+             triangles(a, pointl_set(-1000000, -1000000), pointl_set(1000100, 1000100),
+                       pointl_set(1000100, 1000098));
+         },
+         {{10, 60, kWhite}, {60, 10, kWhite}},
+         3 * side + side * kTriangleRowTests,
+         side},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) { c.body(append); }));
+        expectWhole(p, c.name);
+        expectProbes(p, c.probes);
+        EXPECT_LE(p.report.work.shadedPixels, c.mostPixels);
+        EXPECT_LE(p.report.work.shadedRows, c.mostRows);
+    }
+}
+
+TEST(ForeignMetafileCost, GradientFillsKeepToAClipOfSeveralRectangles)
+{
+    // A clip region of two rectangles, then a rectangle and a triangle over
+    // the whole picture: drawn inside the two alone, the same pixels there
+    // as without the clip.
+    const auto draw = [](bool clipped) {
+        return play(metafile([&](const Append& append, EMFHANDLES*) {
+            if (clipped) {
+                U_RECTL parts[2] = {box(10, 10, 40, 40), box(60, 50, 90, 80)};
+                PU_RGNDATA rd = rgndata_set(rgndataheader_set(2, box(10, 10, 90, 80)), parts);
+                append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                std::free(rd);
+            }
+            rectangles(append, U_GRADIENT_FILL_RECT_H, pointl_set(0, 0), pointl_set(100, 50));
+            triangles(append, pointl_set(0, 50), pointl_set(100, 50), pointl_set(50, 150));
+        }));
+    };
+    const Play whole = draw(false), clipped = draw(true);
+    expectWhole(clipped, "clipped");
+    const QRegion inside = QRegion(10, 10, 30, 30) + QRegion(60, 50, 30, 30);
+    int differing = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            const QColor expected = inside.contains(QPoint(x, y)) ? whole.at(x, y) : kWhite;
+            differing += clipped.at(x, y) != expected;
+        }
+    EXPECT_EQ(differing, 0);
+    EXPECT_NE(whole.at(20, 20), kWhite);
+    EXPECT_NE(whole.at(75, 60), kWhite);
+}
+
+TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
+{
+    // 200 full blocks (U+2588, ink over the whole cell) from the picture's
+    // middle in blue, or 200 characters no installed font covers, in fonts
+    // of a small, a huge and the largest height and width a file can give,
+    // with advances or the font's own, turned or not. Only the characters
+    // whose cells can reach the surface are handed to it; those show what
+    // the whole text shows. The cell hangs below its top-left corner at the
+    // reference point and runs along the escapement (counter-clockwise as
+    // seen: at 90 degrees up the page, with the cell's foot to the right).
+    constexpr int kMost = 2147483647;
+    const std::u16string blocks(200, u'\u2588');
+    std::u16string uncovered;
+    for (int i = 0; i < 200; ++i)
+        uncovered.push_back(static_cast<char16_t>(0xE000 + 7 * i));
+    struct Case {
+        const char* name;
+        int height, width, escapement;
+        const std::u16string* text;
+        bool advances;
+        std::vector<Probe> probes;
+        std::uint64_t mostCharacters;
+    };
+    const std::vector<Case> cases = {
+        // 10 units a block: 5 blocks of the 200 on the surface, and a few
+        // beyond it that a cell's reach could bring onto it. Each font
+        // above shows one character or two.
+        {"blocks of 10, advances",
+         -10,
+         0,
+         0,
+         &blocks,
+         true,
+         {{55, 55, kBlue}, {95, 55, kBlue}, {45, 55, kWhite}, {55, 45, kWhite}},
+         20},
+        {"blocks of 2 * 10^3, advances",
+         -2000,
+         0,
+         0,
+         &blocks,
+         true,
+         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 25, kWhite}},
+         12},
+        {"blocks of 2 * 10^9, own advances",
+         -2000000000,
+         0,
+         0,
+         &blocks,
+         false,
+         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 25, kWhite}},
+         12},
+        {"blocks of 2 * 10^9 turned up the page",
+         -2000000000,
+         kMost,
+         900,
+         &blocks,
+         true,
+         {{75, 25, kBlue}, {25, 25, kWhite}, {75, 75, kWhite}},
+         12},
+        {"uncovered characters, largest font, turned", -kMost, kMost, 450, &uncovered, true, {}, 4},
+        {"uncovered characters, largest font, own advances",
+         kMost,
+         kMost,
+         1350,
+         &uncovered,
+         false,
+         {},
+         12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+            uint16_t face[U_LF_FACESIZE] = {'A', 'r', 'i', 'a', 'l', 0};
+            const U_LOGFONT lf = logfont_set(c.height, c.width, c.escapement, c.escapement, 400, 0,
+                                             0, 0, U_ANSI_CHARSET, 0, 0, 0, 0, face);
+            uint32_t ih = 0;
+            append(
+                extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf), nullptr));
+            append(selectobject_set(ih, eht));
+            blueText(append);
+            if (c.advances) {
+                const int advance = std::min(std::abs(c.height), 1 << 20);
+                foreign_emf::text(append, 50, 50, *c.text,
+                                  std::vector<uint32_t>(c.text->size(), uint32_t(advance)));
+            } else {
+                // SMALLTEXTOUT, which has no advances: the font's own.
+                const std::vector<char16_t> units(c.text->begin(), c.text->end());
+                append(U_EMRSMALLTEXTOUT_set(pointl_set(50, 50),
+                                             static_cast<U_NUM_STR>(units.size()), U_ETO_NONE,
+                                             U_GM_COMPATIBLE, 1, 1, box(0, 0, -1, -1),
+                                             reinterpret_cast<const char*>(units.data())));
+            }
+        }));
+        EXPECT_TRUE(p.played);
+        EXPECT_FALSE(p.report.stoppedAtBrokenRecord);
+        expectProbes(p, c.probes);
+        EXPECT_LE(p.report.work.drawnCharacters, c.mostCharacters);
+        EXPECT_GE(p.report.work.drawnCharacters, 1u);
+    }
+}
+
+} // namespace
