@@ -293,9 +293,7 @@ bool Analysis::fitGrid(double s, double nn, double w, double e)
         const griddef::Fault f = g.fault(griddef::Checks::Kept, axis);
         if (f == griddef::Fault::None)
             continue;
-        fail(f == griddef::Fault::TooManyNodes
-                 ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(kMaxNodes)})
-                 : eng.message(griddef::message(f)));
+        fail(eng.gridFaultMessage(f));
         return false;
     }
     eng.grid = g;
@@ -447,10 +445,7 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         const griddef::Fault f = candidate.fault(checks, a.axis);
         if (f == griddef::Fault::None)
             return false;
-        host.MELDUNGFEHLER(
-            f == griddef::Fault::TooManyNodes
-                ? eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)})
-                : eng.message(griddef::message(f)));
+        host.MELDUNGFEHLER(eng.gridFaultMessage(f));
         a.valid = false;
         return true;
     };

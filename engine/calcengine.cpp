@@ -24,6 +24,15 @@ std::string CalcEngine::numberText(long long value)
     return std::to_string(value);
 }
 
+std::string CalcEngine::gridFaultMessage(griddef::Fault f) const
+{
+    if (f == griddef::Fault::None)
+        return {};
+    if (f == griddef::Fault::TooManyNodes)
+        return message(CalcMessage::kMsgGridTooLarge, {numberText(griddef::kMaxNodes)});
+    return message(griddef::message(f));
+}
+
 void CalcEngine::INITSTATUSTIMER()
 {
     lStatusTakt = false;

@@ -102,6 +102,9 @@ public:
     std::string message(CalcMessage n, std::initializer_list<std::string> values) const;
     // A whole number in decimal without leading blanks.
     static std::string numberText(long long value);
+    // The message that says what is wrong with a grid (griddef::message),
+    // its "#" filled in; "" for griddef::Fault::None.
+    std::string gridFaultMessage(griddef::Fault f) const;
 
     // ---- services of the window -----------------------------------------
     // Clears lStatusTakt and (re)starts timer 2 through the host.

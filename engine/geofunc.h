@@ -22,43 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/terrakit/longitude.h"
+
 using EllipsoidAxes = std::array<double, 2>; // semi-major, semi-minor axis [m]
 using EventPump = std::function<void()>;
 
-// Longitudes across the 180th meridian. One place may be written as 180.0002
-// or as -179.9998 degrees (point files use either; a transformation hands a
-// position back on the branch of its input, so a node on 180 E moves to
-// 180.0002), while the geocentric conversion takes -180..180 only.
-
-// The east-positive difference lon - lon0 [deg] the short way round, in
-// (-180, 180]: 0.0002 for -179.9998 - 180.0, not -359.9998. Exactly
-// lon - lon0 whenever that already lies in (-180, 180]; NaN stays NaN.
-inline double longitudeDifference(double lon, double lon0)
-{
-    const double d = lon - lon0;
-    if (d > -180.0 && d <= 180.0)
-        return d;
-    const double r = std::remainder(d, 360.0); // exact, in [-180, 180]
-    return r == -180.0 ? 180.0 : r;
-}
-
-// A longitude [deg] outside -180..180 moved by whole turns into
-// (-180, 180]; one within -180..180 (both included) is kept as it is.
-inline double principalLongitude(double lon)
-{
-    return (lon > 180.0 || lon < -180.0) ? longitudeDifference(lon, 0.0) : lon;
-}
-
-// lon [deg] moved by whole turns onto the branch of reference, i.e. into
-// (reference - 180, reference + 180]; kept as it is when it lies there.
-inline double longitudeNear(double lon, double reference)
-{
-    const double d = lon - reference;
-    if (d > -180.0 && d <= 180.0)
-        return lon;
-    const double turns = std::round(d / 360.0);
-    return lon - 360.0 * (d - 360.0 * turns <= -180.0 ? turns - 1.0 : turns);
-}
+// Longitudes across the 180th meridian: the geodesy layer's rule
+// (longitudeDifference, principalLongitude, longitudeNear).
+using terrakit::longitudeDifference;
+using terrakit::longitudeNear;
+using terrakit::principalLongitude;
 
 // Packed degrees-minutes-seconds DDDMMSS.sss (first two values) to decimal
 // degrees; the third value is copied. Fails on minutes or whole seconds

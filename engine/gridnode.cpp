@@ -40,9 +40,19 @@ inline double distance(double phi, double lam, double phi0, double lam0)
     return std::sqrt(a * a + b * b);
 }
 
-// The shift [arc seconds; latitude north-, longitude west-positive] that the
-// Helmert parameters p give at a position on the source ellipsoid (height
-// 0). False when the transformation fails.
+// The NTv2 shift from position (lam, phi) to (lam1, phi1) [deg]: arc
+// seconds, latitude north-positive, longitude WEST-positive, the longitude
+// the short way round (a position on the 180th meridian may come back on
+// the other side: 180.0 and -179.9998).
+inline void ntv2Shift(double lam, double phi, double lam1, double phi1, double& dphi, double& dlam)
+{
+    dphi = griddef::arcSeconds(phi1 - phi);
+    dlam = griddef::arcSeconds(longitudeDifference(lam1, lam)) * (-1.0);
+}
+
+// The shift that the Helmert parameters p give at a position on the source
+// ellipsoid (height 0), as ntv2Shift() states it. False when the
+// transformation fails.
 bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double& dphi,
              double& dlam)
 {
@@ -51,8 +61,7 @@ bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double
     if (!terrakit::helmerttrans(lam, phi, job.sourceAxes.data(), p, job.targetAxes.data(), &lam1,
                                 &phi1))
         return false;
-    dphi = griddef::arcSeconds(phi1 - phi);
-    dlam = griddef::arcSeconds(longitudeDifference(lam1, lam)) * (-1.0);
+    ntv2Shift(lam, phi, lam1, phi1, dphi, dlam);
     return true;
 }
 
@@ -174,12 +183,8 @@ void NodeComputer::compute(int32_t i, int32_t j, NodeResult& e)
             const uint32_t p = static_cast<uint32_t>(nearest_);
             e.nearest = true;
             e.snapped = snapped_;
-            e.nearestDphi = griddef::arcSeconds(latOf(job_.target, p) - latOf(job_.source, p));
-            // A point on the 180th meridian may have its target written on
-            // the other side (180.0 and -179.9998).
-            e.nearestDlam = griddef::arcSeconds(
-                                longitudeDifference(lonOf(job_.target, p), lonOf(job_.source, p))) *
-                            (-1.0);
+            ntv2Shift(lonOf(job_.source, p), latOf(job_.source, p), lonOf(job_.target, p),
+                      latOf(job_.target, p), e.nearestDphi, e.nearestDlam);
             carryNearest(phi0, lam0, p, e);
         }
         // The all-points fallback; a nearest point's shift would replace it.
@@ -725,8 +730,7 @@ void NodeComputer::estimate(double phi0, double lam0, NodeResult& e)
     // replaces.
     if (job_.correctResiduals && nearest_ < 0)
         correct(lam1, phi1, k, p);
-    e.dphi = griddef::arcSeconds(phi1 - phi0);
-    e.dlam = griddef::arcSeconds(longitudeDifference(lam1, lam0)) * (-1.0);
+    ntv2Shift(lam0, phi0, lam1, phi1, e.dphi, e.dlam);
     e.q = job_.writeAccuracy ? 1.0 / step_ : 0.0;
     e.local = true;
 }
@@ -740,10 +744,10 @@ bool NodeComputer::correct(double& lam1, double& phi1, uint32_t k, const double*
                               job_.targetAxes, residuals_);
 }
 
-void NodeSequence::resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal)
+void NodeSequence::resolve(int32_t j, NodeResult& e, uint32_t& fallbacks)
 {
-    if (!e.local)
-        ++withoutLocal;
+    if (e.fellBack())
+        ++fallbacks;
     if (!e.done) {
         // Forced values without a local estimate or nearest point: the
         // remembered neighbour, or the grid-wide rule when it is zero.

@@ -10,7 +10,7 @@
 //                             fallback). Thread-safe; one object per thread.
 //   NodeSequence::resolve()  what depends on the nodes before it (the
 //                             forced-values memory, the counter of nodes
-//                             without a local estimate). Called once per
+//                             that got the model's fallback). Called once per
 //                             node, in file order, by the single writer.
 //
 // Units: positions in decimal degrees (longitude east-positive), shifts in
@@ -111,6 +111,13 @@ struct NodeResult {
     // The nearest point's shift, carried from the point to the node.
     double nearestDphi = 0.0, nearestDlam = 0.0;
     std::array<double, 7> parameters{};
+
+    // The node gets its model's fallback: neither a local estimate nor a
+    // nearest point's shift, so the all-points transformation (grid-wide
+    // model; forced values before a neighbour is known), zero shifts with
+    // accuracy -99 (validity areas) or a neighbour's shift (forced values).
+    // The nodes the run's summary counts.
+    bool fellBack() const { return !local && !nearest; }
 };
 
 // Computes nodes; holds the scratch memory of one thread.
@@ -181,10 +188,10 @@ public:
     explicit NodeSequence(const GridJob& job) : job_(job) {}
 
     // Completes node (i, j) in file order: fallback by model, nearest point,
-    // forced-values memory, record text. Counts nodes without a local
-    // estimate in withoutLocal. A node left without any shift gets the
-    // error kMsgGridInvalid and stays not done.
-    void resolve(int32_t j, NodeResult& e, uint32_t& withoutLocal);
+    // forced-values memory, record text. Counts the nodes that get their
+    // model's fallback (NodeResult::fellBack) in fallbacks. A node left
+    // without any shift gets the error kMsgGridInvalid and stays not done.
+    void resolve(int32_t j, NodeResult& e, uint32_t& fallbacks);
 
     // Only the forced-values memory of resolve(), for a node in column j
     // that is complete (done). For a run of complete nodes it is enough to

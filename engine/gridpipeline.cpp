@@ -149,15 +149,15 @@ const NodeResult& NodeChunk::summaryNode(int64_t k) const
 }
 
 void NodeChunk::applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence,
-                             uint32_t& withoutLocal)
+                             uint32_t& fallbacks)
 {
     if (upTo <= first_)
         return;
     if (upTo == end()) {
-        withoutLocal += withoutLocal_;
+        fallbacks += fallbacks_;
     } else {
         for (int64_t k = first_; k < upTo; ++k)
-            withoutLocal += (flags_[k - first_] & kLocal) ? 0u : 1u;
+            fallbacks += (flags_[k - first_] & kFellBack) ? 1u : 0u;
         if (!results_)
             return;
     }
@@ -288,7 +288,7 @@ bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer, NodeResul
     s.first_ = first;
     s.count_ = static_cast<int32_t>(std::min(chunkNodes_, total_ - first));
     s.clean_ = true;
-    s.withoutLocal_ = 0;
+    s.fallbacks_ = 0;
     s.lastParameters_ = -1;
     int32_t i = static_cast<int32_t>(first / columns_);
     int32_t j = static_cast<int32_t>(first % columns_);
@@ -300,8 +300,8 @@ bool NodePipeline::computeChunk(int64_t first, NodeComputer& computer, NodeResul
         if (e.done)
             s.putRecord(first + n, e);
         s.clean_ = s.clean_ && e.done && e.fits && e.error == 0;
-        s.withoutLocal_ += e.local ? 0u : 1u;
-        s.flags_[n] = static_cast<uint8_t>((e.local ? NodeChunk::kLocal : 0) |
+        s.fallbacks_ += e.fellBack() ? 1u : 0u;
+        s.flags_[n] = static_cast<uint8_t>((e.fellBack() ? NodeChunk::kFellBack : 0) |
                                            (e.parametersSet ? NodeChunk::kParametersSet : 0));
         if (e.parametersSet)
             s.lastParameters_ = n;

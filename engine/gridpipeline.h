@@ -10,9 +10,9 @@
 // the next free chunk itself instead of waiting. For a clean chunk (every
 // record final, no error) it only has to serve the event pump node by node
 // and copy the chunk's text; everything else (the forced-values memory, the
-// counter of nodes without local estimate, the last local parameters) comes
-// from the summary, and only a chunk with an error or a forced value is
-// completed node by node.
+// counter of nodes that got the model's fallback, the last local
+// parameters) comes from the summary, and only a chunk with an error or a
+// forced value is completed node by node.
 //
 // A clean chunk therefore keeps only its text, flags and summary: the full
 // results of its nodes (about four times the size of the text) stay in the
@@ -78,17 +78,16 @@ public:
 
     // For a clean chunk: what NodeSequence::resolve() would have done for
     // the nodes first() .. upTo-1 (their forced-values memory, the count of
-    // those without local estimate). When the chunk keeps no results and
+    // those that got their model's fallback). When the chunk keeps no results and
     // upTo ends inside it (the node loop stopped there), only the count:
     // the forced-values memory is not read again after a stop.
-    void applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence,
-                      uint32_t& withoutLocal);
+    void applySummary(int64_t upTo, int32_t columns, NodeSequence& sequence, uint32_t& fallbacks);
 
 private:
     friend class NodePipeline;
 
     // Flag bits of a node.
-    static constexpr uint8_t kLocal = 1;         // NodeResult::local
+    static constexpr uint8_t kFellBack = 1;      // NodeResult::fellBack()
     static constexpr uint8_t kParametersSet = 2; // NodeResult::parametersSet
 
     void putRecord(int64_t k, const NodeResult& e);
@@ -99,7 +98,7 @@ private:
     int64_t first_ = 0;
     int32_t count_ = 0;
     bool clean_ = true;
-    uint32_t withoutLocal_ = 0;   // over the whole chunk
+    uint32_t fallbacks_ = 0;      // over the whole chunk
     int32_t lastParameters_ = -1; // over the whole chunk, offset
     NodeResult* results_ = nullptr;
     char* text_ = nullptr;

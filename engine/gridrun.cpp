@@ -40,7 +40,6 @@
 
 using enum CalcMessage;
 
-using griddef::kMaxNodes;
 using lsx::isBlank;
 
 namespace {
@@ -87,7 +86,7 @@ public:
     void setEllipsoids();
     void runNodes();
     void finishFile();
-    void reportWithoutLocal();
+    void reportFallbacks();
     void reportOutcome();
     void checkBinary();
     void end();
@@ -136,9 +135,9 @@ private:
     uint32_t n = 0;
 
     std::optional<Ntv2AsciiWriter> file;
-    int64_t nodesPassed = 0;   // nodes visited
-    uint32_t withoutLocal = 0; // nodes without a local estimate
-    std::string samples;       // node samples for the protocol
+    int64_t nodesPassed = 0; // nodes visited
+    uint32_t fallbacks = 0;  // nodes that got the model's fallback
+    std::string samples;     // node samples for the protocol
     int64_t sampleStep = 0;
     int64_t nextSample = 1;
     bool binaryCreated = false;
@@ -221,10 +220,8 @@ void GridRun::checkInputs()
         if (!ok)
             break;
         const griddef::Fault f = eng.grid.fault(griddef::Checks::Kept, axis);
-        if (f == griddef::Fault::TooManyNodes)
-            fail(eng.message(kMsgGridTooLarge, {CalcEngine::numberText(griddef::kMaxNodes)}));
-        else if (f != griddef::Fault::None)
-            fail(eng.message(griddef::message(f)));
+        if (f != griddef::Fault::None)
+            fail(eng.gridFaultMessage(f));
     }
     if (const std::string_view notKept = ok ? eng.gridFieldNotKept() : ""; !notKept.empty())
         fail(eng.gridFieldMessage(kMsgGridInvalid, notKept));
@@ -386,7 +383,7 @@ bool GridRun::completeNode(NodeChunk& chunk, int64_t k, NodeSequence& sequence)
     if (failed())
         return false;
     const int64_t columns = eng.grid.columns();
-    sequence.resolve(static_cast<int32_t>(k % columns), e, withoutLocal);
+    sequence.resolve(static_cast<int32_t>(k % columns), e, fallbacks);
     if (failed())
         return false;
     if (!e.fits) {
@@ -477,7 +474,7 @@ void GridRun::runNodes()
         // stopped at node k); their records go to the file while the run
         // goes on. The run stops at the first write that fails.
         if (clean)
-            chunk.applySummary(k, static_cast<int32_t>(columns), sequence, withoutLocal);
+            chunk.applySummary(k, static_cast<int32_t>(columns), sequence, fallbacks);
         if (pipeline.lastParameters(chunk, k, lastParameters))
             parametersSet = true;
         if (ok && !writeRecords(chunk, first, k))
@@ -524,16 +521,18 @@ void GridRun::filesNamed()
     host.setCaption("BUTBERECHNEN", eng.message(kMsgComputeButton));
 }
 
-// Nodes without a local estimate.
-void GridRun::reportWithoutLocal()
+// The summary: nodes visited, and those that got the model's fallback (a
+// node that took a nearest point's shift got a shift of its own, which the
+// summary's words do not describe).
+void GridRun::reportFallbacks()
 {
-    if (withoutLocal == 0)
+    if (fallbacks == 0)
         return;
     const CalcMessage m = model == GridModel::GridWide        ? kMsgWithoutLocalGridWide
                           : model == GridModel::ValidityAreas ? kMsgWithoutLocalValidity
                                                               : kMsgWithoutLocalForced;
     const std::string t = eng.message(kMsgNodesComputed, {CalcEngine::numberText(nodesPassed)}) +
-                          kCrLf + eng.message(m, {CalcEngine::numberText(withoutLocal)}) + kCrLf +
+                          kCrLf + eng.message(m, {CalcEngine::numberText(fallbacks)}) + kCrLf +
                           eng.message(kMsgCheckLimits);
     eng.cWarnungen += t + kCrLf;
     // After a failed write the summary stays in the protocol: as a note
@@ -677,7 +676,7 @@ CalcEngine& CalcEngine::NTV2BERECHNEN()
     run.setEllipsoids();
     run.runNodes();
     run.finishFile();
-    run.reportWithoutLocal();
+    run.reportFallbacks();
     run.reportOutcome();
     run.checkBinary();
     run.end();

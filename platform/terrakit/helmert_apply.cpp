@@ -17,20 +17,6 @@ namespace terrakit {
 
 using namespace detail;
 
-namespace {
-
-// sameBranch() without the remainder in the usual case: for |d| <= 180,
-// remainder(d, 360) is d itself (the quotient rounds to 0, a tie to the even
-// 0), so the result is the same bit for bit. The grid run calls this once
-// per node.
-inline double sameBranchQuick(double lonIn, double lonComputed)
-{
-    const double d = lonComputed - lonIn;
-    return std::fabs(d) <= 180.0 ? lonIn + d : sameBranch(lonIn, lonComputed);
-}
-
-} // namespace
-
 int helmerttrans(double lon, double lat, const double sourceAxes[2], const double parameters[7],
                  const double targetAxes[2], double* lonOut, double* latOut)
 {
@@ -51,7 +37,7 @@ int helmerttrans(double lon, double lat, const double sourceAxes[2], const doubl
     Helmert::fromParameters(parameters).apply(xyz, moved);
     double lam, phi;
     geocentricToGeodetic(target, moved, lam, phi);
-    const double lonT = sameBranchQuick(lon, lam / kDegree), latT = phi / kDegree;
+    const double lonT = longitudeNear(lam / kDegree, lon), latT = phi / kDegree;
     if (!std::isfinite(lonT) || !std::isfinite(latT))
         return 0;
     *lonOut = lonT;

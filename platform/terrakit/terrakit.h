@@ -78,7 +78,8 @@
 // inside a cell that has such a node is outside).
 //
 // Longitudes: transformations hand the output longitude back on the branch
-// of the input (179.9999 deg moved east gives 180.0001 deg, not -179.9999).
+// of the input (179.9999 deg moved east gives 180.0001 deg, not -179.9999),
+// by longitudeNear() of platform/terrakit/longitude.h.
 #pragma once
 
 #include <cstdint>

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/terrakit/geocentric.h"
+#include "platform/terrakit/longitude.h"
 
 #include <cmath>
 #include <cstdint>
@@ -151,13 +152,6 @@ inline void geodeticToGeocentric(const Ellipsoid& e, double lam, double phi, dou
                                  double xyz[3])
 {
     terrakit::geodeticToGeocentric(e.a, e.e2, lam, phi, h, xyz);
-}
-
-// Longitude on the branch of lonIn [degrees]: a point given at 179.9999 deg
-// that moves east comes back near 180.0001 deg, not near -179.9999 deg.
-inline double sameBranch(double lonIn, double lonComputed)
-{
-    return lonIn + std::remainder(lonComputed - lonIn, 360.0);
 }
 
 // Geocentric -> geodetic longitude and latitude [radians] by Bowring's

@@ -56,7 +56,7 @@ void changeEllipsoid(const Config& c, double lon, double lat, double& lonOut, do
     geodeticToGeocentric(c.source, lon * kDegree, lat * kDegree, 0.0, xyz);
     double lam, phi;
     geocentricToGeodetic(c.target, xyz, lam, phi);
-    lonOut = sameBranch(lon, lam / kDegree);
+    lonOut = longitudeNear(lam / kDegree, lon);
     latOut = phi / kDegree;
 }
 

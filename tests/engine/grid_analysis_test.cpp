@@ -216,11 +216,13 @@ TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
             const std::vector<std::string> records = nodeRecordTexts(fileText());
             ASSERT_EQ(records.size(), static_cast<std::size_t>(engine.grid.GS_COUNT));
             int outside = 0;
+            long fallbacks = 0; // records of the model's fallback: accuracy 0 or -99
             for (std::size_t k = 0; k < records.size(); ++k) {
                 SCOPED_TRACE(records[k]);
                 const double dphi = std::stod(records[k].substr(0, 10));
                 const double dlam = std::stod(records[k].substr(10, 10));
                 const double q = std::stod(records[k].substr(20, 10));
+                fallbacks += q <= 0.0 ? 1 : 0;
                 if (q == -99.0) {
                     ++outside;
                     EXPECT_EQ(std::string(radio), "RADIOPOLY");
@@ -235,11 +237,10 @@ TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
                 // margin is off by some decimetres (0.012").
                 EXPECT_NEAR(dlam * std::cos(phi * M_PI / 180.0), 0.0, 0.03);
             }
+            // The summary counts exactly those records.
+            EXPECT_EQ(summaryFallbacks(host), fallbacks);
             if (outside > 0) {
-                const std::vector<std::string> hints = host.hints();
-                EXPECT_TRUE(std::any_of(hints.begin(), hints.end(), [](const std::string& h) {
-                    return h.find("M98 ") != std::string::npos;
-                }));
+                EXPECT_NE(summaryHint(host).find(" M98 "), std::string::npos);
             }
         }
 }

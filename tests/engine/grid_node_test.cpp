@@ -24,7 +24,7 @@ constexpr double kInc = 0.125;
 struct NodeRun {
     std::vector<std::string> recordLines; // records in file order
     std::vector<NodeResult> results;
-    uint32_t withoutLocal = 0;
+    uint32_t fallbacks = 0; // nodes that got the model's fallback
 };
 
 class GridNodeTest : public ::testing::Test {
@@ -98,7 +98,7 @@ protected:
                 NodeResult e;
                 computer.compute(i, j, e);
                 EXPECT_EQ(e.error, 0);
-                sequence.resolve(j, e, run.withoutLocal);
+                sequence.resolve(j, e, run.fallbacks);
                 EXPECT_TRUE(e.fits);
                 run.recordLines.push_back(e.record);
                 run.results.push_back(e);
@@ -196,7 +196,41 @@ TEST_F(GridNodeTest, NodesOutOfReachFallBackByModel)
 
     const NodeRun validity = compute(GridModel::ValidityAreas, false);
     EXPECT_EQ(validity.recordLines[80], "  0.000000  0.000000-99.000000-99.000000");
-    EXPECT_EQ(validity.withoutLocal, 81u); // five points never make a local estimate
+    // Five points never make a local estimate; the nodes within half a mesh
+    // of one take its shift, and only the others have zero shifts and -99.
+    const auto outside = std::count(validity.recordLines.begin(), validity.recordLines.end(),
+                                    "  0.000000  0.000000-99.000000-99.000000");
+    EXPECT_LT(outside, 81);
+    EXPECT_EQ(validity.fallbacks, static_cast<uint32_t>(outside));
+}
+
+// The run's summary says how many nodes got their model's fallback (the
+// all-points transformation, zero shifts with -99, a neighbour's shift):
+// not the nodes that took a nearest point's shift without a local estimate.
+// Six points stacked on one place near node (4, 4) (no transformation can
+// be estimated from one place) and one point within half a mesh of node
+// (0, 8), outside its snap window: those two nodes take the points' shifts
+// and the other 79 fall back, in every model. With the accuracy values
+// written, a fallback's record is the one with accuracy 0 or -99.
+TEST_F(GridNodeTest, TheSummaryCountsTheNodesThatGotTheModelsFallback)
+{
+    for (int k = 0; k < 6; ++k)
+        point(8.5 + 0.01, 50.5 - 0.01, 0.25, -0.5);
+    point(8.0 + 0.05, 50.0, 1.5, 0.75);
+    helmert = {100.0, -50.0, 20.0, 0.0, 0.0, 0.0, 0.0};
+    for (GridModel m : {GridModel::GridWide, GridModel::ValidityAreas, GridModel::Forced})
+        for (bool withIndex : {true, false}) {
+            SCOPED_TRACE("model " + std::to_string(static_cast<int>(m)) +
+                         (withIndex ? ", index" : ", plain scan"));
+            const NodeRun run = compute(m, true, withIndex);
+            EXPECT_EQ(run.recordLines[kMiddle].substr(20), "  1.000000  1.000000");
+            EXPECT_EQ(run.recordLines[8].substr(20), "  0.750000  0.750000");
+            uint32_t fallbackRecords = 0;
+            for (const std::string& s : run.recordLines)
+                fallbackRecords += std::stod(s.substr(20, 10)) <= 0.0 ? 1u : 0u;
+            EXPECT_EQ(fallbackRecords, 79u);
+            EXPECT_EQ(run.fallbacks, fallbackRecords);
+        }
 }
 
 // A node that even the all-points transformation cannot carry (a position
@@ -226,9 +260,9 @@ TEST_F(GridNodeTest, ANodeNoTransformationCarriesIsAnError)
         NodeSequence sequence(job);
         NodeResult e;
         computer.compute(0, 0, e);
-        uint32_t withoutLocal = 0;
+        uint32_t fallbacks = 0;
         if (e.error == 0)
-            sequence.resolve(0, e, withoutLocal);
+            sequence.resolve(0, e, fallbacks);
         if (model == GridModel::ValidityAreas) {
             EXPECT_EQ(e.error, 0);
             EXPECT_EQ(std::string(e.record), "  0.000000  0.000000-99.000000-99.000000");
@@ -253,7 +287,7 @@ TEST_F(GridNodeTest, ForcedValuesWithFewerThanSixPointsRepeatTheFirstTwoNodes)
             EXPECT_EQ(run.recordLines[static_cast<std::size_t>(9 * i + j)],
                       run.recordLines[j == 0 ? 0 : 1])
                 << "row " << i << " column " << j;
-    EXPECT_EQ(run.withoutLocal, 81u);
+    EXPECT_EQ(run.fallbacks, 81u);
 }
 
 // Between two ellipsoids the geographic shift changes with position by some
@@ -343,7 +377,7 @@ TEST_F(GridNodeTest, IndexAndPlainScanSelectTheSamePoints)
         const NodeRun a = compute(m, true, true);
         const NodeRun b = compute(m, true, false);
         EXPECT_EQ(a.recordLines, b.recordLines) << static_cast<int>(m);
-        EXPECT_EQ(a.withoutLocal, b.withoutLocal);
+        EXPECT_EQ(a.fallbacks, b.fallbacks);
     }
 }
 
@@ -420,7 +454,7 @@ TEST_F(GridNodeTest, SearchesThroughTheIndexSelectAsThePlainScan)
             const NodeRun a = compute(m, true, true);
             const NodeRun b = compute(m, true, false);
             EXPECT_EQ(a.recordLines, b.recordLines) << l.name;
-            EXPECT_EQ(a.withoutLocal, b.withoutLocal) << l.name;
+            EXPECT_EQ(a.fallbacks, b.fallbacks) << l.name;
             for (std::size_t n = 0; n < a.results.size(); ++n)
                 EXPECT_EQ(a.results[n].step, b.results[n].step) << l.name << " node " << n;
         }

@@ -39,17 +39,6 @@ std::vector<TestPoint> gridPoints()
     return p;
 }
 
-// The run's summary hint: nodes visited and nodes without a local
-// estimate ("" when the run gave none).
-std::string summaryHint(const FakeHost& host)
-{
-    std::string sum;
-    for (const std::string& h : host.hints())
-        if (h.rfind("M144 ", 0) == 0)
-            sum = h;
-    return sum;
-}
-
 // Every variant wrote the first one's file and summary; the first holds
 // the records of `nodes` nodes and a summary.
 void expectSameRuns(const std::vector<std::string>& files,
@@ -121,9 +110,9 @@ TEST_F(GridRunTest, WritesTheWholeFileOfAGridOnItsPoints)
     EXPECT_EQ(host.texts["GITTERNAME"], "GRID_1");
     ASSERT_EQ(host.successes().size(), 1u);
     EXPECT_EQ(host.successes()[0], "M28 " + ntv2); // second "#" has no place left
-    // One point per node: no local estimate anywhere, all 9 counted.
-    const auto hints = host.hints();
-    EXPECT_NE(std::find(hints.begin(), hints.end(), "M144 9 M97 9 M100 #"), hints.end());
+    // One point per node: every node takes its point's shift, none gets the
+    // model's fallback, so there is no summary to give.
+    EXPECT_EQ(summaryHint(host), "");
     EXPECT_FALSE(engine.lBeschaeftigt);
     EXPECT_EQ(host.controlsOff, 1);
     EXPECT_EQ(host.controlsOn, 1);
@@ -218,6 +207,7 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
     const auto projAtPoints = enginetest::cct(kBesselToGrs80, atPoints);
     ASSERT_EQ(projAtPoints.size(), qp.size());
     int local = 0, outsideGrid = 0;
+    long fallbacks = 0; // records of the model's fallback, when their accuracy tells
     for (std::size_t k = 0; k < recordLines.size(); ++k) {
         SCOPED_TRACE("node " + std::to_string(k + 1) + ": " + recordLines[k]);
         const double dphi = field(recordLines[k], 0), dlam = field(recordLines[k], 1),
@@ -226,8 +216,10 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
             EXPECT_STREQ(v.model, "RADIOPOLY");
             EXPECT_EQ(recordLines[k], "  0.000000  0.000000-99.000000-99.000000");
             ++outsideGrid;
+            ++fallbacks;
             continue;
         }
+        fallbacks += v.writeAccuracy && q == 0.0 ? 1 : 0;
         const double pdphi = (proj[k][1] - nodes[k][1]) * 3600.0;
         const double pdlam = (nodes[k][0] - proj[k][0]) * 3600.0;
         bool fits = std::fabs(dphi - pdphi) <= 2e-6 && std::fabs(dlam - pdlam) <= 2e-6;
@@ -247,6 +239,11 @@ TEST_P(GridGoldenTest, RecordsMatchTheGoldenFileAndProj)
         }
     }
     EXPECT_GT(local, 60);
+    // The summary counts the records its words describe: those of the
+    // model's fallback, not the nodes that took a nearest point's shift.
+    if (v.writeAccuracy || std::string(v.model) == "RADIOPOLY") {
+        EXPECT_EQ(summaryFallbacks(host), fallbacks);
+    }
 
     // PROJ reads the binary grid with the records' shifts (float precision).
     const auto through =
@@ -278,17 +275,20 @@ INSTANTIATE_TEST_SUITE_P(
 // 600 scattered points with a smooth distortion, 61 x 61 nodes: the records
 // of one thread, of eight threads and of the plain scan over all points for
 // every window must be identical, in every model, with and without
-// residual correction.
+// residual correction. In a corner the targets scatter by about 100 m, so
+// that local estimates there fail the scale limit and every model has
+// nodes that get its fallback (the summary counts them).
 TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
 {
-    std::mt19937_64 rng(7);
-    std::uniform_real_distribution<double> lon(10.0, 12.0), lat(47.0, 49.0);
+    std::mt19937_64 rng(7), scatter(13);
+    std::uniform_real_distribution<double> lon(10.0, 12.0), lat(47.0, 49.0), noise(-0.001, 0.001);
     std::vector<TestPoint> q, z;
     for (int k = 0; k < 600; ++k) {
         const double l = lon(rng), b = lat(rng);
+        const bool corner = b > 48.5 && l > 11.6;
         q.push_back({l, b, 200.0});
-        z.push_back(
-            {l - 0.0012 + 2e-6 * std::sin(5 * l), b + 0.0004 + 2e-6 * std::cos(7 * b), 250.0});
+        z.push_back({l - 0.0012 + 2e-6 * std::sin(5 * l) + (corner ? noise(scatter) : 0.0),
+                     b + 0.0004 + 2e-6 * std::cos(7 * b) + (corner ? noise(scatter) : 0.0), 250.0});
     }
     subgrid(47.0, 49.0, 10.0, 12.0, 120.0, 120.0);
     ASSERT_EQ(engine.grid.GS_COUNT, 61 * 61);
@@ -316,15 +316,21 @@ TEST_F(GridTest, SameFileOnOneAndManyThreadsAndWithoutIndex)
 }
 
 // A cancel on many threads stops at the same node as on one (the same
-// summary), and neither touches the complete file of an earlier run.
+// summary), and neither touches the complete file of an earlier run. In
+// the south-east the targets scatter by about 100 m: local estimates there
+// fail the scale limit, and those nodes take their neighbours' values.
 TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
 {
+    std::mt19937_64 scatter(17);
+    std::uniform_real_distribution<double> noise(-0.001, 0.001);
     std::vector<TestPoint> q, z;
     for (int k = 0; k < 300; ++k) {
         const double l = 10.0 + 2.0 * ((k * 67) % 293) / 293.0,
                      b = 47.0 + 2.0 * ((k * 31) % 283) / 283.0;
+        const bool corner = b < 47.6 && l > 11.4;
         q.push_back({l, b, 0.0});
-        z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b), b + 0.0005, 0.0});
+        z.push_back({l - 0.001 + 1e-6 * std::sin(9 * b) + (corner ? noise(scatter) : 0.0),
+                     b + 0.0005 + (corner ? noise(scatter) : 0.0), 0.0});
     }
     model("RADIOZWANG");
     usePoints(q, z);
@@ -335,7 +341,7 @@ TEST_F(GridTest, CancelOnManyThreadsStopsAtTheSameNode)
     ASSERT_EQ(nodeRecordTexts(whole).size(), 41u * 41u);
 
     // The summary of the same cancel on one thread: nodes visited (the
-    // cancelled one included) and nodes without a local estimate.
+    // cancelled one included) and nodes that got the model's fallback.
     auto summary = [&] { return summaryHint(host); };
     // The geodesy layer keeps the last local estimate before the cancel:
     // seen through a point it transforms.

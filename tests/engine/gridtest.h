@@ -60,6 +60,28 @@ inline std::vector<std::string> nodeRecordTexts(const std::string& fileText)
     return recordLines;
 }
 
+// The run's summary hint: nodes visited and nodes that got the model's
+// fallback ("" when the run gave none).
+inline std::string summaryHint(const FakeHost& host)
+{
+    std::string sum;
+    for (const std::string& h : host.hints())
+        if (h.rfind("M144 ", 0) == 0)
+            sum = h;
+    return sum;
+}
+
+// The number of nodes that the summary says got the model's fallback
+// (message 97, 98 or 99); 0 when the run gave no summary.
+inline long summaryFallbacks(const FakeHost& host)
+{
+    const std::string sum = summaryHint(host);
+    for (const std::string m : {" M97 ", " M98 ", " M99 "})
+        if (const std::size_t p = sum.find(m); p != std::string::npos)
+            return std::stol(sum.substr(p + m.size()));
+    return 0;
+}
+
 class GridTest : public enginetest::EngineTest {
 protected:
     GridTest()

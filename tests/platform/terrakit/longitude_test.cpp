@@ -1,0 +1,74 @@
+// The longitude rule of the program (platform/terrakit/longitude.h), which
+// the geodesy layer's transformations and the engine share.
+#include "platform/terrakit/longitude.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Longitudes on either side of the 180th meridian; each value by hand.
+TEST(LongitudeTest, DifferencesGoTheShortWayAndPositionsKeepTheirBranch)
+{
+    struct Difference {
+        double lon, lon0, expected;
+    };
+    const Difference differences[] = {
+        {8.25, 8.0, 0.25},          // away from the meridian: as it is
+        {-179.75, 180.0, 0.25},     // the same place as 180.25
+        {179.75, -180.0, -0.25},    // and as -180.25
+        {180.0, -180.0, 0.0},       // one meridian, two names
+        {180.0, 0.0, 180.0},        // the half turn itself is +180
+        {-180.0, 0.0, 180.0},       // from either side
+        {0.0, 180.0, 180.0},        // and in either order
+        {540.5, 0.0, 180.5 - 360.0} // more than a turn
+    };
+    for (const Difference& c : differences) {
+        SCOPED_TRACE(std::to_string(c.lon) + " - " + std::to_string(c.lon0));
+        EXPECT_EQ(terrakit::longitudeDifference(c.lon, c.lon0), c.expected);
+    }
+    EXPECT_TRUE(std::isnan(terrakit::longitudeDifference(std::nan(""), 0.0)));
+
+    struct Position {
+        double lon, principal;
+    };
+    const Position positions[] = {
+        {180.25, -179.75}, {-180.25, 179.75}, {180.0, 180.0},
+        {-180.0, -180.0},  {12.5, 12.5},      {540.0, 180.0},
+    };
+    for (const Position& c : positions) {
+        SCOPED_TRACE(c.lon);
+        EXPECT_EQ(terrakit::principalLongitude(c.lon), c.principal);
+    }
+
+    struct Near {
+        double lon, reference, expected;
+    };
+    const Near near[] = {
+        {-179.75, 180.0, 180.25},   // corrected as -179.75, given back beyond 180
+        {179.75, -180.0, -180.25},  // and beyond -180
+        {179.75, 180.0, 179.75},    // already on the branch
+        {-179.75, -180.0, -179.75}, // on its branch too
+        {-540.25, 0.0, 179.75},     // more than a turn
+        // Half a turn off: kept, whichever side (a pole's longitude 0 near a
+        // node on 180 stays 0, a longitude every conversion takes).
+        {0.0, 180.0, 0.0},
+        {0.0, -180.0, 0.0},
+        {180.0, 0.0, 180.0},
+        {-180.0, 0.0, -180.0},
+        // Beyond it to a half turn: the fewest whole turns.
+        {540.0, 0.0, 180.0},
+        {-540.0, 0.0, -180.0},
+        {900.0, 0.0, 180.0},
+        {1e-20, 0.5, 1e-20}, // kept bit for bit (0.5 + (lon - 0.5) would be 0)
+    };
+    for (const Near& c : near) {
+        SCOPED_TRACE(std::to_string(c.lon) + " near " + std::to_string(c.reference));
+        EXPECT_EQ(terrakit::longitudeNear(c.lon, c.reference), c.expected);
+    }
+    EXPECT_TRUE(std::isnan(terrakit::longitudeNear(std::nan(""), 0.0)));
+}
+
+} // namespace
