@@ -302,8 +302,7 @@ TEST_F(PartsTest, MapServiceKeepsAnAnswerItCannotStoreForTheSession)
     const std::string language = gcSprache;
     gaSprachen = calctest::languageTable();
     gcSprache = "eng";
-    const std::string refused =
-        "error:Cannot write " + programIniFile() + ": " + std::strerror(EFBIG);
+    const std::string refused = "Cannot write " + programIniFile() + ": " + std::strerror(EFBIG);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         lsx::releaseUnreadInis();
@@ -321,8 +320,9 @@ TEST_F(PartsTest, MapServiceKeepsAnAnswerItCannotStoreForTheSession)
         EXPECT_NE(calctest::readFile(kml).find("<coordinates>"), std::string::npos);
         EXPECT_TRUE(map.showGrid());
         EXPECT_EQ(services.of("choose").size(), 1u);
-        EXPECT_EQ(services.errors().size() + form.errors.size(), static_cast<std::size_t>(r.said));
-        EXPECT_EQ(services.has(refused), r.said == 1);
+        const auto errors = services.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), refused), r.said);
+        EXPECT_EQ(std::count(form.errors.begin(), form.errors.end(), "M197"), 0);
         EXPECT_EQ(calctest::readFile(programIniFile()), r.bytes);
     }
     gaSprachen = languages;

@@ -6,6 +6,7 @@
 
 #include "ui/dlgmsg.h"
 #include "ui/shell/exitsequence.h"
+#include "ui/shell/shelltexts.h"
 #include "ui/uimessages.h"
 
 #include <QDateTime>
