@@ -742,17 +742,34 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t li
 
 int copyFileKeepTimeError(const std::string& from, const std::string& to)
 {
-    struct stat src {};
-    if (::stat(from.c_str(), &src) != 0)
+    // Read as a plain file: a pipe or a device in the source's place is
+    // refused, never waited on.
+    const int source = openPlainFile(from, O_RDONLY);
+    if (source < 0)
         return errno;
-    if (!S_ISREG(src.st_mode))
-        return notPlainFileError(src.st_mode);
-    std::string bytes;
-    if (const int error = readWholeFileError(from, bytes))
-        return error;
+    int error = 0;
+    struct stat src {};
+    if (::fstat(source, &src) != 0)
+        error = errno;
     ReplacementFile copy(to);
-    if (!copy.write(bytes))
-        return copy.error() != 0 ? copy.error() : EIO;
+    if (error == 0)
+        error = copy.error();
+    // In blocks: the memory taken does not grow with the file.
+    std::vector<char> block(std::size_t{1} << 16);
+    while (error == 0) {
+        const ssize_t got = ::read(source, block.data(), block.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            error = errno;
+        else if (got == 0)
+            break;
+        else if (!copy.write(std::string_view(block.data(), static_cast<std::size_t>(got))))
+            error = copy.error() != 0 ? copy.error() : EIO;
+    }
+    ::close(source);
+    if (error != 0)
+        return error; // the temporary goes with `copy`; the target is untouched
     // The time goes with the file through its rename.
     const timespec times[2] = {{0, UTIME_NOW}, src.st_mtim};
     if (::futimens(copy.fd(), times) != 0)

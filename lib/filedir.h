@@ -228,7 +228,12 @@ int readWholeFileError(const std::string& path, std::string& bytes,
 bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t limit = kAnyFileSize);
 
 // Copies a file and gives the copy the source's modification time: 0, or
-// the reason (an errno value) it could not (a partial copy is removed).
+// the reason (an errno value) it could not. The source is read as a plain
+// file (openPlainFile); the copy is written as any replaced file is
+// (ReplacementFile, lib/replacement.h): whole or not at all, an existing
+// target kept byte for byte on a failure, a link or a plain file another
+// user planted in a shared sticky folder refused (EACCES), never followed
+// or written into. A copy onto the source itself leaves it as it was.
 int copyFileKeepTimeError(const std::string& from, const std::string& to);
 
 } // namespace lsx

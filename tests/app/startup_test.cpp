@@ -239,7 +239,7 @@ protected:
             return "start failed";
         const std::optional<std::string> placement = std::string("00050000500110700574");
         ShellProfile(services_).save(placement);
-        const int editor = ShellProfile::saveTextEditor("gedit");
+        const int editor = ShellProfile::saveTextEditor(services_, "gedit");
         std::string said;
         for (const std::string& box : services_.boxes)
             said += box + "|";

@@ -16,6 +16,18 @@
 
 namespace lsxtest {
 
+// Why the account cannot plant anything for a test that needs another
+// user ("" when it can): there is none, or it is the test's own (the tests
+// do not run as root). Such a test skips.
+inline std::string whyNoOtherAccount(const UnprivilegedAccount& account)
+{
+    if (!account.available)
+        return account.why;
+    if (account.uid == ::geteuid())
+        return "no second account to plant links and files (the tests do not run as root)";
+    return {};
+}
+
 // Plants `link` -> `target` as the account: "" when it was made, else the
 // reason it was not.
 inline std::string plantLink(const UnprivilegedAccount& account, const std::string& target,

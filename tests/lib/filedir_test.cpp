@@ -7,13 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 #include "tests/common/unprivileged.h"
 #include "tests/lib/tempfolder.h"
 
@@ -480,6 +484,79 @@ TEST(FileFunctions, CopyKeepsTheSourceTime)
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
     EXPECT_EQ(lsx::copyFileKeepTimeError(t / "missing", t / "copy2.html"), ENOENT);
     EXPECT_FALSE(fs::exists(t / "copy2.html"));
+}
+
+// A copy is written as every replaced file: whole, in blocks, or not at
+// all. A copy that cannot be completed (a full disk) leaves the old file
+// byte for byte and nothing beside it; what is no plain file is refused on
+// either side without waiting; a file copied onto itself stays as it was.
+TEST(FileFunctions, ACopyReplacesWholeOrNotAtAll)
+{
+    TempFolder t;
+    std::string source;
+    for (int n = 0; source.size() < 200000; ++n)
+        source += std::to_string(n * 7919) + (n % 13 == 0 ? "\r\n" : " ");
+    t.write("source.log", source);
+    t.write("old.log", "the old copy");
+    fs::create_directory(t / "folder");
+    ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0600), 0);
+    const auto names = [&t] {
+        std::vector<std::string> all;
+        for (const auto& e : fs::directory_iterator(t.path()))
+            all.push_back(e.path().filename().string());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> before = names();
+    {
+        lsxtest::FileSizeLimit full(source.size() / 3);
+        ASSERT_TRUE(full.active());
+        EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "old.log"), EFBIG);
+        EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "new.log"), EFBIG);
+    }
+    EXPECT_EQ(t.read("old.log"), "the old copy");
+    EXPECT_EQ(names(), before) << "no temporary and no part of a copy stays";
+    {
+        lsxtest::PipeWatchdog watchdog(t / "pipe");
+        EXPECT_EQ(lsx::copyFileKeepTimeError(t / "pipe", t / "old.log"), EINVAL);
+        EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "pipe"), EINVAL);
+        EXPECT_FALSE(watchdog.fired());
+    }
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "folder"), EISDIR);
+    EXPECT_EQ(t.read("old.log"), "the old copy");
+    EXPECT_EQ(names(), before);
+
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "old.log"), 0);
+    EXPECT_TRUE(t.read("old.log") == source);
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", t / "source.log"), 0);
+    EXPECT_TRUE(t.read("source.log") == source);
+}
+
+// In a shared sticky folder another user plants the copy's name: a link to
+// a file of the user, or a plain file everybody may write. Neither is
+// written: the file and the link stay as they were.
+TEST(FileFunctions, ACopyIsNotWrittenThroughWhatAnotherUserPlanted)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
+    TempFolder t;
+    t.write("source.log", "the protocol");
+    t.write("victim", "the user's own file");
+    const std::string shared = t / "shared";
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
+    ASSERT_EQ(lsxtest::plantLink(account, t / "victim", shared + "/link.log"), "");
+    ASSERT_EQ(lsxtest::plantFile(account, shared + "/plain.log", "planted"), "");
+
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/link.log"), EACCES);
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/plain.log"), EACCES);
+    EXPECT_EQ(t.read("victim"), "the user's own file");
+    EXPECT_EQ(fs::read_symlink(shared + "/link.log"), t / "victim");
+    EXPECT_EQ(t.read("shared/plain.log"), "planted");
+    // The user's own name beside them takes the copy.
+    EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/mine.log"), 0);
+    EXPECT_EQ(t.read("shared/mine.log"), "the protocol");
 }
 
 } // namespace

@@ -213,10 +213,8 @@ TEST_F(LogFileTest, APipeOrAFolderIsRefusedAtOnce)
 TEST_F(LogFileTest, AFileAnotherUserPlantedIsNotOpened)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
-    if (!account.available)
-        GTEST_SKIP() << account.why;
-    if (account.uid == ::geteuid())
-        GTEST_SKIP() << "no second account to plant the file (the tests do not run as root)";
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
     ASSERT_EQ(::chmod(folder_.c_str(), 0755), 0);
     const std::string shared = path("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));

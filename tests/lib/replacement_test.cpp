@@ -368,10 +368,8 @@ TEST(ReplacementFile, AFileTheUserMayNotWriteIsRefused)
 TEST(ReplacementFile, ALinkAnotherUserPlantedInASharedFolderIsNotFollowed)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
-    if (!account.available)
-        GTEST_SKIP() << account.why;
-    if (account.uid == ::geteuid())
-        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
     TempFolder t;
     t.write("victim", "the user's own file");
     t.write("mine", "earlier");

@@ -8,6 +8,7 @@
 #include "lib/numbers.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingsfile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -307,13 +308,9 @@ void FormSettings::writeIni()
 {
     // One replacement of the file: a failure or a kill leaves the old
     // section whole. The window is ending (the shell's popups go with it),
-    // so the failure is said in a box that waits for the user, once with
-    // the shell's own failure of the same file and reason. A file that the
-    // start could not read is never replaced, and the start said so.
-    const std::string file = programIniFile();
-    const int error = lsx::writeIniValuesError("ProgrammFen", pairs(), file);
-    if (error != 0 && settingsReadError() == 0)
-        EndOfRun::errorBoxOnce(services_, gcProgramm, cannotOpen(file, error));
+    // so a refusal is said in a box that waits for the user, once with the
+    // shell's own refusal for the same reason.
+    writeSettings(services_, SettingsRefusal::Box, "ProgrammFen", pairs());
 }
 
 bool FormSettings::storable(const std::string& name)

@@ -8,6 +8,7 @@
 #include "platform/terrakit/terrakit.h"
 #include "settings/globals.h"
 #include "ui/calcwindow/kml.h"
+#include "ui/calcwindow/settingsfile.h"
 #include "ui/launcher.h"
 
 #include <cstring>
@@ -68,17 +69,13 @@ bool MapService::termsAccepted() const
 
 void MapService::keepAnswer(const char* answer)
 {
-    const std::string file = programIniFile();
-    const int error = lsx::writeIniValuesError("Copyright", {{"MapServerAccept", answer}}, file);
-    if (error == 0) {
+    // An answer that cannot be stored holds for the session (a refusal is
+    // said where the file is written).
+    if (writeSettings(services_, SettingsRefusal::Popup, "Copyright",
+                      {{"MapServerAccept", answer}}) == 0)
         sessionAnswer_.reset();
-        return;
-    }
-    sessionAnswer_ = answer;
-    // A settings file the start could not read is never written: the start
-    // said so.
-    if (settingsReadError() == 0)
-        form_.MELDUNGFEHLER(engine_.message(kMsgCannotWrite, {file, std::strerror(error)}));
+    else
+        sessionAnswer_ = answer;
 }
 
 bool MapService::showGrid()

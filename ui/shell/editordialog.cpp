@@ -87,8 +87,7 @@ void DLGEDITOR::EDITWEITER()
         gcTextEditor = editor;
         // "View protocol file" reads the editor from the settings file when
         // clicked: the choice is written there at once.
-        if (const int error = ShellProfile::saveTextEditor(editor); error != 0)
-            services_.error(ShellProfile::notWritten(programIniFile(), error));
+        ShellProfile::saveTextEditor(services_, editor);
     }
     // The folders: an empty field means "not set"; a folder must exist and
     // take files, or nothing would be written there.

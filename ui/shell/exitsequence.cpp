@@ -8,10 +8,6 @@
 
 #include <QDateTime>
 
-#include <filesystem>
-
-namespace fs = std::filesystem;
-
 ShellExit::ShellExit(UiServices& services, const std::vector<std::string>& texts)
     : services_(services), texts_(texts)
 {}
@@ -56,12 +52,13 @@ void ShellExit::copyProtocol(QWidget* owner)
         const std::string chosen = services_.chooseFile(owner, dialog);
         if (chosen.empty())
             return;
-        std::error_code ec;
-        fs::copy_file(protocolFile(), chosen, fs::copy_options::overwrite_existing, ec);
-        if (!ec)
+        // Written as every file the program replaces: whole or not at all,
+        // never through a link or into a file another user planted under
+        // the name (predictable to the minute) in a shared folder.
+        const int error = lsx::copyFileKeepTimeError(protocolFile(), chosen);
+        if (error == 0)
             return;
-        services_.error(
-            lsx::fileFailure(chosen, msg(ShellMessage::ProtocolCopyFailed), ec.value()));
+        services_.error(lsx::fileFailure(chosen, msg(ShellMessage::ProtocolCopyFailed), error));
         if (!services_.askYesNo(owner, gcProgramm, msg(ShellMessage::KeepProtocolCopy)))
             return;
         proposal = chosen;

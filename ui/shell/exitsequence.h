@@ -2,9 +2,12 @@
 // and the offer of a dated copy of the protocol file when the protocol was
 // written in this run (option glProtoSichern).
 //
-// The copy keeps the chosen name exactly; a failed copy is reported and
-// offered again, so the protocol is not lost at the next start. The
-// protocol question never stops the close.
+// The copy keeps the chosen name exactly and the protocol's modification
+// time; it replaces a file of that name whole or not at all, and a link or
+// a file another user planted there is refused (lsx::copyFileKeepTimeError).
+// A failed copy is reported with the system's reason and offered again, so
+// the protocol is not lost at the next start. The protocol question never
+// stops the close.
 #pragma once
 
 #include "ui/uiservices.h"

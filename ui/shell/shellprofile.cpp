@@ -5,6 +5,7 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "settings/globals.h"
+#include "ui/calcwindow/settingsfile.h"
 #include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
 
@@ -112,7 +113,6 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
 
 bool ShellProfile::save(const std::optional<std::string>& placement) const
 {
-    const std::string ini = programIniFile();
     lsx::IniValues values = {{"Farben", gcFarben},
                              {"Gradient", profileDigits(gnGradient, 3)},
                              {"GradDir", profileDigits(gnGradDir, 3)}};
@@ -127,19 +127,14 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
                                  {"DateiPfadX", gcPfadExtern},
                                  {"DateiPfadK", gcPfadKonfig},
                                  {"TextEditor", gcTextEditor}});
-    const int error = lsx::writeIniValuesError(kConfig, values, ini);
-    if (error == 0)
-        return true;
-    // A settings file the start could not read is never replaced; the
-    // start said so.
-    if (settingsReadError() == 0)
-        EndOfRun::errorBoxOnce(services_, gcProgramm, notWritten(ini, error));
-    return false;
+    // The program is ending: a refusal is said in a box that waits for the
+    // user, once with the data window's refusal for the same reason.
+    return writeSettings(services_, SettingsRefusal::Box, kConfig, values) == 0;
 }
 
-int ShellProfile::saveTextEditor(const std::string& editor)
+int ShellProfile::saveTextEditor(UiServices& services, const std::string& editor)
 {
-    return lsx::writeIniValuesError(kConfig, {{"TextEditor", editor}}, programIniFile());
+    return writeSettings(services, SettingsRefusal::Popup, kConfig, {{"TextEditor", editor}});
 }
 
 std::string ShellProfile::notStorable(const std::string& name)
@@ -147,11 +142,4 @@ std::string ShellProfile::notStorable(const std::string& name)
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
     const std::size_t index = static_cast<std::size_t>(CalcMessage::kMsgNameNotStorable) - 1;
     return shownName(name) + ": " + (index < texts.size() ? texts[index] : "");
-}
-
-std::string ShellProfile::notWritten(const std::string& file, int error)
-{
-    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    const std::size_t index = static_cast<std::size_t>(CalcMessage::kMsgCannotCreateOrOpen) - 1;
-    return lsx::fileFailure(file, index < texts.size() ? texts[index] : "", error);
 }

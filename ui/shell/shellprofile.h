@@ -42,24 +42,19 @@ public:
                      std::vector<std::string>& refusals) const;
     // Writes the globals, and the placement when one is given (a minimised
     // window has none), in one replacement of the file: a failure or a kill
-    // leaves the old settings whole. The program is ending, so a failure is
-    // said in a box that waits for the user. False when nothing was written;
-    // a file that the start could not read (settingsReadError()) is not
-    // written, and not spoken of again.
+    // leaves the old settings whole. The program is ending, so a refusal is
+    // said in a box that waits for the user (writeSettings). False when
+    // nothing was written.
     bool save(const std::optional<std::string>& placement) const;
 
     // Writes the text editor alone, at once ("View protocol file" reads it
-    // from the file when clicked). 0, or the system's reason (an errno); for
-    // a file that the start could not read, the reason it gave.
-    static int saveTextEditor(const std::string& editor);
+    // from the file when clicked); a refusal is said in a popup
+    // (writeSettings). 0, or the reason it was refused (an errno).
+    static int saveTextEditor(UiServices& services, const std::string& editor);
 
     // Why the settings cannot hold a name (configurationCanHold), in the
     // data window's words, with the name.
     static std::string notStorable(const std::string& name);
-
-    // Why the settings file could not be written, in the data window's
-    // words, with the system's reason (error, an errno).
-    static std::string notWritten(const std::string& file, int error);
 
 private:
     UiServices& services_;

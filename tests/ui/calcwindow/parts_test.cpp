@@ -297,6 +297,12 @@ TEST_F(PartsTest, MapServiceKeepsAnAnswerItCannotStoreForTheSession)
         {"unread at the start", "[Config]\r\nSprache=eng\r\n", EACCES, 0},
         {"full to the limit", full, 0, 1},
     };
+    // The refusal is said in the words of every writer of the settings file.
+    const auto languages = gaSprachen;
+    const std::string language = gcSprache;
+    gaSprachen = calctest::languageTable();
+    gcSprache = "eng";
+    const std::string refused = "Cannot write " + programIniFile() + ": " + std::strerror(EFBIG);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         lsx::releaseUnreadInis();
@@ -314,9 +320,13 @@ TEST_F(PartsTest, MapServiceKeepsAnAnswerItCannotStoreForTheSession)
         EXPECT_NE(calctest::readFile(kml).find("<coordinates>"), std::string::npos);
         EXPECT_TRUE(map.showGrid());
         EXPECT_EQ(services.of("choose").size(), 1u);
-        EXPECT_EQ(std::count(form.errors.begin(), form.errors.end(), "M197"), r.said);
+        const auto errors = services.errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), refused), r.said);
+        EXPECT_EQ(std::count(form.errors.begin(), form.errors.end(), "M197"), 0);
         EXPECT_EQ(calctest::readFile(programIniFile()), r.bytes);
     }
+    gaSprachen = languages;
+    gcSprache = language;
 }
 
 TEST_F(PartsTest, TermsPageInTheLanguage)

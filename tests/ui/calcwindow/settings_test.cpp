@@ -541,7 +541,8 @@ TEST_F(SettingsTest, IniSectionIsReplacedWholeOrNotAtAll)
     window->setText("EDITBEZQ",
                     "a much longer description than the sample's own " + std::string(200, 'x'));
     window->setText("SYSTEMQ", "OTHER");
-    const std::string cannot = cannotOpen(ini(), EFBIG);
+    // The settings file's one set of words for a refused write.
+    const std::string cannot = "Cannot write " + ini() + ": " + std::strerror(EFBIG);
     services.calls.clear();
     {
         lsxtest::FileSizeLimit full(before.size());

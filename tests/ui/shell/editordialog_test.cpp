@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -267,8 +269,8 @@ TEST_F(ShellTest, EditorChosenInTheDialogIsStartedByViewProtocolFileAtOnce)
     fs::remove(ini());
     fs::create_directory(ini());
     dialog.EDITWEITER();
-    ASSERT_EQ(services.errors().size(), 1u);
-    EXPECT_EQ(services.errors().front().rfind(ini() + ": ", 0), 0u) << services.errors().front();
+    EXPECT_EQ(services.errors(),
+              std::vector<std::string>{"Cannot write " + ini() + ": " + std::strerror(EISDIR)});
     fs::remove(ini());
 }
 

@@ -1,12 +1,21 @@
 // The end of the program: the exit question, a busy data window, the
 // protocol copy.
+#include "tests/common/file_size_limit.h"
+#include "tests/common/planted_link.h"
 #include "tests/ui/shell/shellhelpers.h"
 
 #include "ui/dlgmsg.h"
+#include "ui/shell/exitsequence.h"
+#include "ui/shell/shelltexts.h"
 #include "ui/uimessages.h"
 
+#include <QDateTime>
 #include <QPointer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -83,6 +92,129 @@ TEST_F(ShellTest, ProtocolQuestionOnlyWhenSomethingWasWritten)
     glProtoGeschrieben = false;
     EXPECT_TRUE(shell->close());
     EXPECT_EQ(services.questions.size(), 1u);
+}
+
+// The exit's questions on their own, over the shell's texts.
+class ProtocolCopyTest : public ShellTest {
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        makeShell(false);
+        texts = GETSPRACHFILETEXT("WINSHELL");
+        glProtoGeschrieben = true;
+    }
+
+    // The protocol in `folder`, modified at a fixed time.
+    void writeProtocol(const fs::path& folder, const std::string& bytes)
+    {
+        fs::create_directories(folder);
+        gcPfadProto = folder.string() + "/";
+        writeFile(ShellExit::protocolFile(), bytes);
+        const timespec times[2] = {kModified, kModified};
+        ASSERT_EQ(::utimensat(AT_FDCWD, ShellExit::protocolFile().c_str(), times, 0), 0);
+    }
+
+    // A failed copy of `file` as the shell says it.
+    std::string failed(const std::string& file, int error) const
+    {
+        std::string text = shellMessage(texts, ShellMessage::ProtocolCopyFailed);
+        text.pop_back(); // the full stop
+        return file + ": " + text + ": " + std::strerror(error);
+    }
+
+    static constexpr timespec kModified{1700000000, 123456789};
+    std::vector<std::string> texts;
+};
+
+timespec modified(const std::string& file)
+{
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    return st.st_mtim;
+}
+
+// The copy replaces a file of the chosen name whole or not at all: a copy
+// that cannot be completed (a full disk) leaves the old file byte for byte
+// and no temporary beside it, and is said once with the reason; the next
+// try replaces it whole. The copy keeps the protocol's modification time.
+TEST_F(ProtocolCopyTest, ACopyReplacesAFileWholeOrNotAtAllAndKeepsTheProtocolsTime)
+{
+    std::string protocol;
+    for (int line = 0; protocol.size() < 300000; ++line)
+        protocol += "entry " + std::to_string(line) + "\r\n";
+    writeProtocol(root / "Proto", protocol);
+    fs::create_directories(root / "Copies");
+    const std::string copy = (root / "Copies" / "Copy.log").string();
+    writeFile(copy, "the user's earlier copy");
+    ShellExit exit(services, texts);
+
+    services.files = {copy};
+    services.yesNo = {true, true, false}; // exit, copy; after the failure: no other try
+    {
+        lsxtest::FileSizeLimit full(protocol.size() / 2);
+        ASSERT_TRUE(full.active());
+        EXPECT_TRUE(exit.queryClose(nullptr));
+    }
+    EXPECT_EQ(readFile(copy), "the user's earlier copy");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Copies"), {}), 1) << "no temporary";
+    EXPECT_EQ(services.errors(), std::vector<std::string>{failed(copy, EFBIG)});
+
+    services.calls.clear();
+    services.files = {copy};
+    services.yesNo = {true, true};
+    EXPECT_TRUE(exit.queryClose(nullptr));
+    EXPECT_TRUE(services.errors().empty());
+    EXPECT_TRUE(readFile(copy) == protocol);
+    EXPECT_EQ(modified(copy).tv_sec, kModified.tv_sec);
+    EXPECT_EQ(modified(copy).tv_nsec, kModified.tv_nsec);
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "Copies"), {}), 1) << "no temporary";
+    // The protocol chosen as its own copy stays as it was.
+    services.files = {ShellExit::protocolFile()};
+    services.yesNo = {true, true};
+    EXPECT_TRUE(exit.queryClose(nullptr));
+    EXPECT_TRUE(services.errors().empty());
+    EXPECT_TRUE(readFile(ShellExit::protocolFile()) == protocol);
+}
+
+// In a shared sticky protocol folder another user plants the name the copy
+// is offered under (predictable to the minute): a link to a file of the
+// user, or a plain file everybody may write. The copy is not written
+// through the link nor into the file: both stay as they were, the refusal
+// names the file once with the reason, and another name takes the copy.
+TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsName)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string shared = (root / "shared").string();
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    writeProtocol(shared, "the user's protocol\r\n");
+    const std::string victim = (root / "victim.txt").string();
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link" : "a plain file");
+        writeFile(victim, "the user's own file");
+        const std::string planted = ShellExit::protocolCopyName(QDateTime::currentDateTime());
+        fs::remove(planted);
+        ASSERT_EQ(link ? lsxtest::plantLink(account, victim, planted)
+                       : lsxtest::plantFile(account, planted, "planted\r\n"),
+                  "");
+        const std::string elsewhere = (root / (link ? "a.log" : "b.log")).string();
+        ShellExit exit(services, texts);
+        services.calls.clear();
+        services.files = {planted, elsewhere};
+        services.yesNo = {true, true, true}; // exit, copy, try again
+        EXPECT_TRUE(exit.queryClose(nullptr));
+
+        EXPECT_EQ(readFile(victim), "the user's own file");
+        if (link)
+            EXPECT_EQ(fs::read_symlink(planted), victim);
+        else
+            EXPECT_EQ(readFile(planted), "planted\r\n");
+        EXPECT_EQ(services.errors(), std::vector<std::string>{failed(planted, EACCES)});
+        EXPECT_EQ(readFile(elsewhere), "the user's protocol\r\n");
+        fs::remove(planted);
+    }
 }
 
 } // namespace

@@ -5,18 +5,22 @@
 #include "lib/ini.h"
 #include "lib/text.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/common/planted_link.h"
 #include "tests/ui/shell/shellhelpers.h"
 #include "ui/dlgmsg.h"
 #include "ui/menuextra.h"
 #include "ui/shell/shellprofile.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -76,12 +80,11 @@ TEST_F(ShellTest, SettingsThatCannotBeSavedAtExitAreSaidAndTheOldFileStays)
     EXPECT_EQ(services.quits, 2);
     EXPECT_EQ(readFile(ini()), before);
     const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    ASSERT_GE(texts.size(), 47u);
-    // The file, the text without its full stop, the system's reason.
-    ASSERT_TRUE(texts[46].ends_with('.'));
-    const std::string text = texts[46].substr(0, texts[46].size() - 1);
-    EXPECT_EQ(services.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" + ini() + ": " +
-                                                       text + ": " + std::strerror(EFBIG)});
+    ASSERT_GE(texts.size(), 197u);
+    // "Cannot write <file>: <the system's reason>", in the language chosen.
+    EXPECT_EQ(services.boxes,
+              std::vector<std::string>{"error|" + gcProgramm + "|" +
+                                       lsx::fillIn(texts[196], {ini(), std::strerror(EFBIG)})});
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file stays";
 }
 
@@ -110,10 +113,8 @@ TEST_F(ShellTest, DataWindowSettingsThatCannotBeSavedAtExitAreSaidInABox)
     EXPECT_TRUE(shell->closed());
     EXPECT_EQ(readFile(ini()), before);
     EXPECT_TRUE(services.boxes.empty()) << "the shell's own section was written";
-    const auto texts = GETSPRACHFILETEXT("DTACALCPAR");
-    ASSERT_GE(texts.size(), 47u);
-    EXPECT_EQ(calc.boxes, std::vector<std::string>{"error|" + gcProgramm + "|" +
-                                                   lsx::fileFailure(ini(), texts[46], EFBIG)});
+    EXPECT_EQ(calc.boxes, std::vector<std::string>{"error|" + gcProgramm + "|Cannot write " +
+                                                   ini() + ": " + std::strerror(EFBIG)});
     EXPECT_TRUE(calc.errors().empty()) << "no popup that nobody sees";
 }
 
@@ -232,10 +233,11 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
         EXPECT_TRUE(services.errors().empty());
         EXPECT_TRUE(calc.errors().empty());
         EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file";
-        // The text editor chosen in the run is not written either; the
-        // dialog says why.
-        EXPECT_EQ(ShellProfile::saveTextEditor("gedit"), c.error);
+        // The text editor chosen in the run is not written either, and not
+        // spoken of again.
+        EXPECT_EQ(ShellProfile::saveTextEditor(services, "gedit"), c.error);
         EXPECT_TRUE(readFile(ini()) == c.bytes);
+        EXPECT_TRUE(services.errors().empty());
     }
 }
 
@@ -291,6 +293,89 @@ TEST_F(ShellProfileTest, WritesThatWouldPassTheReadLimitAreRefusedAndSaid)
     startAndEnd();
     EXPECT_EQ(services.boxes.size() + calc.boxes.size(), 1u);
     EXPECT_EQ(std::distance(fs::directory_iterator(root), {}), 2) << "no temporary file";
+}
+
+// Every writer of the settings file says a refused write once, in the same
+// words: the editor dialog and the map terms' answer in a popup while the
+// program runs, the shell's and the data window's settings at the end each
+// in a box that waits for the user. A file the start could not read is
+// refused without a word: the start said which file and why.
+TEST_F(ShellProfileTest, EachWriterOfTheSettingsFileSaysARefusalOnceInTheSameWords)
+{
+    std::string full = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n\r\n[Notes]\r\nFill=";
+    full.resize(kIniFileLimit - 2, 'n');
+    full += "\r\n";
+    const std::string plain = "[Copyright]\r\nVersion=Lattisculpt 5.14\r\n";
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    const std::string noStranger = lsxtest::whyNoOtherAccount(account);
+    enum class How { Written, Held, Planted };
+    const struct {
+        const char* what;
+        const std::string& bytes;
+        How how;
+        int error; // the reason each write is refused
+        long said; // times each writer says it
+    } rows[] = {
+        {"a write would pass the read limit", full, How::Written, EFBIG, 1},
+        {"another user planted the file in a shared folder", plain, How::Planted, EACCES, 1},
+        {"the start could not read the file", plain, How::Held, EACCES, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        if (r.how == How::Planted && !noStranger.empty()) {
+            std::cout << "[  SKIPPED ] row \"" << r.what << "\": " << noStranger << "\n";
+            continue;
+        }
+        lsx::releaseUnreadInis();
+        fs::remove(ini());
+        if (r.how == How::Planted) {
+            ASSERT_EQ(::chmod(root.c_str(), 01777), 0);
+            ASSERT_EQ(lsxtest::plantFile(account, ini(), r.bytes), "");
+        } else {
+            ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+            writeFile(ini(), r.bytes);
+        }
+        if (r.how == How::Held)
+            lsx::holdUnreadIni(ini(), r.error);
+        makeShell();
+        services.calls.clear();
+        services.boxes.clear();
+        calc.calls.clear();
+        calc.boxes.clear();
+        const std::string text = "Cannot write " + ini() + ": " + std::strerror(r.error);
+        const auto count = [&text](const std::vector<std::string>& said, const std::string& as) {
+            return std::count(said.begin(), said.end(), as + text);
+        };
+
+        // The editor dialog: the editor is written at once.
+        {
+            DLGEDITOR dialog(shell.get(), services);
+            static_cast<QLineEdit*>(dialog.control("EDITTEXT"))->setText("/bin/sh");
+            static_cast<QLineEdit*>(dialog.control("EDITPROTO"))->setText("");
+            static_cast<QLineEdit*>(dialog.control("EDITEXTERN"))->setText("");
+            dialog.EDITWEITER();
+            EXPECT_EQ(dialog.result(), 1);
+        }
+        EXPECT_EQ(count(services.errors(), ""), r.said) << "editor dialog";
+        // The map terms, accepted.
+        calc.choices = {1};
+        data->BUTMAPSERVICEINFO();
+        EXPECT_EQ(count(calc.errors(), ""), r.said) << "map terms";
+        // The end: the shell's settings, then the data window's.
+        ShellProfile(services).save(std::string("00050000500110700574"));
+        EXPECT_EQ(count(services.boxes, "error|" + gcProgramm + "|"), r.said) << "shell";
+        data->PROFILPRG2INI();
+        EXPECT_EQ(count(calc.boxes, "error|" + gcProgramm + "|"), r.said) << "data window";
+
+        // Said nowhere else, and nothing written.
+        EXPECT_EQ(services.errors().size() + services.boxes.size() + calc.errors().size() +
+                      calc.boxes.size(),
+                  static_cast<std::size_t>(4 * r.said));
+        EXPECT_TRUE(readFile(ini()) == r.bytes) << "the settings file was changed";
+        closeAll();
+        ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+        fs::remove(ini());
+    }
 }
 
 } // namespace
