@@ -3,8 +3,8 @@
 // Two main files, written here: 100 000 point records (28 bytes each, 2.8 MB)
 // and 8 000 polyline records of 1 to 200 vertices (some 14 MB). Each is
 // read through three index files that list the same records in file order,
-// in reverse, and shuffled (a fixed seed). For every order it prints, each
-// the best of five rounds, with nothing drawn (a canvas that paints nothing):
+// in reverse, and shuffled (a fixed seed). For every order it prints, with
+// nothing drawn (a canvas that paints nothing):
 //  - walk: open, header and the record walk that builds the index;
 //  - walk + read: the same, then the coordinates of every record by
 //    position (GETSHAPEFIGCOORDREC), in the index's order;
@@ -14,10 +14,13 @@
 //    read ahead is one read);
 //  - OGR: where GDAL's C library can be loaded, OGR opening the same file
 //    and fetching the geometry of every feature (features come in the order
-//    the index file lists them), best of as many rounds, right beside ours
-//    and under the same load; and our walk + read as a share of it.
+//    the index file lists them); and our walk + read as a share of it.
+// Both sides are measured alike, in the same rounds, taking turns at going
+// first: cold, each run in a process of its own forked for it (fresh memory:
+// every buffer and index is faulted in anew), and warm, in this process
+// after earlier runs; each column the best of kRounds runs.
 // The files stay in the page cache: the figures are the reader's own cost
-// (system calls and copies), not the disk's.
+// (system calls, copies and memory), not the disk's.
 //
 // GDAL is optional: its C library is loaded at run time (libgdal.so, else
 // the newest libgdal.so.N in the usual library folders or LD_LIBRARY_PATH),
@@ -28,6 +31,8 @@
 #include "graphics/shapefile/shapefile.h"
 
 #include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -183,6 +188,8 @@ double since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+constexpr int kRounds = 5;
+
 struct Times {
     double walk = 1e9, read = 1e9, replay = 1e9;
     // Reads from the main file per record: walk, then read, then replay.
@@ -190,37 +197,78 @@ struct Times {
     std::uint32_t records = 0;
 };
 
+// One run of ours: open, walk, read every record, replay.
 Times timeFile(const std::string& shp)
 {
-    Times best;
-    for (int round = 0; round < 5; ++round) {
-        NoCanvas canvas;
-        auto t = Clock::now();
-        {
-            SHAPEFILE file("W", nullptr, &canvas, shp);
-            file.READFILEHEADER();
-            const std::uint64_t atStart = file.PSHPHANDLE_.fileReads();
-            std::optional<ShapeBox> box;
-            file.GETSHAPEFILEBOX(best.records, box);
-            best.walk = std::min(best.walk, since(t));
-            const std::uint64_t walked = file.PSHPHANDLE_.fileReads();
-            for (std::uint32_t p = 1; p <= best.records; ++p) {
-                std::int32_t number = 0, type = 0;
-                std::optional<ShapeCoordinates> coords;
-                file.GETSHAPEFIGCOORDREC(p, number, type, coords);
-            }
-            best.read = std::min(best.read, since(t));
-            const std::uint64_t read = file.PSHPHANDLE_.fileReads();
-            t = Clock::now();
-            file.PAINTSHAPEFIGURES();
-            best.replay = std::min(best.replay, since(t));
-            const double n = std::max<std::uint32_t>(best.records, 1);
-            best.walkReads = (walked - atStart) / n;
-            best.readReads = (read - walked) / n;
-            best.replayReads = (file.PSHPHANDLE_.fileReads() - read) / n;
-        }
+    Times one;
+    NoCanvas canvas;
+    auto t = Clock::now();
+    SHAPEFILE file("W", nullptr, &canvas, shp);
+    file.READFILEHEADER();
+    const std::uint64_t atStart = file.PSHPHANDLE_.fileReads();
+    std::optional<ShapeBox> box;
+    file.GETSHAPEFILEBOX(one.records, box);
+    one.walk = since(t);
+    const std::uint64_t walked = file.PSHPHANDLE_.fileReads();
+    for (std::uint32_t p = 1; p <= one.records; ++p) {
+        std::int32_t number = 0, type = 0;
+        std::optional<ShapeCoordinates> coords;
+        file.GETSHAPEFIGCOORDREC(p, number, type, coords);
     }
-    return best;
+    one.read = since(t);
+    const std::uint64_t read = file.PSHPHANDLE_.fileReads();
+    t = Clock::now();
+    file.PAINTSHAPEFIGURES();
+    one.replay = since(t);
+    const double n = std::max<std::uint32_t>(one.records, 1);
+    one.walkReads = (walked - atStart) / n;
+    one.readReads = (read - walked) / n;
+    one.replayReads = (file.PSHPHANDLE_.fileReads() - read) / n;
+    return one;
+}
+
+void keepBest(Times& best, const Times& one)
+{
+    if (one.walk >= 1e9)
+        return; // a run that failed
+    best.walk = std::min(best.walk, one.walk);
+    best.read = std::min(best.read, one.read);
+    best.replay = std::min(best.replay, one.replay);
+    best.walkReads = one.walkReads;
+    best.readReads = one.readReads;
+    best.replayReads = one.replayReads;
+    best.records = one.records;
+}
+
+// Runs f in a child process of its own (fork, no new program) and hands back
+// the value it computed; a negative value when the child fails.
+template <class T, class F>
+T inFreshProcess(F f, T failed)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return failed;
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return failed;
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        const T value = f();
+        const bool whole =
+            ::write(fds[1], &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+        ::close(fds[1]);
+        ::_exit(whole ? 0 : 1);
+    }
+    ::close(fds[1]);
+    T value = failed;
+    const bool got = ::read(fds[0], &value, sizeof value) == static_cast<ssize_t>(sizeof value);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return got && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? value : failed;
 }
 
 // The few functions of OGR's C API the comparison calls, loaded from GDAL's
@@ -344,36 +392,54 @@ int main(int argc, char** argv)
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
     const Ogr ogr;
-    std::printf("%-10s %-9s %8s %7s %7s %11s %8s %17s %8s %9s\n", "file", "order", "records",
-                "size MB", "walk s", "walk+read s", "replay s", "reads/rec w r p", "OGR s",
-                "ours/OGR");
+    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s\n", "file", "order", "records",
+                "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p", "OGR s c/w",
+                "ours/OGR c/w");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
-            // OGR's rounds right beside ours, under the same load.
-            Times t;
-            double ogrBest = 1e9;
-            for (int round = 0; round < 3; ++round) {
-                const Times mine = timeFile(paths[k]);
-                const Times kept = t;
-                t = mine;
-                t.walk = std::min(kept.walk, mine.walk);
-                t.read = std::min(kept.read, mine.read);
-                t.replay = std::min(kept.replay, mine.replay);
-                std::size_t points = 0;
-                if (ogr.available())
-                    if (const double s = ogr.readAll(paths[k], points); s >= 0)
-                        ogrBest = std::min(ogrBest, s);
+            const std::string& path = paths[k];
+            Times warm, cold;
+            double ogrWarm = 1e9, ogrCold = 1e9;
+            auto ours = [&](bool fresh) {
+                if (fresh)
+                    keepBest(cold, inFreshProcess<Times>([&] { return timeFile(path); }, Times{}));
+                else
+                    keepBest(warm, timeFile(path));
+            };
+            auto theirs = [&](bool fresh) {
+                if (!ogr.available())
+                    return;
+                auto run = [&] {
+                    std::size_t points = 0;
+                    return ogr.readAll(path, points);
+                };
+                const double s = fresh ? inFreshProcess<double>(run, -1.0) : run();
+                if (s >= 0)
+                    (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, s);
+            };
+            // The same rounds for both sides, taking turns at going first.
+            for (int round = 0; round < kRounds; ++round)
+                for (bool fresh : {true, false}) {
+                    if (round % 2 == 0) {
+                        ours(fresh);
+                        theirs(fresh);
+                    } else {
+                        theirs(fresh);
+                        ours(fresh);
+                    }
+                }
+            char ogrText[32] = "-", ratio[32] = "-", readText[32];
+            std::snprintf(readText, sizeof readText, "%.3f/%.3f", cold.read, warm.read);
+            if (ogrWarm < 1e9 && ogrCold < 1e9) {
+                std::snprintf(ogrText, sizeof ogrText, "%.3f/%.3f", ogrCold, ogrWarm);
+                std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", cold.read / ogrCold,
+                              warm.read / ogrWarm);
             }
-            char ogrText[32] = "-", ratio[32] = "-";
-            if (ogrBest < 1e9) {
-                std::snprintf(ogrText, sizeof ogrText, "%.3f", ogrBest);
-                std::snprintf(ratio, sizeof ratio, "%.2f", t.read / ogrBest);
-            }
-            std::printf("%-10s %-9s %8u %7.1f %7.3f %11.3f %8.3f %5.2f %5.2f %5.2f %8s %9s\n",
-                        what.c_str(), orders[k], t.records,
-                        std::filesystem::file_size(paths[k]) / 1e6, t.walk, t.read, t.replay,
-                        t.walkReads, t.readReads, t.replayReads, ogrText, ratio);
+            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s\n",
+                        what.c_str(), orders[k], warm.records,
+                        std::filesystem::file_size(path) / 1e6, warm.walk, readText, warm.replay,
+                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio);
         }
     }
     if (!ogr.available())

@@ -8,38 +8,44 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace charts {
 
 namespace {
 
-// The decimal exponent: log10 |v| cut towards zero, 0 for 0. Cutting (not
-// flooring) is what the scale rules are built on: values below 1 get a
-// mantissa in [0.1, 1), so a raw step below 1 rounds up to a power of ten.
-double exponent(double v)
+// The scale rules are decimal arithmetic: a value is the decimal its shortest
+// text spells (0.35 is 0.35, not the binary 0.34999...), and the range ends
+// and the step are worked out on that decimal, exactly, so that 0.7 / 7 is
+// 0.1 (not 0.0999...) and 9.7 hundreds is 970 (not 969.999...). A Decimal is
+// digits * 10^exp.
+struct Decimal {
+    __int128 digits = 0;
+    int exp = 0;
+};
+
+__int128 pow10i(int k)
 {
-    return v == 0.0 ? 0.0 : GINTEG(std::log10(std::abs(v)));
+    __int128 r = 1;
+    while (k-- > 0)
+        r *= 10;
+    return r;
 }
 
-// The scale rules are decimal arithmetic: a value is the decimal its shortest
-// text spells (0.35 is 0.35, not the binary 0.34999...), so a half the data
-// spells goes away from zero as written. Gives (v / 10^e + tenths / 10)
-// rounded to `decimals` decimals (0 or 1), halves away from zero, as the
-// nearest double; the caller scales it back by 10^e as before.
-double roundScaled(double v, int e, int tenths, int decimals)
+// The decimal the shortest text of a finite v spells: "-d.ddde-XX" gives at
+// most 17 digits and the exponent.
+Decimal decimalOf(double v)
 {
-    if (!std::isfinite(v))
-        return v;
-    // Shortest scientific text: "-d.ddde-XX"; its digits D and exponent X make
-    // v = D * 10^X with D a whole number of at most 17 digits.
     char buf[64];
     const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     const char* p = buf;
     const bool negative = *p == '-';
     if (negative)
         ++p;
-    __int128 digits = 0;
+    Decimal d;
     int fraction = 0;
     bool point = false;
     for (; p < res.ptr && *p != 'e'; ++p) {
@@ -47,7 +53,7 @@ double roundScaled(double v, int e, int tenths, int decimals)
             point = true;
             continue;
         }
-        digits = digits * 10 + (*p - '0');
+        d.digits = d.digits * 10 + (*p - '0');
         fraction += point;
     }
     int x = 0; // the exponent after 'e', written with its sign ("e+01", "e-07")
@@ -56,36 +62,17 @@ double roundScaled(double v, int e, int tenths, int decimals)
         if (p[1] == '-')
             x = -x;
     }
-    x -= fraction;
+    d.exp = x - fraction;
     if (negative)
-        digits = -digits;
+        d.digits = -d.digits;
+    return d;
+}
 
-    // Align v / 10^e and tenths / 10 on one exponent c (within 128 bits:
-    // at most 17 + 20 digits). Only a value far from 10^e, which the scale
-    // never asks for, falls back to rounding its binary value.
-    const int vx = x - e;
-    const int c = std::min(vx, -1);
-    if (vx - c > 20 || -1 - c > 20)
-        return lsx::roundDecimals(v / std::pow(10.0, e) + tenths / 10.0, decimals);
-    auto pow10 = [](int k) {
-        __int128 r = 1;
-        while (k-- > 0)
-            r *= 10;
-        return r;
-    };
-    __int128 n = digits * pow10(vx - c) + tenths * pow10(-1 - c);
-    int exp = c;
-    if (exp < -decimals) {
-        const __int128 q = pow10(-decimals - exp);
-        const __int128 r = n % q;
-        n /= q;
-        if (2 * (r < 0 ? -r : r) >= q)
-            n += r < 0 ? -1 : 1;
-        exp = -decimals;
-    }
-    // Back to a double, correctly rounded, through text: n * 10^exp.
-    const bool neg = n < 0;
-    unsigned __int128 m = neg ? -n : n;
+// The nearest double, through text (correctly rounded).
+double toDouble(const Decimal& d)
+{
+    const bool neg = d.digits < 0;
+    unsigned __int128 m = neg ? -d.digits : d.digits;
     char text[64];
     char* t = text + sizeof text;
     do {
@@ -95,10 +82,154 @@ double roundScaled(double v, int e, int tenths, int decimals)
     if (neg)
         *--t = '-';
     std::string s(t, text + sizeof text);
-    s += 'e' + std::to_string(exp);
+    s += 'e' + std::to_string(d.exp);
     double out = 0.0;
-    std::from_chars(s.data(), s.data() + s.size(), out);
+    if (std::from_chars(s.data(), s.data() + s.size(), out).ec == std::errc::result_out_of_range)
+        out = d.exp > 0 ? HUGE_VAL : 0.0; // beyond the doubles, as a binary product goes
+    return neg ? -std::abs(out) : out;
+}
+
+// The decimal exponent: log10 |v| cut towards zero, 0 for 0. Cutting (not
+// flooring) is what the scale rules are built on: values below 1 get a
+// mantissa in (0.1, 1], so a raw step below 1 rounds up to a power of ten.
+// From the leading digit at 10^p: p when |v| >= 1 or |v| is exactly 10^p,
+// otherwise p + 1.
+int exponent(const Decimal& d)
+{
+    if (d.digits == 0)
+        return 0;
+    unsigned __int128 m = d.digits < 0 ? -d.digits : d.digits;
+    int count = 0;
+    unsigned __int128 top = m;
+    while (top >= 10) {
+        top /= 10;
+        ++count;
+    }
+    const int p = d.exp + count;
+    const bool power = top == 1 && m == static_cast<unsigned __int128>(pow10i(count));
+    return p >= 0 || power ? p : p + 1;
+}
+
+// v cut towards zero to whole multiples of 10^e.
+Decimal truncated(Decimal v, int e)
+{
+    if (v.exp >= e)
+        return v;
+    v.digits = e - v.exp > 38 ? 0 : v.digits / pow10i(e - v.exp);
+    v.exp = e;
+    return v;
+}
+
+// (v / 10^e + tenths / 10) rounded to `decimals` decimals (0 or 1), halves
+// away from zero, times 10^e. e is the exponent of v, so v / 10^e has at most
+// 17 digits and they all fit the alignment below; anything further falls back
+// to rounding its binary value.
+Decimal roundScaled(const Decimal& v, int e, int tenths, int decimals)
+{
+    const int vx = v.exp - e;
+    const int c = std::min(vx, -1);
+    if (vx - c > 20 || -1 - c > 20) {
+        const double m =
+            lsx::roundDecimals(toDouble(v) / std::pow(10.0, e) + tenths / 10.0, decimals);
+        Decimal d = decimalOf(m);
+        d.exp += e;
+        return d;
+    }
+    __int128 n = v.digits * pow10i(vx - c) + tenths * pow10i(-1 - c);
+    int exp = c;
+    if (exp < -decimals) {
+        const __int128 q = pow10i(-decimals - exp);
+        const __int128 r = n % q;
+        n /= q;
+        if (2 * (r < 0 ? -r : r) >= q)
+            n += r < 0 ? -1 : 1;
+        exp = -decimals;
+    }
+    return {n, exp + e};
+}
+
+// hi - lo, exactly, whatever the two exponents: little-endian digits, digit
+// i standing for 10^(e0 + i), and the sign of the difference (0 when equal).
+struct Difference {
+    std::vector<int> digits;
+    int e0 = 0;
+    int sign = 0;
+};
+
+Difference difference(const Decimal& hi, const Decimal& lo)
+{
+    Difference out;
+    out.e0 = std::min(hi.exp, lo.exp);
+    const auto digitCount = [](__int128 v) {
+        int k = 1;
+        for (v = v < 0 ? -v : v; v >= 10; v /= 10)
+            ++k;
+        return k;
+    };
+    const int width =
+        std::max(hi.exp - out.e0 + digitCount(hi.digits), lo.exp - out.e0 + digitCount(lo.digits)) +
+        1;
+    out.digits.assign(static_cast<std::size_t>(width), 0);
+    const auto place = [&](__int128 v, int at, int sign) {
+        for (; v != 0; v /= 10, ++at)
+            out.digits[static_cast<std::size_t>(at)] += sign * static_cast<int>(v % 10);
+    };
+    place(hi.digits, hi.exp - out.e0, 1);
+    place(lo.digits, lo.exp - out.e0, -1);
+    int carry = 0;
+    bool nonzero = false;
+    for (int& d : out.digits) {
+        const int v = d + carry;
+        d = ((v % 10) + 10) % 10;
+        carry = (v - d) / 10;
+        nonzero = nonzero || d != 0;
+    }
+    out.sign = carry < 0 ? -1 : nonzero ? 1 : 0;
     return out;
+}
+
+// The scale step for the range lo..hi cut into n intervals: the raw step
+// s = (hi - lo) / n, eS = E(s), then (s / 10^eS + 0.5) rounded to a whole
+// number, times 10^eS. Only s's leading digit and whether s is exactly a
+// power of ten decide it: a leading digit q at 10^p gives (q + 1) * 10^p when
+// p >= 0; below 1 a power of ten doubles and anything else goes up to 10^(p+1).
+double scaleStep(const Decimal& hi, const Decimal& lo, int n)
+{
+    const Difference d = difference(hi, lo);
+    if (d.sign <= 0) {
+        // An empty or reversed range, which the outward rounding never
+        // leaves: the rule taken as it stands on the binary values.
+        const double s = (toDouble(hi) - toDouble(lo)) / n;
+        const double eS = s > 0 ? exponent(decimalOf(s)) : 0.0;
+        return lsx::roundDecimals(s / std::pow(10.0, eS) + 0.5, 0) * std::pow(10.0, eS);
+    }
+    const std::vector<int>& diff = d.digits;
+    const int e0 = d.e0;
+    const int width = static_cast<int>(diff.size());
+    // Long division from the top; past the last digit the dividend goes on
+    // in zeros until the first digit of the quotient shows (n has at most ten
+    // digits, so that takes at most ten more).
+    std::int64_t r = 0;
+    int lead = 0, p = 0;
+    bool power = false;
+    for (int i = width - 1;; --i) {
+        r = r * 10 + (i >= 0 ? diff[static_cast<std::size_t>(i)] : 0);
+        const std::int64_t q = r / n;
+        r %= n;
+        if (lead == 0 && q != 0) {
+            lead = static_cast<int>(q);
+            p = e0 + i;
+            power = lead == 1;
+        } else if (lead != 0 && q != 0) {
+            power = false;
+        }
+        if (lead != 0 && i <= 0)
+            break;
+    }
+    power = power && r == 0;
+    if (p >= 0)
+        return toDouble({lead + 1, p});
+    return power ? toDouble({2, p}) : toDouble({1, p + 1});
 }
 
 double numberOr(const ChartValue& v, double def)
@@ -188,21 +319,28 @@ void setAutoScale(ChartParamArray& aPar, const ChartDataArray& data, const Chart
                 vmax /= 2;
             }
         }
-        const double eMax = exponent(vmax), eMin = exponent(vmin);
-        if (((vmin > 0 && vmax > 0) || (vmin < 0 && vmax < 0)) && vmin / vmax < 1.0 / n)
-            vmin = 0;
-        const double pMin = std::pow(10.0, eMin), pMax = std::pow(10.0, eMax);
-        // Decimal halves go away from zero as the data spells them: 0.25
-        // gives 0.25 + 0.1 = 0.35, rounded to 0.4 (the binary sum, 0.34999...,
-        // would give 0.3).
-        vmin = vmin >= 0 ? GINTEG(vmin / pMin) * pMin
-                         : roundScaled(vmin, static_cast<int>(eMin), -1, 1) * pMin;
-        vmax = vmax >= 0 ? roundScaled(vmax, static_cast<int>(eMax), 1, 1) * pMax
-                         : GINTEG(vmax / pMax) * pMax;
-        double s = (vmax - vmin) / n;
-        const double eS = s > 0 ? exponent(s) : 0.0;
-        const double pS = std::pow(10.0, eS);
-        s = roundScaled(s, static_cast<int>(eS), 5, 0) * pS;
+        // Infinite data has no decimal range; the axis keeps what it has.
+        if (!std::isfinite(vmin) || !std::isfinite(vmax))
+            continue;
+        const int eMax = exponent(decimalOf(vmax)), eMin = exponent(decimalOf(vmin));
+        // vmin / vmax < 1 / n, in decimal: vmin * n < vmax. A range wholly
+        // below zero has vmin / vmax >= 1 and never starts at zero.
+        if (vmin > 0 && vmax > 0) {
+            Decimal scaled = decimalOf(vmin);
+            scaled.digits *= n;
+            if (difference(decimalOf(vmax), scaled).sign > 0)
+                vmin = 0;
+        }
+        // Outward to the tenth below, the tenth above: a half the data spells
+        // goes away from zero (0.25 + 0.1 = 0.35 gives 0.4, where the binary
+        // sum, 0.34999..., would give 0.3).
+        const Decimal lo = vmin >= 0 ? truncated(decimalOf(vmin), eMin)
+                                     : roundScaled(decimalOf(vmin), eMin, -1, 1);
+        const Decimal hi =
+            vmax >= 0 ? roundScaled(decimalOf(vmax), eMax, 1, 1) : truncated(decimalOf(vmax), eMax);
+        vmin = toDouble(lo);
+        vmax = toDouble(hi);
+        const double s = scaleStep(hi, lo, n);
 
         if (vmin < 0) {
             const double oldStart = numberOr(chartSlot(aPar, ChartSlot::End1, axis), 0.0);

@@ -422,6 +422,20 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
                      std::to_string(at) + ": " + what + "; the file is not indexed";
         return false;
     };
+    // With an index file the record count is known before the walk: one
+    // entry per record, counted from the index file's real size (never from
+    // a number inside it). The index is made that size at once rather than
+    // grown by doubling and shrunk again. Entries cannot bring more records
+    // than the main file has record headers unless they list records twice,
+    // so the main file's size bounds the guess too; such lists still grow.
+    if (shx.isOpen() && shx.size() > kHeaderSize) {
+        const std::uint64_t listed = (shx.size() - kHeaderSize) / kIndexEntrySize;
+        const std::uint64_t mainSize = PSHPHANDLE_.size();
+        const std::uint64_t headers =
+            mainSize > kHeaderSize ? (mainSize - kHeaderSize) / kRecordHeaderSize : 0;
+        work.reserve(
+            static_cast<std::size_t>(std::min({listed, headers, std::uint64_t{UINT32_MAX}})));
+    }
 
     for (std::size_t p = 1;; ++p) {
         std::optional<IndexEntry> index;

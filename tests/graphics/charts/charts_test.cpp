@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -403,10 +406,20 @@ TEST_F(Charts, AutoScaleExamples)
         double s1, s2, s3, s4, s5;
     };
     const Case cases[] = {
-        {xRows({3, 850}), 5, -100, 200, 0, 860, 200}, {xRows({7, 7}), 4, -100, 200, 3, 15, 4},
-        {xRows({0, 0}), 5, -100, 200, 0, 0.1, 0.1},   {xRows({12, 19}), 5, -100, 200, 10, 20, 3},
-        {xRows({0.3, 0.9}), 5, -100, 200, 0, 1, 1},   {xRows({0, 100}), 5, -100, 200, 0, 110, 30},
-        {xRows({0.1, 0.4}), 2, -100, 200, 0, 0.5, 1}, {xRows({-5, -5}), 4, -300, 0, -11, -2, 3},
+        {xRows({3, 850}), 5, -100, 200, 0, 860, 200},
+        {xRows({7, 7}), 4, -100, 200, 3, 15, 4},
+        {xRows({0, 0}), 5, -100, 200, 0, 0.1, 0.1},
+        {xRows({12, 19}), 5, -100, 200, 10, 20, 3},
+        {xRows({0.3, 0.9}), 5, -100, 200, 0, 1, 1},
+        {xRows({0, 100}), 5, -100, 200, 0, 110, 30},
+        {xRows({0.1, 0.4}), 2, -100, 200, 0, 0.5, 1},
+        {xRows({-5, -5}), 4, -300, 0, -11, -2, 3},
+        // Raw steps that are exact in decimal but not in binary: 0.7 / 7 and
+        // 0.3 / 3 are 0.1, a power of ten below 1, which doubles; 270 / 9 is
+        // a whole 30, which moves up one.
+        {xRows({0, 0.6}), 7, -100, 200, 0, 0.7, 0.2},
+        {xRows({791, 958}), 9, -100, 200, 700, 970, 40},
+        {xRows({0, 0.2}), 3, -100, 200, 0, 0.3, 0.2},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.s4);
@@ -476,6 +489,118 @@ TEST_F(Charts, AutoScaleExamples)
     charts::setAutoScale(untouched, {}, 5, 5, 0, &origin);
     EXPECT_TRUE(untouched[2].isNil());
     EXPECT_EQ(origin, 7);
+}
+
+// The scale rules worked out again on whole numbers: every value is a whole
+// count of units of 10^-8, every rounding is on integers. The range ends and
+// the step the chart writes must be the nearest doubles of these decimals.
+namespace exactscale {
+
+using Int = __int128;
+constexpr int kUnit = 8; // values are counts of 10^-8
+
+Int pow10(int k)
+{
+    Int r = 1;
+    while (k-- > 0)
+        r *= 10;
+    return r;
+}
+
+// num / den rounded to a whole number, halves away from zero (den > 0).
+Int roundHalfAway(Int num, Int den)
+{
+    const Int a = num < 0 ? -num : num;
+    const Int q = (2 * a + den) / (2 * den);
+    return num < 0 ? -q : q;
+}
+
+// E of the rational num / den (num, den > 0): log10 cut towards zero.
+int exponentOf(Int num, Int den)
+{
+    int p = 0;                        // 10^p <= num / den < 10^(p+1)
+    const auto atLeast = [&](int e) { // num / den >= 10^e
+        return e >= 0 ? num >= den * pow10(e) : num * pow10(-e) >= den;
+    };
+    while (!atLeast(p))
+        --p;
+    while (atLeast(p + 1))
+        ++p;
+    const bool power = p >= 0 ? num == den * pow10(p) : num * pow10(-p) == den;
+    return p >= 0 || power ? p : p + 1;
+}
+
+int exponentOf(Int units)
+{
+    return units == 0 ? 0 : exponentOf(units < 0 ? -units : units, pow10(kUnit));
+}
+
+double toDouble(Int units, int exp)
+{
+    const bool neg = units < 0;
+    std::string digits;
+    for (Int m = neg ? -units : units; m != 0 || digits.empty(); m /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+    return std::strtod(((neg ? "-" : "") + digits + "e" + std::to_string(exp)).c_str(), nullptr);
+}
+
+struct Scale {
+    double lo, hi, step;
+};
+
+// Both values distinct, non-zero exponents between -6 and 8 (so every unit
+// below is at least ten units of 10^-8).
+Scale scale(Int vmin, Int vmax, int n)
+{
+    const int eMax = exponentOf(vmax), eMin = exponentOf(vmin);
+    if (vmin > 0 && vmax > 0 && vmin * n < vmax)
+        vmin = 0;
+    const Int uMin = pow10(eMin + kUnit), uMax = pow10(eMax + kUnit);
+    const Int lo =
+        vmin >= 0 ? vmin / uMin * uMin : roundHalfAway(10 * vmin - uMin, uMin) * (uMin / 10);
+    const Int hi =
+        vmax >= 0 ? roundHalfAway(10 * vmax + uMax, uMax) * (uMax / 10) : vmax / uMax * uMax;
+    // s = (hi - lo) / n units; (s / 10^eS + 0.5) rounded to a whole number.
+    const Int range = hi - lo;
+    const int eS = exponentOf(range, n * pow10(kUnit));
+    const Int num = eS + kUnit >= 0 ? range : range * pow10(-eS - kUnit);
+    const Int den = eS + kUnit >= 0 ? n * pow10(eS + kUnit) : Int(n);
+    const Int mantissa = roundHalfAway(2 * num + den, 2 * den);
+    return {toDouble(lo, -kUnit), toDouble(hi, -kUnit), toDouble(mantissa, eS)};
+}
+
+} // namespace exactscale
+
+TEST_F(Charts, AutoScaleMatchesExactDecimal)
+{
+    std::mt19937_64 rng(20261214);
+    const auto value = [&]() -> exactscale::Int {
+        // A short mantissa at a power of ten: 1 to 5 digits, 10^-6 to 10^3.
+        const int digits = std::uniform_int_distribution<int>(1, 5)(rng);
+        const long long top = static_cast<long long>(exactscale::pow10(digits));
+        const long long m = std::uniform_int_distribution<long long>(1, top - 1)(rng);
+        const int e = std::uniform_int_distribution<int>(-6, 8 - digits)(rng);
+        const exactscale::Int units = m * exactscale::pow10(e + exactscale::kUnit);
+        return rng() % 4 == 0 ? -units : units;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        exactscale::Int a = value(), b = rng() % 8 == 0 ? 0 : value();
+        if (a == b)
+            continue;
+        if (a > b)
+            std::swap(a, b);
+        const int n = std::uniform_int_distribution<int>(1, 20)(rng);
+        const exactscale::Scale want = exactscale::scale(a, b, n);
+        ChartParamArray p = params({{1, -100}, {2, 200}});
+        charts::setAutoScale(p,
+                             xRows({exactscale::toDouble(a, -exactscale::kUnit),
+                                    exactscale::toDouble(b, -exactscale::kUnit)}),
+                             n, 0, 0);
+        ASSERT_EQ(p[2].number(), want.lo)
+            << "data " << p[2].number() << " n " << n << " case " << i;
+        ASSERT_EQ(p[3].number(), want.hi) << "case " << i;
+        ASSERT_EQ(p[4].number(), want.step) << "lo " << want.lo << " hi " << want.hi << " n " << n;
+    }
 }
 
 TEST_F(Charts, LogarithmicAndSampling)

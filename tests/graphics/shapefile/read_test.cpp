@@ -629,6 +629,9 @@ TEST(ShapeFileIndexFile, IndexFileDecidesRecordsAndLengths)
         {"index length that fits wins", {{50, 12}}, 1, 20},
         {"index length past the end loses", {{50, 900}}, 1, 16},
         {"incomplete last entry ends the walk", {{50, 10}}, 1, 16},
+        // More entries than the main file has records: each is a record.
+        {"one record listed many times",
+         std::vector<std::pair<std::int32_t, std::int32_t>>(40, {64, 10}), 40, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
