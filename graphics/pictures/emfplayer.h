@@ -3,8 +3,10 @@
 // The player reads the file's records with libUEMF's record layouts and
 // draws them through the device context's pixel rules, by family (a file
 // each in emf/: objects.cpp, state.cpp for the settings, mapping.cpp,
-// figures.cpp, bitmaps.cpp, text.cpp, clip.cpp; the dispatch to them in
-// player.cpp, their shared state in player.h):
+// boxes.cpp, lines.cpp, fills.cpp and paths.cpp for the figures,
+// bitmaps.cpp, text.cpp, clip.cpp; the areas they draw and clip within in
+// areas.cpp, the dispatch to them in player.cpp, their shared state in
+// player.h):
 //  - objects: pens (plain and geometric; a plain pen wider than a pixel
 //    draws solid with round ends and round joins; user dash styles, every
 //    other pixel, strokes filled with a hatch or a pattern; inside-frame pens,

@@ -210,8 +210,9 @@ bool Player::playOne(std::uint32_t type, std::string_view rec)
     // Each family plays the records it knows and passes over the others.
     using Family = std::optional<bool> (Player::*)(std::uint32_t, std::string_view);
     for (const Family family :
-         {&Player::playMapping, &Player::playState, &Player::playObject, &Player::playFigure,
-          &Player::playBitmap, &Player::playText, &Player::playClip})
+         {&Player::playMapping, &Player::playState, &Player::playObject, &Player::playBox,
+          &Player::playLine, &Player::playFill, &Player::playPath, &Player::playBitmap,
+          &Player::playText, &Player::playClip})
         if (const std::optional<bool> played = (this->*family)(type, rec))
             return *played;
     return true;

@@ -7,11 +7,19 @@
 //                logical points to device pixels
 //   state.cpp    the surface's settings, SAVEDC and RESTOREDC
 //   objects.cpp  pens, brushes and fonts made, selected and deleted
-//   figures.cpp  lines, boxes, arcs, polygons, curves, region and gradient
-//                fills, and the path bracket
+//   boxes.cpp    rectangles, ellipses, rounded rectangles, arcs, chords
+//                and pies
+//   lines.cpp    moves and lines, polylines, polygons, poly-polygons,
+//                Bezier runs, point-typed figures, arcs from the current
+//                position, single pixels
+//   fills.cpp    gradient fills and regions filled with a brush
+//   paths.cpp    the path bracket, paths drawn, the area inside a path
 //   bitmaps.cpp  the bit-block transfers, stretch modes and blending
 //   text.cpp     the text records, read into a TextRecord and then drawn
 //   clip.cpp     clip regions, rectangles and paths
+//   areas.cpp    the areas drawing and clips are worked out within, and
+//                unions of rectangles in them: shared by the families, it
+//                calls none of them but mapping.cpp
 // Each family file holds its dispatcher (playMapping, playState, ...)
 // beside the records it plays. Private to the player: include only from
 // these files and emfplayer.cpp.
@@ -145,7 +153,7 @@ struct Figure {
 };
 
 // The union of rectangles in device pixels within an area, in any order and
-// overlapping or not (clip.cpp); the work follows their count and the area's
+// overlapping or not (areas.cpp); the work follows their count and the area's
 // size however they overlap.
 QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
 
@@ -239,10 +247,13 @@ private:
     fw::Pen resolved(fw::Pen pen) const;
     fw::Brush resolved(fw::Brush brush) const;
     fw::Brush atBrushOrigin(const fw::Brush& brush);
+    // A bitmap of a record read by its colour usage: a colour table of
+    // entries of the selected palette for DIB_PAL_COLORS, else of colours.
+    DibRead readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
+                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const;
 
-    // ---- Figures (figures.cpp) -------------------------------------------------
-    std::optional<bool> playFigure(std::uint32_t type, std::string_view rec);
-    void moveOrLine(std::uint32_t type, std::string_view rec);
+    // ---- Boxes (boxes.cpp) -----------------------------------------------------
+    std::optional<bool> playBox(std::uint32_t type, std::string_view rec);
     // Draws a figure of the box between the DC points a and b: draw(a, b,
     // inset) gets the box as it is, or, under an inside-frame pen wider than
     // a pixel, moved in so that the stroke stays inside it (inset: the pen
@@ -269,6 +280,10 @@ private:
     void boxFigure(std::uint32_t type, std::string_view rec);
     // Arcs, chords and pies.
     void arcFigure(std::uint32_t type, std::string_view rec);
+
+    // ---- Lines (lines.cpp) -----------------------------------------------------
+    std::optional<bool> playLine(std::uint32_t type, std::string_view rec);
+    void moveOrLine(std::uint32_t type, std::string_view rec);
     template <class P>
     std::vector<QPoint> points(const P* pts, std::uint32_t n) const;
     enum class PolyKind { Polygon, Polyline, Bezier, BezierTo, LineTo };
@@ -281,16 +296,20 @@ private:
     bool angleArc(std::string_view rec);
     template <class Rec, class P>
     bool polyDraw(std::uint32_t type, std::string_view rec);
+
+    // ---- Fills (fills.cpp) -----------------------------------------------------
+    std::optional<bool> playFill(std::uint32_t type, std::string_view rec);
     bool gradientFill(std::string_view rec);
     // Sets the pixels of row y that a gradient shape covers among the
     // columns [left, right) in line (line[0]: column left).
     using ShadeRow = std::function<void(int y, int left, int right, QRgb* line)>;
     void shadeRows(const QRect& area, bool opaque, const ShadeRow& row);
     bool fillRgn(std::string_view rec);
-    QRect visibleArea() const;
     // Draws a picture of device pixels at the device rectangle of its size.
     void mixDevicePicture(const QRect& device, const QImage& picture, fw::DC::ImageMix mix);
-    // Paths.
+
+    // ---- Paths (paths.cpp) -----------------------------------------------------
+    std::optional<bool> playPath(std::uint32_t type, std::string_view rec);
     Figure& openFigure();
     void pathLine(QPoint p);
     void pathCurve(QPoint p);
@@ -311,10 +330,6 @@ private:
                       std::uint32_t offBmi, std::uint32_t cbBmi, std::uint32_t offBits,
                       std::uint32_t cbBits, const U_POINTL& src, const U_POINTL& cSrc,
                       bool fromBottom, bool& broken);
-    // A bitmap of a record read by its colour usage: a colour table of
-    // entries of the selected palette for DIB_PAL_COLORS, else of colours.
-    DibRead readBitmap(std::string_view rec, std::uint32_t usage, std::uint32_t offBmi,
-                       std::uint32_t cbBmi, std::uint32_t offBits, std::uint32_t cbBits) const;
     void drawPicture(const QImage& picture, QPoint a, QPoint b,
                      std::optional<COLORREF> transparent);
     void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
@@ -350,7 +365,14 @@ private:
 
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
+    void combineClip(const QRegion& r, std::uint32_t mode);
+    void applyClip();
+    bool selectRegion(const QRegion& r);
+    bool selectClip(std::string_view rec);
+
+    // ---- Areas (areas.cpp) -----------------------------------------------------
     QRegion surface() const;
+    QRect visibleArea() const;
     // The pixels within area of logical rectangles turned by the world
     // transform (each its four corners mapped, as a polygon): their union,
     // as the fill of those polygons sets them. nullopt (for the caller to
@@ -361,10 +383,6 @@ private:
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.
     QRect workArea() const;
-    void combineClip(const QRegion& r, std::uint32_t mode);
-    void applyClip();
-    bool selectRegion(const QRegion& r);
-    bool selectClip(std::string_view rec);
 
     fw::DC& dc_;
     QRect target_;

@@ -1,0 +1,203 @@
+// Path records: the path bracket and its figures, the path filled,
+// stroked or both, and the area inside it that a clip path takes.
+#include "graphics/pictures/emf/player.h"
+
+#include "platform/fw/fw_polyfill.h"
+
+namespace emf {
+
+std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
+{
+    switch (type) {
+    case U_EMR_BEGINPATH:
+    case U_EMR_ENDPATH:
+    case U_EMR_CLOSEFIGURE:
+    case U_EMR_ABORTPATH:
+    case U_EMR_FILLPATH:
+    case U_EMR_STROKEPATH:
+    case U_EMR_STROKEANDFILLPATH: return pathRecord(type);
+    default: return std::nullopt;
+    }
+}
+
+Figure& Player::openFigure()
+{
+    if (path_.empty() || figureEnded_) {
+        // A new figure from the current position (after CLOSEFIGURE: the
+        // start of the closed one, where the position went back to).
+        Figure f;
+        f.points.push_back(dc_.position());
+        f.curve.push_back(false);
+        path_.push_back(std::move(f));
+        figureEnded_ = false;
+    }
+    return path_.back();
+}
+
+void Player::pathLine(QPoint p)
+{
+    Figure& f = openFigure();
+    f.points.push_back(p);
+    f.curve.push_back(false);
+}
+
+void Player::pathCurve(QPoint p)
+{
+    Figure& f = openFigure();
+    f.points.push_back(p);
+    f.curve.push_back(true);
+}
+
+void Player::pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves)
+{
+    if (pts.empty())
+        return;
+    Figure f;
+    f.points = pts;
+    f.curve.assign(pts.size(), curves);
+    f.curve[0] = false;
+    f.closed = closed;
+    path_.push_back(std::move(f));
+    figureEnded_ = true;
+    dc_.moveTo(pts.front().x(), pts.front().y());
+}
+
+// The path bracket and the records that use it.
+bool Player::pathRecord(std::uint32_t type)
+{
+    switch (type) {
+    case U_EMR_BEGINPATH:
+        path_.clear();
+        pathOpen_ = true;
+        figureEnded_ = true;
+        return true;
+    case U_EMR_ENDPATH: pathOpen_ = false; return true;
+    case U_EMR_CLOSEFIGURE:
+        if (pathOpen_ && !path_.empty() && !figureEnded_) {
+            path_.back().closed = true;
+            figureEnded_ = true;
+            const QPoint start = path_.back().points.front();
+            dc_.moveTo(start.x(), start.y());
+        }
+        return true;
+    case U_EMR_ABORTPATH:
+        path_.clear();
+        pathOpen_ = false;
+        return true;
+    default: break;
+    }
+    // Fill, stroke, both, or the clip: only a path whose bracket is closed.
+    if (!pathOpen_)
+        drawPath(type);
+    return true;
+}
+
+// Draws the path (fill, stroke or both). A path of one figure of Bezier
+// runs is drawn as the curve the drawing layer draws; other paths with
+// their curves cut into short lines.
+void Player::drawPath(std::uint32_t type)
+{
+    if (path_.empty())
+        return;
+    const bool fill = type != U_EMR_STROKEPATH, stroke = type != U_EMR_FILLPATH;
+    if (path_.size() == 1 && path_[0].onlyCurves()) {
+        const Figure& f = path_[0];
+        if (!fill) {
+            dc_.polyBezier(f.points, false);
+            if (f.closed) {
+                dc_.moveTo(f.points.back().x(), f.points.back().y());
+                dc_.lineTo(f.points.front().x(), f.points.front().y());
+            }
+        } else if (!stroke) {
+            const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+            dc_.polyBezier(f.points, true);
+            dc_.selectPen(pen);
+        } else {
+            dc_.polyBezier(f.points, true);
+        }
+        return;
+    }
+    std::vector<std::vector<QPoint>> flat;
+    for (const Figure& f : path_)
+        flat.push_back(f.flattened());
+    if (fill) {
+        std::vector<QPoint> all;
+        std::vector<int> counts;
+        for (const auto& f : flat) {
+            all.insert(all.end(), f.begin(), f.end());
+            counts.push_back(static_cast<int>(f.size()));
+        }
+        const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+        dc_.polyPolygon(all, counts);
+        dc_.selectPen(pen);
+    }
+    if (!stroke)
+        return;
+    const fw::Brush brush = dc_.selectBrush(fw::Brush::null());
+    for (std::size_t i = 0; i < flat.size(); ++i) {
+        if (path_[i].closed || fill)
+            dc_.polygon(flat[i]);
+        else if (path_[i].onlyCurves())
+            dc_.polyBezier(path_[i].points, false);
+        else
+            dc_.polyline(flat[i]);
+    }
+    dc_.selectBrush(brush);
+}
+
+// The area inside the path, in target device pixels: all figures together
+// by the fill mode, the pixels FILLPATH sets, within the work area however
+// far the path reaches. nullopt (counted) for a path the region cannot
+// take; the player's points are held within its reach.
+std::optional<QRegion> Player::pathRegion()
+{
+    if (path_.size() == 1 && path_[0].onlyCurves())
+        return curveRegion(path_[0]);
+    std::vector<QPoint> all;
+    std::vector<int> counts;
+    for (const Figure& f : path_) {
+        const std::vector<QPoint> flat = f.flattened();
+        for (const QPoint& p : flat)
+            all.push_back(dc_.toDevice(p.x(), p.y()));
+        counts.push_back(static_cast<int>(flat.size()));
+    }
+    auto region = fw::polygonRegion(workArea(), all, counts, dc_.polyFillMode() == fw::WINDING);
+    if (!region)
+        skip(U_EMR_SELECTCLIPPATH);
+    return region;
+}
+
+// A path of one figure of Bezier runs is filled as the curve the drawing
+// layer draws (drawPath): its area is that fill, drawn into masks of a few
+// million pixels at most, band by band down the part of the work area
+// around the curve's points.
+QRegion Player::curveRegion(const Figure& f) const
+{
+    QRect bounds;
+    for (const QPoint& p : f.points)
+        bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
+    const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
+    QRegion region;
+    if (area.isEmpty())
+        return region;
+    constexpr int kMaskPixels = 1 << 22;
+    const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
+    // Logical x lies in the mask's column x - area.left(), logical y in its
+    // row yBase - y once the mask's rows start at the band's top.
+    std::vector<QPoint> shifted;
+    for (const QPoint& p : f.points)
+        shifted.emplace_back(p.x() - area.left(), p.y());
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom() + 1 - top);
+        fw::DC mask(QSize(area.width(), rows));
+        mask.setYBase(dc_.yBase() - top);
+        mask.setPolyFillMode(dc_.polyFillMode());
+        mask.selectPen({fw::PS_NULL, 1, 0});
+        mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
+        mask.polyBezier(shifted, true);
+        region |= fw::pixelRegion(*mask.image(), qRgb(0, 0, 0), QPoint(area.left(), top));
+    }
+    return region;
+}
+
+} // namespace emf
