@@ -372,6 +372,10 @@ thread_local long long work = 0;
 // reaching farther is cut to the surface first.
 constexpr int kPainterReach = 1 << 14;
 
+// Text cells taller than this many pixels are filled from the glyphs'
+// outlines: the painter would keep a picture of every glyph it draws.
+constexpr int kLargestCachedText = 1024;
+
 // Division rounded down and up, for a positive divisor.
 using Wide = __int128;
 Wide floorDiv(Wide a, Wide b)
@@ -1231,9 +1235,9 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
         const QRect visible = Impl::visibleArea(*this);
-        const bool near = visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach,
-                                           kPainterReach)
-                              .contains(r);
+        const bool near =
+            visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                .contains(r);
         if (near && w > Impl::kMostQtPenWidth) {
             QPainterPath path;
             path.addRect(outline);
@@ -1731,6 +1735,15 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
         const QRect cell(left, top, width, height);
         if (bkMode_ == BKMODE_OPAQUE)
             p.fillRect(cell, toQColor(bkColor_));
+        if (height > kLargestCachedText && !Impl::drawsFigures(p)) {
+            // The painter would keep a picture of each glyph at this size,
+            // turned: megapixels a character whatever the surface shows.
+            // Their outlines, filled, cost what the surface shows.
+            QPainterPath outline;
+            outline.addText(QPointF(left, top + ascent), font, s);
+            p.fillPath(outline, toQColor(textColor_));
+            return;
+        }
         p.setFont(font);
         p.setPen(toQColor(textColor_));
         p.setBackgroundMode(Qt::TransparentMode);

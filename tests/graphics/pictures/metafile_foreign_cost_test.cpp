@@ -7,8 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -322,6 +326,32 @@ TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
         EXPECT_LE(p.report.work.drawnCharacters, c.mostCharacters);
         EXPECT_GE(p.report.work.drawnCharacters, 1u);
     }
+}
+
+// The peak memory of the process so far, in MiB.
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+TEST(ForeignMetafileCost, HugeTurnedCharactersCostNoPictureOfTheirGlyphs)
+{
+    // Characters a font covers (and some none covers) in the largest font a
+    // file can give, turned by 45 degrees, with the font's own advances: a
+    // picture of one such glyph takes tens of megabytes, whatever of it the
+    // surface shows. Their outlines are filled instead. The file is one a
+    // fuzzer found: it took seconds and hundreds of megabytes.
+    std::ifstream in(LSX_SOURCE_DIR "/fuzz/seeds/metafile/font_huge_turned_covered.emf",
+                     std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    const long before = peakMiB();
+    const Play p = play(bytes);
+    EXPECT_TRUE(p.played);
+    EXPECT_GE(p.report.work.drawnCharacters, 1u);
+    EXPECT_LT(peakMiB() - before, 48);
 }
 
 } // namespace
