@@ -152,6 +152,27 @@ inline void solid(const Append& append, EMFHANDLES* eht, int r, int g, int b)
     append(selectobject_set(ih, eht));
 }
 
+// A pen made by CREATEPEN, selected.
+inline void selectPen(const Append& append, EMFHANDLES* eht, uint32_t style, int32_t width,
+                      U_COLORREF colour)
+{
+    uint32_t ih = 0;
+    append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), colour)));
+    append(selectobject_set(ih, eht));
+}
+
+// A solid geometric pen made by EXTCREATEPEN, selected.
+inline void selectGeometricPen(const Append& append, EMFHANDLES* eht, uint32_t style,
+                               uint32_t width, U_COLORREF colour)
+{
+    PU_EXTLOGPEN elp =
+        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, colour, 0, 0, nullptr);
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
 // A monochrome brush of w x 8 whose left half is bits 0, its right half
 // bits 1 (w 8 or 16), made and selected.
 inline void monoBrush(const Append& append, EMFHANDLES* eht, int w)

@@ -21,20 +21,13 @@ using namespace foreign_emf;
 // A red pen made by CREATEPEN, selected.
 void plainPen(const Append& append, EMFHANDLES* eht, uint32_t style, int32_t width)
 {
-    uint32_t ih = 0;
-    append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), U_RGB(255, 0, 0))));
-    append(selectobject_set(ih, eht));
+    selectPen(append, eht, style, width, U_RGB(255, 0, 0));
 }
 
 // A red geometric pen made by EXTCREATEPEN, selected.
 void extendedPen(const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width)
 {
-    PU_EXTLOGPEN elp =
-        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(255, 0, 0), 0, 0, nullptr);
-    uint32_t ih = 0;
-    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
-    append(selectobject_set(ih, eht));
-    std::free(elp);
+    selectGeometricPen(append, eht, style, width, U_RGB(255, 0, 0));
 }
 
 void polyline(const Append& append, std::vector<U_POINTL> pts)

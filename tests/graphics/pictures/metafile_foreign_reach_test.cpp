@@ -39,19 +39,12 @@ std::vector<U_POINTL> band(int r)
 
 void pen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
 {
-    uint32_t ih = 0;
-    append(createpen_set(&ih, eht, logpen_set(style, point_set(width, 0), U_RGB(0, 0, 255))));
-    append(selectobject_set(ih, eht));
+    selectPen(append, eht, style, width, U_RGB(0, 0, 255));
 }
 
 void geometricPen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
 {
-    PU_EXTLOGPEN elp =
-        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(0, 0, 255), 0, 0, nullptr);
-    uint32_t ih = 0;
-    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
-    append(selectobject_set(ih, eht));
-    std::free(elp);
+    selectGeometricPen(append, eht, style, static_cast<uint32_t>(width), U_RGB(0, 0, 255));
 }
 
 struct Family {
