@@ -338,13 +338,14 @@ long peakMiB()
 
 TEST(ForeignMetafileCost, HugeTurnedCharactersCostNoPictureOfTheirGlyphs)
 {
-    // Characters a font covers (and some none covers) in the largest font a
+    // A sign of the Telugu script (U+0C00, four times) in the largest font a
     // file can give, turned by 45 degrees, with the font's own advances: a
     // picture of one such glyph takes tens of megabytes, whatever of it the
     // surface shows. Their outlines are filled instead. The file is one a
-    // fuzzer found: it took seconds and hundreds of megabytes.
-    std::ifstream in(LSX_SOURCE_DIR "/fuzz/seeds/metafile/font_huge_turned_covered.emf",
-                     std::ios::binary);
+    // fuzzer found (reduced to that one character): it took more than a
+    // second and 200 MB. (Not a fuzz seed: loading the fallback font takes
+    // longer than a seed may.)
+    std::ifstream in(LSX_TEST_DATA_DIR "/graphics/huge_turned_telugu_sign.emf", std::ios::binary);
     ASSERT_TRUE(in);
     const std::string bytes{std::istreambuf_iterator<char>(in), {}};
     const long before = peakMiB();
