@@ -41,10 +41,13 @@ QString run(const QString& program, const QStringList& arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()) + QLatin1Char('\n');
 }
 
-std::vector<WId> windowsOf(const QString& rootProperty)
+// The windows a window manager's property of the root window lists; the
+// property is named without its "_NET_" prefix (e.g. "ACTIVE_WINDOW").
+std::vector<WId> windowsOf(const QString& netProperty)
 {
     std::vector<WId> windows;
-    const QString text = run(QStringLiteral("xprop"), {QStringLiteral("-root"), rootProperty});
+    const QString text = run(QStringLiteral("xprop"),
+                             {QStringLiteral("-root"), QStringLiteral("_NET_") + netProperty});
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(text); it.hasNext();)
         windows.push_back(static_cast<WId>(it.next().captured(0).toULongLong(nullptr, 16)));
@@ -54,12 +57,12 @@ std::vector<WId> windowsOf(const QString& rootProperty)
 // Bottom to top.
 std::vector<WId> stacking()
 {
-    return windowsOf(QStringLiteral("_NET_CLIENT_LIST_STACKING"));
+    return windowsOf(QStringLiteral("CLIENT_LIST_STACKING"));
 }
 
 WId activeWindow()
 {
-    const std::vector<WId> active = windowsOf(QStringLiteral("_NET_ACTIVE_WINDOW"));
+    const std::vector<WId> active = windowsOf(QStringLiteral("ACTIVE_WINDOW"));
     return active.empty() ? 0 : active.front();
 }
 
