@@ -589,6 +589,177 @@ std::vector<StrokeRun> strokeRuns(const QPolygonF& pts, bool closed, bool dashed
     return runs;
 }
 
+// A figure with more dashes than this is dashed here rather than by the
+// painter, which makes every dash of a figure whatever of it shows (and
+// keeps them all while it strokes them).
+constexpr double kMostPainterDashes = 1024;
+
+// A dash pattern laid along a run of a stroke: dash n (counted from the
+// period the run starts in; n may be negative) covers [start(n), end(n)]
+// along the run, in pixels.
+class DashRuler {
+public:
+    // pattern: dashes and gaps alternately, in pixels; phase: how far into
+    // the pattern the run starts.
+    DashRuler(const QList<qreal>& pattern, double phase)
+    {
+        double at = 0.0;
+        for (qsizetype i = 0; i + 1 < pattern.size(); i += 2) {
+            starts_.push_back(at);
+            lengths_.push_back(pattern[i]);
+            at += pattern[i] + pattern[i + 1];
+        }
+        period_ = at;
+        phase_ = std::fmod(phase, period_);
+        if (phase_ < 0.0)
+            phase_ += period_;
+    }
+
+    bool valid() const { return period_ > 0.0 && !starts_.empty(); }
+    // How many dashes a length holds, about.
+    double countIn(double length) const { return length / period_ * double(starts_.size()); }
+
+    double start(long long n) const
+    {
+        const auto [j, e] = split(n);
+        return double(j) * period_ + starts_[e] - phase_;
+    }
+    double end(long long n) const { return start(n) + lengths_[split(n).second]; }
+
+    // The last dash starting at or before s.
+    long long at(double s) const
+    {
+        const double x = phase_ + s;
+        const double j = std::floor(x / period_);
+        const double r = x - j * period_;
+        const auto e = std::upper_bound(starts_.begin(), starts_.end(), r) - starts_.begin() - 1;
+        const long long count = static_cast<long long>(starts_.size());
+        return static_cast<long long>(j) * count + e;
+    }
+
+private:
+    std::pair<long long, std::size_t> split(long long n) const
+    {
+        const long long count = static_cast<long long>(starts_.size());
+        long long j = n / count, e = n % count;
+        if (e < 0)
+            e += count, --j;
+        return {j, static_cast<std::size_t>(e)};
+    }
+
+    std::vector<double> starts_, lengths_;
+    double period_ = 0.0, phase_ = 0.0;
+};
+
+// The dashes along a run that can show in area, each a subpath of solid
+// line to be stroked with the pen's caps and joins: those beside the area
+// on each segment (a dash's band reaches halfWidth to either side of its
+// segment), the nearest one before and after them (a cap reaches along the
+// segment, and the nearest dash's cap covers what a farther one's would),
+// and each dash holding a corner that lies within joinReach of the area.
+// flat: the ends are flat, so a dash of no length draws nothing. Two
+// dashes on one segment at most closedGap apart draw as one piece (their
+// caps close the gap).
+QPainterPath dashesNear(const StrokeRun& run, const DashRuler& ruler, const QRectF& area,
+                        double halfWidth, double joinReach, bool flat, double closedGap)
+{
+    QPolygonF v = run.points;
+    if (run.closed)
+        v << v.front();
+    std::vector<double> along(static_cast<std::size_t>(v.size()), 0.0);
+    for (qsizetype i = 1; i < v.size(); ++i)
+        along[std::size_t(i)] = along[std::size_t(i - 1)] + QLineF(v[i - 1], v[i]).length();
+    const double total = along.back();
+
+    std::vector<long long> chosen;
+    const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
+                               area.bottomRight()};
+    for (qsizetype i = 0; i + 1 < v.size(); ++i) {
+        const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
+        if (i > 0) {
+            // The join at this corner belongs to the dash holding it.
+            const QPointF c = v[i];
+            const double dx = std::max({area.left() - c.x(), 0.0, c.x() - area.right()});
+            const double dy = std::max({area.top() - c.y(), 0.0, c.y() - area.bottom()});
+            const long long n = ruler.at(sA);
+            if (std::hypot(dx, dy) <= joinReach && ruler.end(n) >= sA)
+                chosen.push_back(n);
+        }
+        const double length = sB - sA;
+        if (!(length > 0.0))
+            continue;
+        const QPointF u = (v[i + 1] - v[i]) / length;
+        double tmin = HUGE_VAL, tmax = -HUGE_VAL, hmin = HUGE_VAL, hmax = -HUGE_VAL;
+        for (const QPointF& c : corners) {
+            const QPointF d = c - v[i];
+            const double t = d.x() * u.x() + d.y() * u.y(), h = u.x() * d.y() - u.y() * d.x();
+            tmin = std::min(tmin, t), tmax = std::max(tmax, t);
+            hmin = std::min(hmin, h), hmax = std::max(hmax, h);
+        }
+        if (hmin > halfWidth || hmax < -halfWidth)
+            continue;
+        const double lo = sA + std::clamp(tmin, 0.0, length), hi = sA + std::clamp(tmax, 0.0, length);
+        long long first = ruler.at(lo);
+        if (ruler.end(first) >= lo)
+            --first;
+        if (ruler.end(first) < sA)
+            ++first;
+        long long last = ruler.at(hi) + 1;
+        if (ruler.start(last) > sB)
+            --last;
+        for (long long n = first; n <= last; ++n)
+            chosen.push_back(n);
+    }
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+
+    QPainterPath path;
+    // The point s along the run on segment k (its direction worked out
+    // first, so that along a row or a column the point is exact).
+    const auto pointAt = [&](std::size_t k, double s) {
+        const double length = along[k + 1] - along[k];
+        if (!(length > 0.0))
+            return v[qsizetype(k)];
+        const QPointF u = (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length;
+        return v[qsizetype(k)] + std::clamp(s - along[k], 0.0, length) * u;
+    };
+    const std::size_t lastSegment = along.size() - 2;
+    const auto segmentOf = [&](double s) {
+        return std::min<std::size_t>(
+            std::size_t(std::upper_bound(along.begin(), along.end(), s) - along.begin()) - 1,
+            lastSegment);
+    };
+    const auto draw = [&](double a, double b) {
+        std::size_t k = segmentOf(a);
+        path.moveTo(pointAt(k, a));
+        for (; k < lastSegment && along[k + 1] < b; ++k)
+            path.lineTo(v[qsizetype(k + 1)]);
+        path.lineTo(pointAt(k, b));
+    };
+    // Dashes one after the other whose caps close the gap between them
+    // on one segment are drawn as one piece.
+    bool open = false;
+    long long previous = 0;
+    double from = 0.0, to = 0.0;
+    for (const long long n : chosen) {
+        const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
+        if (b < a || (b == a && flat))
+            continue;
+        if (open && n == previous + 1 && a - to <= closedGap && segmentOf(to) == segmentOf(a)) {
+            to = b;
+        } else {
+            if (open)
+                draw(from, to);
+            open = true;
+            from = a, to = b;
+        }
+        previous = n;
+    }
+    if (open)
+        draw(from, to);
+    return path;
+}
+
 // A ring cut to a box, edge by edge against each side of it (the boundary
 // walked along where the ring runs outside). Inside the box every point is
 // wound round as often by the cut ring as by the whole one, so either fill
@@ -1047,8 +1218,10 @@ struct DC::Impl {
     {
         const bool dashed = q.style() == Qt::CustomDashLine;
         const double width = widthOf(dc.pen_);
-        for (const StrokeRun& run :
-             strokeRuns(pts, closed, dashed, strokeBox(visibleArea(dc), q, width))) {
+        const QRect visible = visibleArea(dc);
+        for (const StrokeRun& run : strokeRuns(pts, closed, dashed, strokeBox(visible, q, width))) {
+            if (dashed && !drawsFigures(p) && strokeDashesNear(dc, p, q, run, visible))
+                continue;
             QPainterPath path(run.points.front());
             for (qsizetype i = 1; i < run.points.size(); ++i)
                 path.lineTo(run.points[i]);
@@ -1059,6 +1232,71 @@ struct DC::Impl {
                 q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
             strokePath(dc, p, q, path);
         }
+    }
+
+    // The pen's dash pattern in pixels.
+    static QList<qreal> dashPixels(const DC& dc, const QPen& q)
+    {
+        QList<qreal> pattern = q.dashPattern();
+        for (qreal& d : pattern)
+            d *= widthOf(dc.pen_);
+        return pattern;
+    }
+
+    // Whether a dashed stroke of this length has more dashes than the
+    // painter is given to make.
+    static bool manyDashes(const DC& dc, const QPen& q, double length)
+    {
+        const DashRuler ruler(dashPixels(dc, q), 0.0);
+        return ruler.valid() && ruler.countIn(length) > kMostPainterDashes;
+    }
+
+    // A run of a dashed stroke with more dashes than the painter is given
+    // to make: only those that can show in the visible area are stroked, as
+    // solid pieces. False (nothing drawn) for a run of fewer dashes.
+    static bool strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
+                                 const QRect& visible)
+    {
+        const double width = widthOf(dc.pen_);
+        const DashRuler ruler(dashPixels(dc, q), run.offset);
+        double length = 0.0;
+        for (qsizetype i = 1; i < run.points.size(); ++i)
+            length += QLineF(run.points[i - 1], run.points[i]).length();
+        if (run.closed && run.points.size() > 1)
+            length += QLineF(run.points.back(), run.points.front()).length();
+        if (!ruler.valid() || ruler.countIn(length) <= kMostPainterDashes)
+            return false;
+        const double miter =
+            q.joinStyle() == Qt::SvgMiterJoin ? std::clamp(q.miterLimit(), 1.0, 64.0) : 1.0;
+        // Square caps close a gap up to the pen's width; round ones leave
+        // notches no deeper than a sixteenth of a pixel in a gap up to half
+        // the root of the width.
+        double closedGap = 0.0;
+        switch (q.capStyle()) {
+        case Qt::SquareCap: closedGap = width; break;
+        case Qt::RoundCap: closedGap = std::sqrt(width) / 2.0; break;
+        default: break;
+        }
+        const QPainterPath path =
+            dashesNear(run, ruler, QRectF(visible), width / 2.0 + 2.0,
+                       (miter + 1.0) * width / 2.0 + 2.0, q.capStyle() == Qt::FlatCap, closedGap);
+        work += path.elementCount();
+        q.setStyle(Qt::SolidLine);
+        if (p.backgroundMode() == Qt::OpaqueMode) {
+            // The gaps take the background, as the painter's own dashes'
+            // gaps do: the run stroked whole with it first.
+            QPen gaps = q;
+            gaps.setBrush(p.background());
+            QPainterPath whole(run.points.front());
+            for (qsizetype i = 1; i < run.points.size(); ++i)
+                whole.lineTo(run.points[i]);
+            if (run.closed)
+                whole.closeSubpath();
+            work += run.points.size();
+            strokePath(dc, p, gaps, whole);
+        }
+        strokePath(dc, p, q, path);
+        return true;
     }
 };
 
@@ -1235,9 +1473,12 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
         const QRect visible = Impl::visibleArea(*this);
+        // A rectangle of many dashes is dashed by strokeCut().
         const bool near =
             visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
-                .contains(r);
+                .contains(r) &&
+            !(q.style() == Qt::CustomDashLine && !Impl::drawsFigures(p) &&
+              Impl::manyDashes(*this, q, 2.0 * (outline.width() + outline.height())));
         if (near && w > Impl::kMostQtPenWidth) {
             QPainterPath path;
             path.addRect(outline);
@@ -1292,8 +1533,9 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
         const QRect visible = Impl::visibleArea(*this);
         if (Impl::drawsFigures(p) ||
-            visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
-                .contains(bounds)) {
+            (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                 .contains(bounds) &&
+             !(q.style() == Qt::CustomDashLine && Impl::manyDashes(*this, q, path.length())))) {
             if (w > Impl::kMostQtPenWidth) {
                 if (fill) {
                     p.setPen(Qt::NoPen);
@@ -1308,9 +1550,9 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
             p.drawPath(path);
             return;
         }
-        // A figure reaching far beyond the surface: cut into lines, its
-        // inside cut to the surface and its outline to what the pen can
-        // bring onto it.
+        // A figure reaching far beyond the surface (or of many dashes):
+        // cut into lines, its inside cut to the surface and its outline to
+        // what the pen can bring onto it.
         const QList<QPolygonF> parts = path.toSubpathPolygons();
         if (fill) {
             QPainterPath inside;

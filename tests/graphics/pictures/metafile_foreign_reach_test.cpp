@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -45,6 +47,20 @@ void pen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
 void geometricPen(const Append& append, EMFHANDLES* eht, uint32_t style, int width)
 {
     selectGeometricPen(append, eht, style, static_cast<uint32_t>(width), U_RGB(0, 0, 255));
+}
+
+// A blue geometric pen with dashes of its own (device pixels: on, off, ...)
+// and the given ends, selected.
+void userDashedPen(const Append& append, EMFHANDLES* eht, uint32_t ends, uint32_t width,
+                   std::vector<U_STYLEENTRY> dashes)
+{
+    PU_EXTLOGPEN elp =
+        extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | ends, width, U_BS_SOLID,
+                      U_RGB(0, 0, 255), 0, static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
 }
 
 struct Family {
@@ -100,6 +116,10 @@ std::vector<Family> families()
         pts.push_back(pts.front());
         append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 5, pts.data()));
     };
+    const auto across = [](const Append& append, int r) {
+        const U_POINTL pts[2] = {pointl_set(50 - r, 50), pointl_set(50 + r, 50)};
+        append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, pts));
+    };
     const auto row = [](const Append& append, int r) {
         // A row through the picture and a 45-degree line under it.
         const U_POINTL a[2] = {pointl_set(50 - r, 50), pointl_set(50 + r, 50)};
@@ -153,6 +173,48 @@ std::vector<Family> families()
              a(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, pts));
          },
          Family::Picture::DashesTied},
+        // Pens with dashes a few pixels long: a figure far beyond the
+        // picture has hundreds of thousands of them. Far wider than the
+        // picture each dash is a band across it; the gaps take the
+        // background in its opaque mode (here over a red picture).
+        {"row, dashes of 4 pixels, 40 000 wide, flat ends",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             userDashedPen(a, eht, U_PS_ENDCAP_FLAT, 40000, {4, 4});
+             across(a, r);
+         }},
+        {"row, dashes of 4 pixels, 40 000 wide, flat ends, opaque gaps",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             solid(a, eht, 255, 0, 0);
+             paintSurface(a);
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             userDashedPen(a, eht, U_PS_ENDCAP_FLAT, 40000, {4, 4});
+             across(a, r);
+         }},
+        {"row, dashes of 4 pixels, 40 000 wide, flat ends, transparent gaps",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             solid(a, eht, 255, 0, 0);
+             paintSurface(a);
+             a(U_EMRSETBKMODE_set(U_TRANSPARENT));
+             userDashedPen(a, eht, U_PS_ENDCAP_FLAT, 40000, {4, 4});
+             across(a, r);
+         }},
+        {"band, dashes of 2 and 6 pixels, 2^32 - 1 wide, square ends, mitred",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             userDashedPen(a, eht, U_PS_ENDCAP_SQUARE | U_PS_JOIN_MITER, 0xFFFFFFFFu, {2, 6});
+             polyline(a, r);
+         }},
+        {"row of dots, 9 wide, round ends",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             userDashedPen(a, eht, U_PS_ENDCAP_ROUND, 9, {2, 10});
+             across(a, r);
+         }},
+        {"corners in the picture, 30 wide, flat ends, mitred",
+         [=](const Append& a, EMFHANDLES* eht, int r) {
+             userDashedPen(a, eht, U_PS_ENDCAP_FLAT | U_PS_JOIN_MITER, 30, {5, 3});
+             const U_POINTL pts[4] = {pointl_set(50 - r, 30), pointl_set(30, 30),
+                                      pointl_set(60, 70), pointl_set(50 + r, 70)};
+             a(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 4, pts));
+         }},
         {"wide pen round a polygon",
          [=](const Append& a, EMFHANDLES* eht, int r) {
              pen(a, eht, U_PS_SOLID, 7);
@@ -193,6 +255,14 @@ std::vector<Family> families()
          },
          Family::Picture::Some},
     };
+}
+
+// The peak memory of the process so far, in MiB.
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 // What one play costs in figure work, and what it draws.
@@ -258,6 +328,58 @@ TEST(ForeignMetafileReach, ManyEdgesPassingJustBelowThePicture)
         expectWhole(p, "zig-zag");
         EXPECT_LT(fw::figureWork(), 100LL * points);
         EXPECT_EQ(inkBox(p, kWhite), QRect(0, 0, 100, 100));
+    }
+}
+
+TEST(ForeignMetafileReach, DashesOfAPenFarWiderThanThePicture)
+{
+    // Figures through the picture stroked with a pen 2^16 pixels wide (the
+    // widest drawn) whose dashes are a few pixels long: a zig-zag of long
+    // edges has millions of dashes, a rectangle or an ellipse reaching just
+    // beyond the picture tens of thousands, of which only those beside the
+    // picture show. Each costs what its points and the picture cost, in
+    // work and in memory (the painter made every dash: minutes and
+    // gigabytes for the zig-zag, a second and 180 MB for the ellipse).
+    std::vector<U_POINT16> zig;
+    for (int i = 0; i < 120; ++i)
+        zig.push_back(point16_set(static_cast<int16_t>(i % 2 ? 30000 : -30000),
+                                  static_cast<int16_t>(-30000 + 500 * i)));
+    struct Row {
+        const char* name;
+        uint32_t ends;
+        std::vector<U_STYLEENTRY> dashes;
+        std::function<void(const Append&)> figure;
+    };
+    const auto zigzag = [&](const Append& a) {
+        a(U_EMRPOLYGON16_set(box(0, 0, 100, 100), static_cast<uint32_t>(zig.size()), zig.data()));
+    };
+    const auto rectangle = [](const Append& a) {
+        a(U_EMRRECTANGLE_set(box(-10000, -10000, 10000, 10000)));
+    };
+    const auto ellipse = [](const Append& a) {
+        a(U_EMRELLIPSE_set(box(-10000, -10000, 10000, 10000)));
+    };
+    const Row rows[] = {
+        {"zig-zag, flat ends", U_PS_ENDCAP_FLAT, {1, 2}, zigzag},
+        {"zig-zag, square ends", U_PS_ENDCAP_SQUARE | U_PS_JOIN_MITER, {2, 1}, zigzag},
+        {"zig-zag, round ends", U_PS_ENDCAP_ROUND, {1, 1, 3, 2}, zigzag},
+        {"rectangle, flat ends", U_PS_ENDCAP_FLAT, {1, 1}, rectangle},
+        {"ellipse, round ends", U_PS_ENDCAP_ROUND, {1, 1}, ellipse},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = metafile([&](const Append& append, EMFHANDLES* eht) {
+            userDashedPen(append, eht, row.ends, 0xFFFFFF04u, row.dashes);
+            solid(append, eht, 255, 0, 0);
+            row.figure(append);
+        });
+        const long before = peakMiB();
+        fw::resetFigureWork();
+        const Play p = play(bytes);
+        expectWhole(p, row.name);
+        EXPECT_LT(fw::figureWork(), 100LL * 100 * 100);
+        EXPECT_LT(peakMiB() - before, 48);
+        EXPECT_NE(inkBox(p, kBlue), QRect());
     }
 }
 
