@@ -61,74 +61,173 @@ Parts partsOf(const U_TRIVERTEX& t)
     return {t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
 }
 
+using Wide = __int128;
+
+// n / d rounded toward 0 (d > 0): in 64 bits where both fit, the usual
+// case, which is much quicker than the wide division.
+Wide divide(Wide n, Wide d)
+{
+    constexpr Wide kLow = INT64_MIN, kHigh = INT64_MAX;
+    if (n >= kLow && n <= kHigh && d <= kHigh)
+        return static_cast<std::int64_t>(n) / static_cast<std::int64_t>(d);
+    return n / d;
+}
+
+// n / d rounded down (d > 0).
+Wide floorDiv(Wide n, Wide d)
+{
+    const Wide q = divide(n, d);
+    return n - q * d < 0 ? q - 1 : q;
+}
+
 // A gradient triangle in device pixels. A pixel is inside where none of the
 // corners' weights at its centre (barycentric, each the share of the
 // opposite edge's signed area) is below 0, and takes the weighted sum of
-// the corners' colours.
+// the corners' colours, each part rounded down.
+//
+// The corners are whole pixels, so each edge's signed area at a pixel
+// centre, e_k(x, y), is a whole number, and so is the whole area
+// w = e0 + e1 + e2: being inside is a matter of signs, and a colour part is
+// (e0 c0 + e1 c1 + e2 c2) / (256 w) rounded down, c the corners' 16-bit
+// parts. Both are worked out exactly, in wide numbers: with corners within
+// +-2^31 an edge's area stays within 2^65 and a part's numerator within
+// 2^83. Along a row each e_k changes by a constant step, so the inside
+// columns are one run where three linear functions are not negative, found
+// by a division each, and each part walks along the run by adding its
+// step's quotient and remainder: no division a pixel.
 class ShadedTriangle {
 public:
-    ShadedTriangle(const std::array<QPoint, 3>& p, const std::array<Parts, 3>& c)
-        : p_{p[0], p[1], p[2]}, c_(c), whole_(edge(p_[0], p_[1], p_[2]))
-    {}
-    bool flat() const { return whole_ == 0.0; }
-
-    // The inside columns of row y among [left, right), as [first, last):
-    // one run, empty when there are none. Along a row each weight is
-    // monotone (every step of its sum is a rounded monotone operation), so
-    // each corner leaves a run at one end of the columns; the ends are found
-    // by bisection with the very test each pixel is drawn by.
-    std::pair<int, int> run(int y, int left, int right, std::uint64_t& tests) const
+    ShadedTriangle(const std::array<QPoint, 3>& p, const std::array<U_TRIVERTEX, 3>& t)
     {
-        int first = left, last = right;
-        for (int k = 0; k < 3 && first < last; ++k) {
-            const auto in = [&](int x) {
-                ++tests;
-                return !(weight(k, x, y) < 0);
-            };
-            const bool inFirst = in(first), inLast = in(last - 1);
-            if (!inFirst && !inLast)
-                return {left, left};
-            if (inFirst && inLast)
-                continue;
-            // One change between first and last - 1: lo on the side of
-            // first, hi on the side of last - 1.
-            int lo = first, hi = last - 1;
-            while (hi - lo > 1) {
-                const int mid = lo + (hi - lo) / 2;
-                (in(mid) == inFirst ? lo : hi) = mid;
-            }
-            if (inFirst)
-                last = hi;
-            else
-                first = hi;
+        for (std::size_t k = 0; k < 3; ++k) {
+            const QPoint a = p[(k + 1) % 3], b = p[(k + 2) % 3];
+            edges_[k] = {std::int64_t{b.x()} - a.x(), std::int64_t{b.y()} - a.y(), a.x(), a.y()};
+            parts_[k] = {t[k].Red, t[k].Green, t[k].Blue};
         }
-        return {first, std::max(first, last)};
+        whole_ = edge(0, p[0].x(), p[0].y());
+        // The areas taken with the sign that makes the whole positive.
+        if (whole_ < 0) {
+            whole_ = -whole_;
+            for (Edge& e : edges_) {
+                e.dx = -e.dx;
+                e.dy = -e.dy;
+            }
+        }
+        if (flat())
+            return;
+        denominator_ = whole_ * 256;
+        for (std::size_t c = 0; c < 3; ++c) {
+            // A part's numerator's step along a row, as a quotient and a
+            // remainder within [0, denominator).
+            Wide d = 0;
+            for (std::size_t k = 0; k < 3; ++k)
+                d += Wide{step(k)} * parts_[k][c];
+            stepQuotient_[c] = static_cast<std::int64_t>(floorDiv(d, denominator_));
+            stepRemainder_[c] = d - Wide{stepQuotient_[c]} * denominator_;
+        }
     }
+    bool flat() const { return whole_ == 0; }
 
-    QRgb colour(int x, int y) const
+    // Sets the inside pixels of row y among the columns [left, right) in
+    // line (line[0]: column left) and returns how many; adds the edges
+    // solved for the run to solved.
+    int shade(int y, int left, int right, QRgb* line, std::uint64_t& solved) const
     {
-        const double w0 = weight(0, x, y), w1 = weight(1, x, y), w2 = weight(2, x, y);
-        const auto mix = [&](int k) {
-            return std::clamp(int(w0 * c_[0][k] + w1 * c_[1][k] + w2 * c_[2][k]), 0, 255);
-        };
-        return qRgb(mix(0), mix(1), mix(2));
+        Wide first = left, last = right; // the run, [first, last)
+        Wide atZero[3];                  // e_k at column 0 of the row
+        for (std::size_t k = 0; k < 3; ++k) {
+            if (first >= last)
+                return 0;
+            ++solved;
+            atZero[k] = edge(k, 0, y);
+            // Columns x with atZero + step x >= 0.
+            const std::int64_t s = step(k);
+            if (s > 0)
+                first = std::max(first, -floorDiv(atZero[k], s));
+            else if (s < 0)
+                last = std::min(last, floorDiv(atZero[k], -s) + 1);
+            else if (atZero[k] < 0)
+                return 0;
+        }
+        if (first >= last)
+            return 0;
+        const int from = static_cast<int>(first), count = static_cast<int>(last - first);
+        // Each part at column from, as its numerator's quotient and
+        // remainder (the numerator is not negative inside).
+        std::int64_t quotient[3];
+        Wide remainder[3];
+        for (std::size_t c = 0; c < 3; ++c) {
+            Wide n = 0;
+            for (std::size_t k = 0; k < 3; ++k)
+                n += (atZero[k] + Wide{step(k)} * from) * parts_[k][c];
+            const Wide q = divide(n, denominator_);
+            quotient[c] = static_cast<std::int64_t>(q);
+            remainder[c] = n - q * denominator_;
+        }
+        QRgb* out = line + (from - left);
+        if (denominator_ < kNarrow)
+            walk<std::int64_t>(out, count, quotient, remainder);
+        else
+            walk<Wide>(out, count, quotient, remainder);
+        return count;
     }
 
 private:
-    static double edge(QPointF a, QPointF b, QPointF q)
+    struct Edge {
+        std::int64_t dx, dy; // from its first corner to its second
+        std::int64_t ax, ay; // its first corner
+    };
+    // Remainders below kNarrow, and sums of two of them, fit in 64 bits.
+    static constexpr Wide kNarrow = Wide{1} << 62;
+
+    // Edge k's signed area at (x, y).
+    Wide edge(std::size_t k, std::int64_t x, std::int64_t y) const
     {
-        return (b.x() - a.x()) * (q.y() - a.y()) - (b.y() - a.y()) * (q.x() - a.x());
+        const Edge& e = edges_[k];
+        return Wide{e.dx} * (y - e.ay) - Wide{e.dy} * (x - e.ax);
     }
-    // Corner k's weight at the centre of pixel (x, y).
-    double weight(int k, int x, int y) const
+    // Its step from a column to the next.
+    std::int64_t step(std::size_t k) const { return -edges_[k].dy; }
+
+    // Sets count pixels from the parts' quotients and remainders at the
+    // first, stepping them a pixel at a time. A part stays within 0 .. 255
+    // inside (a weighted mean of the corners' 16-bit parts, over 256), so
+    // the quotients are kept as one number, red * 2^16 + green * 2^8 +
+    // blue, that is the pixel's colour at each pixel: a step adds the
+    // quotients' steps and each part's carry in its place.
+    template <class R>
+    void walk(QRgb* out, int count, const std::int64_t (&quotient)[3],
+              const Wide (&remainder)[3]) const
     {
-        const QPointF q(x, y);
-        return edge(p_[(k + 1) % 3], p_[(k + 2) % 3], q) / whole_;
+        const R den = static_cast<R>(denominator_);
+        const R dr0 = static_cast<R>(stepRemainder_[0]), dr1 = static_cast<R>(stepRemainder_[1]),
+                dr2 = static_cast<R>(stepRemainder_[2]);
+        R r0 = static_cast<R>(remainder[0]), r1 = static_cast<R>(remainder[1]),
+          r2 = static_cast<R>(remainder[2]);
+        std::int64_t rgb = quotient[0] * 65536 + quotient[1] * 256 + quotient[2];
+        const std::int64_t stepRgb =
+            stepQuotient_[0] * 65536 + stepQuotient_[1] * 256 + stepQuotient_[2];
+        const auto carry = [den](R& r, R dr) -> std::int64_t {
+            r += dr;
+            const bool over = r >= den;
+            r -= over ? den : R{0};
+            return over;
+        };
+        for (int i = 0;;) {
+            out[i] = 0xff000000u | static_cast<QRgb>(rgb);
+            if (++i == count)
+                break;
+            const std::int64_t c0 = carry(r0, dr0), c1 = carry(r1, dr1), c2 = carry(r2, dr2);
+            rgb += stepRgb + c0 * 65536 + c1 * 256 + c2;
+        }
     }
 
-    QPointF p_[3];
-    std::array<Parts, 3> c_;
-    double whole_;
+    Edge edges_[3];                         // edge k: the one opposite corner k
+    std::array<std::uint16_t, 3> parts_[3]; // corner k's red, green, blue
+    Wide whole_ = 0;                        // the whole area (> 0 unless flat)
+    Wide denominator_ = 0;                  // 256 times the whole area
+    std::int64_t stepQuotient_[3] = {};
+    Wide stepRemainder_[3] = {};
 };
 
 } // namespace
@@ -206,16 +305,14 @@ bool Player::gradientFill(std::string_view rec)
             continue;
         }
         const std::array<QPoint, 3> p = {device(v[idx[0]]), device(v[idx[1]]), device(v[idx[2]])};
-        const ShadedTriangle shape(p, {partsOf(v[idx[0]]), partsOf(v[idx[1]]), partsOf(v[idx[2]])});
+        const ShadedTriangle shape(p, {v[idx[0]], v[idx[1]], v[idx[2]]});
         const QRect area =
             QRect(p[0], p[0]).united(QRect(p[1], p[1])).united(QRect(p[2], p[2])) & visible;
         if (area.isEmpty() || shape.flat())
             continue;
         shadeRows(area, false, [&](int y, int left, int right, QRgb* line) {
-            const auto [first, last] = shape.run(y, left, right, report_.work.shadedPixels);
-            for (int x = first; x < last; ++x)
-                line[x - left] = shape.colour(x, y);
-            report_.work.shadedPixels += static_cast<std::uint64_t>(last - first);
+            const int shaded = shape.shade(y, left, right, line, report_.work.shadedPixels);
+            report_.work.shadedPixels += static_cast<std::uint64_t>(shaded);
         });
     }
     if (refused)

@@ -9,10 +9,13 @@
 
 #include <sys/resource.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,11 +24,9 @@ namespace {
 using namespace foreign_emf;
 
 constexpr int kSide = 100; // the surface's width and height
-// The tests of one bisection of a row of kSide columns, and the most a
-// triangle's row costs beyond its inside pixels: two end tests and a
-// bisection for each of its three edges.
-constexpr std::uint64_t kBisection = 8;
-constexpr std::uint64_t kTriangleRowTests = 3 * (2 + kBisection);
+// The most a triangle's row costs beyond its inside pixels: its run's end
+// solved for each of its three edges.
+constexpr std::uint64_t kTriangleRowTests = 3;
 
 struct Probe {
     int x, y;
@@ -150,7 +151,7 @@ TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
              triangles(a, pointl_set(10, 40), pointl_set(90, 40), pointl_set(50, 90));
          },
          {{12, 41, kRed, 20}, {50, 57, QColor(85, 85, 85), 12}, {50, 35, kWhite}, {5, 80, kWhite}},
-         41 * 41 + 51 * kTriangleRowTests,
+         51 * 41 + 51 * kTriangleRowTests, // 51 rows of 41 pixels or so
          51},
         {"triangle reaching 10^3",
          apexUp(1000, 1),
@@ -193,6 +194,109 @@ TEST(ForeignMetafileCost, GradientFillsCostTheirVisiblePixels)
         expectProbes(p, c.probes);
         EXPECT_LE(p.report.work.shadedPixels, c.mostPixels);
         EXPECT_LE(p.report.work.shadedRows, c.mostRows);
+    }
+}
+
+// A gradient triangle as its definition draws it on a white surface, pixel
+// by pixel: inside where no corner's weight at the pixel's centre is below
+// 0 (each weight the opposite edge's signed area over the whole, in whole
+// numbers), each colour part the weighted mean of the corners' 16-bit parts
+// over 256, rounded down.
+QImage exactTriangle(const std::array<U_TRIVERTEX, 3>& t)
+{
+    QImage img(kSide, kSide, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    using Wide = __int128;
+    const auto area = [](const U_TRIVERTEX& a, const U_TRIVERTEX& b, Wide x, Wide y) {
+        return (Wide{b.x} - a.x) * (y - a.y) - (Wide{b.y} - a.y) * (x - a.x);
+    };
+    const Wide whole = area(t[0], t[1], t[2].x, t[2].y);
+    if (whole == 0)
+        return img;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            Wide e[3];
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) {
+                e[k] = area(t[(k + 1) % 3], t[(k + 2) % 3], x, y) * (whole < 0 ? -1 : 1);
+                inside = inside && e[k] >= 0;
+            }
+            if (!inside)
+                continue;
+            const auto part = [&](uint16_t U_TRIVERTEX::*c) {
+                const Wide n = e[0] * (t[0].*c) + e[1] * (t[1].*c) + e[2] * (t[2].*c);
+                return static_cast<int>(n / (256 * (whole < 0 ? -whole : whole)));
+            };
+            img.setPixel(
+                x, y,
+                qRgb(part(&U_TRIVERTEX::Red), part(&U_TRIVERTEX::Green), part(&U_TRIVERTEX::Blue)));
+        }
+    return img;
+}
+
+TEST(ForeignMetafileCost, GradientTrianglesTakeTheExactMeanOfTheirCorners)
+{
+    // Random triangles with random colour parts, each played alone: every
+    // pixel as worked out slowly from the definition, the inside and each
+    // part exact at the edges and at the steps between levels. Small ones
+    // on the surface, ones whose parts are whole levels (multiples of 256,
+    // where a pixel's exact part is often a whole number), thin ones (the
+    // third corner a pixel or a few off the line of the others), flat ones,
+    // and ones with a corner on the surface and the others far beyond it,
+    // as far as a device point reaches.
+    struct Case {
+        const char* name;
+        int reach;    // the other corners within +-reach of the surface
+        int thinness; // 0, or the most the third corner lies off the line (-1: on it)
+        int partStep; // 1, or 256 for whole levels
+        int count;
+    };
+    const std::vector<Case> cases = {
+        {"small", 60, 0, 1, 60},
+        {"on the surface, whole levels", 0, 0, 256, 40},
+        {"small, whole levels", 60, 0, 256, 40},
+        {"thin", 60, 3, 1, 40},
+        {"flat", 60, -1, 1, 10},
+        {"reaching 10^3", 1000, 0, 1, 30},
+        {"thin, reaching 10^6", 1000000, 2, 1, 30},
+        {"reaching 10^6", 1000000, 0, 1, 30},
+        {"reaching 2^29", (1 << 29) - 2 * kSide, 0, 1, 30},
+    };
+    std::mt19937 random(7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int> onSurface(0, kSide - 1), far(-c.reach, kSide + c.reach),
+            off(-std::max(c.thinness, 0), std::max(c.thinness, 0)), level(0, 0xffff / c.partStep);
+        const auto part = [&] { return static_cast<uint16_t>(level(random) * c.partStep); };
+        const auto at = [&](int x, int y) { return U_TRIVERTEX{x, y, part(), part(), part(), 0}; };
+        for (int i = 0; i < c.count; ++i) {
+            std::array<U_TRIVERTEX, 3> t;
+            t[0] = at(onSurface(random), onSurface(random));
+            t[1] = at(far(random), far(random));
+            if (c.thinness == 0) {
+                t[2] = at(far(random), far(random));
+            } else {
+                // On the line from t[0] through t[1], at a whole point of
+                // it, then moved off it (a flat one: not moved).
+                const int dx = t[1].x - t[0].x, dy = t[1].y - t[0].y;
+                const int g = std::max(std::gcd(dx, dy), 1);
+                const int steps = std::uniform_int_distribution<int>(-g, 2 * g)(random);
+                const int move = c.thinness < 0 ? 0 : 1;
+                t[2] = at(t[0].x + dx / g * steps + move * off(random),
+                          t[0].y + dy / g * steps + move * off(random));
+            }
+            const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+                gradient(append, U_GRADIENT_FILL_TRIANGLE, {t[0], t[1], t[2]}, 1);
+            }));
+            expectWhole(p, c.name);
+            const QImage expected = exactTriangle(t);
+            int differing = 0;
+            for (int y = 0; y < kSide; ++y)
+                for (int x = 0; x < kSide; ++x)
+                    differing += p.img.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0) << "corners (" << t[0].x << "," << t[0].y << ") (" << t[1].x
+                                    << "," << t[1].y << ") (" << t[2].x << "," << t[2].y << ")";
+        }
     }
 }
 
