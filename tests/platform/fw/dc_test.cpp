@@ -425,7 +425,9 @@ TEST(DeviceContext, WideStrokesCutToTheSurfaceDrawAsWhole)
             dc.polygon(logical);
         else
             dc.polyline(logical);
-        EXPECT_LE(fw::figureWork(), 4 * static_cast<long long>(c.points.size()));
+        // The cut points, and for a dashed pen the ends of the dashes
+        // beside the surface.
+        EXPECT_LE(fw::figureWork(), 4 * static_cast<long long>(c.points.size()) + 2 * (64 + 48));
 
         QImage whole(64, 48, QImage::Format_RGB32);
         whole.fill(Qt::white);
