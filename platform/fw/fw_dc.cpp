@@ -520,6 +520,17 @@ struct StrokeRun {
     double offset = 0.0;
 };
 
+// The run as a painter path.
+QPainterPath pathOf(const StrokeRun& run)
+{
+    QPainterPath path(run.points.front());
+    for (qsizetype i = 1; i < run.points.size(); ++i)
+        path.lineTo(run.points[i]);
+    if (run.closed)
+        path.closeSubpath();
+    return path;
+}
+
 // The box a wide stroke of q is cut to for a visible area: widened by all
 // that the pen's caps and joins can add around the figure (a mitred join
 // reaches out its miter limit times the width from the corner, a square
@@ -1222,15 +1233,10 @@ struct DC::Impl {
         for (const StrokeRun& run : strokeRuns(pts, closed, dashed, strokeBox(visible, q, width))) {
             if (dashed && !drawsFigures(p) && strokeDashesNear(dc, p, q, run, visible))
                 continue;
-            QPainterPath path(run.points.front());
-            for (qsizetype i = 1; i < run.points.size(); ++i)
-                path.lineTo(run.points[i]);
-            if (run.closed)
-                path.closeSubpath();
             work += run.points.size();
             if (dashed)
                 q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
-            strokePath(dc, p, q, path);
+            strokePath(dc, p, q, pathOf(run));
         }
     }
 
@@ -1287,13 +1293,8 @@ struct DC::Impl {
             // gaps do: the run stroked whole with it first.
             QPen gaps = q;
             gaps.setBrush(p.background());
-            QPainterPath whole(run.points.front());
-            for (qsizetype i = 1; i < run.points.size(); ++i)
-                whole.lineTo(run.points[i]);
-            if (run.closed)
-                whole.closeSubpath();
             work += run.points.size();
-            strokePath(dc, p, gaps, whole);
+            strokePath(dc, p, gaps, pathOf(run));
         }
         strokePath(dc, p, q, path);
         return true;
