@@ -5,6 +5,7 @@
 # never take the focus.
 # Exit code 77: skipped (no X server or window manager can be started here).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh"
 probe="${LSX_PROBE:?}"
 progdata="${LSX_PROGDATA:?}"
 
@@ -24,17 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server takes a free display number itself and writes it to descriptor
-# 3, so two runs side by side never pick the same one.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >"$home/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [[ -s "$home/display" ]] && break
-  sleep 0.1
-done
-display=":$(head -1 "$home/display" 2>/dev/null)"
-if [[ "$display" == ":" ]]; then echo "SKIP: Xvfb could not be started ($(tail -1 "$home/xvfb.log"))"; exit 77; fi
-export DISPLAY="$display"
+start_xvfb "$home" "$home/xvfb.log"
 
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" openbox >"$home/openbox.log" 2>&1 &
 wm=$!

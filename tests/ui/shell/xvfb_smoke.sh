@@ -6,6 +6,7 @@
 # question.
 # Exit code 77: skipped (no X server can be started here).
 set -uo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/../start_xvfb.sh"
 program="${LSX_PROGRAM:?}"
 # Each run works in a folder of its own below the pictures' folder, so that
 # two runs side by side (two test runs of one build) never read each other's
@@ -34,25 +35,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The server takes a free display number itself and writes it to descriptor
-# 3, so two runs side by side never pick the same one.
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$home/display" >"$out/xvfb.log" 2>&1 &
-xvfb=$!
-for _ in $(seq 1 100); do
-  [[ -s "$home/display" ]] && break
-  sleep 0.1
-done
-display=":$(head -1 "$home/display" 2>/dev/null)"
-if [[ "$display" == ":" ]]; then echo "SKIP: Xvfb could not be started ($(tail -1 "$out/xvfb.log"))"; exit 77; fi
-for _ in $(seq 1 50); do
-  DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1 && break
-  sleep 0.1
-done
-if ! DISPLAY="$display" xdotool getdisplaygeometry >/dev/null 2>&1; then
-  echo "SKIP: Xvfb could not be started ($(tail -1 "$out/xvfb.log"))"
-  exit 77
-fi
-export DISPLAY="$display"
+start_xvfb "$home" "$out/xvfb.log"
 
 fail() { echo "FAIL: $*"; exit 1; }
 
