@@ -890,10 +890,8 @@ TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
 TEST_F(GridPairTest, ABinaryGridLinkAnotherUserPlantedIsNotFollowed)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
-    if (!account.available)
-        GTEST_SKIP() << account.why;
-    if (account.uid == ::geteuid())
-        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));

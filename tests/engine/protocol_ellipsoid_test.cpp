@@ -133,10 +133,8 @@ TEST_F(ProtocolTest, APipeInTheLogsPlaceIsRefusedAtOnce)
 TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
-    if (!account.available)
-        GTEST_SKIP() << account.why;
-    if (account.uid == ::geteuid())
-        GTEST_SKIP() << "no second account to plant the link (the tests do not run as root)";
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
@@ -161,10 +159,8 @@ TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
 TEST_F(ProtocolTest, ALogFileAnotherUserPlantedIsNotWritten)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
-    if (!account.available)
-        GTEST_SKIP() << account.why;
-    if (account.uid == ::geteuid())
-        GTEST_SKIP() << "no second account to plant the file (the tests do not run as root)";
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
