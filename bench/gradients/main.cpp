@@ -7,6 +7,8 @@
 //  - rectangles: 60 gradient rectangles across, each over the surface;
 //  - tiles: 60 gradient triangles tiling the surface (a 6 x 5 grid of
 //    cells, each cut along a diagonal), every pixel covered once or so;
+//  - covering: 60 gradient triangles each just covering the surface, rows
+//    of a thousand pixels (the cost a pixel, beyond a row's);
 //  - far: 60 gradient triangles reaching 10^6 pixels beyond the surface,
 //    each covering all of it;
 //  - farthest: the same reaching 2^28 pixels beyond it (areas too large
@@ -140,6 +142,18 @@ std::string far(int reach)
     return metafile([&](const Append& a) { gradient(a, U_GRADIENT_FILL_TRIANGLE, v); });
 }
 
+std::string covering()
+{
+    std::mt19937 random(5);
+    std::vector<U_TRIVERTEX> v;
+    for (int i = 0; i < 60; ++i) {
+        v.push_back(corner(-i, -i, random));
+        v.push_back(corner(2 * kSide + i, -i, random));
+        v.push_back(corner(-i, 2 * kSide + i, random));
+    }
+    return metafile([&](const Append& a) { gradient(a, U_GRADIENT_FILL_TRIANGLE, v); });
+}
+
 std::string slivers()
 {
     std::mt19937 random(4);
@@ -193,6 +207,7 @@ int main(int argc, char** argv)
     report("plain", best, surface, {});
     play("rectangles", rectangles(), 60 * surface);
     play("tiles", tiles(), surface);
+    play("covering", covering(), 60 * surface);
     play("far", far(1000000), 60 * surface);
     play("farthest", far(1 << 28), 60 * surface);
     play("slivers", slivers(), 60 * 3 * kSide);
