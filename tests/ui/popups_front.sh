@@ -29,8 +29,10 @@ start_xvfb "$home" "$home/xvfb.log"
 
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" openbox >"$home/openbox.log" 2>&1 &
 wm=$!
-# The window manager is up once it names its check window on the root.
-for _ in $(seq 1 100); do
+# The window manager is up once it names its check window on the root (up
+# to half a minute: a loaded machine starts it slowly).
+deadline=$((SECONDS + 30))
+while ((SECONDS < deadline)); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
