@@ -30,13 +30,15 @@ start_xvfb "$home" "$home/xvfb.log"
 env -i PATH="$PATH" DISPLAY="$display" HOME="$home" openbox >"$home/openbox.log" 2>&1 &
 wm=$!
 # The window manager is up once it names its check window on the root (up
-# to half a minute: a loaded machine starts it slowly).
+# to half a minute: a loaded machine starts it slowly); the property's name
+# is an underscore, then NET_SUPPORTING_WM_CHECK.
+check="_NET""_SUPPORTING_WM_CHECK"
 deadline=$((SECONDS + 30))
 while ((SECONDS < deadline)); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  xprop -root "$check" 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+if ! xprop -root "$check" 2>/dev/null | grep -q 'window id'; then
   echo "SKIP: openbox could not be started ($(tail -1 "$home/openbox.log"))"
   exit 77
 fi

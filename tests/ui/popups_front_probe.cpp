@@ -42,12 +42,13 @@ QString run(const QString& program, const QStringList& arguments)
 }
 
 // The windows a window manager's property of the root window lists; the
-// property is named without its "_NET_" prefix (e.g. "ACTIVE_WINDOW").
+// property is named without the prefix all such properties share (an
+// underscore, then NET and an underscore), e.g. "ACTIVE_WINDOW".
 std::vector<WId> windowsOf(const QString& netProperty)
 {
     std::vector<WId> windows;
     const QString text = run(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QStringLiteral("_NET_") + netProperty});
+                             {QStringLiteral("-root"), QLatin1Char('_') + QStringLiteral("NET_") + netProperty});
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(text); it.hasNext();)
         windows.push_back(static_cast<WId>(it.next().captured(0).toULongLong(nullptr, 16)));

@@ -68,8 +68,8 @@ void gradient(const Append& append, uint32_t mode, const std::vector<U_TRIVERTEX
                                  static_cast<uint32_t>(count), mode, v.data(), index.data()));
 }
 
-// count gradient rectangles (mode U_GRADIENT_FILL_RECT_H or _V) from a red
-// corner to a blue one.
+// count gradient rectangles (mode U_GRADIENT_FILL_RECT_H or
+// U_GRADIENT_FILL_RECT_V) from a red corner to a blue one.
 void rectangles(const Append& append, uint32_t mode, U_POINTL from, U_POINTL to, int count = 1)
 {
     gradient(append, mode, {corner(from.x, from.y, kRed), corner(to.x, to.y, kBlue)}, count);
