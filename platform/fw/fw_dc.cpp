@@ -1263,15 +1263,11 @@ struct DC::Impl {
     static bool strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
                                  const QRect& visible)
     {
+        const QPainterPath whole = pathOf(run);
+        if (!manyDashes(dc, q, whole.length()))
+            return false;
         const double width = widthOf(dc.pen_);
         const DashRuler ruler(dashPixels(dc, q), run.offset);
-        double length = 0.0;
-        for (qsizetype i = 1; i < run.points.size(); ++i)
-            length += QLineF(run.points[i - 1], run.points[i]).length();
-        if (run.closed && run.points.size() > 1)
-            length += QLineF(run.points.back(), run.points.front()).length();
-        if (!ruler.valid() || ruler.countIn(length) <= kMostPainterDashes)
-            return false;
         const double miter =
             q.joinStyle() == Qt::SvgMiterJoin ? std::clamp(q.miterLimit(), 1.0, 64.0) : 1.0;
         // Square caps close a gap up to the pen's width; round ones leave
@@ -1294,7 +1290,7 @@ struct DC::Impl {
             QPen gaps = q;
             gaps.setBrush(p.background());
             work += run.points.size();
-            strokePath(dc, p, gaps, pathOf(run));
+            strokePath(dc, p, gaps, whole);
         }
         strokePath(dc, p, q, path);
         return true;
