@@ -1,5 +1,6 @@
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_wide.h"
 
 #include <QBitmap>
 #include <QFontMetrics>
@@ -376,17 +377,7 @@ constexpr int kPainterReach = 1 << 14;
 // outlines: the painter would keep a picture of every glyph it draws.
 constexpr int kLargestCachedText = 1024;
 
-// Division rounded down and up, for a positive divisor.
-using Wide = __int128;
-Wide floorDiv(Wide a, Wide b)
-{
-    const Wide q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-Wide ceilDiv(Wide a, Wide b)
-{
-    return -floorDiv(-a, b);
-}
+using fw::Wide;
 
 // A one-pixel line from a to b, the end pixel left out: the pixels of the
 // classic walk, where each step moves one pixel along the longer axis and

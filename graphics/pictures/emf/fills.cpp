@@ -1,6 +1,7 @@
 // Fill records: gradient rectangles and triangles (GRADIENTFILL), and
 // regions filled with a brush (FILLRGN).
 #include "graphics/pictures/emf/player.h"
+#include "platform/fw/fw_wide.h"
 
 namespace emf {
 
@@ -61,24 +62,9 @@ Parts partsOf(const U_TRIVERTEX& t)
     return {t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
 }
 
-using Wide = __int128;
-
-// n / d rounded toward 0 (d > 0): in 64 bits where both fit, the usual
-// case, which is much quicker than the wide division.
-Wide divide(Wide n, Wide d)
-{
-    constexpr Wide kLow = INT64_MIN, kHigh = INT64_MAX;
-    if (n >= kLow && n <= kHigh && d <= kHigh)
-        return static_cast<std::int64_t>(n) / static_cast<std::int64_t>(d);
-    return n / d;
-}
-
-// n / d rounded down (d > 0).
-Wide floorDiv(Wide n, Wide d)
-{
-    const Wide q = divide(n, d);
-    return n - q * d < 0 ? q - 1 : q;
-}
+using fw::Wide;
+using fw::divide;
+using fw::floorDiv;
 
 // A gradient triangle in device pixels. A pixel is inside where none of the
 // corners' weights at its centre (barycentric, each the share of the
