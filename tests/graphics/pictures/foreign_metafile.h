@@ -17,6 +17,8 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -218,6 +220,14 @@ inline Play play(const std::string& bytes)
 
 inline const QColor kWhite(255, 255, 255), kRed(255, 0, 0), kBlue(0, 0, 255), kBlack(0, 0, 0),
     kGreen(0, 255, 0);
+
+// The peak memory of the process so far, in MiB.
+inline long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
 
 // Every file plays whole: nothing passed over, no broken record.
 inline void expectWhole(const Play& p, const char* what)

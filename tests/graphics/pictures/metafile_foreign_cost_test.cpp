@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <array>
 #include <cmath>
@@ -430,14 +429,6 @@ TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
         EXPECT_LE(p.report.work.drawnCharacters, c.mostCharacters);
         EXPECT_GE(p.report.work.drawnCharacters, 1u);
     }
-}
-
-// The peak memory of the process so far, in MiB.
-long peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 TEST(ForeignMetafileCost, HugeTurnedCharactersCostNoPictureOfTheirGlyphs)

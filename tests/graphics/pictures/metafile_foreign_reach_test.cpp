@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -255,14 +254,6 @@ std::vector<Family> families()
          },
          Family::Picture::Some},
     };
-}
-
-// The peak memory of the process so far, in MiB.
-long peakMiB()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 // What one play costs in figure work, and what it draws.
