@@ -111,9 +111,15 @@ void Analysis::normalise()
 // than a half turn between neighbouring longitudes lie on both sides of
 // it, within less than a half turn across it: the grid from the
 // westernmost to the easternmost point would go round the globe the long
-// way, its meshes spread over the gap. (180 and -180 degrees are the two
-// ends of the grid's longitudes, as the grid run sees them: a point given
-// at -180 does not join a grid that ends at 180.)
+// way, its meshes spread over the gap.
+//   A longitude of exactly 180 or -180 is the meridian itself, which the
+// other points touch from one side: where every other point lies east of
+// 0 it counts as 180 (the grid's eastern limit), where every other lies
+// west of 0 as -180 (its western limit), whichever sign it was written
+// with (tools that keep longitudes within -180..180 write the meridian as
+// -180). Otherwise it stays as given. Points on the meridian alone, of
+// either sign, lie on one meridian. Only the extent counts so: the points
+// keep the longitudes they were given.
 struct Extent {
     double s = 1000.0, n = -1000.0, w = 1000.0, e = -1000.0;
     bool acrossMeridian = false;
@@ -122,12 +128,24 @@ struct Extent {
 Extent extentOf(const KOORDBLOCK& points, uint32_t count)
 {
     Extent x;
-    std::vector<double> lons;
-    lons.reserve(count);
+    bool east = true, west = true; // every point off the meridian lies so
     for (uint32_t k = 1; k <= count; ++k) {
         x.s = std::min(x.s, points.second(k));
         x.n = std::max(x.n, points.second(k));
-        lons.push_back(points.first(k));
+        const double lon = points.first(k);
+        if (std::fabs(lon) != 180.0) {
+            east = east && lon > 0.0;
+            west = west && lon < 0.0;
+        }
+    }
+    std::vector<double> lons;
+    lons.reserve(count);
+    for (uint32_t k = 1; k <= count; ++k) {
+        const double lon = points.first(k);
+        if (std::fabs(lon) != 180.0 || (!east && !west))
+            lons.push_back(lon);
+        else
+            lons.push_back(west && !east ? -180.0 : 180.0);
     }
     if (lons.empty())
         return x;

@@ -280,7 +280,6 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
     } sets[] = {
         {"0.3 degrees across", alternating(120, -16.5, 179.8, -179.9), true},
         {"150 degrees across", spread(40, 10.0, 11.0, 100.0, 250.0), true}, // see below
-        {"a point on -180, the others east", alternating(20, 10.0, 179.9, -180.0), true},
         {"on 180 and east of it", alternating(20, 10.0, 179.9, 180.0), false},
         {"on -180 and west of it", alternating(20, 10.0, -179.9, -180.0), false},
         {"round the globe", spread(40, 10.0, 11.0, -170.0, 170.0), false},
@@ -323,6 +322,73 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
         EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
         EXPECT_EQ(proto.find("M59 #"), std::string::npos) << "a grid was proposed";
     }
+}
+
+// A longitude of 180 or -180 is the 180th meridian, which the other points
+// touch from one side, whichever sign it is written with: the grid ends on
+// it, the run computes the grid, and the quality check of the binary grid
+// finds every point. Points strictly on both sides still get no grid, and
+// points on the meridian alone (of either sign) span no area.
+TEST_F(GridAnalysisTest, PointsOnTheMeridianCountOnTheSideOfTheOthers)
+{
+    const auto withMeridian = [](std::vector<TestPoint> p, std::vector<double> lons) {
+        for (std::size_t k = 0; k < lons.size(); ++k)
+            p.push_back({lons[k], 10.1 + 0.3 * static_cast<double>(k), 0.0});
+        return p;
+    };
+    const auto alternating = [](int n, double east, double west) {
+        std::vector<TestPoint> p;
+        for (int k = 0; k < n; ++k)
+            p.push_back({k % 2 == 0 ? east : west, 10.0 + 0.01 * k, 0.0});
+        return p;
+    };
+    const std::vector<TestPoint> east = spread(27, 10.0, 11.0, 179.3, 179.99);
+    const std::vector<TestPoint> west = spread(27, 10.0, 11.0, -179.99, -179.3);
+    const struct {
+        const char* name;
+        std::vector<TestPoint> points;
+        const char* error; // "" for a grid
+        const char* field; // the limit on the meridian
+        const char* limit;
+    } sets[] = {
+        {"east, three on -180", withMeridian(east, {-180.0, -180.0, -180.0}), "", "E_LON",
+         "180.0000000000"},
+        {"west, three on 180", withMeridian(west, {180.0, 180.0, 180.0}), "", "W_LON",
+         "-180.0000000000"},
+        {"east, on 180 and -180", withMeridian(east, {180.0, -180.0, -180.0}), "", "E_LON",
+         "180.0000000000"},
+        {"179.9 east, every other one on -180", alternating(20, 179.9, -180.0), "", "E_LON",
+         "180.0000000000"},
+        {"179.9 east and 179.9 west", alternating(20, 179.9, -179.9), "M185 #", "", ""},
+        {"on the meridian alone, both signs", alternating(20, 180.0, -180.0), "M21 #", "", ""},
+    };
+    host.checks["CHECKERZEUGEGSB"] = true;
+    host.checks["CHECKPRUEFEGSB"] = true;
+    for (const auto& set : sets)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
+            SCOPED_TRACE(std::string(set.name) + " " + radio);
+            model(radio);
+            writePointFiles(set.points);
+            host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+            host.messages.clear();
+            const std::size_t before = protocol().size();
+            engine.BUTANALYSIEREN();
+            if (*set.error != '\0') {
+                EXPECT_EQ(host.errors(), std::vector<std::string>{set.error});
+                EXPECT_EQ(field("W_LON"), "");
+                EXPECT_FALSE(engine.lAnalyseGueltig);
+                continue;
+            }
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            EXPECT_EQ(field(set.field), set.limit);
+            engine.NTV2BERECHNEN();
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            const std::string given = std::to_string(set.points.size());
+            const std::string p = protocol().substr(before);
+            EXPECT_NE(p.find("M102 " + given + "\r\nM103 " + given + "\r\nM104 0\r\n"),
+                      std::string::npos)
+                << p;
+        }
 }
 
 // Where the analysis adds no margin (towards a pole, towards the meridian),
