@@ -41,6 +41,7 @@ public:
     void end();
 
 private:
+    bool nearPole();
     bool fitGrid(double s, double nn, double w, double e);
     void showGrid();
 
@@ -169,6 +170,8 @@ void Analysis::proposeGrid()
          p += count.size())
         pointCountText.replace(p, 1, count);
     eng.SCHREIBEPROTO(pointCountText + kCrLf);
+    if (nearPole())
+        return;
     const Extent x = extentOf(source, n);
     if (x.acrossMeridian) {
         fail(eng.message(kMsgBothSidesOfMeridian));
@@ -196,6 +199,20 @@ double thousandths(double degrees)
 double fromThousandths(double t)
 {
     return griddef::degrees(t / 1000.0);
+}
+
+// A point this close to a limit [thousandths of an arc second] lies on it:
+// a tenth of the grid run's tolerance on the limits.
+constexpr double kOnLimit = 1e-4;
+
+// A latitude [deg] that a proposed grid can take in: a limit at a whole
+// thousandth of an arc second lies on it or beyond it (away from the
+// equator) and still short of the pole (griddef::withinGlobe).
+bool gridCanHold(double latitude)
+{
+    const double t = thousandths(latitude);
+    const double limit = latitude >= 0.0 ? std::ceil(t - kOnLimit) : std::floor(t + kOnLimit);
+    return griddef::withinGlobe(griddef::Axis::Latitude, fromThousandths(limit));
 }
 
 // An angle [arc seconds] rounded to a thousandth of an arc second (halves
@@ -229,16 +246,12 @@ double meshWidth(double lo, double hi, long m)
 // point outside the grid by up to half a thousandth of an arc second).
 // Where the rounded mesh width leaves the opposite outermost point beyond
 // the last mesh (points close together for their number), the width is
-// instead the smallest whole thousandth that reaches it. An
-// extent that no grid within the globe takes in (a point within a
-// thousandth of an arc second of a pole) gives limits beyond it, which the
-// grid checks refuse.
+// instead the smallest whole thousandth that reaches it. (A point that no
+// grid within the globe takes in, on a pole or within a thousandth of an
+// arc second of it, is refused before: Analysis::nearPole.)
 ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
 {
     const double low = thousandths(lo), high = thousandths(hi);
-    // A point this close to a limit [thousandths of an arc second] lies on
-    // it: a tenth of the grid run's tolerance on the limits.
-    constexpr double kOnLimit = 1e-4;
     const double rounded = roundedLimit(lo);
     const double floorLow = std::floor(low + kOnLimit);
     const double ceilHigh = std::ceil(high - kOnLimit);
@@ -276,10 +289,22 @@ ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
     return axisOf(ceilHigh - m * inc, ceilHigh, m, inc);
 }
 
+// A source point on a pole or so close to it that no limit short of the
+// pole lies beyond it (gridCanHold) leaves no grid to propose: the first
+// such point is named, with its line and file.
+bool Analysis::nearPole()
+{
+    for (uint32_t k = 1; k <= n; ++k)
+        if (!gridCanHold(source.second(k))) {
+            fail(eng.pointMessage(kMsgTooCloseToPole, sourceRows, k, host.runFiles().source));
+            return true;
+        }
+    return false;
+}
+
 // The grid definition over the points' extent [deg]: about sqrt(n) meshes
 // a side, one more mesh all round where the globe leaves room. A grid that
-// the run would refuse (a point on a pole) is not proposed: the message
-// says why.
+// the run would refuse is not proposed: the message says why.
 bool Analysis::fitGrid(double s, double nn, double w, double e)
 {
     // The extent as rounded to thousandths of an arc second.
