@@ -41,6 +41,7 @@ public:
     void end();
 
 private:
+    bool nearPole();
     bool fitGrid(double s, double nn, double w, double e);
     void showGrid();
 
@@ -111,9 +112,15 @@ void Analysis::normalise()
 // than a half turn between neighbouring longitudes lie on both sides of
 // it, within less than a half turn across it: the grid from the
 // westernmost to the easternmost point would go round the globe the long
-// way, its meshes spread over the gap. (180 and -180 degrees are the two
-// ends of the grid's longitudes, as the grid run sees them: a point given
-// at -180 does not join a grid that ends at 180.)
+// way, its meshes spread over the gap.
+//   A longitude of exactly 180 or -180 is the meridian itself, which the
+// other points touch from one side: where every other point lies east of
+// 0 it counts as 180 (the grid's eastern limit), where every other lies
+// west of 0 as -180 (its western limit), whichever sign it was written
+// with (tools that keep longitudes within -180..180 write the meridian as
+// -180). Otherwise it stays as given. Points on the meridian alone, of
+// either sign, lie on one meridian. Only the extent counts so: the points
+// keep the longitudes they were given.
 struct Extent {
     double s = 1000.0, n = -1000.0, w = 1000.0, e = -1000.0;
     bool acrossMeridian = false;
@@ -122,12 +129,24 @@ struct Extent {
 Extent extentOf(const KOORDBLOCK& points, uint32_t count)
 {
     Extent x;
-    std::vector<double> lons;
-    lons.reserve(count);
+    bool east = true, west = true; // every point off the meridian lies so
     for (uint32_t k = 1; k <= count; ++k) {
         x.s = std::min(x.s, points.second(k));
         x.n = std::max(x.n, points.second(k));
-        lons.push_back(points.first(k));
+        const double lon = points.first(k);
+        if (std::fabs(lon) != 180.0) {
+            east = east && lon > 0.0;
+            west = west && lon < 0.0;
+        }
+    }
+    std::vector<double> lons;
+    lons.reserve(count);
+    for (uint32_t k = 1; k <= count; ++k) {
+        const double lon = points.first(k);
+        if (std::fabs(lon) != 180.0 || (!east && !west))
+            lons.push_back(lon);
+        else
+            lons.push_back(west && !east ? -180.0 : 180.0);
     }
     if (lons.empty())
         return x;
@@ -151,6 +170,8 @@ void Analysis::proposeGrid()
          p += count.size())
         pointCountText.replace(p, 1, count);
     eng.SCHREIBEPROTO(pointCountText + kCrLf);
+    if (nearPole())
+        return;
     const Extent x = extentOf(source, n);
     if (x.acrossMeridian) {
         fail(eng.message(kMsgBothSidesOfMeridian));
@@ -178,6 +199,20 @@ double thousandths(double degrees)
 double fromThousandths(double t)
 {
     return griddef::degrees(t / 1000.0);
+}
+
+// A point this close to a limit [thousandths of an arc second] lies on it:
+// a tenth of the grid run's tolerance on the limits.
+constexpr double kOnLimit = 1e-4;
+
+// A latitude [deg] that a proposed grid can take in: a limit at a whole
+// thousandth of an arc second lies on it or beyond it (away from the
+// equator) and still short of the pole (griddef::withinGlobe).
+bool gridCanHold(double latitude)
+{
+    const double t = thousandths(latitude);
+    const double limit = latitude >= 0.0 ? std::ceil(t - kOnLimit) : std::floor(t + kOnLimit);
+    return griddef::withinGlobe(griddef::Axis::Latitude, fromThousandths(limit));
 }
 
 // An angle [arc seconds] rounded to a thousandth of an arc second (halves
@@ -211,16 +246,12 @@ double meshWidth(double lo, double hi, long m)
 // point outside the grid by up to half a thousandth of an arc second).
 // Where the rounded mesh width leaves the opposite outermost point beyond
 // the last mesh (points close together for their number), the width is
-// instead the smallest whole thousandth that reaches it. An
-// extent that no grid within the globe takes in (a point within a
-// thousandth of an arc second of a pole) gives limits beyond it, which the
-// grid checks refuse.
+// instead the smallest whole thousandth that reaches it. (A point that no
+// grid within the globe takes in, on a pole or within a thousandth of an
+// arc second of it, is refused before: Analysis::nearPole.)
 ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
 {
     const double low = thousandths(lo), high = thousandths(hi);
-    // A point this close to a limit [thousandths of an arc second] lies on
-    // it: a tenth of the grid run's tolerance on the limits.
-    constexpr double kOnLimit = 1e-4;
     const double rounded = roundedLimit(lo);
     const double floorLow = std::floor(low + kOnLimit);
     const double ceilHigh = std::ceil(high - kOnLimit);
@@ -258,10 +289,22 @@ ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
     return axisOf(ceilHigh - m * inc, ceilHigh, m, inc);
 }
 
+// A source point on a pole or so close to it that no limit short of the
+// pole lies beyond it (gridCanHold) leaves no grid to propose: the first
+// such point is named, with its line and file.
+bool Analysis::nearPole()
+{
+    for (uint32_t k = 1; k <= n; ++k)
+        if (!gridCanHold(source.second(k))) {
+            fail(eng.pointMessage(kMsgTooCloseToPole, sourceRows, k, host.runFiles().source));
+            return true;
+        }
+    return false;
+}
+
 // The grid definition over the points' extent [deg]: about sqrt(n) meshes
 // a side, one more mesh all round where the globe leaves room. A grid that
-// the run would refuse (a point on a pole) is not proposed: the message
-// says why.
+// the run would refuse is not proposed: the message says why.
 bool Analysis::fitGrid(double s, double nn, double w, double e)
 {
     // The extent as rounded to thousandths of an arc second.

@@ -33,6 +33,17 @@ std::string CalcEngine::gridFaultMessage(griddef::Fault f) const
     return message(griddef::message(f));
 }
 
+std::string CalcEngine::pointMessage(CalcMessage n, const PointFileRows& rows, uint32_t k,
+                                     const std::string& file) const
+{
+    // A block without its rows (not from a file) names the point by its
+    // number and no line.
+    if (k < 1 || k > rows.size())
+        return message(n, {numberText(k), "", file});
+    const PointFileRow row = rows[k - 1];
+    return message(n, {std::string(row.name.view()), numberText(row.line), file});
+}
+
 void CalcEngine::INITSTATUSTIMER()
 {
     lStatusTakt = false;

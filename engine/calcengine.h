@@ -105,6 +105,10 @@ public:
     // The message that says what is wrong with a grid (griddef::message),
     // its "#" filled in; "" for griddef::Fault::None.
     std::string gridFaultMessage(griddef::Fault f) const;
+    // Message n about point k (from 1) of a point file: its "#"s filled in
+    // with the point's name, its line and the file.
+    std::string pointMessage(CalcMessage n, const PointFileRows& rows, uint32_t k,
+                             const std::string& file) const;
 
     // ---- services of the window -----------------------------------------
     // Clears lStatusTakt and (re)starts timer 2 through the host.

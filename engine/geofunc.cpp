@@ -133,8 +133,7 @@ bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
         const double lonDeg = p[0];
         const double latDeg = p[1];
         const double h = p[2];
-        // The negated tests also refuse NaN.
-        if (!(lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0))
+        if (!onGlobe(lonDeg, latDeg))
             return false;
         terrakit::geodeticToGeocentric(a, e2, lonDeg / kRho, latDeg / kRho, h, q);
         return true;

@@ -54,9 +54,16 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 
+// A longitude and latitude [deg] that are geographic coordinates: the
+// longitude within -180..180, the latitude within -90..90, the limits
+// included (every comparison with NaN is false: a NaN is on no globe).
+inline bool onGlobe(double lonDeg, double latDeg)
+{
+    return lonDeg >= -180.0 && lonDeg <= 180.0 && latDeg >= -90.0 && latDeg <= 90.0;
+}
+
 // Longitude, latitude [deg] and height [m] to geocentric X, Y, Z [m]. Fails
-// on a longitude outside -180..180 or a latitude outside -90..90 (the limits
-// are accepted).
+// on a position that is not onGlobe().
 bool BLH2KAT(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
 

@@ -99,6 +99,8 @@ private:
     void readFile(const std::string& path, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
                   PointFileRows& rows, uint32_t& n);
     void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n);
+    void checkGeographic(const KOORDBLOCK& block, const PointFileRows& rows, uint32_t n,
+                         const std::string& path);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -182,6 +184,21 @@ void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxe
     }
 }
 
+// Every point of a converted block holds geographic coordinates
+// (onGlobe). Values beyond (an easting and northing read with a geographic
+// format, a longitude counted from 0 to 360) would otherwise reach the
+// extent of the grid or a transformation: the first such point is named,
+// with its line and file, before any of them is used.
+void Normalisation::checkGeographic(const KOORDBLOCK& block, const PointFileRows& rows, uint32_t n,
+                                    const std::string& path)
+{
+    for (uint32_t k = 1; k <= n; ++k)
+        if (!onGlobe(block.first(k), block.second(k))) {
+            fail(eng.pointMessage(kMsgNotGeographic, rows, k, path));
+            return;
+        }
+}
+
 // The whole source side: read, count checks, lists, conversion.
 void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes)
 {
@@ -198,6 +215,8 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const El
         eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
     if (ok)
         convert(sourceClass, source, axes, sourceCount);
+    if (ok)
+        checkGeographic(source, rows, sourceCount, files.source);
     if (ok && host.checked("CHECKGEOOUT"))
         eng.NTV2SCHREIBKOORD(3, 2, source.data(), rows, sourceCount);
 }
@@ -223,6 +242,8 @@ void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const El
         host.MELDUNGHINWEIS(eng.message(kMsgConvertingTarget), "");
     if (ok)
         convert(targetClass, target, axes, count);
+    if (ok)
+        checkGeographic(target, rows, count, files.target);
     if (ok && host.checked("CHECKGEOOUT"))
         eng.NTV2SCHREIBKOORD(4, 2, target.data(), rows, count);
 }

@@ -23,6 +23,9 @@ protected:
         pointFiles(tmp.file("quelle.txt"), tmp.file("ziel.txt"), kGrs80, kGrs80);
         engine.lAnalyseGueltig = false;
         engine.lBreiteGueltig = engine.lLaengeGueltig = false;
+        // The messages that name a point: its name, its line, its file.
+        for (const int m : {186, 187})
+            engine.aTexte[static_cast<std::size_t>(m)] = "M" + std::to_string(m) + " # # #";
     }
 
     // Writes both point files (format 3: longitude, latitude, height); the
@@ -246,14 +249,14 @@ TEST_F(GridAnalysisTest, PointsAtTheEdgesOfTheGlobeGiveAGridEveryModelComputes)
 }
 
 // Points on a pole leave no grid the run could compute (the pole row has no
-// longitude shift): the analysis says so (66) and proposes none. (Points
-// beyond the antimeridian or a pole never reach it: the normalisation
-// refuses them.)
+// longitude shift): the analysis names the first one and proposes none.
+// (Points beyond the antimeridian or a pole never reach it: the
+// normalisation refuses them.)
 TEST_F(GridAnalysisTest, PointsOnAPoleGiveNoGrid)
 {
     writePointFiles(spread(30, -90.0, -89.0, 10.0, 11.0));
     engine.BUTANALYSIEREN();
-    EXPECT_EQ(host.errors(), std::vector<std::string>{"M66 #"});
+    EXPECT_EQ(host.errors(), std::vector<std::string>{"M187 1 1 " + host.files.source});
     EXPECT_EQ(field("S_LAT"), "");
     EXPECT_EQ(field("MASHLON"), "");
     EXPECT_EQ(engine.grid.GS_COUNT, 0);
@@ -280,7 +283,6 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
     } sets[] = {
         {"0.3 degrees across", alternating(120, -16.5, 179.8, -179.9), true},
         {"150 degrees across", spread(40, 10.0, 11.0, 100.0, 250.0), true}, // see below
-        {"a point on -180, the others east", alternating(20, 10.0, 179.9, -180.0), true},
         {"on 180 and east of it", alternating(20, 10.0, 179.9, 180.0), false},
         {"on -180 and west of it", alternating(20, 10.0, -179.9, -180.0), false},
         {"round the globe", spread(40, 10.0, 11.0, -170.0, 170.0), false},
@@ -323,6 +325,154 @@ TEST_F(GridAnalysisTest, PointsOnBothSidesOfTheMeridianGiveNoGrid)
         EXPECT_NE(proto.find("M29 #\r\n"), std::string::npos);
         EXPECT_EQ(proto.find("M59 #"), std::string::npos) << "a grid was proposed";
     }
+}
+
+// A longitude of 180 or -180 is the 180th meridian, which the other points
+// touch from one side, whichever sign it is written with: the grid ends on
+// it, the run computes the grid, and the quality check of the binary grid
+// finds every point. Points strictly on both sides still get no grid, and
+// points on the meridian alone (of either sign) span no area.
+TEST_F(GridAnalysisTest, PointsOnTheMeridianCountOnTheSideOfTheOthers)
+{
+    const auto withMeridian = [](std::vector<TestPoint> p, std::vector<double> lons) {
+        for (std::size_t k = 0; k < lons.size(); ++k)
+            p.push_back({lons[k], 10.1 + 0.3 * static_cast<double>(k), 0.0});
+        return p;
+    };
+    const auto alternating = [](int n, double east, double west) {
+        std::vector<TestPoint> p;
+        for (int k = 0; k < n; ++k)
+            p.push_back({k % 2 == 0 ? east : west, 10.0 + 0.01 * k, 0.0});
+        return p;
+    };
+    const std::vector<TestPoint> east = spread(27, 10.0, 11.0, 179.3, 179.99);
+    const std::vector<TestPoint> west = spread(27, 10.0, 11.0, -179.99, -179.3);
+    const struct {
+        const char* name;
+        std::vector<TestPoint> points;
+        const char* error; // "" for a grid
+        const char* field; // the limit on the meridian
+        const char* limit;
+    } sets[] = {
+        {"east, three on -180", withMeridian(east, {-180.0, -180.0, -180.0}), "", "E_LON",
+         "180.0000000000"},
+        {"west, three on 180", withMeridian(west, {180.0, 180.0, 180.0}), "", "W_LON",
+         "-180.0000000000"},
+        {"east, on 180 and -180", withMeridian(east, {180.0, -180.0, -180.0}), "", "E_LON",
+         "180.0000000000"},
+        {"179.9 east, every other one on -180", alternating(20, 179.9, -180.0), "", "E_LON",
+         "180.0000000000"},
+        {"179.9 east and 179.9 west", alternating(20, 179.9, -179.9), "M185 #", "", ""},
+        {"on the meridian alone, both signs", alternating(20, 180.0, -180.0), "M21 #", "", ""},
+    };
+    host.checks["CHECKERZEUGEGSB"] = true;
+    host.checks["CHECKPRUEFEGSB"] = true;
+    for (const auto& set : sets)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
+            SCOPED_TRACE(std::string(set.name) + " " + radio);
+            model(radio);
+            writePointFiles(set.points);
+            host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+            host.messages.clear();
+            const std::size_t before = protocol().size();
+            engine.BUTANALYSIEREN();
+            if (*set.error != '\0') {
+                EXPECT_EQ(host.errors(), std::vector<std::string>{set.error});
+                EXPECT_EQ(field("W_LON"), "");
+                EXPECT_FALSE(engine.lAnalyseGueltig);
+                continue;
+            }
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            EXPECT_EQ(field(set.field), set.limit);
+            engine.NTV2BERECHNEN();
+            ASSERT_EQ(host.errors(), std::vector<std::string>{});
+            const std::string given = std::to_string(set.points.size());
+            const std::string p = protocol().substr(before);
+            EXPECT_NE(p.find("M102 " + given + "\r\nM103 " + given + "\r\nM104 0\r\n"),
+                      std::string::npos)
+                << p;
+        }
+}
+
+// Values that are no geographic coordinates (a longitude of 540, a
+// latitude of 95, an easting and northing read with a geographic format, a
+// longitude of 185 counted from 0 to 360) are refused in every model before
+// anything uses them, naming the point, its line and its file: by the
+// analysis and by a grid run that reads the files. A source point that no
+// grid short of the pole can hold is named alike by the analysis. Neither
+// is said in words about the meridian or about limits the user never
+// typed.
+TEST_F(GridAnalysisTest, PointsThatNoGridCanHoldAreNamed)
+{
+    // Format 4: a point-number column, longitude, latitude, height; the
+    // first line is a comment, so the point on line k + 1 is "Pk".
+    const auto write = [this](const std::vector<TestPoint>& q, const std::vector<TestPoint>& z) {
+        for (const auto& [path, points] :
+             {std::pair{host.files.source, q}, {host.files.target, z}}) {
+            std::ostringstream o;
+            o.imbue(std::locale::classic());
+            o.precision(15);
+            o << "# identical points\n";
+            for (std::size_t k = 0; k < points.size(); ++k)
+                o << 'P' << k + 1 << ' ' << points[k][0] << ' ' << points[k][1] << ' '
+                  << points[k][2] << '\n';
+            enginetest::writeBytes(path, o.str());
+        }
+    };
+    const std::vector<TestPoint> base = spread(30, 50.0, 51.0, 8.0, 9.0);
+    // The points with one value (0 longitude, 1 latitude) of point k set to v.
+    const auto with = [&base](int k, int value, double v) {
+        std::vector<TestPoint> p = base;
+        p[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(value)] = v;
+        return p;
+    };
+    std::vector<TestPoint> projected = base; // easting, northing [m]
+    for (TestPoint& x : projected)
+        x = {3400000.0 + 70000.0 * (x[0] - 8.0), 5540000.0 + 110000.0 * (x[1] - 50.0), x[2]};
+    const double hairFromPole = 90.0 - 0.00004 / 3600.0;
+    const struct {
+        const char* name;
+        std::vector<TestPoint> source, target;
+        const char* message;
+        bool inTarget; // the point is in the target file
+        int point;
+        bool runRefuses; // a grid run on the files refuses them alike
+    } sets[] = {
+        {"longitude 540", with(5, 0, 540.0), base, "M186", false, 5, true},
+        {"latitude 95", with(7, 1, 95.0), base, "M186", false, 7, true},
+        {"easting and northing", projected, projected, "M186", false, 1, true},
+        {"target longitude 185 (0..360)", base, with(9, 0, 185.0), "M186", true, 9, true},
+        {"0.00004\" from the north pole", with(3, 1, hairFromPole), with(3, 1, hairFromPole),
+         "M187", false, 3, false},
+        {"0.00004\" from the south pole", with(4, 1, -hairFromPole), with(4, 1, -hairFromPole),
+         "M187", false, 4, false},
+    };
+    for (const auto& set : sets)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
+            SCOPED_TRACE(std::string(set.name) + " " + radio);
+            model(radio);
+            host.selections["COMFORMQ"] = host.selections["COMFORMZ"] = 4;
+            write(set.source, set.target);
+            const std::string named = std::string(set.message) + " P" + std::to_string(set.point) +
+                                      " " + std::to_string(set.point + 1) + " " +
+                                      (set.inTarget ? host.files.target : host.files.source);
+            host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+            host.messages.clear();
+            engine.BUTANALYSIEREN();
+            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+            EXPECT_EQ(host.successes(), std::vector<std::string>{});
+            EXPECT_EQ(field("W_LON"), "");
+            EXPECT_FALSE(engine.lAnalyseGueltig || engine.lBreiteGueltig);
+            EXPECT_TRUE(engine.pKoordQuelle.isNull());
+            if (!set.runRefuses)
+                continue;
+            subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
+            std::filesystem::remove(ntv2);
+            host.messages.clear();
+            engine.NTV2BERECHNEN();
+            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+            EXPECT_FALSE(std::filesystem::exists(ntv2));
+        }
 }
 
 // Where the analysis adds no margin (towards a pole, towards the meridian),
