@@ -96,28 +96,101 @@ void FENZENTRIEREN(QWidget* window)
     window->move(screen.topLeft() + QPoint(x, y));
 }
 
-QRect screenHolding(const QRect& window, const std::vector<QRect>& screens)
+std::vector<QRect> coveredAreas(const std::vector<QRect>& screens)
 {
-    if (screens.empty())
+    // The screens' edges cut the desktop into a grid of cells; each cell lies
+    // wholly on some screen or on none. A covered area is a block of cells
+    // that are all on screens and that no row or column of such cells
+    // extends. A few screens give a few dozen cells at most.
+    std::vector<int> xs, ys;
+    for (const QRect& screen : screens) {
+        if (screen.isEmpty())
+            continue;
+        xs.insert(xs.end(), {screen.left(), screen.right() + 1});
+        ys.insert(ys.end(), {screen.top(), screen.bottom() + 1});
+    }
+    const auto sortUnique = [](std::vector<int>& edges) {
+        std::sort(edges.begin(), edges.end());
+        edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    };
+    sortUnique(xs);
+    sortUnique(ys);
+    if (xs.size() < 2 || ys.size() < 2)
+        return {};
+    const std::size_t columns = xs.size() - 1, rows = ys.size() - 1;
+
+    // covered(i, j): cell column i, row j is on a screen; sums(i, j): the
+    // covered cells of columns < i and rows < j.
+    std::vector<long long> sums((columns + 1) * (rows + 1), 0);
+    const auto sum = [&](std::size_t i, std::size_t j) -> long long& {
+        return sums[i * (rows + 1) + j];
+    };
+    for (std::size_t i = 0; i < columns; ++i)
+        for (std::size_t j = 0; j < rows; ++j) {
+            const QPoint corner(xs[i], ys[j]);
+            const bool covered =
+                std::any_of(screens.begin(), screens.end(),
+                            [&](const QRect& screen) { return screen.contains(corner); });
+            sum(i + 1, j + 1) = sum(i, j + 1) + sum(i + 1, j) - sum(i, j) + (covered ? 1 : 0);
+        }
+    // Whether the cells of columns [a, b) and rows [c, d) are all covered
+    // (an empty block is not).
+    const auto full = [&](std::size_t a, std::size_t b, std::size_t c, std::size_t d) {
+        if (a >= b || c >= d)
+            return false;
+        const long long n = sum(b, d) - sum(a, d) - sum(b, c) + sum(a, c);
+        return n == static_cast<long long>((b - a) * (d - c));
+    };
+
+    std::vector<QRect> areas;
+    for (std::size_t a = 0; a < columns; ++a)
+        for (std::size_t b = a + 1; b <= columns; ++b)
+            for (std::size_t c = 0; c < rows; ++c)
+                for (std::size_t d = c + 1; d <= rows; ++d) {
+                    if (!full(a, b, c, d))
+                        continue;
+                    const bool grows = (a > 0 && full(a - 1, a, c, d)) ||
+                                       (b < columns && full(b, b + 1, c, d)) ||
+                                       (c > 0 && full(a, b, c - 1, c)) ||
+                                       (d < rows && full(a, b, d, d + 1));
+                    if (!grows)
+                        areas.emplace_back(QPoint(xs[a], ys[c]), QPoint(xs[b] - 1, ys[d] - 1));
+                }
+    // Areas on the primary screen first, then those on the second, ...
+    const auto firstScreen = [&](const QRect& area) {
+        const auto on = std::find_if(screens.begin(), screens.end(),
+                                     [&](const QRect& screen) { return area.intersects(screen); });
+        return on - screens.begin();
+    };
+    std::stable_sort(areas.begin(), areas.end(), [&](const QRect& l, const QRect& r) {
+        return firstScreen(l) < firstScreen(r);
+    });
+    return areas;
+}
+
+QRect areaHolding(const QRect& window, const std::vector<QRect>& screens)
+{
+    const std::vector<QRect> areas = coveredAreas(screens);
+    if (areas.empty())
         return window;
     // The overlap in pixels, else the gap (squared distance between the
-    // rectangles); the first screen wins a tie.
-    const auto overlap = [&](const QRect& screen) {
-        const QRect common = window & screen;
+    // rectangles); the earlier area wins a tie.
+    const auto overlap = [&](const QRect& area) {
+        const QRect common = window & area;
         return common.isEmpty() ? 0LL : 1LL * common.width() * common.height();
     };
-    const auto gap = [&](const QRect& screen) {
+    const auto gap = [&](const QRect& area) {
         const long long dx =
-            std::max({0, screen.left() - window.right(), window.left() - screen.right()});
+            std::max({0, area.left() - window.right(), window.left() - area.right()});
         const long long dy =
-            std::max({0, screen.top() - window.bottom(), window.top() - screen.bottom()});
+            std::max({0, area.top() - window.bottom(), window.top() - area.bottom()});
         return dx * dx + dy * dy;
     };
-    const QRect* best = &screens.front();
-    for (const QRect& screen : screens) {
-        const long long area = overlap(screen), bestArea = overlap(*best);
-        if (area > bestArea || (area == 0 && bestArea == 0 && gap(screen) < gap(*best)))
-            best = &screen;
+    const QRect* best = &areas.front();
+    for (const QRect& area : areas) {
+        const long long common = overlap(area), bestCommon = overlap(*best);
+        if (common > bestCommon || (common == 0 && bestCommon == 0 && gap(area) < gap(*best)))
+            best = &area;
     }
     return *best;
 }
@@ -151,7 +224,7 @@ QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRe
     const QSize client(std::max(window.width(), kMinWindowSize),
                        std::max(window.height(), kMinWindowSize));
     const QRect framed(window.topLeft(), client + frame);
-    const QRect outer = keepInside(framed, screenHolding(framed, screens));
+    const QRect outer = keepInside(framed, areaHolding(framed, screens));
     return QRect(outer.topLeft(), (outer.size() - frame).expandedTo(QSize(0, 0)));
 }
 
@@ -227,7 +300,7 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
     if (flip)
         y = (owner ? owner->height() : primaryGeometry().height()) - h - y;
     const QRect area = owner ? QRect(0, 0, owner->width(), owner->height())
-                             : screenHolding(QRect(x, y, w, h), currentScreens());
+                             : areaHolding(QRect(x, y, w, h), currentScreens());
     const QRect placed = keepInside(QRect(x, y, w, h), area);
 
     fw::setOuterSize(window, placed.size());

@@ -32,22 +32,34 @@ void FENAUFFENZENTRIEREN(QWidget* window);
 // Centres the window on the primary screen (halves of odd sizes round down).
 void FENZENTRIEREN(QWidget* window);
 
-// Sizes and places the window so that it stays inside the screen (no owner:
-// the screen that holds it, see screenHolding) or inside its owner's canvas.
-// Width and height default to the current ones and are held between 100 and
-// the reference size; x and y are then held between the reference's left and
-// top edges and its size minus the window's size (keepInside). With flip, y
-// counts from the bottom edge instead of the top (of the primary screen for
-// a window without owner; using the height as given, before it is held).
+// Sizes and places the window so that it stays inside the screens (no
+// owner: the covered area that holds it, see areaHolding) or inside its
+// owner's canvas. Width and height default to the current ones and are held
+// between 100 and the reference size; x and y are then held between the
+// reference's left and top edges and its size minus the window's size
+// (keepInside). With flip, y counts from the bottom edge instead of the top
+// (of the primary screen for a window without owner; using the height as
+// given, before it is held).
 void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> width = std::nullopt,
                             std::optional<int> height = std::nullopt, bool flip = false);
 
-// The screen of `screens` (rectangles in desktop coordinates, the primary
-// one first) that holds `window`: the one it overlaps most, the earlier one
-// on a tie; when it overlaps none, the nearest one. Screens of different
-// sizes leave parts of their bounding box on no screen at all, so a window
-// is only ever kept on one screen. No screens: the window itself.
-QRect screenHolding(const QRect& window, const std::vector<QRect>& screens);
+// The largest rectangles that lie wholly on `screens` (rectangles in
+// desktop coordinates, the primary one first): every rectangle of the
+// desktop that lies on the screens together, each pixel on one of them,
+// lies inside one of these. Two screens of one height side by side give
+// one area as wide as both; screens of different heights give each screen
+// and the band as high as the shorter one across both, never the strip
+// below the shorter one, which no screen shows. Areas on the primary screen
+// come first. Empty screens count for nothing; no screens: none. The work
+// grows with the number of screens, never with their sizes.
+std::vector<QRect> coveredAreas(const std::vector<QRect>& screens);
+
+// The covered area (coveredAreas) that holds `window`: the one it overlaps
+// most, the earlier one on a tie; when it overlaps none, the nearest one.
+// A window kept inside it (keepInside) lies wholly on the screens, and may
+// be as wide or as high as several screens together. No screens: the
+// window itself.
+QRect areaHolding(const QRect& window, const std::vector<QRect>& screens);
 
 // The screens as they are now, the primary one first: their whole rectangles
 // (available: the parts left free of panels and docks). 1920 x 1080 at
@@ -60,14 +72,15 @@ std::vector<QRect> currentScreens(bool available = false);
 QRect keepInside(const QRect& window, const QRect& area);
 
 // A window given by the origin of its frame and its client size, kept with
-// its frame, which adds `frame` to the client size, on the screen of
-// `screens` that holds the framed window (screenHolding): the client size
-// held between 100 pixels and the screen's less the frame, then the origin
-// so that the whole frame lies on that screen.
+// its frame, which adds `frame` to the client size, on the covered area of
+// `screens` that holds the framed window (areaHolding): the client size
+// held between 100 pixels and the area's less the frame, then the origin
+// so that the whole frame lies in that area, so every part of it on some
+// screen.
 QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRect>& screens);
 
-// Keeps a shown window without owner, with its frame, on the available area
-// of the screen that holds it (keepFramedOnScreen), once the window manager
+// Keeps a shown window without owner, with its frame, on the available
+// areas of the screens (keepFramedOnScreen), once the window manager
 // has given it a frame: now, and at its next shows and moves until then.
 // The size is held too. A window without frame (no window manager) is kept
 // by its client area as soon as it is shown.

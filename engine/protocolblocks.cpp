@@ -28,13 +28,17 @@ std::string limitsBlock(const std::string& heading, const std::string& degreesUn
     const std::size_t unitWidth = std::max(eg.size(), es.size());
     eg.resize(unitWidth, ' ');
     es.resize(unitWidth, ' ');
+    // The value itself, however many characters it needs: the protocol has
+    // no field to overflow, and a width of 10 000" or more (shown as stars
+    // in its form field) would be written nowhere else.
+    const auto value = [](double v) { return lsx::fixedText(v, 10); };
     std::string t = heading + kCrLf;
-    t += "S_LAT    " + eg + " " + gridFieldText(grid.S_LAT) + kCrLf;
-    t += "N_LAT    " + eg + " " + gridFieldText(grid.N_LAT) + kCrLf;
-    t += "W_LONG   " + eg + " " + gridFieldText(grid.W_LON) + kCrLf;
-    t += "E_LONG   " + eg + " " + gridFieldText(grid.E_LON) + kCrLf;
-    t += "LAT_INC  " + es + " " + gridFieldText(grid.latIncSeconds()) + kCrLf;
-    t += "LONG_INC " + es + " " + gridFieldText(grid.lonIncSeconds()) + kCrLf;
+    t += "S_LAT    " + eg + " " + value(grid.S_LAT) + kCrLf;
+    t += "N_LAT    " + eg + " " + value(grid.N_LAT) + kCrLf;
+    t += "W_LONG   " + eg + " " + value(grid.W_LON) + kCrLf;
+    t += "E_LONG   " + eg + " " + value(grid.E_LON) + kCrLf;
+    t += "LAT_INC  " + es + " " + value(grid.latIncSeconds()) + kCrLf;
+    t += "LONG_INC " + es + " " + value(grid.lonIncSeconds()) + kCrLf;
     return t;
 }
 

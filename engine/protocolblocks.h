@@ -15,7 +15,10 @@ std::string systemsBlock(const CalcHost& host, const std::string& sourceHeading,
                          const std::string& targetHeading);
 
 // The heading, then the grid's four limits in degrees and its two mesh
-// widths in arc seconds, each behind its label and its unit; the units
+// widths in arc seconds, each behind its label and its unit, in 10
+// decimals without leading blanks and never cut to a field's width (a
+// width of 10 000" or more, which its form field shows as stars, is
+// written as the number); the units
 // "[" + degreesUnit + "]" and "[" + secondsUnit + "]" are padded to one
 // width.
 std::string limitsBlock(const std::string& heading, const std::string& degreesUnit,

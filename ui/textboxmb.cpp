@@ -122,12 +122,23 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
         b->setObjectName(qs(name));
         b->setProperty("controlId", kFirstButtonId - (position - 1));
         b->setFont(buttonFont);
-        b->setAutoDefault(false);
+        b->setAutoDefault(true);
         b->setGeometry(x, clientHeight - kGap - kButtonHeight, buttonWidth, kButtonHeight);
         QObject::connect(b, &QPushButton::clicked, this, [this, name] { invokeCommand(name); });
         buttons_[position - 1] = b;
         registerCommand(name, [this, position] { done(position); });
     }
+
+    // As in the platform's message box, the first button is the default:
+    // Return presses it, and it has the focus when the box opens (the
+    // buttons are made from the last, which would otherwise take it). A
+    // button the user moves the focus to answers Return in its place.
+    for (QPushButton* first : buttons_)
+        if (first) {
+            first->setDefault(true);
+            first->setFocus();
+            break;
+        }
 
     if (withPicture) {
         const int pictureY = kBand + kGap + block_.height / 2 - pictureHeight / 2;

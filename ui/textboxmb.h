@@ -7,7 +7,10 @@
 // caption is a text, a standard button number (GETMSGSTRING: 1 OK,
 // 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No, 9 Help; other numbers
 // give an empty caption) or nothing (no button at that position). Without
-// any button there is one "Close" button at position 1.
+// any button there is one "Close" button at position 1. The first button
+// (the lowest position present) is the default: it has the focus when the
+// box opens and Return presses it; Return presses a button that the user
+// has given the focus instead.
 //
 // The box is at least as wide as its button row: the text width is widened
 // once before wrapping and, when the wrapped text is narrower than the row,

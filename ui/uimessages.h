@@ -23,6 +23,10 @@ enum class ShellMessage : int {
     ProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
     PictureNotWritten = 19,  // The picture file could not be written.
     PrintoutNotWritten = 20, // The printout could not be written.
+    StoredFolderRefused = 21,        // The # stored in the settings (key #) cannot be used: #...
+    ProtocolFolderSetting = 22,      // folder of the protocol file
+    ExternalFolderSetting = 23,      // folder for external files
+    ConfigurationFolderSetting = 24, // folder of configuration files
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -50,19 +50,35 @@ TEST_F(TwoScreens, WindowsMayBePlacedOnTheSecondScreen)
 }
 
 // The second screen is 56 pixels shorter: a window below its bottom edge
-// lies in the strip of the bounding box that no screen shows. It is kept on
-// the screen that holds it, never on the bounding box.
-TEST_F(TwoScreens, WindowsAreKeptOnTheScreenThatHoldsThem)
+// lies in the strip of the bounding box that no screen shows. A window may
+// stand across both screens, as wide as both together, but no part of it is
+// left in that strip.
+TEST_F(TwoScreens, WindowsAreKeptOnTheScreens)
 {
-    QWidget window;
-    FENAUFFENPOSITIONIEREN(&window, 2000, 900, 400, 300);
-    EXPECT_EQ(window.pos(), QPoint(2000, 1024 - 300));
-    // Mostly on the primary screen: kept there, whole.
-    FENAUFFENPOSITIONIEREN(&window, 1700, 900, 400, 300);
-    EXPECT_EQ(window.pos(), QPoint(1920 - 400, 1080 - 300));
-    // Taller than the second screen: as tall as it.
-    FENAUFFENPOSITIONIEREN(&window, 2000, 0, 400, 1080);
-    EXPECT_EQ(QRect(window.pos(), window.size()), QRect(2000, 0, 400, 1024));
+    const struct {
+        const char* what;
+        QRect asked;
+        QRect expected;
+    } cases[] = {
+        {"below the second screen: moved up onto it", QRect(2000, 900, 400, 300),
+         QRect(2000, 1024 - 300, 400, 300)},
+        {"across both, reaching into the strip: moved up", QRect(1700, 900, 400, 300),
+         QRect(1700, 1024 - 300, 400, 300)},
+        {"across both, mostly in the strip: onto the primary, whole",
+         QRect(1700, 980, 300, 100), QRect(1920 - 300, 980, 300, 100)},
+        {"taller than the second screen: as tall as it", QRect(2000, 0, 400, 1080),
+         QRect(2000, 0, 400, 1024)},
+        {"across both: as asked", QRect(500, 100, 2600, 800), QRect(500, 100, 2600, 800)},
+        {"wider than both: as wide as both, as high as the shorter",
+         QRect(-50, -50, 5000, 5000), QRect(0, 0, 3200, 1024)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        FENAUFFENPOSITIONIEREN(&window, c.asked.x(), c.asked.y(), c.asked.width(),
+                               c.asked.height());
+        EXPECT_EQ(QRect(window.pos(), window.size()), c.expected);
+    }
 }
 
 // A window the window manager places (the help window) comes onto the

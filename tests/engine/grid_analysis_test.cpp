@@ -619,12 +619,20 @@ TEST_F(GridAnalysisTest, PressWhileBusyOnlyAsksToCancel)
 
 // A mesh width of 10 000" or more needs 16 characters: its field shows the
 // overflow form, 15 stars, and the stars hold the width the grid keeps, for
-// Create, for an edit of the other fields and for the checks.
+// Create, for an edit of the other fields and for the checks. The protocol
+// has no field: the analysis and the run write the width there.
 TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
 {
     const std::string stars(15, '*');
+    // The width in the protocol's last limits block [arc seconds].
+    const auto protocolWidth = [&] {
+        const std::string proto = protocol();
+        const std::size_t at = proto.rfind("LONG_INC [M146 #] ");
+        return at == std::string::npos ? std::string("(no limits block)")
+                                       : proto.substr(at, proto.find("\r\n", at) - at);
+    };
     // Create writes the grid with the width in its header [arc seconds].
-    const auto create = [&](const char* step, const char* width) {
+    const auto create = [&](const char* step, const char* width, const char* written) {
         SCOPED_TRACE(step);
         host.messages.clear();
         std::filesystem::remove(ntv2);
@@ -633,6 +641,7 @@ TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
         EXPECT_EQ(nodeRecordTexts(fileText()).size(),
                   static_cast<std::size_t>(engine.grid.GS_COUNT));
         EXPECT_NE(fileText().find(std::string("\r\nLONG_INC") + width + "\r\n"), std::string::npos);
+        EXPECT_EQ(protocolWidth(), std::string("LONG_INC [M146 #] ") + written);
     };
     // Points over 60 degrees of longitude: 5 meshes of 12 degrees
     // (43 200") and one of margin on either side.
@@ -645,7 +654,8 @@ TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
     EXPECT_EQ(field("E_LON"), "72.0000000000");
     EXPECT_EQ(field("MASHLON"), "7");
     EXPECT_EQ(engine.gridFieldNotKept(), "");
-    create("analysed", "   43200.000000");
+    EXPECT_EQ(protocolWidth(), "LONG_INC [M146 #] 43200.0000000000");
+    create("analysed", "   43200.000000", "43200.0000000000");
 
     // A width typed as 3 degrees: 84 degrees are 28 meshes of it.
     host.texts["LON_INC"] = "10800";
@@ -654,7 +664,7 @@ TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
     EXPECT_EQ(field("LON_INC"), stars);
     EXPECT_EQ(field("MASHLON"), "28");
     EXPECT_NEAR(engine.grid.lonIncSeconds(), 10800.0, 1e-9);
-    create("typed 10800", "   10800.000000");
+    create("typed 10800", "   10800.000000", "10800.0000000000");
 
     // An edit of W_LON keeps the width behind the stars: 73 degrees need
     // 25 meshes of 3 degrees, and E_LON moves to -1 + 75.
@@ -666,7 +676,7 @@ TEST_F(GridAnalysisTest, StarsInAMeshWidthFieldHoldTheKeptWidth)
     EXPECT_EQ(field("LON_INC"), stars);
     EXPECT_NEAR(engine.grid.lonIncSeconds(), 10800.0, 1e-9);
     EXPECT_TRUE(engine.lLaengeGueltig);
-    create("W_LON edited", "   10800.000000");
+    create("W_LON edited", "   10800.000000", "10800.0000000000");
 
     // Stars that do not stand for the kept width are no width: the edit
     // refuses them (67) and Create names the field.

@@ -133,6 +133,22 @@ TEST(Ntv2Ascii, ProtocolLimitsBlockPadsTheShorterUnit)
               "E_LONG   [Grad]          16.0000000000\r\n"
               "LAT_INC  [Bogensekunden] 900.0000000000\r\n"
               "LONG_INC [Bogensekunden] 450.0000000000\r\n");
+    // Widths of 10 000" or more need more than a form field's 15 characters:
+    // the protocol writes them whole, never as the field's stars.
+    EXPECT_EQ(limitsBlock("Limits", "deg", "sec",
+                          GridDefinition{.S_LAT = -60.0,
+                                         .N_LAT = 84.0,
+                                         .W_LON = -150.0,
+                                         .E_LON = 174.0,
+                                         .LAT_INC = 24.0,
+                                         .LON_INC = 27.0}),
+              "Limits\r\n"
+              "S_LAT    [deg] -60.0000000000\r\n"
+              "N_LAT    [deg] 84.0000000000\r\n"
+              "W_LONG   [deg] -150.0000000000\r\n"
+              "E_LONG   [deg] 174.0000000000\r\n"
+              "LAT_INC  [sec] 86400.0000000000\r\n"
+              "LONG_INC [sec] 97200.0000000000\r\n");
 }
 
 TEST(Ntv2Ascii, NodeCountTakesSevenDigitsAboveAMillionLessOne)

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -58,6 +59,43 @@ TEST(TextBoxMb, ButtonNumbersAreArgumentPositions)
     clickLater(box, 5);
     EXPECT_EQ(box.SHOW(), 5);
     EXPECT_EQ(box.RESULT(), 5);
+}
+
+// Return presses the first button, or the one the user has moved the focus
+// to; Escape closes the box without an answer.
+TEST(TextBoxMb, ReturnPressesTheFirstButtonOrTheFocusedOne)
+{
+    const std::vector<MbCaption> terms = {6, 7, std::string("Show"), std::string("Test"), 9};
+    const std::vector<MbCaption> sparse = {{}, std::string("Left"), {}, {}, std::string("Right")};
+    const struct {
+        const char* what;
+        const std::vector<MbCaption>& buttons;
+        int focused; // 0: as the box opens
+        int key;
+        int expected;
+    } cases[] = {
+        {"five buttons", terms, 0, Qt::Key_Return, 1},
+        {"keypad Enter", terms, 0, Qt::Key_Enter, 1},
+        {"buttons at positions 2 and 5 only", sparse, 0, Qt::Key_Return, 2},
+        {"the focus moved to the third", terms, 3, Qt::Key_Return, 3},
+        {"the focus moved to the last", terms, 5, Qt::Key_Return, 5},
+        {"Escape", terms, 0, Qt::Key_Escape, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeUi ui;
+        TEXTBOXMB box(nullptr, std::string("T"), std::string("Which?"), "", 0, 125, 4,
+                      c.buttons);
+        QTimer::singleShot(0, &box, [&box, &c] {
+            if (c.focused)
+                box.button(c.focused)->setFocus();
+            QKeyEvent press(QEvent::KeyPress, c.key, Qt::NoModifier);
+            QApplication::sendEvent(&box, &press);
+        });
+        // A key that ends nothing must not leave the box open for ever.
+        QTimer::singleShot(5000, &box, [&box] { box.done(-1); });
+        EXPECT_EQ(box.SHOW(), c.expected);
+    }
 }
 
 TEST(TextBoxMb, WithoutButtonsOneCloseButton)

@@ -3,13 +3,14 @@
 // quantities the start restores, so the window keeps its size from run to
 // run. Four numbers of five digits each: x, y, width, height.
 //
-// Read back, the window is kept on the screen that holds it (appkit's
-// screenHolding of the screens' available areas: the one it overlaps most,
-// else the nearest): width and height between 100 pixels and the screen's,
-// the origin moved so that the window lies on that screen, with its frame
-// (title bar and borders) counted. Screens of different heights side by side
-// leave a strip below the shorter one on no screen: a window is never left
-// there.
+// Read back, the window is kept on the screens' available areas, with its
+// frame (title bar and borders) counted: every part of the frame on some
+// screen. It may stand across screens and be as wide as they are together
+// (appkit's areaHolding: of the largest rectangles on the screens, the one
+// it overlaps most, else the nearest); width and height are held between
+// 100 pixels and that rectangle's, the origin moved into it. Screens of
+// different heights side by side leave a strip below the shorter one on no
+// screen: no part of a window is left there.
 #pragma once
 
 #include <QRect>
@@ -22,7 +23,7 @@
 std::vector<QRect> availableScreens();
 
 // The placement stored in `text` (origin and client size), kept with the
-// frame on the screen of `screens` that holds it: `frame` is what the
+// frame on `screens` as above: `frame` is what the
 // window's frame adds to the client size (nothing while the window manager
 // has given it none). An empty text gives the default size at (50, 50). A
 // number that is not made of digits (blanks around it allowed) reads as 0.

@@ -8,6 +8,7 @@
 #include "ui/calcwindow/settingsfile.h"
 #include "ui/calcwindow/settingspairs.h"
 #include "ui/launcher.h"
+#include "ui/shell/shelltexts.h"
 
 #include <algorithm>
 
@@ -90,19 +91,19 @@ std::string ShellProfile::load(const std::function<std::string()>& defaultLangua
 
     // A folder is taken as the file holds it (decoded, a folder that is not
     // UTF-8 would stand for another); one the settings cannot hold is
-    // refused with its name and why (said by the caller), and the default
-    // stands in its place.
-    const auto folder = [&](const char* key) {
+    // refused with the setting, its name and why (said by the caller), and
+    // the default stands in its place.
+    const auto folder = [&](const char* key, ShellMessage setting) {
         const std::string stored = iniValueBytes(kConfig, key, ini);
         if (!stored.empty() && !configurationCanHold(stored)) {
-            refusals.push_back(notStorable(stored));
+            refusals.push_back(folderRefused(setting, key, stored));
             return userDataFolder();
         }
         return (!stored.empty() && ISDIR(stored)) ? stored : userDataFolder();
     };
-    gcPfadProto = folder("DateiPfadP");
-    gcPfadExtern = folder("DateiPfadX");
-    gcPfadKonfig = folder("DateiPfadK");
+    gcPfadProto = folder("DateiPfadP", ShellMessage::ProtocolFolderSetting);
+    gcPfadExtern = folder("DateiPfadX", ShellMessage::ExternalFolderSetting);
+    gcPfadKonfig = folder("DateiPfadK", ShellMessage::ConfigurationFolderSetting);
 
     // A path, or a program with its arguments ("gedit --new-window").
     const std::string editor = value("TextEditor");
@@ -135,6 +136,19 @@ bool ShellProfile::save(const std::optional<std::string>& placement) const
 int ShellProfile::saveTextEditor(UiServices& services, const std::string& editor)
 {
     return writeSettings(services, SettingsRefusal::Popup, kConfig, {{"TextEditor", editor}});
+}
+
+std::string ShellProfile::folderRefused(ShellMessage setting, const std::string& key,
+                                       const std::string& folder)
+{
+    const std::vector<std::string> texts = GETSPRACHFILETEXT("WINSHELL");
+    const std::string said = shellMessage(texts, ShellMessage::StoredFolderRefused);
+    // Without the text (a language file of an older version), the refusal
+    // is still said, by the name and why.
+    if (said.find('#') == std::string::npos)
+        return notStorable(folder);
+    return lsx::fillIn(said, {shellMessage(texts, setting), key, notStorable(folder),
+                              shownName(userDataFolder())});
 }
 
 std::string ShellProfile::notStorable(const std::string& name)

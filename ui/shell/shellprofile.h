@@ -7,11 +7,13 @@
 // Stored values are checked when read: a language that is not installed,
 // a folder that does not exist or an editor that cannot be started is
 // replaced by its default; a folder the settings cannot hold
-// (configurationCanHold) too, and said with its name once the window is up;
+// (configurationCanHold) too, and said once the window is up, with the
+// setting, the name and the default that stands in;
 // a broken number reads as 0, a colour text too short for the five colours
 // gives the default colours.
 #pragma once
 
+#include "ui/uimessages.h"
 #include "ui/uiservices.h"
 
 #include <cstddef>
@@ -55,6 +57,12 @@ public:
     // Why the settings cannot hold a name (configurationCanHold), in the
     // data window's words, with the name.
     static std::string notStorable(const std::string& name);
+    // The refusal of a stored folder at the start: which setting (its name
+    // in the shell's message table and its key), the folder and why
+    // (notStorable), and that the default folder (userDataFolder()) stands
+    // in its place. In the language of gcSprache.
+    static std::string folderRefused(ShellMessage setting, const std::string& key,
+                                     const std::string& folder);
 
 private:
     UiServices& services_;

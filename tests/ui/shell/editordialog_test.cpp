@@ -161,7 +161,7 @@ TEST_F(ShellTest, EmptiedFoldersAreTheUserDataFolderAtOnceAndAfterARestart)
 
 // A folder the settings cannot hold comes in by no door: typed or chosen in
 // the dialog, or stored in the settings file, it is refused with its name
-// and why (the field emptied), and the folder the settings would have made
+// and why (the field emptied; at the start also with the setting), and the folder the settings would have made
 // of it (its twin, which exists) is never taken, then or after a restart.
 TEST_F(ShellTest, FoldersTheSettingsCannotHoldComeInByNoDoor)
 {
@@ -224,7 +224,9 @@ TEST_F(ShellTest, FoldersTheSettingsCannotHoldComeInByNoDoor)
         services.calls.clear();
         makeShell(false);
         if (c.name.find('\n') == std::string::npos) {
-            EXPECT_EQ(services.errors(), std::vector<std::string>{said});
+            EXPECT_EQ(services.errors(),
+                      std::vector<std::string>{ShellProfile::folderRefused(
+                          ShellMessage::ProtocolFolderSetting, "DateiPfadP", folder)});
         }
         EXPECT_EQ(gcPfadProto, userData);
         closeAll();

@@ -4,12 +4,13 @@
 #include "ui/shell/placement.h"
 
 #include <QRect>
+#include <QRegion>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -33,12 +34,74 @@ const Desktop kBelowPrimary{"a second screen below",
 const Desktop kPrimaryOnTheRight{"the primary screen on the right",
                                  {QRect(1280, 0, 1920, 1080), QRect(0, 0, 1280, 1024)}};
 
+// A gap of 80 pixels between two screens, the primary one on the right.
+const Desktop kGapPrimaryOnTheRight{"screens 80 pixels apart, the primary on the right",
+                                    {QRect(2000, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}};
+// Two screens of one size side by side.
+const Desktop kTwoEqual{"two screens of one size side by side",
+                        {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1920, 1080)}};
+
 // Two screens of different heights side by side: the strip below the
 // shorter one belongs to no screen.
 const Desktop kShorterRight{"a shorter second screen to the right",
                             {QRect(0, 0, 1920, 1050), QRect(1920, 0, 1280, 994)}};
 
-TEST(ShellPlacement, TheScreenHoldingAWindowIsTheOneItOverlapsMostElseTheNearest)
+// Whether every pixel of `window` lies on one of the screens.
+bool onTheScreens(const QRect& window, const std::vector<QRect>& screens)
+{
+    QRegion rest(window);
+    for (const QRect& screen : screens)
+        rest -= QRegion(screen);
+    return rest.isEmpty();
+}
+
+TEST(ShellPlacement, CoveredAreasAreTheLargestRectanglesOnTheScreens)
+{
+    const struct {
+        const char* what;
+        std::vector<QRect> screens;
+        std::vector<QRect> expected; // in any order
+    } cases[] = {
+        {"one screen", kOne.screens, {QRect(0, 0, 1920, 1050)}},
+        {"two of one height side by side: one area across both", kTwoEqual.screens,
+         {QRect(0, 0, 3840, 1080)}},
+        {"a shorter one to the right: the taller one, and the band as high as the shorter",
+         kRightOfPrimary.screens,
+         {QRect(0, 0, 1920, 1080), QRect(0, 0, 3200, 1024)}},
+        {"one below the other", kBelowPrimary.screens, {QRect(0, 0, 1920, 2160)}},
+        {"offset diagonally: each screen, and the band where both overlap in height",
+         {QRect(0, 0, 1920, 1080), QRect(1920, 500, 1920, 1080)},
+         {QRect(0, 0, 1920, 1080), QRect(1920, 500, 1920, 1080), QRect(0, 500, 3840, 580)}},
+        {"touching at a corner only: each screen alone",
+         {QRect(0, 0, 1920, 1080), QRect(1920, 1080, 1280, 1024)},
+         {QRect(0, 0, 1920, 1080), QRect(1920, 1080, 1280, 1024)}},
+        {"a gap between the screens: each screen alone", kGapPrimaryOnTheRight.screens,
+         {QRect(0, 0, 1920, 1080), QRect(2000, 0, 1920, 1080)}},
+        {"mirrored, and one inside another",
+         {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), QRect(100, 100, 800, 600)},
+         {QRect(0, 0, 1920, 1080)}},
+        {"an empty screen counts for nothing",
+         {QRect(0, 0, 1920, 1080), QRect(1920, 0, 0, 0)},
+         {QRect(0, 0, 1920, 1080)}},
+        {"no screens", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<QRect> areas = coveredAreas(c.screens);
+        std::vector<QRect> expected = c.expected;
+        const auto order = [](const QRect& l, const QRect& r) {
+            return std::tuple(l.x(), l.y(), l.width(), l.height()) <
+                   std::tuple(r.x(), r.y(), r.width(), r.height());
+        };
+        std::sort(areas.begin(), areas.end(), order);
+        std::sort(expected.begin(), expected.end(), order);
+        EXPECT_EQ(areas, expected);
+        for (const QRect& area : areas)
+            EXPECT_TRUE(onTheScreens(area, c.screens)) << area.x() << "," << area.y();
+    }
+}
+
+TEST(ShellPlacement, TheAreaHoldingAWindowIsTheOneItOverlapsMostElseTheNearest)
 {
     const struct {
         const char* what;
@@ -46,29 +109,31 @@ TEST(ShellPlacement, TheScreenHoldingAWindowIsTheOneItOverlapsMostElseTheNearest
         QRect window;
         QRect expected;
     } cases[] = {
-        {"inside the primary", kRightOfPrimary, QRect(100, 100, 800, 600), QRect(0, 0, 1920, 1080)},
-        {"mostly on the second", kRightOfPrimary, QRect(1800, 100, 800, 600),
-         QRect(1920, 0, 1280, 1024)},
-        {"mostly on the primary", kRightOfPrimary, QRect(1500, 100, 800, 600),
-         QRect(0, 0, 1920, 1080)},
-        {"half on each: the first listed", kRightOfPrimary, QRect(1520, 100, 800, 600),
-         QRect(0, 0, 1920, 1080)},
-        {"below the shorter screen, on none", kShorterRight, QRect(2000, 1000, 800, 40),
-         QRect(1920, 0, 1280, 994)},
+        {"inside the primary: the primary screen's area", kRightOfPrimary,
+         QRect(100, 100, 800, 600), QRect(0, 0, 1920, 1080)},
+        {"across both: the band across both", kRightOfPrimary, QRect(1500, 100, 800, 600),
+         QRect(0, 0, 3200, 1024)},
+        {"on the second", kRightOfPrimary, QRect(2300, 100, 800, 600), QRect(0, 0, 3200, 1024)},
+        {"across both, mostly in the strip below the shorter: the taller", kRightOfPrimary,
+         QRect(1700, 1000, 300, 80), QRect(0, 0, 1920, 1080)},
+        {"below the shorter screen, on none: the nearest", kShorterRight,
+         QRect(2000, 1000, 800, 40), QRect(0, 0, 3200, 994)},
         {"past the right edge", kRightOfPrimary, QRect(3300, 100, 800, 600),
-         QRect(1920, 0, 1280, 1024)},
+         QRect(0, 0, 3200, 1024)},
         {"left of the primary, on the left screen", kLeftOfPrimary, QRect(-900, 40, 800, 600),
-         QRect(-1280, 0, 1280, 1024)},
+         QRect(-1280, 0, 3200, 1024)},
         {"below the lower screen", kBelowPrimary, QRect(100, 2500, 800, 600),
-         QRect(0, 1080, 1920, 1080)},
-        {"above both: the primary", kPrimaryOnTheRight, QRect(1400, -700, 300, 600),
+         QRect(0, 0, 1920, 2160)},
+        {"inside the primary on the right", kPrimaryOnTheRight, QRect(2000, 1030, 300, 40),
          QRect(1280, 0, 1920, 1080)},
+        {"as far from either screen: the primary", kGapPrimaryOnTheRight,
+         QRect(1950, 100, 20, 20), QRect(2000, 0, 1920, 1080)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.desktop.name) + ": " + c.what);
-        EXPECT_EQ(screenHolding(c.window, c.desktop.screens), c.expected);
+        EXPECT_EQ(areaHolding(c.window, c.desktop.screens), c.expected);
     }
-    EXPECT_EQ(screenHolding(QRect(1, 2, 3, 4), {}), QRect(1, 2, 3, 4));
+    EXPECT_EQ(areaHolding(QRect(1, 2, 3, 4), {}), QRect(1, 2, 3, 4));
 }
 
 TEST(ShellPlacement, StoredPlacementIsKeptOnTheDesktop)
@@ -85,8 +150,12 @@ TEST(ShellPlacement, StoredPlacementIsKeptOnTheDesktop)
         {kRightOfPrimary, "02300001000080000600", QRect(2300, 100, 800, 600)},
         // Past the second screen's right edge: moved back onto it.
         {kRightOfPrimary, "03100001000080000600", QRect(2400, 100, 800, 600)},
-        // Larger than both screens: cut to the one it overlaps most.
-        {kRightOfPrimary, "00000000009999999999", QRect(0, 0, 1920, 1080)},
+        // Across two screens of one size: kept as it is.
+        {kTwoEqual, "00500001000300000800", QRect(500, 100, 3000, 800)},
+        // Larger than both screens: as wide as both together and as high as
+        // the shorter one, never reaching below it.
+        {kRightOfPrimary, "00000000009999999999", QRect(0, 0, 3200, 1024)},
+        {kTwoEqual, "00000000009999999999", QRect(0, 0, 3840, 1080)},
         {kOne, "00000000009999999999", QRect(0, 0, 1920, 1050)},
         // A screen below the primary one holds windows too.
         {kBelowPrimary, "00100015000090000500", QRect(100, 1500, 900, 500)},
@@ -103,13 +172,15 @@ TEST(ShellPlacement, StoredPlacementIsKeptOnTheDesktop)
     }
 }
 
-// The whole window lies on its screen, its frame counted: the client size
+// The whole window lies on the screens, its frame counted: the client size
 // is stored, the origin is the frame's, so a window pulled back from past
 // the bottom or right edge stops where its frame (title bar and borders)
-// ends at the edge, not its client area; one larger than the screen keeps
-// a client area the screen's size less the frame. Below a shorter screen
-// the edge is that screen's, not the taller neighbour's.
-TEST(ShellPlacement, ThePulledBackWindowLiesOnItsScreenWithItsFrame)
+// ends at the edge, not its client area; one larger than the screens keeps
+// a client area their size less the frame. A window may stand across
+// screens; below a shorter screen the edge is that screen's, not the
+// taller neighbour's, so no part of the frame lies in the strip that no
+// screen shows.
+TEST(ShellPlacement, ThePulledBackWindowLiesOnTheScreensWithItsFrame)
 {
     const QSize frame(2 * 4, 24 + 4); // borders of 4 pixels, a title bar of 24
     const struct {
@@ -128,16 +199,23 @@ TEST(ShellPlacement, ThePulledBackWindowLiesOnItsScreenWithItsFrame)
         // Saved near the bottom of the shorter screen: its status bar stays
         // on that screen.
         {kShorterRight, "02000007000080000300", QRect(2000, 994 - 328, 800, 300)},
-        // Across both, mostly on the taller one: kept on the taller one.
-        {kShorterRight, "01500007000080000300", QRect(1920 - 808, 700, 800, 300)},
+        // Across both, reaching into the strip below the shorter one: moved
+        // up so that its frame ends at the shorter one's bottom edge.
+        {kShorterRight, "01500007000080000300", QRect(1500, 994 - 328, 800, 300)},
+        // Across both, mostly in that strip: kept on the taller one.
+        {kShorterRight, "01700010000030000100", QRect(1920 - 308, 1050 - 128, 300, 100)},
+        // Across two screens of one size: kept as it is, frame and all.
+        {kTwoEqual, "00500001000300000800", QRect(500, 100, 3000, 800)},
+        {kTwoEqual, "00900001000300000800", QRect(3840 - 3008, 100, 3000, 800)},
+        // Larger than both: as wide as both and as high as the shorter, less
+        // the frame.
+        {kShorterRight, "00000000009999999999", QRect(0, 0, 3200 - 8, 994 - 28)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.desktop.name) + ", stored \"" + c.stored + "\"");
         const QRect placed = placementFromText(c.stored, kStandard, c.desktop.screens, frame);
         EXPECT_EQ(placed, c.expected);
-        const QRect framed(placed.topLeft(), placed.size() + frame);
-        EXPECT_TRUE(std::any_of(c.desktop.screens.begin(), c.desktop.screens.end(),
-                                [&](const QRect& screen) { return screen.contains(framed); }));
+        EXPECT_TRUE(onTheScreens(QRect(placed.topLeft(), placed.size() + frame), c.desktop.screens));
     }
     EXPECT_EQ(keepFramedOnScreen(QRect(1500, 900, 900, 500), frame, kOne.screens),
               QRect(1920 - 908, 1050 - 528, 900, 500));

@@ -244,25 +244,64 @@ TEST_F(ShellProfileTest, ASettingsFileTheStartCouldNotReadIsNotWrittenAtTheEnd)
 // Folders the settings cannot hold (not UTF-8; a control character): the start reads
 // them before the message service exists. Nothing is said then (a box would
 // stand behind the window about to open); once the window is up, each
-// refusal is said in front of it, and the defaults stand in.
+// refusal is said in front of it, in the program's language: which setting,
+// the folder and why, and that the default folder stands in.
 TEST_F(ShellProfileTest, FoldersTheSettingsCannotHoldAreSaidOnceTheWindowIsUp)
 {
     const std::string proto = root.string() + "/M\xFCnchen/";
     const std::string external = root.string() + "/escape\033d/";
-    writeFile(ini(), "[Config]\r\nDateiPfadP=" + proto + "\r\nDateiPfadX=" + external + "\r\n");
-    services.calls.clear();
-    shell = std::make_unique<WINSHELL>(nullptr, services);
-    EXPECT_TRUE(services.errors().empty()) << "said before the window is up";
-    EXPECT_EQ(gcPfadProto, gcPfadDaten + "UserData/");
-    EXPECT_EQ(gcPfadExtern, gcPfadDaten + "UserData/");
-    shell->SHOW();
-    ASSERT_TRUE(shell->isVisible());
-    QApplication::processEvents();
-    EXPECT_EQ(services.errors(), std::vector<std::string>({ShellProfile::notStorable(proto),
-                                                           ShellProfile::notStorable(external)}));
-    // Said once: not again with later events.
-    QApplication::processEvents();
-    EXPECT_EQ(services.errors().size(), 2u);
+    const std::string configuration = root.string() + "/bell\ad/";
+    const struct {
+        const char* language;
+        const char* protoSaid;
+        const char* externalSaid;
+        const char* configurationSaid;
+        const char* before; // the folder's name and why
+        const char* after;  // the default
+    } cases[] = {
+        {"eng", "The folder of the protocol file stored in the settings (key DateiPfadP)",
+         "The folder for external files stored in the settings (key DateiPfadX)",
+         "The folder of configuration files stored in the settings (key DateiPfadK)",
+         " cannot be used: ", "\r\nThe default folder \"#\" is used instead."},
+        {"ger", "Der in den Einstellungen gespeicherte Ordner der Protokolldatei (Schlüssel "
+                "DateiPfadP)",
+         "Der in den Einstellungen gespeicherte Ordner für externe Dateien (Schlüssel DateiPfadX)",
+         "Der in den Einstellungen gespeicherte Ordner der Konfigurationsdateien (Schlüssel "
+         "DateiPfadK)",
+         " kann nicht verwendet werden: ",
+         "\r\nStattdessen wird der Standardordner \"#\" verwendet."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        writeFile(ini(), std::string("[Config]\r\nSprache=") + c.language +
+                             "\r\nDateiPfadP=" + proto + "\r\nDateiPfadX=" + external +
+                             "\r\nDateiPfadK=" + configuration + "\r\n");
+        services.calls.clear();
+        shell = std::make_unique<WINSHELL>(nullptr, services);
+        EXPECT_TRUE(services.errors().empty()) << "said before the window is up";
+        ASSERT_EQ(gcSprache, c.language);
+        const std::string fallback = gcPfadDaten + "UserData/";
+        EXPECT_EQ(gcPfadProto, fallback);
+        EXPECT_EQ(gcPfadExtern, fallback);
+        EXPECT_EQ(gcPfadKonfig, fallback);
+        shell->SHOW();
+        ASSERT_TRUE(shell->isVisible());
+        QApplication::processEvents();
+        const auto said = [&](const char* setting, const std::string& folder) {
+            return setting + std::string(c.before) + ShellProfile::notStorable(folder) +
+                   lsx::replaceAll(c.after, "#", fallback);
+        };
+        EXPECT_EQ(services.errors(),
+                  std::vector<std::string>({said(c.protoSaid, proto),
+                                            said(c.externalSaid, external),
+                                            said(c.configurationSaid, configuration)}));
+        // Said once: not again with later events.
+        QApplication::processEvents();
+        EXPECT_EQ(services.errors().size(), 3u);
+        closeAll();
+        shell.reset();
+        data = nullptr;
+    }
 }
 
 // A settings file just under the read limit: the program's own writes at
