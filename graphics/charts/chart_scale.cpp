@@ -232,6 +232,77 @@ double scaleStep(const Decimal& hi, const Decimal& lo, int n)
     return power ? toDouble({2, p}) : toDouble({1, p + 1});
 }
 
+// The sum of the values in decimal, exactly, as its nearest double: each
+// value is the decimal its shortest text spells, so 0.15 + 0.3 is 0.45 and
+// 0.69 - 0.7 is -0.01 (the binary sums are 0.44999... and -0.010000...009).
+// Digits are gathered per place without carrying, then carried once; the
+// places span at most the doubles' exponent range. A row holding an infinity
+// or a NaN has no decimal sum and is added in binary.
+double decimalSum(const std::vector<double>& values)
+{
+    std::vector<Decimal> terms;
+    terms.reserve(values.size());
+    int e0 = 0, top = 0;
+    for (double v : values) {
+        if (!std::isfinite(v)) {
+            double total = 0.0;
+            for (double w : values)
+                total += w;
+            return total;
+        }
+        if (v == 0.0)
+            continue;
+        const Decimal d = decimalOf(v);
+        int count = 1;
+        for (__int128 m = d.digits < 0 ? -d.digits : d.digits; m >= 10; m /= 10)
+            ++count;
+        e0 = terms.empty() ? d.exp : std::min(e0, d.exp);
+        top = terms.empty() ? d.exp + count : std::max(top, d.exp + count);
+        terms.push_back(d);
+    }
+    if (terms.empty())
+        return 0.0;
+    // Each place gathers at most 9 per term.
+    std::vector<std::int64_t> places(static_cast<std::size_t>(top - e0), 0);
+    for (const Decimal& d : terms) {
+        std::size_t at = static_cast<std::size_t>(d.exp - e0);
+        for (__int128 m = d.digits; m != 0; m /= 10, ++at)
+            places[at] += static_cast<std::int64_t>(m % 10);
+    }
+    // Carry: digits 0 to 9 and a carry out of the top, negative for a
+    // negative sum, which is then carried again as its magnitude.
+    std::vector<int> digits;
+    const auto carryOut = [&](int sign) {
+        digits.assign(places.size(), 0);
+        std::int64_t carry = 0;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const std::int64_t v = sign * places[i] + carry;
+            const std::int64_t d = ((v % 10) + 10) % 10;
+            digits[i] = static_cast<int>(d);
+            carry = (v - d) / 10;
+        }
+        for (; carry > 0; carry /= 10)
+            digits.push_back(static_cast<int>(carry % 10));
+        return carry;
+    };
+    const bool negative = carryOut(1) < 0;
+    if (negative)
+        carryOut(-1);
+    std::string text;
+    for (std::size_t i = digits.size(); i-- > 0;)
+        if (!text.empty() || digits[i] != 0)
+            text += static_cast<char>('0' + digits[i]);
+    if (text.empty())
+        return 0.0;
+    const bool large = static_cast<int>(text.size()) + e0 > 0; // |sum| >= 1
+    text += 'e' + std::to_string(e0);
+    double out = 0.0;
+    if (std::from_chars(text.data(), text.data() + text.size(), out).ec ==
+        std::errc::result_out_of_range)
+        out = large ? HUGE_VAL : 0.0; // beyond the doubles, as a binary sum goes
+    return negative ? -out : out;
+}
+
 double numberOr(const ChartValue& v, double def)
 {
     return v.isNumber() ? v.number() : def;
@@ -275,10 +346,7 @@ Extent extentOf(const ChartDataArray& data, int axis, int mode)
             for (double v : row[1].numbers())
                 take(e, v);
         } else {
-            double total = 0.0;
-            for (double v : row[1].numbers())
-                total += v;
-            take(e, total);
+            take(e, decimalSum(row[1].numbers()));
         }
     }
     e.valid = true;

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -1505,6 +1506,37 @@ double radialAngle(const QRectF& box, QPoint devicePoint)
     return std::atan2(dy, dx) * 180.0 / 3.14159265358979323846;
 }
 
+// The tightest turn of a path's curves: the smallest radius of curvature in
+// device units, |B'|^3 / |B' x B''|, sampled along each cubic piece at its
+// ends and evenly between them (the quarters of an ellipse turn tightest at
+// their ends). Infinite for a path of straight lines; 0 where a curve stops
+// and turns back (a cusp).
+double tightestTurn(const QPainterPath& path)
+{
+    constexpr int kSamples = 8;
+    double tightest = std::numeric_limits<double>::infinity();
+    for (int i = 1; i + 2 < path.elementCount(); ++i) {
+        if (path.elementAt(i).type != QPainterPath::CurveToElement)
+            continue;
+        const QPointF p0 = path.elementAt(i - 1), p1 = path.elementAt(i),
+                      p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+        for (int k = 0; k <= kSamples; ++k) {
+            const double t = double(k) / kSamples, u = 1.0 - t;
+            const QPointF d1 =
+                3.0 * (u * u * (p1 - p0) + 2.0 * u * t * (p2 - p1) + t * t * (p3 - p2));
+            const QPointF d2 = 6.0 * (u * (p2 - 2.0 * p1 + p0) + t * (p3 - 2.0 * p2 + p1));
+            const double speed = std::hypot(d1.x(), d1.y());
+            const double cross = std::abs(d1.x() * d2.y() - d1.y() * d2.x());
+            if (speed == 0.0)
+                tightest = 0.0;
+            else if (cross > 0.0)
+                tightest = std::min(tightest, speed * speed * speed / cross);
+        }
+        i += 2;
+    }
+    return tightest;
+}
+
 } // namespace
 
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
@@ -1520,10 +1552,18 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
         const QRect visible = Impl::visibleArea(*this);
-        if (Impl::drawsFigures(p) ||
+        const bool near =
+            Impl::drawsFigures(p) ||
             (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
                  .contains(bounds) &&
-             !(q.style() == Qt::CustomDashLine && Impl::manyDashes(*this, q, path.length())))) {
+             !(q.style() == Qt::CustomDashLine && Impl::manyDashes(*this, q, path.length())));
+        // A pen wider than a curve's turn folds the curve's inner edge over
+        // itself, and the painter's stroke leaves the fold open (a circle
+        // under a pen wider than it gets a hole in the middle). Such a
+        // figure's outline is stroked as the polygon it flattens to, whose
+        // joins close the inside as a polygon's do.
+        const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
+        if (near && !folds) {
             if (w > Impl::kMostQtPenWidth) {
                 if (fill) {
                     p.setPen(Qt::NoPen);
@@ -1540,9 +1580,14 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         // A figure reaching far beyond the surface (or of many dashes):
         // cut into lines, its inside cut to the surface and its outline to
-        // what the pen can bring onto it.
+        // what the pen can bring onto it. A folding figure near the surface
+        // is filled whole, its outline stroked the same way.
         const QList<QPolygonF> parts = path.toSubpathPolygons();
-        if (fill) {
+        if (fill && near) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush);
+            p.drawPath(path);
+        } else if (fill) {
             QPainterPath inside;
             inside.setFillRule(path.fillRule());
             const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);

@@ -457,9 +457,11 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) cons
     const bool yUp = sy * (m22 == 0.0 ? 1.0 : m22) < 0.0;
     const double world = std::sqrt(std::abs(map_.world.determinant()));
     const double worldScale = world > 0 ? world : 1.0;
-    // Held to sizes a surface can show.
+    // Held to sizes the font engine measures: its cell metrics overflow
+    // once the ascent reaches 16 384 pixels, and a face's ascent may take
+    // up to twice its em. Within the hold a glyph keeps its own size.
     auto size = [](double v) {
-        return whole(std::isfinite(v) ? std::clamp(v, -4096.0, 4096.0) : 0);
+        return whole(std::isfinite(v) ? std::clamp(v, -8192.0, 8192.0) : 0);
     };
     fw::LogFont f = logical;
     f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);

@@ -484,6 +484,51 @@ TEST_F(Charts, AutoScaleExamples)
     EXPECT_NEAR(m2[27].number(), 6.1, 1e-9);
     EXPECT_NEAR(m2[28].number(), 2, 1e-9);
 
+    // Stacked data (modes 1 and 4): a row's total is added in decimal, as the
+    // ends and the step are worked out (binary: 0.15 + 0.3 = 0.44999..., which
+    // ends the axis at 0.5; 0.69 - 0.7 = -0.010000...009, whose exponent is
+    // -1, not -2). Rows: data, mode, n, then slots 25 to 29 and the origin
+    // worked out by hand from the rules (axis -100 to 200, origin 0).
+    struct Stacked {
+        ChartDataArray data;
+        int mode, n;
+        double s25, s26, s27, s28, s29, y0;
+    };
+    const Stacked stacked[] = {
+        // 0.45 + 0.1 = 0.55 -> 0.6; 0.6 / 5 = 0.12 -> 1; 0.6 / 6 = 0.1 -> 0.2.
+        {{{1, Nums{0.15, 0.3}}}, 1, 5, -100, 200, 0, 0.6, 1, 0},
+        {{{1, Nums{0.15, 0.3}}}, 4, 6, -100, 200, 0, 0.6, 0.2, 0},
+        // The places of one row span 300 orders of magnitude.
+        {{{1, Nums{0.15, 1e300, 0.3, -1e300}}}, 1, 6, -100, 200, 0, 0.6, 0.2, 0},
+        // -1 hundredth - 0.1 -> -1.1 hundredths; 0.69 -> 0.8; 0.811 / 10 -> 0.1;
+        // start 300 / (0.811 / -0.011).
+        {{{1, Nums{0.69, -0.7}}}, 1, 10, -4.06905055487053, 295.93094944512944, -0.011, 0.8, 0.1,
+         -95.93094944512947},
+        // Totals 0.45 and -0.01: -0.011 to 0.6; 0.611 / 10 -> 0.1.
+        {{{1, Nums{0.15, 0.3}}, {2, Nums{0.69, -0.7}}}, 4, 10, -5.400981996726678,
+         294.59901800327333, -0.011, 0.6, 0.1, -94.59901800327333},
+        // A negative total: -0.45 - 0.1 = -0.55 -> -0.6; vmax 0 -> 0.1;
+        // 0.7 / 5 -> 1; start 300 / (0.7 / -0.6).
+        {{{1, Nums{-0.15, -0.3}}}, 1, 5, -257.1428571428571, 42.85714285714289, -0.6, 0.1, 1,
+         157.1428571428571},
+    };
+    for (const Stacked& k : stacked) {
+        SCOPED_TRACE(k.s27);
+        SCOPED_TRACE(k.s28);
+        a = params({{25, -100}, {26, 200}});
+        double y0 = 0;
+        charts::setAutoScale(a, k.data, 0, k.n, k.mode, nullptr, &y0);
+        const double want[] = {k.s25, k.s26, k.s27, k.s28, k.s29};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_NEAR(a[24 + i].number(), want[i], 1e-9 * std::max(1.0, std::abs(want[i])));
+        EXPECT_NEAR(y0, k.y0, 1e-9);
+    }
+    // A total beyond the doubles is infinite, as the binary sum: the axis
+    // keeps what it has.
+    a = params({});
+    charts::setAutoScale(a, {{1, Nums{1e308, 1e308}}}, 0, 5, 1);
+    EXPECT_TRUE(a[27].isNil());
+
     ChartParamArray untouched = params({{1, -100}});
     double origin = 7;
     charts::setAutoScale(untouched, {}, 5, 5, 0, &origin);

@@ -356,7 +356,9 @@ TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
     const std::vector<Case> cases = {
         // 10 units a block: 5 blocks of the 200 on the surface, and a few
         // beyond it that a cell's reach could bring onto it. Each font
-        // above shows one character or two.
+        // above shows one character or two. A font of 2 * 10^9 is drawn at
+        // the largest size the font engine measures (8192 pixels): its
+        // block's top lies 40 pixels beyond its cell's.
         {"blocks of 10, advances",
          -10,
          0,
@@ -379,7 +381,7 @@ TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
          0,
          &blocks,
          false,
-         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 25, kWhite}},
+         {{75, 75, kBlue}, {25, 75, kWhite}, {75, 5, kWhite}},
          12},
         {"blocks of 2 * 10^9 turned up the page",
          -2000000000,
@@ -387,7 +389,7 @@ TEST(ForeignMetafileCost, TextCostsTheCharactersOnTheSurface)
          900,
          &blocks,
          true,
-         {{75, 25, kBlue}, {25, 25, kWhite}, {75, 75, kWhite}},
+         {{75, 25, kBlue}, {5, 25, kWhite}, {75, 75, kWhite}},
          12},
         {"uncovered characters, largest font, turned", -kMost, kMost, 450, &uncovered, true, {}, 4},
         {"uncovered characters, largest font, own advances",

@@ -3,6 +3,7 @@
 // pens with their own ends and joins, mitred joins bevelled beyond the
 // miter limit the file sets, and pens far wider than the surface.
 #include "tests/graphics/pictures/foreign_metafile.h"
+#include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,56 @@ TEST(ForeignPens, PensAreDrawnAsTheReferenceDeviceDrawsThem)
             EXPECT_EQ(p.at(q.x(), q.y()), kRed) << "at " << q.x() << ", " << q.y();
         for (const QPoint& q : row.white)
             EXPECT_EQ(p.at(q.x(), q.y()), kWhite) << "at " << q.x() << ", " << q.y();
+    }
+}
+
+TEST(ForeignPens, WidePensInkEveryPixelNearAnEllipsesOutline)
+{
+    // ELLIPSE under pens wider than the figure's turn: every pixel within
+    // half the width of the outline is inked (a circle under a pen wider
+    // than it is a disk, not a ring), none farther. The outline runs through
+    // the centres of the box's outermost pixels (right and bottom edges
+    // left out).
+    struct Case {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> pen;
+        int width;
+        U_RECTL box;
+    };
+    const Case cases[] = {
+        {"CREATEPEN 30 wide, radius 10",
+         [](const Append& a, EMFHANDLES* e) { plainPen(a, e, U_PS_SOLID, 30); }, 30,
+         box(40, 40, 61, 61)},
+        {"EXTCREATEPEN 30 wide, round, radius 10",
+         [](const Append& a, EMFHANDLES* e) {
+             extendedPen(a, e, U_PS_ENDCAP_ROUND | U_PS_JOIN_ROUND, 30);
+         },
+         30, box(40, 40, 61, 61)},
+        {"EXTCREATEPEN 30 wide, flat ends, bevelled joins, radius 10",
+         [](const Append& a, EMFHANDLES* e) {
+             extendedPen(a, e, U_PS_ENDCAP_FLAT | U_PS_JOIN_BEVEL, 30);
+         },
+         30, box(40, 40, 61, 61)},
+        {"CREATEPEN 200 wide, (0, 0, 100, 100): the whole surface",
+         [](const Append& a, EMFHANDLES* e) { plainPen(a, e, U_PS_SOLID, 200); }, 200,
+         box(0, 0, 100, 100)},
+        {"CREATEPEN 6 wide, radius 30",
+         [](const Append& a, EMFHANDLES* e) { plainPen(a, e, U_PS_SOLID, 6); }, 6,
+         box(20, 20, 81, 81)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Play p = play(metafile([&](const Append& a, EMFHANDLES* e) {
+            c.pen(a, e);
+            a(U_EMRELLIPSE_set(c.box));
+        }));
+        expectWhole(p, c.name);
+        const double radius = (c.box.right - c.box.left - 1) / 2.0;
+        const QPointF centre(c.box.left + 0.5 + radius, c.box.top + 0.5 + radius);
+        const probe::StrokeBand band = probe::ellipseStrokeBand(p.img, fw::RGB(255, 0, 0), centre,
+                                                                radius, radius, c.width / 2.0);
+        EXPECT_EQ(band.missing, 0);
+        EXPECT_EQ(band.stray, 0);
     }
 }
 

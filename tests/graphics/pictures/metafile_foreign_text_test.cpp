@@ -228,6 +228,63 @@ TEST(ForeignText, AMirroringWorldTransformMirrorsTheText)
         }
 }
 
+TEST(ForeignText, LargeGlyphsKeepTheirSize)
+{
+    // U+2588 FULL BLOCK of DejaVu Sans fills its glyph box, x -20 .. 1595
+    // and y -512 .. 1921 of the face's 2048 units per em, at any size: each
+    // side lies there from the baseline reference point, also at sizes
+    // whose text is filled from outlines. Each side is drawn near the
+    // middle of the surface and found along its middle row or column: the
+    // first or last pixel whose centre the glyph covers (a pixel of
+    // allowance for hinting at the small size).
+    struct Side {
+        const char* name;
+        double units; // across (x) or down (y, baseline 0) from the reference point
+        bool across;  // a left or right side, found along the middle row
+        bool first;   // the glyph's first pixel (left, top) or its last (right, bottom)
+    };
+    const Side sides[] = {
+        {"left", -20, true, true},
+        {"right", 1595, true, false},
+        {"top", -1921, false, true},
+        {"bottom", 512, false, false},
+    };
+    constexpr int kMid = 50;
+    for (int px : {100, 1000, 5000}) {
+        const double unit = px / 2048.0;
+        for (const Side& side : sides) {
+            SCOPED_TRACE(std::to_string(px) + " px, " + side.name);
+            const double at = side.units * unit;
+            // The side near the middle, the glyph box centred on the other axis.
+            const int ref = kMid - static_cast<int>(std::floor(at));
+            const int x = side.across ? ref : kMid - static_cast<int>(std::lround(1575 * unit / 2));
+            const int y = side.across ? kMid + static_cast<int>(std::lround(1409 * unit / 2)) : ref;
+            const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                uint16_t face[U_LF_FACESIZE] = {'D', 'e', 'j', 'a', 'V', 'u',
+                                                ' ', 'S', 'a', 'n', 's', 0};
+                const U_LOGFONT lf =
+                    logfont_set(-px, 0, 0, 0, 400, 0, 0, 0, U_ANSI_CHARSET, 0, 0, 3, 0, face);
+                uint32_t ih = 0;
+                append(extcreatefontindirectw_set(&ih, eht, reinterpret_cast<const char*>(&lf),
+                                                  nullptr));
+                append(selectobject_set(ih, eht));
+                append(U_EMRSETTEXTALIGN_set(U_TA_BASELINE));
+                blueText(append);
+                text(append, x, y, u"\u2588", {static_cast<uint32_t>(std::lround(1575 * unit))});
+            }));
+            expectWhole(p, side.name);
+            std::vector<int> inked;
+            for (int i = 0; i < 100; ++i)
+                if ((side.across ? p.at(i, kMid) : p.at(kMid, i)) == kBlue)
+                    inked.push_back(i);
+            ASSERT_FALSE(inked.empty());
+            const double edge = (side.across ? x : y) + at;
+            const double want = side.first ? std::ceil(edge - 0.5) : std::floor(edge - 0.5);
+            EXPECT_NEAR(side.first ? inked.front() : inked.back(), want, 1.0);
+        }
+    }
+}
+
 TEST(ForeignText, ClippedTextUnderATurningTransformStaysInsideTheTurnedRectangle)
 {
     // Turned by 30 degrees; the clipping rectangle cuts the text's right

@@ -51,6 +51,31 @@ TEST_F(Figures, EllipseAnchors)
     EXPECT_NEAR(centred.center().y(), 100, 1);
 }
 
+TEST_F(Figures, WideLinesInkEveryPixelNearAnEllipsesOutline)
+{
+    // PAINTELLIPSE centred on (100, 100) under lines wider than its turn:
+    // every pixel within half the line width of the outline is inked (a
+    // circle under a line wider than it is a disk, not a ring), none
+    // farther. The box of radius r covers columns 100 - r .. 99 + r and
+    // image rows 99 - r .. 98 + r; the outline runs through the centres of
+    // its outermost pixels.
+    struct Case {
+        double radius;
+        int width;
+    };
+    const Case cases[] = {{10, 30}, {50, 200}, {60, 9}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        Memory m;
+        m.g.SETLINEWIDTH(c.width).SETLINECOLOR(12).PAINTELLIPSE(100, 100, c.radius, c.radius);
+        const double a = c.radius - 0.5;
+        const probe::StrokeBand band =
+            probe::ellipseStrokeBand(m.img(), kRed, QPointF(100, 99), a, a, c.width / 2.0);
+        EXPECT_EQ(band.missing, 0);
+        EXPECT_EQ(band.stray, 0);
+    }
+}
+
 TEST_F(Figures, SectorsCoverTheirBearings)
 {
     struct Case {

@@ -533,6 +533,49 @@ TEST(DeviceContext, PensWiderThanTwoToTheFifteenKeepTheirWidth)
     }
 }
 
+TEST(DeviceContext, WidePensInkEveryPixelNearAnEllipsesOutline)
+{
+    // Every pixel within half the pen's width of the outline is inked, as
+    // for a polygon or a rectangle, also where the pen is wider than the
+    // curve's turn (a circle under a pen wider than it is a disk, not a
+    // ring). The outline runs through the centres of the box's outermost
+    // pixels. Rows: the pen, the box (logical corners) and the surface.
+    constexpr int kRound = fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND | fw::PS_JOIN_ROUND;
+    constexpr int kBevel = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_BEVEL;
+    struct Case {
+        const char* name;
+        int style, width;
+        QRect box; // logical corners (x1, y1) and (x1 + w, y1 + h)
+        int surface;
+    };
+    const Case cases[] = {
+        {"round, radius 10, width 30", kRound, 30, {30, 30, 21, 21}, 80},
+        {"bevelled, radius 10, width 30", kBevel, 30, {30, 30, 21, 21}, 80},
+        {"cosmetic, radius 10, width 30", fw::PS_SOLID, 30, {30, 30, 21, 21}, 80},
+        {"round, (0, 0, 100, 100), width 200", kRound, 200, {0, 0, 100, 100}, 260},
+        {"round, flat ellipse under a pen wider than it", kRound, 24, {20, 20, 80, 20}, 120},
+        {"round, folding only at the narrow ends", kRound, 30, {20, 20, 100, 50}, 140},
+        {"round, ordinary width", kRound, 6, {20, 20, 61, 61}, 100},
+        {"cosmetic, ordinary width", fw::PS_SOLID, 5, {20, 20, 61, 41}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::DC dc(QSize(c.surface, c.surface));
+        dc.selectPen({c.style, c.width, kRed});
+        dc.selectBrush(fw::Brush::null());
+        dc.ellipse(c.box.left(), c.box.top(), c.box.left() + c.box.width(),
+                   c.box.top() + c.box.height());
+        // Device columns x1 .. x2 - 1, rows (H - 1 - y2) .. (H - 2 - y1).
+        const double a = (c.box.width() - 1) / 2.0, b = (c.box.height() - 1) / 2.0;
+        const QPointF centre(c.box.left() + 0.5 + a,
+                             c.surface - 1 - (c.box.top() + c.box.height()) + 0.5 + b);
+        const probe::StrokeBand band =
+            probe::ellipseStrokeBand(*dc.image(), kRed, centre, a, b, c.width / 2.0);
+        EXPECT_EQ(band.missing, 0);
+        EXPECT_EQ(band.stray, 0);
+    }
+}
+
 TEST(DeviceContext, ClipAndCopy)
 {
     fw::DC dc(QSize(40, 40));
