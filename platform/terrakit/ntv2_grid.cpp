@@ -132,7 +132,7 @@ std::shared_ptr<Grid> parseGrid(const std::string& name, const std::vector<char>
     const int32_t numFile = view.integer(NumFile * r);
     if (numOrec < kOverviewRecords || numSrec < kSubgridRecords || numFile < 1)
         return defect(Msg::DetailHeader);
-    if (view.text(GsType * r).substr(0, 7) != "SECONDS")
+    if (!view.text(GsType * r).starts_with(kGsTypeSeconds))
         return defect(Msg::DetailGsType);
 
     auto grid = std::make_shared<Grid>();

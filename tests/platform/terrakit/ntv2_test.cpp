@@ -590,6 +590,9 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
         std::memcpy(&b[16 * record + 8], &v, sizeof v);
         return b;
     };
+    auto withText = [&](std::string b, int record, const char* v) {
+        return b.replace(16 * record + 8, 8, v);
+    };
     auto withFloat = [&](std::string b, int node, int field, float v) {
         std::memcpy(&b[16 * (22 + node) + 4 * field], &v, sizeof v);
         return b;
@@ -605,6 +608,7 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
         {"increment too small for the node count", tinyIncrement},
         {"header only", bytes.substr(0, 100)},
         {"not a grid", "NUM_OREC is a text file, not a grid\n"},
+        {"shifts in minutes", withText(bytes, 3, "MINUTES "), "only grids in seconds"},
         {"NaN latitude shift", withFloat(bytes, 7, 0, std::numeric_limits<float>::quiet_NaN()),
          "node 8 of sub-grid 1 holds a value that is not a finite number"},
         {"infinite longitude shift", withFloat(bytes, 0, 1, -inf), "node 1 of sub-grid 1"},
