@@ -140,8 +140,10 @@ struct Field {
     const char* label; // the fixed text beside it, whose caption names the field
     Axis axis;
     Role role;
+    // One of the grid's four limits (not a mesh width).
+    constexpr bool isLimit() const { return role != Role::Width; }
     // A limit is shown in degrees, a mesh width in arc seconds.
-    constexpr bool inDegrees() const { return role != Role::Width; }
+    constexpr bool inDegrees() const { return isLimit(); }
 };
 
 // The grid fields, the limits first: the order in which a run names the

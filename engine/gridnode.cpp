@@ -5,10 +5,12 @@
 #include "platform/terrakit/terrakit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 using enum CalcMessage;
 
@@ -32,7 +34,15 @@ inline double latOf(const double* b, uint32_t k)
     return b[3 * std::size_t{k} + 1];
 }
 
-// Distance of a point from the node in degrees, longitude not scaled.
+// Distance of a point from the node in degrees, longitude not scaled. The
+// longitudes are subtracted as given, not the short way round: the point
+// is one of the node's first search step, whose window (as every window
+// here and in the index) compares the longitudes as given, so the
+// difference is at most half a mesh width, and a mesh spans at most the
+// 360 degrees from -180 to 180: longitudeDifference() would give the same
+// distance. A point written on the other branch (-179.9998 beside a node
+// on 180, 359.9998 away as given) lies outside that window and never
+// reaches here.
 inline double distance(double phi, double lam, double phi0, double lam0)
 {
     const double a = phi - phi0;
@@ -63,6 +73,69 @@ bool shiftAt(const GridJob& job, double lam, double phi, const double* p, double
         return false;
     ntv2Shift(lam, phi, lam1, phi1, dphi, dlam);
     return true;
+}
+
+// The forced-values model's zone about a node, as half widths [deg] of its
+// window: 1/d of the grid's half extents for d = kZoneDivisor down to 2,
+// the first whose window holds 6 points (holds(wphi, wlam)); when none
+// does, every point, with the grid's half extents standing for its window.
+// The rings grow from the zone before it (prevPhi, prevLam).
+struct ForcedZone {
+    bool found = false; // false: no window held 6 points, the zone is every point
+    double prevPhi = 0.0, prevLam = 0.0;
+    double phi = 0.0, lam = 0.0;
+};
+
+template <class Holds>
+ForcedZone forcedZone(const GridDefinition& g, Holds holds)
+{
+    const double ephi = (g.N_LAT - g.S_LAT) / 2.0;
+    const double elam = (g.E_LON - g.W_LON) / 2.0;
+    ForcedZone z;
+    z.prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
+    z.prevLam = elam / (nodetuning::kZoneDivisor + 1);
+    for (int d = nodetuning::kZoneDivisor; d >= 2; --d) {
+        const double wphi = ephi / d;
+        const double wlam = elam / d;
+        if (holds(wphi, wlam)) {
+            z.found = true;
+            z.phi = wphi;
+            z.lam = wlam;
+            return z;
+        }
+        z.prevPhi = wphi;
+        z.prevLam = wlam;
+    }
+    z.prevPhi = ephi / 2;
+    z.prevLam = elam / 2;
+    z.phi = ephi;
+    z.lam = elam;
+    return z;
+}
+
+// The first ring about the node whose window holds 6 points (holds(wphi,
+// wlam)), as half widths [deg]: from the zone before the zone towards the
+// zone in tenths of the step. None when no ring holds them.
+template <class Holds>
+std::optional<std::array<double, 2>> forcedRing(const ForcedZone& z, Holds holds)
+{
+    const double deltaPhi = z.phi - z.prevPhi;
+    const double deltaLam = z.lam - z.prevLam;
+    for (int s = 1; s < nodetuning::kRingSteps; ++s) {
+        const double wphi = z.prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
+        const double wlam = z.prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
+        if (holds(wphi, wlam))
+            return std::array<double, 2>{wphi, wlam};
+    }
+    return std::nullopt;
+}
+
+// The forced-values model's last search step: four per mesh of the longer
+// axis and one, within an int.
+int forcedStepLimit(const GridDefinition& g)
+{
+    const long limit = 4L * std::max(g.MashLat, g.MashLon) + 1;
+    return static_cast<int>(std::min<long>(limit, 0x7ffffffe));
 }
 
 } // namespace
@@ -295,56 +368,32 @@ void NodeComputer::selectForced(double phi0, double lam0)
         selectForcedIndexed(phi0, lam0);
         return;
     }
-    const double ephi = (job_.grid.N_LAT - job_.grid.S_LAT) / 2.0;
-    const double elam = (job_.grid.E_LON - job_.grid.W_LON) / 2.0;
-    double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
-    double prevLam = elam / (nodetuning::kZoneDivisor + 1);
-    double foundPhi = 0.0, foundLam = 0.0;
-    bool found = false;
-    for (int d = nodetuning::kZoneDivisor; d >= 2; --d) {
-        window(phi0, lam0, ephi / d, elam / d, zone_);
-        if (zone_.size() >= nodetuning::kMinWindowPoints) {
-            foundPhi = ephi / d;
-            foundLam = elam / d;
-            found = true;
-            break;
-        }
-        prevPhi = ephi / d;
-        prevLam = elam / d;
-    }
-    if (!found) {
+    constexpr uint32_t kSix = nodetuning::kMinWindowPoints;
+    const ForcedZone zone = forcedZone(job_.grid, [&](double wphi, double wlam) {
+        window(phi0, lam0, wphi, wlam, zone_);
+        return zone_.size() >= kSix;
+    });
+    if (!zone.found) {
         zone_.resize(job_.n);
         for (uint32_t k = 0; k < job_.n; ++k)
             zone_[k] = k;
-        prevPhi = ephi / 2;
-        prevLam = elam / 2;
-        foundPhi = ephi;
-        foundLam = elam;
     }
-    if (zone_.size() < nodetuning::kMinWindowPoints)
+    if (zone_.size() < kSix)
         return;
 
-    // Ring refinement: previous zone plus s tenths of the step.
-    const double deltaPhi = foundPhi - prevPhi;
-    const double deltaLam = foundLam - prevLam;
-    bool enough = false;
-    for (int s = 1; s < nodetuning::kRingSteps; ++s) {
-        const double wphi = prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
-        const double wlam = prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
+    // The candidates: the zone's points in the first ring with 6 of them,
+    // else the whole zone.
+    const auto ring = forcedRing(zone, [&](double wphi, double wlam) {
         candidates_.clear();
         for (uint32_t k : zone_)
             if (inWindow(latOf(job_.source, k), lonOf(job_.source, k), phi0, lam0, wphi, wlam))
                 candidates_.push_back(k);
-        if (candidates_.size() >= nodetuning::kMinWindowPoints) {
-            enough = true;
-            break;
-        }
-    }
-    if (!enough)
+        return candidates_.size() >= kSix;
+    });
+    if (!ring)
         candidates_ = zone_;
 
-    const long limit = 4L * std::max(job_.grid.MashLat, job_.grid.MashLon) + 1;
-    searchStepsDirect(phi0, lam0, static_cast<int>(std::min<long>(limit, 0x7ffffffe)));
+    searchStepsDirect(phi0, lam0, forcedStepLimit(job_.grid));
 }
 
 // selectForced() through the index: the same zones, rings and steps with
@@ -362,59 +411,31 @@ void NodeComputer::selectForcedIndexed(double phi0, double lam0)
     const auto holds = [&](double latLo, double latHi, double lonLo, double lonHi) {
         return index.count(latLo, latHi, lonLo, lonHi, kSix) >= kSix;
     };
-    const double ephi = (job_.grid.N_LAT - job_.grid.S_LAT) / 2.0;
-    const double elam = (job_.grid.E_LON - job_.grid.W_LON) / 2.0;
-    double prevPhi = ephi / (nodetuning::kZoneDivisor + 1);
-    double prevLam = elam / (nodetuning::kZoneDivisor + 1);
-    double foundPhi = 0.0, foundLam = 0.0;
-    bool found = false;
-    for (int d = nodetuning::kZoneDivisor; d >= 2; --d) {
-        const double wphi = ephi / d;
-        const double wlam = elam / d;
-        if (holds(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam)) {
-            foundPhi = wphi;
-            foundLam = wlam;
-            found = true;
-            break;
-        }
-        prevPhi = wphi;
-        prevLam = wlam;
-    }
-    if (!found) {
-        // The zone is every point.
-        if (job_.n < kSix)
-            return;
-        prevPhi = ephi / 2;
-        prevLam = elam / 2;
-        foundPhi = ephi;
-        foundLam = elam;
-    }
+    const auto inWindowHolds = [&](double wphi, double wlam) {
+        return holds(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam);
+    };
+    const ForcedZone zone = forcedZone(job_.grid, inWindowHolds);
+    // The zone is every point.
+    if (!zone.found && job_.n < kSix)
+        return;
 
     // The candidates' window: the first ring with 6 points, else the zone.
     const double unbounded = std::numeric_limits<double>::infinity();
     double latLo = -unbounded, latHi = unbounded, lonLo = -unbounded, lonHi = unbounded;
-    if (found) {
-        latLo = phi0 - foundPhi;
-        latHi = phi0 + foundPhi;
-        lonLo = lam0 - foundLam;
-        lonHi = lam0 + foundLam;
+    if (zone.found) {
+        latLo = phi0 - zone.phi;
+        latHi = phi0 + zone.phi;
+        lonLo = lam0 - zone.lam;
+        lonHi = lam0 + zone.lam;
     }
-    const double deltaPhi = foundPhi - prevPhi;
-    const double deltaLam = foundLam - prevLam;
-    for (int s = 1; s < nodetuning::kRingSteps; ++s) {
-        const double wphi = prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
-        const double wlam = prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
-        if (holds(phi0 - wphi, phi0 + wphi, lam0 - wlam, lam0 + wlam)) {
-            latLo = phi0 - wphi;
-            latHi = phi0 + wphi;
-            lonLo = lam0 - wlam;
-            lonHi = lam0 + wlam;
-            break;
-        }
+    if (const auto ring = forcedRing(zone, inWindowHolds)) {
+        latLo = phi0 - (*ring)[0];
+        latHi = phi0 + (*ring)[0];
+        lonLo = lam0 - (*ring)[1];
+        lonHi = lam0 + (*ring)[1];
     }
 
-    const long limitSteps = 4L * std::max(job_.grid.MashLat, job_.grid.MashLon) + 1;
-    const int limit = static_cast<int>(std::min<long>(limitSteps, 0x7ffffffe));
+    const int limit = forcedStepLimit(job_.grid);
     const Bounds reach{latLo, latHi, lonLo, lonHi};
     selectStep(phi0, lam0, reach, 1);
     findNearest(phi0, lam0);

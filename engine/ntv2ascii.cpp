@@ -47,7 +47,7 @@ HeaderRecords overviewRecords(const Ntv2Header& header)
         count(kOverviewKeys[NumOrec], kOverviewRecords, 3),
         count(kOverviewKeys[NumSrec], kSubgridRecords, 3),
         count(kOverviewKeys[NumFile], 1, 3),
-        text(kOverviewKeys[GsType], "SECONDS"),
+        text(kOverviewKeys[GsType], std::string(kGsTypeSeconds)),
         text(kOverviewKeys[Version], "NTv2.0"),
         text(kOverviewKeys[SystemF], header.systemF),
         text(kOverviewKeys[SystemT], header.systemT),

@@ -5,7 +5,7 @@
 
 namespace fw {
 
-FixedText::FixedText(QWidget* owner, int id) : QLabel(owner), id_(id)
+FixedText::FixedText(QWidget* owner, int /*id*/) : QLabel(owner)
 {
     setTextFormat(Qt::PlainText);
     setWordWrap(false);
@@ -16,7 +16,7 @@ FixedText::FixedText(QWidget* owner, int id) : QLabel(owner), id_(id)
     setFocusPolicy(Qt::NoFocus);
 }
 
-FixedPicture::FixedPicture(QWidget* owner, int id) : QLabel(owner), id_(id)
+FixedPicture::FixedPicture(QWidget* owner, int /*id*/) : QLabel(owner)
 {
     setContentsMargins(0, 0, 0, 0);
     setMargin(0);

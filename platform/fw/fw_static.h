@@ -12,26 +12,22 @@
 
 namespace fw {
 
+// The static controls are created with their identifier in the window, as
+// the framework numbers controls; they do not keep it (nothing asks a
+// static control for it).
+
 // A text control. Language texts and file names are never read as markup.
 class FixedText : public QLabel {
 public:
     FixedText(QWidget* owner, int id);
-    int controlId() const { return id_; }
-
-private:
-    int id_;
 };
 
 // A picture control; it takes the size of its picture.
 class FixedPicture : public QLabel {
 public:
     FixedPicture(QWidget* owner, int id);
-    int controlId() const { return id_; }
     void setIcon(const QIcon& icon); // shown at 32 x 32 pixels
     void setBitmap(const QImage& image);
-
-private:
-    int id_;
 };
 
 // Side of the framework's icons in pixels.

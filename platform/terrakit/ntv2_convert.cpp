@@ -265,10 +265,11 @@ bool readOverview(AsciiReader& reader, Header& h)
         return reader.defect(Msg::DetailSubgrids);
     if (!reader.text8(kOverviewKeys[GsType], h.gsType))
         return false;
-    if (trim(h.gsType) != "SECONDS")
+    if (trim(h.gsType) != kGsTypeSeconds)
         return reader.defect(Msg::DetailGsType);
-    // Written as binary readers expect it, whatever blanks stood around it.
-    h.gsType = "SECONDS ";
+    // Written as binary readers expect it (the record writer pads it with
+    // blanks), whatever blanks stood around it.
+    h.gsType = kGsTypeSeconds;
     if (!reader.text8(kOverviewKeys[Version], h.version) ||
         !reader.text8(kOverviewKeys[SystemF], h.systemF) ||
         !reader.text8(kOverviewKeys[SystemT], h.systemT) ||

@@ -36,6 +36,7 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <string_view>
 
 namespace terrakit::ntv2 {
 
@@ -56,6 +57,12 @@ constexpr const char* kSubgridKeys[kSubgridRecords] = {
     "SUB_NAME", "PARENT  ", "CREATED ", "UPDATED ", "S_LAT   ", "N_LAT   ",
     "E_LONG  ", "W_LONG  ", "LAT_INC ", "LONG_INC", "GS_COUNT"};
 constexpr const char* kEndKey = "END     ";
+
+// The one GS_TYPE read and written: limits, increments and shifts in arc
+// seconds. Written as the word with a blank behind it (the record's 8
+// characters); the ASCII reader takes it with any blanks around it, the
+// binary reader at the start of the record.
+constexpr std::string_view kGsTypeSeconds = "SECONDS";
 
 // Index of each record within its header.
 enum Overview {

@@ -8,6 +8,7 @@
 // With validity areas on, a position is outside when a node that enters the
 // interpolation with non-zero weight has an accuracy value below 0.
 #include "lib/filedir.h"
+#include "platform/terrakit/longitude.h"
 #include "platform/terrakit/ntv2_format.h"
 #include "platform/terrakit/terrakit.h"
 #include "platform/terrakit/terrakit_internal.h"
@@ -132,7 +133,7 @@ std::shared_ptr<Grid> parseGrid(const std::string& name, const std::vector<char>
     const int32_t numFile = view.integer(NumFile * r);
     if (numOrec < kOverviewRecords || numSrec < kSubgridRecords || numFile < 1)
         return defect(Msg::DetailHeader);
-    if (view.text(GsType * r).substr(0, 7) != "SECONDS")
+    if (!view.text(GsType * r).starts_with(kGsTypeSeconds))
         return defect(Msg::DetailGsType);
 
     auto grid = std::make_shared<Grid>();
@@ -201,16 +202,19 @@ int gridForward(double lon, double lat, double& lonOut, double& latOut)
     for (const Subgrid& s : grid->subgrids) {
         if (phi < s.sLat - kEdge || phi > s.nLat + kEdge)
             continue;
-        // The longitude may be given on another branch than the grid's.
-        for (const double shift : {0.0, -360.0, 360.0}) {
-            const double w = -(lon + shift) * 3600.0;
-            if (w >= s.eLong - kEdge && w <= s.wLong + kEdge) {
-                if (!best || s.latInc * s.longInc < best->latInc * best->longInc) {
-                    best = &s;
-                    west = w;
-                }
-                break;
-            }
+        const auto holds = [&](double w) { return w >= s.eLong - kEdge && w <= s.wLong + kEdge; };
+        // The longitude as given when the sub-grid holds it, else on the
+        // sub-grid's branch, the turn nearest its middle: a grid from 179
+        // to 181 degrees east holds -179.75 as 180.25, one from -181 to
+        // -179 holds 179.75 as -180.25.
+        double w = -lon * 3600.0;
+        if (!holds(w))
+            w = -longitudeNear(lon, -(s.eLong + s.wLong) / 2.0 / 3600.0) * 3600.0;
+        if (!holds(w))
+            continue;
+        if (!best || s.latInc * s.longInc < best->latInc * best->longInc) {
+            best = &s;
+            west = w;
         }
     }
     if (!best)

@@ -1,5 +1,6 @@
 #include "ui/calcwindow/mapservice.h"
 
+#include "engine/griddefinition.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
 #include "lib/ini.h"
@@ -17,19 +18,35 @@ using enum CalcMessage;
 
 using lsx::isBlank;
 
+namespace {
+
+using griddef::Axis;
+using griddef::Role;
+
+// The grid fields of the four limits [deg].
+constexpr const char* kSouthField = griddef::field(Axis::Latitude, Role::Low).name;
+constexpr const char* kNorthField = griddef::field(Axis::Latitude, Role::High).name;
+constexpr const char* kWestField = griddef::field(Axis::Longitude, Role::Low).name;
+constexpr const char* kEastField = griddef::field(Axis::Longitude, Role::High).name;
+
+} // namespace
+
 MapService::MapService(CalcForm& form, CalcEngine& engine, CalcServices& services, QWidget* owner)
     : form_(form), engine_(engine), services_(services), owner_(owner)
 {}
 
 bool MapService::gridCorners(double& west, double& south, double& east, double& north)
 {
-    for (const char* f : {"S_LAT", "N_LAT", "W_LON", "E_LON"})
-        if (isBlank(form_.text(f), lsx::kBlanksAndLineEnds)) {
-            form_.MELDUNGFEHLER(engine_.gridFieldMessage(kMsgLimitsIncomplete, f));
+    // The first empty limit in the order of the grid fields is named.
+    for (const griddef::Field& f : griddef::kFields)
+        if (f.isLimit() && isBlank(form_.text(f.name), lsx::kBlanksAndLineEnds)) {
+            form_.MELDUNGFEHLER(engine_.gridFieldMessage(kMsgLimitsIncomplete, f.name));
             return false;
         }
-    const double s = lsx::readNumber(form_.text("S_LAT")), n = lsx::readNumber(form_.text("N_LAT"));
-    const double w = lsx::readNumber(form_.text("W_LON")), e = lsx::readNumber(form_.text("E_LON"));
+    const double s = lsx::readNumber(form_.text(kSouthField));
+    const double n = lsx::readNumber(form_.text(kNorthField));
+    const double w = lsx::readNumber(form_.text(kWestField));
+    const double e = lsx::readNumber(form_.text(kEastField));
     if (w >= e || s >= n || w < -180.0 || e > 180.0 || s < -90.0 || n > 90.0) {
         form_.MELDUNGFEHLER(msg(kMsgLimitsInvalid));
         return false;
@@ -90,10 +107,10 @@ bool MapService::showGrid()
         return true;
     g.german = gcSprache == "ger";
     g.description = kmlDescription(g.german, form_.text("EDITBEZQ"), form_.text("GITTERNAME"));
-    g.westText = form_.text("W_LON");
-    g.southText = form_.text("S_LAT");
-    g.eastText = form_.text("E_LON");
-    g.northText = form_.text("N_LAT");
+    g.westText = form_.text(kWestField);
+    g.southText = form_.text(kSouthField);
+    g.eastText = form_.text(kEastField);
+    g.northText = form_.text(kNorthField);
     g.ellipsoidName = form_.selectedText("COMELLQ");
     const std::string file = protocolFolder() + "lattisculpt.kml";
     // Written whole or not at all: the viewer never gets a broken file.

@@ -400,22 +400,6 @@ void WINSHELL::HILMAPSERVICEHILFE()
 {
     help("a_kartendienst");
 }
-void WINSHELL::HILFORMATE()
-{
-    help("a_formate");
-}
-void WINSHELL::HILBEGRENZUNG()
-{
-    help("a_begrenzungen");
-}
-void WINSHELL::HILQUALITAET()
-{
-    help("a_qualitaet");
-}
-void WINSHELL::HILPROTOKOLL()
-{
-    help("a_protokoll");
-}
 
 void WINSHELL::HILURHEBERHINWEIS()
 {

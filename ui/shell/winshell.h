@@ -88,10 +88,6 @@ public:
     void HILNTV2CREATE();
     void HILMODELLE();
     void HILMAPSERVICEHILFE();
-    void HILFORMATE();
-    void HILBEGRENZUNG();
-    void HILQUALITAET();
-    void HILPROTOKOLL();
     // Shows a help topic by its A-keyword (the dialogs' help buttons).
     void showHelpTopic(const std::string& keyword);
     void HILURHEBERHINWEIS();

@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -240,6 +241,73 @@ TEST_F(Ntv2, PositionsOutsideTheGridFail)
     double lon, lat;
     EXPECT_FALSE(terrakit::coordtrans4(7.5, 47.5, 6, 208, &lon, &lat, 6, 209, 0));
     EXPECT_EQ(lastError(), "No binary NTv2 grid is open.");
+}
+
+// A position may be written on either side of the antimeridian (180.25 or
+// -179.75): a look-up takes it on the grid's branch and hands the result
+// back on the position's own. The grid's nodes moved to other limits: the
+// east limit and the longitude increment as given, the west limit the
+// three meshes beyond.
+TEST_F(Ntv2, LookupsTakeTheLongitudeOnTheGridsBranch)
+{
+    const std::string bytes = readFile(binary);
+    const auto moved = [&](double east, double increment) {
+        std::string b = bytes;
+        const double eLong = -east * 3600, wLong = -(east - (kCols - 1) * increment) * 3600,
+                     longInc = increment * 3600;
+        std::memcpy(&b[16 * 17 + 8], &eLong, sizeof eLong);
+        std::memcpy(&b[16 * 18 + 8], &wLong, sizeof wLong);
+        std::memcpy(&b[16 * 20 + 8], &longInc, sizeof longInc);
+        return b;
+    };
+    const double row1 = nodeLat(1);
+    constexpr double kOutside = -1;
+    const struct {
+        const char* grid;
+        double east, increment; // [deg]
+        double lon;             // [deg], on the latitude of row 1
+        double column;          // where the grid holds it, kOutside: nowhere
+    } cases[] = {
+        {"ends at 180 E", 180.0, kLonInc, 180.0, 0},
+        {"ends at 180 E", 180.0, kLonInc, -180.0, 0},
+        {"ends at 180 E", 180.0, kLonInc, -181.0, 2},
+        {"ends at 180 E", 180.0, kLonInc, -179.25, kOutside},
+        {"ends at 180 E", 180.0, kLonInc, 178.25, kOutside},
+        {"starts at 180 W", -178.5, kLonInc, 180.0, 3},
+        {"starts at 180 W", -178.5, kLonInc, -180.0, 3},
+        {"starts at 180 W", -178.5, kLonInc, 181.0, 1},
+        {"starts at 180 W", -178.5, kLonInc, 179.75, kOutside},
+        {"from 179.5 to 181 E", 181.0, kLonInc, -179.5, 1},
+        {"from 179.5 to 181 E", 181.0, kLonInc, -179.0, 0},
+        {"from 179.5 to 181 E", 181.0, kLonInc, 179.75, 2.5},
+        {"from 179.5 to 181 E", 181.0, kLonInc, 180.0, 2},
+        {"from 179.5 to 181 E", 181.0, kLonInc, -180.0, 2},
+        {"from 179.5 to 181 E", 181.0, kLonInc, -178.75, kOutside},
+        {"from 181 to 179.5 W", -179.5, kLonInc, 179.5, 2},
+        {"from 181 to 179.5 W", -179.5, kLonInc, 180.0, 1},
+        {"from 181 to 179.5 W", -179.5, kLonInc, -179.75, 0.5},
+        {"the whole turn", 180.0, 120.0, 180.0, 0},
+        {"the whole turn", 180.0, 120.0, -180.0, 3},
+        {"the whole turn", 180.0, 120.0, 0.0, 1.5},
+        {"the whole turn", 180.0, 120.0, -120.0, 2.5},
+    };
+    const std::string file = dir.path("moved.gsb");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.grid << ", at " << str(c.lon));
+        writeFile(file, moved(c.east, c.increment));
+        ASSERT_TRUE(terrakit::setntvbinaryfile(file)) << lastError();
+        double lon = 0, lat = 0;
+        const bool found = terrakit::coordtrans4(c.lon, row1, 6, 208, &lon, &lat, 6, 209, 0) != 0;
+        ASSERT_EQ(found, c.column != kOutside) << lastError();
+        if (!found)
+            continue;
+        // Bilinear between the row's two nodes about the column.
+        const int j = std::min(static_cast<int>(c.column), kCols - 2);
+        const double f = c.column - j;
+        const Node a = asciiNode(1, j), b = asciiNode(1, j + 1);
+        EXPECT_NEAR((lat - row1) * 3600, (1 - f) * a.dlat + f * b.dlat, kArcsecTol);
+        EXPECT_NEAR((c.lon - lon) * 3600, (1 - f) * a.dlon + f * b.dlon, kArcsecTol);
+    }
 }
 
 TEST_F(Ntv2, ValidityAreas)
@@ -590,6 +658,9 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
         std::memcpy(&b[16 * record + 8], &v, sizeof v);
         return b;
     };
+    auto withText = [&](std::string b, int record, const char* v) {
+        return b.replace(16 * record + 8, 8, v);
+    };
     auto withFloat = [&](std::string b, int node, int field, float v) {
         std::memcpy(&b[16 * (22 + node) + 4 * field], &v, sizeof v);
         return b;
@@ -605,6 +676,7 @@ TEST_F(Ntv2, UnusableBinaryFilesLeaveNoGridOpen)
         {"increment too small for the node count", tinyIncrement},
         {"header only", bytes.substr(0, 100)},
         {"not a grid", "NUM_OREC is a text file, not a grid\n"},
+        {"shifts in minutes", withText(bytes, 3, "MINUTES "), "only grids in seconds"},
         {"NaN latitude shift", withFloat(bytes, 7, 0, std::numeric_limits<float>::quiet_NaN()),
          "node 8 of sub-grid 1 holds a value that is not a finite number"},
         {"infinite longitude shift", withFloat(bytes, 0, 1, -inf), "node 1 of sub-grid 1"},

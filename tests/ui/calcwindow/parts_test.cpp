@@ -230,9 +230,12 @@ TEST_F(PartsTest, MapCornersNeedFourLimitsThatMakeAnArea)
         const char *s, *n, *w, *e;
         std::string error; // "" when the corners are worked out
     };
-    // A blank limit is named (the form of maps has no labels: by its name).
+    // A blank limit is named (the form of maps has no labels: by its name);
+    // of several, the first in the order of the grid fields.
     const Row rows[] = {
         {"", "48", "7", "8", "M135\r\nS_LAT"}, {"47", "48", " ", "8", "M135\r\nW_LON"},
+        {"47", "", "7", "8", "M135\r\nN_LAT"}, {"47", "48", "7", "\r\n", "M135\r\nE_LON"},
+        {"47", " ", "", "", "M135\r\nN_LAT"},  {"47", "48", "", "", "M135\r\nW_LON"},
         {"47", "48", "8", "7", "M66"},         {"47", "47", "7", "8", "M66"},
         {"-91", "48", "7", "8", "M66"},        {"47", "48", "-181", "8", "M66"},
         {"47", "48", "7", "8.5", ""}};
