@@ -53,6 +53,15 @@ std::pair<int, int> sourceRun(int i, int n, int size)
     return {int(std::int64_t(i) * size / n), int(std::int64_t(i + 1) * size / n)};
 }
 
+// The source column (or row) of n at the picture coordinate v (0 .. 1
+// inside), held within the picture while still a floating-point number: v
+// may lie anywhere beyond it, or be no number at all.
+int sourceIndex(double v, int n)
+{
+    const double i = std::floor(v * n);
+    return i >= 0.0 ? int(std::min(i, double(n - 1))) : 0;
+}
+
 } // namespace
 
 std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
@@ -462,6 +471,10 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
             from = std::max(from, std::floor(std::min(a, b)) - 1);
             to = std::min(to, std::ceil(std::max(a, b)) + 1);
         }
+        // A run that misses the area can lie far beyond it (a nearly
+        // flat parallelogram): left before either end becomes a column.
+        if (!(from <= to))
+            continue;
         int first = -1, last = -1;
         for (int x = int(from) - area.left(); x <= int(to) - area.left(); ++x) {
             const double dx = area.left() + x + 0.5 - origin.x();
@@ -470,8 +483,7 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
                 first = first < 0 ? x : first;
                 last = x;
             }
-            const int sx = std::clamp(int(std::floor(s * w)), 0, w - 1),
-                      sy = std::clamp(int(std::floor(t * h)), 0, h - 1);
+            const int sx = sourceIndex(s, w), sy = sourceIndex(t, h);
             px[x] = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
         }
         if (first < 0)
