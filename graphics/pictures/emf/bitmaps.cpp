@@ -98,7 +98,11 @@ QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_
         skip(type);
         return {};
     }
-    return sourcePart(dib.picture, src, cSrc, fromBottom);
+    // A top-down bitmap (a negative height) has its origin at the top-left
+    // in these records as well. The reader has found the header whole.
+    U_BITMAPINFOHEADER h;
+    std::memcpy(&h, rec.data() + offBmi, sizeof(h));
+    return sourcePart(dib.picture, src, cSrc, fromBottom && h.biHeight > 0);
 }
 
 // The picture's top-left pixel goes to the DC point a, its bottom-right

@@ -345,6 +345,73 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
     }
 }
 
+TEST(ForeignFrames, TheSourceRectangleCountsFromTheBitmapsOrigin)
+{
+    // A 4 x 4 bitmap of 2 x 2 quadrants: red top-left, blue top-right,
+    // green bottom-left, black bottom-right. The source rectangle of the
+    // DIB records counts from the lower-left corner of a bottom-up bitmap
+    // and from the upper-left corner of a top-down one; STRETCHBLT counts
+    // from the top of either. One 2 x 2 quadrant is drawn onto 20 x 20
+    // pixels at (10, 10).
+    const auto quadrants = [](int x, int y) {
+        return y < 2 ? (x < 2 ? kRed : kBlue) : (x < 2 ? kGreen : kBlack);
+    };
+    enum class Record { StretchDIBits, SetDIBitsToDevice, StretchBlt };
+    const struct {
+        const char* name;
+        Record record;
+        bool topDown;
+        int sx, sy;
+        QColor want;
+    } cases[] = {
+        {"STRETCHDIBITS bottom-up (0, 0): lower-left", Record::StretchDIBits, false, 0, 0, kGreen},
+        {"STRETCHDIBITS bottom-up (2, 2): upper-right", Record::StretchDIBits, false, 2, 2, kBlue},
+        {"STRETCHDIBITS top-down (0, 0): upper-left", Record::StretchDIBits, true, 0, 0, kRed},
+        {"STRETCHDIBITS top-down (2, 0): upper-right", Record::StretchDIBits, true, 2, 0, kBlue},
+        {"STRETCHDIBITS top-down (0, 2): lower-left", Record::StretchDIBits, true, 0, 2, kGreen},
+        {"STRETCHDIBITS top-down (2, 2): lower-right", Record::StretchDIBits, true, 2, 2, kBlack},
+        {"SETDIBITSTODEVICE bottom-up (0, 0): lower-left", Record::SetDIBitsToDevice, false, 0, 0,
+         kGreen},
+        {"SETDIBITSTODEVICE top-down (0, 0): upper-left", Record::SetDIBitsToDevice, true, 0, 0,
+         kRed},
+        {"STRETCHBLT bottom-up (0, 0): upper-left", Record::StretchBlt, false, 0, 0, kRed},
+        {"STRETCHBLT top-down (0, 2): lower-left", Record::StretchBlt, true, 0, 2, kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // SETDIBITSTODEVICE does not stretch: its quadrant stays 2 x 2.
+        const int size = c.record == Record::SetDIBitsToDevice ? 2 : 20;
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            RgbBitmap bitmap(4, 4, quadrants, c.topDown);
+            const U_RECTL bounds = box(10, 10, 10 + size - 1, 10 + size - 1);
+            switch (c.record) {
+            case Record::StretchDIBits:
+                append(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(10, 10), pointl_set(size, size),
+                                              pointl_set(c.sx, c.sy), pointl_set(2, 2),
+                                              U_DIB_RGB_COLORS, U_SRCCOPY, bitmap.bmi,
+                                              bitmap.size(), bitmap.data()));
+                break;
+            case Record::SetDIBitsToDevice:
+                append(U_EMRSETDIBITSTODEVICE_set(bounds, pointl_set(10, 10), pointl_set(c.sx, c.sy),
+                                                  pointl_set(2, 2), U_DIB_RGB_COLORS, 0, 4,
+                                                  bitmap.bmi, bitmap.size(), bitmap.data()));
+                break;
+            case Record::StretchBlt:
+                append(U_EMRSTRETCHBLT_set(bounds, pointl_set(10, 10), pointl_set(size, size),
+                                           pointl_set(c.sx, c.sy), pointl_set(2, 2), kIdentity,
+                                           U_RGB(0, 0, 0), U_DIB_RGB_COLORS, U_SRCCOPY, bitmap.bmi,
+                                           bitmap.size(), bitmap.data()));
+                break;
+            }
+        }));
+        expectWhole(p, c.name);
+        EXPECT_EQ(text(inkBounds(p)), text(QRect(10, 10, size, size)));
+        for (const QPoint& at : {QPoint(10, 10), QPoint(9 + size, 9 + size),
+                                 QPoint(9 + size, 10), QPoint(10, 9 + size)})
+            EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(c.want)) << "at " << at.x() << ", " << at.y();
+    }
+}
+
 TEST(ForeignFrames, SourceAndDestinationCombinedInvertedByRasterOperation)
 {
     // The destination (200, 100, 50), the source (60, 180, 240), by each
