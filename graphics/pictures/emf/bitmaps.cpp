@@ -145,13 +145,16 @@ void Player::drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& c
 }
 
 // BLACKONWHITE keeps the AND of the pixels a shrinking bitmap leaves out
-// (thin black lines on white survive), WHITEONBLACK their OR; the other
-// modes keep the nearest pixel. A bitmap is shrunk here to the target's
-// size along each side where it is larger, so that the drawing layer's
-// nearest-pixel stretch then takes one pixel per target pixel there.
+// (thin black lines on white survive), WHITEONBLACK their OR, HALFTONE
+// their mean (a box filter: each target pixel the average of the source
+// pixels it stands for); the other modes keep the nearest pixel. A bitmap
+// is shrunk here to the target's size along each side where it is larger,
+// so that the drawing layer's nearest-pixel stretch then takes one pixel
+// per target pixel there. Each source pixel is read once.
 QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
 {
-    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK)
+    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK &&
+        stretchMode_ != U_HALFTONE)
         return picture;
     const QRect target = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     const int sw = picture.width(), sh = picture.height();
@@ -159,13 +162,28 @@ QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
     if (tw <= 0 || th <= 0 || (tw == sw && th == sh))
         return picture;
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-    const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
     QImage out(tw, th, QImage::Format_RGB32);
     for (int y = 0; y < th; ++y) {
         const auto [top, bottom] = sourceRun(y, th, sh);
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < tw; ++x) {
             const auto [left, right] = sourceRun(x, tw, sw);
+            if (stretchMode_ == U_HALFTONE) {
+                std::int64_t red = 0, green = 0, blue = 0;
+                for (int sy = top; sy < bottom; ++sy) {
+                    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                    for (int sx = left; sx < right; ++sx) {
+                        red += qRed(src[sx]);
+                        green += qGreen(src[sx]);
+                        blue += qBlue(src[sx]);
+                    }
+                }
+                const std::int64_t n = std::int64_t(bottom - top) * (right - left);
+                const auto mean = [n](std::int64_t sum) { return int((2 * sum + n) / (2 * n)); };
+                line[x] = qRgb(mean(red), mean(green), mean(blue));
+                continue;
+            }
+            const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
             QRgb v = keepAnd ? 0xFFFFFFFFu : 0u;
             for (int sy = top; sy < bottom; ++sy) {
                 const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));

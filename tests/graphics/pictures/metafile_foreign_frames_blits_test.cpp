@@ -219,11 +219,13 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
     // (columns and rows 3, 11, 19, ...) shrunk to 10 x 10 at (10, 10):
     // each target pixel stands for 4 x 4 source pixels, one of which the
     // nearest-pixel rule keeps (column and row 0 of the 4: never a line).
-    // Kept by AND, the lines survive in every other target column and row.
+    // Kept by AND, the lines survive in every other target column and row;
+    // by the mean (HALFTONE), a 4 x 4 block holding a line column and a
+    // line row is 7/16 black, one holding either 4/16.
     const auto lines = [](QColor line, QColor paper) {
         return [=](int x, int y) { return x % 8 == 3 || y % 8 == 3 ? line : paper; };
     };
-    enum class Expect { Nearest, Lines, Spaces };
+    enum class Expect { Nearest, Lines, Spaces, Mean };
     struct Case {
         const char* name;
         std::vector<uint32_t> modes; // SETSTRETCHBLTMODE records, in order
@@ -248,7 +250,14 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
          false,
          Expect::Spaces},
         {"COLORONCOLOR", {U_COLORONCOLOR}, false, Blit::Stretch, false, Expect::Nearest},
-        {"HALFTONE", {U_HALFTONE}, false, Blit::StretchDib, false, Expect::Nearest},
+        {"HALFTONE: the mean", {U_HALFTONE}, false, Blit::StretchDib, false, Expect::Mean},
+        {"HALFTONE, STRETCHBLT", {U_HALFTONE}, false, Blit::Stretch, false, Expect::Mean},
+        {"COLORONCOLOR after HALFTONE",
+         {U_HALFTONE, U_COLORONCOLOR},
+         false,
+         Blit::Stretch,
+         false,
+         Expect::Nearest},
         {"COLORONCOLOR after BLACKONWHITE",
          {U_BLACKONWHITE, U_COLORONCOLOR},
          false,
@@ -287,8 +296,11 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
                 // Target column x covers source columns 4x .. 4x + 3, which
                 // hold a line (8k + 3) when x = 2k.
                 const bool onLine = x % 2 == 0 || y % 2 == 0;
+                // 255 * 9/16 = 143.4 and 255 * 12/16 = 191.25, rounded.
+                const int grey = x % 2 == 0 && y % 2 == 0 ? 143 : onLine ? 191 : 255;
                 const QColor want = c.expect == Expect::Lines    ? (onLine ? kBlack : kWhite)
                                     : c.expect == Expect::Spaces ? (onLine ? kWhite : kBlack)
+                                    : c.expect == Expect::Mean   ? QColor(grey, grey, grey)
                                                                  : paper;
                 EXPECT_EQ(hex(p.at(10 + x, 10 + y)), hex(want))
                     << c.name << " at " << 10 + x << ", " << 10 + y;
@@ -319,6 +331,23 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
          1,
          {{QPoint(10, 10), QColor(200 | 60, 100 | 180, 50 | 240)}, {QPoint(11, 10), kWhite}}},
         {"COLORONCOLOR onto one pixel: the first", U_COLORONCOLOR, 1, 1, {{QPoint(10, 10), a}}},
+        {"HALFTONE onto one pixel: the mean",
+         U_HALFTONE,
+         1,
+         1,
+         {{QPoint(10, 10), QColor(130, 140, 145)}, {QPoint(11, 10), kWhite}}},
+        {"HALFTONE grown to 4 x 2: each pixel repeated",
+         U_HALFTONE,
+         4,
+         2,
+         {{QPoint(10, 10), a}, {QPoint(11, 11), a}, {QPoint(12, 10), b}, {QPoint(13, 11), b}}},
+        {"HALFTONE, shrunk across and grown down",
+         U_HALFTONE,
+         1,
+         3,
+         {{QPoint(10, 10), QColor(130, 140, 145)},
+          {QPoint(10, 12), QColor(130, 140, 145)},
+          {QPoint(10, 13), kWhite}}},
         {"BLACKONWHITE grown to 4 x 2: each pixel repeated",
          U_BLACKONWHITE,
          4,
@@ -342,6 +371,33 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
         for (const auto& [at, colour] : c.probes)
             EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(colour))
                 << c.name << " at " << at.x() << ", " << at.y();
+    }
+}
+
+TEST(ForeignFrames, HalftoneShrinksAverageRedAndBlueColumnsToPurple)
+{
+    // Columns red, blue, red, blue, ... (w x 2) shrunk onto cw x 1 at
+    // (10, 10): the mean of each run of source pixels, halves rounded up.
+    const struct {
+        const char* name;
+        int w, cw;
+        QColor want;
+    } cases[] = {
+        {"2 columns onto 1", 2, 1, QColor(128, 0, 128)},
+        {"4 columns onto 2", 4, 2, QColor(128, 0, 128)},
+        {"3 columns onto 1: two red, one blue", 3, 1, QColor(170, 0, 85)},
+    };
+    for (const auto& c : cases) {
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            RgbBitmap columns(c.w, 2, [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+            append(U_EMRSETSTRETCHBLTMODE_set(U_HALFTONE));
+            stretch(append, columns, c.w, 2, 10, 10, c.cw, 1, Blit::StretchDib);
+        }));
+        expectWhole(p, c.name);
+        for (int x = 10; x < 10 + c.cw; ++x)
+            EXPECT_EQ(hex(p.at(x, 10)), hex(c.want)) << c.name << " at " << x;
+        EXPECT_EQ(hex(p.at(10 + c.cw, 10)), hex(kWhite)) << c.name;
+        EXPECT_EQ(hex(p.at(10, 11)), hex(kWhite)) << c.name;
     }
 }
 
