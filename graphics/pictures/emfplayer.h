@@ -37,8 +37,9 @@
 //    combined with the surface (SRCAND, SRCPAINT, SRCINVERT, MERGEPAINT,
 //    SRCERASE, NOTSRCERASE), and ALPHABLEND; a bitmap that shrinks keeps
 //    the AND (BLACKONWHITE) or the OR (WHITEONBLACK) of the pixels it
-//    leaves out, and the nearest pixel under the other stretch modes,
-//    before a file sets one, and for TRANSPARENTBLT and ALPHABLEND;
+//    leaves out, or their mean (HALFTONE), and the nearest pixel under the
+//    other stretch modes, before a file sets one, under a turning world
+//    transform, and for TRANSPARENTBLT and ALPHABLEND;
 //    BITBLT without a bitmap fills with the brush, black or white, or turns
 //    the surface over (DSTINVERT, PATINVERT with a solid brush);
 //  - text: EXTTEXTOUTW (UTF-16), EXTTEXTOUTA (8-bit, in the code page of

@@ -53,6 +53,15 @@ std::pair<int, int> sourceRun(int i, int n, int size)
     return {int(std::int64_t(i) * size / n), int(std::int64_t(i + 1) * size / n)};
 }
 
+// The source column (or row) of n at the picture coordinate v (0 .. 1
+// inside), held within the picture while still a floating-point number: v
+// may lie anywhere beyond it, or be no number at all.
+int sourceIndex(double v, int n)
+{
+    const double i = std::floor(v * n);
+    return i >= 0.0 ? int(std::min(i, double(n - 1))) : 0;
+}
+
 } // namespace
 
 std::optional<bool> Player::playBitmap(std::uint32_t type, std::string_view rec)
@@ -89,7 +98,11 @@ QImage Player::dibPicture(std::uint32_t type, std::string_view rec, std::uint32_
         skip(type);
         return {};
     }
-    return sourcePart(dib.picture, src, cSrc, fromBottom);
+    // A top-down bitmap (a negative height) has its origin at the top-left
+    // in these records as well. The reader has found the header whole.
+    U_BITMAPINFOHEADER h;
+    std::memcpy(&h, rec.data() + offBmi, sizeof(h));
+    return sourcePart(dib.picture, src, cSrc, fromBottom && h.biHeight > 0);
 }
 
 // The picture's top-left pixel goes to the DC point a, its bottom-right
@@ -132,13 +145,16 @@ void Player::drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& c
 }
 
 // BLACKONWHITE keeps the AND of the pixels a shrinking bitmap leaves out
-// (thin black lines on white survive), WHITEONBLACK their OR; the other
-// modes keep the nearest pixel. A bitmap is shrunk here to the target's
-// size along each side where it is larger, so that the drawing layer's
-// nearest-pixel stretch then takes one pixel per target pixel there.
+// (thin black lines on white survive), WHITEONBLACK their OR, HALFTONE
+// their mean (a box filter: each target pixel the average of the source
+// pixels it stands for); the other modes keep the nearest pixel. A bitmap
+// is shrunk here to the target's size along each side where it is larger,
+// so that the drawing layer's nearest-pixel stretch then takes one pixel
+// per target pixel there. Each source pixel is read once.
 QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
 {
-    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK)
+    if (stretchMode_ != U_BLACKONWHITE && stretchMode_ != U_WHITEONBLACK &&
+        stretchMode_ != U_HALFTONE)
         return picture;
     const QRect target = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     const int sw = picture.width(), sh = picture.height();
@@ -146,13 +162,28 @@ QImage Player::byStretchMode(const QImage& picture, QPoint a, QPoint b) const
     if (tw <= 0 || th <= 0 || (tw == sw && th == sh))
         return picture;
     const QImage source = picture.convertToFormat(QImage::Format_RGB32);
-    const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
     QImage out(tw, th, QImage::Format_RGB32);
     for (int y = 0; y < th; ++y) {
         const auto [top, bottom] = sourceRun(y, th, sh);
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < tw; ++x) {
             const auto [left, right] = sourceRun(x, tw, sw);
+            if (stretchMode_ == U_HALFTONE) {
+                std::int64_t red = 0, green = 0, blue = 0;
+                for (int sy = top; sy < bottom; ++sy) {
+                    const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+                    for (int sx = left; sx < right; ++sx) {
+                        red += qRed(src[sx]);
+                        green += qGreen(src[sx]);
+                        blue += qBlue(src[sx]);
+                    }
+                }
+                const std::int64_t n = std::int64_t(bottom - top) * (right - left);
+                const auto mean = [n](std::int64_t sum) { return int((2 * sum + n) / (2 * n)); };
+                line[x] = qRgb(mean(red), mean(green), mean(blue));
+                continue;
+            }
+            const bool keepAnd = stretchMode_ == U_BLACKONWHITE;
             QRgb v = keepAnd ? 0xFFFFFFFFu : 0u;
             for (int sy = top; sy < bottom; ++sy) {
                 const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
@@ -462,6 +493,10 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
             from = std::max(from, std::floor(std::min(a, b)) - 1);
             to = std::min(to, std::ceil(std::max(a, b)) + 1);
         }
+        // A run that misses the area can lie far beyond it (a nearly
+        // flat parallelogram): left before either end becomes a column.
+        if (!(from <= to))
+            continue;
         int first = -1, last = -1;
         for (int x = int(from) - area.left(); x <= int(to) - area.left(); ++x) {
             const double dx = area.left() + x + 0.5 - origin.x();
@@ -470,8 +505,7 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
                 first = first < 0 ? x : first;
                 last = x;
             }
-            const int sx = std::clamp(int(std::floor(s * w)), 0, w - 1),
-                      sy = std::clamp(int(std::floor(t * h)), 0, h - 1);
+            const int sx = sourceIndex(s, w), sy = sourceIndex(t, h);
             px[x] = reinterpret_cast<const QRgb*>(source.constScanLine(sy))[sx];
         }
         if (first < 0)

@@ -296,8 +296,11 @@ bool Player::extCreatePen(std::string_view rec)
     const U_EXTLOGPEN& e = r.elp;
     const bool geometric = (e.elpPenStyle & U_PS_TYPE_MASK) == U_PS_GEOMETRIC;
     const int style = static_cast<int>(e.elpPenStyle);
-    fw::Pen pen{e.elpBrushStyle == U_BS_NULL ? fw::PS_NULL : style,
-                mapWidth(std::min<std::uint32_t>(e.elpWidth, 1u << 16)), colourOf(e.elpColor)};
+    // The width is held in device pixels (mapWidth, then the drawing
+    // layer), not in logical units: under a mapping that shrinks, a width
+    // of many logical units is a few pixels.
+    fw::Pen pen{e.elpBrushStyle == U_BS_NULL ? fw::PS_NULL : style, mapWidth(e.elpWidth),
+                colourOf(e.elpColor)};
     if ((style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE) {
         if (e.elpNumEntries > (rec.size() - fixed) / 4)
             return false;

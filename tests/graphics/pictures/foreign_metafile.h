@@ -101,23 +101,24 @@ struct Pixel {
     Pixel& operator=(const Pixel&) = delete;
 };
 
-// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top.
+// A bitmap of 24 bits per pixel, pixel(x, y) with y counted from the top;
+// its rows stored bottom-up, or top-down (a negative height in the header).
 struct RgbBitmap {
     std::vector<char> bits;
     PU_BITMAPINFO bmi;
-    RgbBitmap(int w, int h, const std::function<QColor(int, int)>& pixel)
+    RgbBitmap(int w, int h, const std::function<QColor(int, int)>& pixel, bool topDown = false)
     {
         const int stride = (w * 3 + 3) / 4 * 4;
         bits.assign(static_cast<std::size_t>(stride * h), 0);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const QColor c = pixel(x, y);
-                char* px = bits.data() + (h - 1 - y) * stride + 3 * x; // bottom-up
+                char* px = bits.data() + (topDown ? y : h - 1 - y) * stride + 3 * x;
                 px[0] = static_cast<char>(c.blue());
                 px[1] = static_cast<char>(c.green());
                 px[2] = static_cast<char>(c.red());
             }
-        bmi = bitmapinfo_set(bitmapinfoheader_set(w, h, 1, 24, U_BI_RGB,
+        bmi = bitmapinfo_set(bitmapinfoheader_set(w, topDown ? -h : h, 1, 24, U_BI_RGB,
                                                   static_cast<uint32_t>(bits.size()), 0, 0, 0, 0),
                              nullptr);
     }

@@ -219,11 +219,13 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
     // (columns and rows 3, 11, 19, ...) shrunk to 10 x 10 at (10, 10):
     // each target pixel stands for 4 x 4 source pixels, one of which the
     // nearest-pixel rule keeps (column and row 0 of the 4: never a line).
-    // Kept by AND, the lines survive in every other target column and row.
+    // Kept by AND, the lines survive in every other target column and row;
+    // by the mean (HALFTONE), a 4 x 4 block holding a line column and a
+    // line row is 7/16 black, one holding either 4/16.
     const auto lines = [](QColor line, QColor paper) {
         return [=](int x, int y) { return x % 8 == 3 || y % 8 == 3 ? line : paper; };
     };
-    enum class Expect { Nearest, Lines, Spaces };
+    enum class Expect { Nearest, Lines, Spaces, Mean };
     struct Case {
         const char* name;
         std::vector<uint32_t> modes; // SETSTRETCHBLTMODE records, in order
@@ -248,7 +250,14 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
          false,
          Expect::Spaces},
         {"COLORONCOLOR", {U_COLORONCOLOR}, false, Blit::Stretch, false, Expect::Nearest},
-        {"HALFTONE", {U_HALFTONE}, false, Blit::StretchDib, false, Expect::Nearest},
+        {"HALFTONE: the mean", {U_HALFTONE}, false, Blit::StretchDib, false, Expect::Mean},
+        {"HALFTONE, STRETCHBLT", {U_HALFTONE}, false, Blit::Stretch, false, Expect::Mean},
+        {"COLORONCOLOR after HALFTONE",
+         {U_HALFTONE, U_COLORONCOLOR},
+         false,
+         Blit::Stretch,
+         false,
+         Expect::Nearest},
         {"COLORONCOLOR after BLACKONWHITE",
          {U_BLACKONWHITE, U_COLORONCOLOR},
          false,
@@ -287,8 +296,11 @@ TEST(ForeignFrames, TheStretchModeDecidesWhatAShrunkBitmapKeeps)
                 // Target column x covers source columns 4x .. 4x + 3, which
                 // hold a line (8k + 3) when x = 2k.
                 const bool onLine = x % 2 == 0 || y % 2 == 0;
+                // 255 * 9/16 = 143.4 and 255 * 12/16 = 191.25, rounded.
+                const int grey = x % 2 == 0 && y % 2 == 0 ? 143 : onLine ? 191 : 255;
                 const QColor want = c.expect == Expect::Lines    ? (onLine ? kBlack : kWhite)
                                     : c.expect == Expect::Spaces ? (onLine ? kWhite : kBlack)
+                                    : c.expect == Expect::Mean   ? QColor(grey, grey, grey)
                                                                  : paper;
                 EXPECT_EQ(hex(p.at(10 + x, 10 + y)), hex(want))
                     << c.name << " at " << 10 + x << ", " << 10 + y;
@@ -319,6 +331,23 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
          1,
          {{QPoint(10, 10), QColor(200 | 60, 100 | 180, 50 | 240)}, {QPoint(11, 10), kWhite}}},
         {"COLORONCOLOR onto one pixel: the first", U_COLORONCOLOR, 1, 1, {{QPoint(10, 10), a}}},
+        {"HALFTONE onto one pixel: the mean",
+         U_HALFTONE,
+         1,
+         1,
+         {{QPoint(10, 10), QColor(130, 140, 145)}, {QPoint(11, 10), kWhite}}},
+        {"HALFTONE grown to 4 x 2: each pixel repeated",
+         U_HALFTONE,
+         4,
+         2,
+         {{QPoint(10, 10), a}, {QPoint(11, 11), a}, {QPoint(12, 10), b}, {QPoint(13, 11), b}}},
+        {"HALFTONE, shrunk across and grown down",
+         U_HALFTONE,
+         1,
+         3,
+         {{QPoint(10, 10), QColor(130, 140, 145)},
+          {QPoint(10, 12), QColor(130, 140, 145)},
+          {QPoint(10, 13), kWhite}}},
         {"BLACKONWHITE grown to 4 x 2: each pixel repeated",
          U_BLACKONWHITE,
          4,
@@ -342,6 +371,100 @@ TEST(ForeignFrames, ShrinkingCombinesColoursBitByBitAndGrowingRepeats)
         for (const auto& [at, colour] : c.probes)
             EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(colour))
                 << c.name << " at " << at.x() << ", " << at.y();
+    }
+}
+
+TEST(ForeignFrames, HalftoneShrinksAverageRedAndBlueColumnsToPurple)
+{
+    // Columns red, blue, red, blue, ... (w x 2) shrunk onto cw x 1 at
+    // (10, 10): the mean of each run of source pixels, halves rounded up.
+    const struct {
+        const char* name;
+        int w, cw;
+        QColor want;
+    } cases[] = {
+        {"2 columns onto 1", 2, 1, QColor(128, 0, 128)},
+        {"4 columns onto 2", 4, 2, QColor(128, 0, 128)},
+        {"3 columns onto 1: two red, one blue", 3, 1, QColor(170, 0, 85)},
+    };
+    for (const auto& c : cases) {
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            RgbBitmap columns(c.w, 2, [](int x, int) { return x % 2 == 0 ? kRed : kBlue; });
+            append(U_EMRSETSTRETCHBLTMODE_set(U_HALFTONE));
+            stretch(append, columns, c.w, 2, 10, 10, c.cw, 1, Blit::StretchDib);
+        }));
+        expectWhole(p, c.name);
+        for (int x = 10; x < 10 + c.cw; ++x)
+            EXPECT_EQ(hex(p.at(x, 10)), hex(c.want)) << c.name << " at " << x;
+        EXPECT_EQ(hex(p.at(10 + c.cw, 10)), hex(kWhite)) << c.name;
+        EXPECT_EQ(hex(p.at(10, 11)), hex(kWhite)) << c.name;
+    }
+}
+
+TEST(ForeignFrames, TheSourceRectangleCountsFromTheBitmapsOrigin)
+{
+    // A 4 x 4 bitmap of 2 x 2 quadrants: red top-left, blue top-right,
+    // green bottom-left, black bottom-right. The source rectangle of the
+    // DIB records counts from the lower-left corner of a bottom-up bitmap
+    // and from the upper-left corner of a top-down one; STRETCHBLT counts
+    // from the top of either. One 2 x 2 quadrant is drawn onto 20 x 20
+    // pixels at (10, 10).
+    const auto quadrants = [](int x, int y) {
+        return y < 2 ? (x < 2 ? kRed : kBlue) : (x < 2 ? kGreen : kBlack);
+    };
+    enum class Record { StretchDIBits, SetDIBitsToDevice, StretchBlt };
+    const struct {
+        const char* name;
+        Record record;
+        bool topDown;
+        int sx, sy;
+        QColor want;
+    } cases[] = {
+        {"STRETCHDIBITS bottom-up (0, 0): lower-left", Record::StretchDIBits, false, 0, 0, kGreen},
+        {"STRETCHDIBITS bottom-up (2, 2): upper-right", Record::StretchDIBits, false, 2, 2, kBlue},
+        {"STRETCHDIBITS top-down (0, 0): upper-left", Record::StretchDIBits, true, 0, 0, kRed},
+        {"STRETCHDIBITS top-down (2, 0): upper-right", Record::StretchDIBits, true, 2, 0, kBlue},
+        {"STRETCHDIBITS top-down (0, 2): lower-left", Record::StretchDIBits, true, 0, 2, kGreen},
+        {"STRETCHDIBITS top-down (2, 2): lower-right", Record::StretchDIBits, true, 2, 2, kBlack},
+        {"SETDIBITSTODEVICE bottom-up (0, 0): lower-left", Record::SetDIBitsToDevice, false, 0, 0,
+         kGreen},
+        {"SETDIBITSTODEVICE top-down (0, 0): upper-left", Record::SetDIBitsToDevice, true, 0, 0,
+         kRed},
+        {"STRETCHBLT bottom-up (0, 0): upper-left", Record::StretchBlt, false, 0, 0, kRed},
+        {"STRETCHBLT top-down (0, 2): lower-left", Record::StretchBlt, true, 0, 2, kGreen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // SETDIBITSTODEVICE does not stretch: its quadrant stays 2 x 2.
+        const int size = c.record == Record::SetDIBitsToDevice ? 2 : 20;
+        const Play p = play(metafile([&](const Append& append, EMFHANDLES*) {
+            RgbBitmap bitmap(4, 4, quadrants, c.topDown);
+            const U_RECTL bounds = box(10, 10, 10 + size - 1, 10 + size - 1);
+            switch (c.record) {
+            case Record::StretchDIBits:
+                append(U_EMRSTRETCHDIBITS_set(bounds, pointl_set(10, 10), pointl_set(size, size),
+                                              pointl_set(c.sx, c.sy), pointl_set(2, 2),
+                                              U_DIB_RGB_COLORS, U_SRCCOPY, bitmap.bmi,
+                                              bitmap.size(), bitmap.data()));
+                break;
+            case Record::SetDIBitsToDevice:
+                append(U_EMRSETDIBITSTODEVICE_set(bounds, pointl_set(10, 10), pointl_set(c.sx, c.sy),
+                                                  pointl_set(2, 2), U_DIB_RGB_COLORS, 0, 4,
+                                                  bitmap.bmi, bitmap.size(), bitmap.data()));
+                break;
+            case Record::StretchBlt:
+                append(U_EMRSTRETCHBLT_set(bounds, pointl_set(10, 10), pointl_set(size, size),
+                                           pointl_set(c.sx, c.sy), pointl_set(2, 2), kIdentity,
+                                           U_RGB(0, 0, 0), U_DIB_RGB_COLORS, U_SRCCOPY, bitmap.bmi,
+                                           bitmap.size(), bitmap.data()));
+                break;
+            }
+        }));
+        expectWhole(p, c.name);
+        EXPECT_EQ(text(inkBounds(p)), text(QRect(10, 10, size, size)));
+        for (const QPoint& at : {QPoint(10, 10), QPoint(9 + size, 9 + size),
+                                 QPoint(9 + size, 10), QPoint(10, 9 + size)})
+            EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(c.want)) << "at " << at.x() << ", " << at.y();
     }
 }
 

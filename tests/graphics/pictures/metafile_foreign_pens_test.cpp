@@ -1,7 +1,8 @@
 // Pens as other programs' metafiles make them: plain pens of every width
 // drawn with round ends and round joins once wider than a pixel, extended
 // pens with their own ends and joins, mitred joins bevelled beyond the
-// miter limit the file sets, and pens far wider than the surface.
+// miter limit the file sets, pens far wider than the surface, and widths
+// of many logical units under a mapping that shrinks them.
 #include "tests/graphics/pictures/foreign_metafile.h"
 #include "tests/graphics/probe.h"
 
@@ -53,6 +54,21 @@ void sharpJoin(const Append& append)
 void rightAngle(const Append& append)
 {
     polyline(append, {pointl_set(30, 70), pointl_set(70, 70), pointl_set(70, 30)});
+}
+
+// A line from (30, 50) to (70, 50) on the surface under a mapping of
+// 10 000 logical units to a pixel, drawn with a pen of the given width in
+// logical units (flat ends for the extended pen).
+void mappedLine(const Append& append, EMFHANDLES* eht, uint32_t width, bool extended)
+{
+    append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    append(U_EMRSETWINDOWEXTEX_set(sizel_set(10000, 10000)));
+    append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(1, 1)));
+    if (extended)
+        extendedPen(append, eht, U_PS_ENDCAP_FLAT, width);
+    else
+        plainPen(append, eht, U_PS_SOLID, static_cast<int32_t>(width));
+    polyline(append, {pointl_set(300000, 500000), pointl_set(700000, 500000)});
 }
 
 struct Row {
@@ -253,6 +269,25 @@ TEST(ForeignPens, PensAreDrawnAsTheReferenceDeviceDrawsThem)
          },
          {{32, 0}, {68, 99}},
          {{28, 0}, {72, 99}}},
+        // Widths are held on the surface, not in logical units: under the
+        // mapping 100 000 units are 10 pixels (rows 46 .. 55, as a pen
+        // 2 wide inks rows 50 and 51).
+        {"EXTCREATEPEN 100 000 units at 10 000 a pixel: 10 wide",
+         [](const Append& a, EMFHANDLES* e) { mappedLine(a, e, 100000, true); },
+         {{50, 46}, {50, 55}},
+         {{50, 45}, {50, 56}}},
+        {"EXTCREATEPEN 200 000 units at 10 000 a pixel: 20 wide",
+         [](const Append& a, EMFHANDLES* e) { mappedLine(a, e, 200000, true); },
+         {{50, 41}, {50, 60}},
+         {{50, 40}, {50, 61}}},
+        {"EXTCREATEPEN 400 000 units at 10 000 a pixel: 40 wide",
+         [](const Append& a, EMFHANDLES* e) { mappedLine(a, e, 400000, true); },
+         {{50, 31}, {50, 70}},
+         {{50, 30}, {50, 71}}},
+        {"CREATEPEN 400 000 units at 10 000 a pixel: 40 wide",
+         [](const Append& a, EMFHANDLES* e) { mappedLine(a, e, 400000, false); },
+         {{50, 31}, {50, 70}},
+         {{50, 30}, {50, 71}}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
