@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-liberation2 fonts-dejavu-core
   gdal-bin libxml2-utils poppler-utils python3
   xvfb xdotool x11-utils openbox
+  clang-format
 )
 
 missing=()

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test through CTest. It then builds the
+# Sets up the machine, checks the layout of the C++ files first
+# (scripts/check_format.sh: the list of files to mend and the command that
+# mends them), then builds and runs every test through CTest. It then builds the
 # project again with AddressSanitizer and UndefinedBehaviorSanitizer in
 # build-asan/ and runs the whole suite there, where any report fails its test
 # (LSX_ASAN=0 leaves this second stage out, e.g. for a quick local run).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bash "$root/scripts/setup.sh"
+bash "$root/scripts/check_format.sh"
 bash "$root/scripts/build.sh"
 ctest --test-dir "$root/build" --output-on-failure -j "$(nproc)" "$@"
 

@@ -11,6 +11,7 @@
 // offsets in the headers count 16-bit words.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -70,14 +71,17 @@ public:
                                         std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
         return true;
     }
+    // The eight bytes are loaded whole and turned round only on a big-endian
+    // host: a walk over the coordinates of a record costs a load a number.
     bool float64le(std::size_t offset, double& out) const
     {
         if (!holds(offset, 8))
             return false;
         std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i)
-            bits = bits << 8 | data_[offset + static_cast<std::size_t>(i)];
-        std::memcpy(&out, &bits, sizeof out);
+        std::memcpy(&bits, data_ + offset, sizeof bits);
+        if constexpr (std::endian::native == std::endian::big)
+            bits = byteSwapped(bits);
+        out = std::bit_cast<double>(bits);
         return true;
     }
 
@@ -97,6 +101,14 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t byteSwapped(std::uint64_t v)
+    {
+        std::uint64_t r = 0;
+        for (int i = 0; i < 8; ++i, v >>= 8)
+            r = r << 8 | (v & 0xFF);
+        return r;
+    }
+
     const unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };

@@ -42,6 +42,8 @@ fw::Brush OBJECTSHAPE::CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPatt
     return fw::Brush::pattern(aPattern);
 }
 
+// Every setting fw::DC::State holds, put back as it was saved (a setting
+// the state gains belongs here too).
 void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved)
 {
     dc.setROP2(saved.rop2);
@@ -53,6 +55,7 @@ void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved)
     dc.selectBrush(saved.brush);
     dc.selectFont(saved.font);
     dc.moveTo(saved.position.x(), saved.position.y());
+    dc.setMiterLimit(saved.miterLimit);
 }
 
 OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) const

@@ -69,6 +69,8 @@ protected:
             restore(*dc, saved);
         }
     }
+    // Puts back every setting of a saved DC state (DC::state()); the one
+    // way a shape, or anything drawing for one, gives a DC its settings back.
     static void restore(fw::DC& dc, const fw::DC::State& saved);
 
     // The fill of a filled figure, decided once before the passes.

@@ -22,9 +22,9 @@ constexpr int kFixedShift = 16;
 constexpr double kFixedOne = 65536.0;
 
 // Whether the slope of the edge from a to b, in 16.16 fixed point, does not
-// fit 32 bits (it always fits within kDirectFillReach). The image fills keep
-// to 32-bit slopes, where the painter sets the same pixels; the region takes
-// any slope (at most 2^31 columns a row, 2^47 in fixed point).
+// fit 32 bits. The image fill keeps to 32-bit slopes, where the painter sets
+// the same pixels; the region takes any slope (at most 2^31 columns a row,
+// 2^47 in fixed point).
 bool steep(QPoint a, QPoint b)
 {
     const std::int64_t dx = std::llabs(std::int64_t{b.x()} - a.x());
@@ -270,21 +270,6 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
     return true;
 }
 
-bool fillWithin(int reach, QImage& image, const QRect& clip, std::span<const QPoint> points,
-                std::span<const int> counts, bool winding, QRgb colour)
-{
-    // The image is detached only once a pixel is written.
-    uchar* bits = nullptr;
-    const qsizetype stride = image.bytesPerLine();
-    const auto fill = [&](int row, int from, int to) {
-        if (!bits)
-            bits = image.bits();
-        auto* const line = reinterpret_cast<QRgb*>(bits + row * stride);
-        std::fill(line + from, line + to, colour);
-    };
-    return walkRings(reach, clip & image.rect(), points, counts, winding, false, fill);
-}
-
 // The runs of a region's rows gathered into bands of like rows: the
 // rectangles QRegion::setRects() takes (sorted by top, then left; one height
 // a band; no two touching in a row).
@@ -346,16 +331,19 @@ private:
 
 } // namespace
 
-bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
-                  std::span<const int> counts, bool winding, QRgb colour)
-{
-    return fillWithin(kDirectFillReach, image, clip, points, counts, winding, colour);
-}
-
 bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                      std::span<const int> counts, bool winding, QRgb colour)
 {
-    return fillWithin(kFarFillReach, image, clip, points, counts, winding, colour);
+    // The image is detached only once a pixel is written.
+    uchar* bits = nullptr;
+    const qsizetype stride = image.bytesPerLine();
+    const auto fill = [&](int row, int from, int to) {
+        if (!bits)
+            bits = image.bits();
+        auto* const line = reinterpret_cast<QRgb*>(bits + row * stride);
+        std::fill(line + from, line + to, colour);
+    };
+    return walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill);
 }
 
 QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)

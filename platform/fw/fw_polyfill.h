@@ -1,11 +1,12 @@
-// Filled polygons written straight into a 32-bit image, or gathered into a
-// region of the pixels the fill sets (polygonRegion()).
+// Filled polygons written straight into a 32-bit image (fillFarPolygons()),
+// or gathered into a region of the pixels the fill sets (polygonRegion()).
 //
 // The device context fills a polygon by the pixel centres of its points,
 // which lie on pixel centres themselves. Through the painter that costs a
 // path, an outline and the painter's span machinery for every figure; a map
-// of many filled polygons spends most of its time there. fillPolygons() sets
-// the same pixels with a scanline walk of its own.
+// of many filled polygons spends most of its time there. fillFarPolygons()
+// sets the same pixels with a scanline walk of its own; polygonRegion()
+// takes the same walk for clip areas, which may reach much farther.
 //
 // The pixel rule, in device coordinates (points on the integer lattice, a
 // pixel named by its centre):
@@ -32,35 +33,26 @@
 
 namespace fw {
 
-// How far from the origin the points of a directly filled polygon may lie
-// (in pixels); a figure reaching farther is left to the painter.
-inline constexpr int kDirectFillReach = 16383;
-
-// Fills the rings of points (counts[i] points each, rings with fewer than
-// three points left out) in colour, inside clip and the image. Odd-even
-// rule, or non-zero winding when winding is set. The image must be RGB32 or
-// ARGB32. Returns false and writes nothing when a point lies beyond
-// kDirectFillReach, or when the counts ask for more points than given or are
-// negative.
-bool fillPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
-                  std::span<const int> counts, bool winding, QRgb colour);
-
 // How far from the origin the points of a polygon filled by
 // fillFarPolygons() may lie. Up to here the painter, which cuts figures
 // reaching farther, sets the same pixels as the rule above.
 inline constexpr int kFarFillReach = 1000000;
 
-// fillPolygons() for points up to kFarFillReach; it also returns false and
-// writes nothing when the slope of an edge that crosses rows of the clip
-// does not fit 16.16 fixed point in 32 bits (an edge running more than
-// 32 767 columns per row).
+// Fills the rings of points (counts[i] points each, rings with fewer than
+// three points left out) in colour, inside clip and the image. Odd-even
+// rule, or non-zero winding when winding is set. The image must be RGB32 or
+// ARGB32. Returns false and writes nothing when a point lies beyond
+// kFarFillReach, when the counts ask for more points than given or are
+// negative, or when the slope of an edge that crosses rows of the clip does
+// not fit 16.16 fixed point in 32 bits (an edge running more than 32 767
+// columns per row).
 bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                      std::span<const int> counts, bool winding, QRgb colour);
 
 // How far from the origin the points of polygonRegion() may lie.
 inline constexpr int kRegionReach = 1 << 30;
 
-// The pixels inside clip that fillPolygons() sets for the same rings, as a
+// The pixels inside clip that fillFarPolygons() sets for the same rings, as a
 // region: for points up to kRegionReach and edges of any slope. Its cost
 // follows the rows of clip and the number of edges, not how far the rings
 // reach (a clip from a figure far larger than the surface costs no more than

@@ -47,8 +47,9 @@ QString run(const QString& program, const QStringList& arguments)
 std::vector<WId> windowsOf(const QString& netProperty)
 {
     std::vector<WId> windows;
-    const QString text = run(QStringLiteral("xprop"),
-                             {QStringLiteral("-root"), QLatin1Char('_') + QStringLiteral("NET_") + netProperty});
+    const QString text =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-root"), QLatin1Char('_') + QStringLiteral("NET_") + netProperty});
     static const QRegularExpression hex(QStringLiteral("0x[0-9a-fA-F]+"));
     for (auto it = hex.globalMatch(text); it.hasNext();)
         windows.push_back(static_cast<WId>(it.next().captured(0).toULongLong(nullptr, 16)));

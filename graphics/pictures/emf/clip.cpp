@@ -2,7 +2,69 @@
 // combined by their modes within the surface's own clip.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_polyfill.h"
+
+#include <cstdint>
+#include <cstdlib>
+
 namespace emf {
+
+namespace {
+
+// The pixels inside a ring of device points that runs once round a
+// rectangle with sides along the axes (repeated points and a closing point
+// left out), within area: the pixels the polygon fill sets for it, the
+// columns right of its left side up to its right side and the rows below
+// its top up to its bottom, by either fill mode. nullopt for any other
+// ring, or one beyond the region's reach.
+std::optional<QRegion> uprightRectangleRegion(const std::vector<QPoint>& ring, const QRect& area)
+{
+    QPoint c[5];
+    std::size_t n = 0;
+    for (const QPoint& p : ring) {
+        if (n > 0 && c[n - 1] == p)
+            continue;
+        if (n == 5)
+            return std::nullopt;
+        c[n++] = p;
+    }
+    if (n == 5 && c[4] == c[0])
+        --n;
+    if (n != 4)
+        return std::nullopt;
+    const bool acrossFirst = c[0].y() == c[1].y() && c[1].x() == c[2].x() && c[2].y() == c[3].y() &&
+                             c[3].x() == c[0].x();
+    const bool downFirst = c[0].x() == c[1].x() && c[1].y() == c[2].y() && c[2].x() == c[3].x() &&
+                           c[3].y() == c[0].y();
+    if (!acrossFirst && !downFirst)
+        return std::nullopt;
+    const auto beyondReach = [](int v) { return std::llabs(std::int64_t{v}) > fw::kRegionReach; };
+    for (std::size_t i = 0; i < n; ++i)
+        if (beyondReach(c[i].x()) || beyondReach(c[i].y()))
+            return std::nullopt;
+    const int left = std::min(c[0].x(), c[2].x()), right = std::max(c[0].x(), c[2].x());
+    const int top = std::min(c[0].y(), c[2].y()), bottom = std::max(c[0].y(), c[2].y());
+    return QRegion(QRect(QPoint(left + 1, top + 1), QPoint(right, bottom)) & area);
+}
+
+} // namespace
+
+// The area of the path as the clip takes it. A path of one rectangle with
+// sides along the axes, as a page-sized clip before every figure is, gives
+// its region directly rather than through the scan-line walk of every row.
+std::optional<QRegion> Player::clipPathRegion()
+{
+    if (path_.size() == 1 &&
+        std::none_of(path_[0].curve.begin(), path_[0].curve.end(), [](bool c) { return c; })) {
+        std::vector<QPoint> ring;
+        ring.reserve(path_[0].points.size());
+        for (const QPoint& p : path_[0].points)
+            ring.push_back(dc_.toDevice(p.x(), p.y()));
+        if (auto region = uprightRectangleRegion(ring, workArea()))
+            return region;
+    }
+    return pathRegion();
+}
 
 std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
 {
@@ -10,7 +72,7 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     case U_EMR_SELECTCLIPPATH: {
         U_EMRSELECTCLIPPATH r;
         if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
-            if (const auto region = pathRegion())
+            if (const auto region = clipPathRegion())
                 combineClip(*region, r.iMode);
         path_.clear();
         return true;

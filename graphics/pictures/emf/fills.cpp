@@ -62,9 +62,9 @@ Parts partsOf(const U_TRIVERTEX& t)
     return {t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
 }
 
-using fw::Wide;
 using fw::divide;
 using fw::floorDiv;
+using fw::Wide;
 
 // A gradient triangle in device pixels. A pixel is inside where none of the
 // corners' weights at its centre (barycentric, each the share of the

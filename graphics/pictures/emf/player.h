@@ -48,6 +48,8 @@
 #include <variant>
 #include <vector>
 
+class QFontMetrics;
+
 namespace emf {
 
 // A record copied out of the byte stream (records need not be aligned in
@@ -157,8 +159,10 @@ struct Figure {
 // size however they overlap.
 QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
 
-// A text record as read (text.cpp).
+// A text record as read, and a text as it is set character by character
+// (text.cpp).
 struct TextRecord;
+struct TextLine;
 
 class Player {
 public:
@@ -359,12 +363,18 @@ private:
     bool readText(std::uint32_t type, std::string_view rec, TextRecord& t);
     bool readSmallText(std::string_view rec, TextRecord& t);
     void drawText(const TextRecord& t);
+    void applyTextRect(const TextRecord& t, const fw::DC::Clip& clipBefore);
+    void setText(const TextRecord& t);
+    std::vector<double> advancesOnTarget(const TextRecord& t, const fw::LogFont& logical,
+                                         const QFontMetrics& fm) const;
+    void setCharacters(const TextLine& line, const QFontMetrics& fm);
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
     fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
 
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
+    std::optional<QRegion> clipPathRegion();
     void combineClip(const QRegion& r, std::uint32_t mode);
     void applyClip();
     bool selectRegion(const QRegion& r);

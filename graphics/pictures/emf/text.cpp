@@ -137,6 +137,30 @@ bool readTextRect(std::string_view rec, std::uint32_t options, std::size_t& at, 
     return true;
 }
 
+// How many UTF-16 units the character at i of a text takes: two for a
+// surrogate pair, one otherwise (a lone surrogate is a character of its own).
+qsizetype characterUnits(const QString& text, qsizetype i)
+{
+    return text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()
+               ? 2
+               : 1;
+}
+
+// The font's own advance of each character of a text, one per UTF-16 unit:
+// a surrogate pair advances by its character's width at once, on its first
+// unit.
+std::vector<double> ownAdvances(const QString& text, const QFontMetrics& fm)
+{
+    std::vector<double> advances;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = characterUnits(text, i);
+        advances.push_back(fm.horizontalAdvance(text.mid(i, units)));
+        advances.resize(advances.size() + std::size_t(units - 1), 0.0);
+        i += units;
+    }
+    return advances;
+}
+
 } // namespace
 
 std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
@@ -254,45 +278,72 @@ bool Player::readSmallText(std::string_view rec, TextRecord& t)
 // mirrors figures mirrors the text too.
 void Player::drawText(const TextRecord& t)
 {
-    const std::uint32_t type = t.type, n = t.count, options = t.options;
     if (pathOpen_) {
         // The characters' outlines do not become figures of the path.
-        if (n > 0)
-            skipPart(type, "text in a path");
+        if (t.count > 0)
+            skipPart(t.type, "text in a path");
         return;
     }
-
     const fw::DC::Clip clipBefore = dc_.clip();
-    if (t.rect && (options & U_ETO_CLIPPED))
-        clipToText(t, clipBefore);
-    if (t.rect && (options & U_ETO_OPAQUE)) {
-        const U_RECTL& rc = *t.rect;
-        const QPointF c[4] = {devicePoint(rc.left, rc.top), devicePoint(rc.right, rc.top),
-                              devicePoint(rc.right, rc.bottom), devicePoint(rc.left, rc.bottom)};
-        fillQuad({c[0], c[1], c[2], c[3]}, dc_.bkColor());
-    }
-    if (options & U_ETO_GLYPH_INDEX) {
+    applyTextRect(t, clipBefore);
+    if (t.options & U_ETO_GLYPH_INDEX) {
         // Glyph numbers of the writer's font, which is not the one drawn.
-        if (n > 0)
-            skipPart(type, "glyph indices");
+        if (t.count > 0)
+            skipPart(t.type, "glyph indices");
     } else if (t.noCodePage) {
-        skipPart(type, "character set without a code page");
+        skipPart(t.type, "character set without a code page");
     }
-    const QString& text = t.text;
-    if (text.isEmpty()) {
-        dc_.selectClip(clipBefore);
-        return;
+    if (!t.text.isEmpty()) {
+        if (t.dy)
+            skipPart(t.type, "vertical advances");
+        setText(t);
     }
-    if (t.dy)
-        skipPart(type, "vertical advances");
+    dc_.selectClip(clipBefore);
+}
 
+// The record's rectangle: it cuts the clip the text found (clipped) and is
+// filled with the background colour (opaque).
+void Player::applyTextRect(const TextRecord& t, const fw::DC::Clip& clipBefore)
+{
+    if (!t.rect)
+        return;
+    if (t.options & U_ETO_CLIPPED)
+        clipToText(t, clipBefore);
+    if (t.options & U_ETO_OPAQUE) {
+        const U_RECTL& rc = *t.rect;
+        fillQuad({devicePoint(rc.left, rc.top), devicePoint(rc.right, rc.top),
+                  devicePoint(rc.right, rc.bottom), devicePoint(rc.left, rc.bottom)},
+                 dc_.bkColor());
+    }
+}
+
+// A text as it is set on the target, character by character: its UTF-16
+// units, the advance of each along the baseline (a surrogate pair advances
+// by the sum of its two), where the first character's reference point lies
+// and the baseline's direction (device pixels, y down; clockwise as seen).
+struct TextLine {
+    const QString& text;
+    const std::vector<double>& advances;
+    QPointF start;
+    QPointF along;
+    double width; // all advances together
+    int align;    // the alignment the characters are set by
+    bool mirrored;
+};
+
+// The text of a record with the selected font and alignment, from its
+// reference point or the current position, which moves on past it. Sets
+// the font and alignment back afterwards.
+void Player::setText(const TextRecord& t)
+{
+    const QString& text = t.text;
     const int alignment = dc_.textAlign();
     const bool atPosition = alignment & U_TA_UPDATECP;
     const int align = alignment & ~U_TA_UPDATECP;
     const bool mirrored = t.advanced && map_.world.determinant() < 0.0;
     // A recording surface records text unmirrored.
     if (mirrored && dc_.recording())
-        skipPart(type, "mirroring on a recording surface");
+        skipPart(t.type, "mirroring on a recording surface");
     const fw::LogFont logical = dc_.font();
     const fw::LogFont font = fontOnTarget(logical, mirrored);
     dc_.selectFont(font);
@@ -303,53 +354,20 @@ void Player::drawText(const TextRecord& t)
     const QPointF along(std::cos(angle), std::sin(angle)); // clockwise as seen
     const QFontMetrics fm(fw::toQFont(font));
 
-    // The advances on the target, along the baseline; none when they are
-    // the font's own (the text is then drawn as one piece).
-    const std::size_t units = std::size_t(text.size());
-    std::vector<double> advances;
-    if (!t.dx.empty()) {
-        const double e = logical.escapement / 10.0 * std::numbers::pi / 180.0;
-        const QPointF unit = deviceVector(std::cos(e), -std::sin(e));
-        const double perUnit = std::hypot(unit.x(), unit.y());
-        bool own = true;
-        for (std::size_t i = 0; i < units; ++i) {
-            advances.push_back(held(t.dx[i] * perUnit));
-            own = own && whole(advances.back()) == std::max(0, fm.horizontalAdvance(text.at(i)));
-        }
-        if (own)
-            advances.clear();
-    }
+    std::vector<double> advances = advancesOnTarget(t, logical, fm);
     // A font whose cells are taller than the surface shows a character or
     // two of a text at the most: the text is set character by character at
     // the font's own advances, so that the characters off the surface can
     // be left out.
     const QSize surfaceSize = dc_.size();
-    const bool cull = !dc_.recording();
-    if (advances.empty() && cull &&
-        fm.height() > std::max(surfaceSize.width(), surfaceSize.height())) {
-        for (std::size_t i = 0; i < units; ++i) {
-            // A surrogate pair advances by its character's width at once.
-            const bool pair = text.at(qsizetype(i)).isHighSurrogate() && i + 1 < units &&
-                              text.at(qsizetype(i + 1)).isLowSurrogate();
-            advances.push_back(fm.horizontalAdvance(text.mid(qsizetype(i), pair ? 2 : 1)));
-            if (pair)
-                advances.push_back(0);
-            i += pair;
-        }
-    }
-    // Whether a character set from q (device pixels) with its advance can
-    // put ink on the visible area: its ink lies within its advance, the
-    // font's widest advance and its cell height, twice over, of q.
-    const QRectF visible = QRectF(visibleArea()).adjusted(-1, -1, 1, 1);
-    const double reach = 2.0 * (fm.height() + fm.maxWidth());
-    const auto showable = [&](QPointF q, double advance) {
-        const double r = reach + std::abs(advance);
-        return !cull || QRectF(q.x() - r, q.y() - r, 2 * r, 2 * r).intersects(visible);
-    };
+    if (advances.empty() && !dc_.recording() &&
+        fm.height() > std::max(surfaceSize.width(), surfaceSize.height()))
+        advances = ownAdvances(text, fm);
+
     double width = 0;
     if (advances.empty()) {
         dc_.textOut(p.x(), p.y(), text.toStdString(), mirrored);
-        report_.work.drawnCharacters += units;
+        report_.work.drawnCharacters += std::size_t(text.size());
         width = fm.horizontalAdvance(text);
     } else {
         for (double a : advances)
@@ -359,42 +377,7 @@ void Player::drawText(const TextRecord& t)
             start -= along * (width / 2);
         else if (align & fw::TA_RIGHT)
             start -= along * width;
-        if (dc_.bkMode() == fw::BKMODE_OPAQUE) {
-            // One background behind all characters, from the top of the
-            // cell (by the vertical alignment) down; a mirrored cell lies
-            // on the other side of the baseline.
-            int top = 0;
-            if ((align & fw::TA_BASELINE) == fw::TA_BASELINE)
-                top = -fm.ascent();
-            else if (align & fw::TA_BOTTOM)
-                top = -(fm.ascent() + fm.descent());
-            const QPointF down =
-                mirrored ? QPointF(along.y(), -along.x()) : QPointF(-along.y(), along.x());
-            const QPointF a = start + down * top, b = a + down * (fm.ascent() + fm.descent());
-            fillQuad({a, a + along * width, b + along * width, b}, dc_.bkColor());
-        }
-        const int bkMode = dc_.setBkMode(fw::BKMODE_TRANSPARENT);
-        dc_.setTextAlign(align & ~fw::TA_CENTER);
-        double from = 0;
-        for (std::size_t i = 0; i < units;) {
-            // A surrogate pair is one character.
-            const std::size_t len =
-                text.at(i).isHighSurrogate() && i + 1 < units && text.at(i + 1).isLowSurrogate()
-                    ? 2
-                    : 1;
-            const QPointF q = start + along * from;
-            double advance = 0;
-            for (std::size_t k = 0; k < len; ++k)
-                advance += advances[i + k];
-            if (showable(q, advance)) {
-                dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
-                            text.mid(qsizetype(i), qsizetype(len)).toStdString(), mirrored);
-                ++report_.work.drawnCharacters;
-            }
-            from += advance;
-            i += len;
-        }
-        dc_.setBkMode(bkMode);
+        setCharacters({text, advances, start, along, width, align, mirrored}, fm);
     }
     if (atPosition) {
         // Past the text, or back before it when it ends at the position;
@@ -406,7 +389,79 @@ void Player::drawText(const TextRecord& t)
     }
     dc_.setTextAlign(alignment);
     dc_.selectFont(logical);
-    dc_.selectClip(clipBefore);
+}
+
+// The record's advances on the target, one per UTF-16 unit along the
+// baseline; none when they are the font's own (the text is then drawn as
+// one piece) or the record gives none.
+std::vector<double> Player::advancesOnTarget(const TextRecord& t, const fw::LogFont& logical,
+                                             const QFontMetrics& fm) const
+{
+    std::vector<double> advances;
+    if (t.dx.empty())
+        return advances;
+    const double e = logical.escapement / 10.0 * std::numbers::pi / 180.0;
+    const QPointF unit = deviceVector(std::cos(e), -std::sin(e));
+    const double perUnit = std::hypot(unit.x(), unit.y());
+    bool own = true;
+    for (qsizetype i = 0; i < t.text.size(); ++i) {
+        advances.push_back(held(t.dx[std::size_t(i)] * perUnit));
+        own = own && whole(advances.back()) == std::max(0, fm.horizontalAdvance(t.text.at(i)));
+    }
+    if (own)
+        advances.clear();
+    return advances;
+}
+
+// Sets the characters of a line one by one, each at its own place, behind
+// one background for all of them when the background is opaque. A character
+// that cannot put ink on the visible area is left out.
+void Player::setCharacters(const TextLine& line, const QFontMetrics& fm)
+{
+    if (dc_.bkMode() == fw::BKMODE_OPAQUE) {
+        // From the top of the cell (by the vertical alignment) down; a
+        // mirrored cell lies on the other side of the baseline.
+        int top = 0;
+        if ((line.align & fw::TA_BASELINE) == fw::TA_BASELINE)
+            top = -fm.ascent();
+        else if (line.align & fw::TA_BOTTOM)
+            top = -(fm.ascent() + fm.descent());
+        const QPointF along = line.along;
+        const QPointF down =
+            line.mirrored ? QPointF(along.y(), -along.x()) : QPointF(-along.y(), along.x());
+        const QPointF a = line.start + down * top, b = a + down * (fm.ascent() + fm.descent());
+        fillQuad({a, a + along * line.width, b + along * line.width, b}, dc_.bkColor());
+    }
+    // Whether a character set from q (device pixels) with its advance can
+    // put ink on the visible area: its ink lies within its advance, the
+    // font's widest advance and its cell height, twice over, of q. A
+    // recording surface takes every character.
+    const bool cull = !dc_.recording();
+    const QRectF visible = QRectF(visibleArea()).adjusted(-1, -1, 1, 1);
+    const double reach = 2.0 * (fm.height() + fm.maxWidth());
+    const auto showable = [&](QPointF q, double advance) {
+        const double r = reach + std::abs(advance);
+        return !cull || QRectF(q.x() - r, q.y() - r, 2 * r, 2 * r).intersects(visible);
+    };
+    const int bkMode = dc_.setBkMode(fw::BKMODE_TRANSPARENT);
+    dc_.setTextAlign(line.align & ~fw::TA_CENTER);
+    const QString& text = line.text;
+    double from = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype units = characterUnits(text, i);
+        const QPointF q = line.start + line.along * from;
+        double advance = 0;
+        for (qsizetype k = 0; k < units; ++k)
+            advance += line.advances[std::size_t(i + k)];
+        if (showable(q, advance)) {
+            dc_.textOut(whole(held(q.x())), whole(held(dc_.yBase() - q.y())),
+                        text.mid(i, units).toStdString(), line.mirrored);
+            ++report_.work.drawnCharacters;
+        }
+        from += advance;
+        i += units;
+    }
+    dc_.setBkMode(bkMode);
 }
 
 // Cuts the clip the text found (before) to the text's rectangle: the

@@ -2,6 +2,7 @@
 // by pixel (y-up: probe::at(img, x, y)).
 #include "graphics/context/graphics.h"
 #include "testing/fake_device.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
@@ -18,13 +19,6 @@ using Nums = ChartValue::Numbers;
 class ChartPixels : public ::testing::Test {
 protected:
     void SetUp() override { SETCOLORARRAY(); }
-};
-
-struct Memory {
-    explicit Memory(QSize size = QSize(200, 200)) : dev(DEVICE_MEMORY, size), g(&dev) {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
 };
 
 // Saves the picture when LSX_CHART_PNG_DIR is set, for a look by eye.

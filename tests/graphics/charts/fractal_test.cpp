@@ -3,6 +3,7 @@
 #include "graphics/charts/fractal.h"
 #include "graphics/context/graphics.h"
 #include "testing/fake_device.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
@@ -32,13 +33,6 @@ void keep(const QImage& img, const char* name)
     if (const char* dir = std::getenv("LSX_CHART_PNG_DIR"))
         img.save(QString::fromUtf8(dir) + "/" + name + ".png");
 }
-
-struct Memory {
-    explicit Memory(QSize size) : dev(DEVICE_MEMORY, size), g(&dev) {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
-};
 
 TEST_F(Fractal, ParametersAreCompletedInPlace)
 {

@@ -2,6 +2,7 @@
 // they are made of (so no glyph pixel is hard-coded). Offsets are worked by
 // hand: d = distance / 2, or |distance| percent of the pixel height, halved.
 #include "graphics/context/graphics.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 #include "testing/fake_device.h"
 
@@ -11,14 +12,12 @@ namespace {
 
 using fw::RGB;
 
-struct Memory {
-    explicit Memory(QSize size = QSize(300, 150)) : dev(DEVICE_MEMORY, size), g(&dev)
+// A memory context drawing 20-pixel text without antialiasing.
+struct TextMemory : Memory {
+    explicit TextMemory(QSize size = QSize(300, 150)) : Memory(size)
     {
         g.SETSTRINGFONT("Arial", 0.0, 20.0, 0, 2, 0.0, 3); // 20 px, no antialiasing
     }
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
 };
 
 class Text : public ::testing::Test {
@@ -37,7 +36,7 @@ TEST_F(Text, ShadowDirections)
                           {1, -1, 1}, {5, -1, 1}, {3, 1, 1},   {6, 1, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.direction);
-        Memory shadow, pair;
+        TextMemory shadow, pair;
         shadow.g.SETSTRINGSHADOW(4.0, 8, c.direction).SETSTRINGCOLOR(12);
         shadow.g.PAINTSTRINGSHADOW(100, 50, "Text");
         EXPECT_EQ(shadow.g.state().NTEXTCOLOR_, RGB(255, 0, 0)); // put back
@@ -50,14 +49,14 @@ TEST_F(Text, ShadowDirections)
 
 TEST_F(Text, ShadowKeepsItsPixelDistanceInAnyWorldScale)
 {
-    Memory shadow, pair;
+    TextMemory shadow, pair;
     shadow.g.SETWORLDSYSTEM(2.0, 2.0).PAINTSTRINGSHADOW(100, 50, "Text");
     pair.g.SETWORLDSYSTEM(2.0, 2.0).SETSTRINGCOLOR(8).PAINTSTRING(101, 49, "Text");
     pair.g.SETSTRINGCOLOR(16).PAINTSTRING(99, 51, "Text");
     EXPECT_EQ(shadow.img(), pair.img());
 
     // Distance -20 with a font 30 px high: d = 3.
-    Memory share, apart;
+    TextMemory share, apart;
     share.g.SETSTRINGFONT({}, 0.0, 30.0, 0, 2)
         .SETSTRINGSHADOW(-20, 8, 7)
         .PAINTSTRINGSHADOW(100, 50, "Text");
@@ -68,7 +67,7 @@ TEST_F(Text, ShadowKeepsItsPixelDistanceInAnyWorldScale)
 
 TEST_F(Text, ThreeDimensionalCopies)
 {
-    Memory solid, copies;
+    TextMemory solid, copies;
     solid.g.PAINTSTRING3D(100, 50, "Text");
     copies.g.SETSTRINGCOLOR(8);
     for (int i = 0; i < 4; ++i)
@@ -76,7 +75,7 @@ TEST_F(Text, ThreeDimensionalCopies)
     copies.g.SETSTRINGCOLOR(16).PAINTSTRING(98, 52, "Text");
     EXPECT_EQ(solid.img(), copies.img());
 
-    Memory none, plain;
+    TextMemory none, plain;
     none.g.SETSTRINGSHADOW(0, 8, 7).PAINTSTRING3D(100, 50, "Text");
     plain.g.PAINTSTRING(100, 50, "Text");
     EXPECT_EQ(none.img(), plain.img());
@@ -86,7 +85,7 @@ TEST_F(Text, ThreeDimensionalFirstCopyNearZero)
 {
     // The first copy lies at world x -0.5 (floor -1): it is drawn like any
     // other first copy.
-    Memory solid, copies;
+    TextMemory solid, copies;
     solid.g.SETWORLDORIGIN(100, 0).PAINTSTRING3D(-2.5, 50, "Text");
     copies.g.SETWORLDORIGIN(100, 0).SETSTRINGCOLOR(8);
     for (int i = 0; i < 4; ++i)
@@ -97,7 +96,7 @@ TEST_F(Text, ThreeDimensionalFirstCopyNearZero)
 
 TEST_F(Text, Metrics)
 {
-    Memory m;
+    TextMemory m;
     EXPECT_EQ(m.g.GETSTRINGWIDTH(""), 0.0);
     const double width = m.g.GETSTRINGWIDTH("Lattice");
     const double height = m.g.GETSTRINGHEIGHT("Lattice");
@@ -110,7 +109,7 @@ TEST_F(Text, Metrics)
 
 TEST_F(Text, PointColourComesFromTheRefreshImage)
 {
-    Memory m;
+    TextMemory m;
     EXPECT_EQ(m.g.GETPOINTCOLOR(5, 5), 0xFFFFFFFFu);
     FakeDevice dev(DEVICE_WINDOW, QSize(50, 50));
     GRAPHICS g(&dev);
@@ -121,7 +120,7 @@ TEST_F(Text, PointColourComesFromTheRefreshImage)
 
 TEST_F(Text, SpotAreaBeforeAnyClipLeavesDrawingVisible)
 {
-    Memory m(QSize(100, 100));
+    TextMemory m(QSize(100, 100));
     m.g.SETGRADIENTCOLOR(9).PAINTSPOTAREA(10, 10, 20, 20, 15, 0, 7);
     const QRect spot = probe::changedBox(m.img(), RGB(255, 255, 255));
     EXPECT_TRUE(QRect(10, 10, 21, 21).contains(spot))
@@ -133,7 +132,7 @@ TEST_F(Text, SpotAreaBeforeAnyClipLeavesDrawingVisible)
 
 TEST_F(Text, SpotAreaPutsTheClipBack)
 {
-    Memory m(QSize(100, 100));
+    TextMemory m(QSize(100, 100));
     m.g.SETCLIPREGION(-5, 40, 60, 50);
     m.g.SETWORLDSYSTEM(2.0, 2.0).PAINTSPOTAREA(5, 5, 10, 10, 15, 0, 7);
     EXPECT_EQ(std::vector<int>({m.g.state().NCLIPX_, m.g.state().NCLIPY_, m.g.state().NCLIPWIDTH_,

@@ -8,6 +8,7 @@
 #include "graphics/pictures/picturefiles.h"
 #include "testing/fake_device.h"
 #include "tests/common/pipe_watchdog.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 
 #include <uemf.h>
@@ -33,15 +34,6 @@ constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
 constexpr fw::COLORREF kRed = RGB(255, 0, 0);
 constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
 constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
-
-struct Memory {
-    explicit Memory(QSize size = QSize(200, 200), int type = DEVICE_MEMORY)
-        : dev(type, size), g(&dev)
-    {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
-};
 
 class Pictures : public ::testing::Test {
 protected:

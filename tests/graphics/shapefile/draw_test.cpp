@@ -6,6 +6,7 @@
 #include "graphics/windows/gtopappwindow.h"
 #include "graphics/shapefile/shapehandle.h"
 #include "testing/fake_device.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 #include "tests/graphics/shapefile/shapefixtures.h"
 
@@ -25,13 +26,6 @@ constexpr fw::COLORREF kBlack = RGB(0, 0, 0);
 constexpr fw::COLORREF kRed = RGB(255, 0, 0);
 constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
 constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
-
-struct Memory {
-    explicit Memory(QSize size) : dev(DEVICE_MEMORY, size), g(&dev) {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
-};
 
 class ShapeDraw : public ::testing::Test {
 protected:

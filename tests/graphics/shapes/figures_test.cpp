@@ -5,6 +5,7 @@
 #include "graphics/shapes/shape_curves.h"
 #include "graphics/shapes/shape_devpolygon.h"
 #include "testing/fake_device.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +22,6 @@ constexpr fw::COLORREF kRed = RGB(255, 0, 0);
 class Figures : public ::testing::Test {
 protected:
     void SetUp() override { SETCOLORARRAY(); }
-};
-
-struct Memory {
-    explicit Memory(QSize size = QSize(200, 200)) : dev(DEVICE_MEMORY, size), g(&dev) {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
 };
 
 TEST_F(Figures, EllipseAnchors)

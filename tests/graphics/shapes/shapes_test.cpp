@@ -3,6 +3,7 @@
 // positions are worked by hand from the world-to-device conversion.
 #include "graphics/context/graphics.h"
 #include "graphics/shapes/objectshape.h"
+#include "tests/graphics/memory.h"
 #include "tests/graphics/probe.h"
 #include "testing/fake_device.h"
 
@@ -19,14 +20,6 @@ constexpr fw::COLORREF kGreen = RGB(0, 255, 0);
 class Shapes : public ::testing::Test {
 protected:
     void SetUp() override { SETCOLORARRAY(); }
-};
-
-// A memory device and its context.
-struct Memory {
-    explicit Memory(QSize size) : dev(DEVICE_MEMORY, size), g(&dev) {}
-    const QImage& img() const { return dev.image(); }
-    FakeDevice dev;
-    GRAPHICS g;
 };
 
 TEST_F(Shapes, RectangleOutlineAndFill)

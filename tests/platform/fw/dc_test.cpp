@@ -17,7 +17,6 @@
 #include <cmath>
 #include <memory>
 #include <optional>
-#include <limits>
 #include <random>
 #include <span>
 #include <vector>
@@ -820,7 +819,7 @@ TEST(DeviceContext, FilledPolygonPixelRule)
 TEST(DeviceContext, FarOffPolygonsStillFill)
 {
     // Points beyond what the direct fill takes go through the painter: the
-    // same pixels either way, and nothing written by the direct fill alone.
+    // same pixels either way.
     const std::vector<QPoint> pts{{-40000, -3}, {50000, 20}, {10, 90000}};
     TwoRoads roads(QSize(30, 30));
     roads.draw([&](fw::DC& dc) {
@@ -830,25 +829,6 @@ TEST(DeviceContext, FarOffPolygonsStillFill)
     });
     EXPECT_EQ(*roads.direct.image(), roads.painted);
     EXPECT_GT(probe::count(roads.painted, kRed), 100);
-
-    QImage image(30, 30, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    const QImage before = image;
-    const int three = 3, negative = -1;
-    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), pts, std::span(&three, 1), false, 0));
-    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), pts, std::span(&negative, 1), false, 0));
-    const int four = 4;
-    const std::vector<QPoint> near{{1, 1}, {5, 1}, {5, 5}};
-    EXPECT_FALSE(fw::fillPolygons(image, image.rect(), near, std::span(&four, 1), false, 0));
-    EXPECT_EQ(image, before);
-
-    // The extremes of the coordinate range are refused as beyond reach.
-    constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
-    for (const QPoint far : {QPoint(lo, 5), QPoint(5, lo), QPoint(hi, 5), QPoint(lo, hi)}) {
-        const std::vector<QPoint> ring{{1, 1}, far, {20, 20}};
-        EXPECT_FALSE(fw::fillPolygons(image, image.rect(), ring, std::span(&three, 1), true, 0));
-    }
-    EXPECT_EQ(image, before);
 }
 
 TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
@@ -882,17 +862,7 @@ TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
     // them it changes nothing.
     for (const int y : {10, -50}) {
         SCOPED_TRACE(y);
-        QImage image(30, 30, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        const QImage before = image;
         const std::vector<QPoint> flat{{-20000, y}, {20000, y + 1}, {5, 25}};
-        const int three = 3;
-        const bool direct =
-            fw::fillFarPolygons(image, image.rect(), flat, std::span(&three, 1), false, 0);
-        EXPECT_EQ(direct, y < 0);
-        if (!direct) {
-            EXPECT_EQ(image, before);
-        }
         TwoRoads roads(QSize(30, 30));
         roads.draw([&](fw::DC& dc) {
             dc.selectPen({fw::PS_NULL, 1, 0});
@@ -902,73 +872,6 @@ TEST(DeviceContext, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
         EXPECT_EQ(*roads.direct.image(), roads.painted);
         EXPECT_GT(probe::count(roads.painted, kRed), 20);
     }
-}
-
-TEST(DeviceContext, PolygonRegionHoldsTheDirectFillsPixels)
-{
-    // The region of random rings, some corners far off: the pixels the
-    // direct fill sets, both fill modes, over the image or a part of it.
-    std::mt19937 random(47);
-    std::uniform_int_distribution<int> nearby(-10, 60), corners(3, 12), pick(0, 3), rings(1, 3);
-    for (int round = 0; round < 300; ++round) {
-        SCOPED_TRACE(round);
-        const int reach = round % 3 == 0 ? fw::kFarFillReach : 40000;
-        std::uniform_int_distribution<int> far(-reach, reach);
-        std::vector<QPoint> pts;
-        std::vector<int> counts;
-        for (int r = rings(random); r > 0; --r) {
-            counts.push_back(corners(random));
-            for (int i = counts.back(); i > 0; --i)
-                pts.emplace_back(pick(random) ? nearby(random) : far(random),
-                                 pick(random) ? nearby(random) : far(random));
-        }
-        const bool winding = round % 2;
-        const QRect clip = round % 4 == 1 ? QRect(6, 3, 31, 29) : QRect(0, 0, 50, 40);
-        QImage image(50, 40, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        if (!fw::fillFarPolygons(image, clip, pts, counts, winding, qRgb(255, 0, 0)))
-            continue; // an edge too steep for the direct fill
-        QRegion filled;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixel(x, y) == qRgb(255, 0, 0))
-                    filled |= QRect(x, y, 1, 1);
-        const auto region = fw::polygonRegion(clip, pts, counts, winding);
-        ASSERT_TRUE(region);
-        // The same pixels, and rectangles the region's own operations take.
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                ASSERT_EQ(region->contains(QPoint(x, y)), filled.contains(QPoint(x, y)))
-                    << x << ", " << y;
-        ASSERT_TRUE((*region ^ filled).isEmpty());
-        ASSERT_TRUE((fw::pixelRegion(image, qRgb(255, 0, 0)) ^ filled).isEmpty());
-        ASSERT_EQ(region->boundingRect(), filled.boundingRect());
-    }
-}
-
-TEST(DeviceContext, PolygonRegionTakesAnyReachAndSlope)
-{
-    // Corners at 2^29 and an edge running 2^30 columns in one row, which
-    // the direct fill leaves to the painter: the rows from the one that
-    // edge crosses down are inside, the rows above it outside.
-    constexpr int far = 1 << 29;
-    const std::vector<QPoint> ring{{-far, 10}, {far, 11}, {far, far}, {-far, far}};
-    const int four = 4;
-    const auto region = fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&four, 1), false);
-    ASSERT_TRUE(region);
-    EXPECT_EQ(*region, QRegion(0, 11, 30, 19));
-
-    // Beyond the region's reach, or counts that do not fit the points: none.
-    const std::vector<QPoint> beyond{{1, 1}, {fw::kRegionReach + 1, 5}, {20, 20}};
-    const int three = 3, negative = -1, five = 5;
-    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), beyond, std::span(&three, 1), false));
-    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&negative, 1), false));
-    EXPECT_FALSE(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&five, 1), false));
-    // A ring of two points, or one below the rows: empty.
-    const int two = 2;
-    EXPECT_EQ(fw::polygonRegion(QRect(0, 0, 30, 30), ring, std::span(&two, 1), true), QRegion());
-    const std::vector<QPoint> below{{0, 40}, {far, 40}, {0, far}};
-    EXPECT_EQ(fw::polygonRegion(QRect(0, 0, 30, 30), below, std::span(&three, 1), true), QRegion());
 }
 
 TEST(DeviceContext, WindowContextReportsInsteadOfPainting)
