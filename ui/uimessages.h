@@ -23,6 +23,10 @@ enum class ShellMessage : int {
     ProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
     PictureNotWritten = 19,  // The picture file could not be written.
     PrintoutNotWritten = 20, // The printout could not be written.
+    PlantedName = 21,        // another user's file or link holds this name
+    LogFilesFilter = 22,     // Log files
+    TextFilesFilter = 23,    // Text files
+    AllFilesFilter = 24,     // All files
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.
