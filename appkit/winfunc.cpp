@@ -9,7 +9,12 @@
 #include <QStyle>
 #include <QWidget>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -308,4 +313,50 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
         setOrigin(window, placed.x(), placed.y());
     else
         window->move(placed.topLeft());
+}
+
+namespace {
+
+// The hint the toolkit gave a window, kept on the widget before it is first
+// changed: the window it named (0: the window had none).
+constexpr const char* kOwnHint = "lsx_transient_for_own";
+
+// The window a window's transient hint names; 0 when it has none.
+xcb_window_t transientHint(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    xcb_window_t named = 0;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        std::memcpy(&named, xcb_get_property_value(reply), sizeof named);
+    std::free(reply);
+    return named;
+}
+
+} // namespace
+
+void setTransientFor(QWidget* window, const QWidget* owner)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->testAttribute(Qt::WA_WState_Created))
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const auto native = static_cast<xcb_window_t>(window->winId());
+    if (!window->property(kOwnHint).isValid())
+        window->setProperty(kOwnHint, static_cast<qulonglong>(transientHint(connection, native)));
+    xcb_window_t named = static_cast<xcb_window_t>(window->property(kOwnHint).toULongLong());
+    if (owner) {
+        owner = owner->window();
+        if (!owner->testAttribute(Qt::WA_WState_Created))
+            return; // an owner without a native window cannot be named
+        named = static_cast<xcb_window_t>(owner->winId());
+    }
+    if (named != 0)
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, native, XCB_ATOM_WM_TRANSIENT_FOR,
+                            XCB_ATOM_WINDOW, 32, 1, &named);
+    else
+        xcb_delete_property(connection, native, XCB_ATOM_WM_TRANSIENT_FOR);
+    xcb_flush(connection);
 }

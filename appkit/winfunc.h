@@ -85,3 +85,12 @@ QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRe
 // The size is held too. A window without frame (no window manager) is kept
 // by its client area as soon as it is shown.
 void keepWindowOnItsScreen(QWidget* window);
+
+// Makes the window manager treat `window` as a dialog of `owner` (the X11
+// WM_TRANSIENT_FOR hint of the native window), so that a window manager
+// that raises `owner` together with its dialogs keeps `window` above it
+// too; a null owner gives the window back the hint it had before the first
+// call. It changes the native window as it is: the toolkit writes its own
+// hint again when the window is shown anew, so call it after a show. Only
+// on X11, and only for a window that exists natively; else nothing.
+void setTransientFor(QWidget* window, const QWidget* owner);

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -740,7 +741,7 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t li
     return readWholeFileError(path, bytes, limit) == 0;
 }
 
-int copyFileKeepTimeError(const std::string& from, const std::string& to)
+int copyFileKeepTimeError(const std::string& from, const std::string& to, CopyBits newFileBits)
 {
     // Read as a plain file: a pipe or a device in the source's place is
     // refused, never waited on.
@@ -751,7 +752,10 @@ int copyFileKeepTimeError(const std::string& from, const std::string& to)
     struct stat src {};
     if (::fstat(source, &src) != 0)
         error = errno;
-    ReplacementFile copy(to);
+    std::optional<unsigned> bits;
+    if (error == 0 && newFileBits == CopyBits::Source)
+        bits = src.st_mode & 0777;
+    ReplacementFile copy(to, bits);
     if (error == 0)
         error = copy.error();
     // In blocks: the memory taken does not grow with the file.
@@ -775,6 +779,15 @@ int copyFileKeepTimeError(const std::string& from, const std::string& to)
     if (::futimens(copy.fd(), times) != 0)
         return errno;
     return copy.commit();
+}
+
+bool plantedName(const std::string& path)
+{
+    std::string target;
+    const int error = followLinksForWriting(path, target);
+    if (error != 0)
+        return error == EACCES;
+    return plantedFileError(target) == EACCES;
 }
 
 } // namespace lsx

@@ -71,7 +71,7 @@ bool stillRuns(long pid)
 
 namespace lsx {
 
-ReplacementFile::ReplacementFile(const std::string& path)
+ReplacementFile::ReplacementFile(const std::string& path, std::optional<unsigned> newFileBits)
 {
     if (path.empty()) {
         error_ = ENOENT;
@@ -106,18 +106,24 @@ ReplacementFile::ReplacementFile(const std::string& path)
         error_ = errno;
         return;
     }
-    mode_ = existed_ ? (old.st_mode & 07777) : 0;
+    setMode_ = existed_ || newFileBits.has_value();
+    mode_ = existed_ ? (old.st_mode & 07777) : newFileBits.value_or(0) & 0777;
+    // The temporary is made with no more than the bits the file ends with
+    // (the umask may take some away; commit gives them exactly), so that
+    // nobody the file will not admit opens it while it is written. Without
+    // given bits: 0666 and the process's umask, as for any new file.
+    const mode_t createMode = newFileBits && !existed_ ? mode_ : 0666;
     const std::string folder = folderOf(target_);
     // An anonymous file needs /proc to be given a name later.
     if (gAnonymous && ::access("/proc/self/fd", X_OK) == 0) {
-        // 0666 and the process's umask, as for any newly created file.
-        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                     createMode);
         if (fd_ >= 0)
             return;
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         named_ = temporaryName(folder);
-        fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
         if (fd_ >= 0)
             return;
         if (errno != EEXIST)
@@ -162,7 +168,7 @@ int ReplacementFile::seal()
             error_ = EBADF;
         return error_;
     }
-    if (ok() && existed_ && ::fchmod(fd_, mode_) != 0)
+    if (ok() && setMode_ && ::fchmod(fd_, mode_) != 0)
         error_ = errno;
     if (ok() && ::fsync(fd_) != 0)
         error_ = errno;

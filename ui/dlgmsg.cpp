@@ -1,11 +1,13 @@
 #include "ui/dlgmsg.h"
 
 #include "appkit/beep.h"
+#include "appkit/winfunc.h"
 #include "settings/globals.h"
 #include "ui/msgpictures.h"
 #include "ui/uimessages.h"
 #include "ui/waitbox.h"
 
+#include <QApplication>
 #include <QEvent>
 
 #include <algorithm>
@@ -52,6 +54,29 @@ private:
     bool pending_ = false;
 };
 
+// Tells the service when a modal window is shown or hidden anywhere in the
+// program. The show is reported before the window is mapped, so that the
+// window manager learns the popups' owner before it stacks the box.
+class BoxWatcher : public QObject {
+public:
+    explicit BoxWatcher(DLGMSG* service) : service_(service) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && window->windowModality() != Qt::NonModal)
+                service_->boxChanged(type == QEvent::Show ? window : nullptr);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    DLGMSG* service_;
+};
+
 } // namespace
 
 DLGMSG::DLGMSG()
@@ -64,6 +89,9 @@ DLGMSG::DLGMSG()
     watcher_ = new PopupWatcher(this);
     for (WAITBOX* box : {oBoxFehler, oBoxErfolg, oBoxHinweis})
         box->installEventFilter(watcher_);
+    boxWatcher_ = new BoxWatcher(this);
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(boxWatcher_);
 }
 
 DLGMSG::~DLGMSG() = default;
@@ -161,6 +189,9 @@ void DLGMSG::stack(const std::array<WAITBOX*, 3>& order, bool showFirst)
         if (showFirst) {
             box->show();
             box->raise();
+            // Shown anew, it carries the toolkit's hint again.
+            if (i == 0 && boxOwner_)
+                setTransientFor(box, boxOwner_);
         }
         stackedHeights_[i] = outerHeight(box);
         y += stackedHeights_[i];
@@ -178,6 +209,23 @@ void DLGMSG::restackIfHeightsChanged()
             changed = true;
     if (changed)
         stack(order_, false);
+}
+
+void DLGMSG::boxChanged(QWidget* shown)
+{
+    if (destroyed_)
+        return;
+    // When a box closes, the one below it (if any) is on top again.
+    const QWidget* box = shown ? shown : QApplication::activeModalWidget();
+    QWidget* owner = box && box->parentWidget() ? box->parentWidget()->window() : nullptr;
+    const std::array<WAITBOX*, 3> popups = {oBoxFehler, oBoxErfolg, oBoxHinweis};
+    if (std::find(popups.begin(), popups.end(), owner) != popups.end())
+        owner = nullptr;
+    if (owner == boxOwner_)
+        return;
+    boxOwner_ = owner;
+    for (WAITBOX* popup : popups)
+        setTransientFor(popup, owner);
 }
 
 void DLGMSG::endCall()
@@ -230,6 +278,9 @@ void DLGMSG::DESTROY()
     }
     delete watcher_;
     watcher_ = nullptr;
+    delete boxWatcher_;
+    boxWatcher_ = nullptr;
+    boxOwner_ = nullptr;
     order_ = {};
     aTexte.clear();
     if (goMsg == this)

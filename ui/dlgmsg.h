@@ -21,6 +21,15 @@
 // order, so no popup covers another. A popup the user moved stays where it
 // is until its height or the next message changes the stack.
 //
+// Boxes: popups standing when a box of a window opens (a modal dialog, a
+// message box or a question owned by it) stay above that window while the
+// box is up, the box above them: the window manager is told they belong to
+// the window as the box does (setTransientFor), so raising the window with
+// its box, as a window manager does on a click into the box, brings them
+// along. A popup shown while the box is up joins them. When the last box
+// closes they are popups of no window again, and a click into the window
+// brings it in front of them as before.
+//
 // Life: created with new (by the shell, into goMsg); ended with DESTROY,
 // which also clears goMsg. A message call may wait for a popup's minimum
 // display time and let window events run meanwhile; when DESTROY comes
@@ -28,11 +37,13 @@
 // the call touches nothing after it. GUI thread only.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
+
 #include <array>
 #include <string>
 #include <vector>
 
-class QObject;
 class WAITBOX;
 
 class DLGMSG {
@@ -74,6 +85,11 @@ public:
     // Stacks the visible popups again when an outer height changed since
     // the last stacking (what a change of a popup's geometry triggers).
     void restackIfHeightsChanged();
+    // A modal window was shown (`shown`) or hidden (null): the popups
+    // belong to the owner of the box now on top, or to no window.
+    void boxChanged(QWidget* shown);
+    // The window the popups belong to while its box is up; null when none.
+    QWidget* boxOwner() const { return boxOwner_; }
 
 private:
     ~DLGMSG();
@@ -97,6 +113,8 @@ private:
     std::array<WAITBOX*, 3> order_{};     // the last stacking order
     std::array<int, 3> stackedHeights_{}; // outer heights it used, in that order
     QObject* watcher_ = nullptr;          // reports geometry changes of the popups
+    QObject* boxWatcher_ = nullptr;       // reports modal windows shown and hidden
+    QPointer<QWidget> boxOwner_;          // see boxOwner()
     int calls_ = 0;                       // message calls on the stack
     bool destroyed_ = false;
 };

@@ -27,6 +27,10 @@ enum class ShellMessage : int {
     ProtocolFolderSetting = 22,      // folder of the protocol file
     ExternalFolderSetting = 23,      // folder for external files
     ConfigurationFolderSetting = 24, // folder of configuration files
+    PlantedName = 25,        // another user's file or link holds this name
+    LogFilesFilter = 26,     // Log files
+    TextFilesFilter = 27,    // Text files
+    AllFilesFilter = 28,     // All files
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -1,5 +1,6 @@
 // Files, folders, path splitting and computer facts.
 #include "lib/filedir.h"
+#include "lib/replacement.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -486,6 +487,54 @@ TEST(FileFunctions, CopyKeepsTheSourceTime)
     EXPECT_FALSE(fs::exists(t / "copy2.html"));
 }
 
+// A copy that makes its file new gets the source's permission bits where
+// asked (a private file's copy stays private, whatever the umask), else
+// 0666 and the umask; a file the copy replaces keeps its own bits.
+TEST(FileFunctions, ANewCopyGetsTheSourcesBitsWhereAsked)
+{
+    TempFolder t;
+    t.write("source.log", "protocol");
+    const struct {
+        const char* what;
+        unsigned sourceBits;
+        lsx::CopyBits bits;
+        int existingBits; // -1: a new file
+        unsigned copyBits;
+    } rows[] = {
+        {"private source, its bits", 0600, lsx::CopyBits::Source, -1, 0600},
+        {"group-readable source, its bits", 0640, lsx::CopyBits::Source, -1, 0640},
+        {"writable for all, its bits past the umask", 0666, lsx::CopyBits::Source, -1, 0666},
+        {"a program, its bits", 0755, lsx::CopyBits::Source, -1, 0755},
+        {"special bits are not copied", 04755, lsx::CopyBits::Source, -1, 0755},
+        {"private source, the umask's bits", 0600, lsx::CopyBits::Umask, -1, 0644},
+        {"a replaced file keeps its bits", 0600, lsx::CopyBits::Source, 0664, 0664},
+    };
+    const mode_t oldMask = ::umask(022);
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string copy = t / ("copy" + std::to_string(n++) + ".log");
+        if (r.existingBits >= 0) {
+            t.write("copy" + std::to_string(n - 1) + ".log", "old");
+            ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(r.existingBits)), 0);
+        }
+        ASSERT_EQ(::chmod((t / "source.log").c_str(), r.sourceBits), 0);
+        for (const bool anonymous : {true, false}) {
+            SCOPED_TRACE(anonymous ? "anonymous temporary" : "named temporary");
+            lsx::setAnonymousTemporaries(anonymous);
+            EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", copy, r.bits), 0);
+            struct stat st {};
+            ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, r.copyBits);
+            EXPECT_EQ(t.read(copy.substr(t.path().size())), "protocol");
+            if (r.existingBits < 0)
+                fs::remove(copy);
+        }
+    }
+    lsx::setAnonymousTemporaries(true);
+    ::umask(oldMask);
+}
+
 // A copy is written as every replaced file: whole, in blocks, or not at
 // all. A copy that cannot be completed (a full disk) leaves the old file
 // byte for byte and nothing beside it; what is no plain file is refused on
@@ -551,6 +600,11 @@ TEST(FileFunctions, ACopyIsNotWrittenThroughWhatAnotherUserPlanted)
 
     EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/link.log"), EACCES);
     EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/plain.log"), EACCES);
+    // What tells such a refusal from a plain lack of permission.
+    EXPECT_TRUE(lsx::plantedName(shared + "/link.log"));
+    EXPECT_TRUE(lsx::plantedName(shared + "/plain.log"));
+    EXPECT_FALSE(lsx::plantedName(shared + "/mine.log"));
+    EXPECT_FALSE(lsx::plantedName(t / "victim"));
     EXPECT_EQ(t.read("victim"), "the user's own file");
     EXPECT_EQ(fs::read_symlink(shared + "/link.log"), t / "victim");
     EXPECT_EQ(t.read("shared/plain.log"), "planted");

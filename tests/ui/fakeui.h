@@ -44,6 +44,7 @@ public:
     std::vector<std::string> questions; // texts of the Yes/No questions
     std::vector<std::string> boxes;     // "info|title|text", "error|title|text"
     std::vector<std::string> sounds;
+    std::vector<FileDialog> fileDialogs; // what each file dialog was given
     std::int64_t now = 0;
     int pumps = 0;
     int beeps = 0;
@@ -166,6 +167,7 @@ public:
     std::string chooseFile(QWidget*, const FileDialog& d) override
     {
         calls.push_back({"file", d.caption, {d.name}});
+        fileDialogs.push_back(d);
         return next(files, std::string());
     }
     std::string chooseFolder(QWidget*, const std::string& title, const std::string& start) override

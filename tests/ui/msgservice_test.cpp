@@ -5,6 +5,7 @@
 #include "ui/textlayout.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QWindow>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -476,6 +477,48 @@ TEST_F(MessageService, LanguageChangeReloadsTextsButKeepsCaptions)
     EXPECT_EQ(goMsg->texts().at(0), "Fehler");
     EXPECT_EQ(goMsg->textLanguage(), "ger");
     EXPECT_EQ(caption(goMsg->successPopup()), "Success -- 15");
+}
+
+// While a box of a window is up, the popups belong to that window (the
+// real display shows what this does to the stacking, see
+// popups_front_probe.cpp): the box on top decides, a box over a box makes
+// them the lower box's, and when the last box closes they belong to no
+// window. A non-modal window or a box without owner changes nothing.
+TEST_F(MessageService, PopupsBelongToTheWindowOfTheBoxOnTop)
+{
+    QWidget main;
+    main.show();
+    QDialog question(&main);
+    question.setWindowModality(Qt::ApplicationModal);
+    QDialog overQuestion(&question);
+    overQuestion.setWindowModality(Qt::ApplicationModal);
+    QDialog windowModal(&main);
+    windowModal.setWindowModality(Qt::WindowModal);
+    QDialog ownerless;
+    ownerless.setWindowModality(Qt::ApplicationModal);
+    QDialog nonModal(&main);
+    const struct {
+        const char* step;
+        QWidget* window;
+        bool show;
+        QWidget* owner; // expected afterwards
+    } steps[] = {
+        {"a question of the main window", &question, true, &main},
+        {"a box over the question", &overQuestion, true, &question},
+        {"the box over it closes", &overQuestion, false, &main},
+        {"the question closes", &question, false, nullptr},
+        {"a window-modal dialog", &windowModal, true, &main},
+        {"it closes", &windowModal, false, nullptr},
+        {"a box without owner", &ownerless, true, nullptr},
+        {"it closes", &ownerless, false, nullptr},
+        {"a non-modal dialog", &nonModal, true, nullptr},
+    };
+    goMsg->MELDUNGFEHLER("The copy could not be written.");
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        s.window->setVisible(s.show);
+        EXPECT_EQ(goMsg->boxOwner(), s.owner);
+    }
 }
 
 TEST_F(MessageService, DestroyRemovesThePopups)

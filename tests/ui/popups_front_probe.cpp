@@ -1,7 +1,9 @@
 // The message popups on a real X display with a window manager (run by
 // popups_front.sh under Xvfb and openbox): every message puts its popup in
 // front, also after the user clicked the main window, and never takes the
-// focus from it. The offscreen platform has no stacking order to look at.
+// focus from it; popups standing when a box of the main window opens stay
+// above the main window while the box is up, the box above them. The
+// offscreen platform has no stacking order to look at.
 //
 // Usage: ui_popups_front_probe PROGDATA_FOLDER
 // Reads the stacking order and the active window from the root window
@@ -12,7 +14,9 @@
 #include "ui/waitbox.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -21,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,14 +102,14 @@ bool waitFor(const std::function<bool()>& condition, int ms = 8000)
     return true;
 }
 
-// A click of the user into the middle of the window (through the server,
-// as a mouse would).
-bool clickInto(const QWidget& window)
+// A click of the user into the window (through the server, as a mouse
+// would): into its middle, or at a point of its client area.
+bool clickInto(const QWidget& window, std::optional<QPoint> at = std::nullopt)
 {
-    const QPoint centre = window.mapToGlobal(window.rect().center());
+    const QPoint point = window.mapToGlobal(at.value_or(window.rect().center()));
     return !run(QStringLiteral("xdotool"),
-                {QStringLiteral("mousemove"), QString::number(centre.x()),
-                 QString::number(centre.y()), QStringLiteral("click"), QStringLiteral("1")})
+                {QStringLiteral("mousemove"), QString::number(point.x()),
+                 QString::number(point.y()), QStringLiteral("click"), QStringLiteral("1")})
                 .isNull();
 }
 
@@ -147,13 +152,19 @@ int main(int argc, char** argv)
     goMsg->MELDUNGHINWEIS("The first hint.");
     check(waitFor([&] { return above(hint, &main); }), "a new popup comes in front");
 
-    // The user clicks the main window: it comes in front of the popup.
+    // The user clicks the main window: it comes in front of the popups
+    // on screen.
     const auto clickMain = [&] {
         if (!clickInto(main)) {
             std::printf("xdotool could not click\n");
             std::exit(2);
         }
-        return waitFor([&] { return above(&main, hint); });
+        return waitFor([&] {
+            for (const WAITBOX* popup : {goMsg->errorPopup(), goMsg->successPopup(), hint})
+                if (popup->isVisible() && !above(&main, popup))
+                    return false;
+            return true;
+        });
     };
     check(clickMain(), "a click brings the main window in front of the popup");
 
@@ -175,6 +186,83 @@ int main(int argc, char** argv)
     check(waitFor([&] { return above(error, &main) && above(hint, &main); }),
           "the error and the hint below it both in front");
     check(activeWindow() == main.winId(), "no focus taken by the error");
+
+    // Popups standing when a box of the main window opens (a refused copy's
+    // reason under the question that follows it, a run's result under a
+    // dialog): above the main window while the box is up, the box above
+    // them, also after a click into the box has the window manager raise
+    // the main window with it; ordinary popups again once it is closed.
+    enum class Box { Question, WindowModalDialog };
+    struct BoxRow {
+        const char* what;
+        std::vector<WAITBOX*> popups; // shown in this order
+        Box box;
+    };
+    WAITBOX* success = goMsg->successPopup();
+    const std::vector<BoxRow> boxRows = {
+        {"an error, then a question", {error}, Box::Question},
+        {"a success, then a window-modal dialog", {success}, Box::WindowModalDialog},
+        {"a hint and an error, then a question", {hint, error}, Box::Question},
+    };
+    int serial = 0;
+    for (const BoxRow& row : boxRows) {
+        std::printf("-- %s\n", row.what);
+        check(clickMain(), "a click into the main window first");
+        for (WAITBOX* popup : row.popups) {
+            const std::string text = "Message " + std::to_string(++serial) + ".";
+            if (popup == error)
+                goMsg->MELDUNGFEHLER(text);
+            else if (popup == success)
+                goMsg->MELDUNGERFOLG(text);
+            else
+                goMsg->MELDUNGHINWEIS(text);
+        }
+        // At once, as the program opens a box right after a message.
+        QDialog* box = nullptr;
+        if (row.box == Box::Question) {
+            box = new QMessageBox(QMessageBox::Question, QStringLiteral("Lattisculpt"),
+                                  QStringLiteral("Do you want to keep a copy?"),
+                                  QMessageBox::Yes | QMessageBox::No, &main);
+            box->setWindowModality(Qt::ApplicationModal);
+        } else {
+            box = new QDialog(&main);
+            box->resize(320, 200);
+            box->setWindowModality(Qt::WindowModal);
+        }
+        box->setWindowTitle(QStringLiteral("popups-front-box"));
+        box->show();
+        const auto orderHolds = [&] {
+            if (!above(box, &main))
+                return false;
+            for (WAITBOX* popup : row.popups)
+                if (!above(popup, &main) || !above(box, popup))
+                    return false;
+            return true;
+        };
+        const auto settled = [&] {
+            // Lets the window manager answer what it was just asked.
+            for (int i = 0; i < 6; ++i) {
+                QApplication::processEvents(QEventLoop::AllEvents, 50);
+                QThread::msleep(50);
+            }
+        };
+        check(waitFor([&] { return level(box->winId()) >= 0 && activeWindow() == box->winId(); }),
+              "the box is up and has the focus");
+        settled();
+        check(orderHolds(), "the popups above the main window, the box above them");
+        if (!clickInto(*box, QPoint(6, 6))) {
+            std::printf("xdotool could not click\n");
+            return 2;
+        }
+        settled();
+        check(waitFor(orderHolds), "so also after a click into the box");
+        check(activeWindow() == box->winId(), "the box keeps the focus");
+
+        box->hide();
+        delete box;
+        settled();
+        check(clickMain(), "after the box, a click brings the main window in front again");
+    }
 
     goMsg->DESTROY();
     std::printf("%d failed\n", failures);

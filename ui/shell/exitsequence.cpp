@@ -8,6 +8,9 @@
 
 #include <QDateTime>
 
+#include <cerrno>
+#include <cstring>
+
 ShellExit::ShellExit(UiServices& services, const std::vector<std::string>& texts)
     : services_(services), texts_(texts)
 {}
@@ -26,6 +29,18 @@ std::string ShellExit::protocolCopyName(const QDateTime& now)
 {
     return protocolFolder() + "protocol_lsx_" +
            now.toString(QStringLiteral("yyyyMMddHHmm")).toStdString() + ".log";
+}
+
+std::string ShellExit::copyFailure(const std::string& file, int error) const
+{
+    std::string reason = std::strerror(error);
+    // The system says only "Permission denied" to a name another user holds.
+    if (error == EACCES && lsx::plantedName(file))
+        reason = msg(ShellMessage::PlantedName) + " (" + reason + ")";
+    std::string text = msg(ShellMessage::ProtocolCopyFailed);
+    if (text.ends_with('.'))
+        text.pop_back();
+    return file + ": " + text + ": " + reason;
 }
 
 bool ShellExit::queryClose(QWidget* owner)
@@ -48,17 +63,20 @@ void ShellExit::copyProtocol(QWidget* owner)
         dialog.caption = gcProgramm;
         dialog.folder = protocolFolder();
         dialog.name = proposal;
-        dialog.filters = {{"*.log", "Log files"}, {"*.txt", "Text files"}, {"*", "All files"}};
+        dialog.filters = {{"*.log", msg(ShellMessage::LogFilesFilter)},
+                          {"*.txt", msg(ShellMessage::TextFilesFilter)},
+                          {"*", msg(ShellMessage::AllFilesFilter)}};
         const std::string chosen = services_.chooseFile(owner, dialog);
         if (chosen.empty())
             return;
         // Written as every file the program replaces: whole or not at all,
         // never through a link or into a file another user planted under
         // the name (predictable to the minute) in a shared folder.
-        const int error = lsx::copyFileKeepTimeError(protocolFile(), chosen);
+        const int error =
+            lsx::copyFileKeepTimeError(protocolFile(), chosen, lsx::CopyBits::Source);
         if (error == 0)
             return;
-        services_.error(lsx::fileFailure(chosen, msg(ShellMessage::ProtocolCopyFailed), error));
+        services_.error(copyFailure(chosen, error));
         if (!services_.askYesNo(owner, gcProgramm, msg(ShellMessage::KeepProtocolCopy)))
             return;
         proposal = chosen;

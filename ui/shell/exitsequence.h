@@ -5,9 +5,11 @@
 // The copy keeps the chosen name exactly and the protocol's modification
 // time; it replaces a file of that name whole or not at all, and a link or
 // a file another user planted there is refused (lsx::copyFileKeepTimeError).
-// A failed copy is reported with the system's reason and offered again, so
-// the protocol is not lost at the next start. The protocol question never
-// stops the close.
+// A new copy gets the protocol's permission bits (a private protocol keeps
+// a private copy). A failed copy is reported with the system's reason, a
+// name another user holds in words besides, and offered again, so the
+// protocol is not lost at the next start. The save dialog names its filters
+// in the program's language. The protocol question never stops the close.
 #pragma once
 
 #include "ui/uiservices.h"
@@ -36,6 +38,8 @@ public:
 
 private:
     std::string msg(ShellMessage n) const;
+    // The message of a copy to `file` that failed with `error` (errno).
+    std::string copyFailure(const std::string& file, int error) const;
     void copyProtocol(QWidget* owner);
 
     UiServices& services_;

@@ -115,12 +115,14 @@ protected:
         ASSERT_EQ(::utimensat(AT_FDCWD, ShellExit::protocolFile().c_str(), times, 0), 0);
     }
 
-    // A failed copy of `file` as the shell says it.
-    std::string failed(const std::string& file, int error) const
+    // A failed copy of `file` as the shell says it; `words` stand before
+    // the system's reason, which is then in brackets.
+    std::string failed(const std::string& file, int error, const std::string& words = "") const
     {
         std::string text = shellMessage(texts, ShellMessage::ProtocolCopyFailed);
         text.pop_back(); // the full stop
-        return file + ": " + text + ": " + std::strerror(error);
+        const std::string reason = std::strerror(error);
+        return file + ": " + text + ": " + (words.empty() ? reason : words + " (" + reason + ")");
     }
 
     static constexpr timespec kModified{1700000000, 123456789};
@@ -181,7 +183,8 @@ TEST_F(ProtocolCopyTest, ACopyReplacesAFileWholeOrNotAtAllAndKeepsTheProtocolsTi
 // is offered under (predictable to the minute): a link to a file of the
 // user, or a plain file everybody may write. The copy is not written
 // through the link nor into the file: both stay as they were, the refusal
-// names the file once with the reason, and another name takes the copy.
+// names the file once and says in words that another user's file or link
+// holds the name, and another name takes the copy.
 TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsName)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
@@ -211,10 +214,80 @@ TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsN
             EXPECT_EQ(fs::read_symlink(planted), victim);
         else
             EXPECT_EQ(readFile(planted), "planted\r\n");
-        EXPECT_EQ(services.errors(), std::vector<std::string>{failed(planted, EACCES)});
+        EXPECT_EQ(services.errors(),
+                  std::vector<std::string>{failed(
+                      planted, EACCES, shellMessage(texts, ShellMessage::PlantedName))});
         EXPECT_EQ(readFile(elsewhere), "the user's protocol\r\n");
         fs::remove(planted);
     }
+}
+
+// A new copy keeps the protocol's permission bits, whatever the umask: a
+// private protocol gets a private copy. A file the copy replaces keeps its
+// own bits, as every replaced file does. A name the user may not write
+// (no other user's doing) is refused with the system's reason alone.
+TEST_F(ProtocolCopyTest, ANewCopyKeepsTheProtocolsPermissionBits)
+{
+    writeProtocol(root / "Proto", "the user's protocol\r\n");
+    fs::create_directories(root / "Copies");
+    const struct {
+        const char* what;
+        unsigned protocolBits;
+        int existingBits; // -1: no file of the name yet
+        unsigned copyBits;
+    } rows[] = {
+        {"a private protocol", 0600, -1, 0600},
+        {"a protocol the group may read", 0640, -1, 0640},
+        {"a protocol everybody may read and write", 0666, -1, 0666},
+        {"a replaced copy keeps its own bits", 0600, 0644, 0644},
+    };
+    const mode_t oldMask = ::umask(022);
+    int n = 0;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string copy = (root / "Copies" / ("copy" + std::to_string(n++) + ".log")).string();
+        if (r.existingBits >= 0) {
+            writeFile(copy, "an earlier copy");
+            ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(r.existingBits)), 0);
+        }
+        ASSERT_EQ(::chmod(ShellExit::protocolFile().c_str(), r.protocolBits), 0);
+        ShellExit exit(services, texts);
+        services.calls.clear();
+        services.files = {copy};
+        services.yesNo = {true, true};
+        EXPECT_TRUE(exit.queryClose(nullptr));
+        EXPECT_TRUE(services.errors().empty());
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.copyBits);
+        EXPECT_EQ(readFile(copy), "the user's protocol\r\n");
+    }
+    ::umask(oldMask);
+}
+
+// The save dialog's filters are named in the program's language.
+TEST_F(ProtocolCopyTest, TheSaveDialogNamesItsFiltersInTheProgramsLanguage)
+{
+    writeProtocol(root / "Proto", "x");
+    for (const char* language : {"eng", "ger"}) {
+        SCOPED_TRACE(language);
+        gcSprache = language;
+        texts = GETSPRACHFILETEXT("WINSHELL");
+        ShellExit exit(services, texts);
+        services.calls.clear();
+        services.fileDialogs.clear();
+        services.files = {""}; // cancelled
+        services.yesNo = {true, true};
+        EXPECT_TRUE(exit.queryClose(nullptr));
+        ASSERT_EQ(services.fileDialogs.size(), 1u);
+        const std::vector<std::pair<std::string, std::string>> filters = {
+            {"*.log", shellMessage(texts, ShellMessage::LogFilesFilter)},
+            {"*.txt", shellMessage(texts, ShellMessage::TextFilesFilter)},
+            {"*", shellMessage(texts, ShellMessage::AllFilesFilter)},
+        };
+        EXPECT_EQ(services.fileDialogs[0].filters, filters);
+    }
+    EXPECT_EQ(shellMessage(texts, ShellMessage::AllFilesFilter), "Alle Dateien");
 }
 
 } // namespace
