@@ -706,11 +706,12 @@ struct RunLayout {
 // the segment, and the nearest dash's cap covers what a farther one's
 // would), and each dash holding a corner that lies within joinReach of the
 // area. flat: the ends are flat, so a dash of no length draws nothing. Two
-// dashes on one segment at most closedGap apart make one piece (their caps
-// close the gap). Nothing is kept per dash: the work follows the dashes
-// handed on.
+// dashes on segment k at most closedGap(k) apart make one piece (their caps
+// close the gap where it can show). Nothing is kept per dash: the work
+// follows the dashes handed on.
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area,
-                double halfWidth, double joinReach, bool flat, double closedGap,
+                double halfWidth, double joinReach, bool flat,
+                const std::function<double(std::size_t)>& closedGap,
                 const std::function<void(double, double)>& piece)
 {
     const auto& v = run.v;
@@ -726,8 +727,8 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
         const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
         if (b < a || (b == a && flat))
             return;
-        if (open && n == previous + 1 && a - to <= closedGap &&
-            run.segmentOf(to) == run.segmentOf(a)) {
+        if (open && n == previous + 1 && run.segmentOf(to) == run.segmentOf(a) &&
+            a - to <= closedGap(run.segmentOf(a))) {
             to = b;
         } else {
             if (open)
@@ -1495,15 +1496,32 @@ struct DC::Impl {
         const double miter =
             q.joinStyle() == Qt::SvgMiterJoin ? std::clamp(q.miterLimit(), 1.0, 64.0) : 1.0;
         const bool flat = q.capStyle() == Qt::FlatCap;
+        const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+        const double half = width / 2.0;
+        // How far the box reaches to either side of segment k, at most.
+        const auto across = [&](std::size_t k) {
+            const QPointF u = layout.direction(k), o = layout.v[qsizetype(k)];
+            double most = 0.0;
+            for (const QPointF& c :
+                 {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+                most = std::max(most, std::abs(u.x() * (c.y() - o.y()) - u.y() * (c.x() - o.x())));
+            return most;
+        };
         // Square caps close a gap up to the pen's width; round ones leave
         // notches no deeper than a sixteenth of a pixel in a gap up to half
-        // the root of the width.
-        double closedGap = 0.0;
-        switch (q.capStyle()) {
-        case Qt::SquareCap: closedGap = width; break;
-        case Qt::RoundCap: closedGap = std::sqrt(width) / 2.0; break;
-        default: break;
-        }
+        // the root of the width, and none in the box where it lies within
+        // the band the two round ends cover together.
+        const auto closedGap = [&](std::size_t k) {
+            switch (q.capStyle()) {
+            case Qt::SquareCap: return double(width);
+            case Qt::RoundCap: {
+                const double reach = across(k) + 1.0;
+                return std::max(std::sqrt(width) / 2.0,
+                                half > reach ? 2.0 * std::sqrt(half * half - reach * reach) : 0.0);
+            }
+            default: return 0.0;
+            }
+        };
         q.setStyle(Qt::SolidLine);
         if (p.backgroundMode() == Qt::OpaqueMode) {
             // The gaps take the background, as the painter's own dashes'
@@ -1525,23 +1543,16 @@ struct DC::Impl {
             const QPointF u = layout.direction(k);
             return layout.pointAt(k, s) + (flat ? -kTie * (u.x() + u.y()) : 0.0) * u;
         };
-        // Whether the band of segment k covers the box the strips are cut
-        // to, with a pixel to spare (the last segment asked, remembered).
-        const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
-        const double half = width / 2.0;
+        // Whether the band of segment k covers the box, with a pixel to
+        // spare (the last segment asked, remembered).
         std::size_t asked = layout.segments();
-        bool across = false;
+        bool covers = false;
         const auto bandCovers = [&](std::size_t k) {
             if (k != asked) {
                 asked = k;
-                const QPointF u = layout.direction(k), o = layout.v[qsizetype(k)];
-                double most = 0.0;
-                for (const QPointF& c : {box.topLeft(), box.topRight(), box.bottomLeft(),
-                                         box.bottomRight()})
-                    most = std::max(most, std::abs(u.x() * (c.y() - o.y()) - u.y() * (c.x() - o.x())));
-                across = !u.isNull() && most + 1.0 <= half;
+                covers = !layout.direction(k).isNull() && across(k) + 1.0 <= half;
             }
-            return across;
+            return covers;
         };
         // Flat dashes within one segment whose band covers the box are
         // strips across it: those overlapping are merged.
