@@ -1418,24 +1418,25 @@ struct DC::Impl {
                 p_.restore();
                 runs.clear();
             };
-            for (int y = 0; y < mask_->height(); ++y) {
+            const int width = reach_.width();
+            for (int y = 0; y < reach_.height(); ++y) {
                 const uchar* row = mask_->constScanLine(y);
-                for (int x = 0; x < mask_->width();) {
+                for (int x = 0; x < width;) {
                     if (!row[x]) {
                         ++x;
                         continue;
                     }
                     const int from = x;
-                    while (x < mask_->width() && row[x])
+                    while (x < width && row[x])
                         ++x;
                     runs.emplace_back(reach_.left() + from, reach_.top() + y, x - from, 1);
                 }
-                work += mask_->width() / 64 + 1;
+                work += width / 64 + 1;
                 if (runs.size() >= 4096)
                     fillRuns();
             }
             fillRuns();
-            mask_.reset();
+            mask_ = nullptr;
         }
 
     private:
@@ -1443,8 +1444,15 @@ struct DC::Impl {
         {
             if (mask_)
                 return;
-            mask_.emplace(reach_.size(), QImage::Format_Alpha8);
-            mask_->fill(0);
+            // One image a thread, kept for the next figure (a new one costs
+            // the system a fault a page), at least as large as the reach;
+            // only the reach's part is used and cleared.
+            thread_local QImage image;
+            if (image.width() < reach_.width() || image.height() < reach_.height())
+                image = QImage(reach_.size().expandedTo(image.size()), QImage::Format_Alpha8);
+            mask_ = &image;
+            for (int y = 0; y < reach_.height(); ++y)
+                std::memset(mask_->scanLine(y), 0, std::size_t(reach_.width()));
         }
 
         void flushPieces()
@@ -1459,6 +1467,7 @@ struct DC::Impl {
                 if (!maskPainter_) {
                     maskPainter_.emplace(&*mask_);
                     maskPainter_->setRenderHint(QPainter::Antialiasing, false);
+                    maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
                     maskPainter_->translate(-reach_.topLeft());
                 }
                 QPen pen = pen_;
@@ -1476,7 +1485,7 @@ struct DC::Impl {
         bool twice_;
         QPainterPath pieces_;
         int pieceCount_ = 0;
-        std::optional<QImage> mask_;
+        QImage* mask_ = nullptr;
         std::optional<QPainter> maskPainter_;
     };
 
