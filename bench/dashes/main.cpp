@@ -3,7 +3,7 @@
 // counted (fw::figureWork()). One file a process, so that the peak memory
 // is the file's own.
 //
-//     bench_dashes FILE [WIDTH HEIGHT]
+//     bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]
 #include "graphics/pictures/emfplayer.h"
 #include "platform/fw/fw_dc.h"
 
@@ -19,8 +19,8 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: bench_dashes FILE [WIDTH HEIGHT]\n");
+    if (argc < 2 || argc == 3 || argc > 5) {
+        std::fprintf(stderr, "usage: bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -31,7 +31,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray bytes = in.readAll();
-    const QSize size = argc == 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(1000, 1000);
+    const QSize size = argc >= 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(1000, 1000);
     fw::DC dc(size);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -47,5 +47,9 @@ int main(int argc, char** argv)
                 argv[1], size.width(), size.height(), played ? "played" : "refused",
                 took.count(), after.ru_maxrss / 1024, (after.ru_maxrss - before.ru_maxrss) / 1024,
                 fw::figureWork());
+    if (argc == 5 && !dc.image()->save(QString::fromLocal8Bit(argv[4]))) {
+        std::fprintf(stderr, "cannot write %s\n", argv[4]);
+        return 1;
+    }
     return 0;
 }
