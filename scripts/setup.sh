@@ -12,7 +12,7 @@ PACKAGES=(
   libcurl4-openssl-dev libcanberra-dev libuemf-dev imagemagick
   fonts-liberation2 fonts-dejavu-core
   gdal-bin libxml2-utils poppler-utils python3
-  xvfb xdotool x11-utils openbox
+  xvfb xdotool x11-utils openbox libxcb1-dev
   clang-format
 )
 

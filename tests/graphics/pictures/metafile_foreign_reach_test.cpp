@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -54,8 +53,8 @@ void userDashedPen(const Append& append, EMFHANDLES* eht, uint32_t ends, uint32_
                    std::vector<U_STYLEENTRY> dashes)
 {
     PU_EXTLOGPEN elp =
-        extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | ends, width, U_BS_SOLID,
-                      U_RGB(0, 0, 255), 0, static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
+        extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | ends, width, U_BS_SOLID, U_RGB(0, 0, 255),
+                      0, static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
     uint32_t ih = 0;
     append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
     append(selectobject_set(ih, eht));
