@@ -1,17 +1,37 @@
-// The enhanced-metafile player: plays any bytes onto a small surface. A
-// refused input leaves the surface untouched; an accepted one may draw
-// anything, but never reads outside the input or crashes.
+// The enhanced-metafile player: plays any bytes onto a surface whose size
+// comes from the input (from 64 x 48 up to 1024 x 1024, the same for the
+// same bytes). A refused input leaves the surface untouched; an accepted
+// one may draw anything, but never reads outside the input or crashes, and
+// costs what the surface and the input cost.
 #include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 #include "fuzz/fuzz_support.h"
 #include "graphics/pictures/emfplayer.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+namespace {
+
+// The surface an input is played on: a quarter of the inputs on the
+// smallest, a quarter on the largest, the others in between, picked by a
+// hash of the bytes.
+QSize surfaceFor(std::string_view bytes)
+{
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (const char c : bytes)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    switch (h % 4) {
+    case 0: return {64, 48};
+    case 1: return {1024, 1024};
+    default: return {64 + int((h >> 2) % 961), 48 + int((h >> 12) % 977)};
+    }
+}
+
+void playOn(std::string_view bytes, QSize size)
 {
     // Text needs the font database of a GUI application (offscreen).
     static int argc = 1;
@@ -21,11 +41,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     static QGuiApplication app(argc, argv);
     (void)platform;
 
-    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    fw::DC dc(QSize(64, 48));
+    fw::DC dc(size);
     const QImage before = *dc.image();
-    const bool played = playEnhancedMetafile(bytes, dc, QRect(0, 0, 64, 48));
+    const bool played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size));
     if (!played)
         fuzzsupport::require(*dc.image() == before, "a refused metafile draws nothing");
+}
+
+// The surfaces the seed runner plays every input on.
+const QSize kSeedSurfaces[] = {{64, 48}, {1000, 1000}};
+const char* const kSeedSurfaceNames[] = {"64x48", "1000x1000"};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    playOn(bytes, surfaceFor(bytes));
+    return 0;
+}
+
+extern "C" int LsxFuzzerVariants()
+{
+    return static_cast<int>(std::size(kSeedSurfaces));
+}
+
+extern "C" const char* LsxFuzzerVariantName(int variant)
+{
+    return kSeedSurfaceNames[variant];
+}
+
+extern "C" int LsxFuzzerTestVariant(const uint8_t* data, std::size_t size, int variant)
+{
+    playOn(std::string_view(reinterpret_cast<const char*>(data), size), kSeedSurfaces[variant]);
     return 0;
 }

@@ -2,7 +2,10 @@
 // target once on every file named on the command line (folders are read
 // recursively) and fails when a property fails (the target aborts) or no
 // input was found. It names the slowest input with its time, so a corpus
-// can be checked for inputs that take too long.
+// can be checked for inputs that take too long. A target that plays each
+// input in more than one way (the metafile player, on surfaces of several
+// sizes) names its ways (LsxFuzzerVariants()), and each input is run in
+// every one of them.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -13,11 +16,16 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size);
+extern "C" int LsxFuzzerVariants() __attribute__((weak));
+extern "C" const char* LsxFuzzerVariantName(int variant) __attribute__((weak));
+extern "C" int LsxFuzzerTestVariant(const uint8_t* data, std::size_t size, int variant)
+    __attribute__((weak));
 
 namespace {
 
 struct Slowest {
     std::filesystem::path file;
+    std::string way; // the variant it was run in, if the target has several
     double seconds = -1.0;
 };
 
@@ -26,11 +34,21 @@ int runOne(const std::filesystem::path& file, Slowest& slowest)
     std::ifstream in(file, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                   std::istreambuf_iterator<char>());
-    const auto start = std::chrono::steady_clock::now();
-    LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    if (took.count() > slowest.seconds)
-        slowest = {file, took.count()};
+    const auto timed = [&](const std::string& way, auto&& run) {
+        const auto start = std::chrono::steady_clock::now();
+        run();
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        if (took.count() > slowest.seconds)
+            slowest = {file, way, took.count()};
+    };
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (LsxFuzzerVariants && LsxFuzzerTestVariant) {
+        for (int v = 0; v < LsxFuzzerVariants(); ++v)
+            timed(LsxFuzzerVariantName ? LsxFuzzerVariantName(v) : std::to_string(v),
+                  [&] { LsxFuzzerTestVariant(data, bytes.size(), v); });
+    } else {
+        timed({}, [&] { LLVMFuzzerTestOneInput(data, bytes.size()); });
+    }
     return 1;
 }
 
@@ -56,6 +74,7 @@ int main(int argc, char** argv)
     }
     std::printf("%d seed inputs passed\n", inputs);
     if (inputs > 0)
-        std::printf("slowest: %s (%.3f s)\n", slowest.file.c_str(), slowest.seconds);
+        std::printf("slowest: %s%s%s (%.3f s)\n", slowest.file.c_str(),
+                    slowest.way.empty() ? "" : " on ", slowest.way.c_str(), slowest.seconds);
     return inputs > 0 ? 0 : 1;
 }

@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -654,113 +656,168 @@ private:
     double period_ = 0.0, phase_ = 0.0;
 };
 
-// The dashes along a run that can show in area, each a subpath of solid
-// line to be stroked with the pen's caps and joins: those beside the area
-// on each segment (a dash's band reaches halfWidth to either side of its
-// segment), the nearest one before and after them (a cap reaches along the
-// segment, and the nearest dash's cap covers what a farther one's would),
-// and each dash holding a corner that lies within joinReach of the area.
-// flat: the ends are flat, so a dash of no length draws nothing. Two
-// dashes on one segment at most closedGap apart draw as one piece (their
-// caps close the gap).
-QPainterPath dashesNear(const StrokeRun& run, const DashRuler& ruler, const QRectF& area,
-                        double halfWidth, double joinReach, bool flat, double closedGap)
-{
-    QPolygonF v = run.points;
-    if (run.closed)
-        v << v.front();
-    std::vector<double> along(static_cast<std::size_t>(v.size()), 0.0);
-    for (qsizetype i = 1; i < v.size(); ++i)
-        along[std::size_t(i)] = along[std::size_t(i - 1)] + QLineF(v[i - 1], v[i]).length();
-    const double total = along.back();
+// A run of a stroke laid out for dashing: its points (a closed run back to
+// its first) and how far along the run each lies, in pixels.
+struct RunLayout {
+    QPolygonF v;
+    std::vector<double> along;
 
-    std::vector<long long> chosen;
-    const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
-                               area.bottomRight()};
-    for (qsizetype i = 0; i + 1 < v.size(); ++i) {
-        const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
-        if (i > 0) {
-            // The join at this corner belongs to the dash holding it.
-            const QPointF c = v[i];
-            const double dx = std::max({area.left() - c.x(), 0.0, c.x() - area.right()});
-            const double dy = std::max({area.top() - c.y(), 0.0, c.y() - area.bottom()});
-            const long long n = ruler.at(sA);
-            if (std::hypot(dx, dy) <= joinReach && ruler.end(n) >= sA)
-                chosen.push_back(n);
-        }
-        const double length = sB - sA;
-        if (!(length > 0.0))
-            continue;
-        const QPointF u = (v[i + 1] - v[i]) / length;
-        double tmin = HUGE_VAL, tmax = -HUGE_VAL, hmin = HUGE_VAL, hmax = -HUGE_VAL;
-        for (const QPointF& c : corners) {
-            const QPointF d = c - v[i];
-            const double t = d.x() * u.x() + d.y() * u.y(), h = u.x() * d.y() - u.y() * d.x();
-            tmin = std::min(tmin, t), tmax = std::max(tmax, t);
-            hmin = std::min(hmin, h), hmax = std::max(hmax, h);
-        }
-        if (hmin > halfWidth || hmax < -halfWidth)
-            continue;
-        const double lo = sA + std::clamp(tmin, 0.0, length), hi = sA + std::clamp(tmax, 0.0, length);
-        long long first = ruler.at(lo);
-        if (ruler.end(first) >= lo)
-            --first;
-        if (ruler.end(first) < sA)
-            ++first;
-        long long last = ruler.at(hi) + 1;
-        if (ruler.start(last) > sB)
-            --last;
-        for (long long n = first; n <= last; ++n)
-            chosen.push_back(n);
+    explicit RunLayout(const StrokeRun& run) : v(run.points)
+    {
+        if (run.closed)
+            v << v.front();
+        along.assign(static_cast<std::size_t>(v.size()), 0.0);
+        for (qsizetype i = 1; i < v.size(); ++i)
+            along[std::size_t(i)] = along[std::size_t(i - 1)] + QLineF(v[i - 1], v[i]).length();
     }
-    std::sort(chosen.begin(), chosen.end());
-    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
 
-    QPainterPath path;
-    // The point s along the run on segment k (its direction worked out
-    // first, so that along a row or a column the point is exact).
-    const auto pointAt = [&](std::size_t k, double s) {
-        const double length = along[k + 1] - along[k];
-        if (!(length > 0.0))
-            return v[qsizetype(k)];
-        const QPointF u = (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length;
-        return v[qsizetype(k)] + std::clamp(s - along[k], 0.0, length) * u;
-    };
-    const std::size_t lastSegment = along.size() - 2;
-    const auto segmentOf = [&](double s) {
+    double total() const { return along.back(); }
+    std::size_t segments() const { return along.size() - 1; }
+
+    // The segment holding the point s along the run (a corner belongs to
+    // the segment it starts).
+    std::size_t segmentOf(double s) const
+    {
         return std::min<std::size_t>(
             std::size_t(std::upper_bound(along.begin(), along.end(), s) - along.begin()) - 1,
-            lastSegment);
-    };
-    const auto draw = [&](double a, double b) {
-        std::size_t k = segmentOf(a);
-        path.moveTo(pointAt(k, a));
-        for (; k < lastSegment && along[k + 1] < b; ++k)
-            path.lineTo(v[qsizetype(k + 1)]);
-        path.lineTo(pointAt(k, b));
-    };
+            segments() - 1);
+    }
+
+    // The direction of segment k (none for a segment of no length).
+    QPointF direction(std::size_t k) const
+    {
+        const double length = along[k + 1] - along[k];
+        return length > 0.0 ? (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length : QPointF();
+    }
+
+    // The point s along the run on segment k (its direction worked out
+    // first, so that along a row or a column the point is exact).
+    QPointF pointAt(std::size_t k, double s) const
+    {
+        const double length = along[k + 1] - along[k];
+        return v[qsizetype(k)] + std::clamp(s - along[k], 0.0, std::max(length, 0.0)) * direction(k);
+    }
+};
+
+// The pieces of dashes along a run that can show in area, each handed to
+// piece(from, to) (distances along the run) in order along the run, to be
+// drawn as solid line with the pen's caps and joins: the dashes beside the
+// area on each segment (a dash's band reaches halfWidth to either side of
+// its segment), the nearest one before and after them (a cap reaches along
+// the segment, and the nearest dash's cap covers what a farther one's
+// would), and each dash holding a corner that lies within joinReach of the
+// area. flat: the ends are flat, so a dash of no length draws nothing. Two
+// dashes on segment k at most closedGap(k) apart make one piece (their caps
+// close the gap where it can show). Nothing is kept per dash: the work
+// follows the dashes handed on.
+void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area,
+                double halfWidth, double joinReach, bool flat,
+                const std::function<double(std::size_t)>& closedGap,
+                const std::function<void(double, double)>& piece)
+{
+    const auto& v = run.v;
+    const auto& along = run.along;
+    const double total = run.total();
+
     // Dashes one after the other whose caps close the gap between them
-    // on one segment are drawn as one piece.
+    // on one segment are handed on as one piece.
     bool open = false;
     long long previous = 0;
     double from = 0.0, to = 0.0;
-    for (const long long n : chosen) {
+    const auto take = [&](long long n) {
         const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
         if (b < a || (b == a && flat))
-            continue;
-        if (open && n == previous + 1 && a - to <= closedGap && segmentOf(to) == segmentOf(a)) {
+            return;
+        if (open && n == previous + 1 && run.segmentOf(to) == run.segmentOf(a) &&
+            a - to <= closedGap(run.segmentOf(a))) {
             to = b;
         } else {
             if (open)
-                draw(from, to);
+                piece(from, to);
             open = true;
             from = a, to = b;
         }
         previous = n;
+    };
+    // The dashes chosen on the segments come in order but for the one
+    // holding a corner, which both segments may choose: each is taken once.
+    bool any = false;
+    long long lastTaken = 0;
+    const auto takeRange = [&](long long first, long long last) {
+        for (long long n = any ? std::max(first, lastTaken + 1) : first; n <= last; ++n)
+            take(n);
+        if (first <= last && (!any || last > lastTaken))
+            lastTaken = last, any = true;
+    };
+
+    const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
+                               area.bottomRight()};
+    for (qsizetype i = 0; i + 1 < v.size(); ++i) {
+        const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
+        // The join at this corner belongs to the dash holding it.
+        bool corner = false;
+        long long atCorner = 0;
+        if (i > 0) {
+            const QPointF c = v[i];
+            const double dx = std::max({area.left() - c.x(), 0.0, c.x() - area.right()});
+            const double dy = std::max({area.top() - c.y(), 0.0, c.y() - area.bottom()});
+            atCorner = ruler.at(sA);
+            corner = std::hypot(dx, dy) <= joinReach && ruler.end(atCorner) >= sA;
+        }
+        long long first = 0, last = -1;
+        const double length = sB - sA;
+        if (length > 0.0) {
+            const QPointF u = (v[i + 1] - v[i]) / length;
+            double tmin = HUGE_VAL, tmax = -HUGE_VAL, hmin = HUGE_VAL, hmax = -HUGE_VAL;
+            for (const QPointF& c : corners) {
+                const QPointF d = c - v[i];
+                const double t = d.x() * u.x() + d.y() * u.y(), h = u.x() * d.y() - u.y() * d.x();
+                tmin = std::min(tmin, t), tmax = std::max(tmax, t);
+                hmin = std::min(hmin, h), hmax = std::max(hmax, h);
+            }
+            if (!(hmin > halfWidth || hmax < -halfWidth)) {
+                const double lo = sA + std::clamp(tmin, 0.0, length);
+                const double hi = sA + std::clamp(tmax, 0.0, length);
+                first = ruler.at(lo);
+                if (ruler.end(first) >= lo)
+                    --first;
+                if (ruler.end(first) < sA)
+                    ++first;
+                last = ruler.at(hi) + 1;
+                if (ruler.start(last) > sB)
+                    --last;
+            }
+        }
+        if (corner && (first > last || atCorner < first))
+            takeRange(atCorner, atCorner);
+        takeRange(first, last);
+        if (corner && first <= last && atCorner > last)
+            takeRange(atCorner, atCorner);
     }
     if (open)
-        draw(from, to);
-    return path;
+        piece(from, to);
+}
+
+// How many dash pieces (or strips) one call of the painter is given: the
+// painter keeps the outline of every piece of a call while it fills them.
+constexpr int kDashBatch = 256;
+
+// Whether drawing a pixel twice with the painter's mix leaves what drawing
+// it once leaves, so that pieces may be drawn in batches that overlap.
+bool drawsOnceAsTwice(QPainter::CompositionMode mode)
+{
+    switch (mode) {
+    case QPainter::CompositionMode_SourceOver:
+    case QPainter::CompositionMode_Source:
+    case QPainter::RasterOp_ClearDestination:
+    case QPainter::RasterOp_SetDestination:
+    case QPainter::RasterOp_SourceAndDestination:
+    case QPainter::RasterOp_SourceOrDestination:
+    case QPainter::RasterOp_NotSource:
+    case QPainter::RasterOp_NotSourceAndDestination:
+    case QPainter::RasterOp_NotSourceOrDestination: return true;
+    default: return false;
+    }
 }
 
 // A ring cut to a box, edge by edge against each side of it (the boundary
@@ -1222,14 +1279,27 @@ struct DC::Impl {
         const bool dashed = q.style() == Qt::CustomDashLine;
         const double width = widthOf(dc.pen_);
         const QRect visible = visibleArea(dc);
-        for (const StrokeRun& run : strokeRuns(pts, closed, dashed, strokeBox(visible, q, width))) {
-            if (dashed && !drawsFigures(p) && strokeDashesNear(dc, p, q, run, visible))
-                continue;
+        const QRectF box = strokeBox(visible, q, width);
+        std::optional<DashBatches> batches;
+        for (const StrokeRun& run : strokeRuns(pts, closed, dashed, box)) {
+            if (dashed && !drawsFigures(p)) {
+                if (!batches) {
+                    // The visible pixels the figure's pen can reach.
+                    const double m = (std::clamp(q.miterLimit(), 1.0, 64.0) + 1.0) * width + 2.0;
+                    const QRectF reach =
+                        pts.boundingRect().adjusted(-m, -m, m, m).intersected(QRectF(visible));
+                    batches.emplace(dc, p, q, visible & reach.toAlignedRect());
+                }
+                if (strokeDashesNear(dc, p, q, run, visible, *batches))
+                    continue;
+            }
             work += run.points.size();
             if (dashed)
                 q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
             strokePath(dc, p, q, pathOf(run));
         }
+        if (batches)
+            batches->finish();
     }
 
     // The pen's dash pattern in pixels.
@@ -1241,40 +1311,227 @@ struct DC::Impl {
         return pattern;
     }
 
-    // Whether a dashed stroke of this length has more dashes than the
-    // painter is given to make.
+    // Whether a dashed stroke of this length is dashed here rather than by
+    // the painter: one of more dashes than the painter is given to make, or
+    // one of flat ends (the painter inks the pixels half a pixel after each
+    // end, where fills and the dashes made here ink those from the end on).
     static bool manyDashes(const DC& dc, const QPen& q, double length)
     {
         const DashRuler ruler(dashPixels(dc, q), 0.0);
-        return ruler.valid() && ruler.countIn(length) > kMostPainterDashes;
+        return ruler.valid() &&
+               (q.capStyle() == Qt::FlatCap || ruler.countIn(length) > kMostPainterDashes);
     }
 
-    // A run of a dashed stroke with more dashes than the painter is given
-    // to make: only those that can show in the visible area are stroked, as
-    // solid pieces. False (nothing drawn) for a run of fewer dashes.
+    // The dashes of a figure drawn with bounded memory whatever their
+    // number. Pieces of line are handed to the painter in batches of at
+    // most kDashBatch. Strips across the reach (flat dashes of a pen wider
+    // than it) are marked pixel by pixel in a mask of the pixels the figure
+    // can reach, as are the batches where the painter's mix changes a pixel
+    // drawn twice again (XOR and its kin); finish() then mixes the pixels
+    // of the mask with the pen once, as one stroke mixes them.
+    class DashBatches {
+    public:
+        DashBatches(const DC& dc, QPainter& p, const QPen& q, const QRect& reach)
+            : dc_(dc), p_(p), pen_(q), reach_(reach),
+              twice_(drawsOnceAsTwice(p.compositionMode()))
+        {
+            pen_.setStyle(Qt::SolidLine);
+        }
+
+        // Solid pieces of line to be stroked with the pen: one more added
+        // to pieces() is counted by piece().
+        QPainterPath& pieces() { return pieces_; }
+        void piece()
+        {
+            if (++pieceCount_ >= kDashBatch)
+                flushPieces();
+        }
+
+        // A strip across the reach: the pixels whose centres c lie at
+        // from <= (c - origin)·u < to, u a unit direction. Its work follows
+        // the rows it crosses and the runs of pixels it marks.
+        void strip(QPointF origin, QPointF u, double from, double to)
+        {
+            if (reach_.isEmpty() || !(from < to))
+                return;
+            makeMask();
+            ++work;
+            // t at the centre of pixel (x, y) of the surface: t0 + ux·x + uy·y.
+            const double t0 = (0.5 - origin.x()) * u.x() + (0.5 - origin.y()) * u.y();
+            const int left = reach_.left(), right = reach_.right();
+            const double m = std::min(u.x() * left, u.x() * right);
+            const double M = std::max(u.x() * left, u.x() * right);
+            // The rows whose run of t meets [from, to), a row to spare.
+            const int rt = reach_.top(), rb = reach_.bottom();
+            int top = rt, bottom = rb;
+            if (u.y() != 0.0) {
+                double y0 = (from - t0 - M) / u.y(), y1 = (to - t0 - m) / u.y();
+                if (y0 > y1)
+                    std::swap(y0, y1);
+                top = int(std::clamp(std::floor(y0) - 1.0, double(rt), double(rb) + 1.0));
+                bottom = int(std::clamp(std::ceil(y1) + 1.0, double(rt) - 1.0, double(rb)));
+            }
+            const double inverse = u.x() != 0.0 ? 1.0 / u.x() : 0.0;
+            uchar* const bits = mask_->bits();
+            const qsizetype stride = mask_->bytesPerLine();
+            for (int y = top; y <= bottom; ++y) {
+                const double a = t0 + u.y() * y;
+                double x0 = left, x1 = right;
+                if (u.x() > 0.0) {
+                    x0 = std::max(x0, std::ceil((from - a) * inverse));
+                    x1 = std::min(x1, std::ceil((to - a) * inverse) - 1.0);
+                } else if (u.x() < 0.0) {
+                    x0 = std::max(x0, std::floor((to - a) * inverse) + 1.0);
+                    x1 = std::min(x1, std::floor((from - a) * inverse));
+                } else if (!(from <= a && a < to)) {
+                    continue;
+                }
+                if (x0 <= x1) {
+                    const int first = int(x0) - reach_.left();
+                    std::memset(bits + (y - reach_.top()) * stride + first, 0xFF,
+                                std::size_t(int(x1) - int(x0) + 1));
+                    ++work;
+                }
+            }
+        }
+
+        // Draws what is left; with a mask, mixes its pixels with the pen.
+        void finish()
+        {
+            flushPieces();
+            if (!mask_)
+                return;
+            maskPainter_.reset();
+            const QBrush brush = pen_.brush();
+            // Rows of the mask as runs of pixels, a band of rows at a time
+            // as the clip of one fill (a band's rows in order, each row's
+            // runs left to right, as a region holds them).
+            std::vector<QRect> runs;
+            const auto fillRuns = [&] {
+                if (runs.empty())
+                    return;
+                QRegion region;
+                region.setRects(runs.data(), static_cast<int>(runs.size()));
+                work += static_cast<long long>(runs.size());
+                p_.save();
+                p_.setClipRegion(region, Qt::IntersectClip);
+                p_.fillRect(region.boundingRect(), brush);
+                p_.restore();
+                runs.clear();
+            };
+            const int width = reach_.width();
+            for (int y = 0; y < reach_.height(); ++y) {
+                const uchar* row = mask_->constScanLine(y);
+                for (int x = 0; x < width;) {
+                    if (!row[x]) {
+                        ++x;
+                        continue;
+                    }
+                    const int from = x;
+                    while (x < width && row[x])
+                        ++x;
+                    runs.emplace_back(reach_.left() + from, reach_.top() + y, x - from, 1);
+                }
+                work += width / 64 + 1;
+                if (runs.size() >= 4096)
+                    fillRuns();
+            }
+            fillRuns();
+            mask_ = nullptr;
+        }
+
+    private:
+        void makeMask()
+        {
+            if (mask_)
+                return;
+            // One image a thread, kept for the next figure (a new one costs
+            // the system a fault a page), at least as large as the reach;
+            // only the reach's part is used and cleared.
+            thread_local QImage image;
+            if (image.width() < reach_.width() || image.height() < reach_.height())
+                image = QImage(reach_.size().expandedTo(image.size()), QImage::Format_Alpha8);
+            mask_ = &image;
+            for (int y = 0; y < reach_.height(); ++y)
+                std::memset(mask_->scanLine(y), 0, std::size_t(reach_.width()));
+        }
+
+        void flushPieces()
+        {
+            if (pieceCount_ == 0)
+                return;
+            work += pieces_.elementCount();
+            if (twice_ || reach_.isEmpty()) {
+                strokePath(dc_, p_, pen_, pieces_);
+            } else {
+                makeMask();
+                if (!maskPainter_) {
+                    maskPainter_.emplace(&*mask_);
+                    maskPainter_->setRenderHint(QPainter::Antialiasing, false);
+                    maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
+                    maskPainter_->translate(-reach_.topLeft());
+                }
+                QPen pen = pen_;
+                pen.setBrush(Qt::black);
+                strokePath(dc_, *maskPainter_, pen, pieces_);
+            }
+            pieces_.clear();
+            pieceCount_ = 0;
+        }
+
+        const DC& dc_;
+        QPainter& p_;
+        QPen pen_;
+        QRect reach_;
+        bool twice_;
+        QPainterPath pieces_;
+        int pieceCount_ = 0;
+        QImage* mask_ = nullptr;
+        std::optional<QPainter> maskPainter_;
+    };
+
+    // A run of a dashed stroke dashed here rather than by the painter (see
+    // manyDashes()): only the dashes that can show in the visible area are
+    // drawn, as solid pieces, into out. Where a segment's band covers the
+    // visible area across, its flat dashes are strips across it, filled
+    // merged. False (nothing drawn) for a run the painter dashes.
     static bool strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
-                                 const QRect& visible)
+                                 const QRect& visible, DashBatches& out)
     {
-        const QPainterPath whole = pathOf(run);
-        if (!manyDashes(dc, q, whole.length()))
+        const RunLayout layout(run);
+        if (!manyDashes(dc, q, layout.total()))
             return false;
         const double width = widthOf(dc.pen_);
         const DashRuler ruler(dashPixels(dc, q), run.offset);
         const double miter =
             q.joinStyle() == Qt::SvgMiterJoin ? std::clamp(q.miterLimit(), 1.0, 64.0) : 1.0;
+        const bool flat = q.capStyle() == Qt::FlatCap;
+        const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+        const double half = width / 2.0;
+        // How far the box reaches to either side of segment k, at most.
+        const auto across = [&](std::size_t k) {
+            const QPointF u = layout.direction(k), o = layout.v[qsizetype(k)];
+            double most = 0.0;
+            for (const QPointF& c :
+                 {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+                most = std::max(most, std::abs(u.x() * (c.y() - o.y()) - u.y() * (c.x() - o.x())));
+            return most;
+        };
         // Square caps close a gap up to the pen's width; round ones leave
         // notches no deeper than a sixteenth of a pixel in a gap up to half
-        // the root of the width.
-        double closedGap = 0.0;
-        switch (q.capStyle()) {
-        case Qt::SquareCap: closedGap = width; break;
-        case Qt::RoundCap: closedGap = std::sqrt(width) / 2.0; break;
-        default: break;
-        }
-        const QPainterPath path =
-            dashesNear(run, ruler, QRectF(visible), width / 2.0 + 2.0,
-                       (miter + 1.0) * width / 2.0 + 2.0, q.capStyle() == Qt::FlatCap, closedGap);
-        work += path.elementCount();
+        // the root of the width, and none in the box where it lies within
+        // the band the two round ends cover together.
+        const auto closedGap = [&](std::size_t k) {
+            switch (q.capStyle()) {
+            case Qt::SquareCap: return double(width);
+            case Qt::RoundCap: {
+                const double reach = across(k) + 1.0;
+                return std::max(std::sqrt(width) / 2.0,
+                                half > reach ? 2.0 * std::sqrt(half * half - reach * reach) : 0.0);
+            }
+            default: return 0.0;
+            }
+        };
         q.setStyle(Qt::SolidLine);
         if (p.backgroundMode() == Qt::OpaqueMode) {
             // The gaps take the background, as the painter's own dashes'
@@ -1282,9 +1539,68 @@ struct DC::Impl {
             QPen gaps = q;
             gaps.setBrush(p.background());
             work += run.points.size();
-            strokePath(dc, p, gaps, whole);
+            strokePath(dc, p, gaps, pathOf(run));
         }
-        strokePath(dc, p, q, path);
+
+        // A flat end inks the pixels whose centres lie from a dash's left
+        // (upper) end on and before its right (lower) end, as fills do; the
+        // painter inks those after its left end up to its right end. Each
+        // end is moved a little up and left (more than the painter's
+        // sixty-fourth of a pixel), so that a centre on it falls the way
+        // fills have it.
+        const auto endAt = [&](std::size_t k, double s) {
+            constexpr double kTie = 1.0 / 32.0;
+            const QPointF u = layout.direction(k);
+            return layout.pointAt(k, s) + (flat ? -kTie * (u.x() + u.y()) : 0.0) * u;
+        };
+        // Whether the band of segment k covers the box, with a pixel to
+        // spare (the last segment asked, remembered).
+        std::size_t asked = layout.segments();
+        bool covers = false;
+        const auto bandCovers = [&](std::size_t k) {
+            if (k != asked) {
+                asked = k;
+                covers = !layout.direction(k).isNull() && across(k) + 1.0 <= half;
+            }
+            return covers;
+        };
+        // Flat dashes within one segment whose band covers the box are
+        // strips across it: those overlapping are merged.
+        bool stripOpen = false;
+        std::size_t stripSegment = 0;
+        double stripFrom = 0.0, stripTo = 0.0;
+        const auto closeStrip = [&] {
+            stripOpen = false;
+            const QPointF u = layout.direction(stripSegment), o = layout.v[qsizetype(stripSegment)];
+            const auto along = [&](double s) {
+                const QPointF d = endAt(stripSegment, s) - o;
+                return d.x() * u.x() + d.y() * u.y();
+            };
+            out.strip(o, u, along(stripFrom), along(stripTo));
+        };
+        dashesNear(layout, ruler, QRectF(visible), half + 2.0, (miter + 1.0) * half + 2.0, flat,
+                   closedGap, [&](double a, double b) {
+                       std::size_t k = layout.segmentOf(a);
+                       if (flat && b <= layout.along[k + 1] && bandCovers(k)) {
+                           if (stripOpen && stripSegment == k && a <= stripTo) {
+                               stripTo = std::max(stripTo, b);
+                               return;
+                           }
+                           if (stripOpen)
+                               closeStrip();
+                           stripOpen = true;
+                           stripSegment = k, stripFrom = a, stripTo = b;
+                           return;
+                       }
+                       QPainterPath& path = out.pieces();
+                       path.moveTo(endAt(k, a));
+                       for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
+                           path.lineTo(layout.v[qsizetype(k + 1)]);
+                       path.lineTo(endAt(k, b));
+                       out.piece();
+                   });
+        if (stripOpen)
+            closeStrip();
         return true;
     }
 };

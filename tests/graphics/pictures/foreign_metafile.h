@@ -13,6 +13,7 @@ extern "C" {
 #include <QFile>
 #include <QImage>
 #include <QRect>
+#include <QSize>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -29,11 +30,12 @@ namespace foreign_emf {
 
 using Append = std::function<void(char*)>;
 
-// A metafile of 100 x 100 reference-device pixels (1000 pixels over 254 mm,
-// frame 25.4 mm): each metafile unit is one pixel of the surface in the
-// text mapping mode. body appends the records; the handle table is given
-// for objects.
-inline std::string metafile(const std::function<void(const Append&, EMFHANDLES*)>& body)
+// A metafile of size reference-device pixels (1000 pixels over 254 mm, the
+// frame as large): played onto a surface of that size, each metafile unit is
+// one pixel of the surface in the text mapping mode. body appends the
+// records; the handle table is given for objects.
+inline std::string metafileOf(QSize size,
+                              const std::function<void(const Append&, EMFHANDLES*)>& body)
 {
     QTemporaryDir dir;
     const std::string file = dir.filePath(QStringLiteral("foreign.emf")).toStdString();
@@ -45,8 +47,10 @@ inline std::string metafile(const std::function<void(const Append&, EMFHANDLES*)
         if (rec)
             emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
     };
-    append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(99, 99)),
-                           rectl_set(pointl_set(0, 0), pointl_set(2540, 2540)), nullptr, 0, nullptr,
+    const int w = size.width(), h = size.height();
+    append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(w - 1, h - 1)),
+                           rectl_set(pointl_set(0, 0), pointl_set(w * 254 / 10, h * 254 / 10)),
+                           nullptr, 0, nullptr,
                            sizel_set(1000, 1000), sizel_set(254, 254), 0));
     append(selectobject_set(U_NULL_PEN, eht));
     body(append, eht);
@@ -59,6 +63,12 @@ inline std::string metafile(const std::function<void(const Append&, EMFHANDLES*)
         return {};
     const QByteArray bytes = in.readAll();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// A metafile of 100 x 100 reference-device pixels (frame 25.4 mm).
+inline std::string metafile(const std::function<void(const Append&, EMFHANDLES*)>& body)
+{
+    return metafileOf(QSize(100, 100), body);
 }
 
 inline U_RECTL box(int l, int t, int r, int b)

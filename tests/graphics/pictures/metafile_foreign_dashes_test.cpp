@@ -1,0 +1,385 @@
+// Dashed strokes as other programs write them, on surfaces from a thumbnail
+// to a large print: zig-zags across the picture with thousands of dashes in
+// view, and pens wider than the picture whose flat dashes are bands across
+// it. Their counted work and the memory they take follow what they cover
+// (the surface and the points), never the number of dashes held at once,
+// and they draw what the painter draws for short runs of the same dashes.
+#include "platform/fw/fw_dc.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace foreign_emf;
+
+const QSize kThumb(64, 48), kWindow(1000, 1000), kPrint(4000, 4000);
+
+// A blue geometric pen made by EXTCREATEPEN with its style (dashes of its
+// own in device pixels for PS_USERSTYLE), ends and width, selected.
+void dashedPen(const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width,
+               std::vector<U_STYLEENTRY> dashes = {})
+{
+    PU_EXTLOGPEN elp =
+        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(0, 0, 255), 0,
+                      static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+// A zig-zag across a surface: x alternately at the left and the right
+// edge, y stepping by 377 rows (modulo the height), so that its long
+// segments cross the whole picture and each other.
+std::vector<U_POINTL> zigzag(QSize size, int points)
+{
+    std::vector<U_POINTL> pts;
+    for (int i = 0; i < points; ++i)
+        pts.push_back(pointl_set(i % 2 ? size.width() - 1 : 0, (377 * i) % size.height()));
+    return pts;
+}
+
+// A long curve inside the picture: Bezier arcs between points on a grid
+// walked row by row, each arc bulging to one side.
+std::vector<U_POINTL> curve(QSize size, int arcs)
+{
+    std::vector<U_POINTL> pts;
+    const int w = size.width() - 1, h = size.height() - 1;
+    for (int i = 1; i <= arcs; ++i) {
+        const int x = (i * 37) % w, y = (i * 53) % h;
+        pts.push_back(pointl_set((x + 5) % w, (y + 9) % h));
+        pts.push_back(pointl_set((x + 11) % w, (y + 2) % h));
+        pts.push_back(pointl_set(x, y));
+    }
+    return pts;
+}
+
+struct Figure {
+    enum class Kind { Polyline, Polygon, Curve } kind = Kind::Polyline;
+    int points = 0;
+};
+
+void draw(const Append& append, QSize size, const Figure& f)
+{
+    const U_RECTL all = box(0, 0, size.width() - 1, size.height() - 1);
+    switch (f.kind) {
+    case Figure::Kind::Polyline: {
+        const auto pts = zigzag(size, f.points);
+        append(U_EMRPOLYLINE_set(all, static_cast<uint32_t>(pts.size()), pts.data()));
+        break;
+    }
+    case Figure::Kind::Polygon: {
+        const auto pts = zigzag(size, f.points);
+        append(U_EMRPOLYGON_set(all, static_cast<uint32_t>(pts.size()), pts.data()));
+        break;
+    }
+    case Figure::Kind::Curve: {
+        const auto pts = curve(size, f.points / 3);
+        append(U_EMRMOVETOEX_set(pointl_set(size.width() / 2, size.height() / 2)));
+        append(U_EMRPOLYBEZIERTO_set(all, static_cast<uint32_t>(pts.size()), pts.data()));
+        break;
+    }
+    }
+}
+
+struct Family {
+    const char* name;
+    uint32_t style; // ends and dashes
+    uint32_t width;
+    std::vector<U_STYLEENTRY> dashes;
+    // What else the file sets before the figure.
+    enum class Mode { Copy, Xor, ClipPath } mode = Mode::Copy;
+    Figure::Kind kind = Figure::Kind::Polyline;
+    // Points on each surface: thumbnail, window, print.
+    int points[3] = {};
+    // What the painter draws for the dashes of one segment: the pattern in
+    // pen widths (none: no pixel check).
+    QList<qreal> pattern;
+};
+
+std::string familyFile(const Family& f, QSize size, Family::Mode mode, int points)
+{
+    return metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
+        dashedPen(append, eht, f.style, f.width, f.dashes);
+        append(selectobject_set(U_NULL_BRUSH, eht));
+        // The gaps left open: an opaque background would stroke the whole
+        // figure first.
+        append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        if (mode == Family::Mode::Xor)
+            append(U_EMRSETROP2_set(U_R2_XORPEN));
+        if (mode == Family::Mode::ClipPath) {
+            append(U_EMRBEGINPATH_set());
+            append(U_EMRRECTANGLE_set(box(size.width() / 10, size.height() / 10,
+                                          size.width() * 9 / 10, size.height() * 9 / 10)));
+            append(U_EMRENDPATH_set());
+            append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        }
+        draw(append, size, {f.kind, points});
+    });
+}
+
+struct Cost {
+    Play play;
+    long long work = 0;
+    long peakGrowth = 0; // MiB
+};
+
+// Plays bytes onto a surface of size, counting the work and the growth of
+// the process's peak memory while it plays (the surface made first).
+Cost played(const std::string& bytes, QSize size)
+{
+    Cost c;
+    fw::DC dc(size);
+    dc.image()->fill(Qt::white);
+    const long before = peakMiB();
+    fw::resetFigureWork();
+    c.play.played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size), &c.play.report);
+    c.work = fw::figureWork();
+    c.peakGrowth = peakMiB() - before;
+    c.play.img = *dc.image();
+    return c;
+}
+
+// The zig-zag drawn by the painter in the pen's colour on white: whole
+// (for a pen so wide that a join covers the picture), or each segment on
+// its own with the pattern in the phase the whole figure has there. Flat
+// ends: the painter inks a pixel whose centre lies on a dash's end after
+// that end, where fills ink it from a left (upper) end on, so the figure is
+// drawn a hair up and left.
+QImage painterDashes(const Family& f, QSize size, int points, bool closed, bool whole)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    const auto pts = zigzag(size, points);
+    const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
+    const Qt::PenCapStyle cap = flat ? Qt::FlatCap
+                                : (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_SQUARE
+                                    ? Qt::SquareCap
+                                    : Qt::RoundCap;
+    const QPointF centre = flat ? QPointF(0.5 - 1.0 / 32, 0.5 - 1.0 / 32) : QPointF(0.5, 0.5);
+    double period = 0.0;
+    for (qreal d : f.pattern)
+        period += d;
+    const auto pen = [&] {
+        QPen q(Qt::blue, f.width, Qt::CustomDashLine, cap, Qt::RoundJoin);
+        q.setDashPattern(f.pattern);
+        return q;
+    };
+    if (whole) {
+        QPainterPath path(QPointF(pts[0].x, pts[0].y) + centre);
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            path.lineTo(QPointF(pts[i].x, pts[i].y) + centre);
+        if (closed)
+            path.closeSubpath();
+        p.setPen(pen());
+        p.drawPath(path);
+        return img;
+    }
+    double along = 0.0;
+    const std::size_t n = pts.size(), segments = closed ? n : n - 1;
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF a = QPointF(pts[i].x, pts[i].y) + centre;
+        const QPointF b = QPointF(pts[(i + 1) % n].x, pts[(i + 1) % n].y) + centre;
+        QPen q = pen();
+        q.setDashOffset(std::fmod(along / f.width, period));
+        p.setPen(q);
+        p.drawLine(a, b);
+        along += QLineF(a, b).length();
+    }
+    return img;
+}
+
+// Pixels that differ between two pictures, leaving out those within reach
+// of the zig-zag's corners (where the whole figure joins its dashes and the
+// segments drawn apart end them).
+int differing(const QImage& a, const QImage& b, QSize size, int points, int reach)
+{
+    const auto pts = zigzag(size, points);
+    int count = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            if (a.pixel(x, y) == b.pixel(x, y))
+                continue;
+            bool nearCorner = false;
+            for (const U_POINTL& c : pts)
+                nearCorner = nearCorner || (std::abs(int(c.x) - x) <= reach &&
+                                            std::abs(int(c.y) - y) <= reach);
+            count += !nearCorner;
+        }
+    return count;
+}
+
+std::vector<Family> families()
+{
+    using Mode = Family::Mode;
+    using Kind = Figure::Kind;
+    const uint32_t user = U_PS_USERSTYLE;
+    return {
+        {"round ends, width 3, {1, 2}", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
+        {"flat ends, width 3, {1, 2}", user | U_PS_ENDCAP_FLAT, 3, {1, 2}, Mode::Copy,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
+        {"dots, width 2", U_PS_DOT | U_PS_ENDCAP_ROUND, 2, {}, Mode::Copy, Kind::Polyline,
+         {400, 200, 24}, {1, 1}},
+        {"polygon outline, round ends", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
+         Kind::Polygon, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
+        {"under a clip path", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::ClipPath,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
+        {"XOR", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Xor, Kind::Polyline,
+         {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
+        {"long curve, {1, 1}", user | U_PS_ENDCAP_ROUND, 3, {1, 1}, Mode::Copy, Kind::Curve,
+         {9000, 9000, 9000}, {}},
+        {"2 000 wide, flat {1, 2}", user | U_PS_ENDCAP_FLAT, 2000, {1, 2}, Mode::Copy,
+         Kind::Polyline, {40, 20, 6}, {1.0 / 2000, 2.0 / 2000}},
+        {"65 536 wide, flat {1, 2}", user | U_PS_ENDCAP_FLAT, 65536, {1, 2}, Mode::Copy,
+         Kind::Polyline, {40, 20, 6}, {1.0 / 65536, 2.0 / 65536}},
+        {"65 536 wide, flat {1, 2}, XOR", user | U_PS_ENDCAP_FLAT, 65536, {1, 2}, Mode::Xor,
+         Kind::Polyline, {40, 12, 4}, {}},
+    };
+}
+
+TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
+{
+    // The painter made every dash of a figure at once: a zig-zag of 10 000
+    // points on 1000 x 1000 took gigabytes, a pen wider than the picture
+    // filled thousands of slivers across it as one (minutes). The bound on
+    // the work: a few units a pixel of each segment's length across the
+    // surface (a dash is a few path elements), or a few a pixel of the
+    // surface for each segment of a wide pen (its strips row by row); the
+    // peak memory grows by less than the mask of the surface and a few
+    // batches of dashes.
+    const QSize sizes[] = {kThumb, kWindow, kPrint};
+    for (const Family& f : families()) {
+        SCOPED_TRACE(f.name);
+        for (int s = 0; s < 3; ++s) {
+            const QSize size = sizes[s];
+            SCOPED_TRACE(size.width());
+            const int points = f.points[s];
+            const Cost c = played(familyFile(f, size, f.mode, points), size);
+            expectWhole(c.play, f.name);
+            const long long across = size.width() + size.height();
+            const long long bound = f.width > 1000
+                                        ? 4LL * points * size.width() * size.height()
+                                        : 8LL * points * across;
+            EXPECT_LT(c.work, bound);
+            EXPECT_LT(c.peakGrowth, 32 + size.width() * size.height() / (1 << 20));
+            EXPECT_NE(inkBox(c.play, kBlue) | inkBox(c.play, QColor(255, 255, 0)), QRect());
+        }
+    }
+}
+
+TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
+{
+    // Each segment of the zig-zag holds fewer dashes than the painter is
+    // given to make: drawn apart, in the phase the whole figure has there,
+    // they are what the figure of thousands of dashes must show (but at
+    // its corners). XOR mixes each pixel of the figure once, as the figure
+    // in copy mode inks it; under a clip path the figure is cut to it.
+    const QColor yellow(255, 255, 0);
+    for (const Family& f : families()) {
+        if (f.pattern.isEmpty())
+            continue;
+        SCOPED_TRACE(f.name);
+        for (const QSize size : {kThumb, kWindow}) {
+            if (f.width > 1000 && size != kThumb)
+                continue; // the painter's own wide slivers take seconds on a window
+            SCOPED_TRACE(size.width());
+            const int points = f.points[size == kThumb ? 0 : 1];
+            const Cost copy = played(familyFile(f, size, Family::Mode::Copy, points), size);
+            const bool closed = f.kind == Figure::Kind::Polygon;
+            const bool wide = f.width > 1000;
+            const int reach = wide ? -1 : static_cast<int>(f.width) + 2;
+            // Flat ends: the painter's figure a hair up and left moves the
+            // long edges of an oblique band too, where a few pixels a dash
+            // fall the other way.
+            const int inked = [&] {
+                int n = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        n += copy.play.at(x, y) != kWhite;
+                return n;
+            }();
+            const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
+            EXPECT_LE(differing(copy.play.img, painterDashes(f, size, points, closed, wide),
+                                size, points, reach),
+                      flat && !wide ? inked / 25 : size.width() / 100 + 2);
+            if (f.mode == Family::Mode::Copy)
+                continue;
+            // The mixed figure: one colour wherever the figure in copy mode
+            // inks (XOR: each pixel mixed once; a clip path: within the box
+            // of what shows), white elsewhere.
+            const Cost mixed = played(familyFile(f, size, f.mode, points), size);
+            QRect inside;
+            QColor colour;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    if (mixed.play.at(x, y) != kWhite) {
+                        inside |= QRect(x, y, 1, 1);
+                        colour = mixed.play.at(x, y);
+                    }
+            if (f.mode == Family::Mode::Xor)
+                EXPECT_EQ(inside, inkBox(copy.play, kBlue));
+            else
+                EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(4, 4, -4, -4).contains(inside));
+            int wrong = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const bool shows = copy.play.at(x, y) == kBlue && inside.contains(x, y);
+                    wrong += mixed.play.at(x, y) != (shows ? colour : kWhite);
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(ForeignMetafileDashes, FlatEndsInkFromTheLeftEndUpToTheRightEnd)
+{
+    // Dashes of 10 and gaps of 10 pixels, 4 wide with flat ends, along row
+    // 50 from x = 0 to 100 (and back): like a fill, a dash inks the pixels
+    // whose centres lie from its left end on and before its right end,
+    // 0..9, 20..29, ... going right and 90..99, 70..79, ... 10..19 going
+    // left; near the surface and reaching far beyond it alike.
+    struct Row {
+        const char* name;
+        int from, to;       // x of the line's ends on row 50
+        int firstDash[2];   // columns of the dash nearest x = 0 and of the next
+    };
+    const Row rows[] = {
+        {"rightwards", 0, 100, {0, 20}},
+        {"leftwards", 100, 0, {10, 30}},
+        {"rightwards from far left", -200000, 100, {0, 20}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string bytes = metafile([&](const Append& append, EMFHANDLES* eht) {
+            dashedPen(append, eht, U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 4, {10, 10});
+            const U_POINTL pts[2] = {pointl_set(row.from, 50), pointl_set(row.to, 50)};
+            append(U_EMRPOLYLINE_set(box(0, 0, 100, 100), 2, pts));
+        });
+        const Play p = play(bytes);
+        expectWhole(p, row.name);
+        std::string ink;
+        for (int x = 0; x < 40; ++x)
+            ink += p.at(x, 50) == kBlue ? '#' : '.';
+        std::string want(40, '.');
+        for (const int start : row.firstDash)
+            for (int x = start; x < start + 10 && x < 40; ++x)
+                want[std::size_t(x)] = '#';
+        EXPECT_EQ(ink, want);
+    }
+}
+
+} // namespace
