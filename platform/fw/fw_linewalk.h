@@ -28,7 +28,8 @@ namespace fw {
 class LineWalk {
 public:
     LineWalk(QPoint a, QPoint b)
-        : ax_(a.x()), ay_(a.y()), dx_(std::llabs(std::int64_t{b.x()} - a.x())),
+        : ax_(a.x()), ay_(a.y()), bx_(b.x()), by_(b.y()),
+          dx_(std::llabs(std::int64_t{b.x()} - a.x())),
           dy_(std::llabs(std::int64_t{b.y()} - a.y())), sx_(a.x() < b.x() ? 1 : -1),
           sy_(a.y() < b.y() ? 1 : -1), xMajor_(dx_ >= dy_)
     {}
@@ -43,6 +44,10 @@ public:
         const std::int64_t n = length();
         if (n == 0 || box.isEmpty())
             return {0, 0};
+        // A line with both ends in the box lies in it whole: no need to cut
+        // it (in wide whole numbers), the usual case of a polyline on a map.
+        if (box.contains(QPoint(ax_, ay_)) && box.contains(QPoint(bx_, by_)))
+            return {0, n};
         // Steps along an axis from its start o in direction s that stay in lo .. hi.
         const auto steps = [](std::int64_t o, int s, std::int64_t lo, std::int64_t hi) {
             return s > 0 ? std::pair(lo - o, hi - o) : std::pair(o - hi, o - lo);
@@ -74,8 +79,9 @@ public:
             return;
         drawingWork += to - from;
         const Wide big = std::max(dx_, dy_), small = std::min(dx_, dy_);
+        // From the first pixel on (the whole walk) the shorter axis starts at 0.
         const std::int64_t minor =
-            static_cast<std::int64_t>(floorDiv(2 * small * from + big, 2 * big));
+            from == 0 ? 0 : static_cast<std::int64_t>(floorDiv(2 * small * from + big, 2 * big));
         const std::int64_t nx = xMajor_ ? from : minor, ny = xMajor_ ? minor : from;
         std::int64_t x = ax_ + sx_ * nx, y = ay_ + sy_ * ny;
         // The walk's error term after nx steps along x and ny along y.
@@ -95,7 +101,8 @@ public:
     }
 
 private:
-    std::int64_t ax_, ay_, dx_, dy_;
+    int ax_, ay_, bx_, by_;
+    std::int64_t dx_, dy_;
     int sx_, sy_;
     bool xMajor_;
 };
