@@ -1,0 +1,119 @@
+#include "platform/fw/fw_cut.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <utility>
+
+namespace fw {
+
+bool clipSegment(double x0, double y0, double x1, double y1, const QRectF& box, double& t0,
+                 double& t1)
+{
+    const double dx = x1 - x0, dy = y1 - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - box.left(), box.right() - x0, y0 - box.top(), box.bottom() - y0};
+    t0 = 0.0;
+    t1 = 1.0;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+                return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0.0) {
+            if (t > t1)
+                return false;
+            t0 = std::max(t0, t);
+        } else {
+            if (t < t0)
+                return false;
+            t1 = std::min(t1, t);
+        }
+    }
+    return true;
+}
+
+QPainterPath pathOf(const StrokeRun& run)
+{
+    QPainterPath path(run.points.front());
+    for (qsizetype i = 1; i < run.points.size(); ++i)
+        path.lineTo(run.points[i]);
+    if (run.closed)
+        path.closeSubpath();
+    return path;
+}
+
+std::vector<StrokeRun> strokeRuns(const QPolygonF& pts, bool closed, bool dashed, const QRectF& box)
+{
+    std::vector<StrokeRun> runs;
+    if (pts.isEmpty())
+        return runs;
+    if (std::all_of(pts.begin(), pts.end(), [&](const QPointF& p) { return box.contains(p); })) {
+        runs.push_back({pts, closed, 0.0});
+        return runs;
+    }
+    const std::size_t n = static_cast<std::size_t>(pts.size());
+    const std::size_t segments = closed ? n : n - 1;
+    double along = 0.0;
+    bool open = false; // whether the last run goes on at the current point
+    for (std::size_t i = 0; i < segments; ++i) {
+        const QPointF a = pts[qsizetype(i)], b = pts[qsizetype((i + 1) % n)];
+        const double length = QLineF(a, b).length();
+        double t0 = 0.0, t1 = 1.0;
+        if (!clipSegment(a.x(), a.y(), b.x(), b.y(), box, t0, t1)) {
+            open = false;
+        } else {
+            if (!open || t0 > 0.0)
+                runs.push_back({{a + t0 * (b - a)}, false, along + t0 * length});
+            runs.back().points << (t1 < 1.0 ? a + t1 * (b - a) : b);
+            open = t1 >= 1.0;
+        }
+        along += length;
+    }
+    // A closed figure ending where it began: its last run goes on into the first.
+    if (closed && !dashed && open && runs.size() > 1 && runs.front().offset == 0.0 &&
+        runs.front().points.front() == pts.front() && runs.back().points.back() == pts.front()) {
+        StrokeRun& last = runs.back();
+        last.points.append(runs.front().points.mid(1));
+        runs.front() = std::move(last);
+        runs.pop_back();
+    }
+    return runs;
+}
+
+QPolygonF cutRing(const QPolygonF& ring, const QRectF& box)
+{
+    QPolygonF out = ring;
+    for (int side = 0; side < 4 && !out.isEmpty(); ++side) {
+        // Signed distance inside the side, and the point where an edge crosses it.
+        const auto inside = [&](const QPointF& p) {
+            switch (side) {
+            case 0: return p.x() - box.left();
+            case 1: return box.right() - p.x();
+            case 2: return p.y() - box.top();
+            default: return box.bottom() - p.y();
+            }
+        };
+        const QPolygonF in = std::exchange(out, {});
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            const QPointF a = in[i], b = in[(i + 1) % in.size()];
+            const double da = inside(a), db = inside(b);
+            if (da >= 0)
+                out << a;
+            if ((da >= 0) != (db >= 0)) {
+                QPointF c = a + (da / (da - db)) * (b - a);
+                // On the side exactly.
+                if (side < 2)
+                    c.setX(side == 0 ? box.left() : box.right());
+                else
+                    c.setY(side == 2 ? box.top() : box.bottom());
+                out << c;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace fw

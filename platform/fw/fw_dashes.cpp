@@ -1,0 +1,94 @@
+#include "platform/fw/fw_dashes.h"
+
+#include <QPointF>
+
+namespace fw {
+
+void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
+                double joinReach, bool flat, const std::function<double(std::size_t)>& closedGap,
+                const std::function<void(double, double)>& piece)
+{
+    const auto& v = run.v;
+    const auto& along = run.along;
+    const double total = run.total();
+
+    // Dashes one after the other whose caps close the gap between them
+    // on one segment are handed on as one piece.
+    bool open = false;
+    long long previous = 0;
+    double from = 0.0, to = 0.0;
+    const auto take = [&](long long n) {
+        const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
+        if (b < a || (b == a && flat))
+            return;
+        if (open && n == previous + 1 && run.segmentOf(to) == run.segmentOf(a) &&
+            a - to <= closedGap(run.segmentOf(a))) {
+            to = b;
+        } else {
+            if (open)
+                piece(from, to);
+            open = true;
+            from = a, to = b;
+        }
+        previous = n;
+    };
+    // The dashes chosen on the segments come in order but for the one
+    // holding a corner, which both segments may choose: each is taken once.
+    bool any = false;
+    long long lastTaken = 0;
+    const auto takeRange = [&](long long first, long long last) {
+        for (long long n = any ? std::max(first, lastTaken + 1) : first; n <= last; ++n)
+            take(n);
+        if (first <= last && (!any || last > lastTaken))
+            lastTaken = last, any = true;
+    };
+
+    const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
+                               area.bottomRight()};
+    for (qsizetype i = 0; i + 1 < v.size(); ++i) {
+        const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
+        // The join at this corner belongs to the dash holding it.
+        bool corner = false;
+        long long atCorner = 0;
+        if (i > 0) {
+            const QPointF c = v[i];
+            const double dx = std::max({area.left() - c.x(), 0.0, c.x() - area.right()});
+            const double dy = std::max({area.top() - c.y(), 0.0, c.y() - area.bottom()});
+            atCorner = ruler.at(sA);
+            corner = std::hypot(dx, dy) <= joinReach && ruler.end(atCorner) >= sA;
+        }
+        long long first = 0, last = -1;
+        const double length = sB - sA;
+        if (length > 0.0) {
+            const QPointF u = (v[i + 1] - v[i]) / length;
+            double tmin = HUGE_VAL, tmax = -HUGE_VAL, hmin = HUGE_VAL, hmax = -HUGE_VAL;
+            for (const QPointF& c : corners) {
+                const QPointF d = c - v[i];
+                const double t = d.x() * u.x() + d.y() * u.y(), h = u.x() * d.y() - u.y() * d.x();
+                tmin = std::min(tmin, t), tmax = std::max(tmax, t);
+                hmin = std::min(hmin, h), hmax = std::max(hmax, h);
+            }
+            if (!(hmin > halfWidth || hmax < -halfWidth)) {
+                const double lo = sA + std::clamp(tmin, 0.0, length);
+                const double hi = sA + std::clamp(tmax, 0.0, length);
+                first = ruler.at(lo);
+                if (ruler.end(first) >= lo)
+                    --first;
+                if (ruler.end(first) < sA)
+                    ++first;
+                last = ruler.at(hi) + 1;
+                if (ruler.start(last) > sB)
+                    --last;
+            }
+        }
+        if (corner && (first > last || atCorner < first))
+            takeRange(atCorner, atCorner);
+        takeRange(first, last);
+        if (corner && first <= last && atCorner > last)
+            takeRange(atCorner, atCorner);
+    }
+    if (open)
+        piece(from, to);
+}
+
+} // namespace fw

@@ -1,0 +1,455 @@
+#include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_polyfill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+// Figures: polygons and poly-polygons (filled straight into the context's
+// own image where they can be), rectangles, ellipses, rounded rectangles,
+// arcs, chords, pies and Bezier runs.
+
+namespace fw {
+
+bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<const int> counts,
+                             const QRect& bounds)
+{
+    if (!fillsPixelsDirectly(dc))
+        return false;
+    if (dc.brush_.kind == Brush::Kind::Solid &&
+        !fillFarPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
+                         toQColor(dc.brush_.colour).rgb()))
+        return false;
+    if (isNull(dc.pen_))
+        return true;
+    const auto eachRing = [&](auto&& f) {
+        std::size_t at = 0;
+        for (int c : counts) {
+            f(pts.subspan(at, static_cast<std::size_t>(c)));
+            at += static_cast<std::size_t>(c);
+        }
+    };
+    if (writesPixelsDirectly(dc)) {
+        eachRing([&](std::span<const QPoint> ring) { writeThinPolyline(dc, ring, true); });
+        return true;
+    }
+    const int w = widthOf(dc.pen_);
+    dc.paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        eachRing([&](std::span<const QPoint> ring) { strokePolyline(dc, p, ring, true); });
+    });
+    return true;
+}
+
+void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                         std::span<const int> counts, const QRect& bounds)
+{
+    const bool winding = dc.polyFillMode_ == WINDING;
+    const QBrush brush = qbrush(dc.brush_);
+    const QRect visible = visibleArea(dc);
+    if (!goesWhole(p, visible, bounds, [] { return false; })) {
+        if (const auto region = polygonRegion(visible, pts, counts, winding)) {
+            for (const QRect& r : *region)
+                p.fillRect(r, brush);
+            drawingWork += region->rectCount();
+            return;
+        }
+    }
+    QPainterPath fillPath;
+    fillPath.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+    std::size_t at = 0;
+    for (int c : counts) {
+        const auto ring = pts.subspan(at, static_cast<std::size_t>(c));
+        at += ring.size();
+        if (ring.size() < 3)
+            continue;
+        QPolygonF poly;
+        for (const QPoint& pt : ring)
+            poly << QPointF(pt) + QPointF(0.5, 0.5);
+        fillPath.addPolygon(poly);
+        fillPath.closeSubpath();
+    }
+    drawingWork += static_cast<long long>(at);
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawPath(fillPath);
+}
+
+void DC::rectangle(int x1, int y1, int x2, int y2)
+{
+    if (recorder_) {
+        recorder_->rectangle(*this, x1, y1, x2, y2);
+        return;
+    }
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    const int w = Impl::widthOf(pen_);
+    paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        const bool nullPen = Impl::isNull(pen_);
+        const QBrush brush = Impl::qbrush(brush_);
+        if (nullPen) {
+            // Without a pen the figure is one pixel smaller to the right and bottom.
+            p.fillRect(r.adjusted(0, 0, -1, -1), brush);
+            return;
+        }
+        if (Impl::isOnePixel(pen_)) {
+            if (r.width() > 2 && r.height() > 2)
+                p.fillRect(r.adjusted(1, 1, -1, -1), brush);
+            const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
+            std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+            if (r.width() == 1 || r.height() == 1) {
+                // Degenerate: a line of pixels, drawn once (only its part
+                // on the surface is listed).
+                const QRect line = visiblePart(r);
+                QPolygon pts;
+                for (int yy = line.top(); yy <= line.bottom(); ++yy)
+                    for (int xx = line.left(); xx <= line.right(); ++xx)
+                        pts << QPoint(xx, yy);
+                p.setPen(QPen(toQColor(pen_.colour), 1));
+                p.drawPoints(pts);
+                return;
+            }
+            Impl::strokePolyline(*this, p, loop, true);
+            return;
+        }
+        // A wide pen is centred on the outline of the inclusive rectangle.
+        const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
+        const int half = w / 2;
+        const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
+        if (inner.isValid())
+            p.fillRect(inner, brush);
+        QPen q = Impl::qpenOn(*this);
+        if (!Impl::isGeometric(pen_))
+            q.setStyle(Qt::SolidLine);
+        const QRect visible = Impl::visibleArea(*this);
+        // A rectangle of many dashes is dashed by strokeCut().
+        const bool near = Impl::goesWhole(p, visible, r, [&] {
+            return q.style() == Qt::CustomDashLine &&
+                   Impl::manyDashes(*this, q, 2.0 * (outline.width() + outline.height()));
+        });
+        if (near && w > Impl::kMostQtPenWidth) {
+            QPainterPath path;
+            path.addRect(outline);
+            Impl::strokePath(*this, p, q, path);
+            return;
+        }
+        p.setPen(q);
+        p.setBrush(Qt::NoBrush);
+        if (near) {
+            p.drawRect(outline);
+            return;
+        }
+        // A rectangle reaching far beyond the surface: its outline cut to it.
+        const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
+                                outline.bottomLeft()};
+        Impl::strokeCut(*this, p, q, corners, true);
+    });
+}
+
+namespace {
+
+// Path of an ellipse inscribed in a device box (inclusive pixel centres).
+QRectF ellipseBox(const QRect& r)
+{
+    return QRectF(r.left() + 0.5, r.top() + 0.5, std::max(0, r.width() - 1),
+                  std::max(0, r.height() - 1));
+}
+
+double radialAngle(const QRectF& box, QPoint devicePoint)
+{
+    const QPointF c = box.center();
+    const double dx = devicePoint.x() + 0.5 - c.x();
+    const double dy = c.y() - (devicePoint.y() + 0.5);
+    if (dx == 0.0 && dy == 0.0)
+        return 0.0;
+    return std::atan2(dy, dx) * 180.0 / 3.14159265358979323846;
+}
+
+// The tightest turn of a path's curves: the smallest radius of curvature in
+// device units, |B'|^3 / |B' x B''|, sampled along each cubic piece at its
+// ends and evenly between them (the quarters of an ellipse turn tightest at
+// their ends). Infinite for a path of straight lines; 0 where a curve stops
+// and turns back (a cusp).
+double tightestTurn(const QPainterPath& path)
+{
+    constexpr int kSamples = 8;
+    double tightest = std::numeric_limits<double>::infinity();
+    for (int i = 1; i + 2 < path.elementCount(); ++i) {
+        if (path.elementAt(i).type != QPainterPath::CurveToElement)
+            continue;
+        const QPointF p0 = path.elementAt(i - 1), p1 = path.elementAt(i),
+                      p2 = path.elementAt(i + 1), p3 = path.elementAt(i + 2);
+        for (int k = 0; k <= kSamples; ++k) {
+            const double t = double(k) / kSamples, u = 1.0 - t;
+            const QPointF d1 =
+                3.0 * (u * u * (p1 - p0) + 2.0 * u * t * (p2 - p1) + t * t * (p3 - p2));
+            const QPointF d2 = 6.0 * (u * (p2 - 2.0 * p1 + p0) + t * (p3 - 2.0 * p2 + p1));
+            const double speed = std::hypot(d1.x(), d1.y());
+            const double cross = std::abs(d1.x() * d2.y() - d1.y() * d2.x());
+            if (speed == 0.0)
+                tightest = 0.0;
+            else if (cross > 0.0)
+                tightest = std::min(tightest, speed * speed * speed / cross);
+        }
+        i += 2;
+    }
+    return tightest;
+}
+
+} // namespace
+
+void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
+{
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        QPen q = Impl::qpenOn(*this);
+        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1)
+            q.setStyle(Qt::SolidLine);
+        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
+            if (const auto pattern = qtDashPattern(pen_, 1); !pattern.isEmpty())
+                q.setDashPattern(pattern);
+        }
+        const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
+        const QRect visible = Impl::visibleArea(*this);
+        const bool near = Impl::goesWhole(p, visible, bounds, [&] {
+            return q.style() == Qt::CustomDashLine && Impl::manyDashes(*this, q, path.length());
+        });
+        // A pen wider than a curve's turn folds the curve's inner edge over
+        // itself, and the painter's stroke leaves the fold open (a circle
+        // under a pen wider than it gets a hole in the middle). Such a
+        // figure's outline is stroked as the polygon it flattens to, whose
+        // joins close the inside as a polygon's do.
+        const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
+        if (near && !folds) {
+            if (w > Impl::kMostQtPenWidth) {
+                if (fill) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(brush);
+                    p.drawPath(path);
+                }
+                Impl::strokePath(*this, p, q, path);
+                return;
+            }
+            p.setPen(q);
+            p.setBrush(brush);
+            p.drawPath(path);
+            return;
+        }
+        // A figure reaching far beyond the surface (or of many dashes):
+        // cut into lines, its inside cut to the surface and its outline to
+        // what the pen can bring onto it. A folding figure near the surface
+        // is filled whole, its outline stroked the same way.
+        const QList<QPolygonF> parts = path.toSubpathPolygons();
+        if (fill && near) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush);
+            p.drawPath(path);
+        } else if (fill) {
+            QPainterPath inside;
+            inside.setFillRule(path.fillRule());
+            const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+            for (const QPolygonF& part : parts) {
+                const QPolygonF cut = cutRing(part, box);
+                drawingWork += cut.size();
+                if (cut.size() >= 3) {
+                    inside.addPolygon(cut);
+                    inside.closeSubpath();
+                }
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(brush);
+            p.drawPath(inside);
+        }
+        if (q.style() == Qt::NoPen)
+            return;
+        p.setBrush(Qt::NoBrush);
+        for (QPolygonF part : parts) {
+            const bool closed = part.size() > 2 && part.isClosed();
+            if (closed)
+                part.removeLast();
+            Impl::strokeCut(*this, p, q, part, closed);
+        }
+    });
+}
+
+void DC::ellipse(int x1, int y1, int x2, int y2)
+{
+    if (recorder_) {
+        recorder_->ellipse(*this, x1, y1, x2, y2);
+        return;
+    }
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    QPainterPath path;
+    path.addEllipse(ellipseBox(r));
+    strokeAndFill(path, true, r);
+}
+
+void DC::roundRect(int x1, int y1, int x2, int y2, int cornerW, int cornerH)
+{
+    if (recorder_) {
+        recorder_->roundRect(*this, x1, y1, x2, y2, cornerW, cornerH);
+        return;
+    }
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    QPainterPath path;
+    path.addRoundedRect(ellipseBox(r), std::abs(cornerW) / 2.0, std::abs(cornerH) / 2.0);
+    strokeAndFill(path, true, r);
+}
+
+namespace {
+
+QPainterPath arcPath(const QRectF& box, double a1, double a2, DCRecorder::ArcKind kind)
+{
+    double sweep = std::fmod(a2 - a1, 360.0);
+    if (sweep <= 0.0)
+        sweep += 360.0;
+    QPainterPath path;
+    if (kind == DCRecorder::ArcKind::Pie) {
+        path.moveTo(box.center());
+        path.arcTo(box, a1, sweep);
+        path.closeSubpath();
+    } else {
+        path.arcMoveTo(box, a1);
+        path.arcTo(box, a1, sweep);
+        if (kind == DCRecorder::ArcKind::Chord)
+            path.closeSubpath();
+    }
+    return path;
+}
+
+} // namespace
+
+void DC::arcFigure(DCRecorder::ArcKind kind, int x1, int y1, int x2, int y2, int sx, int sy, int ex,
+                   int ey)
+{
+    if (recorder_) {
+        recorder_->arc(*this, kind, x1, y1, x2, y2, sx, sy, ex, ey);
+        return;
+    }
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty())
+        return;
+    const QRectF box = ellipseBox(r);
+    strokeAndFill(
+        arcPath(box, radialAngle(box, toDevice(sx, sy)), radialAngle(box, toDevice(ex, ey)), kind),
+        kind != DCRecorder::ArcKind::Arc, r);
+}
+
+void DC::arc(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
+    arcFigure(DCRecorder::ArcKind::Arc, x1, y1, x2, y2, sx, sy, ex, ey);
+}
+
+void DC::chord(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
+    arcFigure(DCRecorder::ArcKind::Chord, x1, y1, x2, y2, sx, sy, ex, ey);
+}
+
+void DC::pie(int x1, int y1, int x2, int y2, int sx, int sy, int ex, int ey)
+{
+    arcFigure(DCRecorder::ArcKind::Pie, x1, y1, x2, y2, sx, sy, ex, ey);
+}
+
+void DC::polygon(std::span<const QPoint> points)
+{
+    if (recorder_) {
+        recorder_->polygon(*this, points);
+        return;
+    }
+    if (points.empty())
+        return;
+    QPolygon dev;
+    for (const QPoint& pt : points)
+        dev << toDevice(pt.x(), pt.y());
+    const QRect bounds = dev.boundingRect();
+    const int count = static_cast<int>(dev.size());
+    if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
+                            bounds))
+        return;
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        if (brush_.kind != Brush::Kind::Null)
+            Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
+                            bounds);
+        Impl::strokePolyline(*this, p, std::span(dev.constData(), dev.size()), true);
+    });
+}
+
+void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts)
+{
+    std::size_t total = 0;
+    for (int c : counts) {
+        if (c < 0)
+            return;
+        total += static_cast<std::size_t>(c);
+    }
+    if (total == 0 || total > points.size())
+        return;
+    if (recorder_) {
+        recorder_->polyPolygon(*this, points.first(total), counts);
+        return;
+    }
+    std::vector<QPoint> dev;
+    dev.reserve(total);
+    for (const QPoint& pt : points.first(total))
+        dev.push_back(toDevice(pt.x(), pt.y()));
+    QRect bounds;
+    if (!dev.empty()) {
+        const auto [left, right] = std::minmax_element(
+            dev.begin(), dev.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); });
+        const auto [top, bottom] = std::minmax_element(
+            dev.begin(), dev.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
+        bounds = QRect(QPoint(left->x(), top->y()), QPoint(right->x(), bottom->y()));
+    }
+    if (Impl::writePolygons(*this, dev, counts, bounds))
+        return;
+    std::vector<std::span<const QPoint>> parts;
+    std::size_t at = 0;
+    for (int c : counts) {
+        parts.push_back(std::span(dev).subspan(at, static_cast<std::size_t>(c)));
+        at += static_cast<std::size_t>(c);
+    }
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+        if (brush_.kind != Brush::Kind::Null)
+            Impl::fillRings(*this, p, dev, counts, bounds);
+        for (const auto& part : parts)
+            Impl::strokePolyline(*this, p, part, true);
+    });
+}
+
+void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
+{
+    if (points.size() < 4)
+        return;
+    const std::size_t n = points.size() - (points.size() - 1) % 3;
+    if (recorder_) {
+        recorder_->polyBezier(*this, points.first(n), closeAndFill);
+        return;
+    }
+    QPainterPath path;
+    QRect bounds;
+    auto dev = [&](std::size_t i) {
+        const QPoint d = toDevice(points[i].x(), points[i].y());
+        bounds |= QRect(d, QSize(1, 1));
+        return QPointF(d) + QPointF(0.5, 0.5);
+    };
+    path.moveTo(dev(0));
+    for (std::size_t i = 1; i + 2 < n; i += 3) {
+        const QPointF c1 = dev(i), c2 = dev(i + 1), end = dev(i + 2);
+        path.cubicTo(c1, c2, end);
+    }
+    if (closeAndFill) {
+        path.closeSubpath();
+        path.setFillRule(polyFillMode_ == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+    strokeAndFill(path, closeAndFill, bounds);
+}
+
+} // namespace fw

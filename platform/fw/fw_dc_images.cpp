@@ -1,0 +1,174 @@
+#include "platform/fw/fw_dc_impl.h"
+
+// Pictures stretched and mixed onto the surface, rectangles filled with a
+// brush, single pixels, copies between contexts.
+
+namespace fw {
+
+namespace {
+
+// The visible part of a picture stretched (nearest pixel) over the device
+// rectangle target, each source pixel passed through pixel(). Only that part
+// is scaled, so that a huge target costs no more than the surface.
+template <class Pixel>
+QImage stretchedPart(const QImage& source, const QRect& target, const QRect& visible,
+                     QImage::Format format, Pixel&& pixel)
+{
+    QImage part(visible.size(), format);
+    const long long sw = source.width(), sh = source.height();
+    for (int y = 0; y < visible.height(); ++y) {
+        const long long dy = visible.top() + y - target.top();
+        const auto* src = reinterpret_cast<const QRgb*>(
+            source.constScanLine(static_cast<int>(dy * sh / target.height())));
+        auto* dst = reinterpret_cast<QRgb*>(part.scanLine(y));
+        for (int x = 0; x < visible.width(); ++x) {
+            const long long dx = visible.left() + x - target.left();
+            dst[x] = pixel(src[dx * sw / target.width()]);
+        }
+    }
+    return part;
+}
+
+} // namespace
+
+QRect DC::visiblePart(const QRect& device) const
+{
+    QRect visible = device & QRect(QPoint(0, 0), size_);
+    if (clip_)
+        visible &= *clip_;
+    return visible;
+}
+
+void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
+                      std::optional<COLORREF> transparent)
+{
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || picture.isNull())
+        return;
+    if (recorder_) {
+        recorder_->stretchImage(*this, x1, y1, x2, y2, picture, transparent);
+        return;
+    }
+    const QRect visible = visiblePart(r);
+    if (visible.isEmpty())
+        return;
+    const QImage source = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb key =
+        transparent
+            ? (qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
+               0x00FFFFFFu)
+            : 0u;
+    const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, [&](QRgb pixel) {
+        const QRgb c = pixel & 0x00FFFFFFu;
+        return transparent && c == key ? 0u : (c | 0xFF000000u);
+    });
+    paintOn(visible, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.drawImage(visible.topLeft(), part);
+    });
+}
+
+void DCRecorder::mixImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
+                          ImageMix, double)
+{
+    stretchImage(dc, x1, y1, x2, y2, picture.convertToFormat(QImage::Format_RGB32), std::nullopt);
+}
+
+void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
+                  double opacity)
+{
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || picture.isNull())
+        return;
+    if (recorder_) {
+        recorder_->mixImage(*this, x1, y1, x2, y2, picture, mix, opacity);
+        return;
+    }
+    const QRect visible = visiblePart(r);
+    if (visible.isEmpty())
+        return;
+    const bool alpha = mix == ImageMix::AlphaOver;
+    const QImage source =
+        picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
+    const QImage part =
+        stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
+    paintOn(visible, false, [&](QPainter& p) {
+        switch (mix) {
+        case ImageMix::AlphaOver:
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+            break;
+        case ImageMix::And: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+        case ImageMix::Or: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+        case ImageMix::Xor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+        case ImageMix::NotSourceOrDestination:
+            p.setCompositionMode(QPainter::RasterOp_NotSourceOrDestination);
+            break;
+        case ImageMix::SourceAndNotDestination:
+            p.setCompositionMode(QPainter::RasterOp_SourceAndNotDestination);
+            break;
+        case ImageMix::NotSourceAndNotDestination:
+            p.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+            break;
+        }
+        p.drawImage(visible.topLeft(), part);
+    });
+}
+
+void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
+{
+    if (recorder_) {
+        recorder_->fillRect(*this, x1, y1, x2, y2, brush);
+        return;
+    }
+    const QRect r = deviceRect(x1, y1, x2, y2);
+    if (r.isEmpty() || brush.kind == Brush::Kind::Null)
+        return;
+    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
+}
+
+void DC::setPixelV(int x, int y, COLORREF c)
+{
+    if (recorder_) {
+        recorder_->setPixel(*this, x, y, c);
+        return;
+    }
+    const QPoint d = toDevice(x, y);
+    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
+        return;
+    if (image_) {
+        if (image_->rect().contains(d))
+            image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
+        return;
+    }
+    paintOn(QRect(d, QSize(1, 1)), false,
+            [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
+}
+
+COLORREF DC::getPixel(int x, int y) const
+{
+    const QPoint d = toDevice(x, y);
+    if (!image_ || !image_->rect().contains(d))
+        return CLR_INVALID;
+    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
+        return CLR_INVALID;
+    return fromQRgb(image_->pixel(d));
+}
+
+void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
+{
+    if (w <= 0 || h <= 0 || !src.image())
+        return;
+    const QRect dst = deviceRect(x, y, x + w, y + h);
+    const QRect from = src.deviceRect(sx, sy, sx + w, sy + h);
+    if (recorder_) {
+        recorder_->bitBlt(*this, x, y, w, h, src.image()->copy(from));
+        return;
+    }
+    paintOn(dst, false, [&](QPainter& p) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(dst.topLeft(), *src.image(), from);
+    });
+}
+
+} // namespace fw

@@ -1,0 +1,315 @@
+// The device context's shared inside, private to the files that draw:
+//   fw_dc.cpp          construction, settings, clips, the work counter,
+//                      whether a figure goes to the painter whole
+//   fw_qtpen.cpp       colours, mix modes, hatches, dash patterns, Qt pens
+//                      and brushes
+//   fw_fonts.cpp       font mapping, text
+//   fw_dc_lines.cpp    lines and polylines: one-pixel lines pixel by pixel,
+//                      wide ones stroked
+//   fw_dc_strokes.cpp  wide strokes cut to what the pen brings into view,
+//                      dashed strokes made here in batches
+//   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
+//   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
+// and the pure geometry beneath them, without a painter: fw_linewalk.h
+// (the one-pixel line walk), fw_cut.h (segments, stroke runs and rings cut
+// to a box), fw_dashes.h (dash patterns laid along a run).
+//
+// The work rule: a figure's work is bounded by the surface it draws on
+// plus its own size (its points, the dashes that can show), whatever its
+// coordinates, pen widths or dash styles. A figure reaching far beyond the
+// surface is cut to it first (goesWhole() says when); one-pixel lines walk
+// only their pixels inside it; dashes are made here where the painter
+// would make them all. figureWork() counts the work, so that tests can
+// hold it to the rule.
+#pragma once
+
+#include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_work.h"
+
+#include <QBrush>
+#include <QImage>
+#include <QList>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace fw {
+
+// How far beyond the visible area a figure may reach and still go to the
+// painter whole: the painter walks every row an edge spans, so a figure
+// reaching farther is cut to the surface first.
+constexpr int kPainterReach = 1 << 14;
+
+// A figure with more dashes than this is dashed here rather than by the
+// painter, which makes every dash of a figure whatever of it shows (and
+// keeps them all while it strokes them).
+constexpr double kMostPainterDashes = 1024;
+
+// The painter's composition mode for a mix mode.
+QPainter::CompositionMode compositionOf(int rop2);
+
+// The 8 x 8 cell of a hatch style, bit set = hatch line; device space,
+// phase at device (0, 0).
+bool hatchBit(int style, int x, int y);
+bool validHatch(int style);
+
+// The mix of a figure's colour p with the destination d (colour bits only).
+std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
+
+// The dash pattern a pen draws with: on, off, on, off, ... in units of the
+// pen width (geometric pens) or pixels (one-pixel cosmetic pens, user
+// styles); empty for solid and other styles.
+std::span<const int> penDashes(const Pen& pen);
+
+// The same pattern as Qt takes it, in units of the pen's width (width: the
+// width Qt draws with).
+QList<qreal> qtDashPattern(const Pen& pen, int width);
+
+struct DC::Impl {
+    // The QBrush of a brush for figures and fills; the painter's background
+    // is set so that hatch gaps follow the background mode.
+    static QBrush qbrush(const Brush& b);
+
+    // The painter's background colour and mode from the context's, the
+    // brush's phase at device (0, 0).
+    static void setupBackground(const DC& dc, QPainter& p);
+
+    static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+    static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
+    // Pen widths are held to 2^16 pixels, far beyond any surface, so that
+    // the areas formed around a figure cannot overflow.
+    static int widthOf(const Pen& pen) { return std::clamp(pen.width, 1, 1 << 16); }
+    // A pen whose stroke is filled with a hatch or a pattern.
+    static bool isTextured(const Pen& pen)
+    {
+        return isGeometric(pen) &&
+               (pen.brush.kind == Brush::Kind::Hatch || pen.brush.kind == Brush::Kind::Pattern);
+    }
+    // One-pixel pens are drawn pixel by pixel, with the dash pattern counted
+    // in pixels; a cosmetic pen wider than one pixel draws solid.
+    static bool isOnePixel(const Pen& pen) { return widthOf(pen) <= 1 && !isTextured(pen); }
+
+    // Qt takes pen widths below 2^15 pixels. A wider pen is drawn at a
+    // quarter of its width on a painter that scales by four (strokePath()).
+    static constexpr int kMostQtPenWidth = (1 << 15) - 1;
+    static constexpr double kWideScale = 4.0;
+
+    // The QPen of a wide or geometric pen, its width held to what Qt takes
+    // (strokePath() draws the full width). A mitred join is bevelled where
+    // its miter is longer than miterLimit pen widths.
+    static QPen qpen(const Pen& pen, double miterLimit);
+
+    // Strokes a device path with a QPen of the context's pen (qpenOn())
+    // at the pen's full width.
+    static void strokePath(const DC& dc, QPainter& p, QPen q, const QPainterPath& path);
+
+    // The QPen of the context's pen: a hatched pen's gaps take the
+    // background colour in opaque background mode, as a hatch brush's do
+    // (Qt leaves the gaps of a pen's hatch open).
+    static QPen qpenOn(const DC& dc);
+
+    // The area a figure can change: the surface, cut to the clip.
+    static QRect visibleArea(const DC& dc)
+    {
+        QRect visible(QPoint(0, 0), dc.size_);
+        if (dc.clip_)
+            visible &= *dc.clip_;
+        return visible;
+    }
+
+    // Whether a one-pixel line can be written straight into the context's
+    // own image: a solid pen in copy mode sets exactly the pixels the line
+    // walks, so no painter is needed (the fast road for long polylines).
+    static bool writesPixelsDirectly(const DC& dc)
+    {
+        return copiesIntoOwnImage(dc) && !isNull(dc.pen_) && isOnePixel(dc.pen_) &&
+               penDashes(dc.pen_).empty();
+    }
+
+    // The context paints on its own 32-bit image in copy mode.
+    static bool copiesIntoOwnImage(const DC& dc)
+    {
+        return dc.image_ && !dc.image_->isNull() && dc.rop2_ == R2_COPYPEN && !dc.region_ &&
+               (dc.image_->format() == QImage::Format_RGB32 ||
+                dc.image_->format() == QImage::Format_ARGB32);
+    }
+
+    // Whether the inside of a polygon can be written straight into the
+    // context's own image: a solid brush (or none) in copy mode.
+    static bool fillsPixelsDirectly(const DC& dc)
+    {
+        return copiesIntoOwnImage(dc) &&
+               (dc.brush_.kind == Brush::Kind::Solid || dc.brush_.kind == Brush::Kind::Null);
+    }
+
+    // Whether a figure within bounds goes to the painter whole rather than
+    // cut to the visible area first: always on a painter that writes
+    // figures; else when it lies within kPainterReach of the visible area
+    // and its dashes, if any, are the painter's to make (dashedHere() says
+    // whether they are made here; asked only then).
+    template <class DashedHere>
+    static bool goesWhole(const QPainter& p, const QRect& visible, const QRect& bounds,
+                          DashedHere&& dashedHere)
+    {
+        return drawsFigures(p) ||
+               (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                    .contains(bounds) &&
+                !dashedHere());
+    }
+
+    // Polygons written straight into the context's own image: the inside
+    // by the fill mode, then the outline of every ring. False, with
+    // nothing drawn, when the figure must go through the painter.
+    static bool writePolygons(DC& dc, std::span<const QPoint> pts, std::span<const int> counts,
+                              const QRect& bounds);
+
+    // The pixels of the polyline through pts (device coordinates), each
+    // segment without its end pixel, set to the pen's colour inside the
+    // visible area; the same pixels thinLine() paints.
+    static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
+
+    // One-pixel line in device space through the pen's dashes; dash is the
+    // running position in the dash pattern.
+    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash);
+
+    // Whether the painter writes figures rather than pixels (a print job, a
+    // document): there a one-pixel line is drawn as one line, not as the
+    // dots of its pixels.
+    static bool drawsFigures(const QPainter& p);
+
+    // A one-pixel polyline as one line through the centres of its pixels,
+    // one device unit wide, with the pen's dashes counted in pixels along the
+    // whole line (the gaps in the background colour when it is opaque).
+    static void strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                 bool closed);
+
+    // The inside of the rings (counts[i] points each, rings of fewer than
+    // three left out) filled with the brush by the fill mode, over pixel
+    // centres. A figure reaching far beyond the surface is filled by its
+    // pixels within the visible area (polygonRegion(), which sets the
+    // pixels the painter sets): the painter would walk every row its edges
+    // span.
+    static void fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                          std::span<const int> counts, const QRect& bounds);
+
+    // Device polyline with the selected pen; closed adds the closing segment.
+    static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);
+
+    // The polyline through pts (closed: back to the first) stroked with q,
+    // cut to what of it the pen can bring into the visible area; the dashes
+    // of each part keep the phase they have in the whole figure.
+    static void strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts, bool closed);
+
+    // The pen's dash pattern in pixels.
+    static QList<qreal> dashPixels(const DC& dc, const QPen& q);
+
+    // Whether a dashed stroke of this length is dashed here rather than by
+    // the painter: one of more dashes than the painter is given to make, or
+    // one of flat ends (the painter inks the pixels half a pixel after each
+    // end, where fills and the dashes made here ink those from the end on).
+    static bool manyDashes(const DC& dc, const QPen& q, double length);
+
+    // The dashes of a figure drawn with bounded memory whatever their
+    // number (fw_dc_strokes.cpp).
+    class DashBatches;
+
+    // A run of a dashed stroke dashed here rather than by the painter (see
+    // manyDashes()): only the dashes that can show in the visible area are
+    // drawn, as solid pieces, into out. Where a segment's band covers the
+    // visible area across, its flat dashes are strips across it, filled
+    // merged. False (nothing drawn) for a run the painter dashes.
+    static bool strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
+                                 const QRect& visible, DashBatches& out);
+};
+
+template <class F>
+void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
+{
+    if (usesRop && rop2_ == R2_NOP)
+        return;
+    QRect area = bounds.normalized();
+    if (clip_)
+        area &= *clip_;
+    if (sink_) {
+        if (!area.isEmpty())
+            sink_(area);
+        return;
+    }
+    // Qt carries out the mix modes correctly only for solid colours. A
+    // figure that may fill with a hatch or pattern brush under another mix
+    // mode is first drawn in copy mode into a transparent layer; each pixel
+    // it covers is then mixed with the image.
+    const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
+    if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
+        area &= image_->rect();
+        if (area.isEmpty())
+            return;
+        QImage layer(area.size(), QImage::Format_ARGB32);
+        layer.fill(Qt::transparent);
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing, false);
+            // Device coordinates, so that the brush keeps its phase at device (0, 0).
+            lp.translate(-area.topLeft());
+            if (region_)
+                lp.setClipRegion(*region_ & area);
+            else
+                lp.setClipRect(area);
+            Impl::setupBackground(*this, lp);
+            draw(lp);
+        }
+        for (int y = 0; y < area.height(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
+            auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(area.top() + y)) + area.left();
+            for (int x = 0; x < area.width(); ++x)
+                if (qAlpha(src[x]) == 255)
+                    dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
+        }
+        return;
+    }
+    QPainter* p = nullptr;
+    std::optional<QPainter> own;
+    if (image_) {
+        if (image_->isNull())
+            return;
+        own.emplace(&*image_);
+        p = &*own;
+    } else if (external_) {
+        p = external_;
+        p->save();
+        p->resetTransform();
+    } else {
+        return;
+    }
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, true);
+    // A painter that writes figures writes the clip out again with every
+    // figure; a figure drawn with the mix mode lies within its bounds (its
+    // pen included), so there the clip is set only where it cuts them.
+    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
+                                     clip_->contains(bounds.normalized()));
+    if (region_)
+        p->setClipRegion(*region_, Qt::ReplaceClip);
+    else if (clipCuts)
+        p->setClipRect(*clip_, Qt::ReplaceClip);
+    else
+        p->setClipping(false);
+    // A print engine carries out no mix modes (setMixModesAsCopy): there they
+    // all draw as a copy of the pen and brush.
+    p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                 : QPainter::CompositionMode_SourceOver);
+    Impl::setupBackground(*this, *p);
+    draw(*p);
+    if (external_)
+        p->restore();
+}
+
+} // namespace fw

@@ -1,0 +1,185 @@
+#include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_linewalk.h"
+
+#include <QPolygon>
+
+#include <algorithm>
+#include <utility>
+
+// Lines and polylines: one-pixel ones pixel by pixel (written straight into
+// the context's own image where they can be), wide ones stroked (cut and
+// dashed in fw_dc_strokes.cpp).
+
+namespace fw {
+
+void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed)
+{
+    if (pts.size() < 2)
+        return;
+    const QRect visible = visibleArea(dc) & dc.image_->rect();
+    if (visible.isEmpty())
+        return;
+    const QRgb colour = toQColor(dc.pen_.colour).rgb();
+    uchar* bits = dc.image_->bits();
+    const qsizetype stride = dc.image_->bytesPerLine();
+    const auto segment = [&](QPoint a, QPoint b) {
+        forEachLinePixelIn(a, b, visible, [&](int x, int y) {
+            reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
+        });
+    };
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        segment(pts[i - 1], pts[i]);
+    if (closed && pts.front() != pts.back())
+        segment(pts.back(), pts.front());
+}
+
+void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
+{
+    const auto dashes = penDashes(dc.pen_);
+    int period = 0;
+    for (int d : dashes)
+        period += d;
+    // Pixels left out at either end still move the dash pattern on.
+    const auto advance = [&](long long pixels) {
+        if (period > 0)
+            dash = static_cast<int>((dash + pixels % period) % period);
+    };
+    // Only the pixels on the surface are walked; those before and after
+    // them move the pattern on all the same.
+    const LineWalk walk(a, b);
+    const auto [first, last] = walk.within(visibleArea(dc));
+    advance(first);
+    QPolygon on, off;
+    walk.visit(first, last, [&](int x, int y) {
+        bool drawn = true;
+        if (period > 0) {
+            int pos = dash % period, i = 0;
+            while (pos >= dashes[i])
+                pos -= dashes[i++];
+            drawn = (i % 2) == 0;
+            ++dash;
+        }
+        (drawn ? on : off) << QPoint(x, y);
+    });
+    p.setBrush(Qt::NoBrush);
+    if (!on.isEmpty()) {
+        p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+        p.drawPoints(on);
+    }
+    if (!off.isEmpty() && dc.bkMode_ == BKMODE_OPAQUE) {
+        p.setPen(QPen(toQColor(dc.bkColor_), 1));
+        p.drawPoints(off);
+    }
+    advance(walk.length() - std::max(first, last));
+}
+
+void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
+{
+    QPolygonF line;
+    line.reserve(static_cast<qsizetype>(pts.size()) + 1);
+    for (const QPoint& pt : pts)
+        line << QPointF(pt) + QPointF(0.5, 0.5);
+    if (closed && pts.front() != pts.back())
+        line << line.front();
+    QPen q(toQColor(dc.pen_.colour), 1);
+    q.setCapStyle(Qt::FlatCap);
+    q.setJoinStyle(Qt::MiterJoin);
+    const auto dashes = penDashes(dc.pen_);
+    if (!dashes.empty()) {
+        QList<qreal> pattern;
+        for (int d : dashes)
+            pattern << d;
+        q.setDashPattern(pattern);
+    }
+    p.setPen(q);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(line);
+}
+
+void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
+{
+    if (isNull(dc.pen_) || pts.size() < 2)
+        return;
+    if (isOnePixel(dc.pen_) && drawsFigures(p)) {
+        strokeThinFigure(dc, p, pts, closed);
+        return;
+    }
+    if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty()) {
+        // A solid line: the pixels of all segments, in the same order,
+        // in one call.
+        QPolygon pixels;
+        const QRect visible = visibleArea(dc);
+        const auto segment = [&](QPoint a, QPoint b) {
+            forEachLinePixelIn(a, b, visible, [&](int x, int y) { pixels << QPoint(x, y); });
+        };
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            segment(pts[i - 1], pts[i]);
+        if (closed && pts.front() != pts.back())
+            segment(pts.back(), pts.front());
+        if (!pixels.isEmpty()) {
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+            p.drawPoints(pixels);
+        }
+        return;
+    }
+    if (isOnePixel(dc.pen_)) {
+        int dash = 0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            thinLine(dc, p, pts[i - 1], pts[i], dash);
+        if (closed && pts.front() != pts.back())
+            thinLine(dc, p, pts.back(), pts.front(), dash);
+        return;
+    }
+    QPen q = qpenOn(dc);
+    if (!isGeometric(dc.pen_))
+        q.setStyle(Qt::SolidLine);
+    QPolygonF centres;
+    centres.reserve(static_cast<qsizetype>(pts.size()));
+    for (const QPoint& pt : pts)
+        centres << QPointF(pt) + QPointF(0.5, 0.5);
+    p.setBrush(Qt::NoBrush);
+    strokeCut(dc, p, q, centres, closed);
+}
+
+void DC::lineTo(int x, int y)
+{
+    if (recorder_) {
+        recorder_->lineTo(*this, std::exchange(position_, QPoint(x, y)), {x, y});
+        return;
+    }
+    const QPoint a = toDevice(position_.x(), position_.y());
+    const QPoint b = toDevice(x, y);
+    position_ = {x, y};
+    if (Impl::isNull(pen_))
+        return;
+    const int w = Impl::widthOf(pen_);
+    const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
+    const QPoint ends[] = {a, b};
+    paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, ends, false); });
+}
+
+void DC::polyline(std::span<const QPoint> points)
+{
+    if (recorder_) {
+        recorder_->polyline(*this, points);
+        return;
+    }
+    if (points.empty())
+        return;
+    std::vector<QPoint> dev;
+    QRect bounds;
+    for (const QPoint& pt : points) {
+        dev.push_back(toDevice(pt.x(), pt.y()));
+        bounds |= QRect(dev.back(), QSize(1, 1));
+    }
+    if (Impl::writesPixelsDirectly(*this)) {
+        Impl::writeThinPolyline(*this, dev, false);
+        return;
+    }
+    const int w = Impl::widthOf(pen_);
+    paintOn(bounds.adjusted(-w, -w, w, w), true,
+            [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
+}
+
+} // namespace fw

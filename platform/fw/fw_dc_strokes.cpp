@@ -1,0 +1,393 @@
+#include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_dashes.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+// Wide strokes: cut to what the pen can bring into the visible area, and
+// dashed here in batches of bounded size where the painter would make
+// every dash of a figure.
+
+namespace fw {
+
+namespace {
+
+// The box a wide stroke of q is cut to for a visible area: widened by all
+// that the pen's caps and joins can add around the figure (a mitred join
+// reaches out its miter limit times the width from the corner, a square
+// cap half the width's diagonal), and at least by kPainterReach, so that a
+// figure near the surface goes to the painter whole (a cut moves the
+// painter's rounding of the edges a little).
+QRectF strokeBox(const QRect& visible, const QPen& q, double width)
+{
+    // A file may set any miter limit; joins sharper than a few dozen widths
+    // are spikes too thin to matter beyond the cut.
+    const double miter = std::clamp(q.miterLimit(), 1.0, 64.0);
+    const double margin = std::max((miter + 1.0) * width + 2.0, double(kPainterReach));
+    return QRectF(visible).adjusted(-margin, -margin, margin, margin);
+}
+
+// The sum of a Qt dash pattern (in units of the pen's width).
+double dashPeriod(const QPen& q)
+{
+    double period = 0.0;
+    for (qreal d : q.dashPattern())
+        period += d;
+    return period > 0.0 ? period : 1.0;
+}
+
+// How many dash pieces (or strips) one call of the painter is given: the
+// painter keeps the outline of every piece of a call while it fills them.
+constexpr int kDashBatch = 256;
+
+// Whether drawing a pixel twice with the painter's mix leaves what drawing
+// it once leaves, so that pieces may be drawn in batches that overlap.
+bool drawsOnceAsTwice(QPainter::CompositionMode mode)
+{
+    switch (mode) {
+    case QPainter::CompositionMode_SourceOver:
+    case QPainter::CompositionMode_Source:
+    case QPainter::RasterOp_ClearDestination:
+    case QPainter::RasterOp_SetDestination:
+    case QPainter::RasterOp_SourceAndDestination:
+    case QPainter::RasterOp_SourceOrDestination:
+    case QPainter::RasterOp_NotSource:
+    case QPainter::RasterOp_NotSourceAndDestination:
+    case QPainter::RasterOp_NotSourceOrDestination: return true;
+    default: return false;
+    }
+}
+
+// A ring cut to a box, edge by edge against each side of it (the boundary
+
+} // namespace
+
+// The dashes of a figure drawn with bounded memory whatever their
+// number. Pieces of line are handed to the painter in batches of at
+// most kDashBatch. Strips across the reach (flat dashes of a pen wider
+// than it) are marked pixel by pixel in a mask of the pixels the figure
+// can reach, as are the batches where the painter's mix changes a pixel
+// drawn twice again (XOR and its kin); finish() then mixes the pixels
+// of the mask with the pen once, as one stroke mixes them.
+class DC::Impl::DashBatches {
+public:
+    DashBatches(const DC& dc, QPainter& p, const QPen& q, const QRect& reach)
+        : dc_(dc), p_(p), pen_(q), reach_(reach), twice_(drawsOnceAsTwice(p.compositionMode()))
+    {
+        pen_.setStyle(Qt::SolidLine);
+    }
+
+    // Solid pieces of line to be stroked with the pen: one more added
+    // to pieces() is counted by piece().
+    QPainterPath& pieces() { return pieces_; }
+    void piece()
+    {
+        if (++pieceCount_ >= kDashBatch)
+            flushPieces();
+    }
+
+    // A strip across the reach: the pixels whose centres c lie at
+    // from <= (c - origin)·u < to, u a unit direction. Its work follows
+    // the rows it crosses and the runs of pixels it marks.
+    void strip(QPointF origin, QPointF u, double from, double to)
+    {
+        if (reach_.isEmpty() || !(from < to))
+            return;
+        makeMask();
+        ++drawingWork;
+        // t at the centre of pixel (x, y) of the surface: t0 + ux·x + uy·y.
+        const double t0 = (0.5 - origin.x()) * u.x() + (0.5 - origin.y()) * u.y();
+        const int left = reach_.left(), right = reach_.right();
+        const double m = std::min(u.x() * left, u.x() * right);
+        const double M = std::max(u.x() * left, u.x() * right);
+        // The rows whose run of t meets [from, to), a row to spare.
+        const int rt = reach_.top(), rb = reach_.bottom();
+        int top = rt, bottom = rb;
+        if (u.y() != 0.0) {
+            double y0 = (from - t0 - M) / u.y(), y1 = (to - t0 - m) / u.y();
+            if (y0 > y1)
+                std::swap(y0, y1);
+            top = int(std::clamp(std::floor(y0) - 1.0, double(rt), double(rb) + 1.0));
+            bottom = int(std::clamp(std::ceil(y1) + 1.0, double(rt) - 1.0, double(rb)));
+        }
+        const double inverse = u.x() != 0.0 ? 1.0 / u.x() : 0.0;
+        uchar* const bits = mask_->bits();
+        const qsizetype stride = mask_->bytesPerLine();
+        for (int y = top; y <= bottom; ++y) {
+            const double a = t0 + u.y() * y;
+            double x0 = left, x1 = right;
+            if (u.x() > 0.0) {
+                x0 = std::max(x0, std::ceil((from - a) * inverse));
+                x1 = std::min(x1, std::ceil((to - a) * inverse) - 1.0);
+            } else if (u.x() < 0.0) {
+                x0 = std::max(x0, std::floor((to - a) * inverse) + 1.0);
+                x1 = std::min(x1, std::floor((from - a) * inverse));
+            } else if (!(from <= a && a < to)) {
+                continue;
+            }
+            if (x0 <= x1) {
+                const int first = int(x0) - reach_.left();
+                std::memset(bits + (y - reach_.top()) * stride + first, 0xFF,
+                            std::size_t(int(x1) - int(x0) + 1));
+                ++drawingWork;
+            }
+        }
+    }
+
+    // Draws what is left; with a mask, mixes its pixels with the pen.
+    void finish()
+    {
+        flushPieces();
+        if (!mask_)
+            return;
+        maskPainter_.reset();
+        const QBrush brush = pen_.brush();
+        // Rows of the mask as runs of pixels, a band of rows at a time
+        // as the clip of one fill (a band's rows in order, each row's
+        // runs left to right, as a region holds them).
+        std::vector<QRect> runs;
+        const auto fillRuns = [&] {
+            if (runs.empty())
+                return;
+            QRegion region;
+            region.setRects(runs.data(), static_cast<int>(runs.size()));
+            drawingWork += static_cast<long long>(runs.size());
+            p_.save();
+            p_.setClipRegion(region, Qt::IntersectClip);
+            p_.fillRect(region.boundingRect(), brush);
+            p_.restore();
+            runs.clear();
+        };
+        const int width = reach_.width();
+        for (int y = 0; y < reach_.height(); ++y) {
+            const uchar* row = mask_->constScanLine(y);
+            for (int x = 0; x < width;) {
+                if (!row[x]) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x < width && row[x])
+                    ++x;
+                runs.emplace_back(reach_.left() + from, reach_.top() + y, x - from, 1);
+            }
+            drawingWork += width / 64 + 1;
+            if (runs.size() >= 4096)
+                fillRuns();
+        }
+        fillRuns();
+        mask_ = nullptr;
+    }
+
+private:
+    void makeMask()
+    {
+        if (mask_)
+            return;
+        // One image a thread, kept for the next figure (a new one costs
+        // the system a fault a page), at least as large as the reach;
+        // only the reach's part is used and cleared.
+        thread_local QImage image;
+        if (image.width() < reach_.width() || image.height() < reach_.height())
+            image = QImage(reach_.size().expandedTo(image.size()), QImage::Format_Alpha8);
+        mask_ = &image;
+        for (int y = 0; y < reach_.height(); ++y)
+            std::memset(mask_->scanLine(y), 0, std::size_t(reach_.width()));
+    }
+
+    void flushPieces()
+    {
+        if (pieceCount_ == 0)
+            return;
+        drawingWork += pieces_.elementCount();
+        if (twice_ || reach_.isEmpty()) {
+            strokePath(dc_, p_, pen_, pieces_);
+        } else {
+            makeMask();
+            if (!maskPainter_) {
+                maskPainter_.emplace(&*mask_);
+                maskPainter_->setRenderHint(QPainter::Antialiasing, false);
+                maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
+                maskPainter_->translate(-reach_.topLeft());
+            }
+            QPen pen = pen_;
+            pen.setBrush(Qt::black);
+            strokePath(dc_, *maskPainter_, pen, pieces_);
+        }
+        pieces_.clear();
+        pieceCount_ = 0;
+    }
+
+    const DC& dc_;
+    QPainter& p_;
+    QPen pen_;
+    QRect reach_;
+    bool twice_;
+    QPainterPath pieces_;
+    int pieceCount_ = 0;
+    QImage* mask_ = nullptr;
+    std::optional<QPainter> maskPainter_;
+};
+
+void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts, bool closed)
+{
+    const bool dashed = q.style() == Qt::CustomDashLine;
+    const double width = widthOf(dc.pen_);
+    const QRect visible = visibleArea(dc);
+    const QRectF box = strokeBox(visible, q, width);
+    std::optional<DashBatches> batches;
+    for (const StrokeRun& run : strokeRuns(pts, closed, dashed, box)) {
+        if (dashed && !drawsFigures(p)) {
+            if (!batches) {
+                // The visible pixels the figure's pen can reach.
+                const double m = (std::clamp(q.miterLimit(), 1.0, 64.0) + 1.0) * width + 2.0;
+                const QRectF reach =
+                    pts.boundingRect().adjusted(-m, -m, m, m).intersected(QRectF(visible));
+                batches.emplace(dc, p, q, visible & reach.toAlignedRect());
+            }
+            if (strokeDashesNear(dc, p, q, run, visible, *batches))
+                continue;
+        }
+        drawingWork += run.points.size();
+        if (dashed)
+            q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
+        strokePath(dc, p, q, pathOf(run));
+    }
+    if (batches)
+        batches->finish();
+}
+
+QList<qreal> DC::Impl::dashPixels(const DC& dc, const QPen& q)
+{
+    QList<qreal> pattern = q.dashPattern();
+    for (qreal& d : pattern)
+        d *= widthOf(dc.pen_);
+    return pattern;
+}
+
+bool DC::Impl::manyDashes(const DC& dc, const QPen& q, double length)
+{
+    const DashRuler ruler(dashPixels(dc, q), 0.0);
+    return ruler.valid() &&
+           (q.capStyle() == Qt::FlatCap || ruler.countIn(length) > kMostPainterDashes);
+}
+
+// A run of a dashed stroke dashed here rather than by the painter (see
+// manyDashes()): only the dashes that can show in the visible area are
+// drawn, as solid pieces, into out. Where a segment's band covers the
+
+bool DC::Impl::strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
+                                const QRect& visible, DashBatches& out)
+{
+    const RunLayout layout(run);
+    if (!manyDashes(dc, q, layout.total()))
+        return false;
+    const double width = widthOf(dc.pen_);
+    const DashRuler ruler(dashPixels(dc, q), run.offset);
+    const double miter =
+        q.joinStyle() == Qt::SvgMiterJoin ? std::clamp(q.miterLimit(), 1.0, 64.0) : 1.0;
+    const bool flat = q.capStyle() == Qt::FlatCap;
+    const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+    const double half = width / 2.0;
+    // How far the box reaches to either side of segment k, at most.
+    const auto across = [&](std::size_t k) {
+        const QPointF u = layout.direction(k), o = layout.v[qsizetype(k)];
+        double most = 0.0;
+        for (const QPointF& c :
+             {box.topLeft(), box.topRight(), box.bottomLeft(), box.bottomRight()})
+            most = std::max(most, std::abs(u.x() * (c.y() - o.y()) - u.y() * (c.x() - o.x())));
+        return most;
+    };
+    // Square caps close a gap up to the pen's width; round ones leave
+    // notches no deeper than a sixteenth of a pixel in a gap up to half
+    // the root of the width, and none in the box where it lies within
+    // the band the two round ends cover together.
+    const auto closedGap = [&](std::size_t k) {
+        switch (q.capStyle()) {
+        case Qt::SquareCap: return double(width);
+        case Qt::RoundCap: {
+            const double reach = across(k) + 1.0;
+            return std::max(std::sqrt(width) / 2.0,
+                            half > reach ? 2.0 * std::sqrt(half * half - reach * reach) : 0.0);
+        }
+        default: return 0.0;
+        }
+    };
+    q.setStyle(Qt::SolidLine);
+    if (p.backgroundMode() == Qt::OpaqueMode) {
+        // The gaps take the background, as the painter's own dashes'
+        // gaps do: the run stroked whole with it first.
+        QPen gaps = q;
+        gaps.setBrush(p.background());
+        drawingWork += run.points.size();
+        strokePath(dc, p, gaps, pathOf(run));
+    }
+
+    // A flat end inks the pixels whose centres lie from a dash's left
+    // (upper) end on and before its right (lower) end, as fills do; the
+    // painter inks those after its left end up to its right end. Each
+    // end is moved a little up and left (more than the painter's
+    // sixty-fourth of a pixel), so that a centre on it falls the way
+    // fills have it.
+    const auto endAt = [&](std::size_t k, double s) {
+        constexpr double kTie = 1.0 / 32.0;
+        const QPointF u = layout.direction(k);
+        return layout.pointAt(k, s) + (flat ? -kTie * (u.x() + u.y()) : 0.0) * u;
+    };
+    // Whether the band of segment k covers the box, with a pixel to
+    // spare (the last segment asked, remembered).
+    std::size_t asked = layout.segments();
+    bool covers = false;
+    const auto bandCovers = [&](std::size_t k) {
+        if (k != asked) {
+            asked = k;
+            covers = !layout.direction(k).isNull() && across(k) + 1.0 <= half;
+        }
+        return covers;
+    };
+    // Flat dashes within one segment whose band covers the box are
+    // strips across it: those overlapping are merged.
+    bool stripOpen = false;
+    std::size_t stripSegment = 0;
+    double stripFrom = 0.0, stripTo = 0.0;
+    const auto closeStrip = [&] {
+        stripOpen = false;
+        const QPointF u = layout.direction(stripSegment), o = layout.v[qsizetype(stripSegment)];
+        const auto along = [&](double s) {
+            const QPointF d = endAt(stripSegment, s) - o;
+            return d.x() * u.x() + d.y() * u.y();
+        };
+        out.strip(o, u, along(stripFrom), along(stripTo));
+    };
+    dashesNear(layout, ruler, QRectF(visible), half + 2.0, (miter + 1.0) * half + 2.0, flat,
+               closedGap, [&](double a, double b) {
+                   std::size_t k = layout.segmentOf(a);
+                   if (flat && b <= layout.along[k + 1] && bandCovers(k)) {
+                       if (stripOpen && stripSegment == k && a <= stripTo) {
+                           stripTo = std::max(stripTo, b);
+                           return;
+                       }
+                       if (stripOpen)
+                           closeStrip();
+                       stripOpen = true;
+                       stripSegment = k, stripFrom = a, stripTo = b;
+                       return;
+                   }
+                   QPainterPath& path = out.pieces();
+                   path.moveTo(endAt(k, a));
+                   for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
+                       path.lineTo(layout.v[qsizetype(k + 1)]);
+                   path.lineTo(endAt(k, b));
+                   out.piece();
+               });
+    if (stripOpen)
+        closeStrip();
+    return true;
+}
+
+} // namespace fw

@@ -1,0 +1,170 @@
+#include "platform/fw/fw_dc_impl.h"
+
+#include <QFontMetrics>
+
+#include <algorithm>
+#include <cmath>
+
+namespace fw {
+
+// ---------------------------------------------------------------------------
+// Fonts
+
+namespace {
+
+struct FaceMapping {
+    const char* face;
+    const char* family;
+};
+
+// Face names the program and its documents ask for, and the installed
+// families with the same metrics (or the closest ones).
+constexpr FaceMapping kFaces[] = {
+    {"Arial", "Liberation Sans"},
+    {"Helvetica", "Liberation Sans"},
+    {"Microsoft Sans Serif", "Liberation Sans"},
+    {"MS Sans Serif", "Liberation Sans"},
+    {"MS Shell Dlg", "Liberation Sans"},
+    {"Tahoma", "DejaVu Sans"},
+    {"Verdana", "DejaVu Sans"},
+    {"Segoe UI", "DejaVu Sans"},
+    {"Times New Roman", "Liberation Serif"},
+    {"Times", "Liberation Serif"},
+    {"Courier New", "Liberation Mono"},
+    {"Courier", "Liberation Mono"},
+    {"Lucida Console", "DejaVu Sans Mono"},
+};
+
+} // namespace
+
+QString mapFontFamily(const std::string& faceName, int pitchAndFamily)
+{
+    if (!faceName.empty()) {
+        const QString face = QString::fromUtf8(faceName.c_str());
+        for (const auto& m : kFaces)
+            if (face.compare(QLatin1String(m.face), Qt::CaseInsensitive) == 0)
+                return QString::fromLatin1(m.family);
+        return face;
+    }
+    switch (pitchAndFamily & 0xF0) {
+    case 0x10: return QStringLiteral("Liberation Serif"); // roman
+    case 0x30: return QStringLiteral("Liberation Mono");  // modern
+    case 0x40: return QStringLiteral("DejaVu Serif");     // script
+    case 0x50: return QStringLiteral("DejaVu Sans");      // decorative
+    case 0x20: return QStringLiteral("Liberation Sans");  // swiss
+    default: break;
+    }
+    if ((pitchAndFamily & 0x3) == 1)
+        return QStringLiteral("Liberation Mono"); // fixed pitch
+    return QStringLiteral("Liberation Sans");
+}
+
+QFont toQFont(const LogFont& lf)
+{
+    QFont f(mapFontFamily(lf.faceName, lf.pitchAndFamily));
+    f.setStyleStrategy(lf.quality == 3   ? QFont::NoAntialias
+                       : lf.quality == 4 ? QFont::PreferAntialias
+                                         : QFont::PreferDefault);
+    f.setHintingPreference(QFont::PreferFullHinting);
+    // A negative height is the character (em) height; a positive one the
+    // cell height, which the em height is scaled to.
+    int px = 13;
+    if (lf.height < 0) {
+        px = -lf.height;
+    } else if (lf.height > 0) {
+        f.setPixelSize(lf.height);
+        const int cell = QFontMetrics(f).height();
+        px = cell > 0
+                 ? std::max(1, static_cast<int>(std::lround(double(lf.height) * lf.height / cell)))
+                 : lf.height;
+    }
+    f.setPixelSize(std::max(1, px));
+    f.setWeight(static_cast<QFont::Weight>(std::clamp(lf.weight <= 0 ? 400 : lf.weight, 1, 1000)));
+    f.setItalic(lf.italic);
+    f.setUnderline(lf.underline);
+    f.setStrikeOut(lf.strikeOut);
+    if (lf.width > 0) {
+        const int avg = QFontMetrics(f).averageCharWidth();
+        if (avg > 0)
+            f.setStretch(
+                std::clamp(static_cast<int>(std::lround(100.0 * lf.width / avg)), 1, 4000));
+    }
+    return f;
+}
+
+namespace {
+
+// Text cells taller than this many pixels are filled from the glyphs'
+// outlines: the painter would keep a picture of every glyph it draws.
+constexpr int kLargestCachedText = 1024;
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Text
+
+QSize DC::textExtent(const std::string& text) const
+{
+    const QFontMetrics fm(toQFont(font_));
+    return {text.empty() ? 0 : fm.horizontalAdvance(QString::fromUtf8(text.c_str())), fm.height()};
+}
+
+void DC::textOut(int x, int y, const std::string& text, bool mirrored)
+{
+    if (recorder_) {
+        recorder_->textOut(*this, x, y, text);
+        return;
+    }
+    if (text.empty())
+        return;
+    const QFont font = toQFont(font_);
+    const QFontMetrics fm(font);
+    const QString s = QString::fromUtf8(text.c_str());
+    const int width = fm.horizontalAdvance(s);
+    const int ascent = fm.ascent(), descent = fm.descent();
+    // Offsets of the cell's top-left corner from the reference point,
+    // before the rotation.
+    int left = 0;
+    if ((textAlign_ & TA_CENTER) == TA_CENTER)
+        left = -width / 2;
+    else if (textAlign_ & TA_RIGHT)
+        left = -width;
+    int top = 0;
+    if ((textAlign_ & TA_BASELINE) == TA_BASELINE)
+        top = -ascent;
+    else if (textAlign_ & TA_BOTTOM)
+        top = -(ascent + descent);
+    const QPoint ref = toDevice(x, y);
+    const double angle = font_.escapement / 10.0; // clockwise as seen
+    const int height = ascent + descent;
+    QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
+    if (angle != 0.0) {
+        const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
+        bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
+    }
+    paintOn(bounds, false, [&](QPainter& p) {
+        p.translate(ref);
+        if (angle != 0.0)
+            p.rotate(angle);
+        if (mirrored)
+            p.scale(1.0, -1.0);
+        const QRect cell(left, top, width, height);
+        if (bkMode_ == BKMODE_OPAQUE)
+            p.fillRect(cell, toQColor(bkColor_));
+        if (height > kLargestCachedText && !Impl::drawsFigures(p)) {
+            // The painter would keep a picture of each glyph at this size,
+            // turned: megapixels a character whatever the surface shows.
+            // Their outlines, filled, cost what the surface shows.
+            QPainterPath outline;
+            outline.addText(QPointF(left, top + ascent), font, s);
+            p.fillPath(outline, toQColor(textColor_));
+            return;
+        }
+        p.setFont(font);
+        p.setPen(toQColor(textColor_));
+        p.setBackgroundMode(Qt::TransparentMode);
+        p.drawText(QPoint(left, top + ascent), s);
+    });
+}
+
+} // namespace fw

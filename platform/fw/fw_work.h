@@ -1,0 +1,9 @@
+// The drawing work counter behind figureWork(): each thread counts the
+// pixels, points and pieces its figures hand on (see fw_dc.h).
+#pragma once
+
+namespace fw {
+
+extern constinit thread_local long long drawingWork;
+
+} // namespace fw

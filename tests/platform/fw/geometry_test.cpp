@@ -1,0 +1,248 @@
+// The pure geometry beneath the device context: the one-pixel line walk
+// inside a box, segments and rings cut to a box, the runs of a stroke cut
+// to a box, and dash patterns laid along a run.
+#include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_dashes.h"
+#include "platform/fw/fw_linewalk.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineF>
+#include <QPoint>
+#include <QPolygonF>
+#include <QRect>
+#include <QRectF>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+// The classic walk over the whole line, end pixel left out.
+std::vector<QPoint> plainWalk(QPoint a, QPoint b)
+{
+    std::vector<QPoint> out;
+    const int dx = std::abs(b.x() - a.x()), dy = std::abs(b.y() - a.y());
+    const int sx = a.x() < b.x() ? 1 : -1, sy = a.y() < b.y() ? 1 : -1;
+    int err = dx - dy, x = a.x(), y = a.y();
+    for (int k = 0; k < std::max(dx, dy); ++k) {
+        out.emplace_back(x, y);
+        const int e2 = 2 * err;
+        if (e2 >= -dy)
+            err -= dy, x += sx;
+        if (e2 <= dx)
+            err += dx, y += sy;
+    }
+    return out;
+}
+
+std::vector<QPoint> walkedIn(QPoint a, QPoint b, const QRect& box)
+{
+    std::vector<QPoint> out;
+    fw::forEachLinePixelIn(a, b, box, [&](int x, int y) { out.emplace_back(x, y); });
+    return out;
+}
+
+std::vector<QPoint> plainIn(QPoint a, QPoint b, const QRect& box)
+{
+    std::vector<QPoint> out;
+    for (const QPoint& p : plainWalk(a, b))
+        if (box.contains(p))
+            out.push_back(p);
+    return out;
+}
+
+TEST(LineWalk, WithinABoxSetsThePixelsOfThePlainWalkThere)
+{
+    const QRect box(10, 20, 40, 30); // columns 10 .. 49, rows 20 .. 49
+    struct Case {
+        QPoint a, b;
+    };
+    // Both ends inside, on the box's edges and corners, one end out, both
+    // out across the box or beside it, every octant, points and axis lines.
+    const Case cases[] = {
+        {{12, 22}, {40, 45}},    {{40, 45}, {12, 22}},  {{10, 20}, {49, 49}}, {{49, 49}, {10, 20}},
+        {{10, 49}, {49, 20}},    {{30, 30}, {30, 30}},  {{30, 30}, {31, 30}}, {{30, 20}, {30, 49}},
+        {{10, 35}, {49, 35}},    {{0, 0}, {60, 70}},    {{60, 70}, {0, 0}},   {{-5, 35}, {80, 36}},
+        {{30, -100}, {31, 200}}, {{0, 60}, {60, 0}},    {{0, 0}, {9, 100}},   {{50, 20}, {80, 49}},
+        {{25, 25}, {200, 27}},   {{25, 25}, {26, 300}}, {{49, 20}, {9, 19}},  {{9, 19}, {50, 50}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(walkedIn(c.a, c.b, box), plainIn(c.a, c.b, box))
+            << c.a.x() << "," << c.a.y() << " to " << c.b.x() << "," << c.b.y();
+
+    std::mt19937 random(7);
+    for (int round = 0; round < 2000; ++round) {
+        const int reach = round % 2 ? 70 : 400;
+        std::uniform_int_distribution<int> coord(30 - reach, 30 + reach);
+        const QPoint a(coord(random), coord(random)), b(coord(random), coord(random));
+        ASSERT_EQ(walkedIn(a, b, box), plainIn(a, b, box))
+            << a.x() << "," << a.y() << " to " << b.x() << "," << b.y();
+    }
+    // An empty box walks nothing.
+    EXPECT_TRUE(walkedIn({0, 0}, {5, 5}, QRect()).empty());
+}
+
+// How often ring winds round p (p on no edge).
+int windingAt(const QPolygonF& ring, QPointF p)
+{
+    int winding = 0;
+    for (qsizetype i = 0; i < ring.size(); ++i) {
+        const QPointF a = ring[i], b = ring[(i + 1) % ring.size()];
+        const double side = (b.x() - a.x()) * (p.y() - a.y()) - (p.x() - a.x()) * (b.y() - a.y());
+        if (a.y() <= p.y() && b.y() > p.y() && side > 0)
+            ++winding;
+        else if (a.y() > p.y() && b.y() <= p.y() && side < 0)
+            --winding;
+    }
+    return winding;
+}
+
+TEST(CutRing, PointsInsideTheBoxAreWoundRoundAsByTheWholeRing)
+{
+    // Rings crossing the box, round it, inside it and beside it, drawn
+    // either way round and crossing themselves: inside the box the cut ring
+    // winds round every point as often as the whole ring, so both fill
+    // rules (non-zero and odd count) fill the same there.
+    const QRectF box(0.0, 0.0, 100.0, 80.0);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> coord(-150.0, 250.0), inside(0.0, 1.0);
+    for (int round = 0; round < 400; ++round) {
+        QPolygonF ring;
+        const int corners = 3 + round % 9;
+        for (int i = 0; i < corners; ++i)
+            ring << QPointF(coord(random), coord(random));
+        if (round % 5 == 0) // a ring round the whole box
+            ring = QPolygonF({{-300, -300}, {400, -300}, {400, 400}, {-300, 400}});
+        const QPolygonF cut = fw::cutRing(ring, box);
+        for (const QPointF& p : cut)
+            ASSERT_TRUE(box.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(p));
+        for (int k = 0; k < 200; ++k) {
+            const QPointF p(box.left() + inside(random) * box.width(),
+                            box.top() + inside(random) * box.height());
+            const int whole = windingAt(ring, p), part = windingAt(cut, p);
+            ASSERT_EQ(part, whole) << "round " << round;
+            ASSERT_EQ(part % 2 != 0, whole % 2 != 0) << "round " << round;
+        }
+    }
+}
+
+TEST(ClipSegment, CutEndsLieOnTheSegmentAndInTheBox)
+{
+    const QRectF box(0.0, 0.0, 10.0, 10.0);
+    struct Case {
+        QPointF a, b;
+        bool meets;
+        double t0, t1;
+    };
+    const Case cases[] = {
+        {{2, 2}, {8, 8}, true, 0.0, 1.0},     {{-10, 5}, {20, 5}, true, 1.0 / 3, 2.0 / 3},
+        {{5, 20}, {5, -20}, true, 0.25, 0.5}, {{-5, -5}, {-1, 20}, false, 0, 0},
+        {{11, 0}, {20, 10}, false, 0, 0},     {{-5, 5}, {5, 15}, true, 0.5, 0.5},
+    };
+    for (const Case& c : cases) {
+        double t0 = -1, t1 = -1;
+        const bool meets = fw::clipSegment(c.a.x(), c.a.y(), c.b.x(), c.b.y(), box, t0, t1);
+        ASSERT_EQ(meets, c.meets);
+        if (meets) {
+            EXPECT_NEAR(t0, c.t0, 1e-12);
+            EXPECT_NEAR(t1, c.t1, 1e-12);
+        }
+    }
+}
+
+// Where p lies along the polyline, for each segment it lies on.
+std::vector<double> positionsOf(const QPolygonF& line, bool closed, QPointF p)
+{
+    std::vector<double> out;
+    double along = 0.0;
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < (closed ? n : n - 1); ++i) {
+        const QPointF a = line[i], b = line[(i + 1) % n];
+        const double length = QLineF(a, b).length();
+        const double t = QLineF(a, p).length();
+        if (std::abs(t + QLineF(p, b).length() - length) < 1e-6)
+            out.push_back(along + t);
+        along += length;
+    }
+    return out;
+}
+
+TEST(StrokeRuns, EachRunStartsAsFarAlongAsItsArcLength)
+{
+    // Open polylines and closed dashed ones reaching in and out of the box:
+    // each run's offset is the arc length of the polyline up to the run's
+    // first point, runs follow one another along the polyline, and each
+    // run is the polyline between its ends (its length the arc between).
+    const QRectF box(0.0, 0.0, 100.0, 100.0);
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> coord(-200.0, 300.0);
+    for (int round = 0; round < 500; ++round) {
+        const bool closed = round % 2 == 1;
+        QPolygonF line;
+        for (int i = 0; i < 2 + round % 7; ++i)
+            line << QPointF(coord(random), coord(random));
+        const auto runs = fw::strokeRuns(line, closed, true, box);
+        double previousEnd = -1e-9;
+        for (const fw::StrokeRun& run : runs) {
+            ASSERT_FALSE(run.points.isEmpty());
+            const auto at = positionsOf(line, closed, run.points.front());
+            bool found = false;
+            for (double s : at)
+                found = found || std::abs(s - run.offset) < 1e-6;
+            ASSERT_TRUE(found) << "round " << round << " offset " << run.offset;
+            ASSERT_GE(run.offset, previousEnd - 1e-6) << "round " << round;
+            double length = 0.0;
+            for (qsizetype i = 1; i < run.points.size(); ++i)
+                length += QLineF(run.points[i - 1], run.points[i]).length();
+            bool endFound = false;
+            for (double s : positionsOf(line, closed, run.points.back()))
+                endFound = endFound || std::abs(s - (run.offset + length)) < 1e-6;
+            ASSERT_TRUE(endFound) << "round " << round;
+            previousEnd = run.offset + length;
+        }
+    }
+}
+
+TEST(DashRuler, DashesFollowThePatternAcrossPeriodsAndPhases)
+{
+    // Patterns of one or several dashes, zero-length dashes (dots of flat
+    // ends), phases before the period, inside it, past it and whole periods
+    // of it: dash n starts where the pattern puts it, ends its length later,
+    // and at() finds it from any point from its start up to the next dash.
+    struct Case {
+        QList<qreal> pattern;
+        double phase;
+    };
+    const Case cases[] = {
+        {{18, 6}, 0.0},      {{18, 6}, 5.5},         {{18, 6}, -7.5},
+        {{18, 6}, 24.0},     {{18, 6}, -48.0},       {{18, 6}, 100.25},
+        {{9, 6, 3, 6}, 0.0}, {{9, 6, 3, 6}, 13.5},   {{9, 6, 3, 6}, -1.0},
+        {{0, 4}, 2.0},       {{0, 4, 2, 2}, -3.0},   {{3, 3, 3, 3, 3, 3}, 17.0},
+        {{1, 1}, -0.5},      {{0.5, 0.25}, -1000.0},
+    };
+    for (const Case& c : cases) {
+        const fw::DashRuler ruler(c.pattern, c.phase);
+        ASSERT_TRUE(ruler.valid());
+        double period = 0.0;
+        for (qreal d : c.pattern)
+            period += d;
+        const long long count = c.pattern.size() / 2;
+        // Dash 0 is the first of the period the run starts in.
+        const double phase = std::fmod(std::fmod(c.phase, period) + period, period);
+        EXPECT_DOUBLE_EQ(ruler.start(0), -phase);
+        for (long long n = -3 * count - 1; n <= 3 * count + 1; ++n) {
+            const long long e = ((n % count) + count) % count;
+            EXPECT_DOUBLE_EQ(ruler.end(n) - ruler.start(n), c.pattern[qsizetype(2 * e)]);
+            EXPECT_DOUBLE_EQ(ruler.start(n + count) - ruler.start(n), period);
+            EXPECT_LE(ruler.end(n), ruler.start(n + 1));
+            EXPECT_EQ(ruler.at(ruler.start(n)), n) << "phase " << c.phase << " n " << n;
+            const double middle = (ruler.start(n) + ruler.start(n + 1)) / 2.0;
+            EXPECT_EQ(ruler.at(middle), n) << "phase " << c.phase << " n " << n;
+        }
+    }
+}
+
+} // namespace
