@@ -14,7 +14,10 @@
 //  - farthest: the same reaching 2^28 pixels beyond it (areas too large
 //    for the colours' remainders to be worked out in 64 bits);
 //  - slivers: 60 thin triangles across the surface's diagonal, a pixel or
-//    two a row (the cost of a row beyond its pixels).
+//    two a row (the cost of a row beyond its pixels);
+//  - record: a record of about 3.7 kB, 306 triangles on three corners
+//    around the surface, each covering all of it (a record's work against
+//    its size and the surface's).
 //
 // Usage: bench_gradients
 #include "graphics/pictures/emfplayer.h"
@@ -166,6 +169,24 @@ std::string slivers()
     return metafile([&](const Append& a) { gradient(a, U_GRADIENT_FILL_TRIANGLE, v); });
 }
 
+std::string record()
+{
+    std::mt19937 random(6);
+    const std::vector<U_TRIVERTEX> v = {corner(-10, -10, random), corner(3 * kSide, -10, random),
+                                        corner(-10, 3 * kSide, random)};
+    std::vector<uint32_t> index;
+    for (int i = 0; i < 306; ++i)
+        for (uint32_t k = 0; k < 3; ++k)
+            index.push_back((k + static_cast<uint32_t>(i)) % 3);
+    std::vector<U_TRIVERTEX> corners = v;
+    return metafile([&](const Append& a) {
+        a(U_EMRGRADIENTFILL_set(rectl_set(pointl_set(0, 0), pointl_set(kSide, kSide)),
+                                static_cast<uint32_t>(corners.size()),
+                                static_cast<uint32_t>(index.size() / 3), U_GRADIENT_FILL_TRIANGLE,
+                                corners.data(), index.data()));
+    });
+}
+
 void report(const char* name, double seconds, double pixels, const MetafilePlayReport::Work& w)
 {
     std::printf("%-11s %9.3f ms %8.2f ns/pixel %12llu %10llu\n", name, seconds * 1e3,
@@ -211,5 +232,6 @@ int main(int argc, char** argv)
     play("far", far(1000000), 60 * surface);
     play("farthest", far(1 << 28), 60 * surface);
     play("slivers", slivers(), 60 * 3 * kSide);
+    play("record", record(), 306 * surface);
     return 0;
 }

@@ -114,34 +114,45 @@ public:
     }
     bool flat() const { return whole_ == 0; }
 
-    // Sets the inside pixels of row y among the columns [left, right) in
-    // line (line[0]: column left) and returns how many; adds the edges
-    // solved for the run to solved.
-    int shade(int y, int left, int right, QRgb* line, std::uint64_t& solved) const
+    // The inside run of row y among the columns [left, right), as
+    // [from, to) (empty when from >= to); adds the edges solved for it to
+    // solved.
+    struct Run {
+        int from = 0, to = 0;
+    };
+    Run run(int y, int left, int right, std::uint64_t& solved) const
     {
         Wide first = left, last = right; // the run, [first, last)
-        Wide atZero[3];                  // e_k at column 0 of the row
         for (std::size_t k = 0; k < 3; ++k) {
             if (first >= last)
-                return 0;
+                return {};
             ++solved;
-            atZero[k] = edge(k, 0, y);
+            const Wide atZero = edge(k, 0, y);
             // Columns x with atZero + step x >= 0.
             const std::int64_t s = step(k);
             if (s > 0)
-                first = std::max(first, -floorDiv(atZero[k], s));
+                first = std::max(first, -floorDiv(atZero, s));
             else if (s < 0)
-                last = std::min(last, floorDiv(atZero[k], -s) + 1);
-            else if (atZero[k] < 0)
-                return 0;
+                last = std::min(last, floorDiv(atZero, -s) + 1);
+            else if (atZero < 0)
+                return {};
         }
         if (first >= last)
-            return 0;
-        const int from = static_cast<int>(first), count = static_cast<int>(last - first);
+            return {};
+        return {static_cast<int>(first), static_cast<int>(last)};
+    }
+
+    // Sets the pixels [from, to) of row y, a stretch of its inside run, in
+    // out (out[0]: column from).
+    void paint(int y, int from, int to, QRgb* out) const
+    {
         // Each part at column from, as its numerator's quotient and
         // remainder (the numerator is not negative inside).
         std::int64_t quotient[3];
         Wide remainder[3];
+        Wide atZero[3]; // e_k at column 0 of the row
+        for (std::size_t k = 0; k < 3; ++k)
+            atZero[k] = edge(k, 0, y);
         for (std::size_t c = 0; c < 3; ++c) {
             Wide n = 0;
             for (std::size_t k = 0; k < 3; ++k)
@@ -150,12 +161,10 @@ public:
             quotient[c] = static_cast<std::int64_t>(q);
             remainder[c] = n - q * denominator_;
         }
-        QRgb* out = line + (from - left);
         if (denominator_ < kNarrow)
-            walk<std::int64_t>(out, count, quotient, remainder);
+            walk<std::int64_t>(out, to - from, quotient, remainder);
         else
-            walk<Wide>(out, count, quotient, remainder);
-        return count;
+            walk<Wide>(out, to - from, quotient, remainder);
     }
 
 private:
@@ -216,6 +225,57 @@ private:
     Wide stepRemainder_[3] = {};
 };
 
+// The columns of each row of an area already written, as sorted, disjoint
+// and not touching intervals [from, to). Shapes drawn from the last to the
+// first, each writing only where none written yet, leave what drawing them
+// first to last leaves, with each pixel worked out once: a stretch costs a
+// look-up and the intervals it swallows (each swallowed once), however many
+// shapes cover a pixel.
+class RowCoverage {
+public:
+    RowCoverage(int top, int rows) : top_(top), rows_(static_cast<std::size_t>(std::max(rows, 0)))
+    {}
+
+    // Calls paint(from, to) for each stretch of the columns [left, right) of
+    // row y not written yet, left to right, and marks them all written.
+    // Returns the number of stretches.
+    template <class Paint>
+    std::uint64_t cover(int y, int left, int right, Paint&& paint)
+    {
+        std::map<int, int>& row = rows_[static_cast<std::size_t>(y - top_)];
+        auto it = row.upper_bound(left);
+        if (it != row.begin()) {
+            const auto before = std::prev(it);
+            if (before->second >= right)
+                return 0; // written already
+            if (before->second >= left)
+                it = before;
+        }
+        std::uint64_t stretches = 0;
+        int at = left, from = left, to = right; // at: the first column not looked at
+        while (it != row.end() && it->first <= right) {
+            if (it->first > at) {
+                paint(at, it->first);
+                ++stretches;
+            }
+            at = std::max(at, it->second);
+            from = std::min(from, it->first);
+            to = std::max(to, it->second);
+            it = row.erase(it);
+        }
+        if (at < right) {
+            paint(at, right);
+            ++stretches;
+        }
+        row.emplace_hint(it, from, to);
+        return stretches;
+    }
+
+private:
+    int top_;
+    std::vector<std::map<int, int>> rows_; // from -> to, for the rows from top_
+};
+
 } // namespace
 
 // Rectangles shaded from one corner's colour to the other's, across or
@@ -249,7 +309,17 @@ bool Player::gradientFill(std::string_view rec)
     const QRect visible = visibleArea();
     bool refused = false;
     std::vector<QRgb> ramp;
-    for (std::uint32_t o = 0; o < r.nGradObj; ++o) {
+    // A later triangle's pixels replace an earlier one's. Written straight
+    // into the surface's image, the triangles are shaded from the last to
+    // the first, each only where none later has written: every visible
+    // pixel worked out once a record, however many triangles cover it.
+    // Mixed over the surface as pictures, each is shaded whole, in order.
+    const QImage* image = dc_.image();
+    std::optional<RowCoverage> coverage;
+    if (triangles && image && !image->isNull())
+        coverage.emplace(visible.top(), visible.height());
+    for (std::uint32_t i = 0; i < r.nGradObj; ++i) {
+        const std::uint32_t o = coverage ? r.nGradObj - 1 - i : i;
         std::uint32_t idx[3] = {};
         std::memcpy(idx, objects + o * objectSize, objectSize);
         if (idx[0] >= v.size() || idx[1] >= v.size() || (triangles && idx[2] >= v.size())) {
@@ -296,9 +366,29 @@ bool Player::gradientFill(std::string_view rec)
             QRect(p[0], p[0]).united(QRect(p[1], p[1])).united(QRect(p[2], p[2])) & visible;
         if (area.isEmpty() || shape.flat())
             continue;
+        if (!coverage) {
+            shadeRows(area, false, [&](int y, int left, int right, QRgb* line) {
+                const auto run = shape.run(y, left, right, report_.work.shadedPixels);
+                if (run.from >= run.to)
+                    return;
+                shape.paint(y, run.from, run.to, line + (run.from - left));
+                report_.work.shadedPixels += static_cast<std::uint64_t>(run.to - run.from);
+            });
+            continue;
+        }
+        // A row's run may fall into several stretches not written yet: each
+        // beyond the first (which stands for the run's own start, as a row)
+        // costs its start worked out, and each its pixels.
         shadeRows(area, false, [&](int y, int left, int right, QRgb* line) {
-            const int shaded = shape.shade(y, left, right, line, report_.work.shadedPixels);
-            report_.work.shadedPixels += static_cast<std::uint64_t>(shaded);
+            const auto run = shape.run(y, left, right, report_.work.shadedPixels);
+            if (run.from >= run.to)
+                return;
+            const std::uint64_t stretches =
+                coverage->cover(y, run.from, run.to, [&](int from, int to) {
+                    shape.paint(y, from, to, line + (from - left));
+                    report_.work.shadedPixels += static_cast<std::uint64_t>(to - from);
+                });
+            report_.work.shadedPixels += stretches > 1 ? stretches - 1 : 0;
         });
     }
     if (refused)

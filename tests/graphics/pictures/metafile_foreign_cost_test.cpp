@@ -298,6 +298,140 @@ TEST(ForeignMetafileCost, GradientTrianglesTakeTheExactMeanOfTheirCorners)
     }
 }
 
+// A metafile of size pixels played onto a surface of that size.
+Play playOn(QSize size, const std::function<void(const Append&)>& body)
+{
+    Play p;
+    fw::DC dc(size);
+    p.played =
+        playEnhancedMetafile(metafileOf(size, [&](const Append& a, EMFHANDLES*) { body(a); }), dc,
+                             QRect(QPoint(0, 0), size), &p.report);
+    p.img = *dc.image();
+    return p;
+}
+
+TEST(ForeignMetafileCost, GradientTrianglesOfARecordShadeEachPixelOnce)
+{
+    // Triangles of one record, overlapping: the later one's pixels replace
+    // the earlier one's, so the record leaves what the same triangles leave
+    // played one record each, in order. Its work is the surface's pixels
+    // once, and for each triangle its rows (the ends of its run solved, and
+    // a stretch of it set up beyond the first where later triangles cut it),
+    // however many triangles cover a pixel: 60 triangles each covering a
+    // surface of 1000 x 1000 once cost 60 times its pixels.
+    struct Case {
+        const char* name;
+        QSize size;
+        std::vector<std::array<U_TRIVERTEX, 3>> triangles;
+        std::vector<QRect> clip; // device rectangles; none: no clip
+    };
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> level(0, 0xffff);
+    const auto at = [&](int x, int y) {
+        return U_TRIVERTEX{x,
+                           y,
+                           static_cast<uint16_t>(level(random)),
+                           static_cast<uint16_t>(level(random)),
+                           static_cast<uint16_t>(level(random)),
+                           0};
+    };
+    const auto covering = [&](int side, int count) {
+        std::vector<std::array<U_TRIVERTEX, 3>> t;
+        for (int i = 0; i < count; ++i)
+            t.push_back({at(-1 - i, -1), at(2 * side + i, -1 - i), at(-1, 2 * side + i)});
+        return t;
+    };
+    const auto scattered = [&](int side, int reach, int count) {
+        std::uniform_int_distribution<int> place(-reach, side + reach);
+        std::vector<std::array<U_TRIVERTEX, 3>> t;
+        for (int i = 0; i < count; ++i)
+            t.push_back({at(place(random), place(random)), at(place(random), place(random)),
+                         at(place(random), place(random))});
+        return t;
+    };
+    // A triangle over the whole surface, then thin ones down across it that
+    // cut each row of it into many stretches.
+    const auto cutAcross = [&](int side, int count) {
+        std::vector<std::array<U_TRIVERTEX, 3>> t = covering(side, 1);
+        for (int i = 0; i < count; ++i) {
+            const int x = i * side / count;
+            t.push_back({at(x, -5), at(x + 2, -5), at(x + 1 + i % 3, side + 5)});
+        }
+        return t;
+    };
+    const auto small = [&](int side, int count) {
+        std::uniform_int_distribution<int> place(0, side), near(-8, 8);
+        std::vector<std::array<U_TRIVERTEX, 3>> t;
+        for (int i = 0; i < count; ++i) {
+            const int x = place(random), y = place(random);
+            t.push_back({at(x, y), at(x + near(random), y + near(random)),
+                         at(x + near(random), y + near(random))});
+        }
+        return t;
+    };
+    std::vector<Case> cases = {
+        {"60 covering a surface of 1000 x 1000", QSize(1000, 1000), covering(1000, 60), {}},
+        {"40 scattered, reaching beyond the surface", QSize(100, 100), scattered(100, 60, 40), {}},
+        {"40 small ones, then 40 larger", QSize(100, 100), small(100, 40), {}},
+        {"a covering one cut by thin ones after it", QSize(100, 100), cutAcross(100, 30), {}},
+        {"scattered, in a clip of two rectangles",
+         QSize(100, 100),
+         scattered(100, 20, 30),
+         {QRect(10, 10, 30, 60), QRect(50, 30, 40, 40)}},
+    };
+    for (const auto& t : scattered(100, 0, 40))
+        cases[2].triangles.push_back(t);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clipped = [&](const Append& a) {
+            if (c.clip.empty())
+                return;
+            std::vector<U_RECTL> parts;
+            for (const QRect& r : c.clip)
+                parts.push_back(box(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+            PU_RGNDATA rd =
+                rgndata_set(rgndataheader_set(static_cast<uint32_t>(parts.size()),
+                                              box(0, 0, c.size.width(), c.size.height())),
+                            parts.data());
+            a(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+            std::free(rd);
+        };
+        const auto record = [&](const Append& a, std::size_t from, std::size_t to) {
+            std::vector<U_TRIVERTEX> v;
+            std::vector<uint32_t> index;
+            for (std::size_t i = from; i < to; ++i)
+                for (const U_TRIVERTEX& corner : c.triangles[i]) {
+                    index.push_back(static_cast<uint32_t>(v.size()));
+                    v.push_back(corner);
+                }
+            a(U_EMRGRADIENTFILL_set(box(0, 0, c.size.width(), c.size.height()),
+                                    static_cast<uint32_t>(v.size()),
+                                    static_cast<uint32_t>(to - from), U_GRADIENT_FILL_TRIANGLE,
+                                    v.data(), index.data()));
+        };
+        const Play together = playOn(c.size, [&](const Append& a) {
+            clipped(a);
+            record(a, 0, c.triangles.size());
+        });
+        const Play apart = playOn(c.size, [&](const Append& a) {
+            clipped(a);
+            for (std::size_t i = 0; i < c.triangles.size(); ++i)
+                record(a, i, i + 1);
+        });
+        expectWhole(together, c.name);
+        ASSERT_EQ(together.img.size(), apart.img.size());
+        int differing = 0;
+        for (int y = 0; y < c.size.height(); ++y)
+            for (int x = 0; x < c.size.width(); ++x)
+                differing += together.img.pixel(x, y) != apart.img.pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        const std::uint64_t pixels = std::uint64_t(c.size.width()) * std::uint64_t(c.size.height()),
+                            rows = std::uint64_t(c.size.height()) * c.triangles.size();
+        EXPECT_LE(together.report.work.shadedPixels, pixels + rows * (kTriangleRowTests + 1));
+        EXPECT_LE(together.report.work.shadedRows, rows);
+    }
+}
+
 TEST(ForeignMetafileCost, GradientFillsKeepToAClipOfSeveralRectangles)
 {
     // A clip region of two rectangles, then a rectangle and a triangle over
