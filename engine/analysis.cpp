@@ -119,8 +119,10 @@ void Analysis::normalise()
 // 0 it counts as 180 (the grid's eastern limit), where every other lies
 // west of 0 as -180 (its western limit), whichever sign it was written
 // with (terrakit::MeridianSide). Otherwise it stays as given. Points on
-// the meridian alone, of either sign, lie on one meridian. Only the
-// extent counts so: the points keep the longitudes they were given.
+// the meridian alone, of either sign, lie on one meridian. The
+// normalisation has placed the points so already (the run and the
+// quality check use the same longitudes); the extent applies the rule
+// itself, so that it holds whatever block it is given.
 struct Extent {
     double s = 1000.0, n = -1000.0, w = 1000.0, e = -1000.0;
     bool acrossMeridian = false;
