@@ -8,6 +8,7 @@
 #include "engine/taskfailures.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
+#include "platform/terrakit/longitude.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,10 +118,11 @@ void Analysis::normalise()
 // other points touch from one side: where every other point lies east of
 // 0 it counts as 180 (the grid's eastern limit), where every other lies
 // west of 0 as -180 (its western limit), whichever sign it was written
-// with (tools that keep longitudes within -180..180 write the meridian as
-// -180). Otherwise it stays as given. Points on the meridian alone, of
-// either sign, lie on one meridian. Only the extent counts so: the points
-// keep the longitudes they were given.
+// with (terrakit::MeridianSide). Otherwise it stays as given. Points on
+// the meridian alone, of either sign, lie on one meridian. The
+// normalisation has placed the points so already (the run and the
+// quality check use the same longitudes); the extent applies the rule
+// itself, so that it holds whatever block it is given.
 struct Extent {
     double s = 1000.0, n = -1000.0, w = 1000.0, e = -1000.0;
     bool acrossMeridian = false;
@@ -129,25 +131,16 @@ struct Extent {
 Extent extentOf(const KOORDBLOCK& points, uint32_t count)
 {
     Extent x;
-    bool east = true, west = true; // every point off the meridian lies so
+    terrakit::MeridianSide side;
     for (uint32_t k = 1; k <= count; ++k) {
         x.s = std::min(x.s, points.second(k));
         x.n = std::max(x.n, points.second(k));
-        const double lon = points.first(k);
-        if (std::fabs(lon) != 180.0) {
-            east = east && lon > 0.0;
-            west = west && lon < 0.0;
-        }
+        side.add(points.first(k));
     }
     std::vector<double> lons;
     lons.reserve(count);
-    for (uint32_t k = 1; k <= count; ++k) {
-        const double lon = points.first(k);
-        if (std::fabs(lon) != 180.0 || (!east && !west))
-            lons.push_back(lon);
-        else
-            lons.push_back(west && !east ? -180.0 : 180.0);
-    }
+    for (uint32_t k = 1; k <= count; ++k)
+        lons.push_back(side.place(points.first(k)));
     if (lons.empty())
         return x;
     std::sort(lons.begin(), lons.end());

@@ -14,6 +14,7 @@
 #include "engine/calcengine.h"
 #include "engine/messages.h"
 #include "lib/filedir.h"
+#include "platform/terrakit/longitude.h"
 #include "platform/terrakit/terrakit.h"
 
 using enum CalcMessage;
@@ -72,6 +73,7 @@ public:
     void outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes, PointFileRows& sourceRows,
                   KOORDBLOCK& target, const EllipsoidAxes& targetAxes, PointFileRows& targetRows,
                   uint32_t& count);
+    void meridian(KOORDBLOCK& source, KOORDBLOCK& target, uint32_t count) const;
     void helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
                  const KOORDBLOCK& target, const EllipsoidAxes& targetAxes, uint32_t count,
                  HelmertParameters& parameters);
@@ -267,6 +269,31 @@ void Normalisation::outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes
     }
 }
 
+// A point written on the 180th meridian (180 or -180) placed on the side
+// of the other points of its block (terrakit::MeridianSide): the grid's
+// edge that the analysis proposes. Every later step compares longitudes
+// as they stand (the nodes' search windows, the spatial index, the
+// quality check's grid lookup), so a point written -180 beside points
+// east of 0 would otherwise lie a whole turn away from its nodes. Each
+// block is placed by its own points, once the outlier removal has settled
+// the set. The lists written before keep the longitudes as written.
+void placeOnMeridian(KOORDBLOCK& block, uint32_t count)
+{
+    terrakit::MeridianSide side;
+    for (uint32_t k = 1; k <= count; ++k)
+        side.add(block.first(k));
+    for (uint32_t k = 1; k <= count; ++k)
+        block.first(k) = side.place(block.first(k));
+}
+
+void Normalisation::meridian(KOORDBLOCK& source, KOORDBLOCK& target, uint32_t count) const
+{
+    if (!ok)
+        return;
+    placeOnMeridian(source, count);
+    placeOnMeridian(target, count);
+}
+
 // The overall Helmert parameters, for the models that need them.
 void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
                             const KOORDBLOCK& target, const EllipsoidAxes& targetAxes,
@@ -292,6 +319,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
     run.sourceSide(source, sourceRows, sourceAxes);
     run.targetSide(target, targetRows, targetAxes, count);
     run.outliers(source, sourceAxes, sourceRows, target, targetAxes, targetRows, count);
+    run.meridian(source, target, count);
     run.helmert(source, sourceAxes, target, targetAxes, count, helmert);
     return run.ok;
 }

@@ -53,4 +53,35 @@ inline double longitudeNear(double lon, double reference)
     return lon - (d - r);
 }
 
+// The 180th meridian within a set of positions. Exactly 180 and -180 name
+// that one meridian, and tools that keep longitudes within -180..180
+// write it either way (often -180). Where every other longitude of the
+// set lies east of 0 the meridian is the set's eastern edge, 180; where
+// every other lies west of 0 it is the western edge, -180; a set on the
+// meridian alone lies on 180. Where the others lie on both sides of 0 (or
+// on 0 itself) the meridian stays as written, and so does every longitude
+// off it. Add every longitude of the set first, then ask place() for each.
+class MeridianSide {
+public:
+    void add(double lon)
+    {
+        if (std::fabs(lon) != 180.0) {
+            east_ = east_ && lon > 0.0;
+            west_ = west_ && lon < 0.0;
+        }
+    }
+
+    // lon as the set places it: 180 or -180 on the set's side (the sign
+    // may change), any other value as it is (bit for bit).
+    double place(double lon) const
+    {
+        if (std::fabs(lon) != 180.0 || (!east_ && !west_))
+            return lon;
+        return west_ && !east_ ? -180.0 : 180.0;
+    }
+
+private:
+    bool east_ = true, west_ = true; // every longitude off the meridian lies so
+};
+
 } // namespace terrakit

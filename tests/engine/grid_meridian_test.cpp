@@ -165,3 +165,141 @@ TEST_F(GridMeridianTest, TheColumnOnTheMeridianIsCorrectedLikeItsNeighbour)
 }
 
 } // namespace
+
+namespace {
+
+// A longitude of exactly 180 or -180 is one meridian, and a point written
+// with either sign beside points that all lie on one side of 0 belongs to
+// their grid's edge. 27 points over 10..11 N and 179.3..179.99 E (or the
+// mirror image west) plus three on the meridian, written with the sign of
+// `written`; every point has its own shift, the three on the meridian
+// about 3" north and 0.8" beyond it (or, with targetOnMeridian, exactly
+// on it, written with the same sign as the source), so that the nodes
+// near the meridian show whether those points took part.
+Fixture sideWithMeridian(double side, double written, bool targetOnMeridian)
+{
+    const auto line = [](double lon, double lat) {
+        char s[80];
+        std::snprintf(s, sizeof s, "%.10f %.10f 0.0\n", lon, lat);
+        return std::string(s);
+    };
+    Fixture f;
+    for (int k = 0; k < 27; ++k) {
+        const double lon = side * (k == 0   ? 179.3
+                                   : k == 1 ? 179.99
+                                            : 179.3 + 0.69 * ((k * 37) % 101) / 101.0);
+        const double lat = k == 0 ? 10.0 : k == 1 ? 11.0 : 10.0 + ((k * 59) % 103) / 103.0;
+        const double dlat = (1.0 + 0.05 * ((k * 13) % 7 - 3)) / 3600.0;
+        const double dlon = side * (0.3 + 0.02 * ((k * 11) % 5)) / 3600.0;
+        f.source += line(lon, lat);
+        f.target += line(lon + dlon, lat + dlat);
+    }
+    for (const double lat : {10.2, 10.5, 10.8}) {
+        // 0.8" beyond the meridian, written on the other side of it.
+        const double beyond = -side * (180.0 - 0.8 / 3600.0);
+        f.source += line(written, lat);
+        f.target += line(targetOnMeridian ? written : beyond, lat + 3.0 / 3600.0);
+    }
+    return f;
+}
+
+class MeridianSignTest : public GridTest {
+protected:
+    MeridianSignTest()
+    {
+        pointFiles(tmp.file("source.txt"), tmp.file("target.txt"), kGrs80, kGrs80);
+        host.checks["CHECKERZEUGEGSB"] = true;
+        host.checks["CHECKPRUEFEGSB"] = true;
+        host.checks["CHECKGEOOUT"] = true; // the list of the points as read
+    }
+
+    // What a set gives: the written grid file after an analysis and the
+    // run on its points, the same after a run that reads the point files
+    // itself (on the analysed grid), and the quality check's protocol
+    // after each.
+    struct Outcome {
+        std::string limit; // the limit on the meridian, as proposed
+        std::string analysedGrid, readGrid;
+        std::string analysedQuality, readQuality;
+    };
+
+    Outcome outcome(const Fixture& f, const char* limitField)
+    {
+        enginetest::writeBytes(host.files.source, f.source);
+        enginetest::writeBytes(host.files.target, f.target);
+        Outcome o;
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        engine.lAnalyseGueltig = false;
+        engine.lBreiteGueltig = engine.lLaengeGueltig = false;
+        host.messages.clear();
+        engine.BUTANALYSIEREN();
+        EXPECT_EQ(host.errors(), std::vector<std::string>{});
+        o.limit = host.texts[limitField];
+        runInto(o.analysedGrid, o.analysedQuality);
+        engine.lAnalyseGueltig = false;
+        runInto(o.readGrid, o.readQuality);
+        return o;
+    }
+
+private:
+    void runInto(std::string& grid, std::string& quality)
+    {
+        std::filesystem::remove(ntv2);
+        const std::size_t before = protocol().size();
+        host.messages.clear();
+        engine.NTV2BERECHNEN();
+        EXPECT_EQ(host.errors(), std::vector<std::string>{});
+        grid = fileText();
+        const std::string p = protocol().substr(before);
+        const std::size_t title = p.find("M101");
+        EXPECT_NE(title, std::string::npos) << p;
+        quality = title == std::string::npos ? std::string() : p.substr(title);
+    }
+};
+
+// The same set with the meridian's points written as -180 or as 180 gives
+// the same grid file, byte for byte, and the same quality check, by the
+// analysis's points and by a run that reads the files itself; on either
+// side of the meridian, in every model, with and without the residual
+// correction. The list of the points read keeps the sign as written.
+TEST_F(MeridianSignTest, TheMeridianWrittenWithEitherSignGivesTheSameGrid)
+{
+    const struct {
+        const char* name;
+        double side;        // +1: the other points east of 0; -1: west
+        double other;       // the sign the meridian's points are written with
+        bool targetOnIt;    // their targets lie on the meridian too
+        const char* field;  // the limit on the meridian
+        const char* limit;
+    } sets[] = {
+        {"east, three written -180", 1.0, -180.0, false, "E_LON", "180.0000000000"},
+        {"east, three written -180, targets too", 1.0, -180.0, true, "E_LON", "180.0000000000"},
+        {"west, three written 180", -1.0, 180.0, false, "W_LON", "-180.0000000000"},
+        {"west, three written 180, targets too", -1.0, 180.0, true, "W_LON", "-180.0000000000"},
+    };
+    for (const auto& set : sets)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"})
+            for (const bool correct : {false, true}) {
+                SCOPED_TRACE(std::string(set.name) + " " + radio + (correct ? " corrected" : ""));
+                model(radio);
+                host.checks["CHECKKLAFFUNGEN"] = correct;
+                const Outcome own =
+                    outcome(sideWithMeridian(set.side, set.side * 180.0, set.targetOnIt), set.field);
+                const Outcome other =
+                    outcome(sideWithMeridian(set.side, set.other, set.targetOnIt), set.field);
+                EXPECT_EQ(own.limit, set.limit);
+                EXPECT_EQ(other.limit, set.limit);
+                ASSERT_FALSE(own.analysedGrid.empty());
+                EXPECT_EQ(own.readGrid, own.analysedGrid);
+                EXPECT_EQ(other.analysedGrid, own.analysedGrid);
+                EXPECT_EQ(other.readGrid, own.readGrid);
+                EXPECT_EQ(other.analysedQuality, own.analysedQuality);
+                EXPECT_EQ(other.readQuality, own.readQuality);
+                const std::string list =
+                    enginetest::readBytes(tmp.file("LSX_GeoSource_202612090047.txt"));
+                EXPECT_NE(list.find(" " + lsx::fixedText(set.other, 8) + " "), std::string::npos)
+                    << list;
+            }
+}
+
+} // namespace

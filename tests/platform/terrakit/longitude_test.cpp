@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -69,6 +70,45 @@ TEST(LongitudeTest, DifferencesGoTheShortWayAndPositionsKeepTheirBranch)
         EXPECT_EQ(terrakit::longitudeNear(c.lon, c.reference), c.expected);
     }
     EXPECT_TRUE(std::isnan(terrakit::longitudeNear(std::nan(""), 0.0)));
+}
+
+// A set's points on the 180th meridian take the side of the others; the
+// values off the meridian never change.
+TEST(LongitudeTest, TheMeridianLiesOnTheSideOfTheOtherPoints)
+{
+    const double nan = std::nan("");
+    const struct {
+        const char* name;
+        std::vector<double> set;
+        double onMeridian; // what 180 and -180 become (NaN: each stays as written)
+    } sets[] = {
+        {"others east", {179.3, 179.99, -180.0, 180.0}, 180.0},
+        {"others west", {-179.3, -179.99, 180.0, -180.0}, -180.0},
+        {"others on both sides", {179.9, -179.9, -180.0, 180.0}, nan},
+        {"one other on 0", {179.9, 0.0, -180.0, 180.0}, nan},
+        {"one other on -0", {179.9, -0.0, -180.0, 180.0}, nan},
+        {"on the meridian alone", {-180.0, 180.0}, 180.0},
+        {"one other NaN", {179.9, nan, -180.0, 180.0}, nan},
+        {"others east, none on it", {1.0, 179.999}, 180.0},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.name);
+        terrakit::MeridianSide side;
+        for (const double lon : c.set)
+            side.add(lon);
+        for (const double lon : c.set) {
+            SCOPED_TRACE(lon);
+            const bool moves = std::fabs(lon) == 180.0 && !std::isnan(c.onMeridian);
+            const double expected = moves ? c.onMeridian : lon;
+            const double placed = side.place(lon);
+            // Bit for bit: NaN stays NaN, a zero keeps its sign.
+            EXPECT_EQ(std::isnan(placed), std::isnan(expected));
+            if (!std::isnan(expected)) {
+                EXPECT_EQ(placed, expected);
+                EXPECT_EQ(std::signbit(placed), std::signbit(expected));
+            }
+        }
+    }
 }
 
 } // namespace
