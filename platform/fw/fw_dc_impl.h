@@ -73,6 +73,8 @@ std::span<const int> penDashes(const Pen& pen);
 // width Qt draws with).
 QList<qreal> qtDashPattern(const Pen& pen, int width);
 
+struct RunLayout;
+
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
     // is set so that hatch gaps follow the background mode.
@@ -220,6 +222,12 @@ struct DC::Impl {
     // The dashes of a figure drawn with bounded memory whatever their
     // number (fw_dc_strokes.cpp).
     class DashBatches;
+
+    // A run stroked solid with q as one stroke draws it, in pieces of
+    // bounded size, batched so that a pixel is mixed once (fw_dc_strokes.cpp).
+    static void strokeSolidInPieces(const DC& dc, QPainter& p, const QPen& q,
+                                    const StrokeRun& run, const RunLayout& layout,
+                                    const QRect& reach);
 
     // A run of a dashed stroke dashed here rather than by the painter (see
     // manyDashes()): only the dashes that can show in the visible area are

@@ -63,8 +63,6 @@ bool drawsOnceAsTwice(QPainter::CompositionMode mode)
     }
 }
 
-// A ring cut to a box, edge by edge against each side of it (the boundary
-
 } // namespace
 
 // The dashes of a figure drawn with bounded memory whatever their
@@ -76,11 +74,16 @@ bool drawsOnceAsTwice(QPainter::CompositionMode mode)
 // of the mask with the pen once, as one stroke mixes them.
 class DC::Impl::DashBatches {
 public:
-    DashBatches(const DC& dc, QPainter& p, const QPen& q, const QRect& reach)
-        : dc_(dc), p_(p), pen_(q), reach_(reach), twice_(drawsOnceAsTwice(p.compositionMode()))
+    // slot: which of a thread's masks it uses (batches alive at once
+    // take different ones).
+    DashBatches(const DC& dc, QPainter& p, const QPen& q, const QRect& reach, int slot = 0)
+        : dc_(dc), p_(p), pen_(q), reach_(reach), twice_(drawsOnceAsTwice(p.compositionMode())),
+          slot_(slot)
     {
         pen_.setStyle(Qt::SolidLine);
     }
+
+    const QRect& reach() const { return reach_; }
 
     // Solid pieces of line to be stroked with the pen: one more added
     // to pieces() is counted by piece().
@@ -139,6 +142,27 @@ public:
         }
     }
 
+    // A path stroked with pen's caps and joins (and this batch's
+    // brush), cut to clip (device coordinates): drawn as the pieces are.
+    void clippedStroke(const QPainterPath& path, QPen pen, const QPainterPath& clip)
+    {
+        flushPieces();
+        drawingWork += path.elementCount() + clip.elementCount();
+        pen.setStyle(Qt::SolidLine);
+        QPainter* target = &p_;
+        if (twice_ || reach_.isEmpty()) {
+            pen.setBrush(pen_.brush());
+        } else {
+            makeMaskPainter();
+            target = &*maskPainter_;
+            pen.setBrush(Qt::black);
+        }
+        target->save();
+        target->setClipPath(clip, Qt::IntersectClip);
+        strokePath(dc_, *target, pen, path);
+        target->restore();
+    }
+
     // Draws what is left; with a mask, mixes its pixels with the pen.
     void finish()
     {
@@ -192,12 +216,24 @@ private:
         // One image a thread, kept for the next figure (a new one costs
         // the system a fault a page), at least as large as the reach;
         // only the reach's part is used and cleared.
-        thread_local QImage image;
+        thread_local QImage images[2];
+        QImage& image = images[slot_];
         if (image.width() < reach_.width() || image.height() < reach_.height())
             image = QImage(reach_.size().expandedTo(image.size()), QImage::Format_Alpha8);
         mask_ = &image;
         for (int y = 0; y < reach_.height(); ++y)
             std::memset(mask_->scanLine(y), 0, std::size_t(reach_.width()));
+    }
+
+    void makeMaskPainter()
+    {
+        makeMask();
+        if (maskPainter_)
+            return;
+        maskPainter_.emplace(&*mask_);
+        maskPainter_->setRenderHint(QPainter::Antialiasing, false);
+        maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
+        maskPainter_->translate(-reach_.topLeft());
     }
 
     void flushPieces()
@@ -208,13 +244,7 @@ private:
         if (twice_ || reach_.isEmpty()) {
             strokePath(dc_, p_, pen_, pieces_);
         } else {
-            makeMask();
-            if (!maskPainter_) {
-                maskPainter_.emplace(&*mask_);
-                maskPainter_->setRenderHint(QPainter::Antialiasing, false);
-                maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
-                maskPainter_->translate(-reach_.topLeft());
-            }
+            makeMaskPainter();
             QPen pen = pen_;
             pen.setBrush(Qt::black);
             strokePath(dc_, *maskPainter_, pen, pieces_);
@@ -228,6 +258,7 @@ private:
     QPen pen_;
     QRect reach_;
     bool twice_;
+    int slot_;
     QPainterPath pieces_;
     int pieceCount_ = 0;
     QImage* mask_ = nullptr;
@@ -277,9 +308,83 @@ bool DC::Impl::manyDashes(const DC& dc, const QPen& q, double length)
            (q.capStyle() == Qt::FlatCap || ruler.countIn(length) > kMostPainterDashes);
 }
 
-// A run of a dashed stroke dashed here rather than by the painter (see
-// manyDashes()): only the dashes that can show in the visible area are
-// drawn, as solid pieces, into out. Where a segment's band covers the
+// A run stroked solid with q as one stroke of it draws it, in bounded
+// memory however many points it has: a long run is stroked in pieces of at
+// most kPieceSegments segments with flat ends, each beginning on the last
+// segment of length of the one before, so that every join lies inside
+// some piece; an open run's ends get the pen's caps on their own, each cut
+// to the side of its end away from the run. Pieces are batched so that a
+// pixel is mixed once (see DashBatches). reach: the visible pixels the
+// stroke can reach.
+void DC::Impl::strokeSolidInPieces(const DC& dc, QPainter& p, const QPen& q, const StrokeRun& run,
+                                   const RunLayout& layout, const QRect& reach)
+{
+    constexpr std::size_t kPieceSegments = 8;
+    // Shorter segments may be passed over by the painter, which then joins
+    // the segments on either side of them.
+    constexpr double kLeast = 1.0 / 1024;
+    const std::size_t segments = layout.segments();
+    // A closed run goes on over its first segment once more, for the join
+    // where it closes.
+    const std::size_t count = run.closed ? segments + 1 : segments;
+    if (count <= kPieceSegments) {
+        drawingWork += run.points.size();
+        strokePath(dc, p, q, pathOf(run));
+        return;
+    }
+    const auto point = [&](std::size_t i) {
+        return layout.v[qsizetype(i > segments ? i - segments : i)];
+    };
+    const auto length = [&](std::size_t k) {
+        const std::size_t j = k >= segments ? k - segments : k;
+        return layout.along[j + 1] - layout.along[j];
+    };
+    QPen flat = q;
+    flat.setCapStyle(Qt::FlatCap);
+    DashBatches pieces(dc, p, flat, reach, 1);
+    for (std::size_t first = 0;;) {
+        const std::size_t last = std::min(first + kPieceSegments, count);
+        QPainterPath& path = pieces.pieces();
+        path.moveTo(point(first));
+        for (std::size_t i = first + 1; i <= last; ++i)
+            path.lineTo(point(i));
+        pieces.piece();
+        if (last == count)
+            break;
+        std::size_t next = last - 1;
+        while (next > first && length(next) < kLeast)
+            --next;
+        first = next > first ? next : last - 1;
+    }
+    if (!run.closed && q.capStyle() != Qt::FlatCap) {
+        const double half = widthOf(dc.pen_) / 2.0 + 2.0;
+        // The cap at point end, the run going on along u from it: a stroke
+        // of the run's first stretch cut short of its far end.
+        const auto cap = [&](QPointF end, QPointF u, double along) {
+            const double t = std::min(1.0, along / 2.0);
+            const QPointF n(-u.y(), u.x());
+            QPainterPath stroke(end);
+            stroke.lineTo(end + t * u);
+            QPainterPath clip;
+            clip.addPolygon(QPolygonF{end + t * u + half * n, end + t * u - half * n,
+                                      end - half * u - half * n, end - half * u + half * n});
+            clip.closeSubpath();
+            pieces.clippedStroke(stroke, q, clip);
+        };
+        // Each end's first segment of length.
+        for (std::size_t k = 0; k < segments; ++k)
+            if (length(k) >= kLeast) {
+                cap(layout.v.front(), layout.direction(k), length(k));
+                break;
+            }
+        for (std::size_t k = segments; k-- > 0;)
+            if (length(k) >= kLeast) {
+                cap(layout.v.back(), -layout.direction(k), length(k));
+                break;
+            }
+    }
+    pieces.finish();
+}
 
 bool DC::Impl::strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
                                 const QRect& visible, DashBatches& out)
@@ -324,8 +429,7 @@ bool DC::Impl::strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeR
         // gaps do: the run stroked whole with it first.
         QPen gaps = q;
         gaps.setBrush(p.background());
-        drawingWork += run.points.size();
-        strokePath(dc, p, gaps, pathOf(run));
+        strokeSolidInPieces(dc, p, gaps, run, layout, out.reach());
     }
 
     // A flat end inks the pixels whose centres lie from a dash's left

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,16 +107,22 @@ struct Family {
     // What the painter draws for the dashes of one segment: the pattern in
     // pen widths (none: no pixel check).
     QList<qreal> pattern;
+    // Opaque background mode: the gaps take the background colour.
+    bool opaque = false;
 };
+
+// The background colour of the families drawn in opaque mode.
+const QColor kGaps(255, 0, 0);
 
 std::string familyFile(const Family& f, QSize size, Family::Mode mode, int points)
 {
     return metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
         dashedPen(append, eht, f.style, f.width, f.dashes);
         append(selectobject_set(U_NULL_BRUSH, eht));
-        // The gaps left open: an opaque background would stroke the whole
-        // figure first.
-        append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+        // The gaps left open, or taking the background colour: an opaque
+        // background strokes the whole figure first.
+        append(U_EMRSETBKCOLOR_set(U_RGB(kGaps.red(), kGaps.green(), kGaps.blue())));
+        append(U_EMRSETBKMODE_set(f.opaque ? U_OPAQUE : U_TRANSPARENT));
         if (mode == Family::Mode::Xor)
             append(U_EMRSETROP2_set(U_R2_XORPEN));
         if (mode == Family::Mode::ClipPath) {
@@ -178,12 +185,21 @@ QImage painterDashes(const Family& f, QSize size, int points, bool closed, bool 
         q.setDashPattern(f.pattern);
         return q;
     };
+    QPainterPath path(QPointF(pts[0].x, pts[0].y) + centre);
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        path.lineTo(QPointF(pts[i].x, pts[i].y) + centre);
+    if (closed)
+        path.closeSubpath();
+    if (f.opaque) {
+        // The gaps of the whole figure first, as one stroke in the
+        // background colour.
+        QPen gaps = pen();
+        gaps.setStyle(Qt::SolidLine);
+        gaps.setColor(kGaps);
+        p.setPen(gaps);
+        p.drawPath(path);
+    }
     if (whole) {
-        QPainterPath path(QPointF(pts[0].x, pts[0].y) + centre);
-        for (std::size_t i = 1; i < pts.size(); ++i)
-            path.lineTo(QPointF(pts[i].x, pts[i].y) + centre);
-        if (closed)
-            path.closeSubpath();
         p.setPen(pen());
         p.drawPath(path);
         return img;
@@ -248,6 +264,20 @@ std::vector<Family> families()
          Kind::Polyline, {40, 20, 6}, {1.0 / 65536, 2.0 / 65536}},
         {"65 536 wide, flat {1, 2}, XOR", user | U_PS_ENDCAP_FLAT, 65536, {1, 2}, Mode::Xor,
          Kind::Polyline, {40, 12, 4}, {}},
+        {"opaque, round ends, width 3, {1, 2}", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        {"opaque, flat ends, width 3, {1, 2}", user | U_PS_ENDCAP_FLAT, 3, {1, 2}, Mode::Copy,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        {"opaque polygon outline", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
+         Kind::Polygon, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        {"opaque, XOR", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Xor, Kind::Polyline,
+         {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        {"opaque, under a clip path", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::ClipPath,
+         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        // The painter stroked the whole curve in the background colour at
+        // once: +127 MiB for 100 000 points.
+        {"opaque long curve, {1, 1}", user | U_PS_ENDCAP_ROUND, 3, {1, 1}, Mode::Copy,
+         Kind::Curve, {9000, 100000, 30000}, {}, true},
     };
 }
 
@@ -276,7 +306,16 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
                                         : 8LL * points * across;
             EXPECT_LT(c.work, bound);
             EXPECT_LT(c.peakGrowth, 32 + size.width() * size.height() / (1 << 20));
-            EXPECT_NE(inkBox(c.play, kBlue) | inkBox(c.play, QColor(255, 255, 0)), QRect());
+            if (!f.opaque)
+                EXPECT_NE(inkBox(c.play, kBlue) | inkBox(c.play, QColor(255, 255, 0)), QRect());
+            else
+                EXPECT_NE(c.play.img.convertToFormat(QImage::Format_RGB32)
+                              .copy(0, 0, size.width(), size.height()),
+                          [&] {
+                              QImage white(size, QImage::Format_RGB32);
+                              white.fill(Qt::white);
+                              return white;
+                          }());
         }
     }
 }
@@ -318,27 +357,35 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                       flat && !wide ? inked / 25 : size.width() / 100 + 2);
             if (f.mode == Family::Mode::Copy)
                 continue;
-            // The mixed figure: one colour wherever the figure in copy mode
-            // inks (XOR: each pixel mixed once; a clip path: within the box
-            // of what shows), white elsewhere.
+            // The mixed figure: one colour for each colour of the figure in
+            // copy mode (the pen's; in opaque mode the background's too)
+            // wherever that inks (XOR: each pixel mixed once; a clip path:
+            // within the box of what shows), white elsewhere.
             const Cost mixed = played(familyFile(f, size, f.mode, points), size);
             QRect inside;
-            QColor colour;
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
-                    if (mixed.play.at(x, y) != kWhite) {
+                    if (mixed.play.at(x, y) != kWhite)
                         inside |= QRect(x, y, 1, 1);
-                        colour = mixed.play.at(x, y);
-                    }
             if (f.mode == Family::Mode::Xor)
-                EXPECT_EQ(inside, inkBox(copy.play, kBlue));
+                EXPECT_EQ(inside, inkBox(copy.play, kBlue) |
+                                      (f.opaque ? inkBox(copy.play, kGaps) : QRect()));
             else
                 EXPECT_TRUE(QRect(QPoint(0, 0), size).adjusted(4, 4, -4, -4).contains(inside));
+            std::map<QRgb, QRgb> mixedOf;
             int wrong = 0;
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x) {
-                    const bool shows = copy.play.at(x, y) == kBlue && inside.contains(x, y);
-                    wrong += mixed.play.at(x, y) != (shows ? colour : kWhite);
+                    const QColor was = copy.play.at(x, y), is = mixed.play.at(x, y);
+                    if (was == kWhite || !inside.contains(x, y)) {
+                        wrong += is != kWhite;
+                        continue;
+                    }
+                    // Opaque: a dash's round end may ink a pixel beside the
+                    // stroke of the gaps, mixed with the pen alone.
+                    const auto [colour, first] = mixedOf.emplace(was.rgb(), is.rgb());
+                    wrong += is == kWhite ||
+                             (colour->second != is.rgb() && (!f.opaque || was == kGaps));
                 }
             EXPECT_EQ(wrong, 0);
         }
