@@ -154,10 +154,9 @@ std::vector<QRect> coveredAreas(const std::vector<QRect>& screens)
                 for (std::size_t d = c + 1; d <= rows; ++d) {
                     if (!full(a, b, c, d))
                         continue;
-                    const bool grows = (a > 0 && full(a - 1, a, c, d)) ||
-                                       (b < columns && full(b, b + 1, c, d)) ||
-                                       (c > 0 && full(a, b, c - 1, c)) ||
-                                       (d < rows && full(a, b, d, d + 1));
+                    const bool grows =
+                        (a > 0 && full(a - 1, a, c, d)) || (b < columns && full(b, b + 1, c, d)) ||
+                        (c > 0 && full(a, b, c - 1, c)) || (d < rows && full(a, b, d, d + 1));
                     if (!grows)
                         areas.emplace_back(QPoint(xs[a], ys[c]), QPoint(xs[b] - 1, ys[d] - 1));
                 }

@@ -122,8 +122,10 @@ std::optional<std::array<double, 2>> forcedRing(const ForcedZone& z, Holds holds
     const double deltaPhi = z.phi - z.prevPhi;
     const double deltaLam = z.lam - z.prevLam;
     for (int s = 1; s < nodetuning::kRingSteps; ++s) {
-        const double wphi = z.prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
-        const double wlam = z.prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
+        const double wphi =
+            z.prevPhi + deltaPhi / (static_cast<double>(nodetuning::kRingSteps) / s);
+        const double wlam =
+            z.prevLam + deltaLam / (static_cast<double>(nodetuning::kRingSteps) / s);
         if (holds(wphi, wlam))
             return std::array<double, 2>{wphi, wlam};
     }

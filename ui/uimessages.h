@@ -10,27 +10,27 @@
 // WINSHELL_STRING: the shell window. Scoped, so that a number of another
 // window's table does not reach the shell's msg() by accident.
 enum class ShellMessage : int {
-    PrinterUnusable = 1,     // The printer cannot be used. Please check that a printer is...
-    GreetingLine1 = 6,       // NTv2 grids from identical points
-    GreetingLine2 = 7,       // Local Helmert transformations
-    GreetingLine3 = 8,       // for geodesy and surveying
-    PrintQuestion = 10,      // Print the main window of #?
-    ExitQuestion = 11,       // Do you really want to end the program?
-    PictureQuestion = 14,    // Save a picture of the window of #?<LF>The folder for the...
-    PictureFolder = 15,      // Choose the folder for the picture
-    PrinterUnchanged = 16,   // The printer setup was not confirmed. The previous printer...
-    KeepProtocolCopy = 17,   // Do you want to keep a copy of the protocol file of this session?
-    ProtocolCopyFailed = 18, // The copy of the protocol file could not be written.
-    PictureNotWritten = 19,  // The picture file could not be written.
-    PrintoutNotWritten = 20, // The printout could not be written.
-    StoredFolderRefused = 21,        // The # stored in the settings (key #) cannot be used: #...
-    ProtocolFolderSetting = 22,      // folder of the protocol file
-    ExternalFolderSetting = 23,      // folder for external files
+    PrinterUnusable = 1,        // The printer cannot be used. Please check that a printer is...
+    GreetingLine1 = 6,          // NTv2 grids from identical points
+    GreetingLine2 = 7,          // Local Helmert transformations
+    GreetingLine3 = 8,          // for geodesy and surveying
+    PrintQuestion = 10,         // Print the main window of #?
+    ExitQuestion = 11,          // Do you really want to end the program?
+    PictureQuestion = 14,       // Save a picture of the window of #?<LF>The folder for the...
+    PictureFolder = 15,         // Choose the folder for the picture
+    PrinterUnchanged = 16,      // The printer setup was not confirmed. The previous printer...
+    KeepProtocolCopy = 17,      // Do you want to keep a copy of the protocol file of this session?
+    ProtocolCopyFailed = 18,    // The copy of the protocol file could not be written.
+    PictureNotWritten = 19,     // The picture file could not be written.
+    PrintoutNotWritten = 20,    // The printout could not be written.
+    StoredFolderRefused = 21,   // The # stored in the settings (key #) cannot be used: #...
+    ProtocolFolderSetting = 22, // folder of the protocol file
+    ExternalFolderSetting = 23, // folder for external files
     ConfigurationFolderSetting = 24, // folder of configuration files
-    PlantedName = 25,        // another user's file or link holds this name
-    LogFilesFilter = 26,     // Log files
-    TextFilesFilter = 27,    // Text files
-    AllFilesFilter = 28,     // All files
+    PlantedName = 25,                // another user's file or link holds this name
+    LogFilesFilter = 26,             // Log files
+    TextFilesFilter = 27,            // Text files
+    AllFilesFilter = 28,             // All files
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -31,7 +31,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray bytes = in.readAll();
-    const QSize size = argc >= 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(1000, 1000);
+    const QSize size =
+        argc >= 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(1000, 1000);
     fw::DC dc(size);
     rusage before{};
     getrusage(RUSAGE_SELF, &before);
@@ -44,8 +45,8 @@ int main(int argc, char** argv)
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     std::printf("%s on %dx%d: %s, %.3f s, peak %ld MiB (%+ld MiB while playing), work %lld\n",
-                argv[1], size.width(), size.height(), played ? "played" : "refused",
-                took.count(), after.ru_maxrss / 1024, (after.ru_maxrss - before.ru_maxrss) / 1024,
+                argv[1], size.width(), size.height(), played ? "played" : "refused", took.count(),
+                after.ru_maxrss / 1024, (after.ru_maxrss - before.ru_maxrss) / 1024,
                 fw::figureWork());
     if (argc == 5 && !dc.image()->save(QString::fromLocal8Bit(argv[4]))) {
         std::fprintf(stderr, "cannot write %s\n", argv[4]);

@@ -225,9 +225,8 @@ struct DC::Impl {
 
     // A run stroked solid with q as one stroke draws it, in pieces of
     // bounded size, batched so that a pixel is mixed once (fw_dc_strokes.cpp).
-    static void strokeSolidInPieces(const DC& dc, QPainter& p, const QPen& q,
-                                    const StrokeRun& run, const RunLayout& layout,
-                                    const QRect& reach);
+    static void strokeSolidInPieces(const DC& dc, QPainter& p, const QPen& q, const StrokeRun& run,
+                                    const RunLayout& layout, const QRect& reach);
 
     // A run of a dashed stroke dashed here rather than by the painter (see
     // manyDashes()): only the dashes that can show in the visible area are

@@ -64,13 +64,13 @@ TEST_F(TwoScreens, WindowsAreKeptOnTheScreens)
          QRect(2000, 1024 - 300, 400, 300)},
         {"across both, reaching into the strip: moved up", QRect(1700, 900, 400, 300),
          QRect(1700, 1024 - 300, 400, 300)},
-        {"across both, mostly in the strip: onto the primary, whole",
-         QRect(1700, 980, 300, 100), QRect(1920 - 300, 980, 300, 100)},
+        {"across both, mostly in the strip: onto the primary, whole", QRect(1700, 980, 300, 100),
+         QRect(1920 - 300, 980, 300, 100)},
         {"taller than the second screen: as tall as it", QRect(2000, 0, 400, 1080),
          QRect(2000, 0, 400, 1024)},
         {"across both: as asked", QRect(500, 100, 2600, 800), QRect(500, 100, 2600, 800)},
-        {"wider than both: as wide as both, as high as the shorter",
-         QRect(-50, -50, 5000, 5000), QRect(0, 0, 3200, 1024)},
+        {"wider than both: as wide as both, as high as the shorter", QRect(-50, -50, 5000, 5000),
+         QRect(0, 0, 3200, 1024)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -266,10 +266,10 @@ TEST_F(MeridianSignTest, TheMeridianWrittenWithEitherSignGivesTheSameGrid)
 {
     const struct {
         const char* name;
-        double side;        // +1: the other points east of 0; -1: west
-        double other;       // the sign the meridian's points are written with
-        bool targetOnIt;    // their targets lie on the meridian too
-        const char* field;  // the limit on the meridian
+        double side;       // +1: the other points east of 0; -1: west
+        double other;      // the sign the meridian's points are written with
+        bool targetOnIt;   // their targets lie on the meridian too
+        const char* field; // the limit on the meridian
         const char* limit;
     } sets[] = {
         {"east, three written -180", 1.0, -180.0, false, "E_LON", "180.0000000000"},
@@ -283,8 +283,8 @@ TEST_F(MeridianSignTest, TheMeridianWrittenWithEitherSignGivesTheSameGrid)
                 SCOPED_TRACE(std::string(set.name) + " " + radio + (correct ? " corrected" : ""));
                 model(radio);
                 host.checks["CHECKKLAFFUNGEN"] = correct;
-                const Outcome own =
-                    outcome(sideWithMeridian(set.side, set.side * 180.0, set.targetOnIt), set.field);
+                const Outcome own = outcome(
+                    sideWithMeridian(set.side, set.side * 180.0, set.targetOnIt), set.field);
                 const Outcome other =
                     outcome(sideWithMeridian(set.side, set.other, set.targetOnIt), set.field);
                 EXPECT_EQ(own.limit, set.limit);

@@ -84,8 +84,7 @@ TEST(TextBoxMb, ReturnPressesTheFirstButtonOrTheFocusedOne)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeUi ui;
-        TEXTBOXMB box(nullptr, std::string("T"), std::string("Which?"), "", 0, 125, 4,
-                      c.buttons);
+        TEXTBOXMB box(nullptr, std::string("T"), std::string("Which?"), "", 0, 125, 4, c.buttons);
         QTimer::singleShot(0, &box, [&box, &c] {
             if (c.focused)
                 box.button(c.focused)->setFocus();

@@ -72,8 +72,7 @@ void ShellExit::copyProtocol(QWidget* owner)
         // Written as every file the program replaces: whole or not at all,
         // never through a link or into a file another user planted under
         // the name (predictable to the minute) in a shared folder.
-        const int error =
-            lsx::copyFileKeepTimeError(protocolFile(), chosen, lsx::CopyBits::Source);
+        const int error = lsx::copyFileKeepTimeError(protocolFile(), chosen, lsx::CopyBits::Source);
         if (error == 0)
             return;
         services_.error(copyFailure(chosen, error));

@@ -139,7 +139,7 @@ int ShellProfile::saveTextEditor(UiServices& services, const std::string& editor
 }
 
 std::string ShellProfile::folderRefused(ShellMessage setting, const std::string& key,
-                                       const std::string& folder)
+                                        const std::string& folder)
 {
     const std::vector<std::string> texts = GETSPRACHFILETEXT("WINSHELL");
     const std::string said = shellMessage(texts, ShellMessage::StoredFolderRefused);

@@ -50,8 +50,7 @@ inline std::string metafileOf(QSize size,
     const int w = size.width(), h = size.height();
     append(U_EMRHEADER_set(rectl_set(pointl_set(0, 0), pointl_set(w - 1, h - 1)),
                            rectl_set(pointl_set(0, 0), pointl_set(w * 254 / 10, h * 254 / 10)),
-                           nullptr, 0, nullptr,
-                           sizel_set(1000, 1000), sizel_set(254, 254), 0));
+                           nullptr, 0, nullptr, sizel_set(1000, 1000), sizel_set(254, 254), 0));
     append(selectobject_set(U_NULL_PEN, eht));
     body(append, eht);
     append(U_EMREOF_set(0, nullptr, et));

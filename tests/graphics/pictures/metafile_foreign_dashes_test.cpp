@@ -31,9 +31,8 @@ const QSize kThumb(64, 48), kWindow(1000, 1000), kPrint(4000, 4000);
 void dashedPen(const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width,
                std::vector<U_STYLEENTRY> dashes = {})
 {
-    PU_EXTLOGPEN elp =
-        extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(0, 0, 255), 0,
-                      static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
+    PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_SOLID, U_RGB(0, 0, 255), 0,
+                                     static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
     uint32_t ih = 0;
     append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
     append(selectobject_set(ih, eht));
@@ -172,10 +171,9 @@ QImage painterDashes(const Family& f, QSize size, int points, bool closed, bool 
     p.setRenderHint(QPainter::Antialiasing, false);
     const auto pts = zigzag(size, points);
     const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
-    const Qt::PenCapStyle cap = flat ? Qt::FlatCap
-                                : (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_SQUARE
-                                    ? Qt::SquareCap
-                                    : Qt::RoundCap;
+    const Qt::PenCapStyle cap = flat                                                 ? Qt::FlatCap
+                                : (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                                                     : Qt::RoundCap;
     const QPointF centre = flat ? QPointF(0.5 - 1.0 / 32, 0.5 - 1.0 / 32) : QPointF(0.5, 0.5);
     double period = 0.0;
     for (qreal d : f.pattern)
@@ -231,8 +229,8 @@ int differing(const QImage& a, const QImage& b, QSize size, int points, int reac
                 continue;
             bool nearCorner = false;
             for (const U_POINTL& c : pts)
-                nearCorner = nearCorner || (std::abs(int(c.x) - x) <= reach &&
-                                            std::abs(int(c.y) - y) <= reach);
+                nearCorner = nearCorner ||
+                             (std::abs(int(c.x) - x) <= reach && std::abs(int(c.y) - y) <= reach);
             count += !nearCorner;
         }
     return count;
@@ -244,40 +242,142 @@ std::vector<Family> families()
     using Kind = Figure::Kind;
     const uint32_t user = U_PS_USERSTYLE;
     return {
-        {"round ends, width 3, {1, 2}", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
-        {"flat ends, width 3, {1, 2}", user | U_PS_ENDCAP_FLAT, 3, {1, 2}, Mode::Copy,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
-        {"dots, width 2", U_PS_DOT | U_PS_ENDCAP_ROUND, 2, {}, Mode::Copy, Kind::Polyline,
-         {400, 200, 24}, {1, 1}},
-        {"polygon outline, round ends", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
-         Kind::Polygon, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
-        {"under a clip path", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::ClipPath,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
-        {"XOR", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Xor, Kind::Polyline,
-         {400, 200, 24}, {1.0 / 3, 2.0 / 3}},
-        {"long curve, {1, 1}", user | U_PS_ENDCAP_ROUND, 3, {1, 1}, Mode::Copy, Kind::Curve,
-         {9000, 9000, 9000}, {}},
-        {"2 000 wide, flat {1, 2}", user | U_PS_ENDCAP_FLAT, 2000, {1, 2}, Mode::Copy,
-         Kind::Polyline, {40, 20, 6}, {1.0 / 2000, 2.0 / 2000}},
-        {"65 536 wide, flat {1, 2}", user | U_PS_ENDCAP_FLAT, 65536, {1, 2}, Mode::Copy,
-         Kind::Polyline, {40, 20, 6}, {1.0 / 65536, 2.0 / 65536}},
-        {"65 536 wide, flat {1, 2}, XOR", user | U_PS_ENDCAP_FLAT, 65536, {1, 2}, Mode::Xor,
-         Kind::Polyline, {40, 12, 4}, {}},
-        {"opaque, round ends, width 3, {1, 2}", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
-        {"opaque, flat ends, width 3, {1, 2}", user | U_PS_ENDCAP_FLAT, 3, {1, 2}, Mode::Copy,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
-        {"opaque polygon outline", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Copy,
-         Kind::Polygon, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
-        {"opaque, XOR", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::Xor, Kind::Polyline,
-         {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
-        {"opaque, under a clip path", user | U_PS_ENDCAP_ROUND, 3, {1, 2}, Mode::ClipPath,
-         Kind::Polyline, {400, 200, 24}, {1.0 / 3, 2.0 / 3}, true},
+        {"round ends, width 3, {1, 2}",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3}},
+        {"flat ends, width 3, {1, 2}",
+         user | U_PS_ENDCAP_FLAT,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3}},
+        {"dots, width 2",
+         U_PS_DOT | U_PS_ENDCAP_ROUND,
+         2,
+         {},
+         Mode::Copy,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1, 1}},
+        {"polygon outline, round ends",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polygon,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3}},
+        {"under a clip path",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::ClipPath,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3}},
+        {"XOR",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Xor,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3}},
+        {"long curve, {1, 1}",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 1},
+         Mode::Copy,
+         Kind::Curve,
+         {9000, 9000, 9000},
+         {}},
+        {"2 000 wide, flat {1, 2}",
+         user | U_PS_ENDCAP_FLAT,
+         2000,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {40, 20, 6},
+         {1.0 / 2000, 2.0 / 2000}},
+        {"65 536 wide, flat {1, 2}",
+         user | U_PS_ENDCAP_FLAT,
+         65536,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {40, 20, 6},
+         {1.0 / 65536, 2.0 / 65536}},
+        {"65 536 wide, flat {1, 2}, XOR",
+         user | U_PS_ENDCAP_FLAT,
+         65536,
+         {1, 2},
+         Mode::Xor,
+         Kind::Polyline,
+         {40, 12, 4},
+         {}},
+        {"opaque, round ends, width 3, {1, 2}",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3},
+         true},
+        {"opaque, flat ends, width 3, {1, 2}",
+         user | U_PS_ENDCAP_FLAT,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3},
+         true},
+        {"opaque polygon outline",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Polygon,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3},
+         true},
+        {"opaque, XOR",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Xor,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3},
+         true},
+        {"opaque, under a clip path",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::ClipPath,
+         Kind::Polyline,
+         {400, 200, 24},
+         {1.0 / 3, 2.0 / 3},
+         true},
         // The painter stroked the whole curve in the background colour at
         // once: +127 MiB for 100 000 points.
-        {"opaque long curve, {1, 1}", user | U_PS_ENDCAP_ROUND, 3, {1, 1}, Mode::Copy,
-         Kind::Curve, {9000, 100000, 30000}, {}, true},
+        {"opaque long curve, {1, 1}",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 1},
+         Mode::Copy,
+         Kind::Curve,
+         {9000, 100000, 30000},
+         {},
+         true},
     };
 }
 
@@ -301,9 +401,8 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
             const Cost c = played(familyFile(f, size, f.mode, points), size);
             expectWhole(c.play, f.name);
             const long long across = size.width() + size.height();
-            const long long bound = f.width > 1000
-                                        ? 4LL * points * size.width() * size.height()
-                                        : 8LL * points * across;
+            const long long bound = f.width > 1000 ? 4LL * points * size.width() * size.height()
+                                                   : 8LL * points * across;
             EXPECT_LT(c.work, bound);
             EXPECT_LT(c.peakGrowth, 32 + size.width() * size.height() / (1 << 20));
             if (!f.opaque)
@@ -352,8 +451,8 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                 return n;
             }();
             const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
-            EXPECT_LE(differing(copy.play.img, painterDashes(f, size, points, closed, wide),
-                                size, points, reach),
+            EXPECT_LE(differing(copy.play.img, painterDashes(f, size, points, closed, wide), size,
+                                points, reach),
                       flat && !wide ? inked / 25 : size.width() / 100 + 2);
             if (f.mode == Family::Mode::Copy)
                 continue;
@@ -384,8 +483,8 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                     // Opaque: a dash's round end may ink a pixel beside the
                     // stroke of the gaps, mixed with the pen alone.
                     const auto [colour, first] = mixedOf.emplace(was.rgb(), is.rgb());
-                    wrong += is == kWhite ||
-                             (colour->second != is.rgb() && (!f.opaque || was == kGaps));
+                    wrong +=
+                        is == kWhite || (colour->second != is.rgb() && (!f.opaque || was == kGaps));
                 }
             EXPECT_EQ(wrong, 0);
         }
@@ -401,8 +500,8 @@ TEST(ForeignMetafileDashes, FlatEndsInkFromTheLeftEndUpToTheRightEnd)
     // left; near the surface and reaching far beyond it alike.
     struct Row {
         const char* name;
-        int from, to;       // x of the line's ends on row 50
-        int firstDash[2];   // columns of the dash nearest x = 0 and of the next
+        int from, to;     // x of the line's ends on row 50
+        int firstDash[2]; // columns of the dash nearest x = 0 and of the next
     };
     const Row rows[] = {
         {"rightwards", 0, 100, {0, 20}},

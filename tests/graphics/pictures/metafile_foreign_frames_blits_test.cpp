@@ -448,9 +448,9 @@ TEST(ForeignFrames, TheSourceRectangleCountsFromTheBitmapsOrigin)
                                               bitmap.size(), bitmap.data()));
                 break;
             case Record::SetDIBitsToDevice:
-                append(U_EMRSETDIBITSTODEVICE_set(bounds, pointl_set(10, 10), pointl_set(c.sx, c.sy),
-                                                  pointl_set(2, 2), U_DIB_RGB_COLORS, 0, 4,
-                                                  bitmap.bmi, bitmap.size(), bitmap.data()));
+                append(U_EMRSETDIBITSTODEVICE_set(
+                    bounds, pointl_set(10, 10), pointl_set(c.sx, c.sy), pointl_set(2, 2),
+                    U_DIB_RGB_COLORS, 0, 4, bitmap.bmi, bitmap.size(), bitmap.data()));
                 break;
             case Record::StretchBlt:
                 append(U_EMRSTRETCHBLT_set(bounds, pointl_set(10, 10), pointl_set(size, size),
@@ -462,8 +462,8 @@ TEST(ForeignFrames, TheSourceRectangleCountsFromTheBitmapsOrigin)
         }));
         expectWhole(p, c.name);
         EXPECT_EQ(text(inkBounds(p)), text(QRect(10, 10, size, size)));
-        for (const QPoint& at : {QPoint(10, 10), QPoint(9 + size, 9 + size),
-                                 QPoint(9 + size, 10), QPoint(10, 9 + size)})
+        for (const QPoint& at : {QPoint(10, 10), QPoint(9 + size, 9 + size), QPoint(9 + size, 10),
+                                 QPoint(10, 9 + size)})
             EXPECT_EQ(hex(p.at(at.x(), at.y())), hex(c.want)) << "at " << at.x() << ", " << at.y();
     }
 }

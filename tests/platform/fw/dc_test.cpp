@@ -436,10 +436,10 @@ TEST(DeviceContext, WideStrokesCutToTheSurfaceDrawAsWhole)
             // The painter inks a pixel whose centre lies on a flat end of a
             // dash after that end, where fills ink it from a left (upper)
             // end on: the figure a hair up and left gives the fills' pixels.
-            const QPointF centre = c.painted.style() == Qt::CustomDashLine &&
-                                           c.painted.capStyle() == Qt::FlatCap
-                                       ? QPointF(0.5 - 1.0 / 32, 0.5 - 1.0 / 32)
-                                       : QPointF(0.5, 0.5);
+            const QPointF centre =
+                c.painted.style() == Qt::CustomDashLine && c.painted.capStyle() == Qt::FlatCap
+                    ? QPointF(0.5 - 1.0 / 32, 0.5 - 1.0 / 32)
+                    : QPointF(0.5, 0.5);
             QPainterPath path(QPointF(c.points[0]) + centre);
             for (std::size_t i = 1; i < c.points.size(); ++i)
                 path.lineTo(QPointF(c.points[i]) + centre);

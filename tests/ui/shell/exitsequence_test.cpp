@@ -215,8 +215,8 @@ TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsN
         else
             EXPECT_EQ(readFile(planted), "planted\r\n");
         EXPECT_EQ(services.errors(),
-                  std::vector<std::string>{failed(
-                      planted, EACCES, shellMessage(texts, ShellMessage::PlantedName))});
+                  std::vector<std::string>{
+                      failed(planted, EACCES, shellMessage(texts, ShellMessage::PlantedName))});
         EXPECT_EQ(readFile(elsewhere), "the user's protocol\r\n");
         fs::remove(planted);
     }
@@ -245,7 +245,8 @@ TEST_F(ProtocolCopyTest, ANewCopyKeepsTheProtocolsPermissionBits)
     int n = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
-        const std::string copy = (root / "Copies" / ("copy" + std::to_string(n++) + ".log")).string();
+        const std::string copy =
+            (root / "Copies" / ("copy" + std::to_string(n++) + ".log")).string();
         if (r.existingBits >= 0) {
             writeFile(copy, "an earlier copy");
             ASSERT_EQ(::chmod(copy.c_str(), static_cast<mode_t>(r.existingBits)), 0);

@@ -63,7 +63,8 @@ TEST(ShellPlacement, CoveredAreasAreTheLargestRectanglesOnTheScreens)
         std::vector<QRect> expected; // in any order
     } cases[] = {
         {"one screen", kOne.screens, {QRect(0, 0, 1920, 1050)}},
-        {"two of one height side by side: one area across both", kTwoEqual.screens,
+        {"two of one height side by side: one area across both",
+         kTwoEqual.screens,
          {QRect(0, 0, 3840, 1080)}},
         {"a shorter one to the right: the taller one, and the band as high as the shorter",
          kRightOfPrimary.screens,
@@ -75,7 +76,8 @@ TEST(ShellPlacement, CoveredAreasAreTheLargestRectanglesOnTheScreens)
         {"touching at a corner only: each screen alone",
          {QRect(0, 0, 1920, 1080), QRect(1920, 1080, 1280, 1024)},
          {QRect(0, 0, 1920, 1080), QRect(1920, 1080, 1280, 1024)}},
-        {"a gap between the screens: each screen alone", kGapPrimaryOnTheRight.screens,
+        {"a gap between the screens: each screen alone",
+         kGapPrimaryOnTheRight.screens,
          {QRect(0, 0, 1920, 1080), QRect(2000, 0, 1920, 1080)}},
         {"mirrored, and one inside another",
          {QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080), QRect(100, 100, 800, 600)},
@@ -126,8 +128,8 @@ TEST(ShellPlacement, TheAreaHoldingAWindowIsTheOneItOverlapsMostElseTheNearest)
          QRect(0, 0, 1920, 2160)},
         {"inside the primary on the right", kPrimaryOnTheRight, QRect(2000, 1030, 300, 40),
          QRect(1280, 0, 1920, 1080)},
-        {"as far from either screen: the primary", kGapPrimaryOnTheRight,
-         QRect(1950, 100, 20, 20), QRect(2000, 0, 1920, 1080)},
+        {"as far from either screen: the primary", kGapPrimaryOnTheRight, QRect(1950, 100, 20, 20),
+         QRect(2000, 0, 1920, 1080)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.desktop.name) + ": " + c.what);
@@ -215,7 +217,8 @@ TEST(ShellPlacement, ThePulledBackWindowLiesOnTheScreensWithItsFrame)
         SCOPED_TRACE(std::string(c.desktop.name) + ", stored \"" + c.stored + "\"");
         const QRect placed = placementFromText(c.stored, kStandard, c.desktop.screens, frame);
         EXPECT_EQ(placed, c.expected);
-        EXPECT_TRUE(onTheScreens(QRect(placed.topLeft(), placed.size() + frame), c.desktop.screens));
+        EXPECT_TRUE(
+            onTheScreens(QRect(placed.topLeft(), placed.size() + frame), c.desktop.screens));
     }
     EXPECT_EQ(keepFramedOnScreen(QRect(1500, 900, 900, 500), frame, kOne.screens),
               QRect(1920 - 908, 1050 - 528, 900, 500));

@@ -263,8 +263,9 @@ TEST_F(ShellProfileTest, FoldersTheSettingsCannotHoldAreSaidOnceTheWindowIsUp)
          "The folder for external files stored in the settings (key DateiPfadX)",
          "The folder of configuration files stored in the settings (key DateiPfadK)",
          " cannot be used: ", "\r\nThe default folder \"#\" is used instead."},
-        {"ger", "Der in den Einstellungen gespeicherte Ordner der Protokolldatei (Schlüssel "
-                "DateiPfadP)",
+        {"ger",
+         "Der in den Einstellungen gespeicherte Ordner der Protokolldatei (Schlüssel "
+         "DateiPfadP)",
          "Der in den Einstellungen gespeicherte Ordner für externe Dateien (Schlüssel DateiPfadX)",
          "Der in den Einstellungen gespeicherte Ordner der Konfigurationsdateien (Schlüssel "
          "DateiPfadK)",
@@ -291,10 +292,9 @@ TEST_F(ShellProfileTest, FoldersTheSettingsCannotHoldAreSaidOnceTheWindowIsUp)
             return setting + std::string(c.before) + ShellProfile::notStorable(folder) +
                    lsx::replaceAll(c.after, "#", fallback);
         };
-        EXPECT_EQ(services.errors(),
-                  std::vector<std::string>({said(c.protoSaid, proto),
-                                            said(c.externalSaid, external),
-                                            said(c.configurationSaid, configuration)}));
+        EXPECT_EQ(services.errors(), std::vector<std::string>(
+                                         {said(c.protoSaid, proto), said(c.externalSaid, external),
+                                          said(c.configurationSaid, configuration)}));
         // Said once: not again with later events.
         QApplication::processEvents();
         EXPECT_EQ(services.errors().size(), 3u);
