@@ -390,7 +390,9 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
     // surface (a dash is a few path elements), or a few a pixel of the
     // surface for each segment of a wide pen (its strips row by row); the
     // peak memory grows by less than the mask of the surface and a few
-    // batches of dashes.
+    // batches of dashes (with room for the sanitizer build's red zones and
+    // the freed blocks it holds back, as the other peak bounds here allow;
+    // the old code grew by 83 MiB and more).
     const QSize sizes[] = {kThumb, kWindow, kPrint};
     for (const Family& f : families()) {
         SCOPED_TRACE(f.name);
@@ -404,7 +406,7 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
             const long long bound = f.width > 1000 ? 4LL * points * size.width() * size.height()
                                                    : 8LL * points * across;
             EXPECT_LT(c.work, bound);
-            EXPECT_LT(c.peakGrowth, 32 + size.width() * size.height() / (1 << 20));
+            EXPECT_LT(c.peakGrowth, 48 + size.width() * size.height() / (1 << 20));
             if (!f.opaque)
                 EXPECT_NE(inkBox(c.play, kBlue) | inkBox(c.play, QColor(255, 255, 0)), QRect());
             else
