@@ -676,7 +676,7 @@ void OBJECTFRACTAL::drawZoomFrame(Walk& w, int x1, int y1, int x2, int y2)
         dc->selectBrush(fw::Brush::null());
         dc->setBkColor(fw::RGB(255, 255, 255));
         dc->rectangle(x1, y1, x2, y2);
-        restore(*dc, saved);
+        dc->setState(saved);
     }
     if (w.pumping)
         w.dirty |= QRect(x1, y1, x2 - x1 + 1, y2 - y1 + 1);

@@ -155,7 +155,7 @@ public:
                 fill->fillRect(run.first, y - 1, run.last + 1, y, brush);
             }
         }
-        restore(*fill, saved);
+        fill->setState(saved);
 
         // Show the filled canvas on the device (a window repaints it from the
         // refresh image; on other devices the fill drew on the device itself).

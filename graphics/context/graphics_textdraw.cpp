@@ -36,7 +36,7 @@ public:
                 const QSize extent = dc->textExtent(CTEXT_);
                 if (LMEASURE_) {
                     measure(extent.width(), extent.height());
-                    restore(*dc, saved);
+                    dc->setState(saved);
                     return;
                 }
                 double dx = g.deviceX(FX_), dy = g.deviceY(FY_);
@@ -54,7 +54,7 @@ public:
             dc->setBkMode(NBACKMODE_ == 10 ? fw::BKMODE_TRANSPARENT : fw::BKMODE_OPAQUE);
             dc->setROP2(g.NRASTERMODE_);
             dc->textOut(X, Y, CTEXT_);
-            restore(*dc, saved);
+            dc->setState(saved);
         }
     }
 

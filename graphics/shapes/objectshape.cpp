@@ -42,22 +42,6 @@ fw::Brush OBJECTSHAPE::CREATEBMPBRUSH(const std::array<std::uint32_t, 64>& aPatt
     return fw::Brush::pattern(aPattern);
 }
 
-// Every setting fw::DC::State holds, put back as it was saved (a setting
-// the state gains belongs here too).
-void OBJECTSHAPE::restore(fw::DC& dc, const fw::DC::State& saved)
-{
-    dc.setROP2(saved.rop2);
-    dc.setBkMode(saved.bkMode);
-    dc.setBkColor(saved.bkColor);
-    dc.setTextColor(saved.textColor);
-    dc.setTextAlign(saved.textAlign);
-    dc.selectPen(saved.pen);
-    dc.selectBrush(saved.brush);
-    dc.selectFont(saved.font);
-    dc.moveTo(saved.position.x(), saved.position.y());
-    dc.setMiterLimit(saved.miterLimit);
-}
-
 OBJECTSHAPE::Fill OBJECTSHAPE::fillDecision(bool wantFill, bool knowsFillNone) const
 {
     Fill fill;

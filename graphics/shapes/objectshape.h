@@ -66,12 +66,9 @@ protected:
                 break;
             const fw::DC::State saved = dc->state();
             draw(*dc);
-            restore(*dc, saved);
+            dc->setState(saved);
         }
     }
-    // Puts back every setting of a saved DC state (DC::state()); the one
-    // way a shape, or anything drawing for one, gives a DC its settings back.
-    static void restore(fw::DC& dc, const fw::DC::State& saved);
 
     // The fill of a filled figure, decided once before the passes.
     struct Fill {

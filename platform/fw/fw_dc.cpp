@@ -114,8 +114,23 @@ double DC::setMiterLimit(double limit)
 
 DC::State DC::state() const
 {
-    return {pen_,     brush_,     font_,      rop2_,     bkMode_,
-            bkColor_, textColor_, textAlign_, position_, miterLimit_};
+    return {pen_,       brush_,     font_,     rop2_,       bkMode_,      bkColor_,
+            textColor_, textAlign_, position_, miterLimit_, polyFillMode_};
+}
+
+void DC::setState(const State& s)
+{
+    selectPen(s.pen);
+    selectBrush(s.brush);
+    selectFont(s.font);
+    setROP2(s.rop2);
+    setBkMode(s.bkMode);
+    setBkColor(s.bkColor);
+    setTextColor(s.textColor);
+    setTextAlign(s.textAlign);
+    moveTo(s.position.x(), s.position.y());
+    setMiterLimit(s.miterLimit);
+    setPolyFillMode(s.polyFillMode);
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)

@@ -381,7 +381,8 @@ public:
     COLORREF textColor() const { return textColor_; }
     int textAlign() const { return textAlign_; }
 
-    // Everything above in one value, to check that a shape puts it all back.
+    // Every setting a drawing may change and must leave as it found it, in
+    // one value: state() takes it, setState() puts it back as it was.
     struct State {
         Pen pen;
         Brush brush;
@@ -393,9 +394,11 @@ public:
         int textAlign;
         QPoint position;
         double miterLimit;
+        int polyFillMode;
         bool operator==(const State&) const = default;
     };
     State state() const;
+    void setState(const State& s);
 
     // Clip rectangle in device pixels; nullopt: no clip.
     void selectClipRect(std::optional<QRect> deviceRect);

@@ -447,7 +447,6 @@ private:
     std::uint32_t stretchMode_ = U_COLORONCOLOR;
     struct Saved {
         fw::DC::State dc;
-        int fillMode;
         Mapping map;
         std::optional<QRegion> clip;
         bool clockwise = false;

@@ -79,8 +79,8 @@ std::optional<bool> Player::playState(std::uint32_t type, std::string_view rec)
 void Player::saveState()
 {
     if (saved_.size() < kMostSaved && droppedSaves_ == 0) {
-        saved_.push_back({dc_.state(), dc_.polyFillMode(), map_, clip_, clockwise_, brushOrigin_,
-                          stretchMode_, palette_, given_, monoSelected_});
+        saved_.push_back({dc_.state(), map_, clip_, clockwise_, brushOrigin_, stretchMode_,
+                          palette_, given_, monoSelected_});
         return;
     }
     ++droppedSaves_;
@@ -108,17 +108,7 @@ void Player::restoreState(std::string_view rec)
     droppedSaves_ = 0;
     const Saved s = saved_[std::size_t(level)];
     saved_.resize(std::size_t(level));
-    dc_.selectPen(s.dc.pen);
-    dc_.selectBrush(s.dc.brush);
-    dc_.selectFont(s.dc.font);
-    dc_.setROP2(s.dc.rop2);
-    dc_.setBkMode(s.dc.bkMode);
-    dc_.setBkColor(s.dc.bkColor);
-    dc_.setTextColor(s.dc.textColor);
-    dc_.setTextAlign(s.dc.textAlign);
-    dc_.moveTo(s.dc.position.x(), s.dc.position.y());
-    dc_.setMiterLimit(s.dc.miterLimit);
-    dc_.setPolyFillMode(s.fillMode);
+    dc_.setState(s.dc);
     map_ = s.map;
     clip_ = s.clip;
     clockwise_ = s.clockwise;

@@ -33,6 +33,7 @@ public:
             dc.setTextAlign(fw::TA_RIGHT);
             dc.moveTo(13, 14);
             dc.setMiterLimit(dc.miterLimit() + 5.0);
+            dc.setPolyFillMode(dc.polyFillMode() == fw::WINDING ? fw::ALTERNATE : fw::WINDING);
             dc.lineTo(20, 20);
         });
     }
@@ -53,6 +54,7 @@ void unusualSettings(fw::DC& dc)
     dc.setTextAlign(fw::TA_BOTTOM);
     dc.moveTo(3, 4);
     dc.setMiterLimit(2.5);
+    dc.setPolyFillMode(fw::WINDING);
 }
 
 TEST(ObjectShape, EveryPassGetsEverySettingBack)
