@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -134,9 +135,12 @@ public:
                 continue;
             }
             if (x0 <= x1) {
-                const int first = int(x0) - reach_.left();
-                std::memset(bits + (y - reach_.top()) * stride + first, 0xFF,
-                            std::size_t(int(x1) - int(x0) + 1));
+                const int first = int(x0) - reach_.left(), last = int(x1) - reach_.left();
+                const int row = y - reach_.top();
+                std::memset(bits + row * stride + first, 0xFF, std::size_t(last - first + 1));
+                Span& marked = marked_[std::size_t(row)];
+                marked.first = std::min(marked.first, first);
+                marked.last = std::max(marked.last, last);
                 ++drawingWork;
             }
         }
@@ -170,10 +174,86 @@ public:
         if (!mask_)
             return;
         maskPainter_.reset();
+        if (QImage* image = ownImage())
+            mixMaskInto(*image);
+        else
+            fillMaskThroughPainter();
+        releaseMask();
+    }
+
+    ~DashBatches() { releaseMask(); }
+    DashBatches(const DashBatches&) = delete;
+    DashBatches& operator=(const DashBatches&) = delete;
+
+private:
+    // The columns of a row of the mask that may be marked (first > last:
+    // none).
+    struct Span {
+        int first = std::numeric_limits<int>::max();
+        int last = -1;
+    };
+
+    // The context's own 32-bit image when the painter draws on it as the
+    // context has it, and the pen is a plain colour: then the marked
+    // pixels are mixed into it here, each with one operation.
+    QImage* ownImage() const
+    {
+        const QImage* own = dc_.image_ ? &*dc_.image_ : nullptr;
+        if (!own || p_.device() != own || dc_.region_ || !p_.transform().isIdentity() ||
+            pen_.brush().style() != Qt::SolidPattern || pen_.brush().color().alpha() != 255)
+            return nullptr;
+        // The painter's device, which is that image.
+        QImage* image = static_cast<QImage*>(p_.device());
+        const QImage::Format f = image->format();
+        return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ? image : nullptr;
+    }
+
+    // Calls f(x, y, length) for each run of marked pixels of the mask,
+    // row by row and left to right (x, y in the mask).
+    template <class F>
+    void forEachRun(F&& f) const
+    {
+        for (int y = 0; y < reach_.height(); ++y) {
+            const Span span = marked_[std::size_t(y)];
+            if (span.first > span.last)
+                continue;
+            const uchar* row = mask_->constScanLine(y);
+            drawingWork += (span.last - span.first) / 64 + 1;
+            for (int x = span.first; x <= span.last;) {
+                if (!row[x]) {
+                    ++x;
+                    continue;
+                }
+                const int from = x;
+                while (x <= span.last && row[x])
+                    ++x;
+                f(from, y, x - from);
+            }
+        }
+    }
+
+    void mixMaskInto(QImage& image) const
+    {
+        const QRgb colour = pen_.brush().color().rgb();
+        const int rop2 = dc_.rop2_;
+        forEachRun([&](int x, int y, int length) {
+            QRgb* to =
+                reinterpret_cast<QRgb*>(image.scanLine(reach_.top() + y)) + reach_.left() + x;
+            if (rop2 == R2_COPYPEN)
+                std::fill_n(to, length, colour);
+            else
+                for (QRgb* const end = to + length; to != end; ++to)
+                    *to = 0xFF000000u | mixPixel(rop2, colour, *to);
+            drawingWork += length / 64 + 1;
+        });
+    }
+
+    // Rows of the mask as runs of pixels, a band of rows at a time as the
+    // clip of one fill (a band's rows in order, each row's runs left to
+    // right, as a region holds them).
+    void fillMaskThroughPainter() const
+    {
         const QBrush brush = pen_.brush();
-        // Rows of the mask as runs of pixels, a band of rows at a time
-        // as the clip of one fill (a band's rows in order, each row's
-        // runs left to right, as a region holds them).
         std::vector<QRect> runs;
         const auto fillRuns = [&] {
             if (runs.empty())
@@ -187,42 +267,45 @@ public:
             p_.restore();
             runs.clear();
         };
-        const int width = reach_.width();
-        for (int y = 0; y < reach_.height(); ++y) {
-            const uchar* row = mask_->constScanLine(y);
-            for (int x = 0; x < width;) {
-                if (!row[x]) {
-                    ++x;
-                    continue;
-                }
-                const int from = x;
-                while (x < width && row[x])
-                    ++x;
-                runs.emplace_back(reach_.left() + from, reach_.top() + y, x - from, 1);
-            }
-            drawingWork += width / 64 + 1;
-            if (runs.size() >= 4096)
+        forEachRun([&](int x, int y, int length) {
+            if (runs.size() >= 4096 && runs.back().top() != reach_.top() + y)
                 fillRuns();
-        }
+            runs.emplace_back(reach_.left() + x, reach_.top() + y, length, 1);
+        });
         fillRuns();
-        mask_ = nullptr;
     }
 
-private:
     void makeMask()
     {
         if (mask_)
             return;
         // One image a thread, kept for the next figure (a new one costs
-        // the system a fault a page), at least as large as the reach;
-        // only the reach's part is used and cleared.
+        // the system a fault a page), at least as large as the reach and
+        // clear between figures: a figure clears what it marked.
         thread_local QImage images[2];
         QImage& image = images[slot_];
-        if (image.width() < reach_.width() || image.height() < reach_.height())
+        if (image.width() < reach_.width() || image.height() < reach_.height()) {
             image = QImage(reach_.size().expandedTo(image.size()), QImage::Format_Alpha8);
+            image.fill(0);
+        }
         mask_ = &image;
-        for (int y = 0; y < reach_.height(); ++y)
-            std::memset(mask_->scanLine(y), 0, std::size_t(reach_.width()));
+        marked_.assign(std::size_t(reach_.height()), Span{});
+    }
+
+    // Clears what the figure marked in the mask, which the next figure
+    // finds clear.
+    void releaseMask()
+    {
+        if (!mask_)
+            return;
+        maskPainter_.reset();
+        for (int y = 0; y < reach_.height(); ++y) {
+            const Span span = marked_[std::size_t(y)];
+            if (span.first <= span.last)
+                std::memset(mask_->scanLine(y) + span.first, 0,
+                            std::size_t(span.last - span.first + 1));
+        }
+        mask_ = nullptr;
     }
 
     void makeMaskPainter()
@@ -230,6 +313,8 @@ private:
         makeMask();
         if (maskPainter_)
             return;
+        // The painter may mark any pixel of the reach.
+        marked_.assign(std::size_t(reach_.height()), Span{0, reach_.width() - 1});
         maskPainter_.emplace(&*mask_);
         maskPainter_->setRenderHint(QPainter::Antialiasing, false);
         maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
@@ -262,6 +347,7 @@ private:
     QPainterPath pieces_;
     int pieceCount_ = 0;
     QImage* mask_ = nullptr;
+    std::vector<Span> marked_;
     std::optional<QPainter> maskPainter_;
 };
 

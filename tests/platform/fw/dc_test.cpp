@@ -760,6 +760,34 @@ TEST(DeviceContext, FilledPolygonsWrittenDirectlyMatchThePainterRoad)
     }
 }
 
+TEST(DeviceContext, DashesAcrossTheSurfaceMixedDirectlyMatchThePainterRoad)
+{
+    // Flat dashes of a pen wider than the surface are strips across it,
+    // marked in a mask and then mixed into the context's own image pixel
+    // by pixel; through a painter they are filled by runs. Every mix mode,
+    // over a picture that makes each mode show, with and without a clip.
+    const std::vector<QPoint> zigzag = {{-5, 3}, {70, 40}, {2, 44}, {60, -8}, {30, 60}};
+    for (int rop = fw::R2_BLACK; rop <= fw::R2_WHITE; ++rop)
+        for (const bool clipped : {false, true}) {
+            SCOPED_TRACE(rop);
+            SCOPED_TRACE(clipped);
+            TwoRoads roads(QSize(64, 48));
+            roads.draw([&](fw::DC& dc) {
+                dc.selectPen({fw::PS_NULL, 1, 0});
+                dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+                dc.polygon(std::vector<QPoint>{{0, 0}, {50, 10}, {20, 47}});
+                dc.selectClipRect(clipped ? std::optional(QRect(7, 5, 40, 30)) : std::nullopt);
+                dc.setROP2(rop);
+                dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT,
+                              400,
+                              RGB(30, 140, 220),
+                              {3, 5}});
+                dc.polyline(zigzag);
+            });
+            ASSERT_EQ(*roads.direct.image(), roads.painted);
+        }
+}
+
 TEST(DeviceContext, PolygonsCrossingThemselvesOftenMatchThePainterRoad)
 {
     // Rings of many random corners cross themselves in most rows: many
