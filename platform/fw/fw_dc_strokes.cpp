@@ -64,6 +64,29 @@ bool drawsOnceAsTwice(QPainter::CompositionMode mode)
     }
 }
 
+// The least whole number not below v, held to [lo, hi] (v outside, or
+// not a number, is held first): a strip asks it for every row it crosses.
+inline int ceilWithin(double v, int lo, int hi)
+{
+    if (!(v > lo))
+        return lo;
+    if (v >= hi)
+        return hi;
+    const int i = static_cast<int>(v); // toward zero: the ceiling below 0
+    return i + (double(i) < v);
+}
+
+// The greatest whole number not above v, held to [lo, hi].
+inline int floorWithin(double v, int lo, int hi)
+{
+    if (!(v < hi))
+        return hi;
+    if (v <= lo)
+        return lo;
+    const int i = static_cast<int>(v); // toward zero: the floor above 0
+    return i - (double(i) > v);
+}
+
 } // namespace
 
 // The dashes of a figure drawn with bounded memory whatever their
@@ -96,54 +119,30 @@ public:
     }
 
     // A strip across the reach: the pixels whose centres c lie at
-    // from <= (c - origin)·u < to, u a unit direction. Its work follows
-    // the rows it crosses and the runs of pixels it marks.
+    // from <= (c - origin)·u < to, u a unit direction. Strips of one
+    // direction (the dashes of a segment, and of the segments parallel to
+    // it, which a figure going back and forth lays over each other) are
+    // gathered and marked together, row by row, each pixel once.
     void strip(QPointF origin, QPointF u, double from, double to)
     {
         if (reach_.isEmpty() || !(from < to))
             return;
-        makeMask();
         ++drawingWork;
-        // t at the centre of pixel (x, y) of the surface: t0 + ux·x + uy·y.
-        const double t0 = (0.5 - origin.x()) * u.x() + (0.5 - origin.y()) * u.y();
-        const int left = reach_.left(), right = reach_.right();
-        const double m = std::min(u.x() * left, u.x() * right);
-        const double M = std::max(u.x() * left, u.x() * right);
-        // The rows whose run of t meets [from, to), a row to spare.
-        const int rt = reach_.top(), rb = reach_.bottom();
-        int top = rt, bottom = rb;
-        if (u.y() != 0.0) {
-            double y0 = (from - t0 - M) / u.y(), y1 = (to - t0 - m) / u.y();
-            if (y0 > y1)
-                std::swap(y0, y1);
-            top = int(std::clamp(std::floor(y0) - 1.0, double(rt), double(rb) + 1.0));
-            bottom = int(std::clamp(std::ceil(y1) + 1.0, double(rt) - 1.0, double(rb)));
-        }
-        const double inverse = u.x() != 0.0 ? 1.0 / u.x() : 0.0;
-        uchar* const bits = mask_->bits();
-        const qsizetype stride = mask_->bytesPerLine();
-        for (int y = top; y <= bottom; ++y) {
-            const double a = t0 + u.y() * y;
-            double x0 = left, x1 = right;
-            if (u.x() > 0.0) {
-                x0 = std::max(x0, std::ceil((from - a) * inverse));
-                x1 = std::min(x1, std::ceil((to - a) * inverse) - 1.0);
-            } else if (u.x() < 0.0) {
-                x0 = std::max(x0, std::floor((to - a) * inverse) + 1.0);
-                x1 = std::min(x1, std::floor((from - a) * inverse));
-            } else if (!(from <= a && a < to)) {
-                continue;
+        auto family = std::find_if(families_.begin(), families_.end(),
+                                   [&](const Family& f) { return f.direction == u; });
+        if (family == families_.end()) {
+            if (families_.size() == kMostFamilies) {
+                markStrips(families_.front());
+                families_.erase(families_.begin());
             }
-            if (x0 <= x1) {
-                const int first = int(x0) - reach_.left(), last = int(x1) - reach_.left();
-                const int row = y - reach_.top();
-                std::memset(bits + row * stride + first, 0xFF, std::size_t(last - first + 1));
-                Span& marked = marked_[std::size_t(row)];
-                marked.first = std::min(marked.first, first);
-                marked.last = std::max(marked.last, last);
-                ++drawingWork;
-            }
+            family = families_.insert(families_.end(), Family{origin, u, {}});
         }
+        // Along u from the family's origin.
+        const QPointF d = origin - family->origin;
+        const double shift = d.x() * u.x() + d.y() * u.y();
+        family->strips.push_back({from + shift, to + shift});
+        if (family->strips.size() >= kMostGathered)
+            markStrips(*family);
     }
 
     // A path stroked with pen's caps and joins (and this batch's
@@ -171,6 +170,9 @@ public:
     void finish()
     {
         flushPieces();
+        for (Family& family : families_)
+            markStrips(family);
+        families_.clear();
         if (!mask_)
             return;
         maskPainter_.reset();
@@ -186,11 +188,24 @@ public:
     DashBatches& operator=(const DashBatches&) = delete;
 
 private:
-    // The columns of a row of the mask that may be marked (first > last:
-    // none).
-    struct Span {
+    // Strips of one direction gathered: [from, to) along it from origin.
+    struct Family {
+        QPointF origin;
+        QPointF direction;
+        std::vector<std::pair<double, double>> strips;
+    };
+    // How many directions are gathered at once, and how many strips of
+    // one at the most before they are marked.
+    static constexpr std::size_t kMostFamilies = 8;
+    static constexpr std::size_t kMostGathered = 4096;
+
+    // A row of the mask: the columns that may be marked (first > last:
+    // none), and how many of its pixels strips have not marked (none:
+    // strips pass it by).
+    struct Row {
         int first = std::numeric_limits<int>::max();
         int last = -1;
+        int unmarked = 0;
     };
 
     // The context's own 32-bit image when the painter draws on it as the
@@ -214,7 +229,7 @@ private:
     void forEachRun(F&& f) const
     {
         for (int y = 0; y < reach_.height(); ++y) {
-            const Span span = marked_[std::size_t(y)];
+            const Row span = rows_[std::size_t(y)];
             if (span.first > span.last)
                 continue;
             const uchar* row = mask_->constScanLine(y);
@@ -275,6 +290,96 @@ private:
         fillRuns();
     }
 
+    // Marks the gathered strips in the mask: for each row the reach
+    // crosses, the strips whose run of t meets the row's, as runs of
+    // pixels. Its work follows the rows and the runs it marks; rows all
+    // of whose pixels are marked are passed by.
+    void markStrips(Family& family)
+    {
+        std::vector<std::pair<double, double>>& strips = family.strips;
+        if (strips.empty())
+            return;
+        makeMask();
+        // In order along u and merged where they overlap, so that a row's
+        // strips are found by a search.
+        if (!std::is_sorted(strips.begin(), strips.end()))
+            std::sort(strips.begin(), strips.end());
+        std::size_t n = 0;
+        for (const auto& s : strips)
+            if (n > 0 && s.first <= strips[n - 1].second)
+                strips[n - 1].second = std::max(strips[n - 1].second, s.second);
+            else
+                strips[n++] = s;
+        strips.resize(n);
+        const QPointF origin = family.origin, u = family.direction;
+        // t at the centre of pixel (x, y) of the surface: t0 + ux·x + uy·y.
+        const double t0 = (0.5 - origin.x()) * u.x() + (0.5 - origin.y()) * u.y();
+        const int left = reach_.left(), right = reach_.right();
+        const double m = std::min(u.x() * left, u.x() * right);
+        const double M = std::max(u.x() * left, u.x() * right);
+        const double from = strips.front().first, to = strips.back().second;
+        // The rows whose run of t meets [from, to), a row to spare.
+        const int rt = reach_.top(), rb = reach_.bottom();
+        int top = rt, bottom = rb;
+        if (u.y() != 0.0) {
+            double y0 = (from - t0 - M) / u.y(), y1 = (to - t0 - m) / u.y();
+            if (y0 > y1)
+                std::swap(y0, y1);
+            top = int(std::clamp(std::floor(y0) - 1.0, double(rt), double(rb) + 1.0));
+            bottom = int(std::clamp(std::ceil(y1) + 1.0, double(rt) - 1.0, double(rb)));
+        }
+        const double inverse = u.x() != 0.0 ? 1.0 / u.x() : 0.0;
+        uchar* const bits = mask_->bits();
+        const qsizetype stride = mask_->bytesPerLine();
+        long long work = 0;
+        for (int y = top; y <= bottom && openRows_ > 0; ++y) {
+            ++work;
+            Row& row = rows_[std::size_t(y - rt)];
+            if (row.unmarked == 0)
+                continue;
+            const double a = t0 + u.y() * y;
+            // The strips that can reach the row's pixels, a pixel to spare.
+            auto s = std::partition_point(strips.begin(), strips.end(),
+                                          [&](const auto& d) { return d.second <= a + m - 1.0; });
+            uchar* const line = bits + (y - rt) * stride;
+            int unmarked = row.unmarked, first = row.first, last = row.last;
+            for (; s != strips.end() && s->first < a + M + 1.0 && unmarked > 0; ++s) {
+                int x0 = left, x1 = right;
+                if (u.x() > 0.0) {
+                    x0 = ceilWithin((s->first - a) * inverse, left, right + 1);
+                    x1 = ceilWithin((s->second - a) * inverse, left, right + 1) - 1;
+                } else if (u.x() < 0.0) {
+                    x0 = floorWithin((s->second - a) * inverse, left - 1, right) + 1;
+                    x1 = floorWithin((s->first - a) * inverse, left - 1, right);
+                } else if (!(s->first <= a && a < s->second)) {
+                    continue;
+                }
+                if (x0 > x1)
+                    continue;
+                uchar* const run = line + (x0 - left);
+                const int length = x1 - x0 + 1;
+                if (length < 32) {
+                    for (int i = 0; i < length; ++i) {
+                        unmarked -= run[i] == 0;
+                        run[i] = 0xFF;
+                    }
+                } else {
+                    for (int i = 0; i < length; ++i)
+                        unmarked -= run[i] == 0;
+                    std::memset(run, 0xFF, std::size_t(length));
+                }
+                first = std::min(first, x0 - left);
+                last = std::max(last, x1 - left);
+                work += 1 + length / 64;
+            }
+            if (row.unmarked > 0 && unmarked == 0)
+                --openRows_;
+            row.unmarked = unmarked, row.first = first, row.last = last;
+        }
+        drawingWork += work;
+        strips.clear();
+    }
+
     void makeMask()
     {
         if (mask_)
@@ -289,7 +394,9 @@ private:
             image.fill(0);
         }
         mask_ = &image;
-        marked_.assign(std::size_t(reach_.height()), Span{});
+        rows_.assign(std::size_t(reach_.height()),
+                     Row{std::numeric_limits<int>::max(), -1, reach_.width()});
+        openRows_ = reach_.height();
     }
 
     // Clears what the figure marked in the mask, which the next figure
@@ -300,7 +407,7 @@ private:
             return;
         maskPainter_.reset();
         for (int y = 0; y < reach_.height(); ++y) {
-            const Span span = marked_[std::size_t(y)];
+            const Row span = rows_[std::size_t(y)];
             if (span.first <= span.last)
                 std::memset(mask_->scanLine(y) + span.first, 0,
                             std::size_t(span.last - span.first + 1));
@@ -314,7 +421,8 @@ private:
         if (maskPainter_)
             return;
         // The painter may mark any pixel of the reach.
-        marked_.assign(std::size_t(reach_.height()), Span{0, reach_.width() - 1});
+        for (Row& row : rows_)
+            row.first = 0, row.last = reach_.width() - 1;
         maskPainter_.emplace(&*mask_);
         maskPainter_->setRenderHint(QPainter::Antialiasing, false);
         maskPainter_->setClipRect(QRect(QPoint(0, 0), reach_.size()));
@@ -347,7 +455,10 @@ private:
     QPainterPath pieces_;
     int pieceCount_ = 0;
     QImage* mask_ = nullptr;
-    std::vector<Span> marked_;
+    std::vector<Row> rows_;
+    std::vector<Family> families_;
+    // Rows with pixels strips have not marked.
+    int openRows_ = 0;
     std::optional<QPainter> maskPainter_;
 };
 

@@ -421,6 +421,35 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
     }
 }
 
+TEST(ForeignMetafileDashes, StripsLaidOverEachOtherAreMarkedOnce)
+{
+    // A pen wider than the picture going back and forth along one line:
+    // every segment's flat dashes are strips across the whole picture,
+    // each over the strips of those before it in the same direction. The
+    // work follows the surface once for each direction, not once for each
+    // segment (the strips of each segment marked apart: 66 M units for
+    // 200 points on a window).
+    const QSize size = kWindow;
+    const int points = 200;
+    const std::string file = metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
+        dashedPen(append, eht, U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 2000, {1, 2});
+        std::vector<U_POINTL> pts;
+        for (int i = 0; i < points; ++i)
+            pts.push_back(pointl_set(i % 2 ? size.width() - 1 : 0, size.height() / 2));
+        append(U_EMRPOLYLINE_set(box(0, 0, size.width() - 1, size.height() - 1),
+                                 static_cast<uint32_t>(pts.size()), pts.data()));
+    });
+    const Cost c = played(file, size);
+    expectWhole(c.play, "back and forth");
+    EXPECT_LT(c.work,
+              4LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
+    // Stripes across the whole picture, top to bottom.
+    const QRect ink = inkBox(c.play, kBlue);
+    EXPECT_EQ(ink.top(), 0);
+    EXPECT_EQ(ink.bottom(), size.height() - 1);
+    EXPECT_GT(ink.width(), size.width() * 9 / 10);
+}
+
 TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
 {
     // Each segment of the zig-zag holds fewer dashes than the painter is
