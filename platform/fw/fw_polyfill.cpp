@@ -353,16 +353,18 @@ QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)
             ? image
             : image.convertToFormat(QImage::Format_ARGB32);
     RegionRuns runs;
-    for (int y = 0; y < rgb.height(); ++y) {
+    const int width = rgb.width(), height = rgb.height();
+    const QRgb wanted = colour & 0x00FFFFFFu;
+    for (int y = 0; y < height; ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         int x = 0;
-        while (x < rgb.width()) {
-            if ((line[x] & 0x00FFFFFFu) != (colour & 0x00FFFFFFu)) {
+        while (x < width) {
+            if ((line[x] & 0x00FFFFFFu) != wanted) {
                 ++x;
                 continue;
             }
             const int from = x;
-            while (x < rgb.width() && (line[x] & 0x00FFFFFFu) == (colour & 0x00FFFFFFu))
+            while (x < width && (line[x] & 0x00FFFFFFu) == wanted)
                 ++x;
             runs(y + offset.y(), from + offset.x(), x + offset.x());
         }

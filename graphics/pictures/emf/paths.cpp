@@ -180,8 +180,11 @@ QRegion Player::curveRegion(const Figure& f) const
     QRegion region;
     if (area.isEmpty())
         return region;
-    constexpr int kMaskPixels = 1 << 22;
+    constexpr int kMaskPixels = 1 << 20;
     const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
+    // One mask a thread, kept for the next band and the next path (a new
+    // one costs the system a fault a page).
+    thread_local QImage kept;
     // Logical x lies in the mask's column x - area.left(), logical y in its
     // row yBase - y once the mask's rows start at the band's top.
     std::vector<QPoint> shifted;
@@ -189,13 +192,18 @@ QRegion Player::curveRegion(const Figure& f) const
         shifted.emplace_back(p.x() - area.left(), p.y());
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const int rows = std::min(bandRows, area.bottom() + 1 - top);
-        fw::DC mask(QSize(area.width(), rows));
+        const QSize size(area.width(), rows);
+        if (kept.size() != size)
+            kept = QImage(size, QImage::Format_RGB32);
+        kept.fill(Qt::white);
+        fw::DC mask(std::move(kept));
         mask.setYBase(dc_.yBase() - top);
         mask.setPolyFillMode(dc_.polyFillMode());
         mask.selectPen({fw::PS_NULL, 1, 0});
         mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
         mask.polyBezier(shifted, true);
         region |= fw::pixelRegion(*mask.image(), qRgb(0, 0, 0), QPoint(area.left(), top));
+        kept = std::move(*mask.image());
     }
     return region;
 }
