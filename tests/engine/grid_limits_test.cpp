@@ -3,6 +3,7 @@
 // hair of the meridian count as on it, and the proposed mesh width rounds
 // exact halves of a thousandth of an arc second away from zero.
 #include "tests/engine/gridtest.h"
+#include "tests/engine/proj_tools.h"
 
 #include <cmath>
 #include <cstdio>
@@ -294,6 +295,39 @@ TEST_F(GridLimitsTest, PointsWithinAHairOfTheMeridianLieOnIt)
     host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
     engine.NTV2ANALYSIEREN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{"M185 #"});
+}
+
+// The same from UTM zone 60: 27 points at 179.3 .. 179.99 E and three on
+// 180 exactly, their eastings and northings written to the millimetre, come
+// back from the conversion a fraction of a millimetre either side of the
+// meridian. The grid ends on 180 and holds every point.
+TEST_F(GridLimitsTest, UtmPointsWrittenFromTheMeridianLieOnIt)
+{
+    std::vector<std::array<double, 3>> geo;
+    for (int k = 0; k < 27; ++k)
+        geo.push_back({179.3 + 0.69 * k / 26.0, 50.0 + (k * 7 % 27) / 26.0, 0.0});
+    for (int k = 0; k < 3; ++k)
+        geo.push_back({180.0, 50.2 + 0.3 * k, 0.0});
+    const auto utm = enginetest::cct({"+proj=utm", "+zone=60", "+ellps=GRS80"}, geo);
+    ASSERT_EQ(utm.size(), geo.size()) << "cct did not run";
+    std::string q, z;
+    for (std::size_t k = 0; k < geo.size(); ++k) {
+        q += "60" + lsx::fixedText(utm[k][0], 3) + " " + lsx::fixedText(utm[k][1], 3) + " 0\n";
+        z += lsx::fixedText(geo[k][0], 12) + " " + lsx::fixedText(geo[k][1] + 1.0 / 3600.0, 12) +
+             " 0\n";
+    }
+    enginetest::writeBytes(host.files.source, q);
+    enginetest::writeBytes(host.files.target, z);
+    host.selections["COMFORMQ"] = 19; // UTM north, 8-digit easting with the zone
+    engine.NTV2ANALYSIEREN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(host.texts["E_LON"], "180.0000000000");
+    createAndCheck();
+    // A typed grid up to 180, the points read anew by the run.
+    engine.lAnalyseGueltig = false;
+    subgrid(49.5, 51.5, 179.0, 180.0, 1800.0, 1800.0);
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    createAndCheck();
 }
 
 // The m-th part of the extent in whole thousandths of an arc second,
