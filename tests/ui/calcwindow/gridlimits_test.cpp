@@ -72,8 +72,8 @@ TEST_F(GridLimitsWindowTest, ALoadedGridOn180KeepsItsEasternLimit)
     latitudeAxis();
     SettingsPairs pairs = window->PROFILPRG2ARRAY();
     const auto set = [&pairs](const std::string& key, const std::string& value) {
-        const auto it = std::find_if(pairs.begin(), pairs.end(),
-                                     [&](const auto& p) { return p.first == key; });
+        const auto it =
+            std::find_if(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == key; });
         ASSERT_NE(it, pairs.end()) << key;
         it->second = value;
     };
@@ -102,8 +102,8 @@ TEST_F(GridLimitsWindowTest, MeshesBeyondTheGlobeNameTheLimitThatWouldMove)
     services.calls.clear();
     typeInto("LON_INC", "7000");
     EXPECT_EQ(services.errors(),
-              std::vector<std::string>{msg(66) + "\r\nWestern limit in degrees (W_LON): " +
-                                       "-181.6666666667"});
+              std::vector<std::string>{
+                  msg(66) + "\r\nWestern limit in degrees (W_LON): " + "-181.6666666667"});
     EXPECT_EQ(window->text("W_LON"), "-179.9");
     EXPECT_FALSE(window->engine().lLaengeGueltig);
 }
