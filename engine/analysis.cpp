@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 using enum CalcMessage;
@@ -114,11 +115,12 @@ void Analysis::normalise()
 // it, within less than a half turn across it: the grid from the
 // westernmost to the easternmost point would go round the globe the long
 // way, its meshes spread over the gap.
-//   A longitude of exactly 180 or -180 is the meridian itself, which the
-// other points touch from one side: where every other point lies east of
-// 0 it counts as 180 (the grid's eastern limit), where every other lies
-// west of 0 as -180 (its western limit), whichever sign it was written
-// with (terrakit::MeridianSide). Otherwise it stays as given. Points on
+//   A longitude of 180 or -180, or within about a millimetre of either
+// (terrakit::onMeridian), is the meridian itself, which the other points
+// touch from one side: where every other point lies east of 0 it counts as
+// 180 (the grid's eastern limit), where every other lies west of 0 as -180
+// (its western limit), whichever sign it was written with
+// (terrakit::MeridianSide). Otherwise it stays as given. Points on
 // the meridian alone, of either sign, lie on one meridian. The
 // normalisation has placed the points so already (the run and the
 // quality check use the same longitudes); the extent applies the rule
@@ -222,11 +224,13 @@ double roundedLimit(double degrees)
 }
 
 // The mesh width of m meshes over the extent lo .. hi [deg] rounded to
-// thousandths of an arc second, in thousandths of an arc second.
+// thousandths of an arc second (halves away from zero), in thousandths of
+// an arc second. The rounded limits are whole thousandths well within the
+// exact range of a double.
 double meshWidth(double lo, double hi, long m)
 {
-    return roundedThousandths((roundedLimit(hi) - roundedLimit(lo)) / 1000.0 /
-                              static_cast<double>(m));
+    const auto extent = static_cast<long long>(roundedLimit(hi) - roundedLimit(lo));
+    return static_cast<double>(griddef::partInThousandths(extent, m));
 }
 
 // One axis of the proposed grid over the points' extent lo .. hi [deg]:
@@ -499,19 +503,31 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     // the limits fitted exactly.
     const bool wholeMeshes = griddef::inIncrements(n - s, inc) == static_cast<double>(m);
     const double givenLow = s, givenHigh = n;
-    if (field == a.lowField.name) {
-        n = s + m * inc;
-    } else if (field == a.highField.name) {
-        s = n - m * inc;
-    } else if (field == a.incField.name) {
-        const double h = (s + m * inc - n) / 2.0;
-        n = n + h;
-        s = s - h;
-    }
+    std::optional<griddef::Role> edited;
+    for (const griddef::Field* f : {&a.lowField, &a.highField, &a.incField})
+        if (field == f->name)
+            edited = f->role;
+    const griddef::Limits fitted = griddef::fitToMeshes(a.axis, {s, n}, inc, m, edited);
+    s = fitted.low;
+    n = fitted.high;
     c.meshes = static_cast<int32_t>(m);
     c.low = griddef::degrees(s);
     c.high = griddef::degrees(n);
     candidate.GS_COUNT = static_cast<int32_t>(candidate.nodes());
+    // Limits given within the globe whose meshes reach beyond it whichever
+    // limit stays: the message names the limit that would have to move out
+    // of the globe, and where to.
+    const griddef::Fault kept = candidate.fault(griddef::Checks::Kept, a.axis);
+    if ((kept == griddef::Fault::BeyondPole || kept == griddef::Fault::BeyondAntimeridian) &&
+        griddef::withinGlobe(a.axis, griddef::degrees(givenLow)) &&
+        griddef::withinGlobe(a.axis, griddef::degrees(givenHigh))) {
+        const bool lowOutside = !griddef::withinGlobe(a.axis, c.low);
+        const griddef::Field& outside = lowOutside ? a.lowField : a.highField;
+        host.MELDUNGFEHLER(eng.gridFieldMessage(kMsgLimitsInvalid, outside.name) + ": " +
+                           gridFieldText(lowOutside ? c.low : c.high));
+        a.valid = false;
+        return;
+    }
     if (refused(griddef::Checks::Kept))
         return;
     eng.grid = candidate;

@@ -19,6 +19,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,17 @@ inline double inIncrements(double extent, double inc)
 inline long long meshCount(double extent, double inc)
 {
     return static_cast<long long>(std::ceil(inIncrements(extent, inc)));
+}
+
+// The m-th part (m > 0) of a whole number of thousandths of an arc second,
+// rounded to a whole thousandth, halves away from zero. Worked in whole
+// numbers: the quotient of a double would lie a hair below or above an
+// exact half (14 825.3155" = 177 903.786" / 12 comes out below it).
+inline long long partInThousandths(long long thousandths, long long m)
+{
+    const long long magnitude = thousandths < 0 ? -thousandths : thousandths;
+    const long long q = (2 * magnitude + m) / (2 * m);
+    return thousandths < 0 ? -q : q;
 }
 
 // An angle [arc seconds] as the NTv2 header holds it: 6 decimals.
@@ -132,6 +144,45 @@ enum class Role {
     High,  // the northern or eastern limit [deg]
     Width, // the mesh width [arc seconds]
 };
+
+// The limits [arc seconds] of one axis.
+struct Limits {
+    double low, high;
+};
+
+// The limits low .. high [arc seconds] fitted to `meshes` meshes of `inc`
+// after an edit of the field in role `edited` (none: no field of the axis):
+// the low limit edited keeps its place and the high one follows, the high
+// limit edited the other way round, the mesh width edited grows the axis
+// evenly on both sides, and with no field of the axis both limits stay.
+//   At the globe's bounds (withinGlobe) a limit that the fitting would move
+// out of the globe stays where it was given instead, and the other limit
+// takes the whole growth: a grid up to 180 degrees or close to a pole keeps
+// that limit whichever field was edited. Where even that leaves the globe
+// the result says so through the limit outside (the caller names it). Limits
+// given outside the globe are fitted as the field says.
+inline Limits fitToMeshes(Axis axis, Limits given, double inc, long long meshes,
+                          std::optional<Role> edited)
+{
+    const auto inside = [axis](double s) { return withinGlobe(axis, degrees(s)); };
+    Limits f = given;
+    if (edited == Role::Low) {
+        f.high = given.low + meshes * inc;
+    } else if (edited == Role::High) {
+        f.low = given.high - meshes * inc;
+    } else if (edited) {
+        const double h = (given.low + meshes * inc - given.high) / 2.0;
+        f.high = given.high + h;
+        f.low = given.low - h;
+    }
+    if (!inside(given.low) || !inside(given.high))
+        return f;
+    if (!inside(f.high))
+        return {given.high - meshes * inc, given.high};
+    if (!inside(f.low))
+        return {given.low, given.low + meshes * inc};
+    return f;
+}
 
 // A field of the main data window that shows one value of the grid
 // definition.

@@ -53,31 +53,52 @@ inline double longitudeNear(double lon, double reference)
     return lon - (d - r);
 }
 
-// The 180th meridian within a set of positions. Exactly 180 and -180 name
-// that one meridian, and tools that keep longitudes within -180..180
-// write it either way (often -180). Where every other longitude of the
-// set lies east of 0 the meridian is the set's eastern edge, 180; where
-// every other lies west of 0 it is the western edge, -180; a set on the
-// meridian alone lies on 180. Where the others lie on both sides of 0 (or
-// on 0 itself) the meridian stays as written, and so does every longitude
-// off it. Add every longitude of the set first, then ask place() for each.
+// A longitude this close to 180 or -180 [deg] lies on the 180th meridian:
+// about a millimetre on the ground. A position written in projected
+// coordinates (to the millimetre) from a point on the meridian comes back
+// from the conversion a fraction of a millimetre either side of it, so
+// as 179.999999999x or -179.999999999x.
+inline constexpr double kOnMeridianDegrees = 1e-8;
+
+// lon lies on the 180th meridian (within kOnMeridianDegrees); NaN does not.
+inline bool onMeridian(double lon)
+{
+    return std::fabs(std::fabs(lon) - 180.0) <= kOnMeridianDegrees;
+}
+
+// The 180th meridian within a set of positions. 180 and -180 name that one
+// meridian, and tools that keep longitudes within -180..180 write it either
+// way (often -180); a longitude within kOnMeridianDegrees of either lies on
+// it too (onMeridian). Where every other longitude of the set lies east of
+// 0 the meridian is the set's eastern edge, 180; where every other lies
+// west of 0 it is the western edge, -180; a set on the meridian alone lies
+// on 180. A longitude on the meridian written on the set's own side stays
+// as it is (179.9999999995 in a set east of 0); one written on the other
+// side, or exactly on it, becomes the edge itself. Where the others lie on
+// both sides of 0 (or on 0 itself) every longitude stays as written, and so
+// does every longitude off the meridian. Add every longitude of the set
+// first, then ask place() for each.
 class MeridianSide {
 public:
     void add(double lon)
     {
-        if (std::fabs(lon) != 180.0) {
+        if (!onMeridian(lon)) {
             east_ = east_ && lon > 0.0;
             west_ = west_ && lon < 0.0;
         }
     }
 
-    // lon as the set places it: 180 or -180 on the set's side (the sign
-    // may change), any other value as it is (bit for bit).
+    // lon as the set places it: on the meridian, 180 or -180 on the set's
+    // side unless it lies strictly inside that side already; any other
+    // value as it is (bit for bit).
     double place(double lon) const
     {
-        if (std::fabs(lon) != 180.0 || (!east_ && !west_))
+        if (!onMeridian(lon) || (!east_ && !west_))
             return lon;
-        return west_ && !east_ ? -180.0 : 180.0;
+        const bool west = west_ && !east_;
+        if (west ? (lon > -180.0 && lon < 0.0) : (lon < 180.0 && lon > 0.0))
+            return lon;
+        return west ? -180.0 : 180.0;
     }
 
 private:

@@ -821,9 +821,9 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         // A count for the other axis beyond any grid is refused, not wrapped.
         {"50", "51", "1800", "M191 9999999", "99999999999999999999"},
         // Short of a pole, not up to it: a pole row has no longitude shift
-        // (the run refuses such a grid). Typed there or beyond, or moved
-        // there or beyond by fitting the northern limit to whole meshes
-        // (89.9 + 3 x 150" = 90.025).
+        // (the run refuses such a grid). Typed there or beyond (a fitting
+        // that would move a limit there keeps it instead:
+        // grid_limits_test.cpp).
         {"89.8", "89.9", "180", nullptr},
         {"-89.9", "-89.8", "180", nullptr},
         {"89.9", "90", "180", "M66 #"},
@@ -838,7 +838,6 @@ TEST_F(GridAxisTest, RefusedAxesLeaveEverythingAsItWas)
         {"179", "181", "3600", "M66 #", "3", true},
         {"-181", "-179", "3600", "M66 #", "3", true},
         {"179.9", "180.1", "360", "M66 #", "3", true},
-        {"179.9", "180", "150", "M66 #", "3", true}, // fitted to 180.025
     };
     for (const auto& f : cases) {
         SCOPED_TRACE(std::string(f.lon ? "lon " : "lat ") + f.low + " " + f.high + " " + f.inc);

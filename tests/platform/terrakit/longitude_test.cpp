@@ -111,4 +111,43 @@ TEST(LongitudeTest, TheMeridianLiesOnTheSideOfTheOtherPoints)
     }
 }
 
+// Longitudes within a hair of the meridian (a millimetre on the ground)
+// lie on it: they take no side of their own, and one written on the far
+// side comes to the set's edge, while one on the set's own side keeps its
+// place. A little farther off they are points like any other.
+TEST(LongitudeTest, LongitudesWithinAHairOfTheMeridianLieOnIt)
+{
+    const double e = terrakit::kOnMeridianDegrees;
+    const double h = 0.9 * e; // within the tolerance, whatever the last bit
+    const struct {
+        const char* name;
+        std::vector<double> set;
+        std::vector<double> placed;
+    } sets[] = {
+        {"others east",
+         {179.3, -179.9999999955, 179.9999999955, -180.0 + h, 180.0 - h},
+         {179.3, 180.0, 179.9999999955, 180.0, 180.0 - h}},
+        {"others west",
+         {-179.3, 179.9999999955, -179.9999999955, 180.0 - h},
+         {-179.3, -180.0, -179.9999999955, -180.0}},
+        {"on the meridian alone", {-179.9999999955, 179.9999999955}, {180.0, 179.9999999955}},
+        // Twice the tolerance off: a point of the other side.
+        {"others on both sides",
+         {179.3, -180.0 + 2 * e, -179.9999999955},
+         {179.3, -180.0 + 2 * e, -179.9999999955}},
+    };
+    for (const auto& c : sets) {
+        SCOPED_TRACE(c.name);
+        terrakit::MeridianSide side;
+        for (const double lon : c.set)
+            side.add(lon);
+        for (std::size_t k = 0; k < c.set.size(); ++k)
+            EXPECT_EQ(side.place(c.set[k]), c.placed[k]) << k;
+    }
+    EXPECT_TRUE(terrakit::onMeridian(-180.0));
+    EXPECT_TRUE(terrakit::onMeridian(180.0 - h));
+    EXPECT_FALSE(terrakit::onMeridian(180.0 - 2 * e));
+    EXPECT_FALSE(terrakit::onMeridian(std::nan("")));
+}
+
 } // namespace
