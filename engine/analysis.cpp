@@ -53,6 +53,7 @@ private:
     EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
     HelmertParameters helmert{};
     uint32_t n = 0;
+    RunInputs inputs; // what the normalisation read
 };
 
 // A grid entered already is replaced only when the user agrees.
@@ -102,6 +103,9 @@ void Analysis::begin()
 // The identical points, read and normalised.
 void Analysis::normalise()
 {
+    // Taken before the files are read: a file written meanwhile no longer
+    // matches its stamp, and the next grid run reads it anew.
+    inputs = eng.runInputs();
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
                              helmert, n, text))
@@ -390,6 +394,7 @@ void Analysis::keepOrClear()
     eng.aHelmert = helmert;
     eng.nPunkte = n;
     eng.analysisModel = model;
+    eng.analysisInputs = std::move(inputs);
 }
 
 // Give the window back.
