@@ -384,7 +384,10 @@ void Analysis::keepOrClear()
         eng.grid = GridDefinition{};
         return;
     }
-    eng.lAnalyseGueltig = true;
+    // A file that was not there when its stamp was taken (it came while
+    // the analysis started) has no stamp to compare: the next grid run
+    // reads it anew.
+    eng.lAnalyseGueltig = inputs.sourceStamp.present && inputs.targetStamp.present;
     eng.pKoordQuelle = std::move(source);
     eng.pKoordZiel = std::move(target);
     eng.aPunkteQuelle = std::move(sourceRows);
