@@ -54,6 +54,7 @@ private:
     EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
     HelmertParameters helmert{};
     uint32_t n = 0;
+    RunInputs inputs; // what the normalisation read
 };
 
 // A grid entered already is replaced only when the user agrees.
@@ -103,6 +104,9 @@ void Analysis::begin()
 // The identical points, read and normalised.
 void Analysis::normalise()
 {
+    // Taken before the files are read: a file written meanwhile no longer
+    // matches its stamp, and the next grid run reads it anew.
+    inputs = eng.runInputs();
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
                              helmert, n, text))
@@ -384,7 +388,10 @@ void Analysis::keepOrClear()
         eng.grid = GridDefinition{};
         return;
     }
-    eng.lAnalyseGueltig = true;
+    // A file that was not there when its stamp was taken (it came while
+    // the analysis started) has no stamp to compare: the next grid run
+    // reads it anew.
+    eng.lAnalyseGueltig = inputs.sourceStamp.present && inputs.targetStamp.present;
     eng.pKoordQuelle = std::move(source);
     eng.pKoordZiel = std::move(target);
     eng.aPunkteQuelle = std::move(sourceRows);
@@ -394,6 +401,7 @@ void Analysis::keepOrClear()
     eng.aHelmert = helmert;
     eng.nPunkte = n;
     eng.analysisModel = model;
+    eng.analysisInputs = std::move(inputs);
 }
 
 // Give the window back.

@@ -3,6 +3,8 @@
 
 #include "lib/text.h"
 
+#include <sys/stat.h>
+
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
 const std::string& CalcEngine::message(CalcMessage n) const
@@ -58,4 +60,53 @@ void CalcEngine::VOEVENTLOOP()
 EventPump CalcEngine::pump()
 {
     return [this] { host_.VOEVENTLOOP(); };
+}
+
+FileStamp FileStamp::of(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    stamp.present = true;
+    stamp.size = static_cast<std::uintmax_t>(st.st_size);
+    stamp.modifiedSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+    stamp.modifiedNsec = static_cast<long>(st.st_mtim.tv_nsec);
+    return stamp;
+}
+
+RunInputs CalcEngine::runInputs() const
+{
+    RunInputs in;
+    const CalcFiles files = host_.runFiles();
+    in.sourceFile = files.source;
+    in.targetFile = files.target;
+    in.sourceField = host_.text("DATEINAMEQ");
+    in.targetField = host_.text("DATEINAMEZ");
+    in.sourceStamp = FileStamp::of(files.source);
+    in.targetStamp = FileStamp::of(files.target);
+    in.sourceFormat = host_.selected("COMFORMQ");
+    in.targetFormat = host_.selected("COMFORMZ");
+    // The axes as the normalisation takes them: the selected item's entry.
+    const auto axesOf = [](const std::vector<EllipsoidAxes>& table, int item) {
+        return item >= 1 && static_cast<std::size_t>(item) <= table.size()
+                   ? table[static_cast<std::size_t>(item) - 1]
+                   : EllipsoidAxes{0.0, 0.0};
+    };
+    in.sourceEllipsoid = host_.selected("COMELLQ");
+    in.targetEllipsoid = host_.selected("COMELLZ");
+    in.sourceAxes = axesOf(aEllQuelle, in.sourceEllipsoid);
+    in.targetAxes = axesOf(aEllZiel, in.targetEllipsoid);
+    in.sourceAxesValid = lEllUserQuelle;
+    in.targetAxesValid = lEllUserZiel;
+    in.skipLines = host_.text("UEBERLESEN");
+    in.decimalComma = host_.checked("CHECKKOMMA");
+    in.outlierTest = host_.checked("CHECKAUSREISTEST");
+    in.outlierRemoval = host_.checked("CHECKAUSREISOHNE");
+    return in;
+}
+
+bool CalcEngine::analysisServes() const
+{
+    return lAnalyseGueltig && analysisInputs == runInputs();
 }

@@ -36,6 +36,7 @@
 #include "engine/geofunc.h"
 #include "engine/griddefinition.h"
 #include "engine/koordblock.h"
+#include "engine/runinputs.h"
 #include "lib/eventloop.h"
 
 using HelmertParameters = std::array<double, 7>;
@@ -81,6 +82,10 @@ public:
     EllipsoidAxes aEllAchsenZiel{0.0, 0.0};
     HelmertParameters aHelmert{};
     uint32_t nPunkte = 0;
+    // The inputs the analysis read the cached points from (taken before it
+    // read the files). The cache serves a grid run only while the run's own
+    // inputs (runInputs()) equal them.
+    RunInputs analysisInputs;
 
     // ---- ellipsoids of the form -----------------------------------------
     // One entry {a, b} per item of COMELLQ / COMELLZ (item k is entry k-1);
@@ -109,6 +114,15 @@ public:
     // with the point's name, its line and the file.
     std::string pointMessage(CalcMessage n, const PointFileRows& rows, uint32_t k,
                              const std::string& file) const;
+
+    // The inputs a normalisation would read now: the host's point files,
+    // their stamps on disk and the form's reading options; the ellipsoids
+    // as the engine's tables hold them.
+    RunInputs runInputs() const;
+    // Whether the analysis cache holds the points a normalisation would
+    // read now (lAnalyseGueltig, and the inputs it was made from are the
+    // current ones).
+    bool analysisServes() const;
 
     // ---- services of the window -----------------------------------------
     // Clears lStatusTakt and (re)starts timer 2 through the host.

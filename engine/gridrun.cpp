@@ -260,6 +260,11 @@ void GridRun::loadPoints()
 {
     if (!ok)
         return;
+    // The cached points serve only the inputs they were read from: another
+    // point file, a file changed on disk or another reading option makes
+    // them stale (as a model click does), and the files are read anew.
+    if (eng.lAnalyseGueltig && !eng.analysisServes())
+        eng.lAnalyseGueltig = false;
     if (eng.lAnalyseGueltig) {
         source = &eng.pKoordQuelle;
         target = &eng.pKoordZiel;

@@ -57,6 +57,7 @@ inline void fill(CalcEngine& e, uint32_t n = 10000)
     e.NTV2CREATEHELM(e.pKoordQuelle.data(), e.pKoordZiel.data(), n, kBessel, kGrs80, e.aHelmert,
                      error);
     e.analysisModel = 1;
+    e.analysisInputs = e.runInputs();
     e.lAnalyseGueltig = true;
     e.grid.S_LAT = 48.0;
     e.grid.W_LON = 8.0;

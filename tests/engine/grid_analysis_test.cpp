@@ -92,10 +92,12 @@ TEST_F(GridAnalysisTest, ProposesTheGridOfTheWorkedExample)
                          "IdPoint  100 (M84 #)\r\n"),
               std::string::npos);
 
-    // The grid run that follows takes the cached points: the files may go.
-    std::filesystem::remove(host.files.source);
+    // The grid run that follows takes the cached points.
+    host.messages.clear();
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{});
+    for (const std::string& h : host.hints())
+        EXPECT_NE(h.rfind("M137 ", 0), 0u) << "the run read the point files";
     EXPECT_EQ(nodeRecordTexts(fileText()).size(), 169u);
 }
 

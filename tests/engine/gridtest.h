@@ -145,6 +145,7 @@ protected:
                                   engine.nPunkte, sourceAxesOfRun, targetAxesOfRun, engine.aHelmert,
                                   error);
         engine.analysisModel = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
+        engine.analysisInputs = engine.runInputs();
         engine.lAnalyseGueltig = true;
     }
 

@@ -491,7 +491,10 @@ DTACALCPAR& DTACALCPAR::BUTKONFSICHERN()
 
 DTACALCPAR& DTACALCPAR::BUTKONFLADEN(const std::optional<std::string>& file)
 {
-    settings_.loadConfiguration(file);
+    // Loaded settings start afresh: the next grid run reads the point
+    // files they name, even where those are the analysed ones.
+    if (settings_.loadConfiguration(file))
+        engine_.lAnalyseGueltig = false;
     return *this;
 }
 

@@ -354,7 +354,7 @@ void FormSettings::saveConfiguration()
         form_.MELDUNGFEHLER(cannotOpen(name, error));
 }
 
-void FormSettings::loadConfiguration(const std::optional<std::string>& file)
+bool FormSettings::loadConfiguration(const std::optional<std::string>& file)
 {
     std::string name;
     if (file) {
@@ -367,7 +367,7 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
         name = services_.chooseFile(owner_, d);
     }
     if (name.empty())
-        return;
+        return false;
     rememberConfigurationFolder(name);
     std::string bytes;
     if (const int error = lsx::readWholeFileError(name, bytes, kConfigurationFileLimit);
@@ -378,12 +378,13 @@ void FormSettings::loadConfiguration(const std::optional<std::string>& file)
             cannotOpen(name, error) +
             (error == EFBIG ? " (max. " + std::to_string(kConfigurationFileLimit >> 20) + " MB)"
                             : std::string()));
-        return;
+        return false;
     }
     const auto pairs = parseVlx(bytes);
     if (!pairs) {
         form_.MELDUNGFEHLER(name + ": " + msg(kMsgNotConfiguration));
-        return;
+        return false;
     }
     apply(*pairs, lsx::absoluteFolderOf(name));
+    return true;
 }

@@ -65,8 +65,8 @@ public:
     void saveConfiguration();
     // Reads a configuration file (the given one, else one the user picks)
     // and shows its settings; an unreadable or foreign file is reported and
-    // changes nothing.
-    void loadConfiguration(const std::optional<std::string>& file);
+    // changes nothing. True when the settings were taken over.
+    bool loadConfiguration(const std::optional<std::string>& file);
 
 private:
     const std::string& msg(CalcMessage n) const { return engine_.message(n); }

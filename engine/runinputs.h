@@ -1,0 +1,64 @@
+// RunInputs: what the normalisation of the identical points reads.
+//
+// The points an analysis keeps serve a later grid run only while that run
+// would read the same: the same two files, unchanged on disk, with the same
+// formats, ellipsoids, lines passed over, decimal comma and outlier options.
+// The analysis records its inputs before it reads the files; the run
+// compares that record with its own inputs before it takes the cached
+// points, and reads the files anew on any difference.
+//
+// A file is told unchanged by its size and modification time (to the
+// nanosecond, as the file system keeps it): a file rewritten in place
+// gets a new modification time, a file removed or replaced by something
+// that is no file gets no stamp. The stamp is taken before the file is
+// read, so that a write during the read leaves a stamp that no longer
+// matches.
+//
+// This header includes no Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/geofunc.h"
+
+// The size and modification time of a file as the system reports them for
+// its name (links followed); present is false when the name leads to no
+// regular file.
+struct FileStamp {
+    bool present = false;
+    std::uintmax_t size = 0;      // [bytes]
+    std::int64_t modifiedSec = 0; // modification time [s since the epoch]
+    long modifiedNsec = 0;        // and its nanoseconds
+
+    static FileStamp of(const std::string& path);
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
+// The inputs of the normalisation as the form and the files hold them now.
+// Two descriptions compare equal when a normalisation would read the same
+// points from either: every field is compared as it stands (a text typed
+// differently reads as a difference; the points are then only read again).
+struct RunInputs {
+    // The point files: the names the run reads and the form's fields
+    // showing them (a blank field refuses the run).
+    std::string sourceFile, targetFile;
+    std::string sourceField, targetField;
+    FileStamp sourceStamp, targetStamp;
+    // The formats selected (items of COMFORMQ / COMFORMZ).
+    int sourceFormat = 0, targetFormat = 0;
+    // The ellipsoids selected (items of COMELLQ / COMELLZ), their axes {a, b}
+    // [m] in the engine's tables ({0, 0} for an item outside them) and
+    // whether the engine holds them valid.
+    int sourceEllipsoid = 0, targetEllipsoid = 0;
+    EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
+    bool sourceAxesValid = false, targetAxesValid = false;
+    // The lines to pass over at the start of each file, as typed.
+    std::string skipLines;
+    bool decimalComma = false;
+    // The outlier test and the removal of the outliers found.
+    bool outlierTest = false, outlierRemoval = false;
+
+    friend bool operator==(const RunInputs&, const RunInputs&) = default;
+};
