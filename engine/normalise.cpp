@@ -269,8 +269,9 @@ void Normalisation::outliers(KOORDBLOCK& source, const EllipsoidAxes& sourceAxes
     }
 }
 
-// A point written on the 180th meridian (180 or -180) placed on the side
-// of the other points of its block (terrakit::MeridianSide): the grid's
+// A point written on the 180th meridian (180 or -180, or within a hair of
+// either: terrakit::onMeridian) placed on the side of the other points of
+// its block (terrakit::MeridianSide): the grid's
 // edge that the analysis proposes. Every later step compares longitudes
 // as they stand (the nodes' search windows, the spatial index, the
 // quality check's grid lookup), so a point written -180 beside points
