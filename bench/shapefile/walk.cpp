@@ -14,7 +14,9 @@
 //    read ahead is one read);
 //  - OGR: where GDAL's C library can be loaded, OGR opening the same file
 //    and fetching the geometry of every feature (features come in the order
-//    the index file lists them); and our walk + read as a share of it.
+//    the index file lists them); and our walk + read as a share of it;
+//  - the page faults (minor faults, getrusage) of our walk + read and of
+//    OGR's read, cold: the memory each side touches anew for an open.
 // Both sides are measured alike, in the same rounds, taking turns at going
 // first: cold, each run in a process of its own forked for it (fresh memory:
 // every buffer and index is faulted in anew), and warm, in this process
@@ -31,6 +33,7 @@
 #include "graphics/shapefile/shapefile.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +191,14 @@ double since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// The minor page faults of this process so far.
+long minorFaults()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
 constexpr int kRounds = 5;
 
 struct Times {
@@ -195,6 +206,8 @@ struct Times {
     // Reads from the main file per record: walk, then read, then replay.
     double walkReads = 0, readReads = 0, replayReads = 0;
     std::uint32_t records = 0;
+    // Minor page faults of the walk + read (the fewest of the runs).
+    long faults = -1;
 };
 
 // One run of ours: open, walk, read every record, replay.
@@ -202,6 +215,7 @@ Times timeFile(const std::string& shp)
 {
     Times one;
     NoCanvas canvas;
+    const long faultsBefore = minorFaults();
     auto t = Clock::now();
     SHAPEFILE file("W", nullptr, &canvas, shp);
     file.READFILEHEADER();
@@ -216,6 +230,7 @@ Times timeFile(const std::string& shp)
         file.GETSHAPEFIGCOORDREC(p, number, type, coords);
     }
     one.read = since(t);
+    one.faults = minorFaults() - faultsBefore;
     const std::uint64_t read = file.PSHPHANDLE_.fileReads();
     t = Clock::now();
     file.PAINTSHAPEFIGURES();
@@ -238,6 +253,7 @@ void keepBest(Times& best, const Times& one)
     best.readReads = one.readReads;
     best.replayReads = one.replayReads;
     best.records = one.records;
+    best.faults = best.faults < 0 ? one.faults : std::min(best.faults, one.faults);
 }
 
 // Runs f in a child process of its own (fork, no new program) and hands back
@@ -305,8 +321,9 @@ public:
     // Opens the file and fetches every feature's geometry (OGR reads and
     // decodes each record whole); the seconds it took, negative when the
     // file cannot be opened. The point count keeps the geometry in use.
-    double readAll(const std::string& shp, std::size_t& points) const
+    double readAll(const std::string& shp, std::size_t& points, long& faults) const
     {
+        const long faultsBefore = minorFaults();
         const auto t = Clock::now();
         void* source = open_(shp.c_str(), 0, nullptr);
         if (!source)
@@ -319,7 +336,9 @@ public:
             destroyFeature_(feature);
         }
         destroySource_(source);
-        return since(t);
+        const double seconds = since(t);
+        faults = minorFaults() - faultsBefore;
+        return seconds;
     }
 
 private:
@@ -392,31 +411,43 @@ int main(int argc, char** argv)
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
     const Ogr ogr;
-    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s\n", "file", "order", "records",
+    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %13s\n", "file", "order", "records",
                 "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p", "OGR s c/w",
-                "ours/OGR c/w");
+                "ours/OGR c/w", "faults ours/OGR");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
             const std::string& path = paths[k];
             Times warm, cold;
             double ogrWarm = 1e9, ogrCold = 1e9;
+            long ogrFaults = -1;
             auto ours = [&](bool fresh) {
                 if (fresh)
                     keepBest(cold, inFreshProcess<Times>([&] { return timeFile(path); }, Times{}));
                 else
                     keepBest(warm, timeFile(path));
             };
+            // A run of OGR's: its seconds (negative when it failed) and the
+            // page faults it took.
+            struct OgrRun {
+                double seconds = -1.0;
+                long faults = -1;
+            };
             auto theirs = [&](bool fresh) {
                 if (!ogr.available())
                     return;
                 auto run = [&] {
                     std::size_t points = 0;
-                    return ogr.readAll(path, points);
+                    OgrRun r;
+                    r.seconds = ogr.readAll(path, points, r.faults);
+                    return r;
                 };
-                const double s = fresh ? inFreshProcess<double>(run, -1.0) : run();
-                if (s >= 0)
-                    (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, s);
+                const OgrRun r = fresh ? inFreshProcess<OgrRun>(run, OgrRun{}) : run();
+                if (r.seconds < 0)
+                    return;
+                (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, r.seconds);
+                if (fresh)
+                    ogrFaults = ogrFaults < 0 ? r.faults : std::min(ogrFaults, r.faults);
             };
             // The same rounds for both sides, taking turns at going first.
             for (int round = 0; round < kRounds; ++round)
@@ -436,10 +467,13 @@ int main(int argc, char** argv)
                 std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", cold.read / ogrCold,
                               warm.read / ogrWarm);
             }
-            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s\n",
+            char faultText[32];
+            std::snprintf(faultText, sizeof faultText, "%ld/%ld", cold.faults, ogrFaults);
+            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %13s\n",
                         what.c_str(), orders[k], warm.records,
                         std::filesystem::file_size(path) / 1e6, warm.walk, readText, warm.replay,
-                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio);
+                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio,
+                        faultText);
         }
     }
     if (!ogr.available())
