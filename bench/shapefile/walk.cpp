@@ -15,8 +15,10 @@
 //  - OGR: where GDAL's C library can be loaded, OGR opening the same file
 //    and fetching the geometry of every feature (features come in the order
 //    the index file lists them); and our walk + read as a share of it;
-//  - the page faults (minor faults, getrusage) of our walk + read and of
-//    OGR's read, cold: the memory each side touches anew for an open.
+//  - the processor time (user + system) and the page faults (minor
+//    faults), from getrusage, of our walk + read and of OGR's read, cold:
+//    the work and the memory each side touches anew for an open, less
+//    swayed by a loaded machine than the times.
 // Both sides are measured alike, in the same rounds, taking turns at going
 // first: cold, each run in a process of its own forked for it (fresh memory:
 // every buffer and index is faulted in anew), and warm, in this process
@@ -191,12 +193,18 @@ double since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-// The minor page faults of this process so far.
-long minorFaults()
+// The minor page faults and the processor time (user + system, seconds)
+// of this process so far.
+struct Usage {
+    long faults = 0;
+    double cpu = 0;
+};
+Usage usage()
 {
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt;
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {u.ru_minflt, seconds(u.ru_utime) + seconds(u.ru_stime)};
 }
 
 constexpr int kRounds = 5;
@@ -206,8 +214,10 @@ struct Times {
     // Reads from the main file per record: walk, then read, then replay.
     double walkReads = 0, readReads = 0, replayReads = 0;
     std::uint32_t records = 0;
-    // Minor page faults of the walk + read (the fewest of the runs).
+    // Minor page faults and processor time of the walk + read (the fewest
+    // of the runs).
     long faults = -1;
+    double cpu = 1e9;
 };
 
 // One run of ours: open, walk, read every record, replay.
@@ -215,7 +225,7 @@ Times timeFile(const std::string& shp)
 {
     Times one;
     NoCanvas canvas;
-    const long faultsBefore = minorFaults();
+    const Usage before = usage();
     auto t = Clock::now();
     SHAPEFILE file("W", nullptr, &canvas, shp);
     file.READFILEHEADER();
@@ -230,7 +240,9 @@ Times timeFile(const std::string& shp)
         file.GETSHAPEFIGCOORDREC(p, number, type, coords);
     }
     one.read = since(t);
-    one.faults = minorFaults() - faultsBefore;
+    const Usage after = usage();
+    one.faults = after.faults - before.faults;
+    one.cpu = after.cpu - before.cpu;
     const std::uint64_t read = file.PSHPHANDLE_.fileReads();
     t = Clock::now();
     file.PAINTSHAPEFIGURES();
@@ -254,6 +266,7 @@ void keepBest(Times& best, const Times& one)
     best.replayReads = one.replayReads;
     best.records = one.records;
     best.faults = best.faults < 0 ? one.faults : std::min(best.faults, one.faults);
+    best.cpu = std::min(best.cpu, one.cpu);
 }
 
 // Runs f in a child process of its own (fork, no new program) and hands back
@@ -321,9 +334,9 @@ public:
     // Opens the file and fetches every feature's geometry (OGR reads and
     // decodes each record whole); the seconds it took, negative when the
     // file cannot be opened. The point count keeps the geometry in use.
-    double readAll(const std::string& shp, std::size_t& points, long& faults) const
+    double readAll(const std::string& shp, std::size_t& points, Usage& used) const
     {
-        const long faultsBefore = minorFaults();
+        const Usage before = usage();
         const auto t = Clock::now();
         void* source = open_(shp.c_str(), 0, nullptr);
         if (!source)
@@ -337,7 +350,8 @@ public:
         }
         destroySource_(source);
         const double seconds = since(t);
-        faults = minorFaults() - faultsBefore;
+        const Usage after = usage();
+        used = {after.faults - before.faults, after.cpu - before.cpu};
         return seconds;
     }
 
@@ -411,9 +425,9 @@ int main(int argc, char** argv)
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
     const Ogr ogr;
-    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %13s\n", "file", "order", "records",
-                "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p", "OGR s c/w",
-                "ours/OGR c/w", "faults ours/OGR");
+    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %15s %15s\n", "file", "order",
+                "records", "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p",
+                "OGR s c/w", "ours/OGR c/w", "faults ours/OGR", "cpu s ours/OGR");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
@@ -421,6 +435,7 @@ int main(int argc, char** argv)
             Times warm, cold;
             double ogrWarm = 1e9, ogrCold = 1e9;
             long ogrFaults = -1;
+            double ogrCpu = 1e9;
             auto ours = [&](bool fresh) {
                 if (fresh)
                     keepBest(cold, inFreshProcess<Times>([&] { return timeFile(path); }, Times{}));
@@ -431,7 +446,7 @@ int main(int argc, char** argv)
             // page faults it took.
             struct OgrRun {
                 double seconds = -1.0;
-                long faults = -1;
+                Usage used{-1, 1e9};
             };
             auto theirs = [&](bool fresh) {
                 if (!ogr.available())
@@ -439,15 +454,17 @@ int main(int argc, char** argv)
                 auto run = [&] {
                     std::size_t points = 0;
                     OgrRun r;
-                    r.seconds = ogr.readAll(path, points, r.faults);
+                    r.seconds = ogr.readAll(path, points, r.used);
                     return r;
                 };
                 const OgrRun r = fresh ? inFreshProcess<OgrRun>(run, OgrRun{}) : run();
                 if (r.seconds < 0)
                     return;
                 (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, r.seconds);
-                if (fresh)
-                    ogrFaults = ogrFaults < 0 ? r.faults : std::min(ogrFaults, r.faults);
+                if (fresh) {
+                    ogrFaults = ogrFaults < 0 ? r.used.faults : std::min(ogrFaults, r.used.faults);
+                    ogrCpu = std::min(ogrCpu, r.used.cpu);
+                }
             };
             // The same rounds for both sides, taking turns at going first.
             for (int round = 0; round < kRounds; ++round)
@@ -469,11 +486,13 @@ int main(int argc, char** argv)
             }
             char faultText[32];
             std::snprintf(faultText, sizeof faultText, "%ld/%ld", cold.faults, ogrFaults);
-            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %13s\n",
-                        what.c_str(), orders[k], warm.records,
-                        std::filesystem::file_size(path) / 1e6, warm.walk, readText, warm.replay,
-                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio,
-                        faultText);
+            char cpuText[32];
+            std::snprintf(cpuText, sizeof cpuText, "%.3f/%.3f", cold.cpu, ogrCpu);
+            std::printf(
+                "%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %15s %15s\n",
+                what.c_str(), orders[k], warm.records, std::filesystem::file_size(path) / 1e6,
+                warm.walk, readText, warm.replay, warm.walkReads, warm.readReads, warm.replayReads,
+                ogrText, ratio, faultText, cpuText);
         }
     }
     if (!ogr.available())
