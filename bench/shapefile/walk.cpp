@@ -14,7 +14,11 @@
 //    read ahead is one read);
 //  - OGR: where GDAL's C library can be loaded, OGR opening the same file
 //    and fetching the geometry of every feature (features come in the order
-//    the index file lists them); and our walk + read as a share of it.
+//    the index file lists them); and our walk + read as a share of it;
+//  - the processor time (user + system) and the page faults (minor
+//    faults), from getrusage, of our walk + read and of OGR's read, cold:
+//    the work and the memory each side touches anew for an open, less
+//    swayed by a loaded machine than the times.
 // Both sides are measured alike, in the same rounds, taking turns at going
 // first: cold, each run in a process of its own forked for it (fresh memory:
 // every buffer and index is faulted in anew), and warm, in this process
@@ -31,6 +35,7 @@
 #include "graphics/shapefile/shapefile.h"
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +193,20 @@ double since(Clock::time_point t)
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
+// The minor page faults and the processor time (user + system, seconds)
+// of this process so far.
+struct Usage {
+    long faults = 0;
+    double cpu = 0;
+};
+Usage usage()
+{
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return {u.ru_minflt, seconds(u.ru_utime) + seconds(u.ru_stime)};
+}
+
 constexpr int kRounds = 5;
 
 struct Times {
@@ -195,6 +214,10 @@ struct Times {
     // Reads from the main file per record: walk, then read, then replay.
     double walkReads = 0, readReads = 0, replayReads = 0;
     std::uint32_t records = 0;
+    // Minor page faults and processor time of the walk + read (the fewest
+    // of the runs).
+    long faults = -1;
+    double cpu = 1e9;
 };
 
 // One run of ours: open, walk, read every record, replay.
@@ -202,6 +225,7 @@ Times timeFile(const std::string& shp)
 {
     Times one;
     NoCanvas canvas;
+    const Usage before = usage();
     auto t = Clock::now();
     SHAPEFILE file("W", nullptr, &canvas, shp);
     file.READFILEHEADER();
@@ -216,6 +240,9 @@ Times timeFile(const std::string& shp)
         file.GETSHAPEFIGCOORDREC(p, number, type, coords);
     }
     one.read = since(t);
+    const Usage after = usage();
+    one.faults = after.faults - before.faults;
+    one.cpu = after.cpu - before.cpu;
     const std::uint64_t read = file.PSHPHANDLE_.fileReads();
     t = Clock::now();
     file.PAINTSHAPEFIGURES();
@@ -238,6 +265,8 @@ void keepBest(Times& best, const Times& one)
     best.readReads = one.readReads;
     best.replayReads = one.replayReads;
     best.records = one.records;
+    best.faults = best.faults < 0 ? one.faults : std::min(best.faults, one.faults);
+    best.cpu = std::min(best.cpu, one.cpu);
 }
 
 // Runs f in a child process of its own (fork, no new program) and hands back
@@ -305,8 +334,9 @@ public:
     // Opens the file and fetches every feature's geometry (OGR reads and
     // decodes each record whole); the seconds it took, negative when the
     // file cannot be opened. The point count keeps the geometry in use.
-    double readAll(const std::string& shp, std::size_t& points) const
+    double readAll(const std::string& shp, std::size_t& points, Usage& used) const
     {
+        const Usage before = usage();
         const auto t = Clock::now();
         void* source = open_(shp.c_str(), 0, nullptr);
         if (!source)
@@ -319,7 +349,10 @@ public:
             destroyFeature_(feature);
         }
         destroySource_(source);
-        return since(t);
+        const double seconds = since(t);
+        const Usage after = usage();
+        used = {after.faults - before.faults, after.cpu - before.cpu};
+        return seconds;
     }
 
 private:
@@ -392,31 +425,46 @@ int main(int argc, char** argv)
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
     const Ogr ogr;
-    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s\n", "file", "order", "records",
-                "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p", "OGR s c/w",
-                "ours/OGR c/w");
+    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %15s %15s\n", "file", "order",
+                "records", "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p",
+                "OGR s c/w", "ours/OGR c/w", "faults ours/OGR", "cpu s ours/OGR");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
             const std::string& path = paths[k];
             Times warm, cold;
             double ogrWarm = 1e9, ogrCold = 1e9;
+            long ogrFaults = -1;
+            double ogrCpu = 1e9;
             auto ours = [&](bool fresh) {
                 if (fresh)
                     keepBest(cold, inFreshProcess<Times>([&] { return timeFile(path); }, Times{}));
                 else
                     keepBest(warm, timeFile(path));
             };
+            // A run of OGR's: its seconds (negative when it failed) and the
+            // page faults it took.
+            struct OgrRun {
+                double seconds = -1.0;
+                Usage used{-1, 1e9};
+            };
             auto theirs = [&](bool fresh) {
                 if (!ogr.available())
                     return;
                 auto run = [&] {
                     std::size_t points = 0;
-                    return ogr.readAll(path, points);
+                    OgrRun r;
+                    r.seconds = ogr.readAll(path, points, r.used);
+                    return r;
                 };
-                const double s = fresh ? inFreshProcess<double>(run, -1.0) : run();
-                if (s >= 0)
-                    (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, s);
+                const OgrRun r = fresh ? inFreshProcess<OgrRun>(run, OgrRun{}) : run();
+                if (r.seconds < 0)
+                    return;
+                (fresh ? ogrCold : ogrWarm) = std::min(fresh ? ogrCold : ogrWarm, r.seconds);
+                if (fresh) {
+                    ogrFaults = ogrFaults < 0 ? r.used.faults : std::min(ogrFaults, r.used.faults);
+                    ogrCpu = std::min(ogrCpu, r.used.cpu);
+                }
             };
             // The same rounds for both sides, taking turns at going first.
             for (int round = 0; round < kRounds; ++round)
@@ -436,10 +484,15 @@ int main(int argc, char** argv)
                 std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", cold.read / ogrCold,
                               warm.read / ogrWarm);
             }
-            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s\n",
-                        what.c_str(), orders[k], warm.records,
-                        std::filesystem::file_size(path) / 1e6, warm.walk, readText, warm.replay,
-                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio);
+            char faultText[32];
+            std::snprintf(faultText, sizeof faultText, "%ld/%ld", cold.faults, ogrFaults);
+            char cpuText[32];
+            std::snprintf(cpuText, sizeof cpuText, "%.3f/%.3f", cold.cpu, ogrCpu);
+            std::printf(
+                "%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %15s %15s\n",
+                what.c_str(), orders[k], warm.records, std::filesystem::file_size(path) / 1e6,
+                warm.walk, readText, warm.replay, warm.walkReads, warm.readReads, warm.replayReads,
+                ogrText, ratio, faultText, cpuText);
         }
     }
     if (!ogr.available())

@@ -39,7 +39,8 @@
 //    the AND (BLACKONWHITE) or the OR (WHITEONBLACK) of the pixels it
 //    leaves out, or their mean (HALFTONE), and the nearest pixel under the
 //    other stretch modes, before a file sets one, under a turning world
-//    transform, and for TRANSPARENTBLT and ALPHABLEND;
+//    transform (where the play report names the three modes above for a
+//    bitmap that shrinks), and for TRANSPARENTBLT and ALPHABLEND;
 //    BITBLT without a bitmap fills with the brush, black or white, or turns
 //    the surface over (DSTINVERT, PATINVERT with a solid brush);
 //  - text: EXTTEXTOUTW (UTF-16), EXTTEXTOUTA (8-bit, in the code page of
@@ -49,7 +50,9 @@
 //    rectangles (turned with a turning world transform, within the clip in
 //    force) and character advances, at the current position when the
 //    alignment asks for it (which then moves on); fonts, stock fonts
-//    included, are sized and turned by the mapping in force when they draw,
+//    included, are sized and turned by the mapping in force when they draw
+//    (up to 8192 pixels high and wide: a larger one is drawn at that size
+//    and named in the play report),
 //    and mirrored by a mirroring world transform in the advanced mode (on a
 //    recording surface, which records text unmirrored, the mirroring is
 //    counted); characters whose cells cannot reach the surface are left
@@ -71,7 +74,9 @@
 // player does not draw (other raster operations, other bitmap kinds), are
 // passed over and counted in the play report; so are the parts of a record
 // it draws without (text in a path, glyph indices, vertical advances, the
-// records of a file written for the extended format only).
+// records of a file written for the extended format only) or draws
+// otherwise than the file asks (a font held to the largest size drawn, a
+// stretch mode under a turning transform).
 //
 // Text angles: a font's escapement turns the text counter-clockwise as seen
 // when the metafile's y axis runs down the page (the reference device's
@@ -105,7 +110,8 @@ inline constexpr std::size_t kMaxMetafileBytes = 64u << 20;
 // What a playing passed over: record type -> number of records of that
 // type that were not drawn (types the player does not take, or contents of
 // a taken type it does not draw), and the parts of records that were drawn
-// without them (record type and what was left out -> number of records).
+// without them or otherwise than asked (record type and what was left out
+// or changed -> number of records).
 struct MetafilePlayReport {
     std::map<std::uint32_t, int> skipped;
     std::map<std::pair<std::uint32_t, std::string>, int> skippedParts;

@@ -32,6 +32,12 @@ constexpr std::size_t kIndexEntrySize = 8;
 // alone.
 constexpr std::size_t kReadAheadBlock = std::size_t{256} << 10;
 constexpr std::size_t kFirstReadAhead = std::size_t{4} << 10;
+// The box of a record that is not a point: four doubles after its type.
+constexpr std::size_t kBoxBytes = 32;
+// A replay with a select box reads a record's box and its variable part in
+// one read up to this many bytes of variable part, and the box alone first
+// for a larger record, which it reads no further when the box misses.
+constexpr std::size_t kBoxReadApart = std::size_t{16} << 10;
 // A read follows the one before when it starts at that one's end or at most
 // this far after it (a record header and fixed part, a short skipped
 // record), or within the run's current block size.
@@ -248,19 +254,29 @@ std::size_t ShapeFileSource::readFile(std::uint64_t offset, std::size_t n, unsig
     return done;
 }
 
-bool ShapeFileSource::readAt(std::uint64_t offset, std::size_t n,
-                             std::vector<unsigned char>& out) const
+unsigned char* RecordBytes::resizeForOverwrite(std::size_t n)
 {
+    if (n > capacity_) {
+        // Grown by half again at least, so that a walk over records of
+        // growing sizes makes few buffers.
+        const std::size_t capacity = std::max(n, capacity_ + capacity_ / 2);
+        bytes_ = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+        capacity_ = capacity;
+    }
+    size_ = n;
+    return bytes_.get();
+}
+
+bool ShapeFileSource::readAt(std::uint64_t offset, std::size_t n, RecordBytes& out) const
+{
+    out.clear();
     // The real size bounds the read before any buffer is made for it.
     if (fd_ < 0 || offset > size_ || n > size_ - offset)
         return false;
-    std::vector<unsigned char> buffer;
-    buffer.swap(out);
-    buffer.resize(n);
-    const bool ok = readSome(offset, n, buffer.data()) == n;
-    if (ok)
-        out.swap(buffer);
-    return ok;
+    if (readSome(offset, n, out.resizeForOverwrite(n)) == n)
+        return true;
+    out.clear();
+    return false;
 }
 
 std::string indexFilePath(const std::string& mainFile)
@@ -363,20 +379,23 @@ std::optional<std::uint64_t> contentWords(const std::optional<IndexEntry>& index
     return std::nullopt;
 }
 
-// The bounding box (a point's own place) and part count of a record.
-void readBox(int type, const ByteView& c, ShapeIndexEntry& e)
+// The bounding box of a record (a point's own place) from its content;
+// the content holds the type's fixed part (and a point's X and Y).
+ShapeBox contentBox(int type, const ByteView& c)
 {
     if (type == SHAPE_POINT) {
-        e.xmin = e.xmax = c.float64leAt(4);
-        e.ymin = e.ymax = c.float64leAt(12);
-        return;
+        const ShapeXY p{c.float64leAt(4), c.float64leAt(12)};
+        return {p, p};
     }
-    e.xmin = c.float64leAt(4);
-    e.ymin = c.float64leAt(12);
-    e.xmax = c.float64leAt(20);
-    e.ymax = c.float64leAt(28);
-    if (type != SHAPE_MULTIPOINT)
-        e.parts = c.int32leAt(36);
+    return {{c.float64leAt(4), c.float64leAt(12)}, {c.float64leAt(20), c.float64leAt(28)}};
+}
+
+// Where the record header of an indexed record starts: before its content,
+// which holds the fixed part before the variable part (a null entry's
+// offset is its content's).
+std::uint64_t headerAt(const ShapeIndexEntry& e)
+{
+    return std::uint64_t{e.offset} - fixedPartSize(e.type) - kRecordHeaderSize;
 }
 
 } // namespace
@@ -391,10 +410,12 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     // Every walk reads the file as it is now.
     PSHPHANDLE_.dropReadAhead();
     ShapeRecordIndex work;
+    std::vector<std::int32_t> colours;
     try {
-        if (!walkRecords(lPaint, work))
+        if (!walkRecords(lPaint, work, colours))
             return false;
         work.shrink_to_fit();
+        colours.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         lastError_ = CFILENAME_ + ": no memory for the record index after " +
                      std::to_string(work.size()) + " records; the file is not indexed";
@@ -402,10 +423,12 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     }
     NRECORDS_ = static_cast<std::uint32_t>(work.size());
     PINDEX_ = std::move(work);
+    colours_ = std::move(colours);
+    recordNumbers_ = {};
     return true;
 }
 
-bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
+bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std::int32_t>& colours)
 {
     ShapeFileSource shx;
     if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
@@ -416,7 +439,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
     std::uint64_t pos = kHeaderSize;
     std::uint64_t shxPos = kHeaderSize;
     // A record's bytes: its content, or its header and content together.
-    std::vector<unsigned char> record;
+    RecordBytes record;
     auto fail = [&](std::size_t p, std::uint64_t at, const char* what) {
         lastError_ = CFILENAME_ + ": record " + std::to_string(p) + " at byte " +
                      std::to_string(at) + ": " + what + "; the file is not indexed";
@@ -433,8 +456,11 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
         const std::uint64_t mainSize = PSHPHANDLE_.size();
         const std::uint64_t headers =
             mainSize > kHeaderSize ? (mainSize - kHeaderSize) / kRecordHeaderSize : 0;
-        work.reserve(
-            static_cast<std::size_t>(std::min({listed, headers, std::uint64_t{UINT32_MAX}})));
+        const auto expected =
+            static_cast<std::size_t>(std::min({listed, headers, std::uint64_t{UINT32_MAX}}));
+        work.reserve(expected);
+        if (LRECORDCOLOR_)
+            colours.reserve(expected);
     }
 
     for (std::size_t p = 1;; ++p) {
@@ -467,8 +493,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
         }
         pos += kRecordHeaderSize;
         const ByteView header(h, kRecordHeaderSize);
-        std::int32_t recordNumber = 0, lengthWords = 0;
-        header.int32be(0, recordNumber);
+        std::int32_t lengthWords = 0;
         header.int32be(4, lengthWords);
         const std::optional<std::uint64_t> words =
             contentWords(index, static_cast<std::uint32_t>(lengthWords), pos, fileLength);
@@ -479,10 +504,12 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
         if (work.size() == UINT32_MAX)
             return fail(p, headerAt, "more records than an index can count");
         ShapeIndexEntry& e = work.emplace_back();
+        std::int32_t* colour = LRECORDCOLOR_ ? &colours.emplace_back(-1) : nullptr;
         if (length == 0)
             continue; // an all-zero entry; the next header follows at once
-        e.recordNumber = recordNumber;
-        e.colour = -1;
+        // A null record (until its content says otherwise) at its content.
+        e.offset = static_cast<std::uint32_t>(pos);
+        e.length = static_cast<std::uint32_t>(length);
         // Content too short for a shape type: a null record, stepped over whole.
         if (length >= 4) {
             ByteView c;
@@ -491,9 +518,12 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
             } else {
                 if (!PSHPHANDLE_.readAt(pos, static_cast<std::size_t>(length), record))
                     return fail(p, headerAt, "its content is cut short");
-                c = ByteView(record.data(), record.size());
+                c = record.view();
             }
-            indexRecord(p, pos, c, lPaint, e);
+            std::int32_t own = -1;
+            indexRecord(p, pos, c, lPaint, e, own);
+            if (colour)
+                *colour = own;
         }
         pos += length;
     }
@@ -501,40 +531,77 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work)
 }
 
 void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                            ShapeIndexEntry& e)
+                            ShapeIndexEntry& e, std::int32_t& colour)
 {
-    int type = normalisedShapeType(c.int32leAt(0));
-    const std::size_t fixed = fixedPartSize(type);
-    ByteView part;
-    if (type != SHAPE_NULL) {
-        part = c.sub(fixed);
-        // A record whose counts do not fit its length is a null record.
-        if (c.size() < fixed || !parseVariablePart(type, part))
-            type = SHAPE_NULL;
-    }
-    e.type = type;
+    const int type = normalisedShapeType(c.int32leAt(0));
     if (type == SHAPE_NULL)
         return;
+    const std::size_t fixed = fixedPartSize(type);
+    // A record whose counts do not fit its length is a null record.
+    const ByteView part = c.sub(fixed);
+    if (c.size() < fixed || !parseVariablePart(type, part))
+        return;
+    e.type = static_cast<std::uint8_t>(type);
+    e.offset = static_cast<std::uint32_t>(pos + fixed);
+    e.length = static_cast<std::uint32_t>(c.size() - fixed);
     if (LRECORDCOLOR_) {
-        e.colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
+        colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
         // Only a paint hands the colour on: a walk for a query leaves the
         // drawing context's colours alone.
         if (OOWNER_ && lPaint)
-            OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(e.colour));
+            OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(colour));
     }
-    readBox(type, c, e);
-    e.offset = static_cast<std::uint32_t>(pos + fixed);
-    e.length = static_cast<std::uint32_t>(c.size() - fixed);
-    if (lPaint && passesTests(static_cast<std::uint32_t>(p), e))
+    if (lPaint && passesTests(static_cast<std::uint32_t>(p), contentBox(type, c)))
         paintRecord(type, part);
 }
 
-bool SHAPEFILE::passesTests(std::uint32_t position, const ShapeIndexEntry& e) const
+bool SHAPEFILE::passesTests(std::uint32_t position, const ShapeBox& box) const
 {
-    if (LSELECTTEST_ && !TESTSELECTION(e.xmin, e.ymin, e.xmax, e.ymax))
+    if (LSELECTTEST_ && !TESTSELECTION(box.min.x, box.min.y, box.max.x, box.max.y))
         return false;
     if (LEXTRACT_ && !TESTEXTRACTION(position))
         return false;
+    return true;
+}
+
+bool SHAPEFILE::readForPaint(std::uint32_t p, const ShapeIndexEntry& e, RecordBytes& bytes,
+                             ByteView& part, bool& passes)
+{
+    passes = !LEXTRACT_ || TESTEXTRACTION(p);
+    if (!passes)
+        return true;
+    if (!LSELECTTEST_) {
+        if (!PSHPHANDLE_.readAt(e.offset, e.length, bytes))
+            return false;
+        part = bytes.view();
+        return true;
+    }
+    // The box: a point's own X and Y (its variable part), else the fixed
+    // part's four doubles after the type. A record of a few pages at most
+    // comes with its box in one read; a larger one is read only once its
+    // box passes.
+    const std::size_t boxBytes = e.type == SHAPE_POINT ? 0 : kBoxBytes;
+    const bool together = e.type == SHAPE_POINT || e.length <= kBoxReadApart;
+    if (!PSHPHANDLE_.readAt(e.offset - boxBytes, together ? boxBytes + e.length : boxBytes, bytes))
+        return false;
+    const ByteView read = bytes.view();
+    ShapeBox box;
+    if (e.type == SHAPE_POINT) {
+        box.min = box.max = {read.float64leAt(0), read.float64leAt(8)};
+    } else {
+        box = {{read.float64leAt(0), read.float64leAt(8)},
+               {read.float64leAt(16), read.float64leAt(24)}};
+    }
+    passes = TESTSELECTION(box.min.x, box.min.y, box.max.x, box.max.y);
+    if (!passes)
+        return true;
+    if (together) {
+        part = read.sub(boxBytes);
+        return true;
+    }
+    if (!PSHPHANDLE_.readAt(e.offset, e.length, bytes))
+        return false;
+    part = bytes.view();
     return true;
 }
 
@@ -544,29 +611,37 @@ bool SHAPEFILE::RUNSHAPEARRAY()
     if (!PSHPHANDLE_.isOpen())
         return false;
     PSHPHANDLE_.dropReadAhead();
-    std::vector<unsigned char> part;
+    RecordBytes bytes;
     for (std::uint32_t p = 1; p <= NRECORDS_; ++p) {
-        ShapeIndexEntry& e = PINDEX_[p - 1];
-        if (e.type == SHAPE_NULL || !passesTests(p, e))
+        const ShapeIndexEntry& e = PINDEX_[p - 1];
+        if (e.type == SHAPE_NULL)
             continue;
-        std::int32_t colour = e.colour;
-        if (LRECORDCOLOR_ && colour == -1) {
-            colour = static_cast<std::int32_t>(GETSHAPECOLOR(p));
-            e.colour = colour;
-        }
+        ByteView part;
+        bool passes = false;
         try {
-            if (!PSHPHANDLE_.readAt(e.offset, e.length, part)) {
+            if (!readForPaint(p, e, bytes, part, passes)) {
                 lastError_ =
                     CFILENAME_ + ": record " + std::to_string(p) + " can no longer be read";
                 return false;
+            }
+            if (!passes)
+                continue;
+            if (LRECORDCOLOR_) {
+                // Stored for the next paints; kept beside the index from
+                // the first record that needs one.
+                if (colours_.empty())
+                    colours_.assign(NRECORDS_, -1);
+                std::int32_t& colour = colours_[p - 1];
+                if (colour == -1)
+                    colour = static_cast<std::int32_t>(GETSHAPECOLOR(p));
+                if (OOWNER_)
+                    OOWNER_->setRecordColour(e.type, static_cast<std::uint32_t>(colour));
             }
         } catch (const std::bad_alloc&) {
             lastError_ = CFILENAME_ + ": no memory for record " + std::to_string(p);
             return false;
         }
-        if (LRECORDCOLOR_ && OOWNER_)
-            OOWNER_->setRecordColour(e.type, static_cast<std::uint32_t>(colour));
-        paintRecord(e.type, ByteView(part.data(), part.size()));
+        paintRecord(e.type, part);
     }
     return true;
 }
@@ -734,8 +809,7 @@ SHAPEFILE& SHAPEFILE::SETSHAPECOLORNORMAL()
     NCOLORMODE_ = 0;
     LRECORDCOLOR_ = false;
     NFILLMODE_ = 1;
-    for (ShapeIndexEntry& e : PINDEX_)
-        e.colour = -1;
+    colours_ = {};
     return *this;
 }
 
@@ -830,22 +904,97 @@ const ShapeIndexEntry* SHAPEFILE::entryAt(double position) const
     return i < 0 ? nullptr : &PINDEX_[static_cast<std::size_t>(i)];
 }
 
-std::uint32_t SHAPEFILE::findRecordNumber(double recordNumber) const
+std::int32_t SHAPEFILE::recordColour(double position) const
 {
+    const std::int64_t i = positionIndex(position, colours_.size());
+    return i < 0 ? -1 : colours_[static_cast<std::size_t>(i)];
+}
+
+std::uint32_t SHAPEFILE::findRecordNumber(double recordNumber)
+{
+    if (recordNumbers_.size() != NRECORDS_) {
+        // Read once, from the record headers, in the index's order.
+        std::vector<std::int32_t> numbers;
+        try {
+            numbers.reserve(NRECORDS_);
+            PSHPHANDLE_.dropReadAhead();
+            for (const ShapeIndexEntry& e : PINDEX_) {
+                std::int32_t number = 0;
+                unsigned char h[4];
+                if (e.offset != 0) {
+                    if (PSHPHANDLE_.readSome(headerAt(e), sizeof h, h) < sizeof h)
+                        return 0;
+                    ByteView(h, sizeof h).int32be(0, number);
+                }
+                numbers.push_back(number);
+            }
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        recordNumbers_ = std::move(numbers);
+    }
     for (std::uint32_t p = 1; p <= NRECORDS_; ++p)
-        if (PINDEX_[p - 1].recordNumber == recordNumber)
+        if (recordNumbers_[p - 1] == recordNumber)
             return p;
     return 0;
 }
 
-bool SHAPEFILE::readCoordinates(const ShapeIndexEntry& e, std::optional<ShapeCoordinates>& aCoords)
+bool SHAPEFILE::readHead(const ShapeIndexEntry& e, RecordHead& head)
 {
-    std::vector<unsigned char> bytes;
+    head = {};
+    if (e.offset == 0)
+        return true; // content length 0: record number 0, no box
+    // The record header, then the content up to what the box and part
+    // count need: a point's X and Y, or the fixed part and the count after
+    // it (the walk found them all inside the record).
+    const std::size_t fixed = fixedPartSize(e.type);
+    const std::size_t need = e.type == SHAPE_NULL    ? 0
+                             : e.type == SHAPE_POINT ? fixed + 16
+                                                     : fixed + 4;
+    RecordBytes bytes;
     try {
-        if (!PSHPHANDLE_.readAt(e.offset, e.length, bytes))
+        if (!PSHPHANDLE_.readAt(headerAt(e), kRecordHeaderSize + need, bytes))
             return false;
-        const ByteView part(bytes.data(), bytes.size());
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const ByteView read = bytes.view();
+    read.int32be(0, head.recordNumber);
+    if (e.type == SHAPE_NULL)
+        return true;
+    const ByteView c = read.sub(kRecordHeaderSize);
+    head.box = contentBox(e.type, c);
+    if (e.type != SHAPE_POINT && e.type != SHAPE_MULTIPOINT)
+        head.parts = c.int32leAt(fixed);
+    return true;
+}
+
+bool SHAPEFILE::readCoordinates(const ShapeIndexEntry& e, std::int32_t* recordNumber,
+                                std::optional<ShapeCoordinates>& aCoords)
+{
+    if (e.offset == 0) {
+        // Content length 0: record number 0, a null record.
+        if (recordNumber)
+            *recordNumber = 0;
+        return true;
+    }
+    // The variable part, after the record header and the fixed part when
+    // the record number is asked for too: one read either way. A null
+    // record has no coordinates to read.
+    const std::uint64_t from = recordNumber ? headerAt(e) : e.offset;
+    const std::uint64_t end = e.type == SHAPE_NULL ? from + 4 : std::uint64_t{e.offset} + e.length;
+    if (e.type == SHAPE_NULL && !recordNumber)
+        return true;
+    RecordBytes bytes;
+    try {
+        if (!PSHPHANDLE_.readAt(from, static_cast<std::size_t>(end - from), bytes))
+            return false;
+        const ByteView read = bytes.view();
+        if (recordNumber)
+            read.int32be(0, *recordNumber);
+        const ByteView part = read.sub(static_cast<std::size_t>(e.offset - from));
         switch (e.type) {
+        case SHAPE_NULL: return true;
         case SHAPE_POINT: return COORDPOINT(part, aCoords);
         case SHAPE_MULTIPOINT: return COORDMULTIPOINT(part, aCoords);
         case SHAPE_POLYLINE: return COORDPOLYLINE(part, aCoords);
@@ -875,12 +1024,10 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDREC(double position, std::int32_t& nRecord
                                           std::optional<ShapeCoordinates>& aCoords)
 {
     const ShapeIndexEntry* e = readyForQuery() ? entryAt(position) : nullptr;
-    if (e) {
-        nRecordNumber = e->recordNumber;
+    aCoords.reset();
+    if (e && readCoordinates(*e, &nRecordNumber, aCoords)) {
         nType = e->type;
-        aCoords.reset();
-        if (e->type == SHAPE_NULL || readCoordinates(*e, aCoords))
-            return *this;
+        return *this;
     }
     nType = -1;
     nRecordNumber = 0;
@@ -899,7 +1046,7 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGCOORDID(double recordNumber, double& nPosition,
             const ShapeIndexEntry& e = PINDEX_[p - 1];
             nType = e.type;
             aCoords.reset();
-            if (e.type == SHAPE_NULL || readCoordinates(e, aCoords))
+            if (readCoordinates(e, nullptr, aCoords))
                 return *this;
         }
     }
@@ -913,19 +1060,20 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGBOXREC(double position, std::int32_t& nRecordNu
                                         std::int32_t& nParts)
 {
     const ShapeIndexEntry* e = readyForQuery() ? entryAt(position) : nullptr;
-    if (!e) {
+    RecordHead head;
+    if (!e || !readHead(*e, head)) {
         nType = -1;
         nRecordNumber = 0;
         aBox.reset();
         return *this;
     }
     nType = e->type;
-    nRecordNumber = e->recordNumber;
-    nParts = e->parts;
+    nRecordNumber = head.recordNumber;
+    nParts = head.parts;
     if (e->type == SHAPE_NULL)
         aBox.reset();
     else
-        aBox = ShapeBox{{e->xmin, e->ymin}, {e->xmax, e->ymax}};
+        aBox = head.box;
     return *this;
 }
 
@@ -934,19 +1082,21 @@ SHAPEFILE& SHAPEFILE::GETSHAPEFIGBOXID(double recordNumber, double& nPosition, s
 {
     const std::uint32_t p = readyForQuery() ? findRecordNumber(recordNumber) : 0;
     nPosition = p;
-    if (p == 0) {
+    const ShapeIndexEntry* e = p == 0 ? nullptr : &PINDEX_[p - 1];
+    RecordHead head;
+    // A null record has no box to read.
+    if (!e || (e->type != SHAPE_NULL && !readHead(*e, head))) {
         nType = -1;
         aBox.reset();
         return *this;
     }
-    const ShapeIndexEntry& e = PINDEX_[p - 1];
-    nType = e.type;
-    if (e.type == SHAPE_NULL) {
+    nType = e->type;
+    if (e->type == SHAPE_NULL) {
         aBox.reset();
         return *this;
     }
-    aBox = ShapeBox{{e.xmin, e.ymin}, {e.xmax, e.ymax}};
-    nParts = e.parts;
+    aBox = head.box;
+    nParts = head.parts;
     return *this;
 }
 

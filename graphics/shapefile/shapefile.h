@@ -8,8 +8,9 @@
 //    file that fails it.
 //  - The first paint or query walks all records once and builds the record
 //    index (RUNSHAPEFIRST); later paints replay the index (RUNSHAPEARRAY)
-//    and queries read it. A failed walk leaves the file not indexed, with
-//    the reason in lastError().
+//    and queries read it, and the file where the index does not hold what
+//    they need (record numbers, boxes, part counts). A failed walk leaves
+//    the file not indexed, with the reason in lastError().
 //
 // Outside input: every count of a record is checked against the record's
 // length before it is used (shapegeometry.h), and every read is checked
@@ -19,6 +20,9 @@
 //
 // Record positions are 1-based places in the index (file order); record
 // numbers are the numbers stored in the records' headers, taken as stored.
+// A query of a record the file no longer holds whole (cut short on disk
+// since it was indexed) answers type -1, as for a position outside the
+// index (a query by record number keeps the position it found).
 //
 // Paint settings (select box, draw area, colour modes, extraction) stay with
 // the object over any number of paints. GUI thread only.
@@ -28,6 +32,7 @@
 #include "graphics/shapefile/shapegeometry.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -35,19 +40,43 @@
 
 class SHAPEHANDLE;
 
-// One entry of the record index (56 bytes). A null record holds its record
-// number, type 0 and colour -1; a record of content length 0 stays all zero.
+// One entry of the record index (12 bytes, one per record, so that an open
+// of a file of many small records touches little memory): where the
+// record's variable part lies and its normalised type, all an in-order
+// paint needs. A null record keeps the place of its whole content (offset
+// and length of the content, type 0); a record of content length 0 is all
+// zero. What else a paint or a query needs is read from the file where it
+// is needed: the record number from the record header (before the content),
+// the box and part count from the fixed part (before the variable part).
+// The records' own colours are kept beside the index.
 struct ShapeIndexEntry {
-    std::int32_t recordNumber = 0;
-    std::int32_t type = SHAPE_NULL; // normalised: 0, 1, 3, 5, 8 or 31
     std::uint32_t offset = 0;       // byte offset of the variable part in the main file
     std::uint32_t length = 0;       // bytes of the variable part
-    double xmin = 0, ymin = 0, xmax = 0, ymax = 0;
-    std::int32_t colour = 0; // the record's own colour, -1: none yet
-    std::int32_t parts = 0;  // part count (0 for points and multipoints)
+    std::uint8_t type = SHAPE_NULL; // normalised: 0, 1, 3, 5, 8 or 31
+    bool operator==(const ShapeIndexEntry&) const = default;
 };
-static_assert(sizeof(ShapeIndexEntry) == 56);
+static_assert(sizeof(ShapeIndexEntry) == 12);
 using ShapeRecordIndex = std::vector<ShapeIndexEntry>;
+
+// Bytes read from a file: a buffer whose new bytes are left unset when it
+// grows (the read that follows writes every one of them), and that keeps
+// its memory for the next, smaller record.
+class RecordBytes {
+public:
+    // Room for n bytes, their values unset; the size becomes n. Throws
+    // std::bad_alloc when the memory cannot be had.
+    unsigned char* resizeForOverwrite(std::size_t n);
+    void clear() { size_ = 0; }
+    unsigned char* data() { return bytes_.get(); }
+    const unsigned char* data() const { return bytes_.get(); }
+    std::size_t size() const { return size_; }
+    ByteView view() const { return {bytes_.get(), size_}; }
+
+private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // A box {{xmin, ymin}, {xmax, ymax}}, world units.
 struct ShapeBox {
@@ -87,9 +116,10 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // The file's size when it was opened.
     std::uint64_t size() const { return size_; }
-    // Reads n bytes at offset into out (resized to n). False, with out
-    // untouched, when they are not all there.
-    bool readAt(std::uint64_t offset, std::size_t n, std::vector<unsigned char>& out) const;
+    // Reads n bytes at offset into out (resized to n, its bytes not set
+    // before the read). False, with out empty, when they are not all there;
+    // the file's real size refuses a read past its end before out grows.
+    bool readAt(std::uint64_t offset, std::size_t n, RecordBytes& out) const;
     // Reads up to n bytes at offset; the number of bytes read.
     std::size_t readSome(std::uint64_t offset, std::size_t n, unsigned char* out) const;
     // Forgets the block read ahead and the run of reads: later reads see
@@ -201,6 +231,9 @@ public:
     // Why the last walk or replay failed ("" after success).
     const std::string& lastError() const { return lastError_; }
     const ShapeRecordIndex& index() const { return PINDEX_; }
+    // The colour stored for the record at a position, -1 when none is (and
+    // outside 1 .. NRECORDS_).
+    std::int32_t recordColour(double position) const;
 
     // ---- Fields --------------------------------------------------------------
     ShapeCanvas* OOWNER_ = nullptr;
@@ -227,26 +260,53 @@ public:
     std::vector<double> AEXTRACT_;
 
 private:
+    // What a box query reads of a record: its number, and for a record that
+    // is not null its box and part count.
+    struct RecordHead {
+        std::int32_t recordNumber = 0;
+        ShapeBox box;
+        std::int32_t parts = 0;
+    };
     // Common start of every query: the file is open and indexed.
     bool readyForQuery();
     // The position's entry, or nullptr outside 1 .. NRECORDS_.
     const ShapeIndexEntry* entryAt(double position) const;
-    // The first position holding a record number, 0 when none does.
-    std::uint32_t findRecordNumber(double recordNumber) const;
-    bool readCoordinates(const ShapeIndexEntry& e, std::optional<ShapeCoordinates>& aCoords);
-    bool passesTests(std::uint32_t position, const ShapeIndexEntry& e) const;
+    // The first position holding a record number, 0 when none does (or the
+    // record numbers cannot be read).
+    std::uint32_t findRecordNumber(double recordNumber);
+    // The record number, box and part count of an entry, read from the
+    // file; false when they cannot be read.
+    bool readHead(const ShapeIndexEntry& e, RecordHead& head);
+    // The coordinates of an entry (none for a null record) and, when asked
+    // for, its record number, read from the file; false when they cannot be
+    // read or their counts do not fit.
+    bool readCoordinates(const ShapeIndexEntry& e, std::int32_t* recordNumber,
+                         std::optional<ShapeCoordinates>& aCoords);
+    bool passesTests(std::uint32_t position, const ShapeBox& box) const;
+    // The variable part of the entry at position p read for a replay into
+    // bytes, when the record passes the tests: with a select box, its box
+    // is read first and a record outside it is read no further. Sets
+    // passes; false when the record cannot be read.
+    bool readForPaint(std::uint32_t p, const ShapeIndexEntry& e, RecordBytes& bytes, ByteView& part,
+                      bool& passes);
     void paintRecord(int type, ByteView part);
     // The first walk's records into work; false (the reason in lastError())
     // when a record header or content is cut short, or a length runs past
     // the file.
-    bool walkRecords(bool lPaint, ShapeRecordIndex& work);
+    bool walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std::int32_t>& colours);
     // Indexes the record at position p whose content c starts at byte pos:
-    // its type, colour, box and place, painting it when lPaint is set and it
+    // its type, colour and place, painting it when lPaint is set and it
     // passes the tests.
     void indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                     ShapeIndexEntry& e);
+                     ShapeIndexEntry& e, std::int32_t& colour);
 
     std::string lastError_;
+    // The records' own colours by position, -1 where none is stored; empty
+    // when none is (no colour mode asked for them since the last reset).
+    std::vector<std::int32_t> colours_;
+    // The record numbers by position, read from the record headers on the
+    // first query by record number; empty until then.
+    std::vector<std::int32_t> recordNumbers_;
 };
 
 // The random-colour state shared by every shape file of the program: the

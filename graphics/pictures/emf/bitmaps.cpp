@@ -29,6 +29,19 @@ std::optional<fw::DC::ImageMix> sourceMix(std::uint32_t rop)
     }
 }
 
+// How the play report names a stretch mode that keeps more of a shrinking
+// bitmap than its nearest pixel, when the bitmap is turned (nullptr for the
+// nearest-pixel modes).
+const char* stretchModeName(std::uint32_t mode)
+{
+    switch (mode) {
+    case U_BLACKONWHITE: return "BLACKONWHITE under a turning transform";
+    case U_WHITEONBLACK: return "WHITEONBLACK under a turning transform";
+    case U_HALFTONE: return "HALFTONE under a turning transform";
+    default: return nullptr;
+    }
+}
+
 // The source rectangle of a picture (cut to it).
 QImage sourcePart(const QImage& picture, const U_POINTL& src, const U_POINTL& cSrc, bool fromBottom)
 {
@@ -132,10 +145,21 @@ void Player::drawPicture(const QImage& picture, const U_POINTL& dest, const U_PO
 }
 
 // A source bitmap drawn by its raster operation: copied (inverted for
-// NOTSRCCOPY) or mixed with the surface.
-void Player::drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
-                        std::uint32_t rop, fw::DC::ImageMix mix)
+// NOTSRCCOPY) or mixed with the surface. Under a turning world transform a
+// bitmap that shrinks keeps the nearest pixel whatever the stretch mode:
+// the play report names a mode that would have kept more.
+void Player::drawSource(std::uint32_t type, QImage& picture, const U_POINTL& dest,
+                        const U_POINTL& cDest, std::uint32_t rop, fw::DC::ImageMix mix)
 {
+    if (const char* mode = stretchModeName(stretchMode_); mode && turned() && !picture.isNull()) {
+        // How many target pixels each side of the bitmap spans.
+        const QPointF origin = devicePoint(dest.x, dest.y);
+        const QPointF across = devicePoint(double(dest.x) + cDest.x, dest.y) - origin;
+        const QPointF down = devicePoint(dest.x, double(dest.y) + cDest.y) - origin;
+        if (std::hypot(across.x(), across.y()) + 0.5 < picture.width() ||
+            std::hypot(down.x(), down.y()) + 0.5 < picture.height())
+            skipPart(type, mode);
+    }
     if (rop == U_NOTSRCCOPY)
         picture.invertPixels();
     if (rop == kSrcCopy || rop == U_NOTSRCCOPY)
@@ -210,7 +234,7 @@ bool Player::stretchDIBits(std::string_view rec)
     bool broken = false;
     QImage picture = dibPicture(U_EMR_STRETCHDIBITS, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc,
                                 r.offBitsSrc, r.cbBitsSrc, r.Src, r.cSrc, true, broken);
-    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
+    drawSource(U_EMR_STRETCHDIBITS, picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
 
@@ -285,7 +309,7 @@ bool Player::bitBlt(std::uint32_t type, std::string_view rec)
     bool broken = false;
     QImage picture = dibPicture(type, rec, r.iUsageSrc, r.offBmiSrc, r.cbBmiSrc, r.offBitsSrc,
                                 r.cbBitsSrc, r.Src, r.cSrc, false, broken);
-    drawSource(picture, r.Dest, r.cDest, r.dwRop, *mix);
+    drawSource(type, picture, r.Dest, r.cDest, r.dwRop, *mix);
     return !broken;
 }
 

@@ -338,8 +338,8 @@ private:
                      std::optional<COLORREF> transparent);
     void drawPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                      std::optional<COLORREF> transparent);
-    void drawSource(QImage& picture, const U_POINTL& dest, const U_POINTL& cDest, std::uint32_t rop,
-                    fw::DC::ImageMix mix);
+    void drawSource(std::uint32_t type, QImage& picture, const U_POINTL& dest,
+                    const U_POINTL& cDest, std::uint32_t rop, fw::DC::ImageMix mix);
     void mixPicture(const QImage& picture, const U_POINTL& dest, const U_POINTL& cDest,
                     fw::DC::ImageMix mix, double opacity = 1.0);
     // A picture drawn into the destination rectangle under a turning world
@@ -369,7 +369,7 @@ private:
                                          const QFontMetrics& fm) const;
     void setCharacters(const TextLine& line, const QFontMetrics& fm);
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
-    fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored) const;
+    fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held = nullptr) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
 
     // ---- Clip (clip.cpp) -------------------------------------------------------

@@ -31,6 +31,11 @@ struct TextRecord {
 
 namespace {
 
+// The largest font size (height or width, device pixels) drawn as it is,
+// and how the play report names a font held to it.
+constexpr double kMostFontPixels = 8192.0;
+constexpr const char* kHeldFontText = "font size held at 8192 px";
+
 // The code page of 8-bit text in a font's character set, as a Western
 // system reads it (ANSI and DEFAULT: Windows-1252; OEM: the OEM code page
 // beside it); nullopt for the character sets without one (symbol fonts,
@@ -345,7 +350,10 @@ void Player::setText(const TextRecord& t)
     if (mirrored && dc_.recording())
         skipPart(t.type, "mirroring on a recording surface");
     const fw::LogFont logical = dc_.font();
-    const fw::LogFont font = fontOnTarget(logical, mirrored);
+    bool heldSize = false;
+    const fw::LogFont font = fontOnTarget(logical, mirrored, &heldSize);
+    if (heldSize)
+        skipPart(t.type, kHeldFontText);
     dc_.selectFont(font);
     dc_.setTextAlign(align);
     const QPoint p = atPosition ? dc_.position() : map(t.reference.x, t.reference.y);
@@ -498,13 +506,14 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         skipPart(t.type, "clip of turned text");
 }
 
-// A logical font as the target draws it: sizes scaled like the picture; the
+// A logical font as the target draws it: sizes scaled like the picture (held
+// to kMostFontPixels either way; held, when given, tells whether a size was); the
 // escapement turns counter-clockwise as seen when the metafile's y axis runs
 // down the page (as on the reference device) and clockwise when its mapping
 // turns y up; a turning world transform turns the text with the figures, and
 // so does one that mirrors it (mirrored: the text runs where the mapping
 // takes the escapement's direction).
-fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) const
+fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held) const
 {
     double sx, sy;
     scales(sx, sy);
@@ -514,13 +523,20 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored) cons
     const double worldScale = world > 0 ? world : 1.0;
     // Held to sizes the font engine measures: its cell metrics overflow
     // once the ascent reaches 16 384 pixels, and a face's ascent may take
-    // up to twice its em. Within the hold a glyph keeps its own size.
-    auto size = [](double v) {
-        return whole(std::isfinite(v) ? std::clamp(v, -8192.0, 8192.0) : 0);
+    // up to twice its em. Within the hold a glyph keeps its own size; a
+    // larger one is drawn at the hold, and the play report names it.
+    bool beyond = false;
+    auto size = [&beyond](double v) {
+        if (!std::isfinite(v))
+            return 0;
+        beyond = beyond || std::abs(v) > kMostFontPixels;
+        return whole(std::clamp(v, -kMostFontPixels, kMostFontPixels));
     };
     fw::LogFont f = logical;
     f.height = size(logical.height * std::abs(sy * scaleY_) * worldScale);
     f.width = size(logical.width * std::abs(sx * scaleX_) * worldScale);
+    if (held)
+        *held = beyond;
     // Upright unless the world transform turns the x axis away from itself:
     // a half turn keeps the axes' lines but points both back (a mirror that
     // points x back is not a turn; it mirrors the text where it may).

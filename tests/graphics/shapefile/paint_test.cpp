@@ -227,7 +227,7 @@ TEST(ShapeColours, AQueryWalkStoresColoursButLeavesTheContextsColoursAlone)
     f.file->GETSHAPEFILEBOX(count, box);
     EXPECT_EQ(count, 5u);
     EXPECT_EQ(f.canvas.fillColour, 0x123456u);
-    EXPECT_EQ(f.file->index()[1].colour, 0x00FF00);
+    EXPECT_EQ(f.file->recordColour(2), 0x00FF00);
     // The stored colours are the ones the next paint uses.
     f.file->SETSHAPECOLORARRAY(std::vector<std::uint32_t>{0xFF0000});
     f.file->PAINTSHAPEFIGURES();
@@ -258,8 +258,8 @@ TEST(ShapeColours, RandomColoursStayUntilNormalClearsThem)
     EXPECT_EQ(f.fillColours(), first);
     // Normal clears them: the next random paint draws new ones.
     f.file->SETSHAPECOLORNORMAL();
-    for (const ShapeIndexEntry& e : f.file->index())
-        EXPECT_EQ(e.colour, -1);
+    for (std::uint32_t p = 1; p <= f.file->NRECORDS_; ++p)
+        EXPECT_EQ(f.file->recordColour(p), -1);
     f.file->SETSHAPECOLORRANDOM();
     f.canvas.calls.clear();
     f.file->PAINTSHAPEFIGURES();

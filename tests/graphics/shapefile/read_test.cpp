@@ -266,27 +266,49 @@ TEST(ShapeFileWalk, EntriesOfEveryKindOfRecord)
     ASSERT_TRUE(f->RUNSHAPEFIRST(false));
     ASSERT_EQ(f->NRECORDS_, 7u);
     const ShapeRecordIndex& ix = f->index();
-    EXPECT_EQ(ix[0].recordNumber, 7);
     EXPECT_EQ(ix[0].type, 1);
     EXPECT_EQ(ix[0].offset, 100u + 8 + 4);
     EXPECT_EQ(ix[0].length, 16u);
-    EXPECT_EQ(ix[0].colour, -1);
-    EXPECT_EQ(ix[0].xmin, 5);
-    EXPECT_EQ(ix[0].ymax, 7);
     EXPECT_EQ(ix[1].type, 1);
-    EXPECT_EQ(ix[2].recordNumber, 8);
-    EXPECT_EQ(ix[2].type, 0);
-    EXPECT_EQ(ix[2].colour, -1);
-    const ShapeIndexEntry zero{};
-    EXPECT_EQ(std::memcmp(&ix[3], &zero, sizeof zero), 0);
+    // A null record keeps the place of its whole content.
+    EXPECT_EQ(ix[2], (ShapeIndexEntry{100 + 2 * 28 + 8, 4, 0}));
+    EXPECT_EQ(ix[3], ShapeIndexEntry{});
     EXPECT_EQ(ix[4].type, 0);
-    EXPECT_EQ(ix[4].recordNumber, 10);
     EXPECT_EQ(ix[5].type, 0);
-    EXPECT_EQ(ix[5].recordNumber, 11);
-    // After the 2-byte record the walk goes on at the next record header.
-    EXPECT_EQ(ix[6].recordNumber, 12);
     EXPECT_EQ(ix[6].type, 1);
-    EXPECT_EQ(ix[6].xmin, 9);
+    // Record numbers, boxes and part counts come from the file; no colour
+    // is stored without a colour mode.
+    struct Want {
+        std::int32_t number, type;
+        std::optional<ShapeBox> box;
+    };
+    const Want want[] = {
+        {7, 1, ShapeBox{{5, 7}, {5, 7}}},
+        {8, 1, ShapeBox{{6, 8}, {6, 8}}},
+        {8, 0, {}},
+        {0, 0, {}},
+        {10, 0, {}},
+        {11, 0, {}},
+        // After the 2-byte record the walk goes on at the next record header.
+        {12, 1, ShapeBox{{9, 9}, {9, 9}}},
+    };
+    for (std::uint32_t p = 1; p <= 7; ++p) {
+        SCOPED_TRACE(p);
+        std::int32_t number = -5, type = -5, parts = -5;
+        std::optional<ShapeBox> box;
+        f->GETSHAPEFIGBOXREC(p, number, type, box, parts);
+        EXPECT_EQ(number, want[p - 1].number);
+        EXPECT_EQ(type, want[p - 1].type);
+        EXPECT_EQ(box, want[p - 1].box);
+        EXPECT_EQ(parts, 0);
+        EXPECT_EQ(f->recordColour(p), -1);
+        std::optional<ShapeCoordinates> coords;
+        number = -5;
+        f->GETSHAPEFIGCOORDREC(p, number, type, coords);
+        EXPECT_EQ(number, want[p - 1].number);
+        EXPECT_EQ(type, want[p - 1].type);
+        EXPECT_EQ(coords.has_value(), type != 0);
+    }
 }
 
 TEST(ShapeFileWalk, BrokenRecordsAreNullAndReadNothingBeyondThemselves)
@@ -322,11 +344,11 @@ TEST(ShapeFileWalk, BrokenRecordsAreNullAndReadNothingBeyondThemselves)
         ASSERT_TRUE(f->PAINTSHAPEFIGURES());
         ASSERT_EQ(f->NRECORDS_, 2u);
         EXPECT_EQ(f->index()[1].type, 0);
-        EXPECT_EQ(f->index()[1].recordNumber, 2);
         ASSERT_EQ(canvas.calls.size(), 1u); // only the good point
         std::int32_t number = 0, type = 9;
         std::optional<ShapeCoordinates> coords;
         f->GETSHAPEFIGCOORDREC(2, number, type, coords);
+        EXPECT_EQ(number, 2);
         EXPECT_EQ(type, 0);
         EXPECT_FALSE(coords);
     }
@@ -536,11 +558,8 @@ TEST(ShapeFileWalk, RecordsListedOutOfFileOrderWalkToTheSameRecords)
         ASSERT_EQ(f->NRECORDS_, records.size());
         if (expected.empty())
             expected = f->index();
-        for (std::size_t k = 0; k < order.listed.size(); ++k) {
-            const ShapeIndexEntry& e = f->index()[k];
-            const ShapeIndexEntry& want = expected[order.listed[k]];
-            ASSERT_EQ(std::memcmp(&e, &want, sizeof e), 0) << "position " << k + 1;
-        }
+        for (std::size_t k = 0; k < order.listed.size(); ++k)
+            ASSERT_EQ(f->index()[k], expected[order.listed[k]]) << "position " << k + 1;
         ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
         ASSERT_EQ(canvas.calls.size(), 2 * painted.size());
         for (std::size_t k = 0; k < canvas.calls.size(); ++k)
@@ -609,7 +628,11 @@ TEST(ShapeFileIndexFile, MainFileWithoutShpExtensionIsNotItsOwnIndex)
     ASSERT_TRUE(f);
     ASSERT_TRUE(f->RUNSHAPEFIRST(false));
     ASSERT_EQ(f->NRECORDS_, 3u);
-    EXPECT_EQ(f->index()[2].xmin, 7);
+    std::int32_t number = 0, type = 0, parts = 0;
+    std::optional<ShapeBox> box;
+    f->GETSHAPEFIGBOXREC(3, number, type, box, parts);
+    EXPECT_EQ(number, 3);
+    EXPECT_EQ(box, (ShapeBox{{7, 7}, {7, 7}}));
 }
 
 TEST(ShapeFileIndexFile, IndexFileDecidesRecordsAndLengths)
@@ -646,5 +669,90 @@ TEST(ShapeFileIndexFile, IndexFileDecidesRecordsAndLengths)
         ASSERT_TRUE(f->RUNSHAPEFIRST(false));
         ASSERT_EQ(f->NRECORDS_, c.records);
         EXPECT_EQ(f->index()[0].length, c.firstLength);
+    }
+}
+
+TEST(ShapeFileReplay, ASelectBoxReadsNoMoreThanTheBoxOfALargeRecordOutsideIt)
+{
+    // The index holds no boxes: a paint with a select box reads a record's
+    // box from the file, and a large record whose box misses no further.
+    std::vector<ShapeXY> far, near;
+    for (int k = 0; k < 4000; ++k)
+        far.push_back({100 + k * 1e-3, 100}), near.push_back({k * 1e-3, 0});
+    const std::string farContent = partsContent(3, {0}, far);
+    TempFolder folder;
+    folder.write("a.shp", mainFile({{1, partsContent(3, {0}, near)},
+                                    {2, farContent},
+                                    {3, pointContent(1, 1)},
+                                    {4, pointContent(200, 200)}},
+                                   0, 0, 200, 200, 3));
+    RecordingCanvas canvas;
+    const auto f = openFile(folder / "a.shp", &canvas);
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->PAINTSHAPEFIGURES()); // the walk, which reads every record
+    ASSERT_EQ(canvas.calls.size(), 4u);
+    f->SETSHAPESELECTBOX(0, 0, 10, 10);
+    canvas.calls.clear();
+    const std::uint64_t before = f->PSHPHANDLE_.bytesRead();
+    ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
+    ASSERT_EQ(canvas.calls.size(), 2u);
+    EXPECT_EQ(canvas.calls[0].parts.at(0), near);
+    EXPECT_EQ(canvas.calls[1].parts.at(0), (std::vector<ShapeXY>{{1, 1}}));
+    // The near record whole, and of the far one little more than its box
+    // (a block read ahead may hold a few pages of it).
+    EXPECT_LT(f->PSHPHANDLE_.bytesRead() - before, near.size() * 16 + farContent.size() / 3);
+}
+
+TEST(ShapeFileReplay, RecordsCutShortAfterIndexingAnswerAsUnreadable)
+{
+    // Three points indexed, the record numbers read; then the file loses
+    // the last record's content or its header on disk. A paint stops there
+    // and says why; queries of that record answer type -1.
+    const std::string bytes =
+        mainFile({{1, pointContent(1, 1)}, {2, pointContent(2, 2)}, {3, pointContent(3, 3)}});
+    struct Case {
+        const char* name;
+        std::uintmax_t size;
+        bool selectBox;
+    } cases[] = {
+        {"content cut", bytes.size() - 4, false},
+        {"content cut, select box", bytes.size() - 4, true},
+        {"header cut", bytes.size() - 24, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        folder.write("a.shp", bytes);
+        RecordingCanvas canvas;
+        const auto f = openFile(folder / "a.shp", &canvas);
+        ASSERT_TRUE(f);
+        double position = 0;
+        std::int32_t number = 0, type = 0, parts = 0;
+        std::optional<ShapeBox> box;
+        std::optional<ShapeCoordinates> coords;
+        f->GETSHAPEFIGBOXID(3, position, type, box, parts);
+        ASSERT_EQ(position, 3);
+        std::filesystem::resize_file(folder / "a.shp", c.size);
+        if (c.selectBox)
+            f->SETSHAPESELECTBOX(0, 0, 10, 2.5);
+
+        EXPECT_FALSE(f->PAINTSHAPEFIGURES());
+        EXPECT_NE(f->lastError().find("record 3 can no longer be read"), std::string::npos)
+            << f->lastError();
+        EXPECT_EQ(canvas.calls.size(), 2u);
+        // Queries read the file as the paint left it.
+        f->GETSHAPEFIGBOXREC(3, number, type, box, parts);
+        EXPECT_EQ(type, -1);
+        EXPECT_EQ(number, 0);
+        EXPECT_FALSE(box);
+        f->GETSHAPEFIGCOORDREC(3, number, type, coords);
+        EXPECT_EQ(type, -1);
+        EXPECT_FALSE(coords);
+        f->GETSHAPEFIGBOXID(3, position, type, box, parts);
+        EXPECT_EQ(type, -1);
+        EXPECT_FALSE(box);
+        f->GETSHAPEFIGBOXREC(2, number, type, box, parts);
+        EXPECT_EQ(type, 1);
+        EXPECT_EQ(number, 2);
     }
 }
