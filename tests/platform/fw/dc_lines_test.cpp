@@ -135,4 +135,64 @@ TEST(DcLines, FarLinesCostTheSurface)
     }
 }
 
+TEST(DcLines, OnePixelLinesWrittenDirectlyMatchThePainterRoad)
+{
+    // One-pixel lines, solid and dashed (every dash style, a user style,
+    // every other pixel), are written straight into the context's own image
+    // with each pixel mixed by the mix mode; through an outside painter
+    // they are drawn as points. The same pixels either way: every mix mode
+    // over a picture that makes each mode show, opaque and transparent gaps,
+    // no clip, a clip rectangle and a clip of several rectangles (which the
+    // painter takes on both roads). The figures cross themselves, so that a
+    // pixel is mixed more than once, and reach past the surface.
+    struct Case {
+        const char* name;
+        fw::Pen pen;
+    };
+    const Case cases[] = {
+        {"solid", {fw::PS_SOLID, 1, RGB(30, 140, 220)}},
+        {"dash", {fw::PS_DASH, 1, RGB(30, 140, 220)}},
+        {"dot", {fw::PS_DOT, 0, RGB(250, 10, 90)}},
+        {"dash dot", {fw::PS_DASHDOT, 1, RGB(30, 140, 220)}},
+        {"dash dot dot", {fw::PS_DASHDOTDOT, 1, RGB(5, 200, 40)}},
+        {"alternate", {fw::PS_COSMETIC | fw::PS_ALTERNATE, 1, RGB(30, 140, 220)}},
+        {"user style", {fw::PS_COSMETIC | fw::PS_USERSTYLE, 1, RGB(30, 140, 220), {2, 3, 1, 4}}},
+        {"geometric, one pixel",
+         {fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, 1, RGB(120, 0, 220), {1, 2}}},
+    };
+    enum class Clip { none, rect, region };
+    const std::vector<QPoint> zigzag = {{-30, 3}, {70, 40}, {2, 44}, {60, -8}, {30, 60}, {5, 5}};
+    const std::vector<QPoint> star = {{32, 2}, {40, 45}, {5, 15}, {60, 15}, {22, 45}};
+    for (const Case& c : cases)
+        for (const int bkMode : {fw::BKMODE_OPAQUE, fw::BKMODE_TRANSPARENT})
+            for (const Clip clip : {Clip::none, Clip::rect, Clip::region})
+                for (int rop = fw::R2_BLACK; rop <= fw::R2_WHITE; ++rop) {
+                    SCOPED_TRACE(c.name);
+                    SCOPED_TRACE(bkMode);
+                    SCOPED_TRACE(static_cast<int>(clip));
+                    SCOPED_TRACE(rop);
+                    TwoRoads roads(QSize(64, 48));
+                    roads.draw([&](fw::DC& dc) {
+                        dc.selectPen({fw::PS_NULL, 1, 0});
+                        dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+                        dc.polygon(std::vector<QPoint>{{0, 0}, {50, 10}, {20, 47}});
+                        if (clip == Clip::rect)
+                            dc.selectClipRect(QRect(7, 5, 40, 30));
+                        else if (clip == Clip::region)
+                            dc.selectClipRegion(QRegion(7, 5, 20, 30) + QRegion(30, 10, 30, 30));
+                        dc.setROP2(rop);
+                        dc.setBkMode(bkMode);
+                        dc.setBkColor(RGB(90, 255, 160));
+                        dc.selectPen(c.pen);
+                        dc.selectBrush(fw::Brush::null());
+                        dc.polyline(zigzag);
+                        dc.polygon(star);
+                        dc.moveTo(-100, 20);
+                        dc.lineTo(100, 22);
+                        dc.ellipse(10, 10, 50, 40);
+                    });
+                    ASSERT_EQ(*roads.direct.image(), roads.painted);
+                }
+}
+
 } // namespace
