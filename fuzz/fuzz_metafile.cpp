@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -44,6 +45,16 @@ QSize surfaceFor(std::string_view bytes)
     }
 }
 
+bool allWhite(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb p) { return p == 0xFFFFFFFFu; }))
+            return false;
+    }
+    return true;
+}
+
 void playOn(std::string_view bytes, QSize size)
 {
     // Text needs the font database of a GUI application (offscreen).
@@ -54,11 +65,12 @@ void playOn(std::string_view bytes, QSize size)
     static QGuiApplication app(argc, argv);
     (void)platform;
 
+    // A new surface is white; a refused input leaves it so. (Read in place:
+    // a copy to compare with would cost a page-sized surface as much again.)
     fw::DC dc(size);
-    const QImage before = *dc.image();
     const bool played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size));
     if (!played)
-        fuzzsupport::require(*dc.image() == before, "a refused metafile draws nothing");
+        fuzzsupport::require(allWhite(*dc.image()), "a refused metafile draws nothing");
 }
 
 // The surfaces the seed runner plays every input on: a small one, a
