@@ -1,11 +1,12 @@
 // The enhanced-metafile player: plays any bytes onto a surface whose size
-// comes from the input (from 64 x 48 up to 1024 x 1024, the same for the
+// comes from the input (from 64 x 48 up to 4096 x 4096, the same for the
 // same bytes). A refused input leaves the surface untouched; an accepted
 // one may draw anything, but never reads outside the input or crashes, and
 // costs what the surface and the input cost.
 #include <QGuiApplication>
 #include <QImage>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -16,19 +17,42 @@
 
 namespace {
 
-// The surface an input is played on: a quarter of the inputs on the
-// smallest, a quarter on the largest, the others in between, picked by a
-// hash of the bytes.
+// The largest surface an input is played on, each way.
+constexpr int kLargest = 4096;
+
+// The surface an input is played on, picked by a hash of the bytes: a
+// quarter of the inputs on the smallest, one in eight on a window of
+// 1024 x 1024, one in eight on the largest (as large as a printed page),
+// a quarter between the smallest and the window, a quarter between the
+// window and the largest.
 QSize surfaceFor(std::string_view bytes)
 {
     std::uint32_t h = 2166136261u; // FNV-1a
     for (const char c : bytes)
         h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    switch (h % 4) {
-    case 0: return {64, 48};
-    case 1: return {1024, 1024};
-    default: return {64 + int((h >> 2) % 961), 48 + int((h >> 12) % 977)};
+    const auto between = [h](int lo, int hi) {
+        return QSize(lo + int((h >> 3) % unsigned(hi - lo + 1)),
+                     lo + int((h >> 15) % unsigned(hi - lo + 1)));
+    };
+    switch (h % 8) {
+    case 0:
+    case 1: return {64, 48};
+    case 2: return {1024, 1024};
+    case 3: return {kLargest, kLargest};
+    case 4:
+    case 5: return between(64, 1024);
+    default: return between(1024, kLargest);
     }
+}
+
+bool allWhite(const QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        if (!std::all_of(row, row + image.width(), [](QRgb p) { return p == 0xFFFFFFFFu; }))
+            return false;
+    }
+    return true;
 }
 
 void playOn(std::string_view bytes, QSize size)
@@ -41,16 +65,18 @@ void playOn(std::string_view bytes, QSize size)
     static QGuiApplication app(argc, argv);
     (void)platform;
 
+    // A new surface is white; a refused input leaves it so. (Read in place:
+    // a copy to compare with would cost a page-sized surface as much again.)
     fw::DC dc(size);
-    const QImage before = *dc.image();
     const bool played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size));
     if (!played)
-        fuzzsupport::require(*dc.image() == before, "a refused metafile draws nothing");
+        fuzzsupport::require(allWhite(*dc.image()), "a refused metafile draws nothing");
 }
 
-// The surfaces the seed runner plays every input on.
-const QSize kSeedSurfaces[] = {{64, 48}, {1000, 1000}};
-const char* const kSeedSurfaceNames[] = {"64x48", "1000x1000"};
+// The surfaces the seed runner plays every input on: a small one, a
+// window, a page printed at 300 dpi (A4).
+const QSize kSeedSurfaces[] = {{64, 48}, {1000, 1000}, {2480, 3508}};
+const char* const kSeedSurfaceNames[] = {"64x48", "1000x1000", "2480x3508"};
 
 } // namespace
 

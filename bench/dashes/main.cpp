@@ -1,7 +1,20 @@
-// Plays one enhanced metafile onto a width x height memory surface and
-// prints the time it took, the process's peak memory and the drawing work
-// counted (fw::figureWork()). One file a process, so that the peak memory
-// is the file's own.
+// Dashed strokes on memory surfaces.
+//
+// Without a file, a table: the families of dashed figures that once cost
+// the most (zig-zags across the surface, ellipses, a long Bezier run, one-
+// pixel and thin round dashes, wide flat dashes, under XOR) drawn by the
+// device context on 1000 x 1000 and 4000 x 3000, against Qt's own dashing
+// of the same figures with the same pen on a QImage. Each row gives the
+// processor time of a figure, ours and Qt's (drawn alternately, the best of
+// five rounds each), per dash and per marked pixel, and ours over Qt's.
+// A filter picks the rows whose name holds it:
+//
+//     bench_dashes [--rounds N] [FILTER]
+//
+// With a file, plays that enhanced metafile onto a width x height memory
+// surface and prints the time it took, the process's peak memory and the
+// drawing work counted (fw::figureWork()). One file a process, so that the
+// peak memory is the file's own:
 //
 //     bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]
 #include "graphics/pictures/emfplayer.h"
@@ -9,22 +22,29 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
 #include <string>
+#include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+using fw::RGB;
+
+int playFile(int argc, char** argv)
 {
-    if (argc < 2 || argc == 3 || argc > 5) {
-        std::fprintf(stderr, "usage: bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
-        return 2;
-    }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QGuiApplication app(argc, argv);
     QFile in(QString::fromLocal8Bit(argv[1]));
     if (!in.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", argv[1]);
@@ -53,4 +73,241 @@ int main(int argc, char** argv)
         return 1;
     }
     return 0;
+}
+
+// The processor time of the process so far, in seconds.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+enum class Kind { Zigzag, Ellipses, Bezier };
+
+// A row of the table: a figure and the pen it is drawn with, as the
+// device context takes it and as Qt does.
+struct Row {
+    const char* name;
+    Kind kind;
+    int points; // of the zig-zag or the Bezier run; the ellipses' number
+    fw::Pen pen;
+    QPen qpen;
+    int rop2 = fw::R2_COPYPEN;
+};
+
+// A geometric pen dashed {1, 2} pixels (Qt takes dashes in pen widths).
+QPen qtUserDashes(int width, Qt::PenCapStyle cap)
+{
+    QPen q(QColor(20, 40, 160), width, Qt::CustomDashLine, cap, Qt::RoundJoin);
+    q.setDashPattern({1.0 / width, 2.0 / width});
+    return q;
+}
+
+fw::Pen userDashes(int width, int cap)
+{
+    return {fw::PS_GEOMETRIC | fw::PS_USERSTYLE | cap, width, RGB(160, 40, 20), {1, 2}};
+}
+
+std::vector<Row> rows()
+{
+    QPen cosmetic(QColor(20, 40, 160), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    cosmetic.setDashPattern({18, 6});
+    cosmetic.setCosmetic(true);
+    const auto flat = [](int w) { return qtUserDashes(w, Qt::FlatCap); };
+    const auto round = [](int w) { return qtUserDashes(w, Qt::RoundCap); };
+    return {
+        {"zig-zag 1000, one pixel, dash",
+         Kind::Zigzag,
+         1000,
+         {fw::PS_DASH, 1, RGB(160, 40, 20)},
+         cosmetic},
+        {"zig-zag 1000, round 3 {1,2}", Kind::Zigzag, 1000, userDashes(3, fw::PS_ENDCAP_ROUND),
+         round(3)},
+        {"zig-zag 100, round 5 {1,2}", Kind::Zigzag, 100, userDashes(5, fw::PS_ENDCAP_ROUND),
+         round(5)},
+        {"zig-zag 100, flat 300 {1,2}", Kind::Zigzag, 100, userDashes(300, fw::PS_ENDCAP_FLAT),
+         flat(300)},
+        {"zig-zag 100, flat 600 {1,2}", Kind::Zigzag, 100, userDashes(600, fw::PS_ENDCAP_FLAT),
+         flat(600)},
+        {"zig-zag 100, flat 300 {1,2}, xor", Kind::Zigzag, 100, userDashes(300, fw::PS_ENDCAP_FLAT),
+         flat(300), fw::R2_XORPEN},
+        {"ellipses 100, flat 400 {1,2}", Kind::Ellipses, 100, userDashes(400, fw::PS_ENDCAP_FLAT),
+         flat(400)},
+        {"Bezier 999, flat 700 {1,2}", Kind::Bezier, 999, userDashes(700, fw::PS_ENDCAP_FLAT),
+         flat(700)},
+    };
+}
+
+// The figure of a row on a surface of the given size, in device pixels:
+// a zig-zag across it (x alternately at the left and right edge, y
+// stepping by 377 rows modulo the height); ellipses shrinking inwards;
+// Bezier arcs between points of a grid walked row by row.
+struct Figure {
+    std::vector<QPoint> points; // the polyline or the Bezier run
+    std::vector<QRect> boxes;   // the ellipses' boxes
+};
+
+Figure figureOf(const Row& row, QSize size)
+{
+    Figure f;
+    const int w = size.width() - 1, h = size.height() - 1;
+    switch (row.kind) {
+    case Kind::Zigzag:
+        for (int i = 0; i < row.points; ++i)
+            f.points.emplace_back(i % 2 ? w : 0, (377 * i) % size.height());
+        break;
+    case Kind::Ellipses:
+        for (int i = 0; i < row.points; ++i)
+            f.boxes.emplace_back(QPoint(i * w / 250, i * h / 330),
+                                 QPoint(w - i * w / 250, h - i * h / 500));
+        break;
+    case Kind::Bezier:
+        f.points.emplace_back(0, 0);
+        for (int i = 1; 3 * i < row.points; ++i) {
+            const int x = (i * 37) % w, y = (i * 53) % h;
+            f.points.emplace_back((x + 5) % w, (y + 9) % h);
+            f.points.emplace_back((x + 11) % w, (y + 2) % h);
+            f.points.emplace_back(x, y);
+        }
+        break;
+    }
+    return f;
+}
+
+QPainterPath pathOf(const Figure& f, Kind kind)
+{
+    QPainterPath path;
+    const QPointF centre(0.5, 0.5);
+    if (kind == Kind::Ellipses) {
+        for (const QRect& b : f.boxes)
+            path.addEllipse(
+                QRectF(QPointF(b.topLeft()) + centre, QPointF(b.bottomRight()) + centre));
+    } else if (!f.points.empty()) {
+        path.moveTo(QPointF(f.points[0]) + centre);
+        if (kind == Kind::Zigzag) {
+            for (std::size_t i = 1; i < f.points.size(); ++i)
+                path.lineTo(QPointF(f.points[i]) + centre);
+        } else {
+            for (std::size_t i = 1; i + 2 < f.points.size(); i += 3)
+                path.cubicTo(QPointF(f.points[i]) + centre, QPointF(f.points[i + 1]) + centre,
+                             QPointF(f.points[i + 2]) + centre);
+        }
+    }
+    return path;
+}
+
+// Ours: the figure through the device context, logical y up from device
+// row 0 (logical y is minus the device row).
+void drawOurs(fw::DC& dc, const Row& row, const Figure& f)
+{
+    dc.setYBase(0);
+    dc.setROP2(row.rop2);
+    dc.setBkMode(fw::BKMODE_TRANSPARENT);
+    dc.selectPen(row.pen);
+    dc.selectBrush(fw::Brush::null());
+    std::vector<QPoint> logical;
+    for (const QPoint& p : f.points)
+        logical.emplace_back(p.x(), -p.y());
+    switch (row.kind) {
+    case Kind::Zigzag: dc.polyline(logical); break;
+    case Kind::Bezier: dc.polyBezier(logical, false); break;
+    case Kind::Ellipses:
+        for (const QRect& b : f.boxes)
+            dc.ellipse(b.left(), -b.top(), b.right() + 1, -b.bottom() - 1);
+        break;
+    }
+}
+
+void drawQts(QImage& image, const Row& row, const QPainterPath& path)
+{
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    if (row.rop2 == fw::R2_XORPEN)
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    p.setPen(row.qpen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+long long markedPixels(const QImage& image)
+{
+    long long n = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            n += (line[x] & 0xFFFFFFu) != 0xFFFFFFu;
+    }
+    return n;
+}
+
+int table(int rounds, const char* filter)
+{
+    std::printf("%-36s %-9s %9s %9s %10s %9s %9s %9s %9s %7s\n", "figure", "surface", "dashes",
+                "pixels", "ours s", "Qt s", "ours ns/d", "Qt ns/d", "ours ns/px", "ours/Qt");
+    for (const QSize size : {QSize(1000, 1000), QSize(4000, 3000)})
+        for (const Row& row : rows()) {
+            if (filter && !std::strstr(row.name, filter))
+                continue;
+            const Figure f = figureOf(row, size);
+            const QPainterPath path = pathOf(f, row.kind);
+            double period = 0;
+            for (const int d : row.pen.dashes)
+                period += d;
+            if (period == 0)
+                period = 24; // the one-pixel dash style: 18 on, 6 off
+            const double dashes = path.length() / period;
+            double ours = std::numeric_limits<double>::max(), qts = ours;
+            long long pixels = 0;
+            for (int r = 0; r < rounds; ++r) {
+                {
+                    fw::DC dc(size);
+                    const double t = processorSeconds();
+                    drawOurs(dc, row, f);
+                    ours = std::min(ours, processorSeconds() - t);
+                    pixels = markedPixels(*dc.image());
+                }
+                {
+                    QImage image(size, QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    const double t = processorSeconds();
+                    drawQts(image, row, path);
+                    qts = std::min(qts, processorSeconds() - t);
+                }
+            }
+            std::printf("%-36s %4dx%-4d %9.0f %9lld %10.4f %9.4f %9.1f %9.1f %9.2f %7.2f\n",
+                        row.name, size.width(), size.height(), dashes, pixels, ours, qts,
+                        ours / dashes * 1e9, qts / dashes * 1e9,
+                        pixels ? ours / double(pixels) * 1e9 : 0.0, ours / qts);
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    int rounds = 5;
+    int first = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
+        rounds = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    const bool file = argc - first >= 1 && QFile::exists(QString::fromLocal8Bit(argv[first]));
+    if (!file) {
+        if (argc - first > 1) {
+            std::fprintf(stderr, "usage: bench_dashes [--rounds N] [FILTER]\n"
+                                 "       bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
+            return 2;
+        }
+        return table(rounds, argc - first == 1 ? argv[first] : nullptr);
+    }
+    if (first != 1 || argc == 3 || argc > 5) {
+        std::fprintf(stderr, "usage: bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
+        return 2;
+    }
+    return playFile(argc, argv);
 }

@@ -1,8 +1,9 @@
 // The device context's shared inside, private to the files that draw:
 //   fw_dc.cpp          construction, settings, clips, the work counter,
-//                      whether a figure goes to the painter whole
-//   fw_qtpen.cpp       colours, mix modes, hatches, dash patterns, Qt pens
-//                      and brushes
+//                      whether a painter writes figures
+//   fw_mix.cpp         colours, mix modes
+//   fw_pendashes.cpp   the dash patterns pens draw with
+//   fw_qtpen.cpp       hatch cells, Qt pens and brushes
 //   fw_fonts.cpp       font mapping, text
 //   fw_dc_lines.cpp    lines and polylines: one-pixel lines pixel by pixel,
 //                      wide ones stroked
@@ -10,9 +11,13 @@
 //                      dashed strokes made here in batches
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
-// and the pure geometry beneath them, without a painter: fw_linewalk.h
-// (the one-pixel line walk), fw_cut.h (segments, stroke runs and rings cut
-// to a box), fw_dashes.h (dash patterns laid along a run).
+// this header (the painter a figure is drawn with, paintOn(); whether a
+// figure goes to it whole, goesWhole()), and the pure geometry beneath
+// them, without a painter: fw_linewalk.h (the one-pixel line walk), fw_cut.h
+// (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
+// laid along a run), fw_polyfill.h (polygons filled straight into an image,
+// and their regions), fw_wide.h (products wider than 64 bits); fw_work.h
+// holds the work counter.
 //
 // The work rule: a figure's work is bounded by the surface it draws on
 // plus its own size (its points, the dashes that can show), whatever its

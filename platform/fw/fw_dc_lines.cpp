@@ -12,6 +12,45 @@
 
 namespace fw {
 
+namespace {
+
+// The pixels of one-pixel lines written straight into a 32-bit image, each
+// mixed with what it covers by the mix mode, as the painter mixes a point.
+class PixelWriter {
+public:
+    PixelWriter(QImage& image, int rop2)
+        : bits_(image.bits()), stride_(image.bytesPerLine()), rop2_(rop2)
+    {}
+
+    void set(int x, int y, QRgb colour) const
+    {
+        QRgb& to = reinterpret_cast<QRgb*>(bits_ + y * stride_)[x];
+        to = rop2_ == R2_COPYPEN ? colour : 0xFF000000u | mixPixel(rop2_, colour, to);
+    }
+
+private:
+    uchar* bits_;
+    qsizetype stride_;
+    int rop2_;
+};
+
+// The image the painter draws on when it is the context's own 32-bit image
+// as the context has it (no clip region, no transform): there one-pixel
+// lines are written straight into it. Else none: the painter draws them
+// (an outside painter, a layer, a clip of several rectangles).
+QImage* ownImageOf(const std::optional<QImage>& own, bool region, const QPainter& p)
+{
+    if (!own || p.device() != &*own || region || !p.transform().isIdentity())
+        return nullptr;
+    const QImage::Format f = own->format();
+    // The painter's device, which is that image.
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32
+               ? static_cast<QImage*>(p.device())
+               : nullptr;
+}
+
+} // namespace
+
 void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed)
 {
     if (pts.size() < 2)
@@ -47,28 +86,49 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash
     // Only the pixels on the surface are walked; those before and after
     // them move the pattern on all the same.
     const LineWalk walk(a, b);
-    const auto [first, last] = walk.within(visibleArea(dc));
+    QRect visible = visibleArea(dc);
+    // On the context's own image the pixels are mixed into it as they are
+    // walked; else they are gathered and drawn by the painter as points.
+    QImage* const own = ownImageOf(dc.image_, dc.region_.has_value(), p);
+    if (own)
+        visible &= own->rect();
+    const auto [first, last] = walk.within(visible);
     advance(first);
-    QPolygon on, off;
-    walk.visit(first, last, [&](int x, int y) {
-        bool drawn = true;
-        if (period > 0) {
-            int pos = dash % period, i = 0;
-            while (pos >= dashes[i])
-                pos -= dashes[i++];
-            drawn = (i % 2) == 0;
-            ++dash;
+    const bool gaps = dc.bkMode_ == BKMODE_OPAQUE;
+    const auto walkDashes = [&](auto&& on, auto&& off) {
+        walk.visit(first, last, [&](int x, int y) {
+            bool drawn = true;
+            if (period > 0) {
+                int pos = dash % period, i = 0;
+                while (pos >= dashes[i])
+                    pos -= dashes[i++];
+                drawn = (i % 2) == 0;
+                ++dash;
+            }
+            if (drawn)
+                on(x, y);
+            else if (gaps)
+                off(x, y);
+        });
+    };
+    if (own) {
+        const PixelWriter pixels(*own, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+        const QRgb pen = toQColor(dc.pen_.colour).rgb(), background = toQColor(dc.bkColor_).rgb();
+        walkDashes([&](int x, int y) { pixels.set(x, y, pen); },
+                   [&](int x, int y) { pixels.set(x, y, background); });
+    } else {
+        QPolygon on, off;
+        walkDashes([&](int x, int y) { on << QPoint(x, y); },
+                   [&](int x, int y) { off << QPoint(x, y); });
+        p.setBrush(Qt::NoBrush);
+        if (!on.isEmpty()) {
+            p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+            p.drawPoints(on);
         }
-        (drawn ? on : off) << QPoint(x, y);
-    });
-    p.setBrush(Qt::NoBrush);
-    if (!on.isEmpty()) {
-        p.setPen(QPen(toQColor(dc.pen_.colour), 1));
-        p.drawPoints(on);
-    }
-    if (!off.isEmpty() && dc.bkMode_ == BKMODE_OPAQUE) {
-        p.setPen(QPen(toQColor(dc.bkColor_), 1));
-        p.drawPoints(off);
+        if (!off.isEmpty()) {
+            p.setPen(QPen(toQColor(dc.bkColor_), 1));
+            p.drawPoints(off);
+        }
     }
     advance(walk.length() - std::max(first, last));
 }
@@ -104,9 +164,10 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
         strokeThinFigure(dc, p, pts, closed);
         return;
     }
-    if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty()) {
-        // A solid line: the pixels of all segments, in the same order,
-        // in one call.
+    if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty() &&
+        !ownImageOf(dc.image_, dc.region_.has_value(), p)) {
+        // A solid line through the painter: the pixels of all segments,
+        // in the same order, in one call.
         QPolygon pixels;
         const QRect visible = visibleArea(dc);
         const auto segment = [&](QPoint a, QPoint b) {
@@ -124,6 +185,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
         return;
     }
     if (isOnePixel(dc.pen_)) {
+        // Segment after segment, the dashes running on from one to the next.
         int dash = 0;
         for (std::size_t i = 1; i < pts.size(); ++i)
             thinLine(dc, p, pts[i - 1], pts[i], dash);

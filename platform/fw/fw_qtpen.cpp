@@ -4,48 +4,11 @@
 
 #include <algorithm>
 
-// Colours, mix modes, hatches and dash patterns, and the Qt pens and
-// brushes made of the context's pens and brushes.
+// The Qt pens and brushes made of the context's pens and brushes: hatch
+// cells, pattern cells and pictures, caps, joins and dashes, pens wider
+// than Qt takes, the background a painter fills gaps with.
 
 namespace fw {
-
-QColor toQColor(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-COLORREF fromQColor(const QColor& c)
-{
-    const QColor rgb = c.toRgb();
-    return RGB(rgb.red(), rgb.green(), rgb.blue());
-}
-
-COLORREF fromQRgb(unsigned int argb)
-{
-    return RGB(qRed(argb), qGreen(argb), qBlue(argb));
-}
-
-QPainter::CompositionMode compositionOf(int rop2)
-{
-    switch (rop2) {
-    case R2_BLACK: return QPainter::RasterOp_ClearDestination;
-    case R2_NOTMERGEPEN: return QPainter::RasterOp_NotSourceAndNotDestination;
-    case R2_MASKNOTPEN: return QPainter::RasterOp_NotSourceAndDestination;
-    case R2_NOTCOPYPEN: return QPainter::RasterOp_NotSource;
-    case R2_MASKPENNOT: return QPainter::RasterOp_SourceAndNotDestination;
-    case R2_NOT: return QPainter::RasterOp_NotDestination;
-    case R2_XORPEN: return QPainter::RasterOp_SourceXorDestination;
-    case R2_NOTMASKPEN: return QPainter::RasterOp_NotSourceOrNotDestination;
-    case R2_MASKPEN: return QPainter::RasterOp_SourceAndDestination;
-    case R2_NOTXORPEN: return QPainter::RasterOp_NotSourceXorDestination;
-    case R2_NOP: return QPainter::CompositionMode_Destination;
-    case R2_MERGENOTPEN: return QPainter::RasterOp_NotSourceOrDestination;
-    case R2_MERGEPENNOT: return QPainter::RasterOp_SourceOrNotDestination;
-    case R2_MERGEPEN: return QPainter::RasterOp_SourceOrDestination;
-    case R2_WHITE: return QPainter::RasterOp_SetDestination;
-    default: return QPainter::CompositionMode_SourceOver; // R2_COPYPEN and unknown codes
-    }
-}
 
 // The 8 x 8 cell of a hatch style, bit set = hatch line; device space,
 // phase at device (0, 0).
@@ -69,79 +32,6 @@ bool hatchBit(int style, int x, int y)
 bool validHatch(int style)
 {
     return style >= HS_HORIZONTAL && style <= HS_DIAGCROSS;
-}
-
-// The mix of a figure's colour p with the destination d (colour bits only;
-// the operations act on every bit alike, whatever the byte order).
-std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d)
-{
-    switch (rop2) {
-    case R2_BLACK: return 0;
-    case R2_NOTMERGEPEN: return ~(p | d);
-    case R2_MASKNOTPEN: return ~p & d;
-    case R2_NOTCOPYPEN: return ~p;
-    case R2_MASKPENNOT: return p & ~d;
-    case R2_NOT: return ~d;
-    case R2_XORPEN: return p ^ d;
-    case R2_NOTMASKPEN: return ~(p & d);
-    case R2_MASKPEN: return p & d;
-    case R2_NOTXORPEN: return ~(p ^ d);
-    case R2_NOP: return d;
-    case R2_MERGENOTPEN: return ~p | d;
-    case R2_MERGEPENNOT: return p | ~d;
-    case R2_MERGEPEN: return p | d;
-    case R2_WHITE: return ~0u;
-    default: return p; // R2_COPYPEN and unknown codes
-    }
-}
-
-namespace {
-
-// Dash pattern of a pen style in units of the pen width (geometric pens) or
-// pixels (one-pixel cosmetic pens): on, off, on, off, ... Empty for solid
-// and other styles.
-std::span<const int> dashesOf(int style, bool geometric)
-{
-    static constexpr int kDash[] = {18, 6}, kDot[] = {3, 3}, kDashDot[] = {9, 6, 3, 6},
-                         kDashDotDot[] = {9, 3, 3, 3, 3, 3};
-    static constexpr int kDashG[] = {3, 1}, kDotG[] = {1, 1}, kDashDotG[] = {3, 1, 1, 1},
-                         kDashDotDotG[] = {3, 1, 1, 1, 1, 1};
-    switch (style & PS_STYLE_MASK) {
-    case PS_DASH: return geometric ? std::span<const int>(kDashG) : kDash;
-    case PS_DOT: return geometric ? std::span<const int>(kDotG) : kDot;
-    case PS_DASHDOT: return geometric ? std::span<const int>(kDashDotG) : kDashDot;
-    case PS_DASHDOTDOT: return geometric ? std::span<const int>(kDashDotDotG) : kDashDotDot;
-    default: return {};
-    }
-}
-
-} // namespace
-
-// The dash pattern a pen draws with, as dashesOf: a user style's own
-// dashes (device pixels), every other pixel for PS_ALTERNATE.
-std::span<const int> penDashes(const Pen& pen)
-{
-    static constexpr int kAlternate[] = {1, 1};
-    switch (pen.style & PS_STYLE_MASK) {
-    case PS_USERSTYLE: return pen.dashes;
-    case PS_ALTERNATE: return kAlternate;
-    default: return dashesOf(pen.style, (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC);
-    }
-}
-
-// The same pattern as Qt takes it, in units of the pen's width (width: the
-// width Qt draws with).
-QList<qreal> qtDashPattern(const Pen& pen, int width)
-{
-    QList<qreal> pattern;
-    long long period = 0;
-    for (int d : penDashes(pen)) {
-        period += d;
-        pattern.push_back((pen.style & PS_STYLE_MASK) == PS_USERSTYLE ? double(d) / width : d);
-    }
-    if (period <= 0 || pattern.size() % 2 != 0)
-        pattern.clear();
-    return pattern;
 }
 
 QBrush DC::Impl::qbrush(const Brush& b)

@@ -1,0 +1,222 @@
+// Writes the metafile seeds of dashed strokes into a folder: the families
+// of figures whose dashes once cost the most or broke the player, each a
+// small file that is large on a large surface. Built with the seeds' test,
+// run by hand when a family is added (the files are kept in the tree):
+//
+//     make_dash_seeds fuzz/seeds/metafile
+//
+// Each metafile is 1000 x 1000 reference-device pixels (frame 254 mm), one
+// unit a pixel in the text mapping mode; the seed runner plays it onto
+// surfaces of several sizes.
+extern "C" {
+#include <uemf.h>
+}
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 1000;
+
+using Append = std::function<void(char*)>;
+
+U_RECTL box(int l, int t, int r, int b)
+{
+    return rectl_set(pointl_set(l, t), pointl_set(r, b));
+}
+
+const U_RECTL kAll = box(0, 0, kSide - 1, kSide - 1);
+
+// Writes the metafile file; body appends its records.
+bool write(const std::string& file, const std::function<void(const Append&, EMFHANDLES*)>& body)
+{
+    EMFTRACK* et = nullptr;
+    EMFHANDLES* eht = nullptr;
+    if (emf_start(file.c_str(), 1 << 20, 1 << 20, &et) || htable_create(32, 32, &eht))
+        return false;
+    const Append append = [&](char* rec) {
+        if (rec)
+            emf_append(reinterpret_cast<PU_ENHMETARECORD>(rec), et, U_REC_FREE);
+    };
+    append(U_EMRHEADER_set(kAll, box(0, 0, kSide * 254 / 10, kSide * 254 / 10), nullptr, 0, nullptr,
+                           sizel_set(1000, 1000), sizel_set(254, 254), 0));
+    body(append, eht);
+    append(U_EMREOF_set(0, nullptr, et));
+    const bool done = emf_finish(et, eht) == 0;
+    emf_free(&et);
+    htable_free(&eht);
+    return done;
+}
+
+// A geometric pen of a user style made by EXTCREATEPEN, selected.
+void selectDashedPen(const Append& append, EMFHANDLES* eht, uint32_t ends, uint32_t width,
+                     std::vector<U_STYLEENTRY> style, U_COLORREF colour = U_RGB(20, 40, 160))
+{
+    PU_EXTLOGPEN elp =
+        extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | ends, width, U_BS_SOLID, colour, 0,
+                      static_cast<U_NUM_STYLEENTRY>(style.size()), style.data());
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+// A zig-zag across the picture: x alternately at the left and the right
+// edge, y stepping by 377 rows (modulo the height), so that its long
+// segments cross the whole picture and each other.
+std::vector<U_POINTL> zigzag(int points)
+{
+    std::vector<U_POINTL> pts;
+    for (int i = 0; i < points; ++i)
+        pts.push_back(pointl_set(i % 2 ? kSide - 1 : 0, (377 * i) % kSide));
+    return pts;
+}
+
+// Bezier arcs inside the picture between points on a grid walked row by
+// row, each arc bulging to one side: 3 arcs points.
+template <class Point, class Make>
+std::vector<Point> curve(int arcs, Make&& make)
+{
+    std::vector<Point> pts;
+    const int w = kSide - 1, h = kSide - 1;
+    for (int i = 1; i <= arcs; ++i) {
+        const int x = (i * 37) % w, y = (i * 53) % h;
+        pts.push_back(make((x + 5) % w, (y + 9) % h));
+        pts.push_back(make((x + 11) % w, (y + 2) % h));
+        pts.push_back(make(x, y));
+    }
+    return pts;
+}
+
+void polyline(const Append& append, const std::vector<U_POINTL>& pts)
+{
+    append(U_EMRPOLYLINE_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
+}
+
+// A red square under the figures, so that the mix modes show.
+void redSquare(const Append& append, EMFHANDLES* eht)
+{
+    uint32_t ih = 0;
+    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(255, 0, 0), 0)));
+    append(selectobject_set(ih, eht));
+    append(selectobject_set(U_NULL_PEN, eht));
+    append(U_EMRRECTANGLE_set(box(100, 100, 900, 900)));
+    append(selectobject_set(U_NULL_BRUSH, eht));
+}
+
+struct Seed {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*)> body;
+};
+
+// Flat {1, 2} dashes of a pen of the given width along a zig-zag of the
+// given points, in the given mix mode.
+Seed flatZigzag(const char* name, int points, uint32_t width, uint32_t rop2 = U_R2_COPYPEN)
+{
+    return {name, [=](const Append& append, EMFHANDLES* eht) {
+                if (rop2 != U_R2_COPYPEN) {
+                    redSquare(append, eht);
+                    append(U_EMRSETROP2_set(rop2));
+                }
+                selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, width, {1, 2});
+                polyline(append, zigzag(points));
+            }};
+}
+
+// Round-ended {1, 2} dashes of a pen 3 wide along a zig-zag.
+Seed thinZigzag(const char* name, int points)
+{
+    return {name, [=](const Append& append, EMFHANDLES* eht) {
+                selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
+                polyline(append, zigzag(points));
+            }};
+}
+
+std::vector<Seed> seeds()
+{
+    return {
+        // A clip path of a zig-zag crossing itself 1000 times, and a
+        // zig-zag of thin round dashes across it, opaque gaps; the
+        // anisotropic mapping is the identity.
+        {"dashes_thin_round_in_zigzag_clip_path.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+             append(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
+             append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+             const std::vector<U_POINTL> ring = zigzag(1000);
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
+             append(U_EMRENDPATH_set());
+             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
+             polyline(append, zigzag(1000));
+         }},
+        flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),
+        flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300),
+        flatZigzag("dashes_flat_300_wide_100_points_xor.emf", 100, 300, U_R2_XORPEN),
+        flatZigzag("dashes_flat_30_wide_1000_points_xor.emf", 1000, 30, U_R2_XORPEN),
+        {"dashes_flat_400_wide_100_ellipses.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, 400, {1, 2});
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < 100; ++i)
+                 append(U_EMRELLIPSE_set(box(i * 4, i * 3, kSide - 1 - i * 4, kSide - 1 - i * 2)));
+         }},
+        {"dashes_flat_700_wide_999_point_bezier.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, 700, {1, 2});
+             const auto pts = curve<U_POINTL>(333, pointl_set);
+             append(U_EMRPOLYBEZIER_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
+         }},
+        thinZigzag("dashes_thin_round_1000_points.emf", 1000),
+        thinZigzag("dashes_thin_round_10000_points.emf", 10000),
+        {"dashes_thin_round_99999_point_bezierto.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
+             append(U_EMRMOVETOEX_set(pointl_set(0, 0)));
+             const auto pts = curve<U_POINT16>(33333, [](int x, int y) {
+                 return point16_set(static_cast<int16_t>(x), static_cast<int16_t>(y));
+             });
+             append(U_EMRPOLYBEZIERTO16_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
+         }},
+        // Flat {10, 10} dashes 4 wide over red under XOR with opaque gaps:
+        // each pixel is mixed once, a dash's with the pen, a gap's with
+        // the background.
+        {"dashes_opaque_gaps_under_xor.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             redSquare(append, eht);
+             append(U_EMRSETROP2_set(U_R2_XORPEN));
+             append(U_EMRSETBKMODE_set(U_OPAQUE));
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 255, 0)));
+             selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, 4, {10, 10}, U_RGB(0, 0, 255));
+             polyline(append, {pointl_set(150, 300), pointl_set(850, 300), pointl_set(850, 700),
+                               pointl_set(150, 320)});
+         }},
+    };
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_dash_seeds FOLDER\n");
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    for (const Seed& seed : seeds()) {
+        const std::string file = (folder / seed.name).string();
+        if (!write(file, seed.body)) {
+            std::fprintf(stderr, "cannot write %s\n", file.c_str());
+            return 1;
+        }
+        std::printf("%s\n", file.c_str());
+    }
+    return 0;
+}
