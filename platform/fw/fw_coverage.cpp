@@ -1,5 +1,6 @@
 #include "platform/fw/fw_coverage.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace fw {
@@ -35,6 +36,13 @@ CoverageMask::~CoverageMask()
     clear();
 }
 
+std::vector<std::pair<const CoverageMask*, CoverageMask::Remembered>>& CoverageMask::remembered()
+{
+    thread_local std::vector<std::pair<const CoverageMask*, Remembered>> kept =
+        std::vector<std::pair<const CoverageMask*, Remembered>>(kRememberedPieces);
+    return kept;
+}
+
 void CoverageMask::clear()
 {
     if (!bits_)
@@ -46,16 +54,49 @@ void CoverageMask::clear()
                         std::size_t(row.last - row.first + 1));
         row = Row{};
     }
+    wholeRows_[0] = wholeRows_[1] = 0;
+    // The pieces remembered belong to this mask alone.
+    for (auto& slot : remembered())
+        if (slot.first == this)
+            slot.first = nullptr;
 }
 
 bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
 {
     if (!bits_)
         return true;
+    // A small piece marked before with the same points, as the row walk
+    // rounds them, marks nothing new: figures going back and forth over
+    // themselves lay the same pieces again and again.
+    if (piece.size() <= kRememberedPoints) {
+        Remembered key;
+        key.kind = kind;
+        key.count = std::uint8_t(piece.size());
+        std::uint64_t hash = kind * 0x9E3779B97F4A7C15ull + piece.size();
+        for (std::size_t i = 0; i < piece.size(); ++i) {
+            const double x = piece[i].x() * 64.0, y = piece[i].y() * 64.0;
+            if (!(std::abs(x) < 1e15 && std::abs(y) < 1e15))
+                return false;
+            key.points[i] = {std::llround(x), std::llround(y)};
+            hash = (hash ^ std::uint64_t(key.points[i].first)) * 0x100000001B3ull;
+            hash = (hash ^ std::uint64_t(key.points[i].second)) * 0x100000001B3ull;
+        }
+        // The high bits of a last multiply, which all the points stir.
+        auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
+        if (slot.first == this && slot.second == key) {
+            ++drawingWork;
+            return true;
+        }
+        slot = {this, key};
+    }
     thread_local std::vector<RowSpan> spans;
     if (!convexRows(band_, piece, spans))
         return false;
     const int k = kind == kInk ? 0 : 1;
+    if (wholeRows_[k] == band_.height()) {
+        ++drawingWork;
+        return true;
+    }
     long long work = static_cast<long long>(piece.size() + spans.size());
     for (const RowSpan& s : spans) {
         Row& row = rows_[std::size_t(s.row - band_.top())];
@@ -68,7 +109,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
             for (int x = from; x < to; ++x)
                 marks[x] |= kind;
             if (from < to)
-                work += to - from;
+                work += 1 + (to - from) / 64;
         };
         if (s.to <= fullFrom || s.from >= fullTo) {
             markRun(s.from, s.to);
@@ -78,10 +119,13 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         // The run wholly marked with kind: grown by a run it meets, else
         // the longer of the two.
+        const bool whole = fullFrom <= band_.left() && fullTo > band_.right();
         if (s.from <= fullTo && s.to >= fullFrom && fullFrom < fullTo)
             fullFrom = std::min(fullFrom, s.from), fullTo = std::max(fullTo, s.to);
         else if (s.to - s.from > fullTo - fullFrom)
             fullFrom = s.from, fullTo = s.to;
+        if (!whole && fullFrom <= band_.left() && fullTo > band_.right())
+            ++wholeRows_[k];
         row.first = std::min(row.first, s.from);
         row.last = std::max(row.last, s.to - 1);
     }

@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -48,7 +50,9 @@ public:
     // Marks kind in the pixels of the band the convex piece fills (device
     // coordinates). A pixel already marked with kind within the longest
     // run of it its row holds costs nothing, so pieces laid over each other
-    // cost their rows and the pixels they add. False for a piece out of the
+    // cost their rows and the pixels they add, and nothing once every row
+    // is wholly marked with kind (the work counts a row's run
+    // of pixels as one unit for each 64, as fills of memory go). False for a piece out of the
     // row walk's reach (nothing marked).
     bool mark(std::span<const QPointF> piece, std::uint8_t kind);
 
@@ -68,6 +72,25 @@ private:
     };
 
     static std::vector<Row>& rowStorage();
+
+    // Pieces of a few points marked last, by their points as the row walk
+    // rounds them (sixty-fourths of a pixel), in slots by a hash.
+    static constexpr std::size_t kRememberedPoints = 6;
+    static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
+    struct Remembered {
+        std::uint8_t kind = 0, count = 0;
+        std::pair<long long, long long> points[kRememberedPoints] = {};
+        bool operator==(const Remembered& o) const
+        {
+            if (kind != o.kind || count != o.count)
+                return false;
+            for (std::size_t i = 0; i < count; ++i)
+                if (points[i] != o.points[i])
+                    return false;
+            return true;
+        }
+    };
+    static std::vector<std::pair<const CoverageMask*, Remembered>>& remembered();
     std::uint8_t* line(int y) { return bits_ + std::size_t(y - band_.top()) * stride_; }
     void clear();
 
@@ -75,6 +98,9 @@ private:
     std::uint8_t* bits_ = nullptr;
     std::size_t stride_ = 0;
     std::vector<Row>& rows_;
+    // Per kind: the rows wholly marked with it (all of them: a piece of
+    // that kind adds nothing).
+    int wholeRows_[2] = {0, 0};
 };
 
 template <class Run>
@@ -88,8 +114,12 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
             continue;
         const std::uint8_t* marks = line(y) - band_.left();
         const auto span = [&](int from, int to) {
-            drawingWork += 1 + (to - from);
+            drawingWork += 1 + (to - from) / 64;
             while (from < to) {
+                // Unmarked pixels passed eight at a time.
+                std::uint64_t word = 0;
+                while (from + 8 <= to && (std::memcpy(&word, marks + from, 8), word == 0))
+                    from += 8;
                 while (from < to && !marks[from])
                     ++from;
                 int end = from;
@@ -106,13 +136,13 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
         }
         // The clip's rectangles in this row: the band of the region (y-x
         // banded) holding it, from the first reaching the marks.
-        const QRect* r = std::partition_point(rects, rectsEnd,
-                                              [&](const QRect& q) { return q.bottom() < y; });
+        const QRect* r =
+            std::partition_point(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
         if (r == rectsEnd || r->top() > y)
             continue;
         const int bandTop = r->top();
-        const QRect* bandEnd = std::partition_point(
-            r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+        const QRect* bandEnd =
+            std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
         r = std::partition_point(r, bandEnd, [&](const QRect& q) { return q.right() < row.first; });
         for (; r != bandEnd && r->left() <= row.last; ++r)
             span(std::max(r->left(), row.first), std::min(r->right(), row.last) + 1);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace fw {
@@ -16,34 +17,90 @@ QPointF normalOf(QPointF u)
     return {-u.y(), u.x()};
 }
 
-// How many chords flatten an arc of the angle (radians) of radius r within
-// kRoundTolerance.
-int arcSteps(double angle, double r)
+// A cubic Bezier segment by its four points.
+struct Cubic {
+    QPointF p1, p2, p3, p4;
+
+    // The halves at t = 1/2.
+    std::pair<Cubic, Cubic> split() const
+    {
+        const QPointF a = (p1 + p2) / 2.0, b = (p2 + p3) / 2.0, c = (p3 + p4) / 2.0;
+        const QPointF ab = (a + b) / 2.0, bc = (b + c) / 2.0, m = (ab + bc) / 2.0;
+        return {{p1, a, ab, m}, {m, bc, c, p4}};
+    }
+};
+
+// How far a flattened Bezier's control points may lie off its chord, in
+// pixels, as the painter flattens the curves of its strokes.
+constexpr double kFlatness = 0.5;
+
+// Appends the end points of the chords a Bezier segment is flattened to,
+// halving it until its control points lie within kFlatness of its chord
+// (nine times at most, as the painter does), or until it lies wholly
+// outside near, where one chord serves (what it leaves out lies outside
+// near as well).
+void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, const QRectF& near)
 {
-    const double step =
-        r > kRoundTolerance ? 2.0 * std::acos(1.0 - kRoundTolerance / r) : std::numbers::pi / 2.0;
-    return std::clamp(int(std::ceil(angle / step)), 1, 4096);
+    Cubic stack[10];
+    int levels[10];
+    stack[0] = curve;
+    levels[0] = 9;
+    int top = 0;
+    while (top >= 0) {
+        Cubic& b = stack[top];
+        const double dx = b.p4.x() - b.p1.x(), dy = b.p4.y() - b.p1.y();
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1.0) {
+            d = std::abs(dx * (b.p1.y() - b.p2.y()) - dy * (b.p1.x() - b.p2.x())) +
+                std::abs(dx * (b.p1.y() - b.p3.y()) - dy * (b.p1.x() - b.p3.x()));
+        } else {
+            d = std::abs(b.p1.x() - b.p2.x()) + std::abs(b.p1.y() - b.p2.y()) +
+                std::abs(b.p1.x() - b.p3.x()) + std::abs(b.p1.y() - b.p3.y());
+            l = 1.0;
+        }
+        const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
+        const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
+        const bool far = !QRectF(QPointF(x0, y0), QPointF(x1, y1)).intersects(near);
+        if (d < kFlatness * l || levels[top] == 0 || far) {
+            out.push_back(b.p4);
+            --top;
+        } else {
+            const auto [first, second] = b.split();
+            stack[top] = second;
+            stack[top + 1] = first;
+            levels[top + 1] = --levels[top];
+            ++top;
+        }
+    }
 }
 
 // The points of the arc round c of radius r from direction a turning by
 // angle (radians; positive turns from x toward y), both ends included,
-// appended to out.
-void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle)
+// appended to out: the arc as Bezier segments of a quarter turn at most,
+// flattened.
+void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
+               const QRectF& near)
 {
-    const int steps = arcSteps(std::abs(angle), r);
+    const int parts =
+        std::max(1, int(std::ceil(std::abs(angle) / (std::numbers::pi / 2.0) - 1e-9)));
+    const double sweep = angle / parts;
+    // The control points lie k radii along the tangents at the ends.
+    const double k = 4.0 / 3.0 * std::tan(sweep / 4.0);
     const QPointF b = normalOf(a);
+    const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
     out.push_back(c + r * a);
-    for (int i = 1; i < steps; ++i) {
-        const double t = angle * i / steps;
-        out.push_back(c + r * (std::cos(t) * a + std::sin(t) * b));
+    for (int i = 0; i < parts; ++i) {
+        const QPointF u0 = unit(sweep * i), u1 = unit(sweep * (i + 1));
+        const Cubic curve{c + r * u0, c + r * (u0 + k * normalOf(u0)),
+                          c + r * (u1 - k * normalOf(u1)), c + r * u1};
+        appendFlattened(out, curve, near);
     }
-    out.push_back(c + r * (std::cos(angle) * a + std::sin(angle) * b));
 }
 
 } // namespace
 
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const std::function<void(std::span<const QPointF>)>& piece)
+                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece)
 {
     const double half = pen.half;
     thread_local std::vector<QPointF> points;
@@ -64,7 +121,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         const QPointF c = pts.front();
         shape.clear();
         if (pen.cap == Qt::RoundCap) {
-            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi);
+            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, near);
             shape.pop_back();
         } else {
             const QPointF u = half * along, n = normalOf(u);
@@ -110,7 +167,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
             // way the stroke turns (turning back: round the far side).
             shape.push_back(v);
             const double turn = cross == 0.0 ? -std::numbers::pi : std::atan2(cross, dot);
-            appendArc(shape, v, half, n1, turn);
+            appendArc(shape, v, half, n1, turn, near);
             break;
         }
         case Qt::MiterJoin:
@@ -140,7 +197,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     if (pen.cap == Qt::RoundCap) {
         const auto cap = [&](QPointF c, QPointF out) {
             shape.clear();
-            appendArc(shape, c, half, normalOf(out), -std::numbers::pi);
+            appendArc(shape, c, half, normalOf(out), -std::numbers::pi, near);
             handOn();
         };
         cap(points.front(), -unit(0));

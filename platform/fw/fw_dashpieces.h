@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRectF>
 #include <Qt>
 
 #include <algorithm>
@@ -38,10 +39,6 @@ struct PenShape {
     double miterLimit = 2.0;
 };
 
-// How far the chords of a flattened round cap or join lie inside its arc at
-// most, in pixels.
-inline constexpr double kRoundTolerance = 1.0 / 16.0;
-
 // Steps shorter than this are passed over: the segments either side of
 // them meet in a join, as in the painter's stroke.
 inline constexpr double kShortestStep = 1.0 / 1024.0;
@@ -51,8 +48,12 @@ inline constexpr double kShortestStep = 1.0 / 1024.0;
 // polyline: at its first point too, and no caps), and the caps at the ends
 // of an open one. A polyline of no length is a dot: a round cap's disc, a
 // square cap's square turned along along (a unit direction), nothing for
-// flat caps. Work and memory follow the points.
+// flat caps. Round caps and joins are arcs of a quarter turn at most as
+// Bezier segments, flattened as the painter flattens the curves of its
+// strokes within near (the pixels the pieces are marked in) and coarsely
+// beyond it, so that work and
+// memory follow the points and the chords near the area, whatever the width.
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const std::function<void(std::span<const QPointF>)>& piece);
+                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece);
 
 } // namespace fw

@@ -185,6 +185,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         CoverageMask mask(
             QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
         const QRectF area(mask.band());
+        const QRectF near = area.adjusted(-2.0, -2.0, 2.0, 2.0);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const RunLayout& layout = layouts[i];
             if (layout.v.size() < 2)
@@ -197,11 +198,11 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             // The gaps take the background: the run solid beneath the
             // dashes, each pixel mixed once with what covers it.
             if (opaque)
-                strokePieces(points, runs[i].closed, shape, layout.direction(0),
+                strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
                              markAs(CoverageMask::kGap));
             const DashRuler ruler(pattern, runs[i].offset);
             if (!ruler.valid()) {
-                strokePieces(points, runs[i].closed, shape, layout.direction(0),
+                strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
                              markAs(CoverageMask::kInk));
                 continue;
             }
@@ -215,7 +216,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
                     dash.push_back(endAt(layout, k, b));
-                    strokePieces(dash, false, shape, along, markAs(CoverageMask::kInk));
+                    strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
         }
         mixer.mix(mask, clip);

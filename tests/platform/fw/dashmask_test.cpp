@@ -80,8 +80,8 @@ QImage drawn(const Dashed& d, QSize size)
     fw::DC dc(size);
     dc.image()->fill(QColor(255, 0, 0));
     dc.setYBase(0);
-    dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | d.ends | d.joins, d.width, kBlue,
-                  d.dashes});
+    dc.selectPen(
+        {fw::PS_GEOMETRIC | fw::PS_USERSTYLE | d.ends | d.joins, d.width, kBlue, d.dashes});
     dc.selectBrush(fw::Brush::null());
     dc.setBkColor(kWhite);
     dc.setBkMode(d.opaque ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
@@ -189,8 +189,9 @@ QImage reference(const Dashed& d, QSize size)
                 continue;
             const QRgb colour = isInk ? rgbOf(kBlue) : rgbOf(kWhite);
             const QRgb under = out.pixel(x, y);
-            out.setPixel(x, y, d.rop2 == fw::R2_XORPEN ? 0xFF000000u | ((under ^ colour) & 0xFFFFFF)
-                                                       : colour);
+            out.setPixel(x, y,
+                         d.rop2 == fw::R2_XORPEN ? 0xFF000000u | ((under ^ colour) & 0xFFFFFF)
+                                                 : colour);
         }
     return out;
 }
@@ -210,12 +211,34 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
         {"square, bevelled", 5, fw::PS_ENDCAP_SQUARE, fw::PS_JOIN_BEVEL, {12, 7}, turns},
         {"round, turning", 9, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {25, 9}, turns},
         {"closed, mitred", 7, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {20, 10}, turns, true},
-        {"opaque XOR", 4, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {10, 10}, zig, false, true,
+        {"opaque XOR",
+         4,
+         fw::PS_ENDCAP_FLAT,
+         fw::PS_JOIN_MITER,
+         {10, 10},
+         zig,
+         false,
+         true,
          fw::R2_XORPEN},
-        {"opaque round XOR", 3, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {3, 6}, zig, false, true,
+        {"opaque round XOR",
+         3,
+         fw::PS_ENDCAP_ROUND,
+         fw::PS_JOIN_ROUND,
+         {3, 6},
+         zig,
+         false,
+         true,
          fw::R2_XORPEN},
-        {"clipped, opaque", 9, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {25, 9}, turns, false, true,
-         fw::R2_COPYPEN, true},
+        {"clipped, opaque",
+         9,
+         fw::PS_ENDCAP_ROUND,
+         fw::PS_JOIN_ROUND,
+         {25, 9},
+         turns,
+         false,
+         true,
+         fw::R2_COPYPEN,
+         true},
     };
     for (const Dashed& d : rows) {
         SCOPED_TRACE(d.name);
@@ -240,8 +263,9 @@ TEST(DashMask, EachPixelIsMixedOnceUnderXor)
     // red, the background white and opaque, XOR: a dash pixel is red XOR
     // blue (magenta), a gap pixel red XOR white (cyan); mixed twice, a dash
     // pixel would be red XOR white XOR blue (green).
-    const Dashed d{"row", 4, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {10, 10},
-                   {{0, 20}, {60, 20}}, false, true, fw::R2_XORPEN};
+    const Dashed d{
+        "row", 4,    fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {10, 10}, {{0, 20}, {60, 20}},
+        false, true, fw::R2_XORPEN};
     const QImage got = drawn(d, QSize(64, 40));
     std::string row;
     for (int x = 0; x < 40; ++x) {
