@@ -29,6 +29,8 @@ CoverageMask::CoverageMask(const QRect& band)
         bytes.resize(size, 0);
     bits_ = bytes.data();
     rows_.assign(std::size_t(band_.height()), Row{});
+    for (Row& row : rows_)
+        row.unmarked[0] = row.unmarked[1] = band_.width();
 }
 
 CoverageMask::~CoverageMask()
@@ -53,6 +55,7 @@ void CoverageMask::clear()
             std::memset(line(y) + (row.first - band_.left()), 0,
                         std::size_t(row.last - row.first + 1));
         row = Row{};
+        row.unmarked[0] = row.unmarked[1] = band_.width();
     }
     wholeRows_[0] = wholeRows_[1] = 0;
     // The pieces remembered belong to this mask alone.
@@ -65,6 +68,11 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
 {
     if (!bits_)
         return true;
+    const int k = kind == kInk ? 0 : 1;
+    if (wholeRows_[k] == band_.height()) {
+        ++drawingWork;
+        return true;
+    }
     // A small piece marked before with the same points, as the row walk
     // rounds them, marks nothing new: figures going back and forth over
     // themselves lay the same pieces again and again.
@@ -92,22 +100,20 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     thread_local std::vector<RowSpan> spans;
     if (!convexRows(band_, piece, spans))
         return false;
-    const int k = kind == kInk ? 0 : 1;
-    if (wholeRows_[k] == band_.height()) {
-        ++drawingWork;
-        return true;
-    }
     long long work = static_cast<long long>(piece.size() + spans.size());
     for (const RowSpan& s : spans) {
         Row& row = rows_[std::size_t(s.row - band_.top())];
         int& fullFrom = row.fullFrom[k];
         int& fullTo = row.fullTo[k];
-        if (s.from >= fullFrom && s.to <= fullTo)
+        int& unmarked = row.unmarked[k];
+        if (unmarked == 0 || (s.from >= fullFrom && s.to <= fullTo))
             continue;
         std::uint8_t* const marks = line(s.row) - band_.left();
         const auto markRun = [&](int from, int to) {
-            for (int x = from; x < to; ++x)
+            for (int x = from; x < to; ++x) {
+                unmarked -= (marks[x] & kind) == 0;
                 marks[x] |= kind;
+            }
             if (from < to)
                 work += 1 + (to - from) / 64;
         };
@@ -119,12 +125,11 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         // The run wholly marked with kind: grown by a run it meets, else
         // the longer of the two.
-        const bool whole = fullFrom <= band_.left() && fullTo > band_.right();
         if (s.from <= fullTo && s.to >= fullFrom && fullFrom < fullTo)
             fullFrom = std::min(fullFrom, s.from), fullTo = std::max(fullTo, s.to);
         else if (s.to - s.from > fullTo - fullFrom)
             fullFrom = s.from, fullTo = s.to;
-        if (!whole && fullFrom <= band_.left() && fullTo > band_.right())
+        if (unmarked == 0)
             ++wholeRows_[k];
         row.first = std::min(row.first, s.from);
         row.last = std::max(row.last, s.to - 1);

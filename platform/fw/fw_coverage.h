@@ -69,6 +69,7 @@ private:
         int first = INT_MAX, last = INT_MIN; // columns marked, at most
         int fullFrom[2] = {0, 0};            // per kind: a run [from, to)
         int fullTo[2] = {0, 0};              // wholly marked with it
+        int unmarked[2] = {0, 0};            // per kind: pixels not marked with it
     };
 
     static std::vector<Row>& rowStorage();
