@@ -124,11 +124,9 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         if (!Impl::isGeometric(pen_))
             q.setStyle(Qt::SolidLine);
         const QRect visible = Impl::visibleArea(*this);
-        // A rectangle of many dashes is dashed by strokeCut().
-        const bool near = Impl::goesWhole(p, visible, r, [&] {
-            return q.style() == Qt::CustomDashLine &&
-                   Impl::manyDashes(*this, q, 2.0 * (outline.width() + outline.height()));
-        });
+        // A dashed rectangle is dashed by strokeCut().
+        const bool near =
+            Impl::goesWhole(p, visible, r, [&] { return Impl::dashedHere(*this, q); });
         if (near && w > Impl::kMostQtPenWidth) {
             QPainterPath path;
             path.addRect(outline);
@@ -213,9 +211,8 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
         const QRect visible = Impl::visibleArea(*this);
-        const bool near = Impl::goesWhole(p, visible, bounds, [&] {
-            return q.style() == Qt::CustomDashLine && Impl::manyDashes(*this, q, path.length());
-        });
+        const bool near =
+            Impl::goesWhole(p, visible, bounds, [&] { return Impl::dashedHere(*this, q); });
         // A pen wider than a curve's turn folds the curve's inner edge over
         // itself, and the painter's stroke leaves the fold open (a circle
         // under a pen wider than it gets a hole in the middle). Such a

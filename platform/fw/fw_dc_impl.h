@@ -7,17 +7,19 @@
 //   fw_fonts.cpp       font mapping, text
 //   fw_dc_lines.cpp    lines and polylines: one-pixel lines pixel by pixel,
 //                      wide ones stroked
-//   fw_dc_strokes.cpp  wide strokes cut to what the pen brings into view,
-//                      dashed strokes made here in batches
+//   fw_dc_strokes.cpp  wide strokes cut to what the pen brings into view;
+//                      dashed strokes on pixels marked and mixed once
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
 // this header (the painter a figure is drawn with, paintOn(); whether a
 // figure goes to it whole, goesWhole()), and the pure geometry beneath
 // them, without a painter: fw_linewalk.h (the one-pixel line walk), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
-// laid along a run), fw_polyfill.h (polygons filled straight into an image,
-// and their regions), fw_wide.h (products wider than 64 bits); fw_work.h
-// holds the work counter.
+// laid along a run, the dashes that can show), fw_dashpieces.h (a wide
+// pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
+// polygons and convex pieces, one pixel rule, and their regions),
+// fw_coverage.h (the coverage mask the pieces mark, mixed once per pixel),
+// fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter.
 //
 // The work rule: a figure's work is bounded by the surface it draws on
 // plus its own size (its points, the dashes that can show), whatever its
@@ -53,11 +55,6 @@ namespace fw {
 // reaching farther is cut to the surface first.
 constexpr int kPainterReach = 1 << 14;
 
-// A figure with more dashes than this is dashed here rather than by the
-// painter, which makes every dash of a figure whatever of it shows (and
-// keeps them all while it strokes them).
-constexpr double kMostPainterDashes = 1024;
-
 // The painter's composition mode for a mix mode.
 QPainter::CompositionMode compositionOf(int rop2);
 
@@ -77,8 +74,6 @@ std::span<const int> penDashes(const Pen& pen);
 // The same pattern as Qt takes it, in units of the pen's width (width: the
 // width Qt draws with).
 QList<qreal> qtDashPattern(const Pen& pen, int width);
-
-struct RunLayout;
 
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
@@ -218,28 +213,23 @@ struct DC::Impl {
     // The pen's dash pattern in pixels.
     static QList<qreal> dashPixels(const DC& dc, const QPen& q);
 
-    // Whether a dashed stroke of this length is dashed here rather than by
-    // the painter: one of more dashes than the painter is given to make, or
-    // one of flat ends (the painter inks the pixels half a pixel after each
-    // end, where fills and the dashes made here ink those from the end on).
-    static bool manyDashes(const DC& dc, const QPen& q, double length);
+    // Whether a stroke with q is dashed here rather than by the painter:
+    // every stroke of a dash pattern on a surface of pixels (on a painter
+    // that writes figures the stroke goes whole; goesWhole() asks that
+    // first). The painter would make every dash of a figure whatever of it
+    // shows, and inks the pixels half a pixel after each flat end, where
+    // fills ink those from the end on.
+    static bool dashedHere(const DC& dc, const QPen& q);
 
-    // The dashes of a figure drawn with bounded memory whatever their
-    // number (fw_dc_strokes.cpp).
-    class DashBatches;
-
-    // A run stroked solid with q as one stroke draws it, in pieces of
-    // bounded size, batched so that a pixel is mixed once (fw_dc_strokes.cpp).
-    static void strokeSolidInPieces(const DC& dc, QPainter& p, const QPen& q, const StrokeRun& run,
-                                    const RunLayout& layout, const QRect& reach);
-
-    // A run of a dashed stroke dashed here rather than by the painter (see
-    // manyDashes()): only the dashes that can show in the visible area are
-    // drawn, as solid pieces, into out. Where a segment's band covers the
-    // visible area across, its flat dashes are strips across it, filled
-    // merged. False (nothing drawn) for a run the painter dashes.
-    static bool strokeDashesNear(const DC& dc, QPainter& p, QPen q, const StrokeRun& run,
-                                 const QRect& visible, DashBatches& out);
+    // The runs of a dashed stroke (bounds: the whole figure's) made here,
+    // on a painter that draws pixels (fw_dc_strokes.cpp): the dashes that
+    // can show, and in an opaque background mode the run beneath them, as
+    // convex pieces (strokePieces()) marked in a coverage mask a band of
+    // rows at a time, cut to the clip, and mixed into the surface once per
+    // pixel. The work follows the rows of the pieces and the pixels they
+    // mark, plus the points; nothing per dash goes through the painter.
+    static void strokeDashes(const DC& dc, QPainter& p, const QPen& q,
+                             std::span<const StrokeRun> runs, const QRectF& bounds);
 };
 
 template <class F>

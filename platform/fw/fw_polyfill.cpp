@@ -1,6 +1,8 @@
 #include "platform/fw/fw_polyfill.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <utility>
@@ -344,6 +346,118 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
         std::fill(line + from, line + to, colour);
     };
     return walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill);
+}
+
+namespace {
+
+// floor(v / 64), for the rows of points in sixty-fourths of a pixel.
+constexpr std::int64_t floorBy64(std::int64_t v)
+{
+    return v >= 0 ? v / 64 : -((-v + 63) / 64);
+}
+
+} // namespace
+
+bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out)
+{
+    out.clear();
+    // The points in sixty-fourths of a pixel.
+    thread_local std::vector<std::pair<std::int64_t, std::int64_t>> fixed;
+    fixed.clear();
+    std::int64_t yMin = LLONG_MAX, yMax = LLONG_MIN;
+    for (const QPointF& p : points) {
+        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+            return false;
+        const std::int64_t x = std::llround(p.x() * 64.0), y = std::llround(p.y() * 64.0);
+        fixed.emplace_back(x, y);
+        yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+    }
+    if (fixed.size() < 3 || area.isEmpty())
+        return true;
+    // The rows whose centre line, 32 sixty-fourths down, lies below the
+    // upper end and not below the lower one.
+    const int top = int(std::max<std::int64_t>(area.top(), floorBy64(yMin - 32) + 1));
+    const int bottom = int(std::min<std::int64_t>(area.bottom(), floorBy64(yMax - 32)));
+    if (top > bottom)
+        return true;
+    const std::size_t rows = std::size_t(bottom - top + 1);
+    // Each row's crossing by an edge running down and by one running up: a
+    // convex ring has one of each in every row it spans.
+    constexpr int kNone = INT_MIN;
+    thread_local std::vector<int> down, up;
+    down.assign(rows, kNone);
+    up.assign(rows, kNone);
+    // The crossings of a ring that is not convex, with their winding.
+    thread_local std::vector<std::pair<std::int64_t, int>> crossings;
+    crossings.clear();
+    bool convex = true;
+    const auto walkEdges = [&](auto&& cross) {
+        for (std::size_t i = 0; i < fixed.size(); ++i) {
+            auto [ax, ay] = fixed[i];
+            auto [bx, by] = fixed[i + 1 < fixed.size() ? i + 1 : 0];
+            if (ay == by)
+                continue;
+            int winding = 1;
+            if (ay > by) {
+                std::swap(ax, bx), std::swap(ay, by);
+                winding = -1;
+            }
+            const int r0 = int(std::max<std::int64_t>(top, floorBy64(ay - 32) + 1));
+            const int r1 = int(std::min<std::int64_t>(bottom, floorBy64(by - 32)));
+            if (r0 > r1)
+                continue;
+            const std::int64_t slope =
+                bx == ax ? 0
+                         : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) *
+                                                     double(1 << kFixedShift));
+            // The crossing of row r0's centre line, half a pixel on, in 16.16.
+            const __int128 dy = __int128((std::int64_t{r0} * 64 + 32) - ay) << 10;
+            __int128 x = (__int128(ax) << 10) + (1 << (kFixedShift - 1)) +
+                         ((__int128(slope) * dy) >> kFixedShift);
+            for (int r = r0; r <= r1; ++r, x += slope) {
+                const auto column = static_cast<int>(std::clamp<__int128>(
+                    x >> kFixedShift, area.left(), __int128{area.right()} + 1));
+                cross(r, column, winding);
+            }
+        }
+    };
+    walkEdges([&](int r, int column, int winding) {
+        int& slot = (winding > 0 ? down : up)[std::size_t(r - top)];
+        if (slot != kNone)
+            convex = false;
+        slot = column;
+    });
+    if (convex) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            const int a = down[i], b = up[i];
+            if (a != kNone && b != kNone && a != b)
+                out.push_back({top + int(i), std::min(a, b), std::max(a, b)});
+        }
+        return true;
+    }
+    // By the winding of the crossings in each row, in order.
+    walkEdges([&](int r, int column, int winding) {
+        crossings.emplace_back((std::int64_t(r) << 32) | (std::uint32_t(column) ^ 0x80000000u),
+                               winding);
+    });
+    std::sort(crossings.begin(), crossings.end());
+    int sum = 0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        sum += crossings[i].second;
+        const std::int64_t here = crossings[i].first, next = crossings[i + 1].first;
+        if (sum == 0 || (here >> 32) != (next >> 32))
+            continue;
+        const int row = int(here >> 32);
+        const int from = int(std::uint32_t(here) ^ 0x80000000u);
+        const int to = int(std::uint32_t(next) ^ 0x80000000u);
+        if (from >= to)
+            continue;
+        if (!out.empty() && out.back().row == row && out.back().to >= from)
+            out.back().to = std::max(out.back().to, to);
+        else
+            out.push_back({row, from, to});
+    }
+    return true;
 }
 
 QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)

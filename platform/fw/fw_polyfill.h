@@ -28,8 +28,11 @@
 #include <QRect>
 #include <QRegion>
 
+#include <QPointF>
+
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace fw {
 
@@ -61,6 +64,30 @@ inline constexpr int kRegionReach = 1 << 30;
 // counts ask for more points than given or are negative.
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding);
+
+// The same rule for a convex polygon of any points (pixel (x, y) the square
+// from (x, y) to (x + 1, y + 1), its centre half a pixel in), as the
+// painter's aliased fill takes it: each point is first rounded to the
+// nearest sixty-fourth of a pixel; an edge crosses the rows whose centres
+// lie below its upper end and not below its lower one; in a row it crosses
+// at the column floor(x + 1/2), x its crossing of the row's centre line
+// worked out in 16.16 fixed point from its upper end and a slope cut toward
+// zero, as above. A row is filled from the leftmost crossing up to, not
+// including, the rightmost (a polygon that is not convex: wherever the
+// crossings to the left wind round it). With the points on pixel centres this is the
+// rule above, so a convex ring is filled alike by either.
+struct RowSpan {
+    int row, from, to; // columns [from, to) of row
+};
+
+// How far from the origin the points of convexRows() may lie.
+inline constexpr double kConvexReach = 1 << 24;
+
+// The runs of pixels of area a convex polygon (points in order, either way
+// round) fills, into out (row by row from the top, left to right); its work
+// follows the rows of area it spans and its points. False, with out empty, when a point is not a number or lies
+// beyond kConvexReach.
+bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out);
 
 // The pixels of one colour in an image, as a region moved by offset.
 QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset = {});

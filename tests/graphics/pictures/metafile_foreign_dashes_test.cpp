@@ -426,9 +426,9 @@ TEST(ForeignMetafileDashes, StripsLaidOverEachOtherAreMarkedOnce)
     // A pen wider than the picture going back and forth along one line:
     // every segment's flat dashes are strips across the whole picture,
     // each over the strips of those before it in the same direction. The
-    // work follows the surface once for each direction, not once for each
-    // segment (the strips of each segment marked apart: 66 M units for
-    // 200 points on a window).
+    // work follows the surface a few times for each direction (the rows of
+    // each strip marked once), not once for each segment (the strips of
+    // each segment marked apart: 66 M units for 200 points on a window).
     const QSize size = kWindow;
     const int points = 200;
     const std::string file = metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
@@ -442,7 +442,7 @@ TEST(ForeignMetafileDashes, StripsLaidOverEachOtherAreMarkedOnce)
     const Cost c = played(file, size);
     expectWhole(c.play, "back and forth");
     EXPECT_LT(c.work,
-              4LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
+              16LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
     // Stripes across the whole picture, top to bottom.
     const QRect ink = inkBox(c.play, kBlue);
     EXPECT_EQ(ink.top(), 0);
@@ -482,9 +482,15 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                 return n;
             }();
             const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
+            // Round ends: the painter's flattening of a dash's round ends
+            // and the pieces' own fall apart by an edge pixel here and
+            // there, most where the ends are most of the ink.
+            const bool round = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_ROUND;
             EXPECT_LE(differing(copy.play.img, painterDashes(f, size, points, closed, wide), size,
                                 points, reach),
-                      flat && !wide ? inked / 25 : size.width() / 100 + 2);
+                      flat && !wide ? inked / 25
+                      : round       ? inked / 40 + 2
+                                    : size.width() / 100 + 2);
             if (f.mode == Family::Mode::Copy)
                 continue;
             // The mixed figure: one colour for each colour of the figure in

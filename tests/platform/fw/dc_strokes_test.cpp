@@ -71,8 +71,9 @@ TEST(DcStrokes, WideStrokesCutToTheSurfaceDrawAsWhole)
         else
             dc.polyline(logical);
         // The cut points, and for a dashed pen the ends of the dashes
-        // beside the surface.
-        EXPECT_LE(fw::figureWork(), 4 * static_cast<long long>(c.points.size()) + 2 * (64 + 48));
+        // beside the surface and the pixels they mark and mix.
+        EXPECT_LE(fw::figureWork(),
+                  4 * static_cast<long long>(c.points.size()) + 2 * (64 + 48) + 2 * 64 * 48);
 
         QImage whole(64, 48, QImage::Format_RGB32);
         whole.fill(Qt::white);

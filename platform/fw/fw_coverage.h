@@ -1,0 +1,154 @@
+// The coverage mask of a figure over a band of rows of the surface: the
+// convex pieces of the figure mark the pixels they fill (convexRows(), the
+// painter's aliased fill), each pixel holding which kinds of piece cover it,
+// so that the figure is mixed into its surface once per pixel whatever its
+// pieces overlap.
+#pragma once
+
+#include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_work.h"
+
+#include <QPointF>
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+class CoverageMask {
+public:
+    // What covers a pixel: the pen's ink, the background of a gap.
+    static constexpr std::uint8_t kInk = 1, kGap = 2;
+
+    // How many bytes the mask of a band holds at most: a larger surface is
+    // marked a band of rows at a time.
+    static constexpr std::int64_t kBandBytes = std::int64_t{1} << 22;
+
+    // The rows of a band over a surface of this width.
+    static int bandRows(int width)
+    {
+        return int(std::clamp<std::int64_t>(kBandBytes / std::max(width, 1), 1, INT_MAX));
+    }
+
+    // A clear mask of the pixels of band (at most kBandBytes of them, or one
+    // row), in storage a thread keeps from figure to figure.
+    explicit CoverageMask(const QRect& band);
+    // Clears what was marked, for the next mask of the thread.
+    ~CoverageMask();
+    CoverageMask(const CoverageMask&) = delete;
+    CoverageMask& operator=(const CoverageMask&) = delete;
+
+    const QRect& band() const { return band_; }
+
+    // Marks kind in the pixels of the band the convex piece fills (device
+    // coordinates). A pixel already marked with kind within the longest
+    // run of it its row holds costs nothing, so pieces laid over each other
+    // cost their rows and the pixels they add, and nothing once every row
+    // is wholly marked with kind (the work counts a row's run
+    // of pixels as one unit for each 64, as fills of memory go). False for a piece out of the
+    // row walk's reach (nothing marked).
+    bool mark(std::span<const QPointF> piece, std::uint8_t kind);
+
+    // Hands each run of marked pixels inside clip (none: the whole band) to
+    // run(y, from, to, marks), marks[x] what covers pixel x of the run,
+    // row by row from the top and left to right; then clears the mask. The
+    // work follows the marked rows and the pixels between each row's first
+    // and last mark (and the clip's rectangles in those rows).
+    template <class Run>
+    void drain(const QRegion* clip, Run&& run);
+
+private:
+    struct Row {
+        int first = INT_MAX, last = INT_MIN; // columns marked, at most
+        int fullFrom[2] = {0, 0};            // per kind: a run [from, to)
+        int fullTo[2] = {0, 0};              // wholly marked with it
+        int unmarked[2] = {0, 0};            // per kind: pixels not marked with it
+    };
+
+    static std::vector<Row>& rowStorage();
+
+    // Pieces of a few points marked last, by their points as the row walk
+    // rounds them (sixty-fourths of a pixel), in slots by a hash.
+    static constexpr std::size_t kRememberedPoints = 6;
+    static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
+    struct Remembered {
+        std::uint8_t kind = 0, count = 0;
+        std::pair<long long, long long> points[kRememberedPoints] = {};
+        bool operator==(const Remembered& o) const
+        {
+            if (kind != o.kind || count != o.count)
+                return false;
+            for (std::size_t i = 0; i < count; ++i)
+                if (points[i] != o.points[i])
+                    return false;
+            return true;
+        }
+    };
+    static std::vector<std::pair<const CoverageMask*, Remembered>>& remembered();
+    std::uint8_t* line(int y) { return bits_ + std::size_t(y - band_.top()) * stride_; }
+    void clear();
+
+    QRect band_;
+    std::uint8_t* bits_ = nullptr;
+    std::size_t stride_ = 0;
+    std::vector<Row>& rows_;
+    // Per kind: the rows wholly marked with it (all of them: a piece of
+    // that kind adds nothing).
+    int wholeRows_[2] = {0, 0};
+};
+
+template <class Run>
+void CoverageMask::drain(const QRegion* clip, Run&& run)
+{
+    const QRect* rects = clip ? clip->begin() : nullptr;
+    const QRect* rectsEnd = clip ? clip->end() : nullptr;
+    for (int y = band_.top(); y <= band_.bottom(); ++y) {
+        const Row& row = rows_[std::size_t(y - band_.top())];
+        if (row.first > row.last)
+            continue;
+        const std::uint8_t* marks = line(y) - band_.left();
+        const auto span = [&](int from, int to) {
+            drawingWork += 1 + (to - from) / 64;
+            while (from < to) {
+                // Unmarked pixels passed eight at a time.
+                std::uint64_t word = 0;
+                while (from + 8 <= to && (std::memcpy(&word, marks + from, 8), word == 0))
+                    from += 8;
+                while (from < to && !marks[from])
+                    ++from;
+                int end = from;
+                while (end < to && marks[end])
+                    ++end;
+                if (end > from)
+                    run(y, from, end, marks);
+                from = end;
+            }
+        };
+        if (!clip) {
+            span(row.first, row.last + 1);
+            continue;
+        }
+        // The clip's rectangles in this row: the band of the region (y-x
+        // banded) holding it, from the first reaching the marks.
+        const QRect* r =
+            std::partition_point(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
+        if (r == rectsEnd || r->top() > y)
+            continue;
+        const int bandTop = r->top();
+        const QRect* bandEnd =
+            std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+        r = std::partition_point(r, bandEnd, [&](const QRect& q) { return q.right() < row.first; });
+        for (; r != bandEnd && r->left() <= row.last; ++r)
+            span(std::max(r->left(), row.first), std::min(r->right(), row.last) + 1);
+    }
+    clear();
+}
+
+} // namespace fw

@@ -1,0 +1,208 @@
+#include "platform/fw/fw_dashpieces.h"
+
+#include <QLineF>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace fw {
+
+namespace {
+
+QPointF normalOf(QPointF u)
+{
+    return {-u.y(), u.x()};
+}
+
+// A cubic Bezier segment by its four points.
+struct Cubic {
+    QPointF p1, p2, p3, p4;
+
+    // The halves at t = 1/2.
+    std::pair<Cubic, Cubic> split() const
+    {
+        const QPointF a = (p1 + p2) / 2.0, b = (p2 + p3) / 2.0, c = (p3 + p4) / 2.0;
+        const QPointF ab = (a + b) / 2.0, bc = (b + c) / 2.0, m = (ab + bc) / 2.0;
+        return {{p1, a, ab, m}, {m, bc, c, p4}};
+    }
+};
+
+// How far a flattened Bezier's control points may lie off its chord, in
+// pixels, as the painter flattens the curves of its strokes.
+constexpr double kFlatness = 0.5;
+
+// Appends the end points of the chords a Bezier segment is flattened to,
+// halving it until its control points lie within kFlatness of its chord
+// (nine times at most, as the painter does), or until it lies wholly
+// outside near, where one chord serves (what it leaves out lies outside
+// near as well).
+void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, const QRectF& near)
+{
+    Cubic stack[10];
+    int levels[10];
+    stack[0] = curve;
+    levels[0] = 9;
+    int top = 0;
+    while (top >= 0) {
+        Cubic& b = stack[top];
+        const double dx = b.p4.x() - b.p1.x(), dy = b.p4.y() - b.p1.y();
+        double l = std::abs(dx) + std::abs(dy), d;
+        if (l > 1.0) {
+            d = std::abs(dx * (b.p1.y() - b.p2.y()) - dy * (b.p1.x() - b.p2.x())) +
+                std::abs(dx * (b.p1.y() - b.p3.y()) - dy * (b.p1.x() - b.p3.x()));
+        } else {
+            d = std::abs(b.p1.x() - b.p2.x()) + std::abs(b.p1.y() - b.p2.y()) +
+                std::abs(b.p1.x() - b.p3.x()) + std::abs(b.p1.y() - b.p3.y());
+            l = 1.0;
+        }
+        const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
+        const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
+        const bool far = !QRectF(QPointF(x0, y0), QPointF(x1, y1)).intersects(near);
+        if (d < kFlatness * l || levels[top] == 0 || far) {
+            out.push_back(b.p4);
+            --top;
+        } else {
+            const auto [first, second] = b.split();
+            stack[top] = second;
+            stack[top + 1] = first;
+            levels[top + 1] = --levels[top];
+            ++top;
+        }
+    }
+}
+
+// The points of the arc round c of radius r from direction a turning by
+// angle (radians; positive turns from x toward y), both ends included,
+// appended to out: the arc as Bezier segments of a quarter turn at most,
+// flattened.
+void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
+               const QRectF& near)
+{
+    const int parts =
+        std::max(1, int(std::ceil(std::abs(angle) / (std::numbers::pi / 2.0) - 1e-9)));
+    const double sweep = angle / parts;
+    // The control points lie k radii along the tangents at the ends.
+    const double k = 4.0 / 3.0 * std::tan(sweep / 4.0);
+    const QPointF b = normalOf(a);
+    const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
+    out.push_back(c + r * a);
+    for (int i = 0; i < parts; ++i) {
+        const QPointF u0 = unit(sweep * i), u1 = unit(sweep * (i + 1));
+        const Cubic curve{c + r * u0, c + r * (u0 + k * normalOf(u0)),
+                          c + r * (u1 - k * normalOf(u1)), c + r * u1};
+        appendFlattened(out, curve, near);
+    }
+}
+
+} // namespace
+
+void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
+                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece)
+{
+    const double half = pen.half;
+    thread_local std::vector<QPointF> points;
+    thread_local std::vector<QPointF> shape;
+    // The points with steps too short to keep passed over.
+    points.clear();
+    for (const QPointF& p : pts)
+        if (points.empty() || QLineF(points.back(), p).length() >= kShortestStep)
+            points.push_back(p);
+    if (closed && points.size() > 2 &&
+        QLineF(points.back(), points.front()).length() < kShortestStep)
+        points.pop_back();
+    const auto handOn = [&] { piece(std::span<const QPointF>(shape)); };
+
+    if (points.size() < 2) {
+        if (pts.empty() || pen.cap == Qt::FlatCap)
+            return;
+        const QPointF c = pts.front();
+        shape.clear();
+        if (pen.cap == Qt::RoundCap) {
+            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, near);
+            shape.pop_back();
+        } else {
+            const QPointF u = half * along, n = normalOf(u);
+            shape = {c - u - n, c + u - n, c + u + n, c - u + n};
+        }
+        handOn();
+        return;
+    }
+
+    const std::size_t count = points.size();
+    const std::size_t segments = closed && count > 2 ? count : count - 1;
+    const auto unit = [&](std::size_t k) {
+        const QPointF a = points[k], b = points[(k + 1) % count];
+        return (b - a) / QLineF(a, b).length();
+    };
+    const bool capped = !closed || count <= 2;
+    const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
+    // The bands, an open polyline's first and last held out by square caps.
+    for (std::size_t k = 0; k < segments; ++k) {
+        const QPointF u = unit(k), n = half * normalOf(u);
+        QPointF a = points[k], b = points[(k + 1) % count];
+        if (k == 0)
+            a -= extend * u;
+        if (k + 1 == segments)
+            b += extend * u;
+        shape = {a + n, b + n, b - n, a - n};
+        handOn();
+    }
+    // The joins, each on the outer side of its corner.
+    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
+    const auto join = [&](QPointF v, QPointF u1, QPointF u2) {
+        const double cross = u1.x() * u2.y() - u1.y() * u2.x();
+        const double dot = u1.x() * u2.x() + u1.y() * u2.y();
+        if (cross == 0.0 && dot > 0.0)
+            return;
+        // The outer side: away from the turn.
+        const double side = cross > 0.0 ? -1.0 : 1.0;
+        const QPointF n1 = side * normalOf(u1), n2 = side * normalOf(u2);
+        shape.clear();
+        switch (pen.join) {
+        case Qt::RoundJoin: {
+            // From the first band's outer edge round to the second's, the
+            // way the stroke turns (turning back: round the far side).
+            shape.push_back(v);
+            const double turn = cross == 0.0 ? -std::numbers::pi : std::atan2(cross, dot);
+            appendArc(shape, v, half, n1, turn, near);
+            break;
+        }
+        case Qt::MiterJoin:
+        case Qt::SvgMiterJoin: {
+            // The tip lies 1 / cos(turn / 2) half widths out.
+            if (dot > -1.0 && std::sqrt(2.0 / (1.0 + dot)) <= miter) {
+                const QPointF tip = v + half * (n1 + n2) / (1.0 + dot);
+                shape = {v, v + half * n1, tip, v + half * n2};
+                break;
+            }
+            [[fallthrough]];
+        }
+        default:
+            if (cross == 0.0)
+                return;
+            shape = {v, v + half * n1, v + half * n2};
+            break;
+        }
+        handOn();
+    };
+    for (std::size_t k = 1; k < count - 1; ++k)
+        join(points[k], unit(k - 1), unit(k));
+    if (!capped) {
+        join(points.front(), unit(count - 1), unit(0));
+        return;
+    }
+    if (pen.cap == Qt::RoundCap) {
+        const auto cap = [&](QPointF c, QPointF out) {
+            shape.clear();
+            appendArc(shape, c, half, normalOf(out), -std::numbers::pi, near);
+            handOn();
+        };
+        cap(points.front(), -unit(0));
+        cap(points.back(), unit(segments - 1));
+    }
+}
+
+} // namespace fw

@@ -1,0 +1,59 @@
+// The convex pieces a wide pen's stroke is made of: the band of each
+// segment, the join of the pen where the stroke turns, and the caps at its
+// ends. Pure geometry, without a painter: the pieces together cover what
+// the painter's stroke of the same polyline covers, each piece convex, so
+// that a row walk of its own (convexRows()) fills it.
+#pragma once
+
+#include <QPointF>
+#include <QRectF>
+#include <Qt>
+
+#include <algorithm>
+#include <functional>
+#include <span>
+
+namespace fw {
+
+// How many pen widths a mitred join may reach out from its corner. A file
+// may set any miter limit; joins sharper than this are spikes too thin to
+// matter, and are bevelled as a join over the limit is.
+inline constexpr double kMostMiterLimit = 64.0;
+
+// How far all that a pen of this width brings around a figure reaches
+// beyond it, in pixels: a mitred join out to its miter limit, a square
+// cap half the width's diagonal, and two pixels for the rounding.
+inline double penReach(double width, double miterLimit)
+{
+    const double miter = miterLimit >= 1.0 ? std::min(miterLimit, kMostMiterLimit) : 1.0;
+    return (miter + 1.0) * width + 2.0;
+}
+
+// The shape of a wide pen: half its width in pixels, its caps and its
+// joins (round, bevel, or mitred up to miterLimit pen widths from the
+// corner to the miter's tip, bevelled beyond it; held to kMostMiterLimit).
+struct PenShape {
+    double half = 0.5;
+    Qt::PenCapStyle cap = Qt::FlatCap;
+    Qt::PenJoinStyle join = Qt::BevelJoin;
+    double miterLimit = 2.0;
+};
+
+// Steps shorter than this are passed over: the segments either side of
+// them meet in a join, as in the painter's stroke.
+inline constexpr double kShortestStep = 1.0 / 1024.0;
+
+// Hands each convex piece of the stroke of the polyline pts to piece(): the
+// quadrilateral of each segment's band, the join at each corner (a closed
+// polyline: at its first point too, and no caps), and the caps at the ends
+// of an open one. A polyline of no length is a dot: a round cap's disc, a
+// square cap's square turned along along (a unit direction), nothing for
+// flat caps. Round caps and joins are arcs of a quarter turn at most as
+// Bezier segments, flattened as the painter flattens the curves of its
+// strokes within near (the pixels the pieces are marked in) and coarsely
+// beyond it, so that work and
+// memory follow the points and the chords near the area, whatever the width.
+void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
+                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece);
+
+} // namespace fw

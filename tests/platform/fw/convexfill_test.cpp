@@ -1,0 +1,121 @@
+// Convex pieces filled by the context's own row walk against the painter's
+// aliased fill of the same polygons: bands of every width and slope, caps
+// and joins as the dashes make them, ends between pixels.
+#include "platform/fw/fw_polyfill.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPolygonF>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace {
+
+constexpr QSize kSurface(160, 120);
+
+// The pixels the painter's aliased fill of the polygon sets, as a mask.
+QImage painterPixels(const QPolygonF& polygon)
+{
+    QImage image(kSurface, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPolygon(polygon);
+    return image;
+}
+
+QImage rowPixels(const QPolygonF& polygon, const QRect& area = QRect(QPoint(), kSurface))
+{
+    QImage image(kSurface, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    std::vector<fw::RowSpan> spans;
+    EXPECT_TRUE(fw::convexRows(area, std::span(polygon.constData(), polygon.size()), spans));
+    for (const fw::RowSpan& s : spans)
+        for (int x = s.from; x < s.to; ++x)
+            image.setPixel(x, s.row, qRgb(0, 0, 0));
+    return image;
+}
+
+int differing(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// A band of a segment from a to b, half wide to either side.
+QPolygonF band(QPointF a, QPointF b, double half)
+{
+    const QLineF line(a, b);
+    const QPointF u = (b - a) / line.length(), n(-u.y() * half, u.x() * half);
+    return {a + n, b + n, b - n, a - n};
+}
+
+// Half a disc of radius r round c, bulging along u, flattened to steps.
+QPolygonF halfDisc(QPointF c, QPointF u, double r, int steps)
+{
+    const QPointF n(-u.y(), u.x());
+    QPolygonF out;
+    for (int i = 0; i <= steps; ++i) {
+        const double t = std::numbers::pi * i / steps;
+        out << c + r * (std::cos(t) * n + std::sin(t) * u);
+    }
+    return out;
+}
+
+TEST(ConvexRows, FillTheSamePixelsAsThePaintersAliasedFill)
+{
+    std::mt19937 random(62);
+    std::uniform_real_distribution<double> where(-40.0, 200.0), unit(0.0, 1.0);
+    const double slopes[] = {0.0, 1e-3, -1e-3, 0.25, 45.0, 44.99, 45.01, 89.99, 90.0, 90.01, 137.0};
+    const double widths[] = {1.0, 1.5, 2.0, 3.0, 7.0, 30.0, 300.0, 700.0};
+    int cases = 0, failures = 0;
+    for (double degrees : slopes)
+        for (double width : widths)
+            for (int k = 0; k < 12; ++k) {
+                const double turn = degrees * std::numbers::pi / 180.0;
+                const QPointF a(where(random), where(random) * 0.75);
+                // Ends on the lattice of centres, on sixty-fourths and anywhere.
+                QPointF u(std::cos(turn), std::sin(turn));
+                const double length = 1.0 + 150.0 * unit(random);
+                QPointF b = a + length * u;
+                QPointF start = a;
+                if (k % 3 == 0) {
+                    start = QPointF(std::floor(a.x()) + 0.5, std::floor(a.y()) + 0.5);
+                    b = QPointF(std::floor(b.x()) + 0.5, std::floor(b.y()) + 0.5);
+                } else if (k % 3 == 1) {
+                    start = QPointF(std::round(a.x() * 64) / 64, std::round(a.y() * 64) / 64);
+                    b = QPointF(std::round(b.x() * 64) / 64, std::round(b.y() * 64) / 64);
+                }
+                if (start == b)
+                    continue;
+                const double half = width / 2.0;
+                const QPolygonF pieces[] = {
+                    band(start, b, half),
+                    halfDisc(b, (b - start) / QLineF(start, b).length(), half, 4 + k),
+                    QPolygonF{start, b, start + QPointF(half, -half)},
+                };
+                for (const QPolygonF& piece : pieces) {
+                    ++cases;
+                    const int n = differing(painterPixels(piece), rowPixels(piece));
+                    if (n != 0 && ++failures < 10) {
+                        ADD_FAILURE() << "slope " << degrees << " width " << width << " case " << k
+                                      << ": " << n << " pixels differ";
+                        for (QPointF q : piece)
+                            std::printf("  %.17g %.17g\n", q.x(), q.y());
+                    }
+                }
+            }
+    EXPECT_EQ(failures, 0) << "of " << cases;
+}
+
+} // namespace

@@ -1,0 +1,332 @@
+// Dashed wide strokes on a surface of pixels: their dashes (and the gaps of
+// an opaque background) marked as convex pieces in a coverage mask and
+// mixed into the image once per pixel. Whole figures against a reference
+// the painter strokes dash by dash, the mix of each pixel under XOR, the
+// clip of many rectangles a self-crossing clip path makes on a printed
+// page, and the work and memory such figures take.
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegion>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fw::RGB;
+constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
+constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
+constexpr fw::COLORREF kRed = RGB(255, 0, 0);
+
+QRgb rgbOf(fw::COLORREF c)
+{
+    return qRgb(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+}
+
+// The process's peak memory so far, in MiB.
+long peakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// A zig-zag across a surface: x alternately at the left and the right
+// edge, y stepping by 377 rows in a thousand, scaled to the height.
+std::vector<QPoint> zigzag(QSize size, int points)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
+                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
+    return pts;
+}
+
+struct Dashed {
+    const char* name;
+    int width;
+    int ends, joins; // PS_ENDCAP_..., PS_JOIN_...
+    std::vector<int> dashes;
+    std::vector<QPoint> points; // device
+    bool closed = false;
+    bool opaque = false;
+    int rop2 = fw::R2_COPYPEN;
+    bool clipped = false; // to a region of two boxes
+};
+
+// The region the clipped rows are cut to.
+QRegion clipOf(QSize size)
+{
+    return QRegion(size.width() / 8, size.height() / 6, size.width() / 2, size.height() / 2) |
+           QRegion(size.width() / 3, size.height() / 2, size.width() / 2, size.height() / 3);
+}
+
+// Plays the figure on a red surface of size with a blue pen and a white
+// background.
+QImage drawn(const Dashed& d, QSize size)
+{
+    fw::DC dc(size);
+    dc.image()->fill(QColor(255, 0, 0));
+    dc.setYBase(0);
+    dc.selectPen(
+        {fw::PS_GEOMETRIC | fw::PS_USERSTYLE | d.ends | d.joins, d.width, kBlue, d.dashes});
+    dc.selectBrush(fw::Brush::null());
+    dc.setBkColor(kWhite);
+    dc.setBkMode(d.opaque ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
+    dc.setROP2(d.rop2);
+    if (d.clipped)
+        dc.selectClipRegion(clipOf(size));
+    std::vector<QPoint> logical;
+    for (const QPoint& p : d.points)
+        logical.emplace_back(p.x(), -p.y());
+    if (d.closed)
+        dc.polygon(logical);
+    else
+        dc.polyline(logical);
+    return *dc.image();
+}
+
+// The same figure by the painter: each dash stroked on its own with the
+// pen's caps and joins (flat ends moved a thirty-second of a pixel back
+// along the line, up and left, where fills ink a centre on an end), the
+// gaps as the whole figure stroked solid, into masks; each pixel then mixed
+// once with what covers it.
+QImage reference(const Dashed& d, QSize size)
+{
+    const Qt::PenCapStyle cap = d.ends == fw::PS_ENDCAP_FLAT     ? Qt::FlatCap
+                                : d.ends == fw::PS_ENDCAP_SQUARE ? Qt::SquareCap
+                                                                 : Qt::RoundCap;
+    const Qt::PenJoinStyle join = d.joins == fw::PS_JOIN_MITER   ? Qt::SvgMiterJoin
+                                  : d.joins == fw::PS_JOIN_BEVEL ? Qt::BevelJoin
+                                                                 : Qt::RoundJoin;
+    QPen pen(Qt::black, d.width, Qt::SolidLine, cap, join);
+    pen.setMiterLimit(fw::DC::kDrawingMiterLimit);
+    const auto maskImage = [&] {
+        QImage m(size, QImage::Format_RGB32);
+        m.fill(Qt::white);
+        return m;
+    };
+    QImage ink = maskImage(), gaps = maskImage();
+    std::vector<QPointF> v;
+    for (const QPoint& p : d.points)
+        v.push_back(QPointF(p) + QPointF(0.5, 0.5));
+    if (d.closed)
+        v.push_back(v.front());
+    if (d.opaque) {
+        QPainter p(&gaps);
+        p.setPen(pen);
+        QPainterPath path(v.front());
+        for (std::size_t i = 1; i < v.size(); ++i)
+            path.lineTo(v[i]);
+        if (d.closed)
+            path.closeSubpath();
+        p.drawPath(path);
+    }
+    QPainter p(&ink);
+    p.setPen(pen);
+    // Along the figure: which dash, and how far into it.
+    std::size_t dash = 0;
+    double left = d.dashes[0];
+    bool on = true;
+    QPainterPath piece;
+    const auto end = [&](QPointF at, QPointF u) {
+        return cap == Qt::FlatCap ? at - (u.x() + u.y()) / 32.0 * u : at;
+    };
+    for (std::size_t i = 0; i + 1 < v.size(); ++i) {
+        const QLineF segment(v[i], v[i + 1]);
+        const double length = segment.length();
+        if (length == 0.0)
+            continue;
+        const QPointF u = (v[i + 1] - v[i]) / length;
+        double at = 0.0;
+        if (on && i == 0)
+            piece = QPainterPath(end(v[0], u));
+        else if (on)
+            piece.lineTo(v[i]);
+        while (length - at >= left) {
+            at += left;
+            const QPointF here = v[i] + at * u;
+            if (on) {
+                piece.lineTo(end(here, u));
+                p.drawPath(piece);
+            } else {
+                piece = QPainterPath(end(here, u));
+            }
+            on = !on;
+            dash = (dash + 1) % d.dashes.size();
+            left = d.dashes[dash];
+        }
+        left -= length - at;
+    }
+    if (on) {
+        piece.lineTo(v.back());
+        p.drawPath(piece);
+    }
+    p.end();
+    // The first dash starts at the first point.
+    QImage out(size, QImage::Format_RGB32);
+    out.fill(QColor(255, 0, 0));
+    const QRegion clip = d.clipped ? clipOf(size) : QRegion(QRect(QPoint(), size));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            if (!clip.contains(QPoint(x, y)))
+                continue;
+            const bool isInk = ink.pixel(x, y) != qRgb(255, 255, 255);
+            const bool isGap = gaps.pixel(x, y) != qRgb(255, 255, 255);
+            if (!isInk && !isGap)
+                continue;
+            const QRgb colour = isInk ? rgbOf(kBlue) : rgbOf(kWhite);
+            const QRgb under = out.pixel(x, y);
+            out.setPixel(x, y,
+                         d.rop2 == fw::R2_XORPEN ? 0xFF000000u | ((under ^ colour) & 0xFFFFFF)
+                                                 : colour);
+        }
+    return out;
+}
+
+TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
+{
+    // Pieces the painter strokes itself give its own flattening of round
+    // ends and joins, and its own rounding of the band's edges: a few edge
+    // pixels of a figure may fall the other way (under half a percent of
+    // the ink; a few percent where round ends are most of it).
+    const QSize size(96, 72);
+    const std::vector<QPoint> zig = zigzag(size, 9);
+    const std::vector<QPoint> turns{{5, 60}, {40, 8}, {44, 50}, {90, 20}, {60, 66}};
+    const Dashed rows[] = {
+        {"flat, 30 wide, mitred", 30, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {1 * 30, 2 * 30}, zig},
+        {"thin round", 3, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {3, 6}, zig},
+        {"square, bevelled", 5, fw::PS_ENDCAP_SQUARE, fw::PS_JOIN_BEVEL, {12, 7}, turns},
+        {"round, turning", 9, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {25, 9}, turns},
+        {"closed, mitred", 7, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {20, 10}, turns, true},
+        {"opaque XOR",
+         4,
+         fw::PS_ENDCAP_FLAT,
+         fw::PS_JOIN_MITER,
+         {10, 10},
+         zig,
+         false,
+         true,
+         fw::R2_XORPEN},
+        {"opaque round XOR",
+         3,
+         fw::PS_ENDCAP_ROUND,
+         fw::PS_JOIN_ROUND,
+         {3, 6},
+         zig,
+         false,
+         true,
+         fw::R2_XORPEN},
+        {"clipped, opaque",
+         9,
+         fw::PS_ENDCAP_ROUND,
+         fw::PS_JOIN_ROUND,
+         {25, 9},
+         turns,
+         false,
+         true,
+         fw::R2_COPYPEN,
+         true},
+    };
+    for (const Dashed& d : rows) {
+        SCOPED_TRACE(d.name);
+        const QImage got = drawn(d, size), want = reference(d, size);
+        int ink = 0, differ = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                ink += want.pixel(x, y) != qRgb(255, 0, 0);
+                differ += got.pixel(x, y) != want.pixel(x, y);
+            }
+        EXPECT_GT(ink, 0);
+        // Round ends of thin dashes are most of their ink; there the
+        // painter's flattening of its arcs shows most.
+        const bool round = d.ends == fw::PS_ENDCAP_ROUND;
+        EXPECT_LE(differ, (round && d.width < 5 ? ink / 40 : ink / 200) + 2) << "of " << ink;
+    }
+}
+
+TEST(DashMask, EachPixelIsMixedOnceUnderXor)
+{
+    // Dashes of 10 and gaps of 10, 4 wide with flat ends, along row 20 over
+    // red, the background white and opaque, XOR: a dash pixel is red XOR
+    // blue (magenta), a gap pixel red XOR white (cyan); mixed twice, a dash
+    // pixel would be red XOR white XOR blue (green).
+    const Dashed d{
+        "row", 4,    fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {10, 10}, {{0, 20}, {60, 20}},
+        false, true, fw::R2_XORPEN};
+    const QImage got = drawn(d, QSize(64, 40));
+    std::string row;
+    for (int x = 0; x < 40; ++x) {
+        const QRgb c = got.pixel(x, 20) & 0xFFFFFF;
+        row += c == 0xFF00FF ? 'm' : c == 0x00FFFF ? 'c' : '?';
+    }
+    EXPECT_EQ(row, "mmmmmmmmmmccccccccccmmmmmmmmmmcccccccccc");
+}
+
+TEST(DashMask, ASelfCrossingClipPathOnAPrintedPage)
+{
+    // A clip of a thousand-point self-crossing zig-zag (hundreds of
+    // thousands of rectangles on a page), a round-ended {1, 2} pen 3 wide
+    // along a thousand-point zig-zag across the page, opaque: drawn within
+    // the clip only, in work following the points and the page's rows once
+    // for each segment, and memory bounded by a band of the mask.
+    for (const QSize size : {QSize(2480, 3508), QSize(4000, 3000)}) {
+        SCOPED_TRACE(size.width());
+        fw::DC dc(size);
+        dc.image()->fill(Qt::white);
+        const std::vector<QPoint> ring = zigzag(size, 1000);
+        const int counts[] = {int(ring.size())};
+        const std::optional<QRegion> clip =
+            fw::polygonRegion(QRect(QPoint(), size), ring, counts, false);
+        ASSERT_TRUE(clip);
+        ASSERT_GT(clip->rectCount(), 10000);
+        dc.selectClipRegion(*clip);
+        dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_ROUND, 3, kBlue, {1, 2}});
+        dc.setBkColor(kRed);
+        dc.setYBase(0);
+        std::vector<QPoint> line;
+        for (const QPoint& p : zigzag(size, 1000))
+            line.emplace_back(p.x(), -p.y());
+        const long before = peakMiB();
+        fw::resetFigureWork();
+        dc.polyline(line);
+        const long long work = fw::figureWork();
+        EXPECT_LT(peakMiB() - before, 32);
+        const long long across = size.width() + size.height();
+        EXPECT_LT(work, 64LL * 1000 * across);
+        QImage inside(size, QImage::Format_Grayscale8);
+        inside.fill(0);
+        for (const QRect& r : *clip)
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                std::fill_n(inside.scanLine(y) + r.left(), r.width(), uchar(1));
+        long long blue = 0, red = 0, outside = 0;
+        const QImage& img = *dc.image();
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb c = row[x] & 0xFFFFFF;
+                blue += c == 0x0000FF;
+                red += c == 0xFF0000;
+                if (c != 0xFFFFFF && !inside.constScanLine(y)[x])
+                    ++outside;
+            }
+        }
+        EXPECT_GT(blue, 0);
+        EXPECT_GT(red, 0);
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+} // namespace
