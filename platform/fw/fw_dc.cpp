@@ -137,28 +137,61 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
     clip_ = deviceRect;
     region_.reset();
+    path_.reset();
     if (recorder_)
         recorder_->clip(*this, deviceRect);
 }
 
 bool DC::selectClipRegion(const QRegion& deviceRegion)
 {
-    if (recorder_)
-        return false;
     if (deviceRegion.rectCount() <= 1) {
         selectClipRect(deviceRegion.boundingRect());
         return true;
     }
+    if (recorder_ && !recorder_->clipRegion(*this, deviceRegion))
+        return false;
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
+    path_.reset();
+    return true;
+}
+
+bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
+{
+    if (!writesFigures())
+        return false;
+    // The pixels whose centres the path can hold: a point names a centre.
+    const QRect around = devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    clip_ = within & around;
+    region_.reset();
+    path_ = devicePath;
+    if (recorder_)
+        recorder_->clipPath(*this, devicePath, within);
     return true;
 }
 
 void DC::selectClip(const Clip& clip)
 {
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect))
+        return;
     if (clip.region && selectClipRegion(*clip.region))
         return;
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
+}
+
+bool DC::writesFigures() const
+{
+    return recorder_ || (external_ && Impl::drawsFigures(*external_));
+}
+
+bool DCRecorder::clipRegion(const DC&, const QRegion&)
+{
+    return false;
+}
+
+void DCRecorder::clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within)
+{
+    clip(dc, within & devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
 }
 
 bool DC::Impl::drawsFigures(const QPainter& p)

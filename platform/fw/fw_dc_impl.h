@@ -303,7 +303,11 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // pen included), so there the clip is set only where it cuts them.
     const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
                                      clip_->contains(bounds.normalized()));
-    if (region_)
+    if (path_) {
+        // Its points name pixel centres, as a figure's do.
+        p->setClipRect(*clip_, Qt::ReplaceClip);
+        p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+    } else if (region_)
         p->setClipRegion(*region_, Qt::ReplaceClip);
     else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
