@@ -48,7 +48,17 @@ DC::DC(DCRecorder* recorder, QSize size, int dpiX, int dpiY)
     : recorder_(recorder), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
 {}
 
-DC::~DC() = default;
+DC::~DC()
+{
+    releasePathClip();
+}
+
+void DC::releasePathClip()
+{
+    if (pathClipHeld_ && external_ && external_->isActive())
+        external_->restore();
+    pathClipHeld_ = false;
+}
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
 {
@@ -135,6 +145,7 @@ void DC::setState(const State& s)
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
+    releasePathClip();
     clip_ = deviceRect;
     region_.reset();
     path_.reset();
@@ -150,6 +161,7 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     }
     if (recorder_ && !recorder_->clipRegion(*this, deviceRegion))
         return false;
+    releasePathClip();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
     path_.reset();
@@ -162,6 +174,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
         return false;
     // The pixels whose centres the path can hold: a point names a centre.
     const QRect around = devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    releasePathClip();
     clip_ = within & around;
     region_.reset();
     path_ = devicePath;

@@ -536,6 +536,10 @@ private:
     std::optional<QRect> clip_;
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
+    // The external painter holds a level of its state with path_ as its
+    // clip (paintOn()); releasePathClip() gives it up.
+    bool pathClipHeld_ = false;
+    void releasePathClip();
 };
 
 } // namespace fw

@@ -96,7 +96,9 @@ template <class Mode>
 void DC::placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode)
 {
     paintOn(visible, false, [&](QPainter& p) {
-        p.setClipRect(visible, Qt::IntersectClip);
+        // A clip path is held by the painter and cuts the picture already.
+        if (!path_)
+            p.setClipRect(visible, Qt::IntersectClip);
         mode(p);
         p.drawImage(QRectF(r), picture);
     });

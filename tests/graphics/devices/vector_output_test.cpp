@@ -86,6 +86,26 @@ std::string clipPathFile()
     });
 }
 
+// The clip path over a hundred small figures: each cut by it, the clip
+// written once.
+std::string clipPathOverFiguresFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        anisotropic(append);
+        append(U_EMRBEGINPATH_set());
+        const auto pts = zigzag(1000);
+        append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                                pts.data()));
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        foreign_emf::solid(append, eht, 255, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            const int x = (i * 37) % (kSide - 40), y = (i * 53) % (kSide - 40);
+            append(U_EMRRECTANGLE_set(box(x, y, x + 30, y + 30)));
+        }
+    });
+}
+
 // Sixty gradient objects of one record, all of them reaching far beyond
 // the picture on every side.
 std::string farGradientFile(bool triangles)
@@ -246,6 +266,7 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
     ASSERT_TRUE(dir.isValid());
     const std::vector<Case> cases = {
         {"clip path", clipPathFile(), 0, true, true},
+        {"clip path over many figures", clipPathOverFiguresFile(), 0, true, false},
         {"far gradient rectangles", farGradientFile(false), 1, false, false},
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
