@@ -47,14 +47,16 @@ std::optional<QRegion> uprightRectangleRegion(const std::vector<QPoint>& ring, c
     return QRegion(QRect(QPoint(left + 1, top + 1), QPoint(right, bottom)) & area);
 }
 
-// A region as a path of device points: each rectangle's pixel centres
-// inside it.
+// A region as a path of device points whose inside, by the pixel rule of
+// the polygon fill (a pixel right of and below an edge through it), is the
+// region: each rectangle from the point above and left of its first pixel
+// to its last pixel.
 QPainterPath regionPath(const QRegion& region)
 {
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     for (const QRect& r : region)
-        out.addRect(QRectF(r).translated(-0.5, -0.5));
+        out.addRect(QRectF(r).translated(-1, -1));
     return out;
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -344,5 +345,130 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
             directPlay(std::string(bytes.constData(), std::size_t(bytes.size())), canvas);
         const QImage direct = directPlay(c.bytes, canvas);
         EXPECT_EQ(differingPixels(back, direct), 0);
+    }
+}
+
+namespace {
+
+// A diamond inside the picture as the path of a clip.
+void diamondPath(const Append& append)
+{
+    append(U_EMRBEGINPATH_set());
+    std::vector<U_POINTL> pts = {pointl_set(500, 100), pointl_set(900, 500), pointl_set(500, 900),
+                                 pointl_set(100, 500)};
+    append(U_EMRPOLYGON_set(box(100, 100, 900, 900), 4, pts.data()));
+    append(U_EMRENDPATH_set());
+}
+
+// The whole picture filled red: what shows is the clip.
+void fillAll(const Append& append, EMFHANDLES* eht)
+{
+    foreign_emf::solid(append, eht, 255, 0, 0);
+    append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
+}
+
+struct ClipCase {
+    const char* name;
+    std::function<void(const Append&)> clip;
+};
+
+} // namespace
+
+// A clip path combined with rectangles and regions by every mode, moved and
+// saved, on a recording surface: recorded as paths and rectangles, played
+// back it lets through what the clip of a direct play lets through. (The
+// outlines here cross at whole units; elsewhere a combined outline's
+// crossings are rounded to them.)
+TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
+{
+    const U_RECTL band = box(0, 400, kSide, 600);
+    const auto region = [&](std::uint32_t mode) {
+        return [band, mode](const Append& append) {
+            PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, band), const_cast<U_RECTL*>(&band));
+            append(U_EMREXTSELECTCLIPRGN_set(mode, rd));
+            std::free(rd);
+        };
+    };
+    const std::vector<ClipCase> cases = {
+        {"path alone",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         }},
+        {"path within a rectangle",
+         [](const Append& a) {
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+         }},
+        {"rectangle cut from a path",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMREXCLUDECLIPRECT_set(box(450, 0, 550, kSide)));
+         }},
+        {"path or a band",
+         [region](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             region(U_RGN_OR)(a);
+         }},
+        {"path xor a band",
+         [region](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             region(U_RGN_XOR)(a);
+         }},
+        {"band less a path",
+         [region](const Append& a) {
+             region(U_RGN_COPY)(a);
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_DIFF));
+         }},
+        {"path moved",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMROFFSETCLIPRGN_set(pointl_set(200, -50)));
+         }},
+        {"path saved and put back",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSAVEDC_set());
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 10, 10)));
+             a(U_EMRRESTOREDC_set(-1));
+         }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize canvas(500, 500);
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                anisotropic(append);
+                c.clip(append);
+                fillAll(append, eht);
+            });
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        ASSERT_TRUE(writeFile(emf, bytes));
+        const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+        Cost cost;
+        {
+            GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+            ASSERT_TRUE(meta.DESTROY()) << meta.error();
+        }
+        EXPECT_TRUE(cost.complete);
+        const QByteArray back = readFile(recorded);
+        const QImage played =
+            directPlay(std::string(back.constData(), std::size_t(back.size())), canvas);
+        const QImage direct = directPlay(bytes, canvas);
+        int red = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
+        EXPECT_GT(red, 0);
+        EXPECT_EQ(differingPixels(played, direct), 0);
     }
 }
