@@ -31,7 +31,8 @@
 //    external painter is left to Qt's raster operations, which are exact
 //    for solid colours only.
 //  - The clip is one rectangle in device pixels, or a region of several
-//    rectangles inside it (selectClipRegion()).
+//    rectangles inside it (selectClipRegion()), or, on a context that
+//    writes figures, the inside of a path within it (selectClipPath()).
 //
 // A context draws into one of three targets:
 //  - an image it owns (refresh bitmaps, memory bitmaps, saved areas);
