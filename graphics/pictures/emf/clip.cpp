@@ -273,6 +273,14 @@ void Player::applyClip()
 // the clip then.
 bool Player::selectRegion(const QRegion& r)
 {
+    // Within a clip path (a text's rectangle cutting it): the path cut to
+    // the region.
+    if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path && !r.isEmpty()) {
+        const QPainterPath path =
+            r.rectCount() <= 1 ? *now.path : now.path->intersected(regionPath(r));
+        if (dc_.selectClipPath(path, r.boundingRect()))
+            return true;
+    }
     if (r.isEmpty()) {
         dc_.selectClipRect(QRect(0, 0, 0, 0));
         return true;

@@ -370,6 +370,8 @@ void fillAll(const Append& append, EMFHANDLES* eht)
 struct ClipCase {
     const char* name;
     std::function<void(const Append&)> clip;
+    // Drawn over the red fill, within the clip (nothing when empty).
+    std::function<void(const Append&)> over = {};
 };
 
 } // namespace
@@ -431,6 +433,18 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
              a(U_EMROFFSETCLIPRGN_set(pointl_set(200, -50)));
          }},
+        {"path cut by a text's rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a) {
+             // A blank text whose opaque rectangle is cut by it: blue
+             // where the rectangle and the path overlap.
+             a(U_EMRSETBKCOLOR_set(U_RGB(0, 0, 255)));
+             foreign_emf::text(a, 200, 200, u" ", {10}, U_ETO_OPAQUE | U_ETO_CLIPPED,
+                               box(200, 200, 800, 800));
+         }},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -450,6 +464,8 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                 anisotropic(append);
                 c.clip(append);
                 fillAll(append, eht);
+                if (c.over)
+                    c.over(append);
             });
         const QString emf = dir.filePath(QStringLiteral("input.emf"));
         ASSERT_TRUE(writeFile(emf, bytes));
