@@ -764,3 +764,84 @@ void EmfRecorder::clip(const fw::DC& dc, std::optional<QRect> deviceRect)
     d_->append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
     std::free(rd);
 }
+
+bool EmfRecorder::clipRegion(const fw::DC& dc, const QRegion& deviceRegion)
+{
+    (void)dc;
+    if (!ok())
+        return true;
+    // The right and bottom edges of each rectangle stay outside.
+    std::vector<U_RECTL> rects;
+    rects.reserve(static_cast<std::size_t>(deviceRegion.rectCount()));
+    for (const QRect& r : deviceRegion)
+        rects.push_back(rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height()));
+    const QRect b = deviceRegion.boundingRect();
+    PU_RGNDATA rd = rgndata_set(
+        rgndataheader_set(static_cast<U_NUM_RECTL>(rects.size()),
+                          rect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height())),
+        rects.data());
+    d_->append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+    std::free(rd);
+    return true;
+}
+
+void EmfRecorder::clipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
+{
+    if (!ok())
+        return;
+    clip(dc, within);
+    // The path's figures in logical units (y up), each closed: a straight
+    // run as one POLYLINETO, a curve run as one POLYBEZIERTO.
+    const auto logical = [&](const QPointF& p) {
+        return pt(static_cast<int>(std::lround(p.x())),
+                  dc.yBase() - static_cast<int>(std::lround(p.y())));
+    };
+    const U_RECTL bounds = rect(0, 0, -1, -1);
+    std::vector<U_POINTL> run;
+    bool curves = false, open = false;
+    const auto flush = [&] {
+        if (run.empty())
+            return;
+        const auto n = static_cast<uint32_t>(run.size());
+        d_->append(curves ? U_EMRPOLYBEZIERTO_set(bounds, n, run.data())
+                          : U_EMRPOLYLINETO_set(bounds, n, run.data()));
+        run.clear();
+    };
+    d_->append(U_EMRBEGINPATH_set());
+    for (int i = 0; i < devicePath.elementCount(); ++i) {
+        const QPainterPath::Element e = devicePath.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            flush();
+            if (open)
+                d_->append(U_EMRCLOSEFIGURE_set());
+            d_->append(U_EMRMOVETOEX_set(logical(e)));
+            open = true;
+            break;
+        case QPainterPath::LineToElement:
+            if (curves)
+                flush();
+            curves = false;
+            run.push_back(logical(e));
+            break;
+        case QPainterPath::CurveToElement:
+            if (!curves)
+                flush();
+            curves = true;
+            run.push_back(logical(e));
+            break;
+        case QPainterPath::CurveToDataElement: run.push_back(logical(e)); break;
+        }
+    }
+    flush();
+    if (open)
+        d_->append(U_EMRCLOSEFIGURE_set());
+    d_->append(U_EMRENDPATH_set());
+    const int mode = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
+    if (d_->sel.polyFillMode != mode) {
+        d_->append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
+        d_->sel.polyFillMode = mode;
+    }
+    d_->append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+    d_->position.reset();
+}

@@ -4,7 +4,7 @@
 // figure the DC is asked to draw becomes the matching metafile record
 // (move/line, polyline, polygon, poly-polygon, Bezier curve (a closed one
 // as a path), rectangle, ellipse, rounded rectangle, arc, chord, pie,
-// pixel, text, picture; a picture with a transparent colour as a
+// pixel, text, picture, clip rectangle, region and path; a picture with a transparent colour as a
 // transparent copy, one mixed with the surface bit by bit with its raster
 // operation, one blended as an alpha blend), preceded by the records that bring
 // the recorded pen, brush, font, mix mode, background and text settings (and
@@ -79,6 +79,11 @@ public:
     void bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QImage& picture) override;
     void textOut(const fw::DC& dc, int x, int y, const std::string& text) override;
     void clip(const fw::DC& dc, std::optional<QRect> deviceRect) override;
+    // A region as its rectangles, and a clip path as the path (its figures
+    // closed, in logical units) selected within the rectangle: each once,
+    // whatever the figures it cuts.
+    bool clipRegion(const fw::DC& dc, const QRegion& deviceRegion) override;
+    void clipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within) override;
 
 private:
     struct Impl;

@@ -29,7 +29,10 @@
 //    regions filled with a brush at the brush origin (their rectangles
 //    turned by a turning world transform, as polygons; one that would cost
 //    too much so is counted), gradient rectangles
-//    and triangles (worked out over their visible pixels), and paths of several figures of lines and Bezier
+//    and triangles (worked out over their visible pixels; on a surface
+//    that writes figures a picture of at most 1024 samples a side for each
+//    rectangle and for the triangles of a record, stretched by the
+//    surface), and paths of several figures of lines and Bezier
 //    curves (filled, stroked, both, or made the clip);
 //  - bitmaps: BITBLT, STRETCHBLT, SETDIBITSTODEVICE, STRETCHDIBITS and
 //    TRANSPARENTBLT with 1-, 4-, 8-bit (also run-length coded), 16-, 24- and
@@ -69,7 +72,10 @@
 //    on every side (what OFFSETCLIPRGN can move in), however far they
 //    reach, and the clip is kept within that area. A clip of
 //    several rectangles is the surface's clip region (on a recording
-//    surface, which takes none, each figure is drawn once per rectangle).
+//    surface that takes none, each figure is drawn once per rectangle).
+//    A surface that writes figures (a document, a recording) gets a clip
+//    that a path took part in as that path, combined with the others by
+//    its outline, and never as rows of rectangles.
 // Records of other types, and records of these types with contents the
 // player does not draw (other raster operations, other bitmap kinds), are
 // passed over and counted in the play report; so are the parts of a record

@@ -48,7 +48,17 @@ DC::DC(DCRecorder* recorder, QSize size, int dpiX, int dpiY)
     : recorder_(recorder), size_(size), dpiX_(dpiX), dpiY_(dpiY), yBase_(size.height() - 1)
 {}
 
-DC::~DC() = default;
+DC::~DC()
+{
+    releasePathClip();
+}
+
+void DC::releasePathClip()
+{
+    if (pathClipHeld_ && external_ && external_->isActive())
+        external_->restore();
+    pathClipHeld_ = false;
+}
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
 {
@@ -135,30 +145,66 @@ void DC::setState(const State& s)
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
+    releasePathClip();
     clip_ = deviceRect;
     region_.reset();
+    path_.reset();
     if (recorder_)
         recorder_->clip(*this, deviceRect);
 }
 
 bool DC::selectClipRegion(const QRegion& deviceRegion)
 {
-    if (recorder_)
-        return false;
     if (deviceRegion.rectCount() <= 1) {
         selectClipRect(deviceRegion.boundingRect());
         return true;
     }
+    if (recorder_ && !recorder_->clipRegion(*this, deviceRegion))
+        return false;
+    releasePathClip();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
+    path_.reset();
+    return true;
+}
+
+bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
+{
+    if (!writesFigures())
+        return false;
+    // The pixels whose centres the path can hold: a point names a centre.
+    const QRect around = devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    releasePathClip();
+    clip_ = within & around;
+    region_.reset();
+    path_ = devicePath;
+    if (recorder_)
+        recorder_->clipPath(*this, devicePath, within);
     return true;
 }
 
 void DC::selectClip(const Clip& clip)
 {
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect))
+        return;
     if (clip.region && selectClipRegion(*clip.region))
         return;
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
+}
+
+bool DC::writesFigures() const
+{
+    return recorder_ || (external_ && Impl::drawsFigures(*external_));
+}
+
+bool DCRecorder::clipRegion(const DC&, const QRegion&)
+{
+    return false;
+}
+
+void DCRecorder::clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within)
+{
+    clip(dc, within & devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
 }
 
 bool DC::Impl::drawsFigures(const QPainter& p)

@@ -31,7 +31,8 @@
 //    external painter is left to Qt's raster operations, which are exact
 //    for solid colours only.
 //  - The clip is one rectangle in device pixels, or a region of several
-//    rectangles inside it (selectClipRegion()).
+//    rectangles inside it (selectClipRegion()), or, on a context that
+//    writes figures, the inside of a path within it (selectClipPath()).
 //
 // A context draws into one of three targets:
 //  - an image it owns (refresh bitmaps, memory bitmaps, saved areas);
@@ -45,6 +46,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -59,7 +61,6 @@
 #include <vector>
 
 class QPainter;
-class QPainterPath;
 
 namespace fw {
 
@@ -304,6 +305,13 @@ public:
     virtual void textOut(const DC& dc, int x, int y, const std::string& text) = 0;
     // The clip rectangle in device pixels; nullopt: no clip.
     virtual void clip(const DC& dc, std::optional<QRect> deviceRect) = 0;
+    // A clip of several rectangles in device pixels (DC::selectClipRegion).
+    // False when the recorder takes no region: the DC then keeps none.
+    virtual bool clipRegion(const DC& dc, const QRegion& deviceRegion);
+    // The inside of a path of device points within a rectangle of device
+    // pixels (DC::selectClipPath). One that takes no path records the
+    // rectangle around it.
+    virtual void clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within);
 };
 
 class DC {
@@ -329,6 +337,10 @@ public:
 
     // Whether the context records (hands its figures to a recorder).
     bool recording() const { return recorder_ != nullptr; }
+    // Whether its figures go on as figures rather than as pixels: a
+    // recording context, or a painter that writes figures (a print job, a
+    // document). Their size there follows the figures, not the resolution.
+    bool writesFigures() const;
     // The image drawn into, or nullptr for painter and window contexts.
     QImage* image() { return image_ ? &*image_ : nullptr; }
     const QImage* image() const { return image_ ? &*image_ : nullptr; }
@@ -405,9 +417,18 @@ public:
     std::optional<QRect> clipRect() const { return clip_; }
     // A clip of several rectangles in device pixels, cut against once by
     // every figure; clipRect() is then its bounding rectangle, and
-    // selectClipRect() ends it. A recording context takes no region: false,
-    // nothing changed.
+    // selectClipRect() ends it. A recording context whose recorder takes no
+    // region: false, nothing changed.
     bool selectClipRegion(const QRegion& deviceRegion);
+    // A clip given as the inside of a path of device points (on the pixel
+    // lattice, as figures' points are: a point names a pixel's centre), by
+    // the path's fill rule, within the rectangle within: clipRect() is then
+    // the part of within around the path. Taken only by a context that
+    // writes figures (writesFigures()), which hands the path on whole: a
+    // recorder records it, a document writes it with the figures it cuts,
+    // so that its size follows the path's points rather than the rows it
+    // covers. Other contexts: false, nothing changed.
+    bool selectClipPath(const QPainterPath& devicePath, const QRect& within);
     // The whole clip as a value: its rectangle and, for a clip of several
     // rectangles, its region. clip() takes it, selectClip() puts it back as
     // it was (a recording context, which takes no region, gets the region's
@@ -415,9 +436,10 @@ public:
     struct Clip {
         std::optional<QRect> rect;
         std::optional<QRegion> region;
+        std::optional<QPainterPath> path; // a path clip within rect
         bool operator==(const Clip&) const = default;
     };
-    Clip clip() const { return {clip_, region_}; }
+    Clip clip() const { return {clip_, region_, path_}; }
     void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.
@@ -483,6 +505,8 @@ private:
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
+    template <class Mode>
+    void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);
     // The part of a device rectangle on the surface and inside the clip.
     QRect visiblePart(const QRect& device) const;
     // The one body of arc, chord and pie: the arc is stroked only, the others
@@ -511,7 +535,12 @@ private:
     double miterLimit_ = kDrawingMiterLimit;
     QPoint position_;
     std::optional<QRect> clip_;
-    std::optional<QRegion> region_; // a clip of several rectangles, inside clip_
+    std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
+    std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
+    // The external painter holds a level of its state with path_ as its
+    // clip (paintOn()); releasePathClip() gives it up.
+    bool pathClipHeld_ = false;
+    void releasePathClip();
 };
 
 } // namespace fw

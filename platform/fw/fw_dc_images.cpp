@@ -29,6 +29,20 @@ QImage stretchedPart(const QImage& source, const QRect& target, const QRect& vis
     return part;
 }
 
+// The picture with each pixel passed through pixel() (ARGB32).
+template <class Pixel>
+QImage keyedPicture(const QImage& source, Pixel&& pixel)
+{
+    QImage out(source.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            dst[x] = pixel(src[x]);
+    }
+    return out;
+}
+
 } // namespace
 
 QRect DC::visiblePart(const QRect& device) const
@@ -58,13 +72,35 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
             ? (qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
                0x00FFFFFFu)
             : 0u;
-    const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, [&](QRgb pixel) {
+    const auto keyed = [&](QRgb pixel) {
         const QRgb c = pixel & 0x00FFFFFFu;
         return transparent && c == key ? 0u : (c | 0xFF000000u);
-    });
+    };
+    if (external_ && Impl::drawsFigures(*external_)) {
+        placePicture(
+            r, visible, transparent ? keyedPicture(source, keyed) : source,
+            [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceOver); });
+        return;
+    }
+    const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
     paintOn(visible, false, [&](QPainter& p) {
         p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.drawImage(visible.topLeft(), part);
+    });
+}
+
+// A painter that writes figures gets the picture as it is, placed on the
+// device rectangle r and cut to visible: the document's size follows the
+// picture's pixels, not the resolution it is printed at.
+template <class Mode>
+void DC::placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode)
+{
+    paintOn(visible, false, [&](QPainter& p) {
+        // A clip path is held by the painter and cuts the picture already.
+        if (!path_)
+            p.setClipRect(visible, Qt::IntersectClip);
+        mode(p);
+        p.drawImage(QRectF(r), picture);
     });
 }
 
@@ -90,9 +126,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     const bool alpha = mix == ImageMix::AlphaOver;
     const QImage source =
         picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const QImage part =
-        stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
-    paintOn(visible, false, [&](QPainter& p) {
+    const auto setMix = [&](QPainter& p) {
         switch (mix) {
         case ImageMix::AlphaOver:
             p.setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -111,6 +145,15 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
             p.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
             break;
         }
+    };
+    if (external_ && Impl::drawsFigures(*external_)) {
+        placePicture(r, visible, source, setMix);
+        return;
+    }
+    const QImage part =
+        stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
+    paintOn(visible, false, [&](QPainter& p) {
+        setMix(p);
         p.drawImage(visible.topLeft(), part);
     });
 }

@@ -286,6 +286,18 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         p = &*own;
     } else if (external_) {
         p = external_;
+        if (path_ && !pathClipHeld_) {
+            // A document writes its clip out again whenever the clip
+            // changes: a clip path is set once, on a level of the painter's
+            // state held while it is in force, and the figures within it
+            // leave the clip alone. Its points name pixel centres, as a
+            // figure's do.
+            p->save();
+            p->resetTransform();
+            p->setClipRect(*clip_, Qt::ReplaceClip);
+            p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+            pathClipHeld_ = true;
+        }
         p->save();
         p->resetTransform();
     } else {
@@ -298,7 +310,9 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // pen included), so there the clip is set only where it cuts them.
     const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
                                      clip_->contains(bounds.normalized()));
-    if (region_)
+    if (path_) {
+        // Held by the painter (above).
+    } else if (region_)
         p->setClipRegion(*region_, Qt::ReplaceClip);
     else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);

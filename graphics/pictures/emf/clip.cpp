@@ -47,7 +47,85 @@ std::optional<QRegion> uprightRectangleRegion(const std::vector<QPoint>& ring, c
     return QRegion(QRect(QPoint(left + 1, top + 1), QPoint(right, bottom)) & area);
 }
 
+// A region as a path of device points whose inside, by the pixel rule of
+// the polygon fill (a pixel right of and below an edge through it), is the
+// region: each rectangle from the point above and left of its first pixel
+// to its last pixel.
+QPainterPath regionPath(const QRegion& region)
+{
+    QPainterPath out;
+    out.setFillRule(Qt::WindingFill);
+    for (const QRect& r : region)
+        out.addRect(QRectF(r).translated(-1, -1));
+    return out;
+}
+
+// Two clips combined by a region mode as paths.
+QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
+{
+    switch (mode) {
+    case U_RGN_AND: return base.intersected(p);
+    case U_RGN_OR: return base.united(p);
+    case U_RGN_XOR: return base.united(p).subtracted(base.intersected(p));
+    case U_RGN_DIFF: return base.subtracted(p);
+    default: return p;
+    }
+}
+
 } // namespace
+
+// The path as device points: each figure closed, its Bezier runs kept as
+// curves, inside by the fill mode in force.
+QPainterPath Player::devicePath() const
+{
+    QPainterPath out;
+    out.setFillRule(dc_.polyFillMode() == fw::WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+    const auto at = [&](const QPoint& p) { return QPointF(dc_.toDevice(p.x(), p.y())); };
+    for (const Figure& f : path_) {
+        if (f.points.empty())
+            continue;
+        out.moveTo(at(f.points[0]));
+        for (std::size_t i = 1; i < f.points.size();) {
+            if (f.curve[i] && i + 2 < f.points.size() && f.curve[i + 1] && f.curve[i + 2]) {
+                out.cubicTo(at(f.points[i]), at(f.points[i + 1]), at(f.points[i + 2]));
+                i += 3;
+            } else {
+                out.lineTo(at(f.points[i]));
+                ++i;
+            }
+        }
+        out.closeSubpath();
+    }
+    return out;
+}
+
+// The clip combined with a path on a surface that writes figures. A
+// rectangle cutting a path stays a rectangle beside it; other combinations
+// are worked out on the paths, at a cost that follows their points.
+void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
+{
+    if (mode < U_RGN_AND || mode > U_RGN_COPY)
+        return;
+    const QRect work = workArea();
+    if (mode == U_RGN_COPY) {
+        clipShape_ = ClipShape{p, work};
+    } else if (clipShape_) {
+        ClipShape& shape = *clipShape_;
+        if (mode != U_RGN_AND && !shape.within.contains(work))
+            shape.path = shape.path.intersected(regionPath(QRegion(shape.within)));
+        shape.path = combined(shape.path, p, mode);
+        if (mode != U_RGN_AND)
+            shape.within = work;
+    } else {
+        const QRegion base = clip_ ? *clip_ : surface();
+        if (mode == U_RGN_AND && base.rectCount() <= 1)
+            clipShape_ = ClipShape{p, base.boundingRect() & work};
+        else
+            clipShape_ = ClipShape{combined(regionPath(base), p, mode), work};
+    }
+    clip_.reset();
+    applyClip();
+}
 
 // The area of the path as the clip takes it. A path of one rectangle with
 // sides along the axes, as a page-sized clip before every figure is, gives
@@ -71,9 +149,14 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     switch (type) {
     case U_EMR_SELECTCLIPPATH: {
         U_EMRSELECTCLIPPATH r;
-        if (readRecord(rec, r) && !pathOpen_ && !path_.empty())
-            if (const auto region = clipPathRegion())
+        if (readRecord(rec, r) && !pathOpen_ && !path_.empty()) {
+            // A surface that writes figures gets the path itself: as a
+            // region it would be a rectangle for every run of every row.
+            if (dc_.writesFigures())
+                combineClipPath(devicePath(), r.iMode);
+            else if (const auto region = clipPathRegion())
                 combineClip(*region, r.iMode);
+        }
         path_.clear();
         return true;
     }
@@ -84,6 +167,22 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         if (!readRecord(rec, r))
             return true;
         const std::uint32_t mode = type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF;
+        if (turned() && dc_.writesFigures()) {
+            // The turned rectangle as a path of its four corners.
+            const U_RECTL& c = r.rclClip;
+            QPainterPath quad;
+            const auto at = [&](double x, double y) {
+                const QPoint p = map(x, y);
+                return QPointF(dc_.toDevice(p.x(), p.y()));
+            };
+            quad.moveTo(at(c.left, c.top));
+            quad.lineTo(at(c.right, c.top));
+            quad.lineTo(at(c.right, c.bottom));
+            quad.lineTo(at(c.left, c.bottom));
+            quad.closeSubpath();
+            combineClipPath(quad, mode);
+            return true;
+        }
         if (turned()) {
             // The turned rectangle, not the box around it.
             if (const auto area = turnedRects({r.rclClip}, workArea()))
@@ -99,9 +198,15 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     }
     case U_EMR_OFFSETCLIPRGN: {
         U_EMROFFSETCLIPRGN r;
-        if (!readRecord(rec, r) || !clip_)
+        if (!readRecord(rec, r) || (!clip_ && !clipShape_))
             return true;
         const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
+        if (clipShape_) {
+            clipShape_->path.translate(o.x(), -o.y());
+            clipShape_->within = clipShape_->within.translated(o.x(), -o.y()) & workArea();
+            applyClip();
+            return true;
+        }
         clip_->translate(o.x(), -o.y());
         *clip_ &= QRegion(workArea());
         applyClip();
@@ -113,6 +218,16 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
 
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
 {
+    if (clipShape_ && mode != U_RGN_COPY) {
+        if (mode == U_RGN_AND && r.rectCount() <= 1) {
+            clipShape_->within &= r.boundingRect();
+            applyClip();
+        } else {
+            combineClipPath(regionPath(r & QRegion(workArea())), mode);
+        }
+        return;
+    }
+    clipShape_.reset();
     QRegion base = clip_ ? *clip_ : surface();
     switch (mode) {
     case U_RGN_AND: base &= r; break;
@@ -132,6 +247,16 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
 void Player::applyClip()
 {
     pieces_.clear();
+    if (clipShape_) {
+        const QRegion outer = surface();
+        QPainterPath path = clipShape_->path;
+        if (outer.rectCount() > 1)
+            path = path.intersected(regionPath(outer));
+        const QRect within = clipShape_->within & outer.boundingRect();
+        if (within.isEmpty() || !dc_.selectClipPath(path, within))
+            dc_.selectClipRect(within & path.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
+        return;
+    }
     if (!clip_) {
         dc_.selectClip(outerClip_);
         return;
@@ -148,6 +273,14 @@ void Player::applyClip()
 // the clip then.
 bool Player::selectRegion(const QRegion& r)
 {
+    // Within a clip path (a text's rectangle cutting it): the path cut to
+    // the region.
+    if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path && !r.isEmpty()) {
+        const QPainterPath path =
+            r.rectCount() <= 1 ? *now.path : now.path->intersected(regionPath(r));
+        if (dc_.selectClipPath(path, r.boundingRect()))
+            return true;
+    }
     if (r.isEmpty()) {
         dc_.selectClipRect(QRect(0, 0, 0, 0));
         return true;
@@ -170,6 +303,7 @@ bool Player::selectClip(std::string_view rec)
     if (r.cbRgnData == 0) {
         if (r.iMode == U_RGN_COPY) {
             clip_.reset();
+            clipShape_.reset();
             applyClip();
         }
         return true;

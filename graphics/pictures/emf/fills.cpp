@@ -62,6 +62,20 @@ Parts partsOf(const U_TRIVERTEX& t)
     return {t.Red / 256.0, t.Green / 256.0, t.Blue / 256.0};
 }
 
+// On a surface that writes figures (a document, a recording) a gradient
+// goes as a picture that the surface stretches over its area: shaded at
+// most this many samples along either side, so that its size follows the
+// record, not the resolution of the page.
+constexpr int kShadeSamples = 1024;
+
+// The device offset within a length that sample i of samples stands for:
+// the pixel at the sample's centre (i itself when there is a sample a
+// pixel).
+int sampleOffset(int i, int samples, int length)
+{
+    return static_cast<int>((2 * std::int64_t{i} + 1) * length / (2 * std::int64_t{samples}));
+}
+
 using fw::divide;
 using fw::floorDiv;
 using fw::Wide;
@@ -307,6 +321,11 @@ bool Player::gradientFill(std::string_view rec)
         return dc_.toDevice(p.x(), p.y());
     };
     const QRect visible = visibleArea();
+    if (triangles && dc_.writesFigures()) {
+        if (!trianglesAsPicture(v, objects, r.nGradObj, visible))
+            skip(U_EMR_GRADIENTFILL);
+        return true;
+    }
     bool refused = false;
     std::vector<QRgb> ramp;
     // A later triangle's pixels replace an earlier one's. Written straight
@@ -343,6 +362,20 @@ bool Player::gradientFill(std::string_view rec)
                 return qRgb(int(c0[0] + (c1[0] - c0[0]) * t), int(c0[1] + (c1[1] - c0[1]) * t),
                             int(c0[2] + (c1[2] - c0[2]) * t));
             };
+            if (dc_.writesFigures()) {
+                // One colour a column or a row: a strip of them, stretched
+                // over the area by the surface.
+                const int length = across ? area.width() : area.height();
+                const int samples = std::min(length, kShadeSamples);
+                QImage strip(across ? QSize(samples, 1) : QSize(1, samples), QImage::Format_RGB32);
+                const int start = across ? area.left() : area.top();
+                for (int i = 0; i < samples; ++i)
+                    strip.setPixel(across ? i : 0, across ? 0 : i,
+                                   colour(start + sampleOffset(i, samples, length)));
+                report_.work.shadedPixels += static_cast<std::uint64_t>(samples);
+                mixDevicePicture(area, strip, fw::DC::ImageMix::AlphaOver);
+                continue;
+            }
             if (across) {
                 ramp.resize(std::size_t(area.width()));
                 for (int x = 0; x < area.width(); ++x)
@@ -394,6 +427,83 @@ bool Player::gradientFill(std::string_view rec)
     if (refused)
         skip(U_EMR_GRADIENTFILL);
     return true;
+}
+
+// The triangles of a record on a surface that writes figures: shaded
+// together on a grid over the part of the visible area they reach, at most
+// kShadeSamples along either side, a later triangle's samples replacing an
+// earlier one's (each sample worked out once), and handed to the surface as
+// one picture. With a sample a pixel its pixels are those of a surface
+// with an image of its own. False when an object names a corner that is not
+// there (the others are drawn).
+bool Player::trianglesAsPicture(const std::vector<U_TRIVERTEX>& v, const char* objects,
+                                std::uint32_t count, const QRect& visible)
+{
+    constexpr std::size_t kObjectSize = 12;
+    const auto device = [&](const U_TRIVERTEX& t) {
+        const QPoint p = map(t.x, t.y);
+        return dc_.toDevice(p.x(), p.y());
+    };
+    const auto corners = [&](std::uint32_t o, std::array<std::uint32_t, 3>& idx) {
+        std::memcpy(idx.data(), objects + o * kObjectSize, kObjectSize);
+        return idx[0] < v.size() && idx[1] < v.size() && idx[2] < v.size();
+    };
+    bool complete = true;
+    QRect reach;
+    for (std::uint32_t o = 0; o < count; ++o) {
+        std::array<std::uint32_t, 3> idx;
+        if (!corners(o, idx)) {
+            complete = false;
+            continue;
+        }
+        QRect around;
+        for (const std::uint32_t k : idx)
+            around |= QRect(device(v[k]), QSize(1, 1));
+        reach |= around & visible;
+    }
+    if (reach.isEmpty())
+        return complete;
+    const int longer = std::max(reach.width(), reach.height());
+    const int step = (longer + kShadeSamples - 1) / kShadeSamples;
+    const QSize grid((reach.width() + step - 1) / step, (reach.height() + step - 1) / step);
+    QImage picture(grid, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    // A device point on the grid: the sample whose pixels hold it.
+    const auto onGrid = [&](QPoint d) {
+        const auto at = [&](int x, int from) {
+            return static_cast<int>(held(std::floor((double(x) - from) / step)));
+        };
+        return QPoint(at(d.x(), reach.left()), at(d.y(), reach.top()));
+    };
+    RowCoverage coverage(0, grid.height());
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t o = count - 1 - i;
+        std::array<std::uint32_t, 3> idx;
+        if (!corners(o, idx))
+            continue;
+        const std::array<QPoint, 3> p = {onGrid(device(v[idx[0]])), onGrid(device(v[idx[1]])),
+                                         onGrid(device(v[idx[2]]))};
+        const ShadedTriangle shape(p, {v[idx[0]], v[idx[1]], v[idx[2]]});
+        const QRect area =
+            QRect(p[0], p[0]).united(QRect(p[1], p[1])).united(QRect(p[2], p[2])) & picture.rect();
+        if (area.isEmpty() || shape.flat())
+            continue;
+        report_.work.shadedRows += static_cast<std::uint64_t>(area.height());
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            const auto run = shape.run(y, area.left(), area.right() + 1, report_.work.shadedPixels);
+            if (run.from >= run.to)
+                continue;
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            const std::uint64_t stretches =
+                coverage.cover(y, run.from, run.to, [&](int from, int to) {
+                    shape.paint(y, from, to, line + from);
+                    report_.work.shadedPixels += static_cast<std::uint64_t>(to - from);
+                });
+            report_.work.shadedPixels += stretches > 1 ? stretches - 1 : 0;
+        }
+    }
+    mixDevicePicture(QRect(reach.topLeft(), grid * step), picture, fw::DC::ImageMix::AlphaOver);
+    return complete;
 }
 
 // A region (rectangles in logical units) filled with a brush object.

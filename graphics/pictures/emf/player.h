@@ -31,6 +31,7 @@
 #include <uemf.h>
 
 #include <QImage>
+#include <QPainterPath>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -308,6 +309,8 @@ private:
     // columns [left, right) in line (line[0]: column left).
     using ShadeRow = std::function<void(int y, int left, int right, QRgb* line)>;
     void shadeRows(const QRect& area, bool opaque, const ShadeRow& row);
+    bool trianglesAsPicture(const std::vector<U_TRIVERTEX>& v, const char* objects,
+                            std::uint32_t count, const QRect& visible);
     bool fillRgn(std::string_view rec);
     // Draws a picture of device pixels at the device rectangle of its size.
     void mixDevicePicture(const QRect& device, const QImage& picture, fw::DC::ImageMix mix);
@@ -376,6 +379,10 @@ private:
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
     std::optional<QRegion> clipPathRegion();
     void combineClip(const QRegion& r, std::uint32_t mode);
+    // On a surface that writes figures: the path as a clip, combined by its
+    // mode, kept as a path (clipShape_).
+    QPainterPath devicePath() const;
+    void combineClipPath(const QPainterPath& p, std::uint32_t mode);
     void applyClip();
     bool selectRegion(const QRegion& r);
     bool selectClip(std::string_view rec);
@@ -417,6 +424,15 @@ private:
     // rectangles a figure is drawn into when it is more than one.
     std::optional<QRegion> clip_;
     std::vector<QRect> pieces_;
+    // On a surface that writes figures, a clip that a path took part in:
+    // the inside of path (device points, as figures' points are) within the
+    // rectangle, handed to the surface as it stands (clip_ is then unset).
+    // Its size follows the path's points, not the rows it covers.
+    struct ClipShape {
+        QPainterPath path;
+        QRect within;
+    };
+    std::optional<ClipShape> clipShape_;
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
     bool pathOpen_ = false;
@@ -455,6 +471,7 @@ private:
         std::uint32_t palette = U_DEFAULT_PALETTE;
         GivenColours given;
         std::optional<MonoBrush> monoSelected;
+        std::optional<ClipShape> clipShape;
     };
     std::vector<Saved> saved_;
     static constexpr std::size_t kMostSaved = 1024;

@@ -80,7 +80,7 @@ void Player::saveState()
 {
     if (saved_.size() < kMostSaved && droppedSaves_ == 0) {
         saved_.push_back({dc_.state(), map_, clip_, clockwise_, brushOrigin_, stretchMode_,
-                          palette_, given_, monoSelected_});
+                          palette_, given_, monoSelected_, clipShape_});
         return;
     }
     ++droppedSaves_;
@@ -111,6 +111,7 @@ void Player::restoreState(std::string_view rec)
     dc_.setState(s.dc);
     map_ = s.map;
     clip_ = s.clip;
+    clipShape_ = s.clipShape;
     clockwise_ = s.clockwise;
     brushOrigin_ = s.brushOrigin;
     stretchMode_ = s.stretchMode;

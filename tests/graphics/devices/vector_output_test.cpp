@@ -1,0 +1,490 @@
+// Metafiles printed into PDF files and recorded into metafiles: surfaces
+// that write figures rather than pixels. What they write, and the work of
+// writing it, follow the file played, not the resolution of the page: a
+// clip path goes out as the path, a gradient as a picture of bounded size,
+// a dashed line as one stroke with the document's own dashes. The PDF is
+// read back by its page content; the recording is played back and must
+// give the pixels of the file played directly.
+#include "graphics/devices/genhmetafile.h"
+#include "graphics/devices/gprinter.h"
+#include "graphics/pictures/emfplayer.h"
+#include "platform/fw/fw_dc.h"
+#include "testing/pdfcontent.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+extern "C" {
+#include <uemf.h>
+}
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using foreign_emf::Append;
+using foreign_emf::box;
+
+constexpr int kSide = 1000; // the pictures' frame, in their logical units
+
+// A zig-zag across the picture: x alternately at the left and the right
+// edge, y stepping by 377 (modulo the side), so that its segments cross
+// the whole picture and each other.
+std::vector<U_POINTL> zigzag(int points)
+{
+    std::vector<U_POINTL> pts;
+    for (int i = 0; i < points; ++i)
+        pts.push_back(pointl_set(i % 2 ? kSide - 1 : 0, (377 * i) % kSide));
+    return pts;
+}
+
+void anisotropic(const Append& append)
+{
+    append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+    append(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
+    append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+}
+
+// A geometric pen of width 3, dashes {1, 2} in pen widths, round ends.
+void dashedPen(const Append& append, EMFHANDLES* eht)
+{
+    U_STYLEENTRY dashes[] = {1, 2};
+    PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_ROUND, 3,
+                                     U_BS_SOLID, U_RGB(0, 0, 255), 0, 2, dashes);
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+void dashedZigzag(const Append& append, EMFHANDLES* eht)
+{
+    dashedPen(append, eht);
+    const auto pts = zigzag(1000);
+    append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                             pts.data()));
+}
+
+// The clip path: a self-crossing zig-zag of 1000 points, then the dashed
+// zig-zag cut by it.
+std::string clipPathFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        anisotropic(append);
+        append(U_EMRBEGINPATH_set());
+        const auto pts = zigzag(1000);
+        append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                                pts.data()));
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        dashedZigzag(append, eht);
+    });
+}
+
+// The clip path over a hundred small figures: each cut by it, the clip
+// written once.
+std::string clipPathOverFiguresFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        anisotropic(append);
+        append(U_EMRBEGINPATH_set());
+        const auto pts = zigzag(1000);
+        append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                                pts.data()));
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        foreign_emf::solid(append, eht, 255, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            const int x = (i * 37) % (kSide - 40), y = (i * 53) % (kSide - 40);
+            append(U_EMRRECTANGLE_set(box(x, y, x + 30, y + 30)));
+        }
+    });
+}
+
+// Sixty gradient objects of one record, all of them reaching far beyond
+// the picture on every side.
+std::string farGradientFile(bool triangles)
+{
+    return foreign_emf::metafileOf(
+        QSize(kSide, kSide), [triangles](const Append& append, EMFHANDLES*) {
+            constexpr int kFar = 200000;
+            std::vector<U_TRIVERTEX> v = {{-kFar, -kFar, 0xff00, 0x0000, 0x0000, 0},
+                                          {kFar, kFar, 0x0000, 0x0000, 0xff00, 0},
+                                          {-kFar, kFar + kFar / 2, 0x0000, 0xff00, 0x0000, 0}};
+            constexpr int kObjects = 60;
+            if (triangles) {
+                std::vector<U_GRADIENT3> objects(kObjects, U_GRADIENT3{0, 1, 2});
+                append(U_EMRGRADIENTFILL_set(box(0, 0, kSide - 1, kSide - 1), 3, kObjects,
+                                             U_GRADIENT_FILL_TRIANGLE, v.data(),
+                                             reinterpret_cast<uint32_t*>(objects.data())));
+            } else {
+                std::vector<U_GRADIENT4> objects(kObjects, U_GRADIENT4{0, 1});
+                append(U_EMRGRADIENTFILL_set(box(0, 0, kSide - 1, kSide - 1), 2, kObjects,
+                                             U_GRADIENT_FILL_RECT_H, v.data(),
+                                             reinterpret_cast<uint32_t*>(objects.data())));
+            }
+        });
+}
+
+// Gradients inside the picture: a rectangle shaded across, one shaded
+// down, and a square of two triangles shaded between their corners.
+std::string nearGradientFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES*) {
+        const auto rectangle = [&](std::uint32_t mode, int l, int t, int r, int b) {
+            std::vector<U_TRIVERTEX> v = {{l, t, 0xff00, 0xff00, 0x0000, 0},
+                                          {r, b, 0x0000, 0x4000, 0xff00, 0}};
+            U_GRADIENT4 object{0, 1};
+            append(U_EMRGRADIENTFILL_set(box(l, t, r, b), 2, 1, mode, v.data(),
+                                         reinterpret_cast<uint32_t*>(&object)));
+        };
+        rectangle(U_GRADIENT_FILL_RECT_H, 50, 50, 950, 300);
+        rectangle(U_GRADIENT_FILL_RECT_V, 50, 350, 450, 950);
+        std::vector<U_TRIVERTEX> v = {{500, 350, 0xff00, 0x0000, 0x0000, 0},
+                                      {950, 350, 0x0000, 0xff00, 0x0000, 0},
+                                      {950, 950, 0x0000, 0x0000, 0xff00, 0},
+                                      {500, 950, 0xff00, 0xff00, 0xff00, 0}};
+        std::vector<U_GRADIENT3> objects = {{0, 1, 2}, {0, 2, 3}};
+        append(U_EMRGRADIENTFILL_set(box(500, 350, 950, 950), 4, 2, U_GRADIENT_FILL_TRIANGLE,
+                                     v.data(), reinterpret_cast<uint32_t*>(objects.data())));
+    });
+}
+
+std::string dashedZigzagFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        anisotropic(append);
+        dashedZigzag(append, eht);
+    });
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& name, const std::string& bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+}
+
+// What playing a file on a device cost: the player's counters and the
+// points of the figures handed to the surface.
+struct Cost {
+    std::uint64_t shadedPixels = 0, shadedRows = 0;
+    long long figureWork = 0;
+    bool complete = false;
+};
+
+// Plays the file over the whole canvas of the device's context.
+OwnerDevice::PaintHook playing(const QString& emf, Cost& cost)
+{
+    return [emf, &cost](GRAPHICS& g) {
+        fw::resetFigureWork();
+        g.PAINTENHMETACANVAS(emf.toStdString());
+        cost.figureWork = fw::figureWork();
+        if (const MetafilePlayReport* r = g.lastMetafileReport()) {
+            cost.shadedPixels = r->work.shadedPixels;
+            cost.shadedRows = r->work.shadedRows;
+            cost.complete = r->complete();
+        }
+    };
+}
+
+struct Printed {
+    QByteArray pdf;
+    Cost cost;
+};
+
+Printed printed(const QString& emf, int dpi, const QString& dir)
+{
+    Printed out;
+    PrintingDevice device;
+    device.pdfFile = dir + QStringLiteral("/page-%1.pdf").arg(dpi);
+    device.resolution = dpi;
+    GPRINTER printer("vector", &device, 0, 0, {}, {}, playing(emf, out.cost));
+    EXPECT_TRUE(printer.PAINTNEW()) << printer.error().toStdString();
+    EXPECT_TRUE(printer.DESTROY()) << printer.error().toStdString();
+    out.pdf = readFile(device.pdfFile);
+    return out;
+}
+
+// The paths of every page content stream of a PDF file.
+std::vector<pdfcontent::Path> pdfPaths(const QByteArray& pdf)
+{
+    std::vector<pdfcontent::Path> all;
+    for (const QByteArray& content : pdfcontent::streams(pdf))
+        for (const pdfcontent::Path& p : pdfcontent::paths(content))
+            all.push_back(p);
+    return all;
+}
+
+QImage directPlay(const std::string& bytes, QSize size)
+{
+    fw::DC dc(size);
+    EXPECT_TRUE(playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size)));
+    return *dc.image();
+}
+
+int differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return a.width() * a.height() + 1;
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += (a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu);
+    return n;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    // The gradient records among the file's records: each may be shaded
+    // on a grid of at most 1024 x 1024 samples, whatever the page.
+    int gradientRecords = 0;
+    // What the PDF must hold: a clip path of the clip's points, and a
+    // stroke with the document's own dashes.
+    bool clipPath = false;
+    bool dashedStroke = false;
+};
+
+} // namespace
+
+TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::vector<Case> cases = {
+        {"clip path", clipPathFile(), 0, true, true},
+        {"clip path over many figures", clipPathOverFiguresFile(), 0, true, false},
+        {"far gradient rectangles", farGradientFile(false), 1, false, false},
+        {"far gradient triangles", farGradientFile(true), 1, false, false},
+        {"gradients inside the picture", nearGradientFile(), 3, false, false},
+        {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+    };
+    constexpr std::uint64_t kGridSamples = std::uint64_t{1024} * 1024;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const auto input = static_cast<qsizetype>(c.bytes.size());
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        ASSERT_TRUE(writeFile(emf, c.bytes));
+        // The work a playing may take whatever the surface: the file's
+        // points and bytes, and a bounded grid for each gradient record.
+        const std::uint64_t mostShaded =
+            4 * kGridSamples * static_cast<std::uint64_t>(c.gradientRecords) + 64 * input;
+
+        std::vector<Printed> pages;
+        for (const int dpi : {300, 1200}) {
+            SCOPED_TRACE(dpi);
+            Printed page = printed(emf, dpi, dir.path());
+            ASSERT_TRUE(page.pdf.startsWith("%PDF"));
+            EXPECT_TRUE(page.cost.complete);
+            EXPECT_LE(page.cost.shadedPixels + page.cost.shadedRows, mostShaded);
+            EXPECT_LE(page.cost.figureWork, 64 * input);
+            // The document: a few hundred bytes a record at most besides
+            // the pictures of the gradients.
+            EXPECT_LE(page.pdf.size(),
+                      64 * 1024 + 16 * input + qsizetype{512 * 1024} * c.gradientRecords)
+                << page.pdf.size() << " bytes";
+            const std::vector<pdfcontent::Path> paths = pdfPaths(page.pdf);
+            int clipSegments = 0, strokes = 0;
+            for (const pdfcontent::Path& p : paths) {
+                if (p.paint == "n")
+                    clipSegments += p.segments;
+                if (p.paint == "S")
+                    ++strokes;
+            }
+            // The clip: the path's 1000 points, not a rectangle for every
+            // run of every row it covers.
+            if (c.clipPath) {
+                EXPECT_GE(clipSegments, 999);
+                EXPECT_LE(clipSegments, 2 * 1000 + 16);
+            }
+            if (c.dashedStroke) {
+                EXPECT_GE(strokes, 1);
+                bool dashOperator = false;
+                for (const QByteArray& content : pdfcontent::streams(page.pdf))
+                    dashOperator |= content.contains("] 0 d") || content.contains("] 0.0 d") ||
+                                    content.simplified().contains(" d ");
+                EXPECT_TRUE(dashOperator);
+            }
+            pages.push_back(std::move(page));
+        }
+        // Four times the pixels of the page write about the same document.
+        EXPECT_LE(pages[1].pdf.size(), pages[0].pdf.size() * 3 / 2 + 16 * 1024)
+            << pages[0].pdf.size() << " -> " << pages[1].pdf.size();
+
+        // Recorded into a metafile: the clip once, each figure once, and
+        // played back, the pixels of the file played directly.
+        const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+        Cost cost;
+        {
+            GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+            ASSERT_TRUE(meta.DESTROY()) << meta.error();
+        }
+        EXPECT_TRUE(cost.complete);
+        EXPECT_LE(cost.shadedPixels + cost.shadedRows, mostShaded);
+        const QByteArray bytes = readFile(recorded);
+        // A gradient's picture at the canvas's 500 x 500 pixels at most.
+        EXPECT_LE(bytes.size(), 4 * 1024 + 4 * input + qsizetype{500 * 500 * 4} * c.gradientRecords)
+            << bytes.size() << " bytes";
+        const QSize canvas(500, 500);
+        const QImage back =
+            directPlay(std::string(bytes.constData(), std::size_t(bytes.size())), canvas);
+        const QImage direct = directPlay(c.bytes, canvas);
+        EXPECT_EQ(differingPixels(back, direct), 0);
+    }
+}
+
+namespace {
+
+// A diamond inside the picture as the path of a clip.
+void diamondPath(const Append& append)
+{
+    append(U_EMRBEGINPATH_set());
+    std::vector<U_POINTL> pts = {pointl_set(500, 100), pointl_set(900, 500), pointl_set(500, 900),
+                                 pointl_set(100, 500)};
+    append(U_EMRPOLYGON_set(box(100, 100, 900, 900), 4, pts.data()));
+    append(U_EMRENDPATH_set());
+}
+
+// The whole picture filled red: what shows is the clip.
+void fillAll(const Append& append, EMFHANDLES* eht)
+{
+    foreign_emf::solid(append, eht, 255, 0, 0);
+    append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
+}
+
+struct ClipCase {
+    const char* name;
+    std::function<void(const Append&)> clip;
+    // Drawn over the red fill, within the clip (nothing when empty).
+    std::function<void(const Append&)> over = {};
+};
+
+} // namespace
+
+// A clip path combined with rectangles and regions by every mode, moved and
+// saved, on a recording surface: recorded as paths and rectangles, played
+// back it lets through what the clip of a direct play lets through. (The
+// outlines here cross at whole units; elsewhere a combined outline's
+// crossings are rounded to them.)
+TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
+{
+    const U_RECTL band = box(0, 400, kSide, 600);
+    const auto region = [&](std::uint32_t mode) {
+        return [band, mode](const Append& append) {
+            PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, band), const_cast<U_RECTL*>(&band));
+            append(U_EMREXTSELECTCLIPRGN_set(mode, rd));
+            std::free(rd);
+        };
+    };
+    const std::vector<ClipCase> cases = {
+        {"path alone",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         }},
+        {"path within a rectangle",
+         [](const Append& a) {
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+         }},
+        {"rectangle cut from a path",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMREXCLUDECLIPRECT_set(box(450, 0, 550, kSide)));
+         }},
+        {"path or a band",
+         [region](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             region(U_RGN_OR)(a);
+         }},
+        {"path xor a band",
+         [region](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             region(U_RGN_XOR)(a);
+         }},
+        {"band less a path",
+         [region](const Append& a) {
+             region(U_RGN_COPY)(a);
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_DIFF));
+         }},
+        {"path moved",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMROFFSETCLIPRGN_set(pointl_set(200, -50)));
+         }},
+        {"path cut by a text's rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a) {
+             // A blank text whose opaque rectangle is cut by it: blue
+             // where the rectangle and the path overlap.
+             a(U_EMRSETBKCOLOR_set(U_RGB(0, 0, 255)));
+             foreign_emf::text(a, 200, 200, u" ", {10}, U_ETO_OPAQUE | U_ETO_CLIPPED,
+                               box(200, 200, 800, 800));
+         }},
+        {"path saved and put back",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSAVEDC_set());
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 10, 10)));
+             a(U_EMRRESTOREDC_set(-1));
+         }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize canvas(500, 500);
+    for (const ClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                anisotropic(append);
+                c.clip(append);
+                fillAll(append, eht);
+                if (c.over)
+                    c.over(append);
+            });
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        ASSERT_TRUE(writeFile(emf, bytes));
+        const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+        Cost cost;
+        {
+            GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+            ASSERT_TRUE(meta.DESTROY()) << meta.error();
+        }
+        EXPECT_TRUE(cost.complete);
+        const QByteArray back = readFile(recorded);
+        const QImage played =
+            directPlay(std::string(back.constData(), std::size_t(back.size())), canvas);
+        const QImage direct = directPlay(bytes, canvas);
+        int red = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
+        EXPECT_GT(red, 0);
+        EXPECT_EQ(differingPixels(played, direct), 0);
+    }
+}
