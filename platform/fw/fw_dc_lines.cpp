@@ -92,7 +92,10 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash
     QImage* const own = ownImageOf(dc.image_, dc.region_.has_value(), p);
     if (own)
         visible &= own->rect();
-    const auto [first, last] = walk.within(visible);
+    // Plain names rather than a structured binding, which the lambdas below
+    // could not capture with every compiler the project is built with.
+    const auto span = walk.within(visible);
+    const std::int64_t first = span.first, last = span.second;
     advance(first);
     const bool gaps = dc.bkMode_ == BKMODE_OPAQUE;
     const auto walkDashes = [&](auto&& on, auto&& off) {
