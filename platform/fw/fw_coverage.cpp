@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
+#include <utility>
 
 namespace fw {
 
@@ -169,7 +169,6 @@ bool CoverageMask::gatherStrip(std::span<const QPointF> piece, std::uint8_t kind
     const auto floorBy64 = [](std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); };
     struct Side {
         std::int64_t slope;
-        int phase;
         __int128 at;
     } sides[2];
     int found = 0;
@@ -185,19 +184,16 @@ bool CoverageMask::gatherStrip(std::span<const QPointF> piece, std::uint8_t kind
             continue;
         if (r0 > band_.top() || r1 < band_.bottom() || found == 2)
             return false;
-        // The crossing of row y: at + floor(slope * (64 y + 32 - phase) / 64).
+        // The walk crosses row y at (ax << 10) + 2^15 + floor(slope * (64 y
+        // + 32 - ay) / 64) in 16.16, which is floor((at + slope * (64 y +
+        // 32)) / 64): in every row the same order for all sides of a slope.
         const std::int64_t slope =
             bx == ax ? 0 : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) * 65536.0);
-        const std::int64_t m = floorBy64(ay);
-        sides[found++] = {slope, int(ay - 64 * m),
-                          (__int128(ax) << 10) + (1 << 15) - __int128(slope) * m};
+        sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
     }
     if (found != 2 || sides[0].slope != sides[1].slope)
         return false;
-    const int phase = sides[0].slope == 0 ? 0 : sides[0].phase;
-    if (sides[0].slope != 0 && sides[1].phase != phase)
-        return false;
-    strips_.push_back({kind, phase, sides[0].slope, std::min(sides[0].at, sides[1].at),
+    strips_.push_back({kind, sides[0].slope, std::min(sides[0].at, sides[1].at),
                        std::max(sides[0].at, sides[1].at)});
     return true;
 }
@@ -206,12 +202,12 @@ void CoverageMask::mergeStrips(bool markAll)
 {
     if (strips_.empty())
         return;
-    const auto key = [](const Strip& s) { return std::tuple(s.kind, s.slope, s.phase); };
+    const auto key = [](const Strip& s) { return std::pair(s.kind, s.slope); };
     std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
         return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
     });
     long long work = static_cast<long long>(strips_.size());
-    // Strips of one kind, slope and phase that meet in their intercepts
+    // Strips of one kind and slope that meet in their intercepts
     // meet in every row: their union is the strip from the first one's low
     // side to the highest side.
     std::size_t kept = 0;
@@ -226,13 +222,13 @@ void CoverageMask::mergeStrips(bool markAll)
     if (markAll || kept > kStrips / 2) {
         for (const Strip& s : strips_) {
             const int top = band_.top();
-            __int128 g =
-                (__int128(s.slope) * ((std::int64_t{top} * 64 + 32 - s.phase) << 10)) >> 16;
+            // The slope's part of the crossings, in 16.16 times 64.
+            __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
             const auto column = [&](__int128 x) {
                 return static_cast<int>(
-                    std::clamp<__int128>(x >> 16, band_.left(), __int128{band_.right()} + 1));
+                    std::clamp<__int128>(x >> 22, band_.left(), __int128{band_.right()} + 1));
             };
-            for (int y = top; y <= band_.bottom(); ++y, g += s.slope) {
+            for (int y = top; y <= band_.bottom(); ++y, g += __int128(s.slope) * 64) {
                 const int from = column(s.lo + g), to = column(s.hi + g);
                 ++work;
                 if (from < to)

@@ -77,15 +77,12 @@ private:
 
     static std::vector<Row>& rowStorage();
 
-    // A strip across the band: in row y its side edges cross at
-    // lo + g(y) and hi + g(y) (16.16, half a pixel on), where g(y) depends
-    // on the slope of the sides and on where their upper ends lie within a
-    // row (phase, sixty-fourths) alone, so that the strips of one slope and
-    // phase keep their order in every row and two of them meeting in their
-    // intercepts meet in every row.
+    // A strip across the band: in row y its sides cross at
+    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
+    // a pixel on), so that the strips of one slope keep their order in every
+    // row and two of them meeting in lo and hi meet in every row.
     struct Strip {
         std::uint8_t kind;
-        int phase;
         std::int64_t slope;
         __int128 lo, hi;
     };
