@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace fw {
 
@@ -58,6 +59,7 @@ void CoverageMask::clear()
         row.unmarked[0] = row.unmarked[1] = band_.width();
     }
     wholeRows_[0] = wholeRows_[1] = 0;
+    strips_.clear();
     // The pieces remembered belong to this mask alone.
     for (auto& slot : remembered())
         if (slot.first == this)
@@ -97,45 +99,145 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         slot = {this, key};
     }
+    if (gatherStrip(piece, kind)) {
+        drawingWork += static_cast<long long>(piece.size());
+        if (strips_.size() >= kStrips)
+            mergeStrips(false);
+        return true;
+    }
     thread_local std::vector<RowSpan> spans;
     if (!convexRows(band_, piece, spans))
         return false;
     long long work = static_cast<long long>(piece.size() + spans.size());
-    for (const RowSpan& s : spans) {
-        Row& row = rows_[std::size_t(s.row - band_.top())];
-        int& fullFrom = row.fullFrom[k];
-        int& fullTo = row.fullTo[k];
-        int& unmarked = row.unmarked[k];
-        if (unmarked == 0 || (s.from >= fullFrom && s.to <= fullTo))
-            continue;
-        std::uint8_t* const marks = line(s.row) - band_.left();
-        const auto markRun = [&](int from, int to) {
-            for (int x = from; x < to; ++x) {
-                unmarked -= (marks[x] & kind) == 0;
-                marks[x] |= kind;
-            }
-            if (from < to)
-                work += 1 + (to - from) / 64;
-        };
-        if (s.to <= fullFrom || s.from >= fullTo) {
-            markRun(s.from, s.to);
-        } else {
-            markRun(s.from, fullFrom);
-            markRun(fullTo, s.to);
-        }
-        // The run wholly marked with kind: grown by a run it meets, else
-        // the longer of the two.
-        if (s.from <= fullTo && s.to >= fullFrom && fullFrom < fullTo)
-            fullFrom = std::min(fullFrom, s.from), fullTo = std::max(fullTo, s.to);
-        else if (s.to - s.from > fullTo - fullFrom)
-            fullFrom = s.from, fullTo = s.to;
-        if (unmarked == 0)
-            ++wholeRows_[k];
-        row.first = std::min(row.first, s.from);
-        row.last = std::max(row.last, s.to - 1);
-    }
+    for (const RowSpan& s : spans)
+        markSpan(s.row, s.from, s.to, kind, work);
     drawingWork += work;
     return true;
+}
+
+void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
+    Row& row = rows_[std::size_t(y - band_.top())];
+    int& fullFrom = row.fullFrom[k];
+    int& fullTo = row.fullTo[k];
+    int& unmarked = row.unmarked[k];
+    if (unmarked == 0 || (from >= fullFrom && to <= fullTo))
+        return;
+    std::uint8_t* const marks = line(y) - band_.left();
+    const auto markRun = [&](int a, int b) {
+        for (int x = a; x < b; ++x) {
+            unmarked -= (marks[x] & kind) == 0;
+            marks[x] |= kind;
+        }
+        if (a < b)
+            work += 1 + (b - a) / 64;
+    };
+    if (to <= fullFrom || from >= fullTo) {
+        markRun(from, to);
+    } else {
+        markRun(from, fullFrom);
+        markRun(fullTo, to);
+    }
+    // The run wholly marked with kind: grown by a run it meets, else the
+    // longer of the two.
+    if (from <= fullTo && to >= fullFrom && fullFrom < fullTo)
+        fullFrom = std::min(fullFrom, from), fullTo = std::max(fullTo, to);
+    else if (to - from > fullTo - fullFrom)
+        fullFrom = from, fullTo = to;
+    if (unmarked == 0)
+        ++wholeRows_[k];
+    row.first = std::min(row.first, from);
+    row.last = std::max(row.last, to - 1);
+}
+
+bool CoverageMask::gatherStrip(std::span<const QPointF> piece, std::uint8_t kind)
+{
+    // The points and edges as the row walk takes them: in sixty-fourths of
+    // a pixel, an edge crossing the rows whose centres lie below its upper
+    // end and not below its lower one.
+    constexpr std::size_t kMostPoints = 16;
+    if (piece.size() < 3 || piece.size() > kMostPoints)
+        return false;
+    std::int64_t px[kMostPoints], py[kMostPoints];
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        const QPointF& p = piece[i];
+        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+            return false;
+        px[i] = std::llround(p.x() * 64.0), py[i] = std::llround(p.y() * 64.0);
+    }
+    const auto floorBy64 = [](std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); };
+    struct Side {
+        std::int64_t slope;
+        __int128 at;
+    } sides[2];
+    int found = 0;
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        std::int64_t ax = px[i], ay = py[i];
+        std::int64_t bx = px[(i + 1) % piece.size()], by = py[(i + 1) % piece.size()];
+        if (ay == by)
+            continue;
+        if (ay > by)
+            std::swap(ax, bx), std::swap(ay, by);
+        const std::int64_t r0 = floorBy64(ay - 32) + 1, r1 = floorBy64(by - 32);
+        if (r1 < band_.top() || r0 > band_.bottom())
+            continue;
+        if (r0 > band_.top() || r1 < band_.bottom() || found == 2)
+            return false;
+        // The walk crosses row y at (ax << 10) + 2^15 + floor(slope * (64 y
+        // + 32 - ay) / 64) in 16.16, which is floor((at + slope * (64 y +
+        // 32)) / 64): in every row the same order for all sides of a slope.
+        const std::int64_t slope =
+            bx == ax ? 0 : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) * 65536.0);
+        sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
+    }
+    if (found != 2 || sides[0].slope != sides[1].slope)
+        return false;
+    strips_.push_back({kind, sides[0].slope, std::min(sides[0].at, sides[1].at),
+                       std::max(sides[0].at, sides[1].at)});
+    return true;
+}
+
+void CoverageMask::mergeStrips(bool markAll)
+{
+    if (strips_.empty())
+        return;
+    const auto key = [](const Strip& s) { return std::pair(s.kind, s.slope); };
+    std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
+        return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
+    });
+    long long work = static_cast<long long>(strips_.size());
+    // Strips of one kind and slope that meet in their intercepts
+    // meet in every row: their union is the strip from the first one's low
+    // side to the highest side.
+    std::size_t kept = 0;
+    for (const Strip& s : strips_) {
+        Strip& last = strips_[kept - (kept > 0)];
+        if (kept > 0 && key(last) == key(s) && s.lo <= last.hi)
+            last.hi = std::max(last.hi, s.hi);
+        else
+            strips_[kept++] = s;
+    }
+    strips_.resize(kept);
+    if (markAll || kept > kStrips / 2) {
+        for (const Strip& s : strips_) {
+            const int top = band_.top();
+            // The slope's part of the crossings, in 16.16 times 64.
+            __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
+            const auto column = [&](__int128 x) {
+                return static_cast<int>(
+                    std::clamp<__int128>(x >> 22, band_.left(), __int128{band_.right()} + 1));
+            };
+            for (int y = top; y <= band_.bottom(); ++y, g += __int128(s.slope) * 64) {
+                const int from = column(s.lo + g), to = column(s.hi + g);
+                ++work;
+                if (from < to)
+                    markSpan(y, from, to, s.kind, work);
+            }
+        }
+        strips_.clear();
+    }
+    drawingWork += work;
 }
 
 std::vector<CoverageMask::Row>& CoverageMask::rowStorage()

@@ -52,8 +52,11 @@ public:
     // run of it its row holds costs nothing, so pieces laid over each other
     // cost their rows and the pixels they add, and nothing once every row
     // is wholly marked with kind (the work counts a row's run
-    // of pixels as one unit for each 64, as fills of memory go). False for a piece out of the
-    // row walk's reach (nothing marked).
+    // of pixels as one unit for each 64, as fills of memory go). A strip
+    // (a piece whose two side edges cross every row of the band, the others
+    // none) is gathered with the strips of its kind and slope, and those
+    // laid over each other are marked once as their union. False for a
+    // piece out of the row walk's reach (nothing marked).
     bool mark(std::span<const QPointF> piece, std::uint8_t kind);
 
     // Hands each run of marked pixels inside clip (none: the whole band) to
@@ -73,6 +76,25 @@ private:
     };
 
     static std::vector<Row>& rowStorage();
+
+    // A strip across the band: in row y its sides cross at
+    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
+    // a pixel on), so that the strips of one slope keep their order in every
+    // row and two of them meeting in lo and hi meet in every row.
+    struct Strip {
+        std::uint8_t kind;
+        std::int64_t slope;
+        __int128 lo, hi;
+    };
+    // How many strips are gathered at most before those merged are marked.
+    static constexpr std::size_t kStrips = 4096;
+    bool gatherStrip(std::span<const QPointF> piece, std::uint8_t kind);
+    // Sorts and merges the strips gathered; marks them when merged they
+    // still fill half the room (all), or always (markAll).
+    void mergeStrips(bool markAll);
+    // Marks kind in columns [from, to) of row y, but for the pixels of the
+    // row's wholly marked run; counts the work of the pixels marked.
+    void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
 
     // Pieces of a few points marked last, by their points as the row walk
     // rounds them (sixty-fourths of a pixel), in slots by a hash.
@@ -102,11 +124,13 @@ private:
     // Per kind: the rows wholly marked with it (all of them: a piece of
     // that kind adds nothing).
     int wholeRows_[2] = {0, 0};
+    std::vector<Strip> strips_;
 };
 
 template <class Run>
 void CoverageMask::drain(const QRegion* clip, Run&& run)
 {
+    mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {

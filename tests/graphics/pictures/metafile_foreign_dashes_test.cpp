@@ -442,7 +442,7 @@ TEST(ForeignMetafileDashes, StripsLaidOverEachOtherAreMarkedOnce)
     const Cost c = played(file, size);
     expectWhole(c.play, "back and forth");
     EXPECT_LT(c.work,
-              16LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
+              4LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
     // Stripes across the whole picture, top to bottom.
     const QRect ink = inkBox(c.play, kBlue);
     EXPECT_EQ(ink.top(), 0);
