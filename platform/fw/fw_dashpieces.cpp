@@ -3,6 +3,7 @@
 #include <QLineF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -31,15 +32,20 @@ struct Cubic {
 };
 
 // How far a flattened Bezier's control points may lie off its chord, in
-// pixels, as the painter flattens the curves of its strokes.
-constexpr double kFlatness = 0.5;
+// pixels, as the painter flattens the curves of the strokes it fills. The
+// round shapes of pens thinner than kThinWidth are flattened twice as
+// coarsely: the finer chords of their many small ends would cost more than
+// the few edge pixels they move.
+constexpr double kFlatness = 0.25;
+constexpr double kThinWidth = 4.0;
 
 // Appends the end points of the chords a Bezier segment is flattened to,
-// halving it until its control points lie within kFlatness of its chord
+// halving it until its control points lie within flatness of its chord
 // (nine times at most, as the painter does), or until it lies wholly
 // outside near, where one chord serves (what it leaves out lies outside
 // near as well).
-void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, const QRectF& near)
+void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, double flatness,
+                     const QRectF& near)
 {
     Cubic stack[10];
     int levels[10];
@@ -61,7 +67,7 @@ void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, const QRectF
         const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
         const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
         const bool far = !QRectF(QPointF(x0, y0), QPointF(x1, y1)).intersects(near);
-        if (d < kFlatness * l || levels[top] == 0 || far) {
+        if (d < flatness * l || levels[top] == 0 || far) {
             out.push_back(b.p4);
             --top;
         } else {
@@ -74,26 +80,55 @@ void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, const QRectF
     }
 }
 
-// The points of the arc round c of radius r from direction a turning by
-// angle (radians; positive turns from x toward y), both ends included,
-// appended to out: the arc as Bezier segments of a quarter turn at most,
-// flattened.
+// How an arc is cut into Bezier segments: into equal parts of a quarter
+// turn at most (a cap: two quarters from one band edge to the other), or at
+// the axis directions (a join: whole quadrants of the circle round its
+// centre, and the parts of the quadrants it starts and ends in), as the
+// painter builds its strokes' round shapes.
+enum class ArcCuts { Even, Quadrants };
+
+// The points of the arc round c of radius r from direction a (a unit
+// vector) turning by angle (radians; positive turns from x toward y), both
+// ends included, appended to out: the arc as Bezier segments of a quarter
+// turn at most, cut as cuts says, flattened.
 void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
-               const QRectF& near)
+               ArcCuts cuts, const QRectF& near)
 {
-    const int parts =
-        std::max(1, int(std::ceil(std::abs(angle) / (std::numbers::pi / 2.0) - 1e-9)));
-    const double sweep = angle / parts;
-    // The control points lie k radii along the tangents at the ends.
-    const double k = 4.0 / 3.0 * std::tan(sweep / 4.0);
+    constexpr double kQuarter = std::numbers::pi / 2.0;
+    // The turns from a at which one segment ends and the next begins.
+    std::array<double, 8> at{};
+    int count = 0;
+    if (cuts == ArcCuts::Quadrants) {
+        // The axis directions strictly between the arc's ends.
+        const double from = std::atan2(a.y(), a.x()) / kQuarter;
+        const double step = angle > 0.0 ? 1.0 : -1.0;
+        double axis = angle > 0.0 ? std::floor(from + 1e-9) + 1.0 : std::ceil(from - 1e-9) - 1.0;
+        for (; count < 6; axis += step) {
+            const double turn = (axis - from) * kQuarter;
+            if (std::abs(turn) >= std::abs(angle) - 1e-9)
+                break;
+            at[std::size_t(count++)] = turn;
+        }
+    } else {
+        const int parts = std::max(1, int(std::ceil(std::abs(angle) / kQuarter - 1e-9)));
+        for (int i = 1; i < parts && count < 6; ++i)
+            at[std::size_t(count++)] = angle * i / parts;
+    }
+    at[std::size_t(count++)] = angle;
     const QPointF b = normalOf(a);
     const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
+    const double flatness = 2.0 * r < kThinWidth ? 2.0 * kFlatness : kFlatness;
     out.push_back(c + r * a);
-    for (int i = 0; i < parts; ++i) {
-        const QPointF u0 = unit(sweep * i), u1 = unit(sweep * (i + 1));
+    double prev = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double next = at[std::size_t(i)];
+        // The control points lie k radii along the tangents at the ends.
+        const double k = 4.0 / 3.0 * std::tan((next - prev) / 4.0);
+        const QPointF u0 = unit(prev), u1 = unit(next);
         const Cubic curve{c + r * u0, c + r * (u0 + k * normalOf(u0)),
                           c + r * (u1 - k * normalOf(u1)), c + r * u1};
-        appendFlattened(out, curve, near);
+        appendFlattened(out, curve, flatness, near);
+        prev = next;
     }
 }
 
@@ -121,7 +156,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         const QPointF c = pts.front();
         shape.clear();
         if (pen.cap == Qt::RoundCap) {
-            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, near);
+            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, ArcCuts::Even,
+                      near);
             shape.pop_back();
         } else {
             const QPointF u = half * along, n = normalOf(u);
@@ -139,7 +175,11 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     };
     const bool capped = !closed || count <= 2;
     const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
-    // The bands, an open polyline's first and last held out by square caps.
+    // Round caps are half discs on the ends of the first and last band:
+    // one convex piece with the band.
+    const bool roundEnds = capped && pen.cap == Qt::RoundCap;
+    // The bands, an open polyline's first and last held out by square caps
+    // or rounded by round ones.
     for (std::size_t k = 0; k < segments; ++k) {
         const QPointF u = unit(k), n = half * normalOf(u);
         QPointF a = points[k], b = points[(k + 1) % count];
@@ -147,7 +187,19 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
             a -= extend * u;
         if (k + 1 == segments)
             b += extend * u;
-        shape = {a + n, b + n, b - n, a - n};
+        if (!roundEnds) {
+            shape = {a + n, b + n, b - n, a - n};
+        } else {
+            shape.clear();
+            if (k == 0)
+                appendArc(shape, a, half, normalOf(-u), -std::numbers::pi, ArcCuts::Even, near);
+            else
+                shape.insert(shape.end(), {a - n, a + n});
+            if (k + 1 == segments)
+                appendArc(shape, b, half, normalOf(u), -std::numbers::pi, ArcCuts::Even, near);
+            else
+                shape.insert(shape.end(), {b + n, b - n});
+        }
         handOn();
     }
     // The joins, each on the outer side of its corner.
@@ -167,7 +219,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
             // way the stroke turns (turning back: round the far side).
             shape.push_back(v);
             const double turn = cross == 0.0 ? -std::numbers::pi : std::atan2(cross, dot);
-            appendArc(shape, v, half, n1, turn, near);
+            appendArc(shape, v, half, n1, turn, ArcCuts::Quadrants, near);
             break;
         }
         case Qt::MiterJoin:
@@ -190,19 +242,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     };
     for (std::size_t k = 1; k < count - 1; ++k)
         join(points[k], unit(k - 1), unit(k));
-    if (!capped) {
+    if (!capped)
         join(points.front(), unit(count - 1), unit(0));
-        return;
-    }
-    if (pen.cap == Qt::RoundCap) {
-        const auto cap = [&](QPointF c, QPointF out) {
-            shape.clear();
-            appendArc(shape, c, half, normalOf(out), -std::numbers::pi, near);
-            handOn();
-        };
-        cap(points.front(), -unit(0));
-        cap(points.back(), unit(segments - 1));
-    }
 }
 
 } // namespace fw

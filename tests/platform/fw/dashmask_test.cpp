@@ -4,6 +4,7 @@
 // the painter strokes dash by dash, the mix of each pixel under XOR, the
 // clip of many rectangles a self-crossing clip path makes on a printed
 // page, and the work and memory such figures take.
+#include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
 
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -198,10 +201,10 @@ QImage reference(const Dashed& d, QSize size)
 
 TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
 {
-    // Pieces the painter strokes itself give its own flattening of round
-    // ends and joins, and its own rounding of the band's edges: a few edge
-    // pixels of a figure may fall the other way (under half a percent of
-    // the ink; a few percent where round ends are most of it).
+    // Pieces the painter strokes itself give its own rounding of the band's
+    // edges and of its joins: a few edge pixels of a figure may fall the
+    // other way (under half a percent of the ink; a few percent where the
+    // round ends of a thin pen are most of it).
     const QSize size(96, 72);
     const std::vector<QPoint> zig = zigzag(size, 9);
     const std::vector<QPoint> turns{{5, 60}, {40, 8}, {44, 50}, {90, 20}, {60, 66}};
@@ -251,10 +254,67 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
             }
         EXPECT_GT(ink, 0);
         // Round ends of thin dashes are most of their ink; there the
-        // painter's flattening of its arcs shows most.
+        // coarser flattening of their arcs shows most.
         const bool round = d.ends == fw::PS_ENDCAP_ROUND;
-        EXPECT_LE(differ, (round && d.width < 5 ? ink / 40 : ink / 200) + 2) << "of " << ink;
+        EXPECT_LE(differ, (round && d.width < 4 ? ink / 40 : ink / 200) + 2) << "of " << ink;
     }
+}
+
+// A dash with round ends and a round join (a point of the dash where it
+// turns), its pieces filled by their own row walk against the painter's
+// stroke of the same dash: widths from 2 to 40, the dash running in several
+// directions (along the axes, on diagonals, oblique ones), turning by small,
+// square and sharp angles either way, and straight on.
+TEST(DashMask, RoundEndsAndJoinsFillWhatThePainterStrokes)
+{
+    const QSize size(160, 160);
+    const QRect all(QPoint(0, 0), size);
+    const QPointF corner(80.5, 80.5);
+    struct Turn {
+        double by; // degrees, positive from x toward y
+        int most;  // differing pixels allowed
+    };
+    // Straight on the dash is a band and two round ends: the painter's own
+    // pixels, but for one where a thin dash passes its middle point. A
+    // join may leave a few edge pixels.
+    const Turn turns[] = {{0.0, 1},   {15.0, 4},  {-40.0, 4}, {90.0, 4},
+                          {-90.0, 4}, {135.0, 4}, {-170.0, 4}};
+    const double directions[] = {0.0, 90.0, 180.0, 45.0, -135.0, 7.0, 33.3, 101.0, 200.5, -62.0};
+    for (const double direction : directions)
+        for (const Turn& turn : turns)
+            for (int width = 2; width <= 40; ++width) {
+                SCOPED_TRACE(::testing::Message() << "direction " << direction << ", turning "
+                                                  << turn.by << ", " << width << " wide");
+                const auto unit = [](double degrees) {
+                    const double r = degrees * std::numbers::pi / 180.0;
+                    return QPointF(std::cos(r), std::sin(r));
+                };
+                const std::vector<QPointF> dash{corner - 35.0 * unit(direction), corner,
+                                                corner + 30.0 * unit(direction + turn.by)};
+                QImage want(size, QImage::Format_RGB32);
+                want.fill(Qt::white);
+                {
+                    QPainter p(&want);
+                    p.setPen(QPen(Qt::black, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                    p.drawPolyline(dash.data(), int(dash.size()));
+                }
+                QImage got(size, QImage::Format_RGB32);
+                got.fill(Qt::white);
+                std::vector<fw::RowSpan> spans;
+                const fw::PenShape pen{width / 2.0, Qt::RoundCap, Qt::RoundJoin, 2.0};
+                fw::strokePieces(dash, false, pen, unit(direction), QRectF(all),
+                                 [&](std::span<const QPointF> piece) {
+                                     ASSERT_TRUE(fw::convexRows(all, piece, spans));
+                                     for (const fw::RowSpan& s : spans)
+                                         for (int x = s.from; x < s.to; ++x)
+                                             got.setPixel(x, s.row, qRgb(0, 0, 0));
+                                 });
+                int differ = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        differ += got.pixel(x, y) != want.pixel(x, y);
+                EXPECT_LE(differ, turn.most);
+            }
 }
 
 TEST(DashMask, EachPixelIsMixedOnceUnderXor)
