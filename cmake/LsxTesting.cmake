@@ -46,7 +46,7 @@ function(lsx_add_test name)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300)
+    PROPERTIES TIMEOUT ${LSX_TEST_TIMEOUT})
 endfunction()
 
 # lsx_add_test_folders()
