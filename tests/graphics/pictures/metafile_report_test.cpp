@@ -60,7 +60,7 @@ TEST(MetafilePlayReport, AFontHeldToTheLargestSizeDrawnIsNamed)
                                              U_ETO_NONE, U_GM_COMPATIBLE, 1, 1, box(0, 0, -1, -1),
                                              reinterpret_cast<const char*>(units.data())));
             } else {
-                text(append, 0, 0, block, {});
+                text(append, 0, 0, block, std::vector<uint32_t>(block.size(), 1));
             }
         }));
         EXPECT_TRUE(p.played);
