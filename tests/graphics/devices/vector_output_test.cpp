@@ -71,18 +71,25 @@ void dashedZigzag(const Append& append, EMFHANDLES* eht)
                              pts.data()));
 }
 
+// An anisotropic mapping and a self-crossing zig-zag of 1000 points
+// selected as the clip path.
+void zigzagClipPath(const Append& append)
+{
+    anisotropic(append);
+    append(U_EMRBEGINPATH_set());
+    const auto pts = zigzag(1000);
+    append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                            pts.data()));
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+}
+
 // The clip path: a self-crossing zig-zag of 1000 points, then the dashed
 // zig-zag cut by it.
 std::string clipPathFile()
 {
     return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
-        anisotropic(append);
-        append(U_EMRBEGINPATH_set());
-        const auto pts = zigzag(1000);
-        append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
-                                pts.data()));
-        append(U_EMRENDPATH_set());
-        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        zigzagClipPath(append);
         dashedZigzag(append, eht);
     });
 }
@@ -92,13 +99,7 @@ std::string clipPathFile()
 std::string clipPathOverFiguresFile()
 {
     return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
-        anisotropic(append);
-        append(U_EMRBEGINPATH_set());
-        const auto pts = zigzag(1000);
-        append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
-                                pts.data()));
-        append(U_EMRENDPATH_set());
-        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        zigzagClipPath(append);
         foreign_emf::solid(append, eht, 255, 0, 0);
         for (int i = 0; i < 100; ++i) {
             const int x = (i * 37) % (kSide - 40), y = (i * 53) % (kSide - 40);
