@@ -321,10 +321,9 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         // Held by the painter (above).
     } else if (region_) {
         // A clip of many rectangles costs the painter all of them with every
-        // figure: it gets those near the figure, all that its pen and glyphs
-        // can bring beyond its bounds included.
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) +
-                           std::min(area.height(), area.width()) + 64;
+        // figure: it gets those near the figure, what a mitred join of its
+        // pen can bring beyond its bounds included.
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         p->setClipRegion(regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin)),
                          Qt::ReplaceClip);
     } else if (clipCuts)
