@@ -132,7 +132,12 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts
     const QRect visible = visibleArea(dc);
     const std::vector<StrokeRun> runs =
         strokeRuns(pts, closed, dashed, strokeBox(visible, q, width));
-    if (dashed && !drawsFigures(p)) {
+    // A pen one pixel wide draws a one-pixel line, which the painter walks
+    // pixel by pixel inside the surface, counting the dashes in steps along
+    // the line; as a band of pieces it would ink other pixels (a band one
+    // pixel wide inks two pixels of a column here and one there) and
+    // measure its dashes by their length, not their steps.
+    if (dashed && !drawsFigures(p) && width > 1) {
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }

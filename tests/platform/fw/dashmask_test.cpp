@@ -3,7 +3,8 @@
 // mixed into the image once per pixel. Whole figures against a reference
 // the painter strokes dash by dash, the mix of each pixel under XOR, the
 // clip of many rectangles a self-crossing clip path makes on a printed
-// page, and the work and memory such figures take.
+// page, and the work and memory such figures take. A pen one pixel wide
+// draws one-pixel lines instead, its dashes counted in their steps.
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -333,6 +335,56 @@ TEST(DashMask, EachPixelIsMixedOnceUnderXor)
         row += c == 0xFF00FF ? 'm' : c == 0x00FFFF ? 'c' : '?';
     }
     EXPECT_EQ(row, "mmmmmmmmmmccccccccccmmmmmmmmmmcccccccccc");
+}
+
+TEST(DashMask, OnePixelDashedOutlinesInkThePixelsOfTheSolidOne)
+{
+    // A pen one pixel wide draws a one-pixel line whatever the figure: its
+    // dashes ink only pixels of the same outline drawn solid, and with the
+    // gaps of an opaque background they ink all of them (a band one pixel
+    // wide would ink two pixels of a column where the line has one).
+    struct Outline {
+        const char* name;
+        int style;
+        std::function<void(fw::DC&)> draw;
+    };
+    const Outline rows[] = {
+        {"ellipse, dashes", fw::PS_DASH, [](fw::DC& dc) { dc.ellipse(38, 29, 64, 48); }},
+        {"ellipse, dots", fw::PS_DOT, [](fw::DC& dc) { dc.ellipse(3, 5, 61, 44); }},
+        {"round rectangle", fw::PS_DASHDOT, [](fw::DC& dc) { dc.roundRect(3, 2, 27, 20, 9, 7); }},
+        {"pie", fw::PS_DASH, [](fw::DC& dc) { dc.pie(1, 1, 63, 47, 60, 20, 30, 1); }},
+        {"chord", fw::PS_DASHDOTDOT, [](fw::DC& dc) { dc.chord(4, 3, 60, 45, 5, 40, 60, 10); }},
+        {"ellipse reaching far beyond the surface", fw::PS_DOT,
+         [](fw::DC& dc) { dc.ellipse(-80000, 10, 60, 40); }},
+    };
+    const QSize size(64, 48);
+    for (const Outline& o : rows) {
+        SCOPED_TRACE(o.name);
+        const auto draw = [&](int style) {
+            fw::DC dc(size);
+            dc.image()->fill(QColor(255, 0, 0));
+            dc.selectPen({style, 1, kBlue});
+            dc.selectBrush(fw::Brush::null());
+            dc.setBkColor(kWhite);
+            dc.setBkMode(fw::BKMODE_OPAQUE);
+            o.draw(dc);
+            return *dc.image();
+        };
+        const QImage solid = draw(fw::PS_SOLID), dashed = draw(o.style);
+        int dashes = 0, gaps = 0, stray = 0, missing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb was = solid.pixel(x, y), is = dashed.pixel(x, y);
+                dashes += is == rgbOf(kBlue);
+                gaps += is == rgbOf(kWhite);
+                stray += is != rgbOf(kRed) && was == rgbOf(kRed);
+                missing += is == rgbOf(kRed) && was != rgbOf(kRed);
+            }
+        EXPECT_GT(dashes, 0);
+        EXPECT_GT(gaps, 0);
+        EXPECT_EQ(stray, 0);
+        EXPECT_EQ(missing, 0);
+    }
 }
 
 TEST(DashMask, ASelfCrossingClipPathOnAPrintedPage)
