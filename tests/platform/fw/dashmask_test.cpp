@@ -337,6 +337,50 @@ TEST(DashMask, EachPixelIsMixedOnceUnderXor)
     EXPECT_EQ(row, "mmmmmmmmmmccccccccccmmmmmmmmmmcccccccccc");
 }
 
+TEST(DashMask, FlatEndsNearACornerStayOnTheirSide)
+{
+    // A flat end is moved a thirty-second of a pixel up and left; a dash
+    // beginning (or ending) closer than that to a corner keeps to its own
+    // side of it. Moved past the corner, the dash would turn back there and
+    // its round join ink half a pen's disc over the gap behind it (ahead of
+    // it). Each row: the figure (device pixels, 12 wide, dashes of the
+    // pattern) and pixels of a gap beside the corner, which stay red.
+    struct Row {
+        const char* name;
+        std::vector<QPoint> points;
+        std::vector<int> dashes;
+        std::vector<QPoint> gap;
+    };
+    std::vector<QPoint> behind, ahead;
+    for (int x = 43; x <= 47; ++x)
+        for (int y = 36; y <= 43; ++y)
+            behind.emplace_back(x, y); // before (40, 39), going left
+    const QPointF corner(37.5, 23.5), u = QPointF(1.0, 1.0) / std::sqrt(2.0), n(-u.y(), u.x());
+    for (int t = 2; t <= 5; ++t)
+        for (int o = -2; o <= 2; ++o)
+            ahead.push_back((corner + t * u + o * n).toPoint());
+    const Row rows[] = {
+        // The dash from 20 begins 0.025 before the corner at 20.025.
+        {"beginning before a corner", {{60, 40}, {40, 39}, {20, 37}}, {10, 10}, behind},
+        // The first dash ends at 30, 0.033 past the corner at 29.967.
+        {"ending past a corner", {{10, 10}, {37, 23}, {51, 37}}, {30, 10}, ahead},
+    };
+    const QSize size(72, 56);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Dashed d{row.name, 12, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_ROUND, row.dashes, row.points};
+        const QImage got = drawn(d, size);
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                inked += got.pixel(x, y) == rgbOf(kBlue);
+        for (const QPoint& g : row.gap)
+            wrong += got.pixel(g) != rgbOf(kRed);
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(DashMask, OnePixelDashedOutlinesInkThePixelsOfTheSolidOne)
 {
     // A pen one pixel wide draws a one-pixel line whatever the figure: its
