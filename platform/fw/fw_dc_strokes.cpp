@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 // Wide strokes: cut to what the pen can bring into the visible area. On a
@@ -132,7 +133,12 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts
     const QRect visible = visibleArea(dc);
     const std::vector<StrokeRun> runs =
         strokeRuns(pts, closed, dashed, strokeBox(visible, q, width));
-    if (dashed && !drawsFigures(p)) {
+    // A pen one pixel wide draws a one-pixel line, which the painter walks
+    // pixel by pixel inside the surface, counting the dashes in steps along
+    // the line; as a band of pieces it would ink other pixels (a band one
+    // pixel wide inks two pixels of a column here and one there) and
+    // measure its dashes by their length, not their steps.
+    if (dashed && !drawsFigures(p) && width > 1) {
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }
@@ -178,11 +184,16 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     // A flat end inks the pixels whose centres lie from a dash's left
     // (upper) end on and before its right (lower) end. Each end is moved a
     // little up and left, so that a centre on it falls that way whatever the
-    // rounding of the fill.
-    const auto endAt = [&](const RunLayout& layout, std::size_t k, double s) {
+    // rounding of the fill. An end is held to [lo, hi] along the run: a
+    // dash running on through a corner keeps its ends on their side of it,
+    // which moved past it would turn the dash back on itself there (the
+    // join of that turn inking half a pen's disc).
+    const auto endAt = [&](const RunLayout& layout, std::size_t k, double s, double lo, double hi) {
         constexpr double kTie = 1.0 / 32.0;
         const QPointF u = layout.direction(k);
-        return layout.pointAt(k, s) + (flat ? -kTie * (u.x() + u.y()) : 0.0) * u;
+        const double on = std::clamp(s, layout.along[k], layout.along[k + 1]);
+        const double moved = std::clamp(on - (flat ? kTie * (u.x() + u.y()) : 0.0), lo, hi);
+        return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
     };
     std::vector<QPointF> dash;
     const int bandRows = CoverageMask::bandRows(reach.width());
@@ -216,11 +227,14 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                 flat, [](std::size_t) { return 0.0; },
                 [&](double a, double b) {
                     std::size_t k = layout.segmentOf(a);
+                    const std::size_t first = k;
                     const QPointF along = layout.direction(k);
-                    dash.assign(1, endAt(layout, k, a));
+                    const double far = std::numeric_limits<double>::infinity();
+                    const bool turns = k + 1 < layout.segments() && layout.along[k + 1] < b;
+                    dash.assign(1, endAt(layout, k, a, -far, turns ? layout.along[k + 1] : far));
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
-                    dash.push_back(endAt(layout, k, b));
+                    dash.push_back(endAt(layout, k, b, k > first ? layout.along[k] : -far, far));
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
         }

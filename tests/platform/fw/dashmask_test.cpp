@@ -3,7 +3,8 @@
 // mixed into the image once per pixel. Whole figures against a reference
 // the painter strokes dash by dash, the mix of each pixel under XOR, the
 // clip of many rectangles a self-crossing clip path makes on a printed
-// page, and the work and memory such figures take.
+// page, and the work and memory such figures take. A pen one pixel wide
+// draws one-pixel lines instead, its dashes counted in their steps.
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <optional>
 #include <span>
@@ -333,6 +335,100 @@ TEST(DashMask, EachPixelIsMixedOnceUnderXor)
         row += c == 0xFF00FF ? 'm' : c == 0x00FFFF ? 'c' : '?';
     }
     EXPECT_EQ(row, "mmmmmmmmmmccccccccccmmmmmmmmmmcccccccccc");
+}
+
+TEST(DashMask, FlatEndsNearACornerStayOnTheirSide)
+{
+    // A flat end is moved a thirty-second of a pixel up and left; a dash
+    // beginning (or ending) closer than that to a corner keeps to its own
+    // side of it. Moved past the corner, the dash would turn back there and
+    // its round join ink half a pen's disc over the gap behind it (ahead of
+    // it). Each row: the figure (device pixels, 12 wide, dashes of the
+    // pattern) and pixels of a gap beside the corner, which stay red.
+    struct Row {
+        const char* name;
+        std::vector<QPoint> points;
+        std::vector<int> dashes;
+        std::vector<QPoint> gap;
+    };
+    std::vector<QPoint> behind, ahead;
+    for (int x = 43; x <= 47; ++x)
+        for (int y = 36; y <= 43; ++y)
+            behind.emplace_back(x, y); // before (40, 39), going left
+    const QPointF corner(37.5, 23.5), u = QPointF(1.0, 1.0) / std::sqrt(2.0), n(-u.y(), u.x());
+    for (int t = 2; t <= 5; ++t)
+        for (int o = -2; o <= 2; ++o)
+            ahead.push_back((corner + t * u + o * n).toPoint());
+    const Row rows[] = {
+        // The dash from 20 begins 0.025 before the corner at 20.025.
+        {"beginning before a corner", {{60, 40}, {40, 39}, {20, 37}}, {10, 10}, behind},
+        // The first dash ends at 30, 0.033 past the corner at 29.967.
+        {"ending past a corner", {{10, 10}, {37, 23}, {51, 37}}, {30, 10}, ahead},
+    };
+    const QSize size(72, 56);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Dashed d{row.name, 12, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_ROUND, row.dashes, row.points};
+        const QImage got = drawn(d, size);
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                inked += got.pixel(x, y) == rgbOf(kBlue);
+        for (const QPoint& g : row.gap)
+            wrong += got.pixel(g) != rgbOf(kRed);
+        EXPECT_GT(inked, 0);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DashMask, OnePixelDashedOutlinesInkThePixelsOfTheSolidOne)
+{
+    // A pen one pixel wide draws a one-pixel line whatever the figure: its
+    // dashes ink only pixels of the same outline drawn solid, and with the
+    // gaps of an opaque background they ink all of them (a band one pixel
+    // wide would ink two pixels of a column where the line has one).
+    struct Outline {
+        const char* name;
+        int style;
+        std::function<void(fw::DC&)> draw;
+    };
+    const Outline rows[] = {
+        {"ellipse, dashes", fw::PS_DASH, [](fw::DC& dc) { dc.ellipse(38, 29, 64, 48); }},
+        {"ellipse, dots", fw::PS_DOT, [](fw::DC& dc) { dc.ellipse(3, 5, 61, 44); }},
+        {"round rectangle", fw::PS_DASHDOT, [](fw::DC& dc) { dc.roundRect(3, 2, 27, 20, 9, 7); }},
+        {"pie", fw::PS_DASH, [](fw::DC& dc) { dc.pie(1, 1, 63, 47, 60, 20, 30, 1); }},
+        {"chord", fw::PS_DASHDOTDOT, [](fw::DC& dc) { dc.chord(4, 3, 60, 45, 5, 40, 60, 10); }},
+        {"ellipse reaching far beyond the surface", fw::PS_DOT,
+         [](fw::DC& dc) { dc.ellipse(-80000, 10, 60, 40); }},
+    };
+    const QSize size(64, 48);
+    for (const Outline& o : rows) {
+        SCOPED_TRACE(o.name);
+        const auto draw = [&](int style) {
+            fw::DC dc(size);
+            dc.image()->fill(QColor(255, 0, 0));
+            dc.selectPen({style, 1, kBlue});
+            dc.selectBrush(fw::Brush::null());
+            dc.setBkColor(kWhite);
+            dc.setBkMode(fw::BKMODE_OPAQUE);
+            o.draw(dc);
+            return *dc.image();
+        };
+        const QImage solid = draw(fw::PS_SOLID), dashed = draw(o.style);
+        int dashes = 0, gaps = 0, stray = 0, missing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb was = solid.pixel(x, y), is = dashed.pixel(x, y);
+                dashes += is == rgbOf(kBlue);
+                gaps += is == rgbOf(kWhite);
+                stray += is != rgbOf(kRed) && was == rgbOf(kRed);
+                missing += is == rgbOf(kRed) && was != rgbOf(kRed);
+            }
+        EXPECT_GT(dashes, 0);
+        EXPECT_GT(gaps, 0);
+        EXPECT_EQ(stray, 0);
+        EXPECT_EQ(missing, 0);
+    }
 }
 
 TEST(DashMask, ASelfCrossingClipPathOnAPrintedPage)
