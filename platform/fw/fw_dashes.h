@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_funcref.h"
 
 #include <QLineF>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -90,6 +90,12 @@ struct RunLayout {
         along.assign(static_cast<std::size_t>(v.size()), 0.0);
         for (qsizetype i = 1; i < v.size(); ++i)
             along[std::size_t(i)] = along[std::size_t(i - 1)] + QLineF(v[i - 1], v[i]).length();
+        directions_.reserve(along.size());
+        for (std::size_t k = 0; k + 1 < along.size(); ++k) {
+            const double length = along[k + 1] - along[k];
+            directions_.push_back(length > 0.0 ? (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length
+                                               : QPointF());
+        }
     }
 
     double total() const { return along.back(); }
@@ -103,13 +109,18 @@ struct RunLayout {
             std::size_t(std::upper_bound(along.begin(), along.end(), s) - along.begin()) - 1,
             segments() - 1);
     }
+    // The same, tried first on segment hint (a segment near s, as the
+    // dashes of one segment mostly are).
+    std::size_t segmentOf(double s, std::size_t hint) const
+    {
+        if (hint < segments() && along[hint] <= s &&
+            (hint + 1 == segments() || s < along[hint + 1]))
+            return hint;
+        return segmentOf(s);
+    }
 
     // The direction of segment k (none for a segment of no length).
-    QPointF direction(std::size_t k) const
-    {
-        const double length = along[k + 1] - along[k];
-        return length > 0.0 ? (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length : QPointF();
-    }
+    QPointF direction(std::size_t k) const { return directions_[k]; }
 
     // The point s along the run on segment k (its direction worked out
     // first, so that along a row or a column the point is exact).
@@ -119,21 +130,26 @@ struct RunLayout {
         return v[qsizetype(k)] +
                std::clamp(s - along[k], 0.0, std::max(length, 0.0)) * direction(k);
     }
+
+private:
+    std::vector<QPointF> directions_;
 };
 
 // The pieces of dashes along a run that can show in area, each handed to
 // piece(from, to) (distances along the run) in order along the run, to be
-// drawn as solid line with the pen's caps and joins: the dashes beside the
-// area on each segment (a dash's band reaches halfWidth to either side of
-// its segment), the nearest one before and after them (a cap reaches along
+// drawn as solid line with the pen's caps and joins: the dashes on each
+// segment that come within halfWidth of the area (a dash's band reaches
+// halfWidth to either side of its segment), the nearest one before and
+// after them (a cap reaches along
 // the segment, and the nearest dash's cap covers what a farther one's
 // would), and each dash holding a corner that lies within joinReach of the
 // area. flat: the ends are flat, so a dash of no length draws nothing. Two
 // dashes on segment k at most closedGap(k) apart make one piece (their caps
-// close the gap where it can show). Nothing is kept per dash: the work
-// follows the dashes handed on.
+// close the gap where it can show). piece() is also told the segment its
+// from lies on (as run.segmentOf(from) finds it). Nothing is kept per dash:
+// the work follows the dashes handed on.
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, const std::function<double(std::size_t)>& closedGap,
-                const std::function<void(double, double)>& piece);
+                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
+                FunctionRef<void(double, double, std::size_t)> piece);
 
 } // namespace fw

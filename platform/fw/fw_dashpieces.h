@@ -9,8 +9,9 @@
 #include <QRectF>
 #include <Qt>
 
+#include "platform/fw/fw_funcref.h"
+
 #include <algorithm>
-#include <functional>
 #include <span>
 
 namespace fw {
@@ -53,7 +54,16 @@ inline constexpr double kShortestStep = 1.0 / 1024.0;
 // strokes within near (the pixels the pieces are marked in) and coarsely
 // beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
+using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece);
+                  const QRectF& near, PieceSink piece);
+
+// The pieces strokePieces() hands on for the polyline {a, b}, with along
+// (a unit direction) taken as the direction from a to b: a dash lying on
+// one segment of a stroke, whose ends are points worked out along that
+// segment, turned as the segment is. Its round caps, flattened alike for
+// all the dashes of the segment, are worked out once for them all.
+void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const QRectF& near,
+                PieceSink piece);
 
 } // namespace fw

@@ -209,9 +209,15 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             dashesNear(
                 layout, ruler, area, shape.half + 2.0, penReach(width, q.miterLimit()) / 2.0 + 1.0,
                 flat, [](std::size_t) { return 0.0; },
-                [&](double a, double b) {
-                    std::size_t k = layout.segmentOf(a);
+                [&](double a, double b, std::size_t k) {
                     const QPointF along = layout.direction(k);
+                    if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
+                        strokeDash(endAt(layout, k, a), endAt(layout, k, b), along, shape, near,
+                                   [&mask](std::span<const QPointF> piece) {
+                                       mask.mark(piece, CoverageMask::kInk);
+                                   });
+                        return;
+                    }
                     dash.assign(1, endAt(layout, k, a));
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
