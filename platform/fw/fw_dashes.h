@@ -50,7 +50,11 @@ public:
         const auto [j, e] = split(n);
         return double(j) * period_ + starts_[e] - phase_;
     }
-    double end(long long n) const { return start(n) + lengths_[split(n).second]; }
+    double end(long long n) const
+    {
+        const auto [j, e] = split(n);
+        return double(j) * period_ + starts_[e] - phase_ + lengths_[e];
+    }
 
     // The last dash starting at or before s.
     long long at(double s) const
@@ -66,6 +70,9 @@ public:
 private:
     std::pair<long long, std::size_t> split(long long n) const
     {
+        // One dash a period, as most patterns have: no division.
+        if (starts_.size() == 1)
+            return {n, 0};
         const long long count = static_cast<long long>(starts_.size());
         long long j = n / count, e = n % count;
         if (e < 0)
@@ -90,12 +97,6 @@ struct RunLayout {
         along.assign(static_cast<std::size_t>(v.size()), 0.0);
         for (qsizetype i = 1; i < v.size(); ++i)
             along[std::size_t(i)] = along[std::size_t(i - 1)] + QLineF(v[i - 1], v[i]).length();
-        directions_.reserve(along.size());
-        for (std::size_t k = 0; k + 1 < along.size(); ++k) {
-            const double length = along[k + 1] - along[k];
-            directions_.push_back(length > 0.0 ? (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length
-                                               : QPointF());
-        }
     }
 
     double total() const { return along.back(); }
@@ -120,7 +121,11 @@ struct RunLayout {
     }
 
     // The direction of segment k (none for a segment of no length).
-    QPointF direction(std::size_t k) const { return directions_[k]; }
+    QPointF direction(std::size_t k) const
+    {
+        const double length = along[k + 1] - along[k];
+        return length > 0.0 ? (v[qsizetype(k + 1)] - v[qsizetype(k)]) / length : QPointF();
+    }
 
     // The point s along the run on segment k (its direction worked out
     // first, so that along a row or a column the point is exact).
@@ -130,9 +135,6 @@ struct RunLayout {
         return v[qsizetype(k)] +
                std::clamp(s - along[k], 0.0, std::max(length, 0.0)) * direction(k);
     }
-
-private:
-    std::vector<QPointF> directions_;
 };
 
 // The pieces of dashes along a run that can show in area, each handed to

@@ -121,15 +121,20 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
     const double flatness = 2.0 * r < kThinWidth ? 2.0 * kFlatness : kFlatness;
     push(r * a);
-    double prev = 0.0;
+    double prev = 0.0, lastTurn = 0.0, k = 0.0;
+    // Each segment starts where the one before ended (the first at a).
+    QPointF u0 = a;
     for (int i = 0; i < count; ++i) {
         const double next = at[std::size_t(i)];
-        // The control points lie k radii along the tangents at the ends.
-        const double k = 4.0 / 3.0 * std::tan((next - prev) / 4.0);
-        const QPointF u0 = unit(prev), u1 = unit(next);
+        // The control points lie k radii along the tangents at the ends
+        // (alike for the even parts of a cap).
+        if (i == 0 || next - prev != lastTurn)
+            lastTurn = next - prev, k = 4.0 / 3.0 * std::tan(lastTurn / 4.0);
+        const QPointF u1 = unit(next);
         const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
         flatten(curve, flatness, near, push);
         prev = next;
+        u0 = u1;
     }
 }
 
@@ -249,9 +254,19 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
 
     const std::size_t count = points.size();
     const std::size_t segments = closed && count > 2 ? count : count - 1;
-    const auto unit = [&](std::size_t k) {
+    const auto direction = [&](std::size_t k) {
         const QPointF a = points[k], b = points[(k + 1) % count];
         return (b - a) / QLineF(a, b).length();
+    };
+    // The directions of the few segments of a dash worked out once for
+    // their bands and the joins either side.
+    constexpr std::size_t kFewSegments = 16;
+    QPointF few[kFewSegments];
+    if (segments <= kFewSegments)
+        for (std::size_t k = 0; k < segments; ++k)
+            few[k] = direction(k);
+    const auto unit = [&](std::size_t k) {
+        return segments <= kFewSegments ? few[k] : direction(k);
     };
     const bool capped = !closed || count <= 2;
     const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
