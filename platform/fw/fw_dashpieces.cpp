@@ -39,6 +39,20 @@ struct Cubic {
 constexpr double kFlatness = 0.25;
 constexpr double kThinWidth = 4.0;
 
+// Whether the box from (x0, y0) to (x1, y1) and near (of positive width and
+// height) overlap, as QRectF::intersects() takes it: a box of no width or
+// no height overlaps nothing, nor do boxes that only touch.
+inline bool meets(double x0, double y0, double x1, double y1, const QRectF& near)
+{
+    const double right = x0 + (x1 - x0), bottom = y0 + (y1 - y0);
+    if (x0 == right || y0 == bottom)
+        return false;
+    const double left2 = near.left(), right2 = left2 + near.width();
+    const double top2 = near.top(), bottom2 = top2 + near.height();
+    return !(left2 == right2 || top2 == bottom2 || x0 >= right2 || left2 >= right ||
+             y0 >= bottom2 || top2 >= bottom);
+}
+
 // Hands the end points of the chords a Bezier segment is flattened to, in
 // order, to push(), halving it until its control points lie within
 // flatness of its chord (nine times at most, as the painter does), or until
@@ -66,7 +80,7 @@ void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& pus
         }
         const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
         const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
-        const bool far = !QRectF(QPointF(x0, y0), QPointF(x1, y1)).intersects(near);
+        const bool far = !meets(x0, y0, x1, y1, near);
         if (d < flatness * l || levels[top] == 0 || far) {
             push(b.p4);
             --top;
