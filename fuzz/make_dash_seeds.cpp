@@ -157,6 +157,24 @@ std::vector<Seed> seeds()
              selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
              polyline(append, zigzag(1000));
          }},
+        // The same clip path over 500 small rectangles: each figure cut
+        // by a clip of many thousand rectangles.
+        {"clip_path_zigzag_over_500_rectangles.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             const std::vector<U_POINTL> ring = zigzag(1000);
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
+             append(U_EMRENDPATH_set());
+             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             uint32_t ih = 0;
+             append(
+                 createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
+             append(selectobject_set(ih, eht));
+             for (int i = 0; i < 500; ++i) {
+                 const int x = (i * 97) % (kSide - 40), y = (i * 61) % (kSide - 40);
+                 append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
+             }
+         }},
         flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),
         flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300),
         flatZigzag("dashes_flat_300_wide_100_points_xor.emf", 100, 300, U_R2_XORPEN),

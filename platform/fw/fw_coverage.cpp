@@ -126,12 +126,26 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
         return;
     std::uint8_t* const marks = line(y) - band_.left();
     const auto markRun = [&](int a, int b) {
-        for (int x = a; x < b; ++x) {
-            unmarked -= (marks[x] & kind) == 0;
+        if (a >= b)
+            return;
+        work += 1 + (b - a) / 64;
+        // Eight pixels at a time: the kind's bit of each byte counted and set.
+        const std::uint64_t bits = 0x0101010101010101ull * kind;
+        int fresh = 0;
+        int x = a;
+        for (; x + 8 <= b; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + x, 8);
+            // The kind's bits moved to the bytes' lowest bit and summed.
+            fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+            word |= bits;
+            std::memcpy(marks + x, &word, 8);
+        }
+        for (; x < b; ++x) {
+            fresh += (marks[x] & kind) == 0;
             marks[x] |= kind;
         }
-        if (a < b)
-            work += 1 + (b - a) / 64;
+        unmarked -= fresh;
     };
     if (to <= fullFrom || from >= fullTo) {
         markRun(from, to);

@@ -147,7 +147,13 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
                     from += 8;
                 while (from < to && !marks[from])
                     ++from;
+                // Marked pixels passed eight at a time: a word without a
+                // zero byte.
                 int end = from;
+                while (end + 8 <= to &&
+                       (std::memcpy(&word, marks + end, 8),
+                        ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0))
+                    end += 8;
                 while (end < to && marks[end])
                     ++end;
                 if (end > from)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <utility>
 
 namespace fw {
@@ -141,6 +142,32 @@ void DC::setState(const State& s)
     moveTo(s.position.x(), s.position.y());
     setMiterLimit(s.miterLimit);
     setPolyFillMode(s.polyFillMode);
+}
+
+QRegion regionWithin(const QRegion& region, const QRect& area)
+{
+    if (area.isEmpty())
+        return {};
+    if (region.rectCount() <= 1 || area.contains(region.boundingRect()))
+        return region & area;
+    std::vector<QRect> kept;
+    const QRect* const end = region.end();
+    const QRect* r = std::partition_point(region.begin(), end,
+                                          [&](const QRect& q) { return q.bottom() < area.top(); });
+    while (r != end && r->top() <= area.bottom()) {
+        const int top = r->top();
+        const QRect* const rowEnd =
+            std::partition_point(r, end, [&](const QRect& q) { return q.top() == top; });
+        r = std::partition_point(r, rowEnd,
+                                 [&](const QRect& q) { return q.right() < area.left(); });
+        for (; r != rowEnd && r->left() <= area.right(); ++r)
+            kept.push_back(*r & area);
+        r = rowEnd;
+    }
+    QRegion within;
+    if (!kept.empty())
+        within.setRects(kept.data(), int(kept.size()));
+    return within;
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)

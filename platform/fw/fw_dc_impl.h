@@ -31,6 +31,7 @@
 #pragma once
 
 #include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_work.h"
 
@@ -65,6 +66,12 @@ bool validHatch(int style);
 
 // The mix of a figure's colour p with the destination d (colour bits only).
 std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
+
+// The part of region (banded: rectangles in rows of equal tops, each row
+// left to right, as QRegion holds them) inside area: the rows reaching
+// area found by halving, and in each the rectangles reaching it, so that
+// the work follows the rectangles near area, not the whole region.
+QRegion regionWithin(const QRegion& region, const QRect& area);
 
 // The dash pattern a pen draws with: on, off, on, off, ... in units of the
 // pen width (geometric pens) or pixels (one-pixel cosmetic pens, user
@@ -262,7 +269,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             // Device coordinates, so that the brush keeps its phase at device (0, 0).
             lp.translate(-area.topLeft());
             if (region_)
-                lp.setClipRegion(*region_ & area);
+                lp.setClipRegion(regionWithin(*region_, area));
             else
                 lp.setClipRect(area);
             Impl::setupBackground(*this, lp);
@@ -312,9 +319,14 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
                                      clip_->contains(bounds.normalized()));
     if (path_) {
         // Held by the painter (above).
-    } else if (region_)
-        p->setClipRegion(*region_, Qt::ReplaceClip);
-    else if (clipCuts)
+    } else if (region_) {
+        // A clip of many rectangles costs the painter all of them with every
+        // figure: it gets those near the figure, what a mitred join of its
+        // pen can bring beyond its bounds included.
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
+        p->setClipRegion(regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin)),
+                         Qt::ReplaceClip);
+    } else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
         p->setClipping(false);

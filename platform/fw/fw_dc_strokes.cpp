@@ -65,12 +65,17 @@ public:
             const QRgb ink = ink_.color().rgb(), gap = gap_.color().rgb();
             uchar* const bits = image_->bits();
             const qsizetype stride = image_->bytesPerLine();
+            const int rop2 = rop2_;
             mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks) {
                 auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+                if (rop2 == R2_COPYPEN) {
+                    for (int x = from; x < to; ++x)
+                        line[x] = marks[x] & CoverageMask::kInk ? ink : gap;
+                    return;
+                }
                 for (int x = from; x < to; ++x) {
                     const QRgb colour = marks[x] & CoverageMask::kInk ? ink : gap;
-                    line[x] = rop2_ == R2_COPYPEN ? colour
-                                                  : 0xFF000000u | mixPixel(rop2_, colour, line[x]);
+                    line[x] = 0xFF000000u | mixPixel(rop2, colour, line[x]);
                 }
             });
             return;

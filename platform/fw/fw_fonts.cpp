@@ -142,7 +142,10 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
         const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
         bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
     }
-    paintOn(bounds, false, [&](QPainter& p) {
+    // Glyphs may reach beyond their cell: a slanted face past its advance,
+    // a bearing before its start, a mark above its ascent.
+    const int overhang = height / 2 + 2;
+    paintOn(bounds.adjusted(-overhang, -overhang, overhang, overhang), false, [&](QPainter& p) {
         p.translate(ref);
         if (angle != 0.0)
             p.rotate(angle);

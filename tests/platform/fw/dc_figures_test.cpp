@@ -1,13 +1,15 @@
 // Polygons, ellipses and Bezier runs: the fill's pixel rule, fills written
 // straight into the image against the painter's, wide pens round an
-// ellipse.
+// ellipse; figures under a clip of many rectangles.
 #include "tests/platform/fw/dc_testing.h"
+#include "platform/fw/fw_dc_impl.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
@@ -294,3 +296,98 @@ TEST(DcFigures, FarOffPolygonsFilledDirectlyMatchThePainterRoad)
 }
 
 } // namespace
+
+// A comb of many small rectangles, banded as a region holds them.
+QRegion combRegion(int side)
+{
+    std::vector<QRect> rects;
+    for (int y = 0; y < side; y += 2)
+        for (int x = (y * 7) % 5; x + 3 <= side; x += 6)
+            rects.emplace_back(x, y, 3, 1);
+    QRegion region;
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+TEST(DcFigures, TheClipNearAFigureIsTheRegionCutToIt)
+{
+    std::mt19937 random(62);
+    std::uniform_int_distribution<int> corner(-40, 240), size(0, 120);
+    std::vector<QRegion> regions{combRegion(200), QRegion(20, 30, 50, 60)};
+    QRegion scattered;
+    for (int i = 0; i < 60; ++i)
+        scattered += QRect(corner(random), corner(random), size(random), size(random));
+    regions.push_back(scattered);
+    for (const QRegion& region : regions) {
+        for (int i = 0; i < 200; ++i) {
+            const QRect area(corner(random), corner(random), size(random), size(random));
+            const QRegion within = fw::regionWithin(region, area);
+            EXPECT_TRUE((within ^ (region & area)).isEmpty())
+                << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+        }
+    }
+}
+
+TEST(DcFigures, FiguresUnderAClipOfManyRectanglesInkWhatTheClipLets)
+{
+    // Each figure drawn under the comb inks exactly the pixels it inks
+    // unclipped that lie in the comb: a mitred spike far beyond the
+    // figure's points, a hatch under XOR (drawn in a layer), an ellipse of
+    // a wide pen and a text.
+    constexpr int kSide = 200;
+    const QRegion comb = combRegion(kSide);
+    QImage inComb(kSide, kSide, QImage::Format_Grayscale8);
+    inComb.fill(0);
+    for (const QRect& r : comb)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                inComb.scanLine(y)[x] = 1;
+    using Draw = std::function<void(fw::DC&)>;
+    const std::pair<const char*, Draw> figures[] = {
+        {"mitred spike",
+         [](fw::DC& dc) {
+             dc.setMiterLimit(60.0);
+             dc.selectPen({fw::PS_GEOMETRIC | fw::PS_JOIN_MITER, 9, kRed});
+             const QPoint pts[] = {{40, 100}, {140, 104}, {40, 108}};
+             dc.polyline(pts);
+         }},
+        {"hatch under XOR",
+         [](fw::DC& dc) {
+             dc.setROP2(fw::R2_XORPEN);
+             dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, kGreen));
+             dc.rectangle(30, 30, 170, 150);
+         }},
+        {"ellipse of a wide pen",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND, 25, kRed});
+             dc.selectBrush(fw::Brush::null());
+             dc.ellipse(60, 60, 140, 120);
+         }},
+        {"text",
+         [](fw::DC& dc) {
+             fw::LogFont font;
+             font.height = 40;
+             font.italic = true;
+             dc.selectFont(font);
+             dc.setTextColor(kBlack);
+             dc.textOut(20, 150, "WAVE");
+         }},
+    };
+    for (const auto& [name, draw] : figures) {
+        SCOPED_TRACE(name);
+        fw::DC blank(QSize(kSide, kSide)), free(QSize(kSide, kSide)), clipped(QSize(kSide, kSide));
+        draw(free);
+        ASSERT_TRUE(clipped.selectClipRegion(comb));
+        draw(clipped);
+        int inked = 0, wrong = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) {
+                const QRgb want = inComb.constScanLine(y)[x] ? free.image()->pixel(x, y)
+                                                             : blank.image()->pixel(x, y);
+                inked += want != blank.image()->pixel(x, y);
+                wrong += clipped.image()->pixel(x, y) != want;
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_EQ(wrong, 0);
+    }
+}
