@@ -5,11 +5,11 @@
 // that a row walk of its own (convexRows()) fills it.
 #pragma once
 
+#include "platform/fw/fw_funcref.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <Qt>
-
-#include "platform/fw/fw_funcref.h"
 
 #include <algorithm>
 #include <span>
@@ -44,6 +44,10 @@ struct PenShape {
 // them meet in a join, as in the painter's stroke.
 inline constexpr double kShortestStep = 1.0 / 1024.0;
 
+// Where the convex pieces of a stroke go, one by one (their points in order
+// round them).
+using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
+
 // Hands each convex piece of the stroke of the polyline pts to piece(): the
 // quadrilateral of each segment's band, the join at each corner (a closed
 // polyline: at its first point too, and no caps), and the caps at the ends
@@ -54,7 +58,6 @@ inline constexpr double kShortestStep = 1.0 / 1024.0;
 // strokes within near (the pixels the pieces are marked in) and coarsely
 // beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
-using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
                   const QRectF& near, PieceSink piece);
 
