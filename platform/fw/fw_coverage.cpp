@@ -75,9 +75,10 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         ++drawingWork;
         return true;
     }
-    // A piece whose box (the pixels its row walk can fill lie within two of
-    // its points' box) is marked with kind already marks nothing new:
-    // figures laid over their own ink cost the rows of the box read.
+    // A small piece whose box (the pixels its row walk can fill lie within
+    // a pixel of its points' box) is marked with kind already marks nothing
+    // new: figures laid over their own ink cost the rows of the box read,
+    // a few words a row.
     double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
     bool boxed = !piece.empty();
     for (const QPointF& p : piece) {
@@ -86,12 +87,17 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
     }
     if (boxed) {
-        const int top = std::max(band_.top(), int(std::floor(y0)) - 2);
-        const int bottom = std::min(band_.bottom(), int(std::ceil(y1)) + 2);
-        const int from = std::max(band_.left(), int(std::floor(x0)) - 2);
-        const int to = std::min(band_.right() + 1, int(std::ceil(x1)) + 3);
+        const int top = std::max(band_.top(), int(std::floor(y0)) - 1);
+        const int bottom = std::min(band_.bottom(), int(std::ceil(y1)));
+        const int from = std::max(band_.left(), int(std::floor(x0)) - 1);
+        const int to = std::min(band_.right() + 1, int(std::ceil(x1)) + 1);
         const std::uint64_t bits = 0x0101010101010101ull * kind;
-        bool marked = top <= bottom && from < to;
+        constexpr int kWidestBox = 64;
+        bool marked = top <= bottom && from < to && to - from <= kWidestBox;
+        // Its corners first: a box beside a figure's ink mostly leaves them.
+        for (const int y : {top, bottom})
+            for (const int x : {from, to - 1})
+                marked = marked && (line(y)[x - band_.left()] & kind) != 0;
         for (int y = top; marked && y <= bottom; ++y) {
             drawingWork += 1 + (to - from) / 64;
             if (rows_[std::size_t(y - band_.top())].unmarked[k] == 0)
