@@ -75,43 +75,6 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         ++drawingWork;
         return true;
     }
-    // A small piece whose box (the pixels its row walk can fill lie within
-    // a pixel of its points' box) is marked with kind already marks nothing
-    // new: figures laid over their own ink cost the rows of the box read,
-    // a few words a row.
-    double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL;
-    bool boxed = !piece.empty();
-    for (const QPointF& p : piece) {
-        boxed = boxed && std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach;
-        x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
-        y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
-    }
-    if (boxed) {
-        const int top = std::max(band_.top(), int(std::floor(y0)) - 1);
-        const int bottom = std::min(band_.bottom(), int(std::ceil(y1)));
-        const int from = std::max(band_.left(), int(std::floor(x0)) - 1);
-        const int to = std::min(band_.right() + 1, int(std::ceil(x1)) + 1);
-        const std::uint64_t bits = 0x0101010101010101ull * kind;
-        constexpr int kWidestBox = 64;
-        bool marked = top <= bottom && from < to && to - from <= kWidestBox;
-        // Its corners first: a box beside a figure's ink mostly leaves them.
-        for (const int y : {top, bottom})
-            for (const int x : {from, to - 1})
-                marked = marked && (line(y)[x - band_.left()] & kind) != 0;
-        for (int y = top; marked && y <= bottom; ++y) {
-            drawingWork += 1 + (to - from) / 64;
-            if (rows_[std::size_t(y - band_.top())].unmarked[k] == 0)
-                continue;
-            const std::uint8_t* const marks = line(y) - band_.left();
-            int x = from;
-            for (std::uint64_t word; marked && x + 8 <= to; x += 8)
-                std::memcpy(&word, marks + x, 8), marked = (word & bits) == bits;
-            for (; marked && x < to; ++x)
-                marked = (marks[x] & kind) != 0;
-        }
-        if (marked)
-            return true;
-    }
     // A small piece marked before with the same points, as the row walk
     // rounds them, marks nothing new: figures going back and forth over
     // themselves lay the same pieces again and again.
