@@ -5,8 +5,8 @@
 namespace fw {
 
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, const std::function<double(std::size_t)>& closedGap,
-                const std::function<void(double, double)>& piece)
+                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
+                FunctionRef<void(double, double, std::size_t)> piece)
 {
     const auto& v = run.v;
     const auto& along = run.along;
@@ -17,18 +17,23 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
     bool open = false;
     long long previous = 0;
     double from = 0.0, to = 0.0;
+    std::size_t fromSegment = 0;
+    // The segment the dashes taken now lie on, mostly.
+    std::size_t hint = 0;
     const auto take = [&](long long n) {
         const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
         if (b < a || (b == a && flat))
             return;
-        if (open && n == previous + 1 && run.segmentOf(to) == run.segmentOf(a) &&
-            a - to <= closedGap(run.segmentOf(a))) {
+        const std::size_t segment = run.segmentOf(a, hint);
+        if (open && n == previous + 1 && run.segmentOf(to, segment) == segment &&
+            a - to <= closedGap(segment)) {
             to = b;
         } else {
             if (open)
-                piece(from, to);
+                piece(from, to, fromSegment);
             open = true;
             from = a, to = b;
+            fromSegment = segment;
         }
         previous = n;
     };
@@ -46,6 +51,7 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
     const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
                                area.bottomRight()};
     for (qsizetype i = 0; i + 1 < v.size(); ++i) {
+        hint = std::size_t(i);
         const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
         // The join at this corner belongs to the dash holding it.
         bool corner = false;
@@ -68,7 +74,22 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
                 tmin = std::min(tmin, t), tmax = std::max(tmax, t);
                 hmin = std::min(hmin, h), hmax = std::max(hmax, h);
             }
-            if (!(hmin > halfWidth || hmax < -halfWidth)) {
+            // A piece showing in the area lies within halfWidth of a point
+            // of the segment's line that lies within halfWidth of the area
+            // in either axis: the dashes of the rest of the line, beside
+            // the area but beyond its ends, are passed over.
+            const auto narrow = [&](double from, double step, double low, double high) {
+                if (step == 0.0) {
+                    if (from < low || from > high)
+                        tmin = HUGE_VAL, tmax = -HUGE_VAL;
+                    return;
+                }
+                const double a = (low - from) / step, b = (high - from) / step;
+                tmin = std::max(tmin, std::min(a, b)), tmax = std::min(tmax, std::max(a, b));
+            };
+            narrow(v[i].x(), u.x(), area.left() - halfWidth, area.right() + halfWidth);
+            narrow(v[i].y(), u.y(), area.top() - halfWidth, area.bottom() + halfWidth);
+            if (tmin <= tmax && !(hmin > halfWidth || hmax < -halfWidth)) {
                 const double lo = sA + std::clamp(tmin, 0.0, length);
                 const double hi = sA + std::clamp(tmax, 0.0, length);
                 first = ruler.at(lo);
@@ -88,7 +109,7 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
             takeRange(atCorner, atCorner);
     }
     if (open)
-        piece(from, to);
+        piece(from, to, fromSegment);
 }
 
 } // namespace fw

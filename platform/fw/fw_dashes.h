@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_funcref.h"
 
 #include <QLineF>
 #include <QList>
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -50,7 +50,11 @@ public:
         const auto [j, e] = split(n);
         return double(j) * period_ + starts_[e] - phase_;
     }
-    double end(long long n) const { return start(n) + lengths_[split(n).second]; }
+    double end(long long n) const
+    {
+        const auto [j, e] = split(n);
+        return double(j) * period_ + starts_[e] - phase_ + lengths_[e];
+    }
 
     // The last dash starting at or before s.
     long long at(double s) const
@@ -66,6 +70,9 @@ public:
 private:
     std::pair<long long, std::size_t> split(long long n) const
     {
+        // One dash a period, as most patterns have: no division.
+        if (starts_.size() == 1)
+            return {n, 0};
         const long long count = static_cast<long long>(starts_.size());
         long long j = n / count, e = n % count;
         if (e < 0)
@@ -103,6 +110,15 @@ struct RunLayout {
             std::size_t(std::upper_bound(along.begin(), along.end(), s) - along.begin()) - 1,
             segments() - 1);
     }
+    // The same, tried first on segment hint (a segment near s, as the
+    // dashes of one segment mostly are).
+    std::size_t segmentOf(double s, std::size_t hint) const
+    {
+        if (hint < segments() && along[hint] <= s &&
+            (hint + 1 == segments() || s < along[hint + 1]))
+            return hint;
+        return segmentOf(s);
+    }
 
     // The direction of segment k (none for a segment of no length).
     QPointF direction(std::size_t k) const
@@ -123,17 +139,19 @@ struct RunLayout {
 
 // The pieces of dashes along a run that can show in area, each handed to
 // piece(from, to) (distances along the run) in order along the run, to be
-// drawn as solid line with the pen's caps and joins: the dashes beside the
-// area on each segment (a dash's band reaches halfWidth to either side of
-// its segment), the nearest one before and after them (a cap reaches along
+// drawn as solid line with the pen's caps and joins: the dashes on each
+// segment that come within halfWidth of the area (a dash's band reaches
+// halfWidth to either side of its segment), the nearest one before and
+// after them (a cap reaches along
 // the segment, and the nearest dash's cap covers what a farther one's
 // would), and each dash holding a corner that lies within joinReach of the
 // area. flat: the ends are flat, so a dash of no length draws nothing. Two
 // dashes on segment k at most closedGap(k) apart make one piece (their caps
-// close the gap where it can show). Nothing is kept per dash: the work
-// follows the dashes handed on.
+// close the gap where it can show). piece() is also told the segment its
+// from lies on (as run.segmentOf(from) finds it). Nothing is kept per dash:
+// the work follows the dashes handed on.
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, const std::function<double(std::size_t)>& closedGap,
-                const std::function<void(double, double)>& piece);
+                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
+                FunctionRef<void(double, double, std::size_t)> piece);
 
 } // namespace fw

@@ -39,13 +39,27 @@ struct Cubic {
 constexpr double kFlatness = 0.25;
 constexpr double kThinWidth = 4.0;
 
-// Appends the end points of the chords a Bezier segment is flattened to,
-// halving it until its control points lie within flatness of its chord
-// (nine times at most, as the painter does), or until it lies wholly
-// outside near, where one chord serves (what it leaves out lies outside
-// near as well).
-void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, double flatness,
-                     const QRectF& near)
+// Whether the box from (x0, y0) to (x1, y1) and near (of positive width and
+// height) overlap, as QRectF::intersects() takes it: a box of no width or
+// no height overlaps nothing, nor do boxes that only touch.
+inline bool meets(double x0, double y0, double x1, double y1, const QRectF& near)
+{
+    const double right = x0 + (x1 - x0), bottom = y0 + (y1 - y0);
+    if (x0 == right || y0 == bottom)
+        return false;
+    const double left2 = near.left(), right2 = left2 + near.width();
+    const double top2 = near.top(), bottom2 = top2 + near.height();
+    return !(left2 == right2 || top2 == bottom2 || x0 >= right2 || left2 >= right ||
+             y0 >= bottom2 || top2 >= bottom);
+}
+
+// Hands the end points of the chords a Bezier segment is flattened to, in
+// order, to push(), halving it until its control points lie within
+// flatness of its chord (nine times at most, as the painter does), or until
+// it lies wholly outside near, where one chord serves (what it leaves out
+// lies outside near as well).
+template <class Push>
+void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& push)
 {
     Cubic stack[10];
     int levels[10];
@@ -66,9 +80,9 @@ void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, double flatn
         }
         const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
         const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
-        const bool far = !QRectF(QPointF(x0, y0), QPointF(x1, y1)).intersects(near);
+        const bool far = !meets(x0, y0, x1, y1, near);
         if (d < flatness * l || levels[top] == 0 || far) {
-            out.push_back(b.p4);
+            push(b.p4);
             --top;
         } else {
             const auto [first, second] = b.split();
@@ -87,12 +101,14 @@ void appendFlattened(std::vector<QPointF>& out, const Cubic& curve, double flatn
 // painter builds its strokes' round shapes.
 enum class ArcCuts { Even, Quadrants };
 
-// The points of the arc round c of radius r from direction a (a unit
-// vector) turning by angle (radians; positive turns from x toward y), both
-// ends included, appended to out: the arc as Bezier segments of a quarter
-// turn at most, cut as cuts says, flattened.
-void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
-               ArcCuts cuts, const QRectF& near)
+// The points of the arc round the origin of radius r from direction a (a
+// unit vector) turning by angle (radians; positive turns from x toward y),
+// both ends included, handed to push(): the arc as Bezier segments of a
+// quarter turn at most, cut as cuts says, flattened within near (around the
+// origin too). Worked out round the origin, so that the same arc flattens
+// to the same chords wherever its centre lies.
+template <class Push>
+void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& near, Push&& push)
 {
     constexpr double kQuarter = std::numbers::pi / 2.0;
     // The turns from a at which one segment ends and the next begins.
@@ -118,24 +134,107 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
     const QPointF b = normalOf(a);
     const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
     const double flatness = 2.0 * r < kThinWidth ? 2.0 * kFlatness : kFlatness;
-    out.push_back(c + r * a);
-    double prev = 0.0;
+    push(r * a);
+    double prev = 0.0, lastTurn = 0.0, k = 0.0;
+    // Each segment starts where the one before ended (the first at a).
+    QPointF u0 = a;
     for (int i = 0; i < count; ++i) {
         const double next = at[std::size_t(i)];
-        // The control points lie k radii along the tangents at the ends.
-        const double k = 4.0 / 3.0 * std::tan((next - prev) / 4.0);
-        const QPointF u0 = unit(prev), u1 = unit(next);
-        const Cubic curve{c + r * u0, c + r * (u0 + k * normalOf(u0)),
-                          c + r * (u1 - k * normalOf(u1)), c + r * u1};
-        appendFlattened(out, curve, flatness, near);
+        // The control points lie k radii along the tangents at the ends
+        // (alike for the even parts of a cap).
+        if (i == 0 || next - prev != lastTurn)
+            lastTurn = next - prev, k = 4.0 / 3.0 * std::tan(lastTurn / 4.0);
+        const QPointF u1 = unit(next);
+        const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
+        flatten(curve, flatness, near, push);
         prev = next;
+        u0 = u1;
     }
+}
+
+// The arcs flattened last whose chords were cut nowhere: the points of each
+// round the origin. Pens draw many caps alike (all the dashes of a segment
+// share their two), so the sines, tangents and halvings are worked out once
+// for all of them.
+class ArcCache {
+public:
+    // How many points an arc kept here holds at most: a thin or middling
+    // pen's, whose chords cost about as much as the pixels they enclose.
+    static constexpr std::size_t kMostPoints = 64;
+
+    // The points round the origin of the arc flattened with nothing beyond
+    // near, or an empty span when they are too many to keep (an arc found
+    // so is remembered as such).
+    std::span<const QPointF> points(double r, QPointF a, double angle, ArcCuts cuts)
+    {
+        for (Entry& e : entries_)
+            if (e.count > 0 && e.r == r && e.ax == a.x() && e.ay == a.y() && e.angle == angle &&
+                e.cuts == cuts)
+                return e.count <= kMostPoints ? std::span<const QPointF>(e.points, e.count)
+                                              : std::span<const QPointF>();
+        Entry& e = entries_[next_];
+        next_ = (next_ + 1) % kEntries;
+        // Nothing lies beyond a plane that holds every point.
+        constexpr double kAll = 1e300;
+        const QRectF everywhere(-kAll, -kAll, 2.0 * kAll, 2.0 * kAll);
+        std::size_t count = 0;
+        flattenArc(r, a, angle, cuts, everywhere, [&](QPointF p) {
+            if (count < kMostPoints)
+                e.points[count] = p;
+            ++count;
+        });
+        e.r = r, e.ax = a.x(), e.ay = a.y(), e.angle = angle, e.cuts = cuts;
+        e.count = count;
+        if (count > kMostPoints)
+            return {};
+        return {e.points, e.count};
+    }
+
+private:
+    static constexpr std::size_t kEntries = 4;
+    struct Entry {
+        double r = 0.0, ax = 0.0, ay = 0.0, angle = 0.0;
+        ArcCuts cuts = ArcCuts::Even;
+        std::size_t count = 0;
+        QPointF points[kMostPoints];
+    };
+    Entry entries_[kEntries];
+    std::size_t next_ = 0;
+};
+
+// How far the control points of an arc's Bezier segments, and so all their
+// halvings, lie from its centre at most, in radii: a quarter turn's lie
+// sqrt(1 + k^2) (k = 4/3 tan(pi/8)), about 1.143, radii out.
+constexpr double kArcBoxReach = 1.25;
+
+// The points of the arc round c of radius r from direction a (a unit
+// vector) turning by angle (radians; positive turns from x toward y), both
+// ends included, appended to out: the arc as Bezier segments of a quarter
+// turn at most, cut as cuts says, flattened.
+void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
+               ArcCuts cuts, const QRectF& near)
+{
+    const QRectF local = near.translated(-c);
+    const double reach = kArcBoxReach * r;
+    // An arc wholly inside near is cut nowhere: the chords of any arc of
+    // the same shape serve, moved.
+    if (local.left() < -reach && local.right() > reach && local.top() < -reach &&
+        local.bottom() > reach) {
+        thread_local ArcCache cache;
+        const std::span<const QPointF> points = cache.points(r, a, angle, cuts);
+        if (!points.empty()) {
+            for (const QPointF& p : points)
+                out.push_back(c + p);
+            return;
+        }
+    }
+    flattenArc(r, a, angle, cuts, local, [&](QPointF p) { out.push_back(c + p); });
 }
 
 } // namespace
 
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece)
+                  const QRectF& near, PieceSink piece)
 {
     const double half = pen.half;
     thread_local std::vector<QPointF> points;
@@ -169,9 +268,19 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
 
     const std::size_t count = points.size();
     const std::size_t segments = closed && count > 2 ? count : count - 1;
-    const auto unit = [&](std::size_t k) {
+    const auto direction = [&](std::size_t k) {
         const QPointF a = points[k], b = points[(k + 1) % count];
         return (b - a) / QLineF(a, b).length();
+    };
+    // The directions of the few segments of a dash worked out once for
+    // their bands and the joins either side.
+    constexpr std::size_t kFewSegments = 16;
+    QPointF few[kFewSegments];
+    if (segments <= kFewSegments)
+        for (std::size_t k = 0; k < segments; ++k)
+            few[k] = direction(k);
+    const auto unit = [&](std::size_t k) {
+        return segments <= kFewSegments ? few[k] : direction(k);
     };
     const bool capped = !closed || count <= 2;
     const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
@@ -244,6 +353,39 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         join(points[k], unit(k - 1), unit(k));
     if (!capped)
         join(points.front(), unit(count - 1), unit(0));
+}
+
+void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const QRectF& near,
+                PieceSink piece)
+{
+    // A step this long is kept: its length is at least its larger side.
+    const QPointF d = b - a;
+    if (std::max(std::abs(d.x()), std::abs(d.y())) < kShortestStep &&
+        QLineF(a, b).length() < kShortestStep) {
+        const QPointF dot[] = {a, b};
+        strokePieces(dot, false, pen, along, near, piece);
+        return;
+    }
+    const double half = pen.half;
+    const QPointF n = half * normalOf(along);
+    switch (pen.cap) {
+    case Qt::RoundCap: {
+        thread_local std::vector<QPointF> shape;
+        shape.clear();
+        appendArc(shape, a, half, normalOf(-along), -std::numbers::pi, ArcCuts::Even, near);
+        appendArc(shape, b, half, normalOf(along), -std::numbers::pi, ArcCuts::Even, near);
+        piece(shape);
+        return;
+    }
+    case Qt::SquareCap: {
+        a -= half * along;
+        b += half * along;
+        break;
+    }
+    default: break;
+    }
+    const QPointF band[] = {a + n, b + n, b - n, a - n};
+    piece(band);
 }
 
 } // namespace fw

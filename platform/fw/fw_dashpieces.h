@@ -5,12 +5,13 @@
 // that a row walk of its own (convexRows()) fills it.
 #pragma once
 
+#include "platform/fw/fw_funcref.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <Qt>
 
 #include <algorithm>
-#include <functional>
 #include <span>
 
 namespace fw {
@@ -43,6 +44,10 @@ struct PenShape {
 // them meet in a join, as in the painter's stroke.
 inline constexpr double kShortestStep = 1.0 / 1024.0;
 
+// Where the convex pieces of a stroke go, one by one (their points in order
+// round them).
+using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
+
 // Hands each convex piece of the stroke of the polyline pts to piece(): the
 // quadrilateral of each segment's band, the join at each corner (a closed
 // polyline: at its first point too, and no caps), and the caps at the ends
@@ -54,6 +59,14 @@ inline constexpr double kShortestStep = 1.0 / 1024.0;
 // beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const QRectF& near, const std::function<void(std::span<const QPointF>)>& piece);
+                  const QRectF& near, PieceSink piece);
+
+// The pieces strokePieces() hands on for the polyline {a, b}, with along
+// (a unit direction) taken as the direction from a to b: a dash lying on
+// one segment of a stroke, whose ends are points worked out along that
+// segment, turned as the segment is. Its round caps, flattened alike for
+// all the dashes of the segment, are worked out once for them all.
+void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const QRectF& near,
+                PieceSink piece);
 
 } // namespace fw

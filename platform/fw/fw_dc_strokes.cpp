@@ -225,16 +225,21 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             dashesNear(
                 layout, ruler, area, shape.half + 2.0, penReach(width, q.miterLimit()) / 2.0 + 1.0,
                 flat, [](std::size_t) { return 0.0; },
-                [&](double a, double b) {
-                    std::size_t k = layout.segmentOf(a);
-                    const std::size_t first = k;
+                [&](double a, double b, std::size_t k) {
                     const QPointF along = layout.direction(k);
                     const double far = std::numeric_limits<double>::infinity();
-                    const bool turns = k + 1 < layout.segments() && layout.along[k + 1] < b;
-                    dash.assign(1, endAt(layout, k, a, -far, turns ? layout.along[k + 1] : far));
+                    if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
+                        strokeDash(endAt(layout, k, a, -far, far), endAt(layout, k, b, -far, far),
+                                   along, shape, near, [&mask](std::span<const QPointF> piece) {
+                                       mask.mark(piece, CoverageMask::kInk);
+                                   });
+                        return;
+                    }
+                    // A dash through corners: its ends stay on their side of them.
+                    dash.assign(1, endAt(layout, k, a, -far, layout.along[k + 1]));
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
-                    dash.push_back(endAt(layout, k, b, k > first ? layout.along[k] : -far, far));
+                    dash.push_back(endAt(layout, k, b, layout.along[k], far));
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
         }

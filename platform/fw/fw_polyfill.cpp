@@ -356,23 +356,91 @@ constexpr std::int64_t floorBy64(std::int64_t v)
     return v >= 0 ? v / 64 : -((-v + 63) / 64);
 }
 
+// v rounded to the nearest integer, halves away from zero, as std::llround
+// takes it, for |v| below 2^62.
+inline std::int64_t roundHalfAway(double v)
+{
+    const auto whole = static_cast<std::int64_t>(v); // toward zero
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// Storage for a few values on the stack, for more in a vector the thread
+// keeps.
+template <class T, std::size_t kFew>
+class Scratch {
+public:
+    T* take(std::size_t n, std::vector<T>& more)
+    {
+        if (n <= kFew)
+            return few_;
+        if (more.size() < n)
+            more.resize(n);
+        return more.data();
+    }
+
+private:
+    T few_[kFew];
+};
+
+// The crossings of the edges of the ring (points in sixty-fourths of a
+// pixel) with the centre lines of rows top .. bottom, each handed to
+// cross(row, column, winding): the column held to area and the column just
+// right of it, the winding +1 for an edge running down. Wide: the sums take
+// 128 bits (points far apart); else 64 do, as the points lie within 2^24
+// sixty-fourths of each other.
+template <class Wide, class Cross>
+void crossRows(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, const QRect& area,
+               int top, int bottom, Cross&& cross)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        std::int64_t ax = xs[i], ay = ys[i];
+        std::int64_t bx = xs[i + 1 < n ? i + 1 : 0], by = ys[i + 1 < n ? i + 1 : 0];
+        if (ay == by)
+            continue;
+        int winding = 1;
+        if (ay > by) {
+            std::swap(ax, bx), std::swap(ay, by);
+            winding = -1;
+        }
+        const int r0 = int(std::max<std::int64_t>(top, floorBy64(ay - 32) + 1));
+        const int r1 = int(std::min<std::int64_t>(bottom, floorBy64(by - 32)));
+        if (r0 > r1)
+            continue;
+        const std::int64_t slope =
+            bx == ax ? 0
+                     : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) *
+                                                 double(1 << kFixedShift));
+        // The crossing of row r0's centre line, half a pixel on, in 16.16.
+        const Wide dy = Wide((std::int64_t{r0} * 64 + 32) - ay) << 10;
+        Wide x = (Wide(ax) << 10) + (1 << (kFixedShift - 1)) + ((Wide(slope) * dy) >> kFixedShift);
+        const Wide left = area.left(), right = Wide{area.right()} + 1;
+        for (int r = r0; r <= r1; ++r, x += slope)
+            cross(r, static_cast<int>(std::clamp<Wide>(x >> kFixedShift, left, right)), winding);
+    }
+}
+
 } // namespace
 
 bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out)
 {
     out.clear();
+    const std::size_t n = points.size();
     // The points in sixty-fourths of a pixel.
-    thread_local std::vector<std::pair<std::int64_t, std::int64_t>> fixed;
-    fixed.clear();
-    std::int64_t yMin = LLONG_MAX, yMax = LLONG_MIN;
-    for (const QPointF& p : points) {
+    thread_local std::vector<std::int64_t> moreXs, moreYs;
+    Scratch<std::int64_t, 32> xScratch, yScratch;
+    std::int64_t* const xs = xScratch.take(n, moreXs);
+    std::int64_t* const ys = yScratch.take(n, moreYs);
+    std::int64_t xMin = LLONG_MAX, xMax = LLONG_MIN, yMin = LLONG_MAX, yMax = LLONG_MIN;
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& p = points[i];
         if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
             return false;
-        const std::int64_t x = std::llround(p.x() * 64.0), y = std::llround(p.y() * 64.0);
-        fixed.emplace_back(x, y);
-        yMin = std::min(yMin, y), yMax = std::max(yMax, y);
+        xs[i] = roundHalfAway(p.x() * 64.0), ys[i] = roundHalfAway(p.y() * 64.0);
+        xMin = std::min(xMin, xs[i]), xMax = std::max(xMax, xs[i]);
+        yMin = std::min(yMin, ys[i]), yMax = std::max(yMax, ys[i]);
     }
-    if (fixed.size() < 3 || area.isEmpty())
+    if (n < 3 || area.isEmpty())
         return true;
     // The rows whose centre line, 32 sixty-fourths down, lies below the
     // upper end and not below the lower one.
@@ -381,46 +449,28 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
     if (top > bottom)
         return true;
     const std::size_t rows = std::size_t(bottom - top + 1);
+    // With the points within 2^24 sixty-fourths of each other, the product
+    // of an edge's slope (dx / dy in 16.16) and a row's distance from its
+    // upper end (at most dy + 64 sixty-fourths, in 2^-10 of them) is at
+    // most 65 |dx| 2^26, below 2^57: 64 bits hold the sums.
+    constexpr std::int64_t kNarrow = std::int64_t{1} << 24;
+    const bool wide = xMax - xMin >= kNarrow || yMax - yMin >= kNarrow;
+    const auto walkEdges = [&](auto&& cross) {
+        if (wide)
+            crossRows<__int128>(xs, ys, n, area, top, bottom, cross);
+        else
+            crossRows<std::int64_t>(xs, ys, n, area, top, bottom, cross);
+    };
     // Each row's crossing by an edge running down and by one running up: a
     // convex ring has one of each in every row it spans.
     constexpr int kNone = INT_MIN;
-    thread_local std::vector<int> down, up;
-    down.assign(rows, kNone);
-    up.assign(rows, kNone);
-    // The crossings of a ring that is not convex, with their winding.
-    thread_local std::vector<std::pair<std::int64_t, int>> crossings;
-    crossings.clear();
+    thread_local std::vector<int> moreDown, moreUp;
+    Scratch<int, 64> downScratch, upScratch;
+    int* const down = downScratch.take(rows, moreDown);
+    int* const up = upScratch.take(rows, moreUp);
+    std::fill(down, down + rows, kNone);
+    std::fill(up, up + rows, kNone);
     bool convex = true;
-    const auto walkEdges = [&](auto&& cross) {
-        for (std::size_t i = 0; i < fixed.size(); ++i) {
-            auto [ax, ay] = fixed[i];
-            auto [bx, by] = fixed[i + 1 < fixed.size() ? i + 1 : 0];
-            if (ay == by)
-                continue;
-            int winding = 1;
-            if (ay > by) {
-                std::swap(ax, bx), std::swap(ay, by);
-                winding = -1;
-            }
-            const int r0 = int(std::max<std::int64_t>(top, floorBy64(ay - 32) + 1));
-            const int r1 = int(std::min<std::int64_t>(bottom, floorBy64(by - 32)));
-            if (r0 > r1)
-                continue;
-            const std::int64_t slope =
-                bx == ax ? 0
-                         : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) *
-                                                     double(1 << kFixedShift));
-            // The crossing of row r0's centre line, half a pixel on, in 16.16.
-            const __int128 dy = __int128((std::int64_t{r0} * 64 + 32) - ay) << 10;
-            __int128 x = (__int128(ax) << 10) + (1 << (kFixedShift - 1)) +
-                         ((__int128(slope) * dy) >> kFixedShift);
-            for (int r = r0; r <= r1; ++r, x += slope) {
-                const auto column = static_cast<int>(std::clamp<__int128>(
-                    x >> kFixedShift, area.left(), __int128{area.right()} + 1));
-                cross(r, column, winding);
-            }
-        }
-    };
     walkEdges([&](int r, int column, int winding) {
         int& slot = (winding > 0 ? down : up)[std::size_t(r - top)];
         if (slot != kNone)
@@ -436,6 +486,8 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
         return true;
     }
     // By the winding of the crossings in each row, in order.
+    thread_local std::vector<std::pair<std::int64_t, int>> crossings;
+    crossings.clear();
     walkEdges([&](int r, int column, int winding) {
         crossings.emplace_back((std::int64_t(r) << 32) | (std::uint32_t(column) ^ 0x80000000u),
                                winding);

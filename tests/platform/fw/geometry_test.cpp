@@ -13,6 +13,7 @@
 #include <QRect>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <random>
@@ -242,6 +243,71 @@ TEST(DashRuler, DashesFollowThePatternAcrossPeriodsAndPhases)
             const double middle = (ruler.start(n) + ruler.start(n + 1)) / 2.0;
             EXPECT_EQ(ruler.at(middle), n) << "phase " << c.phase << " n " << n;
         }
+    }
+}
+
+TEST(DashesNear, HandsOnTheDashesThatCanShowAndFewOthers)
+{
+    // Long runs across a tall surface and a band of rows of it, as a page
+    // is marked a band at a time. Every dash whose stretch comes within
+    // reach of the band lies in a piece handed on, told its segment; the
+    // dashes handed on that cannot show are at most the nearest one before
+    // and after those on each segment and the ones holding corners, however
+    // far the run goes on beside the band.
+    struct Case {
+        const char* name;
+        QPolygonF points;
+        QRectF band;
+    };
+    const Case cases[] = {
+        {"diagonal through a band", {{0, 0}, {4000, 3000}}, {0, 1000, 4000, 1000}},
+        {"shallow through a band", {{0, 950}, {4000, 1050}}, {0, 1000, 4000, 30}},
+        {"vertical through a band", {{2000.5, -100}, {2000.5, 3100}}, {0, 1000, 4000, 1000}},
+        {"along a band's edge", {{-50, 999.5}, {4050, 999.5}}, {0, 1000, 4000, 1000}},
+        {"zig-zag across the page",
+         {{0, 0}, {4000, 377}, {0, 754}, {4000, 131}, {0, 2999}},
+         {0, 1000, 4000, 1000}},
+        {"beside a band", {{0, 0}, {4000, 10}}, {0, 1000, 4000, 1000}},
+    };
+    const QList<qreal> pattern{3, 6};
+    const double halfWidth = 3.5, joinReach = 4.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::StrokeRun stroke;
+        stroke.points = c.points;
+        const fw::RunLayout run(stroke);
+        const fw::DashRuler ruler(pattern, 1.25);
+        struct Piece {
+            double from, to;
+        };
+        std::vector<Piece> pieces;
+        fw::dashesNear(
+            run, ruler, c.band, halfWidth, joinReach, false, [](std::size_t) { return 0.0; },
+            [&](double from, double to, std::size_t segment) {
+                EXPECT_EQ(segment, run.segmentOf(from));
+                pieces.push_back({from, to});
+            });
+        // Each dash by brute force: its stretch as points a step apart.
+        const QRectF reach = c.band.adjusted(-halfWidth, -halfWidth, halfWidth, halfWidth);
+        long long shows = 0;
+        for (long long n = ruler.at(0.0); ruler.start(n) <= run.total(); ++n) {
+            const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), run.total());
+            if (b < a)
+                continue;
+            bool near = false;
+            for (double s = a; s <= b && !near; s += 0.25)
+                near = reach.contains(run.pointAt(run.segmentOf(s), s));
+            if (!near)
+                continue;
+            ++shows;
+            const bool handed = std::any_of(pieces.begin(), pieces.end(), [&](const Piece& p) {
+                return p.from <= a && b <= p.to;
+            });
+            EXPECT_TRUE(handed) << "dash " << n << " from " << a;
+        }
+        const long long corners = c.points.size() - 2;
+        EXPECT_LE(static_cast<long long>(pieces.size()),
+                  shows + 2 * static_cast<long long>(run.segments()) + corners);
     }
 }
 

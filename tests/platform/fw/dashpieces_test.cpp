@@ -1,0 +1,145 @@
+// The convex pieces of single dashes: a dash on a segment takes the pieces
+// of the two-point stroke, its caps flattened alike wherever it lies, and
+// pieces cut to an area fill the same pixels there as whole ones.
+#include "platform/fw/fw_dashpieces.h"
+#include "platform/fw/fw_polyfill.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineF>
+#include <QPointF>
+#include <QRectF>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+#include <span>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using Pieces = std::vector<std::vector<QPointF>>;
+
+Pieces dashPieces(QPointF a, QPointF b, QPointF along, const fw::PenShape& pen, const QRectF& near)
+{
+    Pieces out;
+    fw::strokeDash(a, b, along, pen, near, [&](std::span<const QPointF> piece) {
+        out.emplace_back(piece.begin(), piece.end());
+    });
+    return out;
+}
+
+Pieces strokedPieces(QPointF a, QPointF b, QPointF along, const fw::PenShape& pen,
+                     const QRectF& near)
+{
+    Pieces out;
+    const QPointF points[] = {a, b};
+    fw::strokePieces(points, false, pen, along, near, [&](std::span<const QPointF> piece) {
+        out.emplace_back(piece.begin(), piece.end());
+    });
+    return out;
+}
+
+// The pixels of area the pieces fill.
+std::set<std::tuple<int, int>> pixelsOf(const Pieces& pieces, const QRect& area)
+{
+    std::set<std::tuple<int, int>> out;
+    std::vector<fw::RowSpan> spans;
+    for (const auto& piece : pieces) {
+        EXPECT_TRUE(fw::convexRows(area, piece, spans));
+        for (const fw::RowSpan& s : spans)
+            for (int x = s.from; x < s.to; ++x)
+                out.emplace(x, s.row);
+    }
+    return out;
+}
+
+struct Dash {
+    QPointF a, b, along;
+};
+
+// A dash of the given length from a, turned by degrees.
+Dash dashAt(QPointF a, double degrees, double length)
+{
+    const double t = degrees * std::numbers::pi / 180.0;
+    const QPointF b = a + length * QPointF(std::cos(t), std::sin(t));
+    // The direction as the stroke of the two points works it out.
+    return {a, b, (b - a) / QLineF(a, b).length()};
+}
+
+constexpr double kRadii[] = {0.5, 1.5, 2.5, 5.0, 20.0, 60.0};
+constexpr double kTurns[] = {0.0, 30.0, 45.0, 90.0, 137.5, 180.0, 200.0, 315.0, 359.9};
+constexpr Qt::PenCapStyle kCaps[] = {Qt::FlatCap, Qt::SquareCap, Qt::RoundCap};
+
+TEST(StrokeDash, TakesThePiecesOfTheTwoPointStroke)
+{
+    // Dashes of every cap, width and direction, some shorter than a pixel
+    // and one too short to have a direction (a dot), far inside the area
+    // and across its edge.
+    const QRectF near(-2, -2, 404, 304);
+    const QPointF starts[] = {{100.25, 80.5}, {1.0, 150.0}, {399.5, 299.75}};
+    const double lengths[] = {0.3, 6.0, 41.5};
+    for (double r : kRadii)
+        for (Qt::PenCapStyle cap : kCaps)
+            for (double turn : kTurns)
+                for (QPointF start : starts)
+                    for (double length : lengths) {
+                        const fw::PenShape pen{r, cap, Qt::RoundJoin, 2.0};
+                        const Dash d = dashAt(start, turn, length);
+                        EXPECT_EQ(dashPieces(d.a, d.b, d.along, pen, near),
+                                  strokedPieces(d.a, d.b, d.along, pen, near))
+                            << "radius " << r << " cap " << cap << " turn " << turn;
+                    }
+    const fw::PenShape round{3.0, Qt::RoundCap, Qt::RoundJoin, 2.0};
+    const QPointF dot(50.5, 60.25);
+    EXPECT_EQ(dashPieces(dot, dot + QPointF(1e-5, 0), QPointF(1, 0), round, near),
+              strokedPieces(dot, dot + QPointF(1e-5, 0), QPointF(1, 0), round, near));
+}
+
+TEST(StrokeDash, RoundCapsFlattenAlikeWhereverTheyLie)
+{
+    // A cap worked out once and moved to another dash equals one worked
+    // out there afresh: an area reaching just past the cap's curves cuts
+    // none of them but leaves the cap out of those worked out once.
+    for (double r : kRadii)
+        for (double turn : kTurns) {
+            const fw::PenShape pen{r, Qt::RoundCap, Qt::RoundJoin, 2.0};
+            const QRectF page(-2, -2, 5004, 5004);
+            const Dash first = dashAt(QPointF(150.125, 170.375), turn, 3.0);
+            dashPieces(first.a, first.b, first.along, pen, page);
+            for (QPointF at : {QPointF(1234.5625, 987.0625), QPointF(3001.3, 4.7e3 - 200.9)}) {
+                const QPointF step = at - first.a;
+                const Dash moved{first.a + step, first.b + step, first.along};
+                const QRectF tight = QRectF(moved.a, moved.b)
+                                         .normalized()
+                                         .adjusted(-1.16 * r, -1.16 * r, 1.16 * r, 1.16 * r);
+                EXPECT_EQ(dashPieces(moved.a, moved.b, moved.along, pen, page),
+                          dashPieces(moved.a, moved.b, moved.along, pen, tight))
+                    << "radius " << r << " turn " << turn;
+            }
+        }
+}
+
+TEST(StrokeDash, CapsCutToAnAreaFillItAsWholeOnes)
+{
+    // Areas of a few rows through the caps, and beside them: the pieces cut
+    // coarsely beyond the area fill the pixels of the area the whole pieces
+    // fill.
+    for (double r : kRadii)
+        for (double turn : kTurns) {
+            const fw::PenShape pen{r, Qt::RoundCap, Qt::RoundJoin, 2.0};
+            const Dash d = dashAt(QPointF(400.3, 400.6), turn, 2.0 * r + 1.0);
+            const QRectF whole(-2, -2, 1004, 1004);
+            const Pieces all = dashPieces(d.a, d.b, d.along, pen, whole);
+            for (int top : {int(std::floor(d.a.y() - r)), int(d.a.y()), int(d.b.y() + r) - 1}) {
+                const QRect area(0, top, 1000, 2);
+                const QRectF near = QRectF(area).adjusted(-2, -2, 2, 2);
+                EXPECT_EQ(pixelsOf(dashPieces(d.a, d.b, d.along, pen, near), area),
+                          pixelsOf(all, area))
+                    << "radius " << r << " turn " << turn << " rows from " << top;
+            }
+        }
+}
+
+} // namespace
