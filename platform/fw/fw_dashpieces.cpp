@@ -32,12 +32,10 @@ struct Cubic {
 };
 
 // How far a flattened Bezier's control points may lie off its chord, in
-// pixels, as the painter flattens the curves of the strokes it fills. The
-// round shapes of pens thinner than kThinWidth are flattened twice as
-// coarsely: the finer chords of their many small ends would cost more than
-// the few edge pixels they move.
+// pixels, as the painter flattens the curves of the strokes it fills: for
+// every width, so that the small round ends of thin pens ink the painter's
+// pixels too (twice as coarse, a pen 3 wide lost 2 % of its ink).
 constexpr double kFlatness = 0.25;
-constexpr double kThinWidth = 4.0;
 
 // Whether the box from (x0, y0) to (x1, y1) and near (of positive width and
 // height) overlap, as QRectF::intersects() takes it: a box of no width or
@@ -133,7 +131,6 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     at[std::size_t(count++)] = angle;
     const QPointF b = normalOf(a);
     const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
-    const double flatness = 2.0 * r < kThinWidth ? 2.0 * kFlatness : kFlatness;
     push(r * a);
     double prev = 0.0, lastTurn = 0.0, k = 0.0;
     // Each segment starts where the one before ended (the first at a).
@@ -146,7 +143,7 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
             lastTurn = next - prev, k = 4.0 / 3.0 * std::tan(lastTurn / 4.0);
         const QPointF u1 = unit(next);
         const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
-        flatten(curve, flatness, near, push);
+        flatten(curve, kFlatness, near, push);
         prev = next;
         u0 = u1;
     }

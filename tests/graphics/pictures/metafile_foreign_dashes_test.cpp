@@ -387,7 +387,8 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
     // points on 1000 x 1000 took gigabytes, a pen wider than the picture
     // filled thousands of slivers across it as one (minutes). The bound on
     // the work: a few units a pixel of each segment's length across the
-    // surface (a dash is a few path elements), or a few a pixel of the
+    // surface (a dash is a few path elements; a thin pen's round ends are
+    // flattened as finely as the painter's), or a few a pixel of the
     // surface for each segment of a wide pen (its strips row by row); the
     // peak memory grows by less than the mask of the surface and a few
     // batches of dashes (with room for the sanitizer build's red zones and
@@ -404,7 +405,7 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
             expectWhole(c.play, f.name);
             const long long across = size.width() + size.height();
             const long long bound = f.width > 1000 ? 4LL * points * size.width() * size.height()
-                                                   : 8LL * points * across;
+                                                   : 10LL * points * across;
             EXPECT_LT(c.work, bound);
             EXPECT_LT(c.peakGrowth, 48 + size.width() * size.height() / (1 << 20));
             if (!f.opaque)
@@ -482,14 +483,13 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                 return n;
             }();
             const bool flat = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_FLAT;
-            // Round ends: the painter's flattening of a dash's round ends
-            // and the pieces' own fall apart by an edge pixel here and
-            // there, most where the ends are most of the ink.
+            // Round ends: flattened as the painter flattens them, they fall
+            // apart by an edge pixel here and there (under 0.5 % of the ink).
             const bool round = (f.style & U_PS_ENDCAP_MASK) == U_PS_ENDCAP_ROUND;
             EXPECT_LE(differing(copy.play.img, painterDashes(f, size, points, closed, wide), size,
                                 points, reach),
                       flat && !wide ? inked / 25
-                      : round       ? inked / 40 + 2
+                      : round       ? inked / 200 + 2
                                     : size.width() / 100 + 2);
             if (f.mode == Family::Mode::Copy)
                 continue;
