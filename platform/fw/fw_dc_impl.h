@@ -1,6 +1,7 @@
 // The device context's shared inside, private to the files that draw:
-//   fw_dc.cpp          construction, settings, clips, the work counter,
-//                      whether a painter writes figures
+//   fw_dc.cpp          construction, settings, clips (a region cut to a
+//                      figure, regionWithin()), the work counter, whether a
+//                      painter writes figures
 //   fw_mix.cpp         colours, mix modes
 //   fw_pendashes.cpp   the dash patterns pens draw with
 //   fw_qtpen.cpp       hatch cells, Qt pens and brushes
@@ -19,7 +20,8 @@
 // pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
 // polygons and convex pieces, one pixel rule, and their regions),
 // fw_coverage.h (the coverage mask the pieces mark, mixed once per pixel),
-// fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter.
+// fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
+// fw_funcref.h the callbacks the geometry calls for each dash and piece.
 //
 // The work rule: a figure's work is bounded by the surface it draws on
 // plus its own size (its points, the dashes that can show), whatever its
