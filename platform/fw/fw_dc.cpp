@@ -148,7 +148,9 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
 {
     if (area.isEmpty())
         return {};
-    if (region.rectCount() <= 1 || area.contains(region.boundingRect()))
+    if (area.contains(region.boundingRect()))
+        return region;
+    if (region.rectCount() <= 1)
         return region & area;
     std::vector<QRect> kept;
     const QRect* const end = region.end();
@@ -168,6 +170,18 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
     if (!kept.empty())
         within.setRects(kept.data(), int(kept.size()));
     return within;
+}
+
+std::vector<QRegion> clipParts(const QRegion& region)
+{
+    std::vector<QRegion> parts;
+    // A run of rectangles of a banded region is banded as well.
+    for (const QRect* r = region.begin(); r != region.end();) {
+        const int count = int(std::min<std::ptrdiff_t>(region.end() - r, kMostClipRects));
+        parts.emplace_back().setRects(r, count);
+        r += count;
+    }
+    return parts;
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)

@@ -504,6 +504,10 @@ private:
     struct Impl;
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    // paintOn() under a clip of more rectangles than the painter takes at
+    // once, on the context's own image.
+    template <class F>
+    void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
     template <class Mode>
     void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);
@@ -536,6 +540,7 @@ private:
     QPoint position_;
     std::optional<QRect> clip_;
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
+    std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     // The external painter holds a level of its state with path_ as its
     // clip (paintOn()); releasePathClip() gives it up.

@@ -50,6 +50,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace fw {
 
@@ -74,6 +75,36 @@ std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
 // area found by halving, and in each the rectangles reaching it, so that
 // the work follows the rectangles near area, not the whole region.
 QRegion regionWithin(const QRegion& region, const QRect& area);
+
+// The most rectangles of a clip region a painter is given at once: Qt's
+// raster engine writes past its buffers on clips of a few hundred
+// thousand rectangles and more (from 262 080 on a tall page), so a larger
+// clip goes to it in parts, the figure drawn once within each.
+inline constexpr int kMostClipRects = 1 << 16;
+
+// region in parts of at most kMostClipRects rectangles, in its own order
+// (each part banded as the region is); none for an empty region.
+std::vector<QRegion> clipParts(const QRegion& region);
+
+// Draws with draw() on p once within each part of the clip region (as
+// clipParts() cuts it), the painter's state kept around each.
+template <class F>
+void drawWithin(QPainter& p, const QRegion& clip, F&& draw)
+{
+    if (clip.rectCount() <= kMostClipRects) {
+        if (clip.isEmpty())
+            return;
+        p.setClipRegion(clip, Qt::ReplaceClip);
+        draw(p);
+        return;
+    }
+    for (const QRegion& part : clipParts(clip)) {
+        p.save();
+        p.setClipRegion(part, Qt::ReplaceClip);
+        draw(p);
+        p.restore();
+    }
+}
 
 // The dash pattern a pen draws with: on, off, on, off, ... in units of the
 // pen width (geometric pens) or pixels (one-pixel cosmetic pens, user
@@ -133,6 +164,8 @@ struct DC::Impl {
         QRect visible(QPoint(0, 0), dc.size_);
         if (dc.clip_)
             visible &= *dc.clip_;
+        if (dc.drawBand_)
+            visible &= *dc.drawBand_;
         return visible;
     }
 
@@ -242,6 +275,66 @@ struct DC::Impl {
 };
 
 template <class F>
+void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw)
+{
+    const QRect area = bounds & clip.boundingRect() & image_->rect();
+    if (area.isEmpty())
+        return;
+    // A band of rows of the figure at a time, in a layer of at most 4 MB;
+    // the figure cut to the band as to the visible area.
+    const int bandRows =
+        int(std::clamp<qint64>((qint64{1} << 20) / area.width(), 1, area.height()));
+    const bool copy = !usesRop || mixAsCopy_ || rop2_ == R2_COPYPEN;
+    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
+        const QRect band(area.left(), top, area.width(),
+                         std::min(bandRows, area.bottom() - top + 1));
+        const QRegion within = regionWithin(clip, band);
+        if (within.isEmpty())
+            continue;
+        QImage layer(band.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        drawBand_ = band;
+        {
+            QPainter lp(&layer);
+            lp.setRenderHint(QPainter::Antialiasing, false);
+            lp.setRenderHint(QPainter::TextAntialiasing, true);
+            // Device coordinates, so that the brush keeps its phase at device (0, 0).
+            lp.translate(-band.topLeft());
+            lp.setClipRect(band);
+            Impl::setupBackground(*this, lp);
+            draw(lp);
+        }
+        drawBand_.reset();
+        // Each pixel the figure covers, within the clip: mixed by the mix
+        // mode where it covers it wholly, laid over the image in copy mode
+        // where its edge covers it in part (a glyph's).
+        for (const QRect& r : within) {
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                const auto* src =
+                    reinterpret_cast<const QRgb*>(layer.constScanLine(y - band.top())) -
+                    band.left();
+                auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(y));
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    const QRgb s = src[x];
+                    const int a = qAlpha(s);
+                    if (a == 255) {
+                        dst[x] = copy ? s : 0xFF000000u | mixPixel(rop2_, s, dst[x]);
+                    } else if (a > 0 && copy) {
+                        const QRgb d = dst[x];
+                        const auto over = [&](int shift) {
+                            return (((s >> shift) & 0xFFu) +
+                                    (((d >> shift) & 0xFFu) * QRgb(255 - a) + 127) / 255)
+                                   << shift;
+                        };
+                        dst[x] = 0xFF000000u | over(16) | over(8) | over(0);
+                    }
+                }
+            }
+        }
+    }
+}
+
+template <class F>
 void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
 {
     if (usesRop && rop2_ == R2_NOP)
@@ -263,6 +356,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         area &= image_->rect();
         if (area.isEmpty())
             return;
+        if (region_) {
+            drawThroughClip(regionWithin(*region_, area), area, usesRop, draw);
+            return;
+        }
         QImage layer(area.size(), QImage::Format_ARGB32);
         layer.fill(Qt::transparent);
         {
@@ -270,10 +367,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             lp.setRenderHint(QPainter::Antialiasing, false);
             // Device coordinates, so that the brush keeps its phase at device (0, 0).
             lp.translate(-area.topLeft());
-            if (region_)
-                lp.setClipRegion(regionWithin(*region_, area));
-            else
-                lp.setClipRect(area);
+            lp.setClipRect(area);
             Impl::setupBackground(*this, lp);
             draw(lp);
         }
@@ -285,6 +379,23 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
                     dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
         }
         return;
+    }
+    // A clip of many rectangles costs the painter all of them with every
+    // figure: it gets those near the figure, what a mitred join of its pen
+    // can bring beyond its bounds included.
+    QRegion near;
+    if (region_ && !path_) {
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
+        near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
+        if (near.isEmpty())
+            return;
+        if (near.rectCount() > kMostClipRects && image_ && !image_->isNull()) {
+            // More than the painter takes at once: the figure drawn whole
+            // into a layer of its bounds, and put into the image through
+            // the clip's rectangles.
+            drawThroughClip(near, area.adjusted(-margin, -margin, margin, margin), usesRop, draw);
+            return;
+        }
     }
     QPainter* p = nullptr;
     std::optional<QPainter> own;
@@ -322,12 +433,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     if (path_) {
         // Held by the painter (above).
     } else if (region_) {
-        // A clip of many rectangles costs the painter all of them with every
-        // figure: it gets those near the figure, what a mitred join of its
-        // pen can bring beyond its bounds included.
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
-        p->setClipRegion(regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin)),
-                         Qt::ReplaceClip);
+        // Those near the figure (above); more than the painter takes at
+        // once, in parts, the figure drawn within each (below).
+        if (near.rectCount() <= kMostClipRects)
+            p->setClipRegion(near, Qt::ReplaceClip);
     } else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
@@ -337,7 +446,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
                                                  : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
-    draw(*p);
+    if (near.rectCount() > kMostClipRects)
+        drawWithin(*p, near, draw);
+    else
+        draw(*p);
     if (external_)
         p->restore();
 }

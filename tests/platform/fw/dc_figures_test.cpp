@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -388,6 +389,70 @@ TEST(DcFigures, FiguresUnderAClipOfManyRectanglesInkWhatTheClipLets)
                 wrong += clipped.image()->pixel(x, y) != want;
             }
         EXPECT_GT(inked, 20);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DcFigures, APageUnderAClipOfAMillionRectangles)
+{
+    // The painter breaks on a clip of a few hundred thousand rectangles
+    // (it wrote past its buffers): a comb of 1.05 million over a printed
+    // page, and figures across the whole page, each inking exactly the
+    // pixels it inks unclipped that lie in the comb.
+    const QSize page(2480, 3508);
+    std::vector<QRect> rects;
+    for (int y = 0; y < page.height(); ++y)
+        for (int i = 0; i < 300; ++i)
+            rects.emplace_back(i * page.width() / 300 + y % 3, y, 2, 1);
+    QRegion comb;
+    comb.setRects(rects.data(), static_cast<int>(rects.size()));
+    using Draw = std::function<void(fw::DC&)>;
+    const std::pair<const char*, Draw> figures[] = {
+        {"rectangle", [](fw::DC& dc) { dc.rectangle(10, 10, 2470, 3498); }},
+        {"one-pixel polyline",
+         [](fw::DC& dc) {
+             std::vector<QPoint> pts;
+             for (int i = 0; i < 200; ++i)
+                 pts.emplace_back(i % 2 ? 2479 : 0, (i * 377) % 3508);
+             dc.polyline(pts);
+         }},
+        {"hatch under XOR",
+         [](fw::DC& dc) {
+             dc.setROP2(fw::R2_XORPEN);
+             dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, kGreen));
+             dc.rectangle(0, 0, 2480, 3508);
+         }},
+        {"text",
+         [](fw::DC& dc) {
+             fw::LogFont font;
+             font.height = 400;
+             dc.selectFont(font);
+             dc.setTextColor(kBlack);
+             dc.textOut(100, 2000, "WAVE");
+         }},
+    };
+    QImage inComb(page, QImage::Format_Grayscale8);
+    inComb.fill(0);
+    for (const QRect& r : rects)
+        std::fill_n(inComb.scanLine(r.top()) + r.left(), r.width(), 1);
+    for (const auto& [name, draw] : figures) {
+        SCOPED_TRACE(name);
+        fw::DC blank(page), free(page), clipped(page);
+        draw(free);
+        ASSERT_TRUE(clipped.selectClipRegion(comb));
+        draw(clipped);
+        long long inked = 0, wrong = 0;
+        for (int y = 0; y < page.height(); ++y) {
+            const auto* b = reinterpret_cast<const QRgb*>(blank.image()->constScanLine(y));
+            const auto* f = reinterpret_cast<const QRgb*>(free.image()->constScanLine(y));
+            const auto* c = reinterpret_cast<const QRgb*>(clipped.image()->constScanLine(y));
+            for (int x = 0; x < page.width(); ++x) {
+                const QRgb want = inComb.constScanLine(y)[x] ? f[x] : b[x];
+                inked += want != b[x];
+                wrong += c[x] != want;
+            }
+        }
+        EXPECT_GT(inked, 1000);
         EXPECT_EQ(wrong, 0);
     }
 }
