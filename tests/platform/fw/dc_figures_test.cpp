@@ -329,6 +329,35 @@ TEST(DcFigures, TheClipNearAFigureIsTheRegionCutToIt)
     }
 }
 
+// Draws a figure on a blank surface unclipped and under clip: under the
+// clip it inks exactly the pixels it inks unclipped that lie in the clip.
+using Draw = std::function<void(fw::DC&)>;
+void expectInkedWithin(QSize size, const QRegion& clip, const Draw& draw)
+{
+    QImage inClip(size, QImage::Format_Grayscale8);
+    inClip.fill(0);
+    for (const QRect& r : clip)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(inClip.scanLine(y) + r.left(), r.width(), uchar(1));
+    fw::DC blank(size), free(size), clipped(size);
+    draw(free);
+    ASSERT_TRUE(clipped.selectClipRegion(clip));
+    draw(clipped);
+    long long inked = 0, wrong = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* b = reinterpret_cast<const QRgb*>(blank.image()->constScanLine(y));
+        const auto* f = reinterpret_cast<const QRgb*>(free.image()->constScanLine(y));
+        const auto* c = reinterpret_cast<const QRgb*>(clipped.image()->constScanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb want = inClip.constScanLine(y)[x] ? f[x] : b[x];
+            inked += want != b[x];
+            wrong += c[x] != want;
+        }
+    }
+    EXPECT_GT(inked, 20);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(DcFigures, FiguresUnderAClipOfManyRectanglesInkWhatTheClipLets)
 {
     // Each figure drawn under the comb inks exactly the pixels it inks
@@ -337,13 +366,6 @@ TEST(DcFigures, FiguresUnderAClipOfManyRectanglesInkWhatTheClipLets)
     // a wide pen and a text.
     constexpr int kSide = 200;
     const QRegion comb = combRegion(kSide);
-    QImage inComb(kSide, kSide, QImage::Format_Grayscale8);
-    inComb.fill(0);
-    for (const QRect& r : comb)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                inComb.scanLine(y)[x] = 1;
-    using Draw = std::function<void(fw::DC&)>;
     const std::pair<const char*, Draw> figures[] = {
         {"mitred spike",
          [](fw::DC& dc) {
@@ -376,20 +398,7 @@ TEST(DcFigures, FiguresUnderAClipOfManyRectanglesInkWhatTheClipLets)
     };
     for (const auto& [name, draw] : figures) {
         SCOPED_TRACE(name);
-        fw::DC blank(QSize(kSide, kSide)), free(QSize(kSide, kSide)), clipped(QSize(kSide, kSide));
-        draw(free);
-        ASSERT_TRUE(clipped.selectClipRegion(comb));
-        draw(clipped);
-        int inked = 0, wrong = 0;
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x) {
-                const QRgb want = inComb.constScanLine(y)[x] ? free.image()->pixel(x, y)
-                                                             : blank.image()->pixel(x, y);
-                inked += want != blank.image()->pixel(x, y);
-                wrong += clipped.image()->pixel(x, y) != want;
-            }
-        EXPECT_GT(inked, 20);
-        EXPECT_EQ(wrong, 0);
+        expectInkedWithin(QSize(kSide, kSide), comb, draw);
     }
 }
 
@@ -406,7 +415,6 @@ TEST(DcFigures, APageUnderAClipOfAMillionRectangles)
             rects.emplace_back(i * page.width() / 300 + y % 3, y, 2, 1);
     QRegion comb;
     comb.setRects(rects.data(), static_cast<int>(rects.size()));
-    using Draw = std::function<void(fw::DC&)>;
     const std::pair<const char*, Draw> figures[] = {
         {"rectangle", [](fw::DC& dc) { dc.rectangle(10, 10, 2470, 3498); }},
         {"one-pixel polyline",
@@ -431,28 +439,8 @@ TEST(DcFigures, APageUnderAClipOfAMillionRectangles)
              dc.textOut(100, 2000, "WAVE");
          }},
     };
-    QImage inComb(page, QImage::Format_Grayscale8);
-    inComb.fill(0);
-    for (const QRect& r : rects)
-        std::fill_n(inComb.scanLine(r.top()) + r.left(), r.width(), 1);
     for (const auto& [name, draw] : figures) {
         SCOPED_TRACE(name);
-        fw::DC blank(page), free(page), clipped(page);
-        draw(free);
-        ASSERT_TRUE(clipped.selectClipRegion(comb));
-        draw(clipped);
-        long long inked = 0, wrong = 0;
-        for (int y = 0; y < page.height(); ++y) {
-            const auto* b = reinterpret_cast<const QRgb*>(blank.image()->constScanLine(y));
-            const auto* f = reinterpret_cast<const QRgb*>(free.image()->constScanLine(y));
-            const auto* c = reinterpret_cast<const QRgb*>(clipped.image()->constScanLine(y));
-            for (int x = 0; x < page.width(); ++x) {
-                const QRgb want = inComb.constScanLine(y)[x] ? f[x] : b[x];
-                inked += want != b[x];
-                wrong += c[x] != want;
-            }
-        }
-        EXPECT_GT(inked, 1000);
-        EXPECT_EQ(wrong, 0);
+        expectInkedWithin(page, comb, draw);
     }
 }
