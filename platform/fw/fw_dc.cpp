@@ -153,19 +153,7 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
     if (region.rectCount() <= 1)
         return region & area;
     std::vector<QRect> kept;
-    const QRect* const end = region.end();
-    const QRect* r = std::partition_point(region.begin(), end,
-                                          [&](const QRect& q) { return q.bottom() < area.top(); });
-    while (r != end && r->top() <= area.bottom()) {
-        const int top = r->top();
-        const QRect* const rowEnd =
-            std::partition_point(r, end, [&](const QRect& q) { return q.top() == top; });
-        r = std::partition_point(r, rowEnd,
-                                 [&](const QRect& q) { return q.right() < area.left(); });
-        for (; r != rowEnd && r->left() <= area.right(); ++r)
-            kept.push_back(*r & area);
-        r = rowEnd;
-    }
+    forEachRectWithin(region, area, [&](const QRect& r) { kept.push_back(r); });
     QRegion within;
     if (!kept.empty())
         within.setRects(kept.data(), int(kept.size()));

@@ -76,6 +76,26 @@ std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
 // the work follows the rectangles near area, not the whole region.
 QRegion regionWithin(const QRegion& region, const QRect& area);
 
+// Hands each rectangle of region (banded) inside area, cut to it, to f,
+// found as regionWithin() finds them, without a copy.
+template <class F>
+void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+{
+    const QRect* const end = region.end();
+    const QRect* r = std::partition_point(region.begin(), end,
+                                          [&](const QRect& q) { return q.bottom() < area.top(); });
+    while (r != end && r->top() <= area.bottom()) {
+        const int top = r->top();
+        const QRect* const rowEnd =
+            std::partition_point(r, end, [&](const QRect& q) { return q.top() == top; });
+        r = std::partition_point(r, rowEnd,
+                                 [&](const QRect& q) { return q.right() < area.left(); });
+        for (; r != rowEnd && r->left() <= area.right(); ++r)
+            f(*r & area);
+        r = rowEnd;
+    }
+}
+
 // The most rectangles of a clip region a painter is given at once: Qt's
 // raster engine writes past its buffers on clips of a few hundred
 // thousand rectangles and more (from 262 080 on a tall page), so a larger
@@ -285,13 +305,11 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     const int bandRows =
         int(std::clamp<qint64>((qint64{1} << 20) / area.width(), 1, area.height()));
     const bool copy = !usesRop || mixAsCopy_ || rop2_ == R2_COPYPEN;
+    // One layer for all bands (the last one may be shorter).
+    QImage layer(area.width(), bandRows, QImage::Format_ARGB32_Premultiplied);
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(),
                          std::min(bandRows, area.bottom() - top + 1));
-        const QRegion within = regionWithin(clip, band);
-        if (within.isEmpty())
-            continue;
-        QImage layer(band.size(), QImage::Format_ARGB32_Premultiplied);
         layer.fill(Qt::transparent);
         drawBand_ = band;
         {
@@ -308,7 +326,7 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
         // Each pixel the figure covers, within the clip: mixed by the mix
         // mode where it covers it wholly, laid over the image in copy mode
         // where its edge covers it in part (a glyph's).
-        for (const QRect& r : within) {
+        forEachRectWithin(clip, band, [&](const QRect& r) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
                 const auto* src =
                     reinterpret_cast<const QRgb*>(layer.constScanLine(y - band.top())) -
@@ -330,7 +348,7 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
                     }
                 }
             }
-        }
+        });
     }
 }
 

@@ -45,18 +45,30 @@ double dashPeriod(const QPen& q)
 // through the painter as fills of the runs of marked pixels.
 class MaskMixer {
 public:
-    MaskMixer(const DC& dc, QPainter& p, const QBrush& ink, const QBrush& gap, const QImage* own,
+    // own: the context's own image; inBand: p draws a band's layer of it.
+    MaskMixer(QPainter& p, const QBrush& ink, const QBrush& gap, const QImage* own, bool inBand,
               int rop2)
         : p_(p), ink_(ink), gap_(gap), rop2_(rop2)
     {
-        if (!own || p.device() != own || !p.transform().isIdentity() ||
-            ink.style() != Qt::SolidPattern || ink.color().alpha() != 255 ||
-            gap.style() != Qt::SolidPattern)
+        if (!own || ink.style() != Qt::SolidPattern || ink.color().alpha() != 255 ||
+            gap.style() != Qt::SolidPattern || p.device()->devType() != QInternal::Image)
             return;
-        const QImage::Format f = own->format();
-        if (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32)
-            image_ = static_cast<QImage*>(p.device());
-        (void)dc;
+        auto* const image = static_cast<QImage*>(p.device());
+        const QTransform& t = p.transform();
+        if (image == own && t.isIdentity()) {
+            image_ = image;
+        } else if (inBand && t.type() == QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+                   t.dy() == std::round(t.dy())) {
+            // A band's layer, moved to the band: copied into it, mixed with
+            // the image afterwards.
+            image_ = image;
+            dx_ = int(t.dx()), dy_ = int(t.dy());
+            rop2_ = R2_COPYPEN;
+        }
+        const QImage::Format f = image->format();
+        if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 &&
+            f != QImage::Format_ARGB32_Premultiplied)
+            image_ = nullptr;
     }
 
     // Mixes the marks of mask inside clip (none: all of them) and clears it.
@@ -68,7 +80,7 @@ public:
             const qsizetype stride = image_->bytesPerLine();
             const int rop2 = rop2_;
             mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks) {
-                auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+                auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
                 if (rop2 == R2_COPYPEN) {
                     for (int x = from; x < to; ++x)
                         line[x] = marks[x] & CoverageMask::kInk ? ink : gap;
@@ -122,6 +134,7 @@ private:
     QBrush ink_, gap_;
     int rop2_;
     QImage* image_ = nullptr;
+    int dx_ = 0, dy_ = 0; // from device pixels to image_'s
 };
 
 } // namespace
@@ -177,8 +190,8 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     const bool flat = shape.cap == Qt::FlatCap;
     const QList<qreal> pattern = dashPixels(dc, q);
     std::vector<RunLayout> layouts(runs.begin(), runs.end());
-    MaskMixer mixer(dc, p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
-                    dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    MaskMixer mixer(p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
+                    dc.drawBand_.has_value(), dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
     const QRegion* clip = dc.region_ ? &*dc.region_ : nullptr;
 
     // A flat end inks the pixels whose centres lie from a dash's left
