@@ -374,28 +374,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         area &= image_->rect();
         if (area.isEmpty())
             return;
-        if (region_) {
-            drawThroughClip(regionWithin(*region_, area), area, usesRop, draw);
-            return;
-        }
-        QImage layer(area.size(), QImage::Format_ARGB32);
-        layer.fill(Qt::transparent);
-        {
-            QPainter lp(&layer);
-            lp.setRenderHint(QPainter::Antialiasing, false);
-            // Device coordinates, so that the brush keeps its phase at device (0, 0).
-            lp.translate(-area.topLeft());
-            lp.setClipRect(area);
-            Impl::setupBackground(*this, lp);
-            draw(lp);
-        }
-        for (int y = 0; y < area.height(); ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(layer.constScanLine(y));
-            auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(area.top() + y)) + area.left();
-            for (int x = 0; x < area.width(); ++x)
-                if (qAlpha(src[x]) == 255)
-                    dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
-        }
+        drawThroughClip(region_ ? *region_ : QRegion(area), area, usesRop, draw);
         return;
     }
     // A clip of many rectangles costs the painter all of them with every
@@ -408,9 +387,9 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         if (near.isEmpty())
             return;
         if (near.rectCount() > kMostClipRects && image_ && !image_->isNull()) {
-            // More than the painter takes at once: the figure drawn whole
-            // into a layer of its bounds, and put into the image through
-            // the clip's rectangles.
+            // More than the painter takes at once: the figure drawn band
+            // by band into a layer, and put into the image through the
+            // clip's rectangles.
             drawThroughClip(near, area.adjusted(-margin, -margin, margin, margin), usesRop, draw);
             return;
         }
