@@ -84,12 +84,15 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         key.count = std::uint8_t(piece.size());
         std::uint64_t hash = kind * 0x9E3779B97F4A7C15ull + piece.size();
         for (std::size_t i = 0; i < piece.size(); ++i) {
-            const double x = piece[i].x() * 64.0, y = piece[i].y() * 64.0;
-            if (!(std::abs(x) < 1e15 && std::abs(y) < 1e15))
+            const QPointF& p = piece[i];
+            // Beyond the row walk's reach nothing is marked; within it the
+            // points in sixty-fourths fit 32 bits.
+            if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
                 return false;
-            key.points[i] = {std::llround(x), std::llround(y)};
-            hash = (hash ^ std::uint64_t(key.points[i].first)) * 0x100000001B3ull;
-            hash = (hash ^ std::uint64_t(key.points[i].second)) * 0x100000001B3ull;
+            key.points[i] = {std::int32_t(roundHalfAway(p.x() * 64.0)),
+                             std::int32_t(roundHalfAway(p.y() * 64.0))};
+            hash = (hash ^ std::uint32_t(key.points[i].first)) * 0x100000001B3ull;
+            hash = (hash ^ std::uint32_t(key.points[i].second)) * 0x100000001B3ull;
         }
         // The high bits of a last multiply, which all the points stir.
         auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
@@ -99,7 +102,12 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         slot = {this, key};
     }
-    if (gatherStrip(piece, kind)) {
+    // Only a piece reaching over the centre lines of the band's first and
+    // last rows can be a strip.
+    double yMin = HUGE_VAL, yMax = -HUGE_VAL;
+    for (const QPointF& p : piece)
+        yMin = std::min(yMin, p.y()), yMax = std::max(yMax, p.y());
+    if (yMin <= band_.top() + 0.75 && yMax >= band_.bottom() + 0.25 && gatherStrip(piece, kind)) {
         drawingWork += static_cast<long long>(piece.size());
         if (strips_.size() >= kStrips)
             mergeStrips(false);

@@ -102,7 +102,7 @@ private:
     static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
     struct Remembered {
         std::uint8_t kind = 0, count = 0;
-        std::pair<long long, long long> points[kRememberedPoints] = {};
+        std::pair<std::int32_t, std::int32_t> points[kRememberedPoints] = {};
         bool operator==(const Remembered& o) const
         {
             if (kind != o.kind || count != o.count)
