@@ -92,6 +92,28 @@ void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& pus
     }
 }
 
+// The values of a function for the last few arguments it was asked for.
+template <std::size_t kKept>
+class Remembered {
+public:
+    template <class F>
+    double of(double x, F&& f)
+    {
+        for (std::size_t i = 0; i < used_; ++i)
+            if (x == args_[i])
+                return values_[i];
+        const double value = f(x);
+        args_[next_] = x, values_[next_] = value;
+        next_ = (next_ + 1) % kKept;
+        used_ = std::min(used_ + 1, kKept);
+        return value;
+    }
+
+private:
+    double args_[kKept] = {}, values_[kKept] = {};
+    std::size_t used_ = 0, next_ = 0;
+};
+
 // How an arc is cut into Bezier segments: into equal parts of a quarter
 // turn at most (a cap: two quarters from one band edge to the other), or at
 // the axis directions (a join: whole quadrants of the circle round its
@@ -130,7 +152,14 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     }
     at[std::size_t(count++)] = angle;
     const QPointF b = normalOf(a);
-    const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
+    // The sines and tangents of the few turns the caps take, all alike,
+    // kept from cap to cap (a join's turns are its own).
+    thread_local Remembered<2> cosines, sines, tangents;
+    const bool cap = cuts == ArcCuts::Even;
+    const auto cosine = [&](double t) { return cap ? cosines.of(t, ::cos) : std::cos(t); };
+    const auto sine = [&](double t) { return cap ? sines.of(t, ::sin) : std::sin(t); };
+    const auto tangent = [&](double t) { return cap ? tangents.of(t, ::tan) : std::tan(t); };
+    const auto unit = [&](double t) { return cosine(t) * a + sine(t) * b; };
     push(r * a);
     double prev = 0.0, lastTurn = 0.0, k = 0.0;
     // Each segment starts where the one before ended (the first at a).
@@ -140,7 +169,8 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
         // The control points lie k radii along the tangents at the ends
         // (alike for the even parts of a cap).
         if (i == 0 || next - prev != lastTurn)
-            lastTurn = next - prev, k = 4.0 / 3.0 * std::tan(lastTurn / 4.0);
+            lastTurn = next - prev,
+            k = 4.0 / 3.0 * tangent(lastTurn / 4.0);
         const QPointF u1 = unit(next);
         const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
         flatten(curve, kFlatness, near, push);
@@ -228,6 +258,15 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
     flattenArc(r, a, angle, cuts, local, [&](QPointF p) { out.push_back(c + p); });
 }
 
+// Whether the step from a to b is long enough to keep: at least
+// kShortestStep long (its length is at least its larger side).
+inline bool longStep(QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    return std::max(std::abs(d.x()), std::abs(d.y())) >= kShortestStep ||
+           QLineF(a, b).length() >= kShortestStep;
+}
+
 } // namespace
 
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
@@ -239,10 +278,9 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     // The points with steps too short to keep passed over.
     points.clear();
     for (const QPointF& p : pts)
-        if (points.empty() || QLineF(points.back(), p).length() >= kShortestStep)
+        if (points.empty() || longStep(points.back(), p))
             points.push_back(p);
-    if (closed && points.size() > 2 &&
-        QLineF(points.back(), points.front()).length() < kShortestStep)
+    if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
         points.pop_back();
     const auto handOn = [&] { piece(std::span<const QPointF>(shape)); };
 
@@ -269,16 +307,13 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         const QPointF a = points[k], b = points[(k + 1) % count];
         return (b - a) / QLineF(a, b).length();
     };
-    // The directions of the few segments of a dash worked out once for
-    // their bands and the joins either side.
-    constexpr std::size_t kFewSegments = 16;
-    QPointF few[kFewSegments];
-    if (segments <= kFewSegments)
-        for (std::size_t k = 0; k < segments; ++k)
-            few[k] = direction(k);
-    const auto unit = [&](std::size_t k) {
-        return segments <= kFewSegments ? few[k] : direction(k);
-    };
+    // The directions of the segments worked out once for their bands and
+    // the joins either side.
+    thread_local std::vector<QPointF> directions;
+    directions.resize(segments);
+    for (std::size_t k = 0; k < segments; ++k)
+        directions[k] = direction(k);
+    const auto unit = [&](std::size_t k) { return directions[k]; };
     const bool capped = !closed || count <= 2;
     const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
     // Round caps are half discs on the ends of the first and last band:
