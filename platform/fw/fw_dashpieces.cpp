@@ -169,8 +169,7 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
         // The control points lie k radii along the tangents at the ends
         // (alike for the even parts of a cap).
         if (i == 0 || next - prev != lastTurn)
-            lastTurn = next - prev,
-            k = 4.0 / 3.0 * tangent(lastTurn / 4.0);
+            lastTurn = next - prev, k = 4.0 / 3.0 * tangent(lastTurn / 4.0);
         const QPointF u1 = unit(next);
         const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
         flatten(curve, kFlatness, near, push);
