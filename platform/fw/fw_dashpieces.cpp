@@ -188,16 +188,31 @@ public:
     // pen's, whose chords cost about as much as the pixels they enclose.
     static constexpr std::size_t kMostPoints = 64;
 
-    // The points round the origin of the arc flattened with nothing beyond
-    // near, or an empty span when they are too many to keep (an arc found
-    // so is remembered as such).
-    std::span<const QPointF> points(double r, QPointF a, double angle, ArcCuts cuts)
+    // The points round the origin of an arc flattened with nothing beyond
+    // near, each to be taken times sign: no points when they are too many
+    // to keep (an arc found so is remembered as such).
+    struct Points {
+        std::span<const QPointF> points;
+        double sign = 1.0;
+    };
+
+    // The arc of radius r from direction a turning by angle. Evenly cut
+    // arcs from opposite directions (the caps at the two ends of a dash)
+    // are each other's points turned half round, to the last bit: every
+    // step of their flattening (the sines, the halvings, the chord test)
+    // takes a point and its opposite alike, as negating is exact.
+    Points points(double r, QPointF a, double angle, ArcCuts cuts)
     {
-        for (Entry& e : entries_)
-            if (e.count > 0 && e.r == r && e.ax == a.x() && e.ay == a.y() && e.angle == angle &&
-                e.cuts == cuts)
-                return e.count <= kMostPoints ? std::span<const QPointF>(e.points, e.count)
-                                              : std::span<const QPointF>();
+        for (Entry& e : entries_) {
+            if (e.count == 0 || e.r != r || e.angle != angle || e.cuts != cuts)
+                continue;
+            const bool same = e.ax == a.x() && e.ay == a.y();
+            if (!same && !(cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
+                continue;
+            if (e.count > kMostPoints)
+                return {};
+            return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+        }
         Entry& e = entries_[next_];
         next_ = (next_ + 1) % kEntries;
         // Nothing lies beyond a plane that holds every point.
@@ -213,7 +228,7 @@ public:
         e.count = count;
         if (count > kMostPoints)
             return {};
-        return {e.points, e.count};
+        return {std::span<const QPointF>(e.points, e.count)};
     }
 
 private:
@@ -247,10 +262,14 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
     if (local.left() < -reach && local.right() > reach && local.top() < -reach &&
         local.bottom() > reach) {
         thread_local ArcCache cache;
-        const std::span<const QPointF> points = cache.points(r, a, angle, cuts);
+        const auto [points, sign] = cache.points(r, a, angle, cuts);
         if (!points.empty()) {
-            for (const QPointF& p : points)
-                out.push_back(c + p);
+            if (sign > 0.0)
+                for (const QPointF& p : points)
+                    out.push_back(c + p);
+            else
+                for (const QPointF& p : points)
+                    out.push_back(c - p);
             return;
         }
     }

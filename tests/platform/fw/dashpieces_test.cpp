@@ -99,9 +99,10 @@ TEST(StrokeDash, TakesThePiecesOfTheTwoPointStroke)
 
 TEST(StrokeDash, RoundCapsFlattenAlikeWhereverTheyLie)
 {
-    // A cap worked out once and moved to another dash equals one worked
-    // out there afresh: an area reaching just past the cap's curves cuts
-    // none of them but leaves the cap out of those worked out once.
+    // A cap worked out once and moved to another dash, or turned half
+    // round for the dash's other end, equals one worked out there afresh:
+    // an area reaching just past the cap's curves cuts none of them but
+    // leaves the cap out of those worked out once.
     for (double r : kRadii)
         for (double turn : kTurns) {
             const fw::PenShape pen{r, Qt::RoundCap, Qt::RoundJoin, 2.0};
