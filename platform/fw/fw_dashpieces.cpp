@@ -325,13 +325,16 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         const QPointF a = points[k], b = points[(k + 1) % count];
         return (b - a) / QLineF(a, b).length();
     };
-    // The directions of the segments worked out once for their bands and
-    // the joins either side.
-    thread_local std::vector<QPointF> directions;
-    directions.resize(segments);
-    for (std::size_t k = 0; k < segments; ++k)
-        directions[k] = direction(k);
-    const auto unit = [&](std::size_t k) { return directions[k]; };
+    // The directions of the few segments of a dash worked out once for
+    // their bands and the joins either side.
+    constexpr std::size_t kFewSegments = 16;
+    QPointF few[kFewSegments];
+    if (segments <= kFewSegments)
+        for (std::size_t k = 0; k < segments; ++k)
+            few[k] = direction(k);
+    const auto unit = [&](std::size_t k) {
+        return segments <= kFewSegments ? few[k] : direction(k);
+    };
     const bool capped = !closed || count <= 2;
     const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
     // Round caps are half discs on the ends of the first and last band:
@@ -399,8 +402,13 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         }
         handOn();
     };
-    for (std::size_t k = 1; k < count - 1; ++k)
-        join(points[k], unit(k - 1), unit(k));
+    // Each segment's direction taken on to the next join.
+    QPointF before = unit(0);
+    for (std::size_t k = 1; k < count - 1; ++k) {
+        const QPointF after = unit(k);
+        join(points[k], before, after);
+        before = after;
+    }
     if (!capped)
         join(points.front(), unit(count - 1), unit(0));
 }
