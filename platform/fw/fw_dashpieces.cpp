@@ -156,9 +156,15 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     // kept from cap to cap (a join's turns are its own).
     thread_local Remembered<2> cosines, sines, tangents;
     const bool cap = cuts == ArcCuts::Even;
-    const auto cosine = [&](double t) { return cap ? cosines.of(t, ::cos) : std::cos(t); };
-    const auto sine = [&](double t) { return cap ? sines.of(t, ::sin) : std::sin(t); };
-    const auto tangent = [&](double t) { return cap ? tangents.of(t, ::tan) : std::tan(t); };
+    const auto cosine = [&](double t) {
+        return cap ? cosines.of(t, [](double v) { return std::cos(v); }) : std::cos(t);
+    };
+    const auto sine = [&](double t) {
+        return cap ? sines.of(t, [](double v) { return std::sin(v); }) : std::sin(t);
+    };
+    const auto tangent = [&](double t) {
+        return cap ? tangents.of(t, [](double v) { return std::tan(v); }) : std::tan(t);
+    };
     const auto unit = [&](double t) { return cosine(t) * a + sine(t) * b; };
     push(r * a);
     double prev = 0.0, lastTurn = 0.0, k = 0.0;
