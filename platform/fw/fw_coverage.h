@@ -30,7 +30,7 @@ public:
 
     // How many bytes the mask of a band holds at most: a larger surface is
     // marked a band of rows at a time.
-    static constexpr std::int64_t kBandBytes = std::int64_t{1} << 22;
+    static constexpr std::int64_t kBandBytes = std::int64_t{1} << 20;
 
     // The rows of a band over a surface of this width.
     static int bandRows(int width)
@@ -126,7 +126,8 @@ private:
             std::memcpy(at, &word, 8);
             const int k = kind == kInk ? 0 : 1;
             int& unmarked = rows_[std::size_t(y - band_.top())].unmarked[k];
-            unmarked -= std::popcount(fresh);
+            // The kind's bits moved to the bytes' lowest bit and summed.
+            unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
             wholeRows_[k] += unmarked == 0;
             touch(y, from, to);
         }
