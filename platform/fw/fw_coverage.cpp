@@ -25,6 +25,37 @@ inline std::int64_t roundHalfAway(double v)
     return whole + (rest >= 0.5) - (rest <= -0.5);
 }
 
+// Sets kind in count bytes of marks; how many lacked it. Sixteen at a
+// time, which the compiler counts and sets with vector instructions.
+int markRun(std::uint8_t* __restrict marks, int count, std::uint8_t kind)
+{
+    int fresh = 0, x = 0;
+    for (; x + 16 <= count; x += 16) {
+        int held = 0;
+        for (int i = 0; i < 16; ++i) {
+            held += (marks[x + i] & kind) != 0;
+            marks[x + i] |= kind;
+        }
+        fresh += 16 - held;
+    }
+    if (x + 8 <= count) {
+        // Eight more at once: the kind's bit of each byte moved to the
+        // byte's lowest bit and summed.
+        const std::uint64_t bits = 0x0101010101010101ull * kind;
+        std::uint64_t word;
+        std::memcpy(&word, marks + x, 8);
+        fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        word |= bits;
+        std::memcpy(marks + x, &word, 8);
+        x += 8;
+    }
+    for (; x < count; ++x) {
+        fresh += (marks[x] & kind) == 0;
+        marks[x] |= kind;
+    }
+    return fresh;
+}
+
 } // namespace
 
 CoverageMask::CoverageMask(const QRect& band)
@@ -168,33 +199,17 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
     if (unmarked == 0 || (from >= fullFrom && to <= fullTo))
         return;
     std::uint8_t* const marks = line(y) - band_.left();
-    const auto markRun = [&](int a, int b) {
+    const auto mark = [&](int a, int b) {
         if (a >= b)
             return;
         work += 1 + (b - a) / 64;
-        // Eight pixels at a time: the kind's bit of each byte counted and set.
-        const std::uint64_t bits = 0x0101010101010101ull * kind;
-        int fresh = 0;
-        int x = a;
-        for (; x + 8 <= b; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, marks + x, 8);
-            // The kind's bits moved to the bytes' lowest bit and summed.
-            fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-            word |= bits;
-            std::memcpy(marks + x, &word, 8);
-        }
-        for (; x < b; ++x) {
-            fresh += (marks[x] & kind) == 0;
-            marks[x] |= kind;
-        }
-        unmarked -= fresh;
+        unmarked -= markRun(marks + a, b - a, kind);
     };
     if (to <= fullFrom || from >= fullTo) {
-        markRun(from, to);
+        mark(from, to);
     } else {
-        markRun(from, fullFrom);
-        markRun(fullTo, to);
+        mark(from, fullFrom);
+        mark(fullTo, to);
     }
     // The run wholly marked with kind: grown by a run it meets, else the
     // longer of the two.

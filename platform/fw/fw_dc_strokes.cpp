@@ -65,6 +65,13 @@ void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int cou
             const BitMix ink, const BitMix gap)
 {
     int x = 0;
+    if (ink.keep == 0 && gap.keep == 0) {
+        // Nothing of the surface kept (a copy): the pixels are written
+        // without being read.
+        for (; x + 16 <= count; x += 16)
+            for (int i = 0; i < 16; ++i)
+                line[x + i] = mixedWith(0, marks[x + i], ink, gap);
+    }
     for (; x + 16 <= count; x += 16)
         for (int i = 0; i < 16; ++i)
             line[x + i] = mixedWith(line[x + i], marks[x + i], ink, gap);
