@@ -57,9 +57,10 @@ public:
     // (a piece whose two side edges cross every row of the band, the others
     // none) is gathered with the strips of its kind and slope, and those
     // laid over each other are marked once as their union. False for a
-    // piece out of the row walk's reach (nothing marked). A run of a few
-    // pixels is marked as it comes, without that bookkeeping: it costs its
-    // row either way.
+    // piece out of the row walk's reach (nothing marked). Each row a piece
+    // is walked through counts one unit; a run of a few pixels is marked
+    // as it comes, its pixels counted toward a wholly marked row but
+    // checked against no run, as that would cost as much as marking it.
     bool mark(std::span<const QPointF> piece, std::uint8_t kind);
 
     // Hands each run of marked pixels inside clip (none: the whole band) to
