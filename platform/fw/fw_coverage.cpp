@@ -1,4 +1,5 @@
 #include "platform/fw/fw_coverage.h"
+#include "platform/fw/fw_convexmark.h"
 
 #include <cmath>
 #include <cstring>
@@ -15,23 +16,66 @@ std::vector<std::uint8_t>& storage()
     return bytes;
 }
 
+// v rounded to the nearest integer, halves away from zero (as the row walk
+// rounds its points), for |v| below 2^62.
+inline std::int64_t roundHalfAway(double v)
+{
+    const auto whole = static_cast<std::int64_t>(v); // toward zero
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// Sets kind in count bytes of marks; how many lacked it. Sixteen at a
+// time, which the compiler counts and sets with vector instructions.
+int markRun(std::uint8_t* __restrict marks, int count, std::uint8_t kind)
+{
+    int fresh = 0, x = 0;
+    for (; x + 16 <= count; x += 16) {
+        int held = 0;
+        for (int i = 0; i < 16; ++i) {
+            held += (marks[x + i] & kind) != 0;
+            marks[x + i] |= kind;
+        }
+        fresh += 16 - held;
+    }
+    if (x + 8 <= count) {
+        // Eight more at once: the kind's bit of each byte moved to the
+        // byte's lowest bit and summed.
+        const std::uint64_t bits = 0x0101010101010101ull * kind;
+        std::uint64_t word;
+        std::memcpy(&word, marks + x, 8);
+        fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        word |= bits;
+        std::memcpy(marks + x, &word, 8);
+        x += 8;
+    }
+    for (; x < count; ++x) {
+        fresh += (marks[x] & kind) == 0;
+        marks[x] |= kind;
+    }
+    return fresh;
+}
+
 } // namespace
 
 CoverageMask::CoverageMask(const QRect& band)
-    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage())
+    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage()), touched_(touchedStorage())
 {
     if (band_.isEmpty())
         return;
     band_.setHeight(std::max(1, std::min(band_.height(), bandRows(band_.width()))));
     stride_ = std::size_t(band_.width());
+    while ((std::int64_t{band_.width()} + (std::int64_t{1} << blockShift_) - 1) >> blockShift_ > 64)
+        ++blockShift_;
     auto& bytes = storage();
-    const std::size_t size = stride_ * std::size_t(band_.height());
+    const std::size_t size = stride_ * std::size_t(band_.height()) + kShortRun;
     if (bytes.size() < size)
         bytes.resize(size, 0);
     bits_ = bytes.data();
     rows_.assign(std::size_t(band_.height()), Row{});
     for (Row& row : rows_)
         row.unmarked[0] = row.unmarked[1] = band_.width();
+    touched_.assign(std::size_t(band_.height()), 0);
 }
 
 CoverageMask::~CoverageMask()
@@ -51,10 +95,15 @@ void CoverageMask::clear()
     if (!bits_)
         return;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
+        std::uint64_t& blocks = touched_[std::size_t(y - band_.top())];
+        if (blocks) {
+            std::uint8_t* const marks = line(y) - band_.left();
+            blockRuns(blocks, [&](int from, int to) {
+                std::memset(marks + from, 0, std::size_t(to - from));
+            });
+            blocks = 0;
+        }
         Row& row = rows_[std::size_t(y - band_.top())];
-        if (row.first <= row.last)
-            std::memset(line(y) + (row.first - band_.left()), 0,
-                        std::size_t(row.last - row.first + 1));
         row = Row{};
         row.unmarked[0] = row.unmarked[1] = band_.width();
     }
@@ -75,24 +124,29 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         ++drawingWork;
         return true;
     }
-    // A small piece marked before with the same points, as the row walk
-    // rounds them, marks nothing new: figures going back and forth over
-    // themselves lay the same pieces again and again.
-    if (piece.size() <= kRememberedPoints) {
+    const std::size_t n = piece.size();
+    if (n > kConvexMarkPoints)
+        return markRows(piece, kind);
+    // The points as the row walk rounds them, in sixty-fourths of a pixel.
+    std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
+    for (std::size_t i = 0; i < n; ++i) {
+        const QPointF& p = piece[i];
+        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+            return false;
+        xs[i] = roundHalfAway(p.x() * 64.0), ys[i] = roundHalfAway(p.y() * 64.0);
+    }
+    // A small piece marked before with the same points marks nothing new:
+    // figures going back and forth over themselves lay the same pieces
+    // again and again.
+    if (n <= kRememberedPoints) {
         Remembered key;
         key.kind = kind;
-        key.count = std::uint8_t(piece.size());
-        std::uint64_t hash = kind * 0x9E3779B97F4A7C15ull + piece.size();
-        for (std::size_t i = 0; i < piece.size(); ++i) {
-            const QPointF& p = piece[i];
-            // Beyond the row walk's reach nothing is marked; within it the
-            // points in sixty-fourths fit 32 bits.
-            if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
-                return false;
-            key.points[i] = {std::int32_t(roundHalfAway(p.x() * 64.0)),
-                             std::int32_t(roundHalfAway(p.y() * 64.0))};
-            hash = (hash ^ std::uint32_t(key.points[i].first)) * 0x100000001B3ull;
-            hash = (hash ^ std::uint32_t(key.points[i].second)) * 0x100000001B3ull;
+        key.count = std::uint8_t(n);
+        std::uint64_t hash = kind * 0x9E3779B97F4A7C15ull + n;
+        for (std::size_t i = 0; i < n; ++i) {
+            key.points[i] = {xs[i], ys[i]};
+            hash = (hash ^ std::uint64_t(xs[i])) * 0x100000001B3ull;
+            hash = (hash ^ std::uint64_t(ys[i])) * 0x100000001B3ull;
         }
         // The high bits of a last multiply, which all the points stir.
         auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
@@ -102,17 +156,29 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         slot = {this, key};
     }
-    // Only a piece reaching over the centre lines of the band's first and
-    // last rows can be a strip.
-    double yMin = HUGE_VAL, yMax = -HUGE_VAL;
-    for (const QPointF& p : piece)
-        yMin = std::min(yMin, p.y()), yMax = std::max(yMax, p.y());
-    if (yMin <= band_.top() + 0.75 && yMax >= band_.bottom() + 0.25 && gatherStrip(piece, kind)) {
-        drawingWork += static_cast<long long>(piece.size());
+    if (gatherStrip(xs, ys, n, kind)) {
+        drawingWork += static_cast<long long>(n);
         if (strips_.size() >= kStrips)
             mergeStrips(false);
         return true;
     }
+    // Each row walked, and the runs longer than a few pixels as markSpan()
+    // counts them.
+    long long work = static_cast<long long>(n);
+    const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
+        if (to - from <= kShortRun)
+            markShort(y, from, to, kind);
+        else
+            markSpan(y, from, to, kind, work);
+    });
+    if (!walked)
+        return markRows(piece, kind);
+    drawingWork += work;
+    return true;
+}
+
+bool CoverageMask::markRows(std::span<const QPointF> piece, std::uint8_t kind)
+{
     thread_local std::vector<RowSpan> spans;
     if (!convexRows(band_, piece, spans))
         return false;
@@ -133,33 +199,17 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
     if (unmarked == 0 || (from >= fullFrom && to <= fullTo))
         return;
     std::uint8_t* const marks = line(y) - band_.left();
-    const auto markRun = [&](int a, int b) {
+    const auto mark = [&](int a, int b) {
         if (a >= b)
             return;
         work += 1 + (b - a) / 64;
-        // Eight pixels at a time: the kind's bit of each byte counted and set.
-        const std::uint64_t bits = 0x0101010101010101ull * kind;
-        int fresh = 0;
-        int x = a;
-        for (; x + 8 <= b; x += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, marks + x, 8);
-            // The kind's bits moved to the bytes' lowest bit and summed.
-            fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-            word |= bits;
-            std::memcpy(marks + x, &word, 8);
-        }
-        for (; x < b; ++x) {
-            fresh += (marks[x] & kind) == 0;
-            marks[x] |= kind;
-        }
-        unmarked -= fresh;
+        unmarked -= markRun(marks + a, b - a, kind);
     };
     if (to <= fullFrom || from >= fullTo) {
-        markRun(from, to);
+        mark(from, to);
     } else {
-        markRun(from, fullFrom);
-        markRun(fullTo, to);
+        mark(from, fullFrom);
+        mark(fullTo, to);
     }
     // The run wholly marked with kind: grown by a run it meets, else the
     // longer of the two.
@@ -169,34 +219,25 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
         fullFrom = from, fullTo = to;
     if (unmarked == 0)
         ++wholeRows_[k];
-    row.first = std::min(row.first, from);
-    row.last = std::max(row.last, to - 1);
+    touch(y, from, to);
 }
 
-bool CoverageMask::gatherStrip(std::span<const QPointF> piece, std::uint8_t kind)
+bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
+                               std::uint8_t kind)
 {
-    // The points and edges as the row walk takes them: in sixty-fourths of
-    // a pixel, an edge crossing the rows whose centres lie below its upper
-    // end and not below its lower one.
-    constexpr std::size_t kMostPoints = 16;
-    if (piece.size() < 3 || piece.size() > kMostPoints)
+    // The edges as the row walk takes them: an edge crossing the rows whose
+    // centres lie below its upper end and not below its lower one.
+    if (n < 3)
         return false;
-    std::int64_t px[kMostPoints], py[kMostPoints];
-    for (std::size_t i = 0; i < piece.size(); ++i) {
-        const QPointF& p = piece[i];
-        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
-            return false;
-        px[i] = std::llround(p.x() * 64.0), py[i] = std::llround(p.y() * 64.0);
-    }
     const auto floorBy64 = [](std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); };
     struct Side {
         std::int64_t slope;
         __int128 at;
     } sides[2];
     int found = 0;
-    for (std::size_t i = 0; i < piece.size(); ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         std::int64_t ax = px[i], ay = py[i];
-        std::int64_t bx = px[(i + 1) % piece.size()], by = py[(i + 1) % piece.size()];
+        std::int64_t bx = px[(i + 1) % n], by = py[(i + 1) % n];
         if (ay == by)
             continue;
         if (ay > by)
@@ -266,6 +307,12 @@ std::vector<CoverageMask::Row>& CoverageMask::rowStorage()
 {
     thread_local std::vector<Row> rows;
     return rows;
+}
+
+std::vector<std::uint64_t>& CoverageMask::touchedStorage()
+{
+    thread_local std::vector<std::uint64_t> blocks;
+    return blocks;
 }
 
 } // namespace fw

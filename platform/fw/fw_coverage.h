@@ -13,6 +13,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -29,7 +30,7 @@ public:
 
     // How many bytes the mask of a band holds at most: a larger surface is
     // marked a band of rows at a time.
-    static constexpr std::int64_t kBandBytes = std::int64_t{1} << 22;
+    static constexpr std::int64_t kBandBytes = std::int64_t{1} << 20;
 
     // The rows of a band over a surface of this width.
     static int bandRows(int width)
@@ -56,26 +57,36 @@ public:
     // (a piece whose two side edges cross every row of the band, the others
     // none) is gathered with the strips of its kind and slope, and those
     // laid over each other are marked once as their union. False for a
-    // piece out of the row walk's reach (nothing marked).
+    // piece out of the row walk's reach (nothing marked). Each row a piece
+    // is walked through counts one unit; a run of a few pixels is marked
+    // as it comes, its pixels counted toward a wholly marked row but
+    // checked against no run, as that would cost as much as marking it.
     bool mark(std::span<const QPointF> piece, std::uint8_t kind);
 
     // Hands each run of marked pixels inside clip (none: the whole band) to
     // run(y, from, to, marks), marks[x] what covers pixel x of the run,
     // row by row from the top and left to right; then clears the mask. The
-    // work follows the marked rows and the pixels between each row's first
-    // and last mark (and the clip's rectangles in those rows).
+    // work follows the marked rows and the pixels of the blocks of each row
+    // that hold a mark (and the clip's rectangles in those rows): the
+    // unmarked inside of a ring costs nothing.
     template <class Run>
     void drain(const QRegion* clip, Run&& run);
 
+    // The blocks of columns a row's marks are kept by: block b of a row
+    // holds columns left + (b << blockShift()) on, for 1 << blockShift()
+    // columns (the last one cut to the band), so that one 64-bit word
+    // tells the blocks of the row that hold a mark.
+    int blockShift() const { return blockShift_; }
+
 private:
     struct Row {
-        int first = INT_MAX, last = INT_MIN; // columns marked, at most
-        int fullFrom[2] = {0, 0};            // per kind: a run [from, to)
-        int fullTo[2] = {0, 0};              // wholly marked with it
-        int unmarked[2] = {0, 0};            // per kind: pixels not marked with it
+        int fullFrom[2] = {0, 0}; // per kind: a run [from, to)
+        int fullTo[2] = {0, 0};   // wholly marked with it
+        int unmarked[2] = {0, 0}; // per kind: pixels not marked with it
     };
 
     static std::vector<Row>& rowStorage();
+    static std::vector<std::uint64_t>& touchedStorage();
 
     // A strip across the band: in row y its sides cross at
     // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
@@ -88,13 +99,48 @@ private:
     };
     // How many strips are gathered at most before those merged are marked.
     static constexpr std::size_t kStrips = 4096;
-    bool gatherStrip(std::span<const QPointF> piece, std::uint8_t kind);
+    // The piece's points in sixty-fourths of a pixel, as the row walk
+    // rounds them.
+    bool gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
+                     std::uint8_t kind);
     // Sorts and merges the strips gathered; marks them when merged they
     // still fill half the room (all), or always (markAll).
     void mergeStrips(bool markAll);
     // Marks kind in columns [from, to) of row y, but for the pixels of the
     // row's wholly marked run; counts the work of the pixels marked.
     void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
+    // Marks the piece by the runs convexRows() gives it, each by markSpan().
+    bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
+    // Runs up to this long are marked a word at a time, as they come (the
+    // pixels they add counted, but no wholly marked run kept).
+    static constexpr int kShortRun = 8;
+    // Marks kind in columns [from, to) of row y, at most kShortRun of them.
+    void markShort(int y, int from, int to, std::uint8_t kind)
+    {
+        std::uint8_t* const at = line(y) + (from - band_.left());
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t bits =
+            (0x0101010101010101ull * kind) & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
+        if (const std::uint64_t fresh = bits & ~word) {
+            word |= bits;
+            std::memcpy(at, &word, 8);
+            const int k = kind == kInk ? 0 : 1;
+            int& unmarked = rows_[std::size_t(y - band_.top())].unmarked[k];
+            // The kind's bits moved to the bytes' lowest bit and summed.
+            unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+            wholeRows_[k] += unmarked == 0;
+            touch(y, from, to);
+        }
+    }
+    // Notes the blocks of row y that columns [from, to) lie in.
+    void touch(int y, int from, int to)
+    {
+        const int first = (from - band_.left()) >> blockShift_;
+        const int last = (to - 1 - band_.left()) >> blockShift_;
+        touched_[std::size_t(y - band_.top())] |=
+            (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
+    }
 
     // Pieces of a few points marked last, by their points as the row walk
     // rounds them (sixty-fourths of a pixel), in slots by a hash.
@@ -102,7 +148,7 @@ private:
     static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
     struct Remembered {
         std::uint8_t kind = 0, count = 0;
-        std::pair<std::int32_t, std::int32_t> points[kRememberedPoints] = {};
+        std::pair<long long, long long> points[kRememberedPoints] = {};
         bool operator==(const Remembered& o) const
         {
             if (kind != o.kind || count != o.count)
@@ -115,17 +161,36 @@ private:
     };
     static std::vector<std::pair<const CoverageMask*, Remembered>>& remembered();
     std::uint8_t* line(int y) { return bits_ + std::size_t(y - band_.top()) * stride_; }
+    // The columns [from, to) of the runs of set blocks of word, in order.
+    template <class Columns>
+    void blockRuns(std::uint64_t word, Columns&& columns) const;
     void clear();
 
     QRect band_;
-    std::uint8_t* bits_ = nullptr;
+    std::uint8_t* bits_ = nullptr; // kShortRun bytes of room after the last row
     std::size_t stride_ = 0;
+    int blockShift_ = 0;
     std::vector<Row>& rows_;
+    std::vector<std::uint64_t>& touched_; // per row: its blocks holding a mark
     // Per kind: the rows wholly marked with it (all of them: a piece of
     // that kind adds nothing).
     int wholeRows_[2] = {0, 0};
     std::vector<Strip> strips_;
 };
+
+template <class Columns>
+void CoverageMask::blockRuns(std::uint64_t word, Columns&& columns) const
+{
+    const int end = band_.right() + 1;
+    while (word) {
+        const int first = std::countr_zero(word);
+        const std::uint64_t rest = ~word >> first;
+        const int last = rest ? first + std::countr_zero(rest) : 64;
+        columns(band_.left() + (first << blockShift_),
+                std::min(end, band_.left() + (last << blockShift_)));
+        word = last < 64 ? word & (~std::uint64_t{0} << last) : 0;
+    }
+}
 
 template <class Run>
 void CoverageMask::drain(const QRegion* clip, Run&& run)
@@ -134,8 +199,8 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
-        const Row& row = rows_[std::size_t(y - band_.top())];
-        if (row.first > row.last)
+        const std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
+        if (!blocks)
             continue;
         const std::uint8_t* marks = line(y) - band_.left();
         const auto span = [&](int from, int to) {
@@ -162,7 +227,7 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
             }
         };
         if (!clip) {
-            span(row.first, row.last + 1);
+            blockRuns(blocks, span);
             continue;
         }
         // The clip's rectangles in this row: the band of the region (y-x
@@ -174,9 +239,12 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
         const int bandTop = r->top();
         const QRect* bandEnd =
             std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
-        r = std::partition_point(r, bandEnd, [&](const QRect& q) { return q.right() < row.first; });
-        for (; r != bandEnd && r->left() <= row.last; ++r)
-            span(std::max(r->left(), row.first), std::min(r->right(), row.last) + 1);
+        blockRuns(blocks, [&](int from, int to) {
+            const QRect* q =
+                std::partition_point(r, bandEnd, [&](const QRect& c) { return c.right() < from; });
+            for (; q != bandEnd && q->left() < to; ++q)
+                span(std::max(q->left(), from), std::min(q->right() + 1, to));
+        });
     }
     clear();
 }

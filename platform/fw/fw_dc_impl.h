@@ -20,6 +20,7 @@
 // pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
 // polygons and convex pieces, one pixel rule, and their regions),
 // fw_coverage.h (the coverage mask the pieces mark, mixed once per pixel),
+// fw_convexmark.h (the row walk of a convex piece straight into the mask),
 // fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
 // fw_funcref.h the callbacks the geometry calls for each dash and piece.
 //

@@ -39,6 +39,46 @@ double dashPeriod(const QPen& q)
     return period > 0.0 ? period : 1.0;
 }
 
+// A mix mode with one colour as a mix of each bit of the surface: as every
+// mix mode works bit by bit, its result is the surface's bit kept or
+// turned (keep) and then flipped or not (flip).
+struct BitMix {
+    std::uint32_t keep, flip;
+    BitMix(int rop2, QRgb colour)
+        : keep(mixPixel(rop2, colour, 0) ^ mixPixel(rop2, colour, ~0u)),
+          flip(mixPixel(rop2, colour, 0))
+    {}
+};
+
+// A pixel of the surface mixed with ink where mark holds ink, with gap
+// elsewhere, opaque.
+QRgb mixedWith(QRgb surface, std::uint8_t mark, const BitMix ink, const BitMix gap)
+{
+    const bool inked = mark & CoverageMask::kInk;
+    return 0xFF000000u |
+           ((surface & (inked ? ink.keep : gap.keep)) ^ (inked ? ink.flip : gap.flip));
+}
+
+// Mixes count pixels of line by their marks. Sixteen pixels at a time, a
+// select of the two mixes the compiler makes with vector instructions.
+void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int count,
+            const BitMix ink, const BitMix gap)
+{
+    int x = 0;
+    if (ink.keep == 0 && gap.keep == 0) {
+        // Nothing of the surface kept (a copy): the pixels are written
+        // without being read.
+        for (; x + 16 <= count; x += 16)
+            for (int i = 0; i < 16; ++i)
+                line[x + i] = mixedWith(0, marks[x + i], ink, gap);
+    }
+    for (; x + 16 <= count; x += 16)
+        for (int i = 0; i < 16; ++i)
+            line[x + i] = mixedWith(line[x + i], marks[x + i], ink, gap);
+    for (; x < count; ++x)
+        line[x] = mixedWith(line[x], marks[x], ink, gap);
+}
+
 // Where a figure's marked pixels go: mixed straight into the context's own
 // 32-bit image, each with one operation, when the painter draws on it as
 // the context has it and pen and background are plain colours; else
@@ -75,21 +115,12 @@ public:
     void mix(CoverageMask& mask, const QRegion* clip)
     {
         if (image_) {
-            const QRgb ink = ink_.color().rgb(), gap = gap_.color().rgb();
+            const BitMix ink(rop2_, ink_.color().rgb()), gap(rop2_, gap_.color().rgb());
             uchar* const bits = image_->bits();
             const qsizetype stride = image_->bytesPerLine();
-            const int rop2 = rop2_;
             mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks) {
                 auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
-                if (rop2 == R2_COPYPEN) {
-                    for (int x = from; x < to; ++x)
-                        line[x] = marks[x] & CoverageMask::kInk ? ink : gap;
-                    return;
-                }
-                for (int x = from; x < to; ++x) {
-                    const QRgb colour = marks[x] & CoverageMask::kInk ? ink : gap;
-                    line[x] = 0xFF000000u | mixPixel(rop2, colour, line[x]);
-                }
+                mixRun(line + from, marks + from, to - from, ink, gap);
             });
             return;
         }

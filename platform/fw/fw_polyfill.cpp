@@ -359,6 +359,15 @@ constexpr std::int64_t floorBy64(std::int64_t v)
 static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
               floorBy64(63) == 0 && floorBy64(64) == 1);
 
+// v rounded to the nearest integer, halves away from zero, as std::llround
+// takes it, for |v| below 2^62.
+inline std::int64_t roundHalfAway(double v)
+{
+    const auto whole = static_cast<std::int64_t>(v); // toward zero
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
 // Storage for a few values on the stack, for more in a vector the thread
 // keeps.
 template <class T, std::size_t kFew>

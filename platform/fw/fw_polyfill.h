@@ -30,7 +30,6 @@
 
 #include <QPointF>
 
-#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -83,16 +82,6 @@ struct RowSpan {
 
 // How far from the origin the points of convexRows() may lie.
 inline constexpr double kConvexReach = 1 << 24;
-
-// v rounded to the nearest integer, halves away from zero, as std::llround
-// takes it (without its call), for |v| below 2^62: how the row walk rounds
-// points to sixty-fourths of a pixel.
-inline std::int64_t roundHalfAway(double v)
-{
-    const auto whole = static_cast<std::int64_t>(v); // toward zero
-    const double rest = v - static_cast<double>(whole);
-    return whole + (rest >= 0.5) - (rest <= -0.5);
-}
 
 // The runs of pixels of area a convex polygon (points in order, either way
 // round) fills, into out (row by row from the top, left to right); its work

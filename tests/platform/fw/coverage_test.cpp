@@ -2,6 +2,7 @@
 // are marked, and however the mask gathers those that cross its whole band,
 // it holds exactly the union of the pixels convexRows() gives each piece,
 // and pieces laid over each other cost their union once.
+#include "platform/fw/fw_convexmark.h"
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
@@ -10,10 +11,12 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRegion>
 
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -138,6 +141,141 @@ TEST(CoverageMask, StripsLaidOverEachOtherCostTheirUnion)
         // pixel in a few distinct strips), not passes times the band.
         EXPECT_LT(work,
                   8LL * static_cast<long long>(pieces.size()) + 8LL * band.width() * band.height());
+    }
+}
+
+TEST(CoverageMask, TheRowWalkOfAPieceGivesTheRunsOfConvexRows)
+{
+    // Convex pieces of every size a pen makes (a sliver a pixel thick up to
+    // a band 700 wide), at slopes near 0, 45 and 90 degrees and in between,
+    // with sub-pixel points and areas cutting them: the walk straight into
+    // the mask hands each row the run convexRows() gives it.
+    struct Case {
+        const char* name;
+        double angle, length, half; // a dash: its direction, length, half width
+        QRect area;
+    };
+    const double pi = std::numbers::pi;
+    const Case cases[] = {
+        {"sliver across rows", pi / 2 + 0.01, 1.0, 350.0, QRect(-50, -400, 300, 800)},
+        {"sliver along a row", 0.003, 1.2, 300.0, QRect(-400, -50, 800, 300)},
+        {"near 45", pi / 4 - 1e-9, 3.0, 40.0, QRect(-60, -60, 120, 120)},
+        {"thin and short", 1.1, 0.05, 0.4, QRect(-10, -10, 20, 20)},
+        {"wide band", 0.4, 200.0, 350.0, QRect(-100, -80, 200, 160)},
+        {"cut by the area", 2.0, 30.0, 20.0, QRect(3, -2, 9, 11)},
+    };
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> jitter(-1.0, 1.0);
+    std::vector<fw::RowSpan> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int i = 0; i < 400; ++i) {
+            const QPointF centre(jitter(random) * 7.3, jitter(random) * 5.1);
+            const Piece piece = dash(centre, c.angle + jitter(random) * 1e-3, c.half, 0.0,
+                                     c.length * (1.0 + 0.5 * jitter(random)));
+            std::int64_t xs[4], ys[4];
+            for (std::size_t k = 0; k < 4; ++k)
+                xs[k] = std::llround(piece[k].x() * 64.0),
+                ys[k] = std::llround(piece[k].y() * 64.0);
+            std::vector<fw::RowSpan> walked;
+            long long rows = 0;
+            const bool taken =
+                fw::walkConvex(c.area, xs, ys, 4, rows, [&](int y, int from, int to) {
+                    walked.push_back({y, from, to});
+                });
+            ASSERT_TRUE(fw::convexRows(c.area, piece, expected));
+            if (!taken)
+                continue; // not convex once rounded: left to convexRows()
+            ASSERT_EQ(walked.size(), expected.size());
+            for (std::size_t k = 0; k < walked.size(); ++k)
+                EXPECT_EQ(std::tie(walked[k].row, walked[k].from, walked[k].to),
+                          std::tie(expected[k].row, expected[k].from, expected[k].to));
+        }
+    }
+}
+
+TEST(CoverageMask, DrainHandsTheRunsOfAFullScanAndLeavesTheMaskClear)
+{
+    // Pieces short and long scattered over bands of widths that make blocks
+    // of one column up to many (the last one cut short), drained with and
+    // without a clip: the runs handed on are those a scan of every pixel
+    // finds, each row's maximal runs of marks cut to the clip. The next
+    // mask on the same storage starts clear.
+    struct Case {
+        const char* name;
+        QRect band;
+    };
+    const Case cases[] = {
+        {"one column", QRect(5, -3, 1, 40)},      {"a block a column", QRect(-20, 0, 64, 30)},
+        {"one column more", QRect(0, 7, 65, 30)}, {"wide", QRect(-300, 0, 1037, 24)},
+        {"wider", QRect(11, 3, 4100, 9)},
+    };
+    std::mt19937 random(11);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        std::uniform_real_distribution<double> x(area.left() - 5.0, area.right() + 5.0),
+            y(area.top() - 5.0, area.bottom() + 5.0), angle(0.0, std::numbers::pi),
+            length(0.2, 12.0), half(0.3, 30.0);
+        std::uniform_int_distribution<int> kind(1, 3);
+        std::vector<Marked> pieces;
+        for (int i = 0; i < 60; ++i)
+            pieces.push_back({dash(QPointF(x(random), y(random)), angle(random), half(random), 0.0,
+                                   length(random)),
+                              std::uint8_t(kind(random) == 3 ? fw::CoverageMask::kGap
+                                                             : fw::CoverageMask::kInk)});
+        const std::vector<std::uint8_t> marks = rowWalk(c.band, pieces);
+        QRegion clip;
+        for (int i = 0; i < 6; ++i)
+            clip |= QRect(int(x(random)), int(y(random)), 1 + int(length(random) * 20.0),
+                          1 + int(length(random)));
+        for (const QRegion* cut :
+             {static_cast<const QRegion*>(nullptr), static_cast<const QRegion*>(&clip)}) {
+            SCOPED_TRACE(cut ? "clipped" : "whole");
+            using Run = std::tuple<int, int, int>;
+            std::vector<Run> expected;
+            for (int row = c.band.top(); row <= c.band.bottom(); ++row) {
+                const auto at = [&](int col) {
+                    return marks[std::size_t((row - c.band.top()) * c.band.width() + col -
+                                             c.band.left())];
+                };
+                for (int col = c.band.left(); col <= c.band.right();) {
+                    const auto inside = [&](int k) {
+                        return k <= c.band.right() && at(k) &&
+                               (!cut || cut->contains(QPoint(k, row)));
+                    };
+                    if (!inside(col)) {
+                        ++col;
+                        continue;
+                    }
+                    int end = col;
+                    while (inside(end))
+                        ++end;
+                    expected.emplace_back(row, col, end);
+                    col = end;
+                }
+            }
+            fw::CoverageMask mask(c.band);
+            for (const Marked& m : pieces)
+                EXPECT_TRUE(mask.mark(m.points, m.kind));
+            std::vector<Run> drained;
+            mask.drain(cut, [&](int row, int from, int to, const std::uint8_t* held) {
+                // A run cut by the clip may continue in the next rectangle.
+                if (!drained.empty() && std::get<0>(drained.back()) == row &&
+                    std::get<2>(drained.back()) == from)
+                    std::get<2>(drained.back()) = to;
+                else
+                    drained.emplace_back(row, from, to);
+                for (int col = from; col < to; ++col)
+                    EXPECT_EQ(held[col], marks[std::size_t((row - c.band.top()) * c.band.width() +
+                                                           col - c.band.left())]);
+            });
+            EXPECT_EQ(drained, expected);
+            // What the mask held is gone: one piece marked next is all a
+            // new mask holds.
+            const std::vector<Marked> one(pieces.begin(), pieces.begin() + 1);
+            EXPECT_EQ(differing(masked(c.band, one), rowWalk(c.band, one)), 0);
+        }
     }
 }
 
