@@ -306,7 +306,19 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
             points.push_back(p);
     if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
         points.pop_back();
-    const auto handOn = [&] { piece(std::span<const QPointF>(shape)); };
+    // A piece wholly beyond near fills none of its pixels: passed over, so
+    // that the pieces of a long stroke far from near cost little.
+    const auto beyond = [&](double x0, double y0, double x1, double y1) {
+        return x1 < near.left() || x0 > near.right() || y1 < near.top() || y0 > near.bottom();
+    };
+    const auto handOn = [&] {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const QPointF& p : shape)
+            x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y()), x1 = std::max(x1, p.x()),
+            y1 = std::max(y1, p.y());
+        if (!beyond(x0, y0, x1, y1))
+            piece(std::span<const QPointF>(shape));
+    };
 
     if (points.size() < 2) {
         if (pts.empty() || pen.cap == Qt::FlatCap)
@@ -383,6 +395,9 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         shape.clear();
         switch (pen.join) {
         case Qt::RoundJoin: {
+            // The arc lies within half of the corner.
+            if (beyond(v.x() - half, v.y() - half, v.x() + half, v.y() + half))
+                return;
             // From the first band's outer edge round to the second's, the
             // way the stroke turns (turning back: round the far side).
             shape.push_back(v);

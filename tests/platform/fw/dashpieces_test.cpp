@@ -143,4 +143,36 @@ TEST(StrokeDash, CapsCutToAnAreaFillItAsWholeOnes)
         }
 }
 
+TEST(StrokePieces, PiecesBeyondTheAreaAreLeftOut)
+{
+    // A long zig-zag of every join and cap: the pieces handed on for an
+    // area of a few rows fill its pixels as those of the whole stroke do,
+    // and an area the stroke never comes near gets no pieces at all.
+    std::vector<QPointF> zigzag;
+    for (int i = 0; i < 40; ++i)
+        zigzag.emplace_back(i % 2 ? 390.25 : 10.5, 5.0 + i * 7.3);
+    const QRectF whole(-100, -100, 700, 600);
+    for (Qt::PenJoinStyle join : {Qt::RoundJoin, Qt::MiterJoin, Qt::BevelJoin})
+        for (Qt::PenCapStyle cap : kCaps)
+            for (double r : {1.5, 6.0}) {
+                const fw::PenShape pen{r, cap, join, 4.0};
+                const auto pieces = [&](const QRectF& near) {
+                    Pieces out;
+                    fw::strokePieces(zigzag, false, pen, QPointF(1, 0), near,
+                                     [&](std::span<const QPointF> piece) {
+                                         out.emplace_back(piece.begin(), piece.end());
+                                     });
+                    return out;
+                };
+                const Pieces all = pieces(whole);
+                for (int top : {0, 97, 290}) {
+                    const QRect area(0, top, 400, 3);
+                    EXPECT_EQ(pixelsOf(pieces(QRectF(area).adjusted(-2, -2, 2, 2)), area),
+                              pixelsOf(all, area))
+                        << "join " << join << " cap " << cap << " radius " << r << " top " << top;
+                }
+                EXPECT_TRUE(pieces(QRectF(1000, 1000, 50, 50)).empty());
+            }
+}
+
 } // namespace
