@@ -92,6 +92,28 @@ void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& pus
     }
 }
 
+// The values of a function for the last few arguments it was asked for.
+template <std::size_t kKept>
+class Remembered {
+public:
+    template <class F>
+    double of(double x, F&& f)
+    {
+        for (std::size_t i = 0; i < used_; ++i)
+            if (x == args_[i])
+                return values_[i];
+        const double value = f(x);
+        args_[next_] = x, values_[next_] = value;
+        next_ = (next_ + 1) % kKept;
+        used_ = std::min(used_ + 1, kKept);
+        return value;
+    }
+
+private:
+    double args_[kKept] = {}, values_[kKept] = {};
+    std::size_t used_ = 0, next_ = 0;
+};
+
 // How an arc is cut into Bezier segments: into equal parts of a quarter
 // turn at most (a cap: two quarters from one band edge to the other), or at
 // the axis directions (a join: whole quadrants of the circle round its
@@ -130,7 +152,20 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     }
     at[std::size_t(count++)] = angle;
     const QPointF b = normalOf(a);
-    const auto unit = [&](double t) { return std::cos(t) * a + std::sin(t) * b; };
+    // The sines and tangents of the few turns the caps take, all alike,
+    // kept from cap to cap (a join's turns are its own).
+    thread_local Remembered<2> cosines, sines, tangents;
+    const bool cap = cuts == ArcCuts::Even;
+    const auto cosine = [&](double t) {
+        return cap ? cosines.of(t, [](double v) { return std::cos(v); }) : std::cos(t);
+    };
+    const auto sine = [&](double t) {
+        return cap ? sines.of(t, [](double v) { return std::sin(v); }) : std::sin(t);
+    };
+    const auto tangent = [&](double t) {
+        return cap ? tangents.of(t, [](double v) { return std::tan(v); }) : std::tan(t);
+    };
+    const auto unit = [&](double t) { return cosine(t) * a + sine(t) * b; };
     push(r * a);
     double prev = 0.0, lastTurn = 0.0, k = 0.0;
     // Each segment starts where the one before ended (the first at a).
@@ -140,7 +175,7 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
         // The control points lie k radii along the tangents at the ends
         // (alike for the even parts of a cap).
         if (i == 0 || next - prev != lastTurn)
-            lastTurn = next - prev, k = 4.0 / 3.0 * std::tan(lastTurn / 4.0);
+            lastTurn = next - prev, k = 4.0 / 3.0 * tangent(lastTurn / 4.0);
         const QPointF u1 = unit(next);
         const Cubic curve{r * u0, r * (u0 + k * normalOf(u0)), r * (u1 - k * normalOf(u1)), r * u1};
         flatten(curve, kFlatness, near, push);
@@ -159,16 +194,31 @@ public:
     // pen's, whose chords cost about as much as the pixels they enclose.
     static constexpr std::size_t kMostPoints = 64;
 
-    // The points round the origin of the arc flattened with nothing beyond
-    // near, or an empty span when they are too many to keep (an arc found
-    // so is remembered as such).
-    std::span<const QPointF> points(double r, QPointF a, double angle, ArcCuts cuts)
+    // The points round the origin of an arc flattened with nothing beyond
+    // near, each to be taken times sign: no points when they are too many
+    // to keep (an arc found so is remembered as such).
+    struct Points {
+        std::span<const QPointF> points;
+        double sign = 1.0;
+    };
+
+    // The arc of radius r from direction a turning by angle. Evenly cut
+    // arcs from opposite directions (the caps at the two ends of a dash)
+    // are each other's points turned half round, to the last bit: every
+    // step of their flattening (the sines, the halvings, the chord test)
+    // takes a point and its opposite alike, as negating is exact.
+    Points points(double r, QPointF a, double angle, ArcCuts cuts)
     {
-        for (Entry& e : entries_)
-            if (e.count > 0 && e.r == r && e.ax == a.x() && e.ay == a.y() && e.angle == angle &&
-                e.cuts == cuts)
-                return e.count <= kMostPoints ? std::span<const QPointF>(e.points, e.count)
-                                              : std::span<const QPointF>();
+        for (Entry& e : entries_) {
+            if (e.count == 0 || e.r != r || e.angle != angle || e.cuts != cuts)
+                continue;
+            const bool same = e.ax == a.x() && e.ay == a.y();
+            if (!same && !(cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
+                continue;
+            if (e.count > kMostPoints)
+                return {};
+            return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+        }
         Entry& e = entries_[next_];
         next_ = (next_ + 1) % kEntries;
         // Nothing lies beyond a plane that holds every point.
@@ -184,7 +234,7 @@ public:
         e.count = count;
         if (count > kMostPoints)
             return {};
-        return {e.points, e.count};
+        return {std::span<const QPointF>(e.points, e.count)};
     }
 
 private:
@@ -218,14 +268,27 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
     if (local.left() < -reach && local.right() > reach && local.top() < -reach &&
         local.bottom() > reach) {
         thread_local ArcCache cache;
-        const std::span<const QPointF> points = cache.points(r, a, angle, cuts);
+        const auto [points, sign] = cache.points(r, a, angle, cuts);
         if (!points.empty()) {
-            for (const QPointF& p : points)
-                out.push_back(c + p);
+            if (sign > 0.0)
+                for (const QPointF& p : points)
+                    out.push_back(c + p);
+            else
+                for (const QPointF& p : points)
+                    out.push_back(c - p);
             return;
         }
     }
     flattenArc(r, a, angle, cuts, local, [&](QPointF p) { out.push_back(c + p); });
+}
+
+// Whether the step from a to b is long enough to keep: at least
+// kShortestStep long (its length is at least its larger side).
+inline bool longStep(QPointF a, QPointF b)
+{
+    const QPointF d = b - a;
+    return std::max(std::abs(d.x()), std::abs(d.y())) >= kShortestStep ||
+           QLineF(a, b).length() >= kShortestStep;
 }
 
 } // namespace
@@ -239,12 +302,23 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     // The points with steps too short to keep passed over.
     points.clear();
     for (const QPointF& p : pts)
-        if (points.empty() || QLineF(points.back(), p).length() >= kShortestStep)
+        if (points.empty() || longStep(points.back(), p))
             points.push_back(p);
-    if (closed && points.size() > 2 &&
-        QLineF(points.back(), points.front()).length() < kShortestStep)
+    if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
         points.pop_back();
-    const auto handOn = [&] { piece(std::span<const QPointF>(shape)); };
+    // A piece wholly beyond near fills none of its pixels: passed over, so
+    // that the pieces of a long stroke far from near cost little.
+    const auto beyond = [&](double x0, double y0, double x1, double y1) {
+        return x1 < near.left() || x0 > near.right() || y1 < near.top() || y0 > near.bottom();
+    };
+    const auto handOn = [&] {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const QPointF& p : shape)
+            x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y()), x1 = std::max(x1, p.x()),
+            y1 = std::max(y1, p.y());
+        if (!beyond(x0, y0, x1, y1))
+            piece(std::span<const QPointF>(shape));
+    };
 
     if (points.size() < 2) {
         if (pts.empty() || pen.cap == Qt::FlatCap)
@@ -321,6 +395,9 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         shape.clear();
         switch (pen.join) {
         case Qt::RoundJoin: {
+            // The arc lies within half of the corner.
+            if (beyond(v.x() - half, v.y() - half, v.x() + half, v.y() + half))
+                return;
             // From the first band's outer edge round to the second's, the
             // way the stroke turns (turning back: round the far side).
             shape.push_back(v);
@@ -346,8 +423,13 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         }
         handOn();
     };
-    for (std::size_t k = 1; k < count - 1; ++k)
-        join(points[k], unit(k - 1), unit(k));
+    // Each segment's direction taken on to the next join.
+    QPointF before = unit(0);
+    for (std::size_t k = 1; k < count - 1; ++k) {
+        const QPointF after = unit(k);
+        join(points[k], before, after);
+        before = after;
+    }
     if (!capped)
         join(points.front(), unit(count - 1), unit(0));
 }

@@ -58,6 +58,7 @@ using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 // strokes within near (the pixels the pieces are marked in) and coarsely
 // beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
+// Pieces wholly beyond near, which fill none of its pixels, are left out.
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
                   const QRectF& near, PieceSink piece);
 

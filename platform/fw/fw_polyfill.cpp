@@ -350,11 +350,14 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
 
 namespace {
 
-// floor(v / 64), for the rows of points in sixty-fourths of a pixel.
+// floor(v / 64), for the rows of points in sixty-fourths of a pixel (a
+// signed shift rounds toward minus infinity).
 constexpr std::int64_t floorBy64(std::int64_t v)
 {
-    return v >= 0 ? v / 64 : -((-v + 63) / 64);
+    return v >> 6;
 }
+static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
+              floorBy64(63) == 0 && floorBy64(64) == 1);
 
 // v rounded to the nearest integer, halves away from zero, as std::llround
 // takes it, for |v| below 2^62.

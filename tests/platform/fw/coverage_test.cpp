@@ -279,4 +279,20 @@ TEST(CoverageMask, DrainHandsTheRunsOfAFullScanAndLeavesTheMaskClear)
     }
 }
 
+TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
+{
+    // A small piece is remembered once marked; one the row walk cannot
+    // take is refused again when laid a second time, as the first time,
+    // and the mask stays clear.
+    const QRect band(0, 0, 40, 30);
+    fw::CoverageMask mask(band);
+    const double far = 2.0 * fw::kConvexReach;
+    const Piece beyond{{10.0, 10.0}, {far, 10.0}, {far, 20.0}, {10.0, 20.0}};
+    EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
+    EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
+    bool any = false;
+    mask.drain(nullptr, [&](int, int, int, const std::uint8_t*) { any = true; });
+    EXPECT_FALSE(any);
+}
+
 } // namespace

@@ -99,9 +99,10 @@ TEST(StrokeDash, TakesThePiecesOfTheTwoPointStroke)
 
 TEST(StrokeDash, RoundCapsFlattenAlikeWhereverTheyLie)
 {
-    // A cap worked out once and moved to another dash equals one worked
-    // out there afresh: an area reaching just past the cap's curves cuts
-    // none of them but leaves the cap out of those worked out once.
+    // A cap worked out once and moved to another dash, or turned half
+    // round for the dash's other end, equals one worked out there afresh:
+    // an area reaching just past the cap's curves cuts none of them but
+    // leaves the cap out of those worked out once.
     for (double r : kRadii)
         for (double turn : kTurns) {
             const fw::PenShape pen{r, Qt::RoundCap, Qt::RoundJoin, 2.0};
@@ -140,6 +141,38 @@ TEST(StrokeDash, CapsCutToAnAreaFillItAsWholeOnes)
                     << "radius " << r << " turn " << turn << " rows from " << top;
             }
         }
+}
+
+TEST(StrokePieces, PiecesBeyondTheAreaAreLeftOut)
+{
+    // A long zig-zag of every join and cap: the pieces handed on for an
+    // area of a few rows fill its pixels as those of the whole stroke do,
+    // and an area the stroke never comes near gets no pieces at all.
+    std::vector<QPointF> zigzag;
+    for (int i = 0; i < 40; ++i)
+        zigzag.emplace_back(i % 2 ? 390.25 : 10.5, 5.0 + i * 7.3);
+    const QRectF whole(-100, -100, 700, 600);
+    for (Qt::PenJoinStyle join : {Qt::RoundJoin, Qt::MiterJoin, Qt::BevelJoin})
+        for (Qt::PenCapStyle cap : kCaps)
+            for (double r : {1.5, 6.0}) {
+                const fw::PenShape pen{r, cap, join, 4.0};
+                const auto pieces = [&](const QRectF& near) {
+                    Pieces out;
+                    fw::strokePieces(zigzag, false, pen, QPointF(1, 0), near,
+                                     [&](std::span<const QPointF> piece) {
+                                         out.emplace_back(piece.begin(), piece.end());
+                                     });
+                    return out;
+                };
+                const Pieces all = pieces(whole);
+                for (int top : {0, 97, 290}) {
+                    const QRect area(0, top, 400, 3);
+                    EXPECT_EQ(pixelsOf(pieces(QRectF(area).adjusted(-2, -2, 2, 2)), area),
+                              pixelsOf(all, area))
+                        << "join " << join << " cap " << cap << " radius " << r << " top " << top;
+                }
+                EXPECT_TRUE(pieces(QRectF(1000, 1000, 50, 50)).empty());
+            }
 }
 
 } // namespace
