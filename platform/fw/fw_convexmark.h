@@ -2,10 +2,12 @@
 // each row's run straight on instead of gathering the runs: a piece a pixel
 // thick crossing hundreds of rows, as a dash of a wide pen is, costs a few
 // additions a row. The pixels are those convexRows() gives, by the same
-// fixed-point crossings; a piece the walk cannot take as two chains of
+// fixed-point crossings (rowwalk, fw_polyfill.h); a piece the walk cannot take as two chains of
 // edges (not convex once its points are rounded, or too large for 64-bit
 // sums) is left to convexRows().
 #pragma once
+
+#include "platform/fw/fw_polyfill.h"
 
 #include <QRect>
 
@@ -17,12 +19,6 @@
 namespace fw {
 
 namespace convexmark {
-
-// floor(v / 64), for the rows of points in sixty-fourths of a pixel.
-constexpr std::int64_t floorBy64(std::int64_t v)
-{
-    return v >= 0 ? v / 64 : -((-v + 63) / 64);
-}
 
 // An edge while its rows are walked: its crossing of row r0's centre
 // line (16.16, half a pixel on), its change from row to row, its rows.
@@ -60,7 +56,6 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
                 long long& rows, Run&& run)
 {
     using convexmark::ChainEdge;
-    using convexmark::floorBy64;
     if (n > kConvexMarkPoints)
         return false;
     if (n < 3 || area.isEmpty())
@@ -70,8 +65,8 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
     constexpr std::int64_t kNarrow = std::int64_t{1} << 24;
     if (*xMax - *xMin >= kNarrow || *yMax - *yMin >= kNarrow)
         return false;
-    const int top = int(std::max<std::int64_t>(area.top(), floorBy64(*yMin - 32) + 1));
-    const int bottom = int(std::min<std::int64_t>(area.bottom(), floorBy64(*yMax - 32)));
+    const int top = int(std::max<std::int64_t>(area.top(), rowwalk::firstRow(*yMin)));
+    const int bottom = int(std::min<std::int64_t>(area.bottom(), rowwalk::lastRow(*yMax)));
     if (top > bottom)
         return true;
     ChainEdge down[kConvexMarkPoints], up[kConvexMarkPoints];
@@ -84,14 +79,12 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
         const bool runsDown = ay < by;
         if (!runsDown)
             std::swap(ax, bx), std::swap(ay, by);
-        const int r0 = int(std::max<std::int64_t>(top, floorBy64(ay - 32) + 1));
-        const int r1 = int(std::min<std::int64_t>(bottom, floorBy64(by - 32)));
+        const int r0 = int(std::max<std::int64_t>(top, rowwalk::firstRow(ay)));
+        const int r1 = int(std::min<std::int64_t>(bottom, rowwalk::lastRow(by)));
         if (r0 > r1)
             continue;
-        const std::int64_t slope =
-            bx == ax ? 0 : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) * 65536.0);
-        const std::int64_t dy = ((std::int64_t{r0} * 64 + 32) - ay) << 10;
-        const std::int64_t x = (ax << 10) + (1 << 15) + ((slope * dy) >> 16);
+        const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
+        const std::int64_t x = rowwalk::crossing<std::int64_t>(ax, ay, slope, r0);
         (runsDown ? down[downs++] : up[ups++]) = {x, slope, r0, r1};
     }
     if (!convexmark::orderChain(down, downs) || !convexmark::orderChain(up, ups))

@@ -229,7 +229,6 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
     // centres lie below its upper end and not below its lower one.
     if (n < 3)
         return false;
-    const auto floorBy64 = [](std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); };
     struct Side {
         std::int64_t slope;
         __int128 at;
@@ -242,7 +241,7 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
             continue;
         if (ay > by)
             std::swap(ax, bx), std::swap(ay, by);
-        const std::int64_t r0 = floorBy64(ay - 32) + 1, r1 = floorBy64(by - 32);
+        const std::int64_t r0 = rowwalk::firstRow(ay), r1 = rowwalk::lastRow(by);
         if (r1 < band_.top() || r0 > band_.bottom())
             continue;
         if (r0 > band_.top() || r1 < band_.bottom() || found == 2)
@@ -250,8 +249,7 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
         // The walk crosses row y at (ax << 10) + 2^15 + floor(slope * (64 y
         // + 32 - ay) / 64) in 16.16, which is floor((at + slope * (64 y +
         // 32)) / 64): in every row the same order for all sides of a slope.
-        const std::int64_t slope =
-            bx == ax ? 0 : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) * 65536.0);
+        const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
         sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
     }
     if (found != 2 || sides[0].slope != sides[1].slope)

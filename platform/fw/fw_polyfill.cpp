@@ -350,15 +350,6 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
 
 namespace {
 
-// floor(v / 64), for the rows of points in sixty-fourths of a pixel (a
-// signed shift rounds toward minus infinity).
-constexpr std::int64_t floorBy64(std::int64_t v)
-{
-    return v >> 6;
-}
-static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
-              floorBy64(63) == 0 && floorBy64(64) == 1);
-
 // v rounded to the nearest integer, halves away from zero, as std::llround
 // takes it, for |v| below 2^62.
 inline std::int64_t roundHalfAway(double v)
@@ -406,17 +397,12 @@ void crossRows(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, co
             std::swap(ax, bx), std::swap(ay, by);
             winding = -1;
         }
-        const int r0 = int(std::max<std::int64_t>(top, floorBy64(ay - 32) + 1));
-        const int r1 = int(std::min<std::int64_t>(bottom, floorBy64(by - 32)));
+        const int r0 = int(std::max<std::int64_t>(top, rowwalk::firstRow(ay)));
+        const int r1 = int(std::min<std::int64_t>(bottom, rowwalk::lastRow(by)));
         if (r0 > r1)
             continue;
-        const std::int64_t slope =
-            bx == ax ? 0
-                     : static_cast<std::int64_t>(double(bx - ax) / double(by - ay) *
-                                                 double(1 << kFixedShift));
-        // The crossing of row r0's centre line, half a pixel on, in 16.16.
-        const Wide dy = Wide((std::int64_t{r0} * 64 + 32) - ay) << 10;
-        Wide x = (Wide(ax) << 10) + (1 << (kFixedShift - 1)) + ((Wide(slope) * dy) >> kFixedShift);
+        const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
+        Wide x = rowwalk::crossing<Wide>(ax, ay, slope, r0);
         const Wide left = area.left(), right = Wide{area.right()} + 1;
         for (int r = r0; r <= r1; ++r, x += slope)
             cross(r, static_cast<int>(std::clamp<Wide>(x >> kFixedShift, left, right)), winding);
@@ -447,8 +433,8 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
         return true;
     // The rows whose centre line, 32 sixty-fourths down, lies below the
     // upper end and not below the lower one.
-    const int top = int(std::max<std::int64_t>(area.top(), floorBy64(yMin - 32) + 1));
-    const int bottom = int(std::min<std::int64_t>(area.bottom(), floorBy64(yMax - 32)));
+    const int top = int(std::max<std::int64_t>(area.top(), rowwalk::firstRow(yMin)));
+    const int bottom = int(std::min<std::int64_t>(area.bottom(), rowwalk::lastRow(yMax)));
     if (top > bottom)
         return true;
     const std::size_t rows = std::size_t(bottom - top + 1);

@@ -30,6 +30,7 @@
 
 #include <QPointF>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
@@ -76,6 +77,49 @@ std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> 
 // including, the rightmost (a polygon that is not convex: wherever the
 // crossings to the left wind round it). With the points on pixel centres this is the
 // rule above, so a convex ring is filled alike by either.
+// The row walk's rule for one edge of a piece, its points (xa, ya) above
+// (xb, yb) in sixty-fourths of a pixel, shared by every walk that must
+// ink the pixels convexRows() inks.
+namespace rowwalk {
+
+// floor(v / 64) (a signed shift rounds toward minus infinity).
+constexpr std::int64_t floorBy64(std::int64_t v)
+{
+    return v >> 6;
+}
+static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
+              floorBy64(63) == 0 && floorBy64(64) == 1);
+
+// The first and the last row whose centre line, 32 sixty-fourths down,
+// lies below the edge's upper end and not below its lower one.
+constexpr std::int64_t firstRow(std::int64_t ya)
+{
+    return floorBy64(ya - 32) + 1;
+}
+constexpr std::int64_t lastRow(std::int64_t yb)
+{
+    return floorBy64(yb - 32);
+}
+
+// The edge's change of column from row to row, in 16.16, cut toward zero.
+inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb)
+{
+    return xb == xa ? 0 : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * 65536.0);
+}
+
+// Where the edge crosses row r's centre line, in 16.16 half a pixel on:
+// the pixel it names is the crossing shifted right by 16. Wide holds the
+// sums: 64 bits while the piece's points lie within 2^24 sixty-fourths of
+// each other, else 128.
+template <class Wide>
+Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
+{
+    const Wide dy = Wide((r * 64 + 32) - ya) << 10;
+    return (Wide(xa) << 10) + (1 << 15) + ((Wide(slope) * dy) >> 16);
+}
+
+} // namespace rowwalk
+
 struct RowSpan {
     int row, from, to; // columns [from, to) of row
 };
