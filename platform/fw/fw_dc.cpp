@@ -163,11 +163,25 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
 std::vector<QRegion> clipParts(const QRegion& region)
 {
     std::vector<QRegion> parts;
-    // A run of rectangles of a banded region is banded as well.
-    for (const QRect* r = region.begin(); r != region.end();) {
-        const int count = int(std::min<std::ptrdiff_t>(region.end() - r, kMostClipRects));
-        parts.emplace_back().setRects(r, count);
-        r += count;
+    // A run of rectangles of a banded region is banded as well: a part
+    // takes whole bands while its rectangles times its rows stay within
+    // the painter's room, and one band at least.
+    const QRect* const end = region.end();
+    for (const QRect* from = region.begin(); from != end;) {
+        const QRect* to = from;
+        while (to != end) {
+            const int top = to->top();
+            const QRect* bandEnd = to;
+            while (bandEnd != end && bandEnd->top() == top)
+                ++bandEnd;
+            const std::int64_t spans = std::int64_t(bandEnd - from) *
+                                       (std::int64_t{(bandEnd - 1)->bottom()} - from->top() + 1);
+            if (to != from && spans > kMostClipSpans)
+                break;
+            to = bandEnd;
+        }
+        parts.emplace_back().setRects(from, int(to - from));
+        from = to;
     }
     return parts;
 }

@@ -97,14 +97,23 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
     }
 }
 
-// The most rectangles of a clip region a painter is given at once: Qt's
-// raster engine writes past its buffers on clips of a few hundred
-// thousand rectangles and more (from 262 080 on a tall page), so a larger
-// clip goes to it in parts, the figure drawn once within each.
-inline constexpr int kMostClipRects = 1 << 16;
+// How much of a clip region a painter is given at once, in rectangles
+// times the rows the region spans: Qt's raster engine sets aside room for
+// every rectangle in every row of its clip (1.2 GB for twenty thousand
+// rectangles over a page's rows), and writes past its buffers once that
+// count passes 2^31 (262 080 rectangles on a tall page). A larger clip goes
+// to it in parts, the figure drawn once within each.
+inline constexpr std::int64_t kMostClipSpans = std::int64_t{1} << 21;
 
-// region in parts of at most kMostClipRects rectangles, in its own order
-// (each part banded as the region is); none for an empty region.
+// The room the painter sets aside for a clip region, as above.
+inline std::int64_t clipSpans(const QRegion& region)
+{
+    return std::int64_t{region.rectCount()} * region.boundingRect().height();
+}
+
+// region in parts of at most kMostClipSpans each (one band of the region
+// at least), in its own order (each part banded as the region is); none
+// for an empty region.
 std::vector<QRegion> clipParts(const QRegion& region);
 
 // Draws with draw() on p once within each part of the clip region (as
@@ -112,7 +121,7 @@ std::vector<QRegion> clipParts(const QRegion& region);
 template <class F>
 void drawWithin(QPainter& p, const QRegion& clip, F&& draw)
 {
-    if (clip.rectCount() <= kMostClipRects) {
+    if (clipSpans(clip) <= kMostClipSpans) {
         if (clip.isEmpty())
             return;
         p.setClipRegion(clip, Qt::ReplaceClip);
@@ -387,7 +396,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
         if (near.isEmpty())
             return;
-        if (near.rectCount() > kMostClipRects && image_ && !image_->isNull()) {
+        if (clipSpans(near) > kMostClipSpans && image_ && !image_->isNull()) {
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the
             // clip's rectangles.
@@ -433,7 +442,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     } else if (region_) {
         // Those near the figure (above); more than the painter takes at
         // once, in parts, the figure drawn within each (below).
-        if (near.rectCount() <= kMostClipRects)
+        if (clipSpans(near) <= kMostClipSpans)
             p->setClipRegion(near, Qt::ReplaceClip);
     } else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
@@ -444,7 +453,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
                                                  : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, *p);
-    if (near.rectCount() > kMostClipRects)
+    if (clipSpans(near) > kMostClipSpans)
         drawWithin(*p, near, draw);
     else
         draw(*p);

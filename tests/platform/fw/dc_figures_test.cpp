@@ -329,6 +329,37 @@ TEST(DcFigures, TheClipNearAFigureIsTheRegionCutToIt)
     }
 }
 
+// A clip too large for the painter at once goes to it in parts: together
+// the region, each within the painter's room unless it is a single band
+// (a band taller than the room holds rectangles the painter must have
+// together).
+TEST(DcFigures, AClipInPartsIsTheRegionInPartsThePainterTakes)
+{
+    std::vector<QRect> tall;
+    for (int x = 0; x < 3000; x += 3)
+        tall.emplace_back(x, 0, 2, 4000);
+    QRegion oneTallBand;
+    oneTallBand.setRects(tall.data(), static_cast<int>(tall.size()));
+    for (const QRegion& region :
+         {combRegion(1500), oneTallBand, QRegion(5, 5, 10, 10), QRegion()}) {
+        const std::vector<QRegion> parts = fw::clipParts(region);
+        QRegion joined;
+        int rects = 0;
+        for (const QRegion& part : parts) {
+            const bool oneBand = std::all_of(part.begin(), part.end(), [&](const QRect& r) {
+                return r.top() == part.begin()->top();
+            });
+            EXPECT_TRUE(fw::clipSpans(part) <= fw::kMostClipSpans || oneBand);
+            joined += part;
+            rects += part.rectCount();
+        }
+        EXPECT_TRUE((joined ^ region).isEmpty());
+        EXPECT_EQ(rects, region.rectCount());
+        EXPECT_EQ(parts.size() > 1,
+                  fw::clipSpans(region) > fw::kMostClipSpans && region != oneTallBand);
+    }
+}
+
 // Draws a figure on a blank surface unclipped and under clip: under the
 // clip it inks exactly the pixels it inks unclipped that lie in the clip.
 using Draw = std::function<void(fw::DC&)>;
