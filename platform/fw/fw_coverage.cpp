@@ -16,15 +16,6 @@ std::vector<std::uint8_t>& storage()
     return bytes;
 }
 
-// v rounded to the nearest integer, halves away from zero (as the row walk
-// rounds its points), for |v| below 2^62.
-inline std::int64_t roundHalfAway(double v)
-{
-    const auto whole = static_cast<std::int64_t>(v); // toward zero
-    const double rest = v - static_cast<double>(whole);
-    return whole + (rest >= 0.5) - (rest <= -0.5);
-}
-
 // Sets kind in count bytes of marks; how many lacked it. Sixteen at a
 // time, which the compiler counts and sets with vector instructions.
 int markRun(std::uint8_t* __restrict marks, int count, std::uint8_t kind)
@@ -131,9 +122,8 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
     for (std::size_t i = 0; i < n; ++i) {
         const QPointF& p = piece[i];
-        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+        if (!rowwalk::sixtyFourths(p, xs[i], ys[i]))
             return false;
-        xs[i] = roundHalfAway(p.x() * 64.0), ys[i] = roundHalfAway(p.y() * 64.0);
     }
     // A small piece marked before with the same points marks nothing new:
     // figures going back and forth over themselves lay the same pieces

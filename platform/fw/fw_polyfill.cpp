@@ -350,15 +350,6 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
 
 namespace {
 
-// v rounded to the nearest integer, halves away from zero, as std::llround
-// takes it, for |v| below 2^62.
-inline std::int64_t roundHalfAway(double v)
-{
-    const auto whole = static_cast<std::int64_t>(v); // toward zero
-    const double rest = v - static_cast<double>(whole);
-    return whole + (rest >= 0.5) - (rest <= -0.5);
-}
-
 // Storage for a few values on the stack, for more in a vector the thread
 // keeps.
 template <class T, std::size_t kFew>
@@ -423,9 +414,8 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
     std::int64_t xMin = LLONG_MAX, xMax = LLONG_MIN, yMin = LLONG_MAX, yMax = LLONG_MIN;
     for (std::size_t i = 0; i < n; ++i) {
         const QPointF& p = points[i];
-        if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+        if (!rowwalk::sixtyFourths(p, xs[i], ys[i]))
             return false;
-        xs[i] = roundHalfAway(p.x() * 64.0), ys[i] = roundHalfAway(p.y() * 64.0);
         xMin = std::min(xMin, xs[i]), xMax = std::max(xMax, xs[i]);
         yMin = std::min(yMin, ys[i]), yMax = std::max(yMax, ys[i]);
     }

@@ -30,6 +30,7 @@
 
 #include <QPointF>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -77,10 +78,36 @@ std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> 
 // including, the rightmost (a polygon that is not convex: wherever the
 // crossings to the left wind round it). With the points on pixel centres this is the
 // rule above, so a convex ring is filled alike by either.
-// The row walk's rule for one edge of a piece, its points (xa, ya) above
-// (xb, yb) in sixty-fourths of a pixel, shared by every walk that must
-// ink the pixels convexRows() inks.
+struct RowSpan {
+    int row, from, to; // columns [from, to) of row
+};
+
+// How far from the origin the points of convexRows() may lie.
+inline constexpr double kConvexReach = 1 << 24;
+
+// The rule of convexRows(), shared by every walk that must ink the pixels
+// it inks: a piece's points in sixty-fourths of a pixel, and for one edge,
+// its points (xa, ya) above (xb, yb), the rows it crosses and where.
 namespace rowwalk {
+
+// v rounded to the nearest integer, halves away from zero, as std::llround
+// takes it, for |v| below 2^62.
+inline std::int64_t roundHalfAway(double v)
+{
+    const auto whole = static_cast<std::int64_t>(v); // toward zero
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// p in sixty-fourths of a pixel, into x and y; false when p is not a
+// number or lies beyond kConvexReach.
+inline bool sixtyFourths(const QPointF& p, std::int64_t& x, std::int64_t& y)
+{
+    if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+        return false;
+    x = roundHalfAway(p.x() * 64.0), y = roundHalfAway(p.y() * 64.0);
+    return true;
+}
 
 // floor(v / 64) (a signed shift rounds toward minus infinity).
 constexpr std::int64_t floorBy64(std::int64_t v)
@@ -119,13 +146,6 @@ Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t
 }
 
 } // namespace rowwalk
-
-struct RowSpan {
-    int row, from, to; // columns [from, to) of row
-};
-
-// How far from the origin the points of convexRows() may lie.
-inline constexpr double kConvexReach = 1 << 24;
 
 // The runs of pixels of area a convex polygon (points in order, either way
 // round) fills, into out (row by row from the top, left to right); its work
