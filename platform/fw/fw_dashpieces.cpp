@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -184,10 +186,11 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     }
 }
 
-// The arcs flattened last whose chords were cut nowhere: the points of each
-// round the origin. Pens draw many caps alike (all the dashes of a segment
-// share their two), so the sines, tangents and halvings are worked out once
-// for all of them.
+// Arcs flattened before whose chords were cut nowhere: the points of each
+// round the origin. Pens draw many caps and joins alike (all the dashes of
+// a segment share their two caps, a curve repeated along a figure turns
+// the same ways again and again), so the sines, tangents and halvings are
+// worked out once for all of them.
 class ArcCache {
 public:
     // How many points an arc kept here holds at most: a thin or middling
@@ -209,18 +212,27 @@ public:
     // takes a point and its opposite alike, as negating is exact.
     Points points(double r, QPointF a, double angle, ArcCuts cuts)
     {
-        for (Entry& e : entries_) {
-            if (e.count == 0 || e.r != r || e.angle != angle || e.cuts != cuts)
-                continue;
+        // Each arc has one slot, by its radius, turn and direction (for an
+        // evenly cut one, the direction or its opposite, whichever points
+        // right, or down).
+        const bool even = cuts == ArcCuts::Even;
+        const bool flip = even && (a.x() < 0.0 || (a.x() == 0.0 && a.y() < 0.0));
+        // Adding zero makes a negative zero positive, as == takes them.
+        const double hx = (flip ? -a.x() : a.x()) + 0.0, hy = (flip ? -a.y() : a.y()) + 0.0;
+        std::uint64_t hash = std::uint64_t(cuts) + 1;
+        for (const double v : {r, hx, hy, angle + 0.0})
+            hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+        if (slots_.empty())
+            slots_.resize(kSlots);
+        Entry& e = slots_[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+        if (e.used && e.r == r && e.angle == angle && e.cuts == cuts) {
             const bool same = e.ax == a.x() && e.ay == a.y();
-            if (!same && !(cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
-                continue;
-            if (e.count > kMostPoints)
-                return {};
-            return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+            if (same || (even && e.ax == -a.x() && e.ay == -a.y())) {
+                if (e.count > kMostPoints)
+                    return {};
+                return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+            }
         }
-        Entry& e = entries_[next_];
-        next_ = (next_ + 1) % kEntries;
         // Nothing lies beyond a plane that holds every point.
         constexpr double kAll = 1e300;
         const QRectF everywhere(-kAll, -kAll, 2.0 * kAll, 2.0 * kAll);
@@ -230,6 +242,7 @@ public:
                 e.points[count] = p;
             ++count;
         });
+        e.used = true;
         e.r = r, e.ax = a.x(), e.ay = a.y(), e.angle = angle, e.cuts = cuts;
         e.count = count;
         if (count > kMostPoints)
@@ -238,15 +251,16 @@ public:
     }
 
 private:
-    static constexpr std::size_t kEntries = 4;
+    static constexpr int kSlotBits = 8;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     struct Entry {
+        bool used = false;
         double r = 0.0, ax = 0.0, ay = 0.0, angle = 0.0;
         ArcCuts cuts = ArcCuts::Even;
         std::size_t count = 0;
         QPointF points[kMostPoints];
     };
-    Entry entries_[kEntries];
-    std::size_t next_ = 0;
+    std::vector<Entry> slots_;
 };
 
 // How far the control points of an arc's Bezier segments, and so all their
@@ -360,9 +374,21 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     const bool roundEnds = capped && pen.cap == Qt::RoundCap;
     // The bands, an open polyline's first and last held out by square caps
     // or rounded by round ones.
+    // A piece lies within this of its segment's ends, or its corner: half
+    // a width across a band or round a round end, half a width more along a
+    // square end, and a miter's tip a miter limit of half widths out (with
+    // a pixel for the rounding). Pieces of the segments and corners beyond
+    // near by that much are passed over without being worked out.
+    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
+    const bool mitred = pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin;
+    const double bandReach = 2.0 * half + 1.0;
+    const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
-        const QPointF u = unit(k), n = half * normalOf(u);
         QPointF a = points[k], b = points[(k + 1) % count];
+        if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
+                   std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
+            continue;
+        const QPointF u = unit(k), n = half * normalOf(u);
         if (k == 0)
             a -= extend * u;
         if (k + 1 == segments)
@@ -383,7 +409,6 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         handOn();
     }
     // The joins, each on the outer side of its corner.
-    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
     const auto join = [&](QPointF v, QPointF u1, QPointF u2) {
         const double cross = u1.x() * u2.y() - u1.y() * u2.x();
         const double dot = u1.x() * u2.x() + u1.y() * u2.y();
@@ -423,12 +448,20 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         }
         handOn();
     };
-    // Each segment's direction taken on to the next join.
-    QPointF before = unit(0);
+    // Each segment's direction taken on to the next join (worked out anew
+    // after a corner passed over).
+    QPointF before;
+    std::size_t beforeOf = count;
     for (std::size_t k = 1; k < count - 1; ++k) {
+        const QPointF v = points[k];
+        if (beyond(v.x() - joinReach, v.y() - joinReach, v.x() + joinReach, v.y() + joinReach))
+            continue;
+        if (beforeOf != k - 1)
+            before = unit(k - 1);
         const QPointF after = unit(k);
-        join(points[k], before, after);
+        join(v, before, after);
         before = after;
+        beforeOf = k;
     }
     if (!capped)
         join(points.front(), unit(count - 1), unit(0));
