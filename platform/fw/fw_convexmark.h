@@ -1,10 +1,12 @@
 // The row walk of convexRows() (fw_polyfill.h) for a convex piece, handing
 // each row's run straight on instead of gathering the runs: a piece a pixel
 // thick crossing hundreds of rows, as a dash of a wide pen is, costs a few
-// additions a row. The pixels are those convexRows() gives, by the same
-// fixed-point crossings (rowwalk, fw_polyfill.h); a piece the walk cannot take as two chains of
-// edges (not convex once its points are rounded, or too large for 64-bit
-// sums) is left to convexRows().
+// additions a row, and a round-ended dash of a thin pen, a few dozen points
+// of which most edges cross no row's centre, costs its points and rows. The
+// pixels are those convexRows() gives, by the same fixed-point crossings
+// (rowwalk, fw_polyfill.h); a piece the walk cannot take as two sides
+// running down from its top point (not convex once its points are rounded,
+// or too large for 64-bit sums) is left to convexRows().
 #pragma once
 
 #include "platform/fw/fw_polyfill.h"
@@ -39,22 +41,23 @@ public:
     // of its crossing, 16.16, half a pixel on.
     std::int64_t at(int y)
     {
-        while (y > last_) {
-            const std::size_t next = at_ + step_ < n_ ? at_ + step_ : at_ + step_ - n_;
-            const std::int64_t ax = xs_[at_], ay = ys_[at_], bx = xs_[next], by = ys_[next];
-            at_ = next;
-            if (ay == by)
-                continue;
-            last_ = rowwalk::lastRow(by);
-            if (y > last_)
-                continue;
+        if (y > last_) {
+            // The edges ending above row y passed over (an edge along a row
+            // among them: it ends where the one before it did).
+            std::size_t from;
+            do {
+                from = at_;
+                at_ = at_ + step_ < n_ ? at_ + step_ : at_ + step_ - n_;
+                last_ = rowwalk::lastRow(ys_[at_]);
+            } while (y > last_);
             // The row above crossed the edge before this one (or lay above
             // the piece): this edge's first row is y or above it.
-            slope_ = rowwalk::slope(ax, ay, bx, by);
+            const std::int64_t ax = xs_[from], ay = ys_[from];
+            slope_ = rowwalk::slope(ax, ay, xs_[at_], ys_[at_]);
             x_ = rowwalk::crossing<std::int64_t>(ax, ay, slope_, y);
-            y_ = y;
+        } else {
+            x_ += slope_ * (y - y_);
         }
-        x_ += slope_ * (y - y_);
         y_ = y;
         return x_;
     }
@@ -104,14 +107,21 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
     const int bottom = int(std::min<std::int64_t>(area.bottom(), rowwalk::lastRow(yMax)));
     if (top > bottom)
         return true;
-    // Down from the top point, then back up to it.
-    std::size_t steps = 0, i = topPoint;
-    const auto next = [&](std::size_t k) { return k + 1 < n ? k + 1 : 0; };
-    for (; steps < n && ys[next(i)] >= ys[i]; ++steps)
-        i = next(i);
-    for (; steps < n && ys[next(i)] <= ys[i]; ++steps)
-        i = next(i);
-    if (steps != n)
+    // Down from the top point, then back up to it: every step down comes
+    // before every step up (counted from the top point round, without
+    // branching on each).
+    std::size_t lastDown = 0, firstUp = n, counted = 0;
+    const auto step = [&](std::int64_t from, std::int64_t to) {
+        lastDown = to > from ? counted : lastDown;
+        firstUp = to < from && counted < firstUp ? counted : firstUp;
+        ++counted;
+    };
+    for (std::size_t i = topPoint; i + 1 < n; ++i)
+        step(ys[i], ys[i + 1]);
+    step(ys[n - 1], ys[0]);
+    for (std::size_t i = 0; i < topPoint; ++i)
+        step(ys[i], ys[i + 1]);
+    if (lastDown > firstUp)
         return false;
     convexmark::Chain down(xs, ys, n, topPoint, 1), up(xs, ys, n, topPoint, n - 1);
     const std::int64_t left = area.left(), right = std::int64_t{area.right()} + 1;

@@ -272,17 +272,28 @@ constexpr double kArcBoxReach = 1.25;
 // vector) turning by angle (radians; positive turns from x toward y), both
 // ends included, appended to out: the arc as Bezier segments of a quarter
 // turn at most, cut as cuts says, flattened.
-void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
-               ArcCuts cuts, const QRectF& near)
+// The arcs a thread flattened before.
+ArcCache& arcCache()
+{
+    thread_local ArcCache cache;
+    return cache;
+}
+
+// Whether an arc of radius r round c lies wholly inside near, so that it is
+// cut nowhere: the chords of any arc of the same shape serve, moved.
+bool wholeArc(QPointF c, double r, const QRectF& near)
 {
     const QRectF local = near.translated(-c);
     const double reach = kArcBoxReach * r;
-    // An arc wholly inside near is cut nowhere: the chords of any arc of
-    // the same shape serve, moved.
-    if (local.left() < -reach && local.right() > reach && local.top() < -reach &&
-        local.bottom() > reach) {
-        thread_local ArcCache cache;
-        const auto [points, sign] = cache.points(r, a, angle, cuts);
+    return local.left() < -reach && local.right() > reach && local.top() < -reach &&
+           local.bottom() > reach;
+}
+
+void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
+               ArcCuts cuts, const QRectF& near)
+{
+    if (wholeArc(c, r, near)) {
+        const auto [points, sign] = arcCache().points(r, a, angle, cuts);
         if (!points.empty()) {
             if (sign > 0.0)
                 for (const QPointF& p : points)
@@ -293,7 +304,7 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
             return;
         }
     }
-    flattenArc(r, a, angle, cuts, local, [&](QPointF p) { out.push_back(c + p); });
+    flattenArc(r, a, angle, cuts, near.translated(-c), [&](QPointF p) { out.push_back(c + p); });
 }
 
 // Whether the step from a to b is long enough to keep: at least
@@ -482,6 +493,31 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
     const QPointF n = half * normalOf(along);
     switch (pen.cap) {
     case Qt::RoundCap: {
+        // Both caps whole, as mostly: one arc and its opposite, looked up
+        // once.
+        if (wholeArc(a, half, near) && wholeArc(b, half, near)) {
+            const auto [points, sign] =
+                arcCache().points(half, normalOf(-along), -std::numbers::pi, ArcCuts::Even);
+            if (!points.empty()) {
+                QPointF capsule[2 * ArcCache::kMostPoints];
+                std::size_t count = 0;
+                // As appendArc() moves them: the second cap's points are
+                // the first's turned half round.
+                if (sign > 0.0) {
+                    for (const QPointF& p : points)
+                        capsule[count++] = a + p;
+                    for (const QPointF& p : points)
+                        capsule[count++] = b - p;
+                } else {
+                    for (const QPointF& p : points)
+                        capsule[count++] = a - p;
+                    for (const QPointF& p : points)
+                        capsule[count++] = b + p;
+                }
+                piece(std::span<const QPointF>(capsule, count));
+                return;
+            }
+        }
         thread_local std::vector<QPointF> shape;
         shape.clear();
         appendArc(shape, a, half, normalOf(-along), -std::numbers::pi, ArcCuts::Even, near);
