@@ -212,6 +212,11 @@ public:
     // takes a point and its opposite alike, as negating is exact.
     Points points(double r, QPointF a, double angle, ArcCuts cuts)
     {
+        // The arc asked for last, as the caps of a segment's dashes are.
+        if (last_ && last_->used && last_->r == r && last_->angle == angle && last_->cuts == cuts) {
+            if (const Points found = match(*last_, a); found.sign != 0.0)
+                return found;
+        }
         // Each arc has one slot, by its radius, turn and direction (for an
         // evenly cut one, the direction or its opposite, whichever points
         // right, or down).
@@ -225,13 +230,10 @@ public:
         if (slots_.empty())
             slots_.resize(kSlots);
         Entry& e = slots_[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+        last_ = &e;
         if (e.used && e.r == r && e.angle == angle && e.cuts == cuts) {
-            const bool same = e.ax == a.x() && e.ay == a.y();
-            if (same || (even && e.ax == -a.x() && e.ay == -a.y())) {
-                if (e.count > kMostPoints)
-                    return {};
-                return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
-            }
+            if (const Points found = match(e, a); found.sign != 0.0)
+                return found;
         }
         // Nothing lies beyond a plane that holds every point.
         constexpr double kAll = 1e300;
@@ -251,6 +253,20 @@ public:
     }
 
 private:
+    struct Entry;
+
+    // The points of entry e (of the radius, turn and cuts asked for) for
+    // direction a: sign 0 when e holds another direction.
+    static Points match(const Entry& e, QPointF a)
+    {
+        const bool same = e.ax == a.x() && e.ay == a.y();
+        if (!same && !(e.cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
+            return {{}, 0.0};
+        if (e.count > kMostPoints)
+            return {};
+        return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+    }
+
     static constexpr int kSlotBits = 8;
     static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     struct Entry {
@@ -261,6 +277,7 @@ private:
         QPointF points[kMostPoints];
     };
     std::vector<Entry> slots_;
+    const Entry* last_ = nullptr;
 };
 
 // How far the control points of an arc's Bezier segments, and so all their
@@ -499,7 +516,7 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
             const auto [points, sign] =
                 arcCache().points(half, normalOf(-along), -std::numbers::pi, ArcCuts::Even);
             if (!points.empty()) {
-                QPointF capsule[2 * ArcCache::kMostPoints];
+                thread_local QPointF capsule[2 * ArcCache::kMostPoints];
                 std::size_t count = 0;
                 // As appendArc() moves them: the second cap's points are
                 // the first's turned half round.
