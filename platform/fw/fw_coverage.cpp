@@ -16,35 +16,39 @@ std::vector<std::uint8_t>& storage()
     return bytes;
 }
 
-// Sets kind in count bytes of marks; how many lacked it. Sixteen at a
-// time, which the compiler counts and sets with vector instructions.
-int markRun(std::uint8_t* __restrict marks, int count, std::uint8_t kind)
+// Sets kind in count bytes of marks; how many lacked it. Eight bytes at a
+// time, the last eight cut to the run by a mask (the bytes beyond it read
+// and written back as they were: the storage holds kShortRun bytes of room
+// after its last row). The kind's bit of each byte is moved to the byte's
+// lowest bit and added bytewise, the sums gathered before a byte could
+// overflow.
+int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
 {
-    int fresh = 0, x = 0;
-    for (; x + 16 <= count; x += 16) {
-        int held = 0;
-        for (int i = 0; i < 16; ++i) {
-            held += (marks[x + i] & kind) != 0;
-            marks[x + i] |= kind;
+    const std::uint64_t bits = 0x0101010101010101ull * kind;
+    const int shift = kind >> 1;
+    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+    int held = 0, x = 0;
+    while (x + 8 <= count) {
+        std::uint64_t sums = 0;
+        for (const int stop = std::min(count & ~7, x + 8 * 255); x < stop; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + x, 8);
+            sums += (word & bits) >> shift;
+            word |= bits;
+            std::memcpy(marks + x, &word, 8);
         }
-        fresh += 16 - held;
+        // The byte sums added in four 16-bit lanes, those summed.
+        held += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
     }
-    if (x + 8 <= count) {
-        // Eight more at once: the kind's bit of each byte moved to the
-        // byte's lowest bit and summed.
-        const std::uint64_t bits = 0x0101010101010101ull * kind;
+    if (x < count) {
+        const std::uint64_t cut = bits & (~std::uint64_t{0} >> (64 - 8 * (count - x)));
         std::uint64_t word;
         std::memcpy(&word, marks + x, 8);
-        fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-        word |= bits;
+        held += int((((word & cut) >> shift) * 0x0101010101010101ull) >> 56);
+        word |= cut;
         std::memcpy(marks + x, &word, 8);
-        x += 8;
     }
-    for (; x < count; ++x) {
-        fresh += (marks[x] & kind) == 0;
-        marks[x] |= kind;
-    }
-    return fresh;
+    return count - held;
 }
 
 } // namespace
@@ -271,21 +275,56 @@ void CoverageMask::mergeStrips(bool markAll)
     }
     strips_.resize(kept);
     if (markAll || kept > kStrips / 2) {
+        const int top = band_.top(), bottom = band_.bottom();
+        const int left = band_.left(), right = band_.right() + 1;
+        // Each row's run, a few pixels marked as they come.
+        const auto markRow = [&](int y, int from, int to, std::uint8_t kind) {
+            if (to - from > kShortRun)
+                markSpan(y, from, to, kind, work);
+            else if (from < to)
+                markShort(y, from, to, kind);
+        };
+        // The strips whose crossings fit in 64 bits in the first and last
+        // rows (and so in those between), marked row by row, so that a
+        // row's marks are at hand for all of them; the others strip by
+        // strip.
+        struct Track {
+            std::int64_t lo, hi, step;
+            std::uint8_t kind;
+        };
+        thread_local std::vector<Track> tracks;
+        tracks.clear();
         for (const Strip& s : strips_) {
-            const int top = band_.top();
+            work += bottom - top + 1;
             // The slope's part of the crossings, in 16.16 times 64.
-            __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
-            const auto column = [&](__int128 x) {
-                return static_cast<int>(
-                    std::clamp<__int128>(x >> 22, band_.left(), __int128{band_.right()} + 1));
-            };
-            for (int y = top; y <= band_.bottom(); ++y, g += __int128(s.slope) * 64) {
-                const int from = column(s.lo + g), to = column(s.hi + g);
-                ++work;
-                if (from < to)
-                    markSpan(y, from, to, s.kind, work);
+            const __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
+            const __int128 step = __int128(s.slope) * 64;
+            const __int128 last = g + step * (bottom - top);
+            constexpr __int128 kFits = __int128{1} << 62;
+            const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
+            if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
+                fits(s.hi + last)) {
+                tracks.push_back({static_cast<std::int64_t>(s.lo + g),
+                                  static_cast<std::int64_t>(s.hi + g),
+                                  static_cast<std::int64_t>(step), s.kind});
+                continue;
             }
+            const auto column = [&](__int128 x) {
+                return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
+            };
+            __int128 lo = s.lo + g, hi = s.hi + g;
+            for (int y = top; y <= bottom; ++y, lo += step, hi += step)
+                markRow(y, column(lo), column(hi), s.kind);
         }
+        const auto column = [&](std::int64_t x) {
+            return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
+        };
+        for (int y = top; y <= bottom && !tracks.empty(); ++y)
+            for (Track& t : tracks) {
+                markRow(y, column(t.lo), column(t.hi), t.kind);
+                t.lo += t.step;
+                t.hi += t.step;
+            }
         strips_.clear();
     }
     drawingWork += work;
