@@ -54,7 +54,8 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
 } // namespace
 
 CoverageMask::CoverageMask(const QRect& band)
-    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage()), touched_(touchedStorage())
+    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage()), touched_(touchedStorage()),
+      spans_(spanStorage())
 {
     if (band_.isEmpty())
         return;
@@ -71,6 +72,10 @@ CoverageMask::CoverageMask(const QRect& band)
     for (Row& row : rows_)
         row.unmarked[0] = row.unmarked[1] = band_.width();
     touched_.assign(std::size_t(band_.height()), 0);
+    runsPerKind_ = std::size_t(std::clamp(band_.width() / 64, 1, kRunsPerKind));
+    const std::size_t spans = std::size_t(band_.height()) * 2 * runsPerKind_;
+    if (spans_.size() < spans)
+        spans_.resize(spans);
 }
 
 CoverageMask::~CoverageMask()
@@ -159,12 +164,38 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
+    // A short run in a row kept in bytes is marked here as markShort()
+    // marks it, the mask's storage held at hand rather than looked up
+    // again after each write.
+    const int top = band_.top(), left = band_.left(), shift = blockShift_;
+    std::uint8_t* const bits = bits_;
+    const std::size_t stride = stride_;
+    Row* const rows = rows_.data();
+    std::uint64_t* const touched = touched_.data();
+    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+    int whole = 0;
     const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
-        if (to - from <= kShortRun)
-            markShort(y, from, to, kind);
-        else
+        const std::size_t r = std::size_t(y - top);
+        Row& row = rows[r];
+        if (to - from > kShortRun || !row.inBytes[k]) {
             markSpan(y, from, to, kind, work);
+            return;
+        }
+        std::uint8_t* const at = bits + r * stride + std::size_t(from - left);
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t fresh = pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
+        if (!fresh)
+            return;
+        word |= fresh;
+        std::memcpy(at, &word, 8);
+        int& unmarked = row.unmarked[k];
+        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        whole += unmarked == 0;
+        touched[r] |= (std::uint64_t{2} << ((to - 1 - left) >> shift)) -
+                      (std::uint64_t{1} << ((from - left) >> shift));
     });
+    wholeRows_[k] += whole;
     if (!walked)
         return markRows(piece, kind);
     drawingWork += work;
@@ -187,10 +218,86 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
 {
     const int k = kind == kInk ? 0 : 1;
     Row& row = rows_[std::size_t(y - band_.top())];
+    if (row.unmarked[k] == 0)
+        return;
+    if (!row.inBytes[k]) {
+        const int added = addRun(row, y, k, from, to);
+        if (added >= 0) {
+            if (added > 0) {
+                work += 1 + added / 64;
+                row.unmarked[k] -= added;
+                if (row.unmarked[k] == 0)
+                    ++wholeRows_[k];
+            }
+            return;
+        }
+        // The ink goes to bytes alone, the background with the ink.
+        if (!row.inBytes[0])
+            toBytes(row, y, 0);
+        if (k == 1)
+            toBytes(row, y, 1);
+    }
+    markBytes(row, y, from, to, kind, work);
+}
+
+int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
+{
+    Span* const runs = runsOf(y, k);
+    const int n = row.runs[k];
+    // The runs before [from, to), then those it meets or touches: most
+    // often the run met last is the first it meets.
+    const int last = row.last[k];
+    const int i =
+        last < n && runs[last].to >= from && runs[last].from <= to &&
+                (last == 0 || runs[last - 1].to < from)
+            ? last
+            : int(std::partition_point(runs, runs + n, [&](const Span& r) { return r.to < from; }) -
+                  runs);
+    row.last[k] = std::uint8_t(i);
+    int j = i, held = 0, lo = from, hi = to;
+    for (; j < n && runs[j].from <= to; ++j) {
+        held += runs[j].to - runs[j].from;
+        lo = std::min(lo, runs[j].from);
+        hi = std::max(hi, runs[j].to);
+    }
+    if (j == i) {
+        if (n == (k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_)))
+            return -1;
+        std::memmove(runs + i + 1, runs + i, std::size_t(n - i) * sizeof(Span));
+        runs[i] = {from, to};
+        ++row.runs[k];
+        return to - from;
+    }
+    runs[i] = {lo, hi};
+    if (j > i + 1) {
+        std::memmove(runs + i + 1, runs + j, std::size_t(n - j) * sizeof(Span));
+        row.runs[k] = std::uint8_t(n - (j - i - 1));
+    }
+    return hi - lo - held;
+}
+
+void CoverageMask::toBytes(Row& row, int y, int k)
+{
+    std::uint8_t* const marks = line(y) - band_.left();
+    const std::uint8_t kind = k == 0 ? kInk : kGap;
+    const Span* const runs = runsOf(y, k);
+    for (int i = 0; i < row.runs[k]; ++i) {
+        markRun(marks + runs[i].from, runs[i].to - runs[i].from, kind);
+        touch(y, runs[i].from, runs[i].to);
+        if (runs[i].to - runs[i].from > row.fullTo[k] - row.fullFrom[k])
+            row.fullFrom[k] = runs[i].from, row.fullTo[k] = runs[i].to;
+    }
+    row.runs[k] = 0;
+    row.inBytes[k] = true;
+}
+
+void CoverageMask::markBytes(Row& row, int y, int from, int to, std::uint8_t kind, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
     int& fullFrom = row.fullFrom[k];
     int& fullTo = row.fullTo[k];
     int& unmarked = row.unmarked[k];
-    if (unmarked == 0 || (from >= fullFrom && to <= fullTo))
+    if (from >= fullFrom && to <= fullTo)
         return;
     std::uint8_t* const marks = line(y) - band_.left();
     const auto mark = [&](int a, int b) {
@@ -319,12 +426,42 @@ void CoverageMask::mergeStrips(bool markAll)
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
         };
-        for (int y = top; y <= bottom && !tracks.empty(); ++y)
+        // In each row the strips by kind and column (the order of the row
+        // above mended: strips cross each other now and then), those that
+        // meet marked as one run. A row whose order would take more swaps
+        // than it has strips is marked strip by strip.
+        const auto before = [](const Track& a, const Track& b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.lo < b.lo;
+        };
+        const auto mend = [&] {
+            std::size_t swaps = 0;
+            for (std::size_t i = 1; i < tracks.size(); ++i)
+                for (std::size_t j = i; j > 0 && before(tracks[j], tracks[j - 1]); --j) {
+                    if (++swaps > tracks.size())
+                        return false;
+                    std::swap(tracks[j], tracks[j - 1]);
+                }
+            return true;
+        };
+        for (int y = top; y <= bottom && !tracks.empty(); ++y) {
+            const bool ordered = mend();
+            std::uint8_t kind = 0;
+            int from = 0, to = 0;
             for (Track& t : tracks) {
-                markRow(y, column(t.lo), column(t.hi), t.kind);
+                const int a = column(t.lo), b = column(t.hi);
                 t.lo += t.step;
                 t.hi += t.step;
+                if (a >= b)
+                    continue;
+                if (ordered && t.kind == kind && a <= to) {
+                    to = std::max(to, b);
+                    continue;
+                }
+                markRow(y, from, to, kind);
+                kind = t.kind, from = a, to = b;
             }
+            markRow(y, from, to, kind);
+        }
         strips_.clear();
     }
     drawingWork += work;
@@ -340,6 +477,12 @@ std::vector<std::uint64_t>& CoverageMask::touchedStorage()
 {
     thread_local std::vector<std::uint64_t> blocks;
     return blocks;
+}
+
+std::vector<CoverageMask::Span>& CoverageMask::spanStorage()
+{
+    thread_local std::vector<Span> spans;
+    return spans;
 }
 
 } // namespace fw
