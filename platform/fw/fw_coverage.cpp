@@ -276,6 +276,47 @@ int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
     return hi - lo - held;
 }
 
+bool CoverageMask::addRuns(int y, std::uint8_t kind, std::span<const Span> add, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
+    Row& row = rows_[std::size_t(y - band_.top())];
+    if (row.unmarked[k] == 0)
+        return true;
+    if (row.inBytes[k])
+        return false;
+    Span* const runs = runsOf(y, k);
+    const int n = row.runs[k];
+    const int most = k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_);
+    // The two lists merged in order, those that meet or touch joined.
+    Span out[kRunsPerKind];
+    int count = 0, held = 0, covered = 0;
+    for (std::size_t i = 0, j = 0; i < std::size_t(n) || j < add.size();) {
+        const bool kept = j == add.size() || (i < std::size_t(n) && runs[i].from <= add[j].from);
+        const Span next = kept ? runs[i++] : add[j++];
+        held += kept ? next.to - next.from : 0;
+        if (count > 0 && next.from <= out[count - 1].to) {
+            out[count - 1].to = std::max(out[count - 1].to, next.to);
+            continue;
+        }
+        if (count == most)
+            return false;
+        out[count++] = next;
+    }
+    for (int i = 0; i < count; ++i) {
+        runs[i] = out[i];
+        covered += out[i].to - out[i].from;
+    }
+    row.runs[k] = std::uint8_t(count);
+    row.last[k] = 0;
+    if (const int added = covered - held; added > 0) {
+        work += 1 + added / 64;
+        row.unmarked[k] -= added;
+        if (row.unmarked[k] == 0)
+            ++wholeRows_[k];
+    }
+    return true;
+}
+
 void CoverageMask::toBytes(Row& row, int y, int k)
 {
     std::uint8_t* const marks = line(y) - band_.left();
@@ -443,24 +484,36 @@ void CoverageMask::mergeStrips(bool markAll)
                 }
             return true;
         };
+        // A kind's runs of a row, merged in order: laid into the row's runs
+        // at once, else one by one.
+        thread_local std::vector<Span> merged;
+        const auto flush = [&](int y, std::uint8_t kind) {
+            if (!merged.empty() && !addRuns(y, kind, merged, work))
+                for (const Span& r : merged)
+                    markRow(y, r.from, r.to, kind);
+            merged.clear();
+        };
         for (int y = top; y <= bottom && !tracks.empty(); ++y) {
             const bool ordered = mend();
             std::uint8_t kind = 0;
-            int from = 0, to = 0;
             for (Track& t : tracks) {
                 const int a = column(t.lo), b = column(t.hi);
                 t.lo += t.step;
                 t.hi += t.step;
                 if (a >= b)
                     continue;
-                if (ordered && t.kind == kind && a <= to) {
-                    to = std::max(to, b);
+                if (!ordered) {
+                    markRow(y, a, b, t.kind);
                     continue;
                 }
-                markRow(y, from, to, kind);
-                kind = t.kind, from = a, to = b;
+                if (t.kind != kind)
+                    flush(y, kind), kind = t.kind;
+                if (!merged.empty() && a <= merged.back().to)
+                    merged.back().to = std::max(merged.back().to, b);
+                else
+                    merged.push_back({a, b});
             }
-            markRow(y, from, to, kind);
+            flush(y, kind);
         }
         strips_.clear();
     }

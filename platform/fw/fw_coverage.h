@@ -112,6 +112,10 @@ private:
     // how many pixels it added, or -1 (nothing done) when the runs would
     // be more than runsPerKind_.
     int addRun(Row& row, int y, int k, int from, int to);
+    // Adds runs in order, apart and not touching, to kind's runs of row y;
+    // false (nothing done) when the row holds kind in bytes or the runs
+    // would be more than it keeps.
+    bool addRuns(int y, std::uint8_t kind, std::span<const Span> add, long long& work);
     // Writes kind k's runs of row y into its bytes, where it is kept on.
     void toBytes(Row& row, int y, int k);
     // Marks kind in columns [from, to) of row y, kept in bytes.
