@@ -506,6 +506,10 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSETBKMODE_set(U_OPAQUE));
              foreign_emf::text(a, 520, 600, u"Mm", {60, 60}, U_ETO_CLIPPED,
                                box(530, 610, 600, 640));
+             // In one piece at the font's own advances, its cell's background
+             // cut with it.
+             a(U_EMRSMALLTEXTOUT_set(pointl_set(380, 520), 2, U_ETO_CLIPPED | U_ETO_SMALL_CHARS,
+                                     U_GM_COMPATIBLE, 1, 1, box(390, 530, 470, 560), "Hi"));
              // The clip as it was before the texts: a band across the path.
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
