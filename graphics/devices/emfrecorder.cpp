@@ -137,6 +137,12 @@ struct EmfRecorder::Impl {
     uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
     std::optional<QPoint> position;
     bool finished = false;
+    // A clip path recorded: the part of its rectangle around the path, and
+    // the narrower rectangle (a text's) the DC has cut the clip to since,
+    // not recorded: a text carries it as its own clipping rectangle, a fill
+    // is cut to it, and any other figure records the path within it first.
+    std::optional<QRect> pathWithin;
+    std::optional<QRect> narrowed;
 
     void append(char* record)
     {
@@ -367,8 +373,19 @@ struct EmfRecorder::Impl {
         sel.polyFillMode = mode;
     }
 
+    // The clip as the DC has it, for a figure that does not cut itself to
+    // a narrowed clip path's rectangle.
+    void syncClip(const fw::DC& dc)
+    {
+        if (!narrowed)
+            return;
+        if (const std::optional<QPainterPath> path = dc.clip().path)
+            recordClipPath(dc, *path, *narrowed);
+    }
+
     void syncFigure(const fw::DC& dc, bool filled)
     {
+        syncClip(dc);
         syncModes(dc, false);
         syncPen(dc);
         if (filled)
@@ -379,6 +396,71 @@ struct EmfRecorder::Impl {
     {
         U_RECTL box = rect(r.left(), r.top(), r.left() + r.width(), r.top() + r.height());
         return rgndata_set(rgndataheader_set(1, box), &box);
+    }
+
+    // The clip rectangle, then the path (its figures closed, in logical
+    // units) selected within it.
+    void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
+    {
+        PU_RGNDATA rd = region(within);
+        append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+        std::free(rd);
+        // The path's figures in logical units (y up), each closed: a straight
+        // run as one POLYLINETO, a curve run as one POLYBEZIERTO.
+        const auto logical = [&](const QPointF& p) {
+            return pt(static_cast<int>(std::lround(p.x())),
+                      dc.yBase() - static_cast<int>(std::lround(p.y())));
+        };
+        const U_RECTL bounds = rect(0, 0, -1, -1);
+        std::vector<U_POINTL> run;
+        bool curves = false, open = false;
+        const auto flush = [&] {
+            if (run.empty())
+                return;
+            const auto n = static_cast<uint32_t>(run.size());
+            append(curves ? U_EMRPOLYBEZIERTO_set(bounds, n, run.data())
+                          : U_EMRPOLYLINETO_set(bounds, n, run.data()));
+            run.clear();
+        };
+        append(U_EMRBEGINPATH_set());
+        for (int i = 0; i < devicePath.elementCount(); ++i) {
+            const QPainterPath::Element e = devicePath.elementAt(i);
+            switch (e.type) {
+            case QPainterPath::MoveToElement:
+                flush();
+                if (open)
+                    append(U_EMRCLOSEFIGURE_set());
+                append(U_EMRMOVETOEX_set(logical(e)));
+                open = true;
+                break;
+            case QPainterPath::LineToElement:
+                if (curves)
+                    flush();
+                curves = false;
+                run.push_back(logical(e));
+                break;
+            case QPainterPath::CurveToElement:
+                if (!curves)
+                    flush();
+                curves = true;
+                run.push_back(logical(e));
+                break;
+            case QPainterPath::CurveToDataElement: run.push_back(logical(e)); break;
+            }
+        }
+        flush();
+        if (open)
+            append(U_EMRCLOSEFIGURE_set());
+        append(U_EMRENDPATH_set());
+        const int mode = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
+        if (sel.polyFillMode != mode) {
+            append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
+            sel.polyFillMode = mode;
+        }
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+        position.reset();
+        pathWithin = dc.clipRect().value_or(within);
+        narrowed.reset();
     }
 };
 
@@ -616,9 +698,9 @@ void EmfRecorder::fillRect(const fw::DC& dc, int x1, int y1, int x2, int y2, con
 
 void EmfRecorder::setPixel(const fw::DC& dc, int x, int y, fw::COLORREF c)
 {
-    (void)dc;
     if (!ok())
         return;
+    d_->syncClip(dc);
     d_->append(U_EMRSETPIXELV_set(pt(x, y), cref(c)));
 }
 
@@ -626,6 +708,7 @@ void EmfRecorder::bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QIm
 {
     if (!ok() || picture.isNull())
         return;
+    d_->syncClip(dc);
     Dib dib(picture);
     const QRect r = dc.deviceRect(x, y, x + w, y + h);
     // The picture's top-left corner is the logical corner (x, y + h); the
@@ -641,6 +724,7 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
 {
     if (!ok() || picture.isNull())
         return;
+    d_->syncClip(dc);
     const QRect r = dc.deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -701,6 +785,7 @@ void EmfRecorder::mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, con
 {
     if (!ok() || picture.isNull())
         return;
+    d_->syncClip(dc);
     const QRect r = dc.deviceRect(x1, y1, x2, y2);
     if (r.isEmpty())
         return;
@@ -732,7 +817,7 @@ void EmfRecorder::mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, con
 
 void EmfRecorder::textOut(const fw::DC& dc, int x, int y, const std::string& text)
 {
-    if (!ok() || text.empty())
+    if (!ok() || text.empty() || (d_->narrowed && d_->narrowed->isEmpty()))
         return;
     d_->syncModes(dc, true);
     d_->syncFont(dc);
@@ -744,8 +829,17 @@ void EmfRecorder::textOut(const fw::DC& dc, int x, int y, const std::string& tex
     for (QChar c : s)
         dx.push_back(static_cast<uint32_t>(std::max(0, fm.horizontalAdvance(c))));
     const int width = fm.horizontalAdvance(s);
+    // Under a clip path narrowed to a rectangle, the text cut by the
+    // rectangle as its own (device pixels [l, r) x [t, b), logical y up).
+    std::uint32_t options = U_ETO_NONE;
+    U_RECTL clipped = rect(0, 0, -1, -1);
+    if (const std::optional<QRect>& n = d_->narrowed) {
+        options = U_ETO_CLIPPED;
+        clipped = rect(n->left(), dc.yBase() - n->top(), n->left() + n->width(),
+                       dc.yBase() - (n->top() + n->height()));
+    }
     char* emrtext = emrtext_set(pt(x, y), static_cast<U_NUM_STR>(s.size()), 2, chars.data(),
-                                U_ETO_NONE, rect(0, 0, -1, -1), dx.data());
+                                options, clipped, dx.data());
     const int dy = dc.yBase() - y;
     char* rec =
         U_EMREXTTEXTOUTW_set(rect(x - width, dy - fm.height(), x + width, dy + fm.height()),
@@ -759,6 +853,8 @@ void EmfRecorder::clip(const fw::DC& dc, std::optional<QRect> deviceRect)
     (void)dc;
     if (!ok())
         return;
+    d_->pathWithin.reset();
+    d_->narrowed.reset();
     const QRect r = deviceRect.value_or(QRect(QPoint(0, 0), d_->canvas));
     PU_RGNDATA rd = d_->region(r);
     d_->append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
@@ -770,6 +866,8 @@ bool EmfRecorder::clipRegion(const fw::DC& dc, const QRegion& deviceRegion)
     (void)dc;
     if (!ok())
         return true;
+    d_->pathWithin.reset();
+    d_->narrowed.reset();
     // The right and bottom edges of each rectangle stay outside.
     std::vector<U_RECTL> rects;
     rects.reserve(static_cast<std::size_t>(deviceRegion.rectCount()));
@@ -787,61 +885,22 @@ bool EmfRecorder::clipRegion(const fw::DC& dc, const QRegion& deviceRegion)
 
 void EmfRecorder::clipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
 {
+    if (ok())
+        d_->recordClipPath(dc, devicePath, within);
+}
+
+// The path recorded last within a narrower rectangle: not recorded again
+// until a figure that cannot cut itself to the rectangle comes; within the
+// rectangle it was recorded with again: as recorded.
+void EmfRecorder::clipPathWithin(const fw::DC& dc, const QPainterPath& devicePath,
+                                 const QRect& within)
+{
     if (!ok())
         return;
-    clip(dc, within);
-    // The path's figures in logical units (y up), each closed: a straight
-    // run as one POLYLINETO, a curve run as one POLYBEZIERTO.
-    const auto logical = [&](const QPointF& p) {
-        return pt(static_cast<int>(std::lround(p.x())),
-                  dc.yBase() - static_cast<int>(std::lround(p.y())));
-    };
-    const U_RECTL bounds = rect(0, 0, -1, -1);
-    std::vector<U_POINTL> run;
-    bool curves = false, open = false;
-    const auto flush = [&] {
-        if (run.empty())
-            return;
-        const auto n = static_cast<uint32_t>(run.size());
-        d_->append(curves ? U_EMRPOLYBEZIERTO_set(bounds, n, run.data())
-                          : U_EMRPOLYLINETO_set(bounds, n, run.data()));
-        run.clear();
-    };
-    d_->append(U_EMRBEGINPATH_set());
-    for (int i = 0; i < devicePath.elementCount(); ++i) {
-        const QPainterPath::Element e = devicePath.elementAt(i);
-        switch (e.type) {
-        case QPainterPath::MoveToElement:
-            flush();
-            if (open)
-                d_->append(U_EMRCLOSEFIGURE_set());
-            d_->append(U_EMRMOVETOEX_set(logical(e)));
-            open = true;
-            break;
-        case QPainterPath::LineToElement:
-            if (curves)
-                flush();
-            curves = false;
-            run.push_back(logical(e));
-            break;
-        case QPainterPath::CurveToElement:
-            if (!curves)
-                flush();
-            curves = true;
-            run.push_back(logical(e));
-            break;
-        case QPainterPath::CurveToDataElement: run.push_back(logical(e)); break;
-        }
+    const QRect inside = dc.clipRect().value_or(within);
+    if (d_->pathWithin && (inside.isEmpty() || d_->pathWithin->contains(inside))) {
+        d_->narrowed = inside == *d_->pathWithin ? std::nullopt : std::optional<QRect>(inside);
+        return;
     }
-    flush();
-    if (open)
-        d_->append(U_EMRCLOSEFIGURE_set());
-    d_->append(U_EMRENDPATH_set());
-    const int mode = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
-    if (d_->sel.polyFillMode != mode) {
-        d_->append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
-        d_->sel.polyFillMode = mode;
-    }
-    d_->append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
-    d_->position.reset();
+    d_->recordClipPath(dc, devicePath, within);
 }

@@ -84,6 +84,11 @@ public:
     // whatever the figures it cuts.
     bool clipRegion(const fw::DC& dc, const QRegion& deviceRegion) override;
     void clipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within) override;
+    // The path recorded last within a narrower rectangle (a text's): the
+    // texts and fills drawn meanwhile cut by it themselves, the path
+    // recorded again only for another figure.
+    void clipPathWithin(const fw::DC& dc, const QPainterPath& devicePath,
+                        const QRect& within) override;
 
 private:
     struct Impl;

@@ -16,41 +16,46 @@ std::vector<std::uint8_t>& storage()
     return bytes;
 }
 
-// Sets kind in count bytes of marks; how many lacked it. Sixteen at a
-// time, which the compiler counts and sets with vector instructions.
-int markRun(std::uint8_t* __restrict marks, int count, std::uint8_t kind)
+// Sets kind in count bytes of marks; how many lacked it. Eight bytes at a
+// time, the last eight cut to the run by a mask (the bytes beyond it read
+// and written back as they were: the storage holds kShortRun bytes of room
+// after its last row). The kind's bit of each byte is moved to the byte's
+// lowest bit and added bytewise, the sums gathered before a byte could
+// overflow.
+int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
 {
-    int fresh = 0, x = 0;
-    for (; x + 16 <= count; x += 16) {
-        int held = 0;
-        for (int i = 0; i < 16; ++i) {
-            held += (marks[x + i] & kind) != 0;
-            marks[x + i] |= kind;
+    const std::uint64_t bits = 0x0101010101010101ull * kind;
+    const int shift = kind >> 1;
+    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+    int held = 0, x = 0;
+    while (x + 8 <= count) {
+        std::uint64_t sums = 0;
+        for (const int stop = std::min(count & ~7, x + 8 * 255); x < stop; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, marks + x, 8);
+            sums += (word & bits) >> shift;
+            word |= bits;
+            std::memcpy(marks + x, &word, 8);
         }
-        fresh += 16 - held;
+        // The byte sums added in four 16-bit lanes, those summed.
+        held += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
     }
-    if (x + 8 <= count) {
-        // Eight more at once: the kind's bit of each byte moved to the
-        // byte's lowest bit and summed.
-        const std::uint64_t bits = 0x0101010101010101ull * kind;
+    if (x < count) {
+        const std::uint64_t cut = bits & (~std::uint64_t{0} >> (64 - 8 * (count - x)));
         std::uint64_t word;
         std::memcpy(&word, marks + x, 8);
-        fresh += 8 - int((((word & bits) >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-        word |= bits;
+        held += int((((word & cut) >> shift) * 0x0101010101010101ull) >> 56);
+        word |= cut;
         std::memcpy(marks + x, &word, 8);
-        x += 8;
     }
-    for (; x < count; ++x) {
-        fresh += (marks[x] & kind) == 0;
-        marks[x] |= kind;
-    }
-    return fresh;
+    return count - held;
 }
 
 } // namespace
 
 CoverageMask::CoverageMask(const QRect& band)
-    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage()), touched_(touchedStorage())
+    : band_(band.isEmpty() ? QRect() : band), rows_(rowStorage()), touched_(touchedStorage()),
+      spans_(spanStorage())
 {
     if (band_.isEmpty())
         return;
@@ -67,6 +72,10 @@ CoverageMask::CoverageMask(const QRect& band)
     for (Row& row : rows_)
         row.unmarked[0] = row.unmarked[1] = band_.width();
     touched_.assign(std::size_t(band_.height()), 0);
+    runsPerKind_ = std::size_t(std::clamp(band_.width() / 64, 1, kRunsPerKind));
+    const std::size_t spans = std::size_t(band_.height()) * 2 * runsPerKind_;
+    if (spans_.size() < spans)
+        spans_.resize(spans);
 }
 
 CoverageMask::~CoverageMask()
@@ -152,12 +161,38 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
+    // A short run in a row kept in bytes is marked here as markShort()
+    // marks it, the mask's storage held at hand rather than looked up
+    // again after each write.
+    const int top = band_.top(), left = band_.left(), shift = blockShift_;
+    std::uint8_t* const bits = bits_;
+    const std::size_t stride = stride_;
+    Row* const rows = rows_.data();
+    std::uint64_t* const touched = touched_.data();
+    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+    int whole = 0;
     const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
-        if (to - from <= kShortRun)
-            markShort(y, from, to, kind);
-        else
+        const std::size_t r = std::size_t(y - top);
+        Row& row = rows[r];
+        if (to - from > kShortRun || !row.inBytes[k]) {
             markSpan(y, from, to, kind, work);
+            return;
+        }
+        std::uint8_t* const at = bits + r * stride + std::size_t(from - left);
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        const std::uint64_t fresh = pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
+        if (!fresh)
+            return;
+        word |= fresh;
+        std::memcpy(at, &word, 8);
+        int& unmarked = row.unmarked[k];
+        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        whole += unmarked == 0;
+        touched[r] |= (std::uint64_t{2} << ((to - 1 - left) >> shift)) -
+                      (std::uint64_t{1} << ((from - left) >> shift));
     });
+    wholeRows_[k] += whole;
     if (!walked)
         return markRows(piece, kind);
     drawingWork += work;
@@ -180,10 +215,127 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
 {
     const int k = kind == kInk ? 0 : 1;
     Row& row = rows_[std::size_t(y - band_.top())];
+    if (row.unmarked[k] == 0)
+        return;
+    if (!row.inBytes[k]) {
+        const int added = addRun(row, y, k, from, to);
+        if (added >= 0) {
+            if (added > 0) {
+                work += 1 + added / 64;
+                row.unmarked[k] -= added;
+                if (row.unmarked[k] == 0)
+                    ++wholeRows_[k];
+            }
+            return;
+        }
+        // The ink goes to bytes alone, the background with the ink.
+        if (!row.inBytes[0])
+            toBytes(row, y, 0);
+        if (k == 1)
+            toBytes(row, y, 1);
+    }
+    markBytes(row, y, from, to, kind, work);
+}
+
+int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
+{
+    Span* const runs = runsOf(y, k);
+    const int n = row.runs[k];
+    // The runs before [from, to), then those it meets or touches: most
+    // often the run met last is the first it meets.
+    const int last = row.last[k];
+    const int i =
+        last < n && runs[last].to >= from && runs[last].from <= to &&
+                (last == 0 || runs[last - 1].to < from)
+            ? last
+            : int(std::partition_point(runs, runs + n, [&](const Span& r) { return r.to < from; }) -
+                  runs);
+    row.last[k] = std::uint8_t(i);
+    int j = i, held = 0, lo = from, hi = to;
+    for (; j < n && runs[j].from <= to; ++j) {
+        held += runs[j].to - runs[j].from;
+        lo = std::min(lo, runs[j].from);
+        hi = std::max(hi, runs[j].to);
+    }
+    if (j == i) {
+        if (n == (k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_)))
+            return -1;
+        std::memmove(runs + i + 1, runs + i, std::size_t(n - i) * sizeof(Span));
+        runs[i] = {from, to};
+        ++row.runs[k];
+        return to - from;
+    }
+    runs[i] = {lo, hi};
+    if (j > i + 1) {
+        std::memmove(runs + i + 1, runs + j, std::size_t(n - j) * sizeof(Span));
+        row.runs[k] = std::uint8_t(n - (j - i - 1));
+    }
+    return hi - lo - held;
+}
+
+bool CoverageMask::addRuns(int y, std::uint8_t kind, std::span<const Span> add, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
+    Row& row = rows_[std::size_t(y - band_.top())];
+    if (row.unmarked[k] == 0)
+        return true;
+    if (row.inBytes[k])
+        return false;
+    Span* const runs = runsOf(y, k);
+    const int n = row.runs[k];
+    const int most = k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_);
+    // The two lists merged in order, those that meet or touch joined.
+    Span out[kRunsPerKind];
+    int count = 0, held = 0, covered = 0;
+    for (std::size_t i = 0, j = 0; i < std::size_t(n) || j < add.size();) {
+        const bool kept = j == add.size() || (i < std::size_t(n) && runs[i].from <= add[j].from);
+        const Span next = kept ? runs[i++] : add[j++];
+        held += kept ? next.to - next.from : 0;
+        if (count > 0 && next.from <= out[count - 1].to) {
+            out[count - 1].to = std::max(out[count - 1].to, next.to);
+            continue;
+        }
+        if (count == most)
+            return false;
+        out[count++] = next;
+    }
+    for (int i = 0; i < count; ++i) {
+        runs[i] = out[i];
+        covered += out[i].to - out[i].from;
+    }
+    row.runs[k] = std::uint8_t(count);
+    row.last[k] = 0;
+    if (const int added = covered - held; added > 0) {
+        work += 1 + added / 64;
+        row.unmarked[k] -= added;
+        if (row.unmarked[k] == 0)
+            ++wholeRows_[k];
+    }
+    return true;
+}
+
+void CoverageMask::toBytes(Row& row, int y, int k)
+{
+    std::uint8_t* const marks = line(y) - band_.left();
+    const std::uint8_t kind = k == 0 ? kInk : kGap;
+    const Span* const runs = runsOf(y, k);
+    for (int i = 0; i < row.runs[k]; ++i) {
+        markRun(marks + runs[i].from, runs[i].to - runs[i].from, kind);
+        touch(y, runs[i].from, runs[i].to);
+        if (runs[i].to - runs[i].from > row.fullTo[k] - row.fullFrom[k])
+            row.fullFrom[k] = runs[i].from, row.fullTo[k] = runs[i].to;
+    }
+    row.runs[k] = 0;
+    row.inBytes[k] = true;
+}
+
+void CoverageMask::markBytes(Row& row, int y, int from, int to, std::uint8_t kind, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
     int& fullFrom = row.fullFrom[k];
     int& fullTo = row.fullTo[k];
     int& unmarked = row.unmarked[k];
-    if (unmarked == 0 || (from >= fullFrom && to <= fullTo))
+    if (from >= fullFrom && to <= fullTo)
         return;
     std::uint8_t* const marks = line(y) - band_.left();
     const auto mark = [&](int a, int b) {
@@ -268,20 +420,97 @@ void CoverageMask::mergeStrips(bool markAll)
     }
     strips_.resize(kept);
     if (markAll || kept > kStrips / 2) {
+        const int top = band_.top(), bottom = band_.bottom();
+        const int left = band_.left(), right = band_.right() + 1;
+        // Each row's run, a few pixels marked as they come.
+        const auto markRow = [&](int y, int from, int to, std::uint8_t kind) {
+            if (to - from > kShortRun)
+                markSpan(y, from, to, kind, work);
+            else if (from < to)
+                markShort(y, from, to, kind);
+        };
+        // The strips whose crossings fit in 64 bits in the first and last
+        // rows (and so in those between), marked row by row, so that a
+        // row's marks are at hand for all of them; the others strip by
+        // strip.
+        struct Track {
+            std::int64_t lo, hi, step;
+            std::uint8_t kind;
+        };
+        thread_local std::vector<Track> tracks;
+        tracks.clear();
         for (const Strip& s : strips_) {
-            const int top = band_.top();
+            work += bottom - top + 1;
             // The slope's part of the crossings, in 16.16 times 64.
-            __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
-            const auto column = [&](__int128 x) {
-                return static_cast<int>(
-                    std::clamp<__int128>(x >> 22, band_.left(), __int128{band_.right()} + 1));
-            };
-            for (int y = top; y <= band_.bottom(); ++y, g += __int128(s.slope) * 64) {
-                const int from = column(s.lo + g), to = column(s.hi + g);
-                ++work;
-                if (from < to)
-                    markSpan(y, from, to, s.kind, work);
+            const __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
+            const __int128 step = __int128(s.slope) * 64;
+            const __int128 last = g + step * (bottom - top);
+            constexpr __int128 kFits = __int128{1} << 62;
+            const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
+            if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
+                fits(s.hi + last)) {
+                tracks.push_back({static_cast<std::int64_t>(s.lo + g),
+                                  static_cast<std::int64_t>(s.hi + g),
+                                  static_cast<std::int64_t>(step), s.kind});
+                continue;
             }
+            const auto column = [&](__int128 x) {
+                return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
+            };
+            __int128 lo = s.lo + g, hi = s.hi + g;
+            for (int y = top; y <= bottom; ++y, lo += step, hi += step)
+                markRow(y, column(lo), column(hi), s.kind);
+        }
+        const auto column = [&](std::int64_t x) {
+            return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
+        };
+        // In each row the strips by kind and column (the order of the row
+        // above mended: strips cross each other now and then), those that
+        // meet marked as one run. A row whose order would take more swaps
+        // than it has strips is marked strip by strip.
+        const auto before = [](const Track& a, const Track& b) {
+            return a.kind != b.kind ? a.kind < b.kind : a.lo < b.lo;
+        };
+        const auto mend = [&] {
+            std::size_t swaps = 0;
+            for (std::size_t i = 1; i < tracks.size(); ++i)
+                for (std::size_t j = i; j > 0 && before(tracks[j], tracks[j - 1]); --j) {
+                    if (++swaps > tracks.size())
+                        return false;
+                    std::swap(tracks[j], tracks[j - 1]);
+                }
+            return true;
+        };
+        // A kind's runs of a row, merged in order: laid into the row's runs
+        // at once, else one by one.
+        thread_local std::vector<Span> merged;
+        const auto flush = [&](int y, std::uint8_t kind) {
+            if (!merged.empty() && !addRuns(y, kind, merged, work))
+                for (const Span& r : merged)
+                    markRow(y, r.from, r.to, kind);
+            merged.clear();
+        };
+        for (int y = top; y <= bottom && !tracks.empty(); ++y) {
+            const bool ordered = mend();
+            std::uint8_t kind = 0;
+            for (Track& t : tracks) {
+                const int a = column(t.lo), b = column(t.hi);
+                t.lo += t.step;
+                t.hi += t.step;
+                if (a >= b)
+                    continue;
+                if (!ordered) {
+                    markRow(y, a, b, t.kind);
+                    continue;
+                }
+                if (t.kind != kind)
+                    flush(y, kind), kind = t.kind;
+                if (!merged.empty() && a <= merged.back().to)
+                    merged.back().to = std::max(merged.back().to, b);
+                else
+                    merged.push_back({a, b});
+            }
+            flush(y, kind);
         }
         strips_.clear();
     }
@@ -298,6 +527,12 @@ std::vector<std::uint64_t>& CoverageMask::touchedStorage()
 {
     thread_local std::vector<std::uint64_t> blocks;
     return blocks;
+}
+
+std::vector<CoverageMask::Span>& CoverageMask::spanStorage()
+{
+    thread_local std::vector<Span> spans;
+    return spans;
 }
 
 } // namespace fw

@@ -64,11 +64,14 @@ public:
     bool mark(std::span<const QPointF> piece, std::uint8_t kind);
 
     // Hands each run of marked pixels inside clip (none: the whole band) to
-    // run(y, from, to, marks), marks[x] what covers pixel x of the run,
-    // row by row from the top and left to right; then clears the mask. The
-    // work follows the marked rows and the pixels of the blocks of each row
-    // that hold a mark (and the clip's rectangles in those rows): the
-    // unmarked inside of a ring costs nothing.
+    // run(y, from, to, marks, with), pixel x of the run covered by
+    // marks[x] | with (marks null: by with alone, the same all along the
+    // run), row by row from the top and left to right; then clears the
+    // mask. Runs of a row may follow each other without a pixel between.
+    // The work follows the marked rows and the pixels of each row's runs of
+    // marks, or of the blocks of a row that hold a mark once it is kept in
+    // bytes (and the clip's rectangles in those rows): the unmarked inside
+    // of a ring costs nothing.
     template <class Run>
     void drain(const QRegion* clip, Run&& run);
 
@@ -79,11 +82,52 @@ public:
     int blockShift() const { return blockShift_; }
 
 private:
-    struct Row {
-        int fullFrom[2] = {0, 0}; // per kind: a run [from, to)
-        int fullTo[2] = {0, 0};   // wholly marked with it
-        int unmarked[2] = {0, 0}; // per kind: pixels not marked with it
+    // A row is kept as the runs of columns [from, to) each kind marks, in
+    // order, apart and not touching, as long as the kind has at most
+    // runsPerKind_ of them: a ring's row is a run or two of the background.
+    // A kind with more is kept in the row's bytes from then on: the ink
+    // alone (the background of its gaps still in runs), or both.
+    struct Span {
+        int from, to;
     };
+    struct Row {
+        int fullFrom[2] = {0, 0};         // in bytes, per kind: a run [from, to)
+        int fullTo[2] = {0, 0};           // wholly marked with it
+        int unmarked[2] = {0, 0};         // per kind: pixels not marked with it
+        std::uint8_t runs[2] = {0, 0};    // per kind: its runs, while not in bytes
+        bool inBytes[2] = {false, false}; // per kind; the background only with the ink
+        std::uint8_t last[2] = {0, 0};    // per kind: the run met last
+    };
+    // The most runs a kind keeps in a row: fewer in a narrow band, so that
+    // the runs take no more room than a quarter of the bytes. The ink keeps
+    // fewer still: a row crossing dashes a pixel or two apart crosses
+    // hundreds of them, and the background of their gaps a few runs.
+    static constexpr int kRunsPerKind = 64;
+    static constexpr int kInkRuns = 8;
+    Span* runsOf(int y, int k)
+    {
+        return spans_.data() + (std::size_t(y - band_.top()) * 2 + std::size_t(k)) * runsPerKind_;
+    }
+    // Adds [from, to) to kind k's runs of row y, merging those it meets;
+    // how many pixels it added, or -1 (nothing done) when the runs would
+    // be more than runsPerKind_.
+    int addRun(Row& row, int y, int k, int from, int to);
+    // Adds runs in order, apart and not touching, to kind's runs of row y;
+    // false (nothing done) when the row holds kind in bytes or the runs
+    // would be more than it keeps.
+    bool addRuns(int y, std::uint8_t kind, std::span<const Span> add, long long& work);
+    // Writes kind k's runs of row y into its bytes, where it is kept on.
+    void toBytes(Row& row, int y, int k);
+    // Marks kind in columns [from, to) of row y, kept in bytes.
+    void markBytes(Row& row, int y, int from, int to, std::uint8_t kind, long long& work);
+    // Hands the runs of row y (kept as runs) in [from, to) on, each run of
+    // pixels holding the same to run(y, a, b, nullptr, what).
+    template <class Run>
+    void drainRuns(int y, int from, int to, Run&& run);
+    // Hands the runs of marked bytes of row y in [from, to) on.
+    template <class Run>
+    void drainBytes(int y, int from, int to, Run&& run);
+    static std::vector<Span>& spanStorage();
 
     static std::vector<Row>& rowStorage();
     static std::vector<std::uint64_t>& touchedStorage();
@@ -106,8 +150,8 @@ private:
     // Sorts and merges the strips gathered; marks them when merged they
     // still fill half the room (all), or always (markAll).
     void mergeStrips(bool markAll);
-    // Marks kind in columns [from, to) of row y, but for the pixels of the
-    // row's wholly marked run; counts the work of the pixels marked.
+    // Marks kind in columns [from, to) of row y; counts the work of the
+    // pixels it adds (in bytes: of those outside the row's wholly marked run).
     void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
     // Marks the piece by the runs convexRows() gives it, each by markSpan().
     bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
@@ -117,6 +161,11 @@ private:
     // Marks kind in columns [from, to) of row y, at most kShortRun of them.
     void markShort(int y, int from, int to, std::uint8_t kind)
     {
+        if (!rows_[std::size_t(y - band_.top())].inBytes[kind == kInk ? 0 : 1]) {
+            long long work = 0;
+            markSpan(y, from, to, kind, work);
+            return;
+        }
         std::uint8_t* const at = line(y) + (from - band_.left());
         std::uint64_t word;
         std::memcpy(&word, at, 8);
@@ -176,6 +225,8 @@ private:
     // that kind adds nothing).
     int wholeRows_[2] = {0, 0};
     std::vector<Strip> strips_;
+    std::vector<Span>& spans_; // per row and kind: runsPerKind_ runs
+    std::size_t runsPerKind_ = 1;
 };
 
 template <class Columns>
@@ -193,41 +244,119 @@ void CoverageMask::blockRuns(std::uint64_t word, Columns&& columns) const
 }
 
 template <class Run>
+void CoverageMask::drainRuns(int y, int from, int to, Run&& run)
+{
+    const Row& row = rows_[std::size_t(y - band_.top())];
+    const Span* ink = runsOf(y, 0);
+    const Span* const inkEnd = ink + row.runs[0];
+    const Span* gap = runsOf(y, 1);
+    const Span* const gapEnd = gap + row.runs[1];
+    int x = from;
+    for (;;) {
+        while (ink != inkEnd && ink->to <= x)
+            ++ink;
+        while (gap != gapEnd && gap->to <= x)
+            ++gap;
+        // The next pixel marked, and how far what covers it goes on.
+        x = std::max(
+            x, std::min(ink != inkEnd ? ink->from : INT_MAX, gap != gapEnd ? gap->from : INT_MAX));
+        if (x >= to)
+            return;
+        const bool inked = ink != inkEnd && ink->from <= x;
+        const bool gapped = gap != gapEnd && gap->from <= x;
+        int end = to;
+        if (ink != inkEnd)
+            end = std::min(end, inked ? ink->to : ink->from);
+        if (gap != gapEnd)
+            end = std::min(end, gapped ? gap->to : gap->from);
+        drawingWork += 1 + (end - x) / 64;
+        run(y, x, end, static_cast<const std::uint8_t*>(nullptr),
+            std::uint8_t((inked ? kInk : 0) | (gapped ? kGap : 0)));
+        x = end;
+    }
+}
+
+template <class Run>
+void CoverageMask::drainBytes(int y, int from, int to, Run&& run)
+{
+    const std::uint8_t* const marks = line(y) - band_.left();
+    drawingWork += 1 + (to - from) / 64;
+    while (from < to) {
+        // Unmarked pixels passed eight at a time.
+        std::uint64_t word = 0;
+        while (from + 8 <= to && (std::memcpy(&word, marks + from, 8), word == 0))
+            from += 8;
+        while (from < to && !marks[from])
+            ++from;
+        // Marked pixels passed eight at a time: a word without a zero byte.
+        int end = from;
+        while (end + 8 <= to &&
+               (std::memcpy(&word, marks + end, 8),
+                ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0))
+            end += 8;
+        while (end < to && marks[end])
+            ++end;
+        if (end > from)
+            run(y, from, end, marks, std::uint8_t{0});
+        from = end;
+    }
+}
+
+template <class Run>
 void CoverageMask::drain(const QRegion* clip, Run&& run)
 {
     mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
-        const std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
-        if (!blocks)
-            continue;
-        const std::uint8_t* marks = line(y) - band_.left();
+        const Row& row = rows_[std::size_t(y - band_.top())];
+        std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
+        const Span* const gaps = runsOf(y, 1);
+        const int gapRuns = row.inBytes[1] ? 0 : row.runs[1];
+        if (!row.inBytes[0]) {
+            if (row.runs[0] + row.runs[1] == 0)
+                continue;
+        } else {
+            // The background's runs beside the ink's bytes: their blocks too.
+            for (int i = 0; i < gapRuns; ++i) {
+                const int first = (gaps[i].from - band_.left()) >> blockShift_;
+                const int last = (gaps[i].to - 1 - band_.left()) >> blockShift_;
+                blocks |= (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
+            }
+            if (!blocks)
+                continue;
+        }
+        const std::uint8_t* const marks = line(y) - band_.left();
         const auto span = [&](int from, int to) {
-            drawingWork += 1 + (to - from) / 64;
-            while (from < to) {
-                // Unmarked pixels passed eight at a time.
-                std::uint64_t word = 0;
-                while (from + 8 <= to && (std::memcpy(&word, marks + from, 8), word == 0))
-                    from += 8;
-                while (from < to && !marks[from])
-                    ++from;
-                // Marked pixels passed eight at a time: a word without a
-                // zero byte.
-                int end = from;
-                while (end + 8 <= to &&
-                       (std::memcpy(&word, marks + end, 8),
-                        ((word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull) == 0))
-                    end += 8;
-                while (end < to && marks[end])
-                    ++end;
-                if (end > from)
-                    run(y, from, end, marks);
+            if (!row.inBytes[0]) {
+                drainRuns(y, from, to, run);
+                return;
+            }
+            // The ink's bytes, inside the background's runs all marked.
+            for (int i = 0; i < gapRuns && from < to; ++i) {
+                if (gaps[i].to <= from)
+                    continue;
+                if (gaps[i].from >= to)
+                    break;
+                if (gaps[i].from > from)
+                    drainBytes(y, from, gaps[i].from, run);
+                const int end = std::min(to, gaps[i].to);
+                drawingWork += 1 + (end - std::max(from, gaps[i].from)) / 64;
+                run(y, std::max(from, gaps[i].from), end, marks, kGap);
                 from = end;
             }
+            if (from < to)
+                drainBytes(y, from, to, run);
+        };
+        // The columns of the row that may hold a mark.
+        const auto columns = [&](auto&& within) {
+            if (row.inBytes[0])
+                blockRuns(blocks, within);
+            else
+                within(band_.left(), band_.right() + 1);
         };
         if (!clip) {
-            blockRuns(blocks, span);
+            columns(span);
             continue;
         }
         // The clip's rectangles in this row: the band of the region (y-x
@@ -239,7 +368,7 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
         const int bandTop = r->top();
         const QRect* bandEnd =
             std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
-        blockRuns(blocks, [&](int from, int to) {
+        columns([&](int from, int to) {
             const QRect* q =
                 std::partition_point(r, bandEnd, [&](const QRect& c) { return c.right() < from; });
             for (; q != bandEnd && q->left() < to; ++q)

@@ -192,6 +192,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
     clip_ = deviceRect;
     region_.reset();
     path_.reset();
+    pathWithin_.reset();
     if (recorder_)
         recorder_->clip(*this, deviceRect);
 }
@@ -208,6 +209,7 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
     path_.reset();
+    pathWithin_.reset();
     return true;
 }
 
@@ -217,8 +219,25 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
         return false;
     // The pixels whose centres the path can hold: a point names a centre.
     const QRect around = devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    const QRect inside = within & around;
+    // The path in force again (a text's rectangle cutting it, or the
+    // rectangle it had put back): only the rectangle changes. The
+    // comparison costs the path's points at most, as handing it on would.
+    if (path_ && *path_ == devicePath) {
+        clip_ = inside;
+        if (!pathWithin_ || !(inside.isEmpty() || pathWithin_->contains(inside))) {
+            // Wider than the path is handed on within: the painter takes it
+            // anew with the next figure.
+            releasePathClip();
+            pathWithin_ = inside;
+        }
+        if (recorder_)
+            recorder_->clipPathWithin(*this, *path_, within);
+        return true;
+    }
     releasePathClip();
-    clip_ = within & around;
+    clip_ = inside;
+    pathWithin_ = inside;
     region_.reset();
     path_ = devicePath;
     if (recorder_)
@@ -248,6 +267,11 @@ bool DCRecorder::clipRegion(const DC&, const QRegion&)
 void DCRecorder::clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within)
 {
     clip(dc, within & devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
+}
+
+void DCRecorder::clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within)
+{
+    clipPath(dc, devicePath, within);
 }
 
 bool DC::Impl::drawsFigures(const QPainter& p)

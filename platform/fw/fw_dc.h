@@ -312,6 +312,11 @@ public:
     // pixels (DC::selectClipPath). One that takes no path records the
     // rectangle around it.
     virtual void clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within);
+    // The clip path last handed on (clipPath()) again, within another
+    // rectangle (dc.clipRect() the part of it around the path): a text's
+    // rectangle cutting it, or the rectangle it had before. The default
+    // hands the path on anew.
+    virtual void clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within);
 };
 
 class DC {
@@ -427,7 +432,10 @@ public:
     // writes figures (writesFigures()), which hands the path on whole: a
     // recorder records it, a document writes it with the figures it cuts,
     // so that its size follows the path's points rather than the rows it
-    // covers. Other contexts: false, nothing changed.
+    // covers. Other contexts: false, nothing changed. The path in force
+    // selected again within another rectangle (a text's rectangle cutting
+    // it, and the rectangle it had put back) is not handed on again: the
+    // figures drawn meanwhile are cut to the narrower rectangle beside it.
     bool selectClipPath(const QPainterPath& devicePath, const QRect& within);
     // The whole clip as a value: its rectangle and, for a clip of several
     // rectangles, its region. clip() takes it, selectClip() puts it back as
@@ -542,10 +550,20 @@ private:
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
-    // The external painter holds a level of its state with path_ as its
-    // clip (paintOn()); releasePathClip() gives it up.
+    // The rectangle path_ is handed on within (recorded, or held by the
+    // painter): clip_ or, while a text's rectangle narrows the clip, one
+    // around it.
+    std::optional<QRect> pathWithin_;
+    // The external painter holds a level of its state with path_ within
+    // pathWithin_ as its clip (paintOn()); releasePathClip() gives it up.
     bool pathClipHeld_ = false;
     void releasePathClip();
+    // Whether clip_ is narrower than the rectangle the clip path is handed
+    // on within, so that a figure reaching beyond clip_ is not cut by it.
+    bool pathClipNarrowed() const
+    {
+        return path_ && clip_ && pathWithin_ && *clip_ != *pathWithin_;
+    }
 };
 
 } // namespace fw

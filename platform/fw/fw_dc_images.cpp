@@ -95,8 +95,10 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
 template <class Mode>
 void DC::placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode)
 {
-    paintOn(visible, false, [&](QPainter& p) {
-        // A clip path is held by the painter and cuts the picture already.
+    // A clip path is held by the painter and cuts the picture already (the
+    // whole picture its bounds, so that a rectangle narrowing the path is
+    // set with it).
+    paintOn(path_ ? r : visible, false, [&](QPainter& p) {
         if (!path_)
             p.setClipRect(visible, Qt::IntersectClip);
         mode(p);
@@ -160,6 +162,17 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
 
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
 {
+    if (pathClipNarrowed()) {
+        // Under a clip path narrowed to a rectangle (a text's): the fill
+        // cut to the rectangle, the path left as it is handed on.
+        const QRect r = deviceRect(x1, y1, x2, y2) & *clip_;
+        if (r.isEmpty())
+            return;
+        x1 = r.left();
+        x2 = r.left() + r.width();
+        y1 = yBase_ - r.top();
+        y2 = yBase_ - (r.top() + r.height());
+    }
     if (recorder_) {
         recorder_->fillRect(*this, x1, y1, x2, y2, brush);
         return;

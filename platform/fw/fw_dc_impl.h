@@ -413,6 +413,17 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         p = &*own;
     } else if (external_) {
         p = external_;
+        // Nothing of it inside the rectangle that narrows the clip path.
+        if (pathClipNarrowed() && area.isEmpty())
+            return;
+        if (pathClipNarrowed() && !bounds.normalized().isEmpty() &&
+            !clip_->contains(bounds.normalized())) {
+            // A figure reaching beyond the rectangle that narrows the clip
+            // path (text and fills cut themselves to it): the path within
+            // the narrower rectangle set anew.
+            releasePathClip();
+            pathWithin_ = clip_;
+        }
         if (path_ && !pathClipHeld_) {
             // A document writes its clip out again whenever the clip
             // changes: a clip path is set once, on a level of the painter's
@@ -421,7 +432,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             // figure's do.
             p->save();
             p->resetTransform();
-            p->setClipRect(*clip_, Qt::ReplaceClip);
+            p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
             p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
             pathClipHeld_ = true;
         }

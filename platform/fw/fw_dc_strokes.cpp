@@ -79,6 +79,18 @@ void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int cou
         line[x] = mixedWith(line[x], marks[x], ink, gap);
 }
 
+// Mixes count pixels of line that all take one mix: a fill of one colour
+// when nothing of the surface is kept.
+void mixSame(QRgb* __restrict line, int count, const BitMix mix)
+{
+    if (mix.keep == 0) {
+        std::fill_n(line, count, 0xFF000000u | mix.flip);
+        return;
+    }
+    for (int x = 0; x < count; ++x)
+        line[x] = 0xFF000000u | ((line[x] & mix.keep) ^ mix.flip);
+}
+
 // Where a figure's marked pixels go: mixed straight into the context's own
 // 32-bit image, each with one operation, when the painter draws on it as
 // the context has it and pen and background are plain colours; else
@@ -118,10 +130,15 @@ public:
             const BitMix ink(rop2_, ink_.color().rgb()), gap(rop2_, gap_.color().rgb());
             uchar* const bits = image_->bits();
             const qsizetype stride = image_->bytesPerLine();
-            mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks) {
-                auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
-                mixRun(line + from, marks + from, to - from, ink, gap);
-            });
+            mask.drain(
+                clip, [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                    auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
+                    // A marked pixel without ink takes the background.
+                    if (!marks || (with & CoverageMask::kInk))
+                        mixSame(line + from, to - from, with & CoverageMask::kInk ? ink : gap);
+                    else
+                        mixRun(line + from, marks + from, to - from, ink, gap);
+                });
             return;
         }
         // Runs of one kind, a band of rows at a time, as the clip of a fill
@@ -140,22 +157,32 @@ public:
             runs[k].clear();
         };
         int lastRow = INT_MIN;
-        mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks) {
-            if (y != lastRow) {
-                for (int k = 0; k < 2; ++k)
-                    if (runs[k].size() >= 4096)
-                        fill(k);
-                lastRow = y;
-            }
-            for (int x = from; x < to;) {
-                const int k = marks[x] & CoverageMask::kInk ? 0 : 1;
-                int end = x + 1;
-                while (end < to && (marks[end] & CoverageMask::kInk ? 0 : 1) == k)
-                    ++end;
-                runs[k].emplace_back(x, y, end - x, 1);
-                x = end;
-            }
-        });
+        mask.drain(clip,
+                   [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                       if (y != lastRow) {
+                           for (int k = 0; k < 2; ++k)
+                               if (runs[k].size() >= 4096)
+                                   fill(k);
+                           lastRow = y;
+                       }
+                       for (int x = from; x < to;) {
+                           const auto kindAt = [&](int at) {
+                               return ((marks ? marks[at] : 0) | with) & CoverageMask::kInk ? 0 : 1;
+                           };
+                           const int k = kindAt(x);
+                           int end = x + 1;
+                           while (end < to && kindAt(end) == k)
+                               ++end;
+                           // A run of the row going on where the last of its kind ended
+                           // joins it.
+                           if (!runs[k].empty() && runs[k].back().top() == y &&
+                               runs[k].back().right() + 1 == x)
+                               runs[k].back().setRight(end - 1);
+                           else
+                               runs[k].emplace_back(x, y, end - x, 1);
+                           x = end;
+                       }
+                   });
         fill(0);
         fill(1);
     }

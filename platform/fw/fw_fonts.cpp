@@ -145,13 +145,49 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     // Glyphs may reach beyond their cell: a slanted face past its advance,
     // a bearing before its start, a mark above its ascent.
     const int overhang = height / 2 + 2;
-    paintOn(bounds.adjusted(-overhang, -overhang, overhang, overhang), false, [&](QPainter& p) {
+    QRect reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
+    // Under a clip path narrowed to a rectangle (the text's own) that the
+    // text's ink may reach beyond, the cell and the glyphs' outlines are cut
+    // to the rectangle: the path is not handed on again for it.
+    const QRect cell(left, top, width, height);
+    bool cut = false;
+    if (pathClipNarrowed()) {
+        QRect ink = fm.boundingRect(s).translated(left, top + ascent);
+        if (bkMode_ == BKMODE_OPAQUE || font.underline() || font.strikeOut())
+            ink |= cell;
+        QTransform placed;
+        placed.translate(ref.x(), ref.y());
+        placed.rotate(angle);
+        if (mirrored)
+            placed.scale(1.0, -1.0);
+        // A pixel or two either way for the glyphs' hinting.
+        cut = !clip_->contains(placed.mapRect(QRectF(ink)).toAlignedRect().adjusted(-2, -2, 2, 2));
+        // Either way it stays within the rectangle.
+        reach &= *clip_;
+        if (reach.isEmpty())
+            return;
+    }
+    paintOn(reach, false, [&](QPainter& p) {
         p.translate(ref);
         if (angle != 0.0)
             p.rotate(angle);
         if (mirrored)
             p.scale(1.0, -1.0);
-        const QRect cell(left, top, width, height);
+        if (cut) {
+            QPainterPath keep;
+            keep.addRect(QRectF(*clip_));
+            const QTransform toDevice = p.transform();
+            p.resetTransform();
+            if (bkMode_ == BKMODE_OPAQUE) {
+                QPainterPath back;
+                back.addRect(QRectF(cell));
+                p.fillPath(toDevice.map(back).intersected(keep), toQColor(bkColor_));
+            }
+            QPainterPath outline;
+            outline.addText(QPointF(left, top + ascent), font, s);
+            p.fillPath(toDevice.map(outline).intersected(keep), toQColor(textColor_));
+            return;
+        }
         if (bkMode_ == BKMODE_OPAQUE)
             p.fillRect(cell, toQColor(bkColor_));
         if (height > kLargestCachedText && !Impl::drawsFigures(p)) {

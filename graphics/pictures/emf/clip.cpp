@@ -274,8 +274,10 @@ void Player::applyClip()
 bool Player::selectRegion(const QRegion& r)
 {
     // Within a clip path (a text's rectangle cutting it): the path cut to
-    // the region.
-    if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path && !r.isEmpty()) {
+    // the region. A single rectangle, or none, leaves the path as it is and
+    // narrows the rectangle it lies within, which the surface does not
+    // write the path again for.
+    if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path) {
         const QPainterPath path =
             r.rectCount() <= 1 ? *now.path : now.path->intersected(regionPath(r));
         if (dc_.selectClipPath(path, r.boundingRect()))

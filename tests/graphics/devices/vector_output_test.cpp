@@ -108,6 +108,26 @@ std::string clipPathOverFiguresFile()
     });
 }
 
+// The clip path over texts in their own rectangles: every other one cut
+// by it (and every fourth filled with the background colour as well), the
+// others lying well inside it. Each text written once and the clip path
+// once, whatever the number of texts.
+std::string clipPathOverTextsFile(int texts)
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [texts](const Append& append, EMFHANDLES*) {
+        zigzagClipPath(append);
+        foreign_emf::blueText(append);
+        append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+        for (int i = 0; i < texts; ++i) {
+            const int x = (i * 37) % (kSide - 60), y = (i * 53) % (kSide - 30);
+            const std::uint32_t options = U_ETO_CLIPPED | (i % 4 == 0 ? U_ETO_OPAQUE : 0);
+            const U_RECTL rect =
+                i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
+            foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect);
+        }
+    });
+}
+
 // Sixty gradient objects of one record, all of them reaching far beyond
 // the picture on every side.
 std::string farGradientFile(bool triangles)
@@ -258,6 +278,9 @@ struct Case {
     // stroke with the document's own dashes.
     bool clipPath = false;
     bool dashedStroke = false;
+    // Characters of texts lying inside the rectangles that clip them: each
+    // written as text, not as outlines.
+    int keptCharacters = 0;
 };
 
 } // namespace
@@ -273,6 +296,7 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+        {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
     };
     constexpr std::uint64_t kGridSamples = std::uint64_t{1024} * 1024;
     for (const Case& c : cases) {
@@ -312,6 +336,12 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
             if (c.clipPath) {
                 EXPECT_GE(clipSegments, 999);
                 EXPECT_LE(clipSegments, 2 * 1000 + 16);
+            }
+            if (c.keptCharacters > 0) {
+                int texts = 0;
+                for (const QByteArray& content : pdfcontent::streams(page.pdf))
+                    texts += int(content.count("BT\n"));
+                EXPECT_GE(texts, c.keptCharacters);
             }
             if (c.dashedStroke) {
                 EXPECT_GE(strokes, 1);
@@ -372,7 +402,7 @@ struct ClipCase {
     const char* name;
     std::function<void(const Append&)> clip;
     // Drawn over the red fill, within the clip (nothing when empty).
-    std::function<void(const Append&)> over = {};
+    std::function<void(const Append&, EMFHANDLES*)> over = {};
 };
 
 } // namespace
@@ -439,12 +469,50 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              diamondPath(a);
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
          },
-         [](const Append& a) {
+         [](const Append& a, EMFHANDLES*) {
              // A blank text whose opaque rectangle is cut by it: blue
              // where the rectangle and the path overlap.
              a(U_EMRSETBKCOLOR_set(U_RGB(0, 0, 255)));
              foreign_emf::text(a, 200, 200, u" ", {10}, U_ETO_OPAQUE | U_ETO_CLIPPED,
                                box(200, 200, 800, 800));
+         }},
+        {"path narrowed by a rectangle after it",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+         }},
+        {"texts cut by their rectangles within the path, then a figure",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             foreign_emf::arial(a, eht, 80);
+             foreign_emf::blueText(a);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             // Cut by its rectangle, which is filled first.
+             foreign_emf::text(a, 460, 440, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(470, 450, 540, 500));
+             // Well inside its rectangle.
+             foreign_emf::text(a, 300, 300, u"Ab", {50, 50}, U_ETO_CLIPPED,
+                               box(250, 250, 450, 420));
+             // Cut by its rectangle and the path's edge.
+             foreign_emf::text(a, 90, 460, u"Xy", {50, 50}, U_ETO_CLIPPED, box(100, 460, 180, 530));
+             // Its rectangle outside the path: nothing shows.
+             foreign_emf::text(a, 10, 10, u"Q", {50}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(0, 0, 60, 60));
+             // Behind an opaque background of the font's cells, cut.
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             foreign_emf::text(a, 520, 600, u"Mm", {60, 60}, U_ETO_CLIPPED,
+                               box(530, 610, 600, 640));
+             // In one piece at the font's own advances, its cell's background
+             // cut with it.
+             a(U_EMRSMALLTEXTOUT_set(pointl_set(380, 520), 2, U_ETO_CLIPPED | U_ETO_SMALL_CHARS,
+                                     U_GM_COMPATIBLE, 1, 1, box(390, 530, 470, 560), "Hi"));
+             // The clip as it was before the texts: a band across the path.
+             foreign_emf::solid(a, eht, 0, 160, 0);
+             a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
          }},
         {"path saved and put back",
          [](const Append& a) {
@@ -466,7 +534,7 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                 c.clip(append);
                 fillAll(append, eht);
                 if (c.over)
-                    c.over(append);
+                    c.over(append, eht);
             });
         const QString emf = dir.filePath(QStringLiteral("input.emf"));
         ASSERT_TRUE(writeFile(emf, bytes));

@@ -14,10 +14,13 @@
 #include <QRect>
 #include <QRegion>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -50,9 +53,10 @@ std::vector<std::uint8_t> masked(const QRect& band, const std::vector<Marked>& p
     EXPECT_EQ(mask.band(), band);
     for (const Marked& m : pieces)
         EXPECT_TRUE(mask.mark(m.points, m.kind));
-    mask.drain(nullptr, [&](int y, int from, int to, const std::uint8_t* row) {
+    mask.drain(nullptr, [&](int y, int from, int to, const std::uint8_t* row, std::uint8_t with) {
         for (int x = from; x < to; ++x)
-            marks[std::size_t((y - band.top()) * band.width() + x - band.left())] = row[x];
+            marks[std::size_t((y - band.top()) * band.width() + x - band.left())] =
+                (row ? row[x] : 0) | with;
     });
     return marks;
 }
@@ -346,22 +350,110 @@ TEST(CoverageMask, DrainHandsTheRunsOfAFullScanAndLeavesTheMaskClear)
             for (const Marked& m : pieces)
                 EXPECT_TRUE(mask.mark(m.points, m.kind));
             std::vector<Run> drained;
-            mask.drain(cut, [&](int row, int from, int to, const std::uint8_t* held) {
-                // A run cut by the clip may continue in the next rectangle.
-                if (!drained.empty() && std::get<0>(drained.back()) == row &&
-                    std::get<2>(drained.back()) == from)
-                    std::get<2>(drained.back()) = to;
-                else
-                    drained.emplace_back(row, from, to);
-                for (int col = from; col < to; ++col)
-                    EXPECT_EQ(held[col], marks[std::size_t((row - c.band.top()) * c.band.width() +
+            mask.drain(cut,
+                       [&](int row, int from, int to, const std::uint8_t* held, std::uint8_t with) {
+                           // A run cut by the clip may continue in the next rectangle.
+                           if (!drained.empty() && std::get<0>(drained.back()) == row &&
+                               std::get<2>(drained.back()) == from)
+                               std::get<2>(drained.back()) = to;
+                           else
+                               drained.emplace_back(row, from, to);
+                           for (int col = from; col < to; ++col)
+                               EXPECT_EQ((held ? held[col] : 0) | with,
+                                         marks[std::size_t((row - c.band.top()) * c.band.width() +
                                                            col - c.band.left())]);
-            });
+                       });
             EXPECT_EQ(drained, expected);
             // What the mask held is gone: one piece marked next is all a
             // new mask holds.
             const std::vector<Marked> one(pieces.begin(), pieces.begin() + 1);
             EXPECT_EQ(differing(masked(c.band, one), rowWalk(c.band, one)), 0);
+        }
+    }
+}
+
+TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
+{
+    // Rectangles of rows marked in the mask (their edges a tenth of a pixel
+    // past whole columns and rows, so that they cover whole pixels): rows
+    // that keep a few long runs of each kind, rows whose ink breaks into
+    // more runs than are kept while the background stays a few, rows where
+    // both break up, runs meeting end to end and inside each other, and a
+    // band too narrow to keep more than a run. Drained whole and through a
+    // clip, every pixel holds what the row walk gives it, each run handed
+    // on holds what it says, and the runs of a row come in order, apart.
+    struct Case {
+        const char* name;
+        QRect band;
+        int inkRuns, gapRuns;  // per row, about
+        int shortest, longest; // columns of a run
+    };
+    const Case cases[] = {
+        {"a few long runs", QRect(-30, 4, 700, 40), 3, 2, 40, 300},
+        {"dashes over a background", QRect(0, 0, 900, 30), 60, 2, 1, 12},
+        {"both broken up", QRect(10, -5, 800, 30), 50, 80, 1, 9},
+        {"end to end and nested", QRect(0, 0, 640, 40), 6, 6, 1, 120},
+        {"narrow", QRect(3, 3, 40, 50), 2, 2, 1, 20},
+    };
+    std::mt19937 random(29);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int> column(c.band.left() - 20, c.band.right() + 20),
+            length(c.shortest, c.longest), rows(1, 4);
+        std::vector<Marked> pieces;
+        const auto rectangle = [](int from, int to, int top, int bottom) {
+            return Piece{{from + 0.1, top + 0.1},
+                         {to + 0.1, top + 0.1},
+                         {to + 0.1, bottom + 1.1},
+                         {from + 0.1, bottom + 1.1}};
+        };
+        for (int y = c.band.top(); y <= c.band.bottom(); y += 2) {
+            for (const auto& [count, kind] : {std::pair(c.inkRuns, fw::CoverageMask::kInk),
+                                              std::pair(c.gapRuns, fw::CoverageMask::kGap)}) {
+                int from = column(random);
+                for (int i = 0; i < count; ++i) {
+                    const int to = from + length(random);
+                    pieces.push_back({rectangle(from, to, y, y + rows(random)), kind});
+                    // The next run: on from this one's end, inside it, or
+                    // apart from it.
+                    from = i % 3 == 0 ? to : i % 3 == 1 ? from + (to - from) / 2 : column(random);
+                }
+            }
+        }
+        // The pieces in an order that leaves gaps to be filled later.
+        std::shuffle(pieces.begin(), pieces.end(), random);
+        const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
+        QRegion clip;
+        for (int i = 0; i < 5; ++i)
+            clip |= QRect(column(random), c.band.top() + int(random() % 30), length(random) + 5,
+                          rows(random) * 4);
+        for (const QRegion* cut :
+             {static_cast<const QRegion*>(nullptr), static_cast<const QRegion*>(&clip)}) {
+            SCOPED_TRACE(cut ? "clipped" : "whole");
+            std::vector<std::uint8_t> drained(expected.size(), 0);
+            fw::CoverageMask mask(c.band);
+            for (const Marked& m : pieces)
+                EXPECT_TRUE(mask.mark(m.points, m.kind));
+            int lastRow = INT_MIN, lastEnd = INT_MIN;
+            mask.drain(cut, [&](int y, int from, int to, const std::uint8_t* marks,
+                                std::uint8_t with) {
+                EXPECT_TRUE(y > lastRow || (y == lastRow && from >= lastEnd));
+                EXPECT_LT(from, to);
+                lastRow = y, lastEnd = to;
+                for (int x = from; x < to; ++x) {
+                    const std::uint8_t held = std::uint8_t((marks ? marks[x] : 0) | with);
+                    EXPECT_NE(held, 0);
+                    drained[std::size_t((y - c.band.top()) * c.band.width() + x - c.band.left())] =
+                        held;
+                }
+            });
+            std::vector<std::uint8_t> wanted = expected;
+            if (cut)
+                for (std::size_t i = 0; i < wanted.size(); ++i)
+                    if (!cut->contains(QPoint(c.band.left() + int(i) % c.band.width(),
+                                              c.band.top() + int(i) / c.band.width())))
+                        wanted[i] = 0;
+            EXPECT_EQ(differing(drained, wanted), 0);
         }
     }
 }
@@ -378,7 +470,7 @@ TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
     EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
     EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
     bool any = false;
-    mask.drain(nullptr, [&](int, int, int, const std::uint8_t*) { any = true; });
+    mask.drain(nullptr, [&](int, int, int, const std::uint8_t*, std::uint8_t) { any = true; });
     EXPECT_FALSE(any);
 }
 
