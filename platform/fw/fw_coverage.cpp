@@ -129,11 +129,8 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         return markRows(piece, kind);
     // The points as the row walk rounds them, in sixty-fourths of a pixel.
     std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
-    for (std::size_t i = 0; i < n; ++i) {
-        const QPointF& p = piece[i];
-        if (!rowwalk::sixtyFourths(p, xs[i], ys[i]))
-            return false;
-    }
+    if (!rowwalk::sixtyFourths(piece, xs, ys))
+        return false;
     // A small piece marked before with the same points marks nothing new:
     // figures going back and forth over themselves lay the same pieces
     // again and again.

@@ -60,12 +60,22 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
             const QPointF c = v[i];
             const double dx = std::max({area.left() - c.x(), 0.0, c.x() - area.right()});
             const double dy = std::max({area.top() - c.y(), 0.0, c.y() - area.bottom()});
-            atCorner = ruler.at(sA);
-            corner = std::hypot(dx, dy) <= joinReach && ruler.end(atCorner) >= sA;
+            // The distance is at least the larger of dx and dy.
+            if (dx <= joinReach && dy <= joinReach && std::hypot(dx, dy) <= joinReach) {
+                atCorner = ruler.at(sA);
+                corner = ruler.end(atCorner) >= sA;
+            }
         }
         long long first = 0, last = -1;
         const double length = sB - sA;
-        if (length > 0.0) {
+        // A segment whose box lies beyond halfWidth of the area has no
+        // point within reach of it.
+        const QPointF p = v[i], q = v[i + 1];
+        const bool within = std::max(p.x(), q.x()) >= area.left() - halfWidth &&
+                            std::min(p.x(), q.x()) <= area.right() + halfWidth &&
+                            std::max(p.y(), q.y()) >= area.top() - halfWidth &&
+                            std::min(p.y(), q.y()) <= area.bottom() + halfWidth;
+        if (length > 0.0 && within) {
             const QPointF u = (v[i + 1] - v[i]) / length;
             double tmin = HUGE_VAL, tmax = -HUGE_VAL, hmin = HUGE_VAL, hmax = -HUGE_VAL;
             for (const QPointF& c : corners) {
@@ -89,7 +99,9 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
             };
             narrow(v[i].x(), u.x(), area.left() - halfWidth, area.right() + halfWidth);
             narrow(v[i].y(), u.y(), area.top() - halfWidth, area.bottom() + halfWidth);
-            if (tmin <= tmax && !(hmin > halfWidth || hmax < -halfWidth)) {
+            // The segment's own stretch of that, if any.
+            if (tmin <= tmax && tmax >= 0.0 && tmin <= length &&
+                !(hmin > halfWidth || hmax < -halfWidth)) {
                 const double lo = sA + std::clamp(tmin, 0.0, length);
                 const double hi = sA + std::clamp(tmax, 0.0, length);
                 first = ruler.at(lo);

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -184,10 +186,11 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     }
 }
 
-// The arcs flattened last whose chords were cut nowhere: the points of each
-// round the origin. Pens draw many caps alike (all the dashes of a segment
-// share their two), so the sines, tangents and halvings are worked out once
-// for all of them.
+// Arcs flattened before whose chords were cut nowhere: the points of each
+// round the origin. Pens draw many caps and joins alike (all the dashes of
+// a segment share their two caps, a curve repeated along a figure turns
+// the same ways again and again), so the sines, tangents and halvings are
+// worked out once for all of them.
 class ArcCache {
 public:
     // How many points an arc kept here holds at most: a thin or middling
@@ -209,18 +212,29 @@ public:
     // takes a point and its opposite alike, as negating is exact.
     Points points(double r, QPointF a, double angle, ArcCuts cuts)
     {
-        for (Entry& e : entries_) {
-            if (e.count == 0 || e.r != r || e.angle != angle || e.cuts != cuts)
-                continue;
-            const bool same = e.ax == a.x() && e.ay == a.y();
-            if (!same && !(cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
-                continue;
-            if (e.count > kMostPoints)
-                return {};
-            return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+        // The arc asked for last, as the caps of a segment's dashes are.
+        if (last_ && last_->used && last_->r == r && last_->angle == angle && last_->cuts == cuts) {
+            if (const Points found = match(*last_, a); found.sign != 0.0)
+                return found;
         }
-        Entry& e = entries_[next_];
-        next_ = (next_ + 1) % kEntries;
+        // Each arc has one slot, by its radius, turn and direction (for an
+        // evenly cut one, the direction or its opposite, whichever points
+        // right, or down).
+        const bool even = cuts == ArcCuts::Even;
+        const bool flip = even && (a.x() < 0.0 || (a.x() == 0.0 && a.y() < 0.0));
+        // Adding zero makes a negative zero positive, as == takes them.
+        const double hx = (flip ? -a.x() : a.x()) + 0.0, hy = (flip ? -a.y() : a.y()) + 0.0;
+        std::uint64_t hash = std::uint64_t(cuts) + 1;
+        for (const double v : {r, hx, hy, angle + 0.0})
+            hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+        if (slots_.empty())
+            slots_.resize(kSlots);
+        Entry& e = slots_[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits))];
+        last_ = &e;
+        if (e.used && e.r == r && e.angle == angle && e.cuts == cuts) {
+            if (const Points found = match(e, a); found.sign != 0.0)
+                return found;
+        }
         // Nothing lies beyond a plane that holds every point.
         constexpr double kAll = 1e300;
         const QRectF everywhere(-kAll, -kAll, 2.0 * kAll, 2.0 * kAll);
@@ -230,6 +244,7 @@ public:
                 e.points[count] = p;
             ++count;
         });
+        e.used = true;
         e.r = r, e.ax = a.x(), e.ay = a.y(), e.angle = angle, e.cuts = cuts;
         e.count = count;
         if (count > kMostPoints)
@@ -238,15 +253,31 @@ public:
     }
 
 private:
-    static constexpr std::size_t kEntries = 4;
+    struct Entry;
+
+    // The points of entry e (of the radius, turn and cuts asked for) for
+    // direction a: sign 0 when e holds another direction.
+    static Points match(const Entry& e, QPointF a)
+    {
+        const bool same = e.ax == a.x() && e.ay == a.y();
+        if (!same && !(e.cuts == ArcCuts::Even && e.ax == -a.x() && e.ay == -a.y()))
+            return {{}, 0.0};
+        if (e.count > kMostPoints)
+            return {};
+        return {std::span<const QPointF>(e.points, e.count), same ? 1.0 : -1.0};
+    }
+
+    static constexpr int kSlotBits = 8;
+    static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
     struct Entry {
+        bool used = false;
         double r = 0.0, ax = 0.0, ay = 0.0, angle = 0.0;
         ArcCuts cuts = ArcCuts::Even;
         std::size_t count = 0;
         QPointF points[kMostPoints];
     };
-    Entry entries_[kEntries];
-    std::size_t next_ = 0;
+    std::vector<Entry> slots_;
+    const Entry* last_ = nullptr;
 };
 
 // How far the control points of an arc's Bezier segments, and so all their
@@ -258,17 +289,28 @@ constexpr double kArcBoxReach = 1.25;
 // vector) turning by angle (radians; positive turns from x toward y), both
 // ends included, appended to out: the arc as Bezier segments of a quarter
 // turn at most, cut as cuts says, flattened.
-void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
-               ArcCuts cuts, const QRectF& near)
+// The arcs a thread flattened before.
+ArcCache& arcCache()
+{
+    thread_local ArcCache cache;
+    return cache;
+}
+
+// Whether an arc of radius r round c lies wholly inside near, so that it is
+// cut nowhere: the chords of any arc of the same shape serve, moved.
+bool wholeArc(QPointF c, double r, const QRectF& near)
 {
     const QRectF local = near.translated(-c);
     const double reach = kArcBoxReach * r;
-    // An arc wholly inside near is cut nowhere: the chords of any arc of
-    // the same shape serve, moved.
-    if (local.left() < -reach && local.right() > reach && local.top() < -reach &&
-        local.bottom() > reach) {
-        thread_local ArcCache cache;
-        const auto [points, sign] = cache.points(r, a, angle, cuts);
+    return local.left() < -reach && local.right() > reach && local.top() < -reach &&
+           local.bottom() > reach;
+}
+
+void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
+               ArcCuts cuts, const QRectF& near)
+{
+    if (wholeArc(c, r, near)) {
+        const auto [points, sign] = arcCache().points(r, a, angle, cuts);
         if (!points.empty()) {
             if (sign > 0.0)
                 for (const QPointF& p : points)
@@ -279,7 +321,7 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
             return;
         }
     }
-    flattenArc(r, a, angle, cuts, local, [&](QPointF p) { out.push_back(c + p); });
+    flattenArc(r, a, angle, cuts, near.translated(-c), [&](QPointF p) { out.push_back(c + p); });
 }
 
 // Whether the step from a to b is long enough to keep: at least
@@ -360,9 +402,21 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     const bool roundEnds = capped && pen.cap == Qt::RoundCap;
     // The bands, an open polyline's first and last held out by square caps
     // or rounded by round ones.
+    // A piece lies within this of its segment's ends, or its corner: half
+    // a width across a band or round a round end, half a width more along a
+    // square end, and a miter's tip a miter limit of half widths out (with
+    // a pixel for the rounding). Pieces of the segments and corners beyond
+    // near by that much are passed over without being worked out.
+    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
+    const bool mitred = pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin;
+    const double bandReach = 2.0 * half + 1.0;
+    const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
-        const QPointF u = unit(k), n = half * normalOf(u);
         QPointF a = points[k], b = points[(k + 1) % count];
+        if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
+                   std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
+            continue;
+        const QPointF u = unit(k), n = half * normalOf(u);
         if (k == 0)
             a -= extend * u;
         if (k + 1 == segments)
@@ -383,7 +437,6 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         handOn();
     }
     // The joins, each on the outer side of its corner.
-    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
     const auto join = [&](QPointF v, QPointF u1, QPointF u2) {
         const double cross = u1.x() * u2.y() - u1.y() * u2.x();
         const double dot = u1.x() * u2.x() + u1.y() * u2.y();
@@ -423,12 +476,20 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         }
         handOn();
     };
-    // Each segment's direction taken on to the next join.
-    QPointF before = unit(0);
+    // Each segment's direction taken on to the next join (worked out anew
+    // after a corner passed over).
+    QPointF before;
+    std::size_t beforeOf = count;
     for (std::size_t k = 1; k < count - 1; ++k) {
+        const QPointF v = points[k];
+        if (beyond(v.x() - joinReach, v.y() - joinReach, v.x() + joinReach, v.y() + joinReach))
+            continue;
+        if (beforeOf != k - 1)
+            before = unit(k - 1);
         const QPointF after = unit(k);
-        join(points[k], before, after);
+        join(v, before, after);
         before = after;
+        beforeOf = k;
     }
     if (!capped)
         join(points.front(), unit(count - 1), unit(0));
@@ -449,6 +510,31 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
     const QPointF n = half * normalOf(along);
     switch (pen.cap) {
     case Qt::RoundCap: {
+        // Both caps whole, as mostly: one arc and its opposite, looked up
+        // once.
+        if (wholeArc(a, half, near) && wholeArc(b, half, near)) {
+            const auto [points, sign] =
+                arcCache().points(half, normalOf(-along), -std::numbers::pi, ArcCuts::Even);
+            if (!points.empty()) {
+                thread_local QPointF capsule[2 * ArcCache::kMostPoints];
+                std::size_t count = 0;
+                // As appendArc() moves them: the second cap's points are
+                // the first's turned half round.
+                if (sign > 0.0) {
+                    for (const QPointF& p : points)
+                        capsule[count++] = a + p;
+                    for (const QPointF& p : points)
+                        capsule[count++] = b - p;
+                } else {
+                    for (const QPointF& p : points)
+                        capsule[count++] = a - p;
+                    for (const QPointF& p : points)
+                        capsule[count++] = b + p;
+                }
+                piece(std::span<const QPointF>(capsule, count));
+                return;
+            }
+        }
         thread_local std::vector<QPointF> shape;
         shape.clear();
         appendArc(shape, a, half, normalOf(-along), -std::numbers::pi, ArcCuts::Even, near);

@@ -36,6 +36,10 @@
 #include <span>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fw {
 
 // How far from the origin the points of a polygon filled by
@@ -107,6 +111,41 @@ inline bool sixtyFourths(const QPointF& p, std::int64_t& x, std::int64_t& y)
         return false;
     x = roundHalfAway(p.x() * 64.0), y = roundHalfAway(p.y() * 64.0);
     return true;
+}
+
+// The points of a piece in sixty-fourths of a pixel, into xs and ys, each
+// as sixtyFourths() rounds it; false when a point is not a number or lies
+// beyond kConvexReach (what is written then is of no use). Both values of a
+// point at once where the processor can: within kConvexReach a point in
+// sixty-fourths fits 32 bits.
+inline bool sixtyFourths(std::span<const QPointF> points, std::int64_t* xs, std::int64_t* ys)
+{
+#if defined(__SSE2__)
+    static_assert(kConvexReach * 64.0 < 2147483648.0);
+    const __m128d scale = _mm_set1_pd(64.0), reach = _mm_set1_pd(kConvexReach);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const __m128d p = _mm_set_pd(points[i].y(), points[i].x());
+        // |p| <= reach, false for a NaN.
+        if (_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(p, magnitude), reach)) != 3)
+            return false;
+        const __m128d v = _mm_mul_pd(p, scale);
+        const __m128i whole = _mm_cvttpd_epi32(v); // toward zero
+        const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+        const int up = _mm_movemask_pd(_mm_cmpge_pd(rest, half));
+        const int down = _mm_movemask_pd(_mm_cmple_pd(rest, minusHalf));
+        const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(whole));
+        xs[i] = std::int64_t{static_cast<std::int32_t>(both)} + (up & 1) - (down & 1);
+        ys[i] = std::int64_t{static_cast<std::int32_t>(both >> 32)} + (up >> 1) - (down >> 1);
+    }
+    return true;
+#else
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!sixtyFourths(points[i], xs[i], ys[i]))
+            return false;
+    return true;
+#endif
 }
 
 // floor(v / 64) (a signed shift rounds toward minus infinity).

@@ -10,8 +10,10 @@
 #include <QPolygonF>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,3 +121,46 @@ TEST(ConvexRows, FillTheSamePixelsAsThePaintersAliasedFill)
 }
 
 } // namespace
+
+TEST(ConvexRows, APiecesPointsRoundToSixtyFourthsAsEachPointDoes)
+{
+    // The points of a piece rounded all at once as each alone: halves of a
+    // sixty-fourth either way (away from zero), a hair short of them,
+    // negative zero, the reach's edge; and a piece with a point beyond the
+    // reach or not a number refused, wherever that point lies.
+    const double sixtyFourth = 1.0 / 64.0, reach = fw::kConvexReach;
+    const std::vector<double> values{0.0,
+                                     -0.0,
+                                     sixtyFourth / 2.0,
+                                     -sixtyFourth / 2.0,
+                                     std::nextafter(sixtyFourth / 2.0, 0.0),
+                                     std::nextafter(-sixtyFourth / 2.0, 0.0),
+                                     3.0 * sixtyFourth / 2.0,
+                                     -5.0 * sixtyFourth / 2.0,
+                                     12345.678,
+                                     -9876.54321,
+                                     reach,
+                                     -reach,
+                                     reach - sixtyFourth / 2.0,
+                                     -(reach - sixtyFourth / 2.0)};
+    std::vector<QPointF> piece;
+    for (std::size_t i = 0; i < values.size(); ++i)
+        for (std::size_t j = 0; j < values.size(); ++j)
+            piece.emplace_back(values[i], values[(i + j) % values.size()]);
+    std::vector<std::int64_t> xs(piece.size()), ys(piece.size());
+    ASSERT_TRUE(fw::rowwalk::sixtyFourths(piece, xs.data(), ys.data()));
+    for (std::size_t k = 0; k < piece.size(); ++k) {
+        std::int64_t x = 0, y = 0;
+        ASSERT_TRUE(fw::rowwalk::sixtyFourths(piece[k], x, y));
+        EXPECT_EQ(std::pair(xs[k], ys[k]), std::pair(x, y)) << piece[k].x() << ", " << piece[k].y();
+        EXPECT_EQ(x, std::llround(piece[k].x() * 64.0));
+    }
+    for (const double bad :
+         {std::nextafter(reach, 2.0 * reach), -2.0 * reach, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        for (const bool asY : {false, true}) {
+            std::vector<QPointF> refused{{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}};
+            refused[1] = asY ? QPointF(3.0, bad) : QPointF(bad, 4.0);
+            EXPECT_FALSE(fw::rowwalk::sixtyFourths(refused, xs.data(), ys.data())) << bad;
+        }
+    }
+}

@@ -4,6 +4,7 @@
 // and pieces laid over each other cost their union once.
 #include "platform/fw/fw_convexmark.h"
 #include "platform/fw/fw_coverage.h"
+#include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
 
@@ -195,6 +196,92 @@ TEST(CoverageMask, TheRowWalkOfAPieceGivesTheRunsOfConvexRows)
                 EXPECT_EQ(std::tie(walked[k].row, walked[k].from, walked[k].to),
                           std::tie(expected[k].row, expected[k].from, expected[k].to));
         }
+    }
+}
+
+TEST(CoverageMask, TheRowWalkOfARoundEndedDashGivesTheRunsOfConvexRows)
+{
+    // Thin round-ended dashes, whose round ends make pieces of a few dozen
+    // points, most of their edges crossing no row's centre: at directions
+    // all round (the axes among them, where an end's points lie exactly on
+    // rows), at sub-pixel offsets, and cut by the area's rows and columns.
+    // The walk takes each of them and hands each row the run convexRows()
+    // gives it.
+    struct Case {
+        const char* name;
+        double half, length;
+        QRect area;
+    };
+    const Case cases[] = {
+        {"thin pen, short dash", 1.5, 3.0, QRect(-20, -20, 40, 40)},
+        {"thin pen, a dot", 1.5, 0.0, QRect(-20, -20, 40, 40)},
+        {"middling pen", 6.0, 9.0, QRect(-40, -40, 80, 80)},
+        {"cut by the area's rows", 1.5, 6.0, QRect(-20, 1, 40, 2)},
+        {"cut by the area's columns", 3.0, 6.0, QRect(0, -20, 1, 40)},
+    };
+    std::mt19937 random(5);
+    std::uniform_real_distribution<double> offset(-1.0, 1.0);
+    std::vector<fw::RowSpan> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fw::PenShape pen{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0};
+        for (int turn = 0; turn < 96; ++turn) {
+            const double angle = turn * std::numbers::pi / 48.0;
+            const QPointF along(std::cos(angle), std::sin(angle));
+            const QPointF a(offset(random), offset(random));
+            std::vector<Piece> pieces;
+            fw::strokeDash(
+                a, a + c.length * along, along, pen, QRectF(-1e6, -1e6, 2e6, 2e6),
+                [&](std::span<const QPointF> p) { pieces.emplace_back(p.begin(), p.end()); });
+            ASSERT_EQ(pieces.size(), 1u);
+            const Piece& piece = pieces.front();
+            ASSERT_LE(piece.size(), fw::kConvexMarkPoints);
+            std::vector<std::int64_t> xs, ys;
+            for (const QPointF& p : piece)
+                xs.push_back(std::llround(p.x() * 64.0)), ys.push_back(std::llround(p.y() * 64.0));
+            std::vector<fw::RowSpan> walked;
+            long long rows = 0;
+            EXPECT_TRUE(fw::walkConvex(c.area, xs.data(), ys.data(), piece.size(), rows,
+                                       [&](int y, int from, int to) {
+                                           walked.push_back({y, from, to});
+                                       }))
+                << "turn " << turn;
+            ASSERT_TRUE(fw::convexRows(c.area, piece, expected));
+            ASSERT_EQ(walked.size(), expected.size()) << "turn " << turn;
+            for (std::size_t k = 0; k < walked.size(); ++k)
+                EXPECT_EQ(std::tie(walked[k].row, walked[k].from, walked[k].to),
+                          std::tie(expected[k].row, expected[k].from, expected[k].to))
+                    << "turn " << turn;
+        }
+    }
+}
+
+TEST(CoverageMask, TheRowWalkLeavesARingThatTurnsBackToConvexRows)
+{
+    // Rings whose points, once rounded, go down, up and down again (a notch
+    // in a piece, a bow tie): convexRows() fills them by their winding, which
+    // two sides walked down cannot; the walk refuses them.
+    struct Case {
+        const char* name;
+        Piece points;
+    };
+    const Case cases[] = {
+        {"notched", {{0, 0}, {10, 0}, {10, 10}, {5, 4}, {0, 10}}},
+        {"bow tie", {{0, 0}, {10, 10}, {10, 0}, {0, 10}}},
+        {"a dent a sixty-fourth deep",
+         {{0, 0}, {4, 0.2}, {8, 0}, {8, 6}, {4, 0.2 + 1.0 / 64.0}, {0, 6}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> xs, ys;
+        for (const QPointF& p : c.points)
+            xs.push_back(std::llround(p.x() * 64.0)), ys.push_back(std::llround(p.y() * 64.0));
+        long long rows = 0;
+        bool handed = false;
+        EXPECT_FALSE(fw::walkConvex(QRect(-5, -5, 30, 30), xs.data(), ys.data(), xs.size(), rows,
+                                    [&](int, int, int) { handed = true; }));
+        EXPECT_FALSE(handed);
+        EXPECT_EQ(rows, 0);
     }
 }
 
