@@ -62,6 +62,11 @@ public:
         return x_;
     }
 
+    // The last row of the edge at() last moved to, and its step from row
+    // to row (16.16): the rows down to it cross the same edge.
+    std::int64_t lastRow() const { return last_; }
+    std::int64_t slope() const { return slope_; }
+
 private:
     const std::int64_t *xs_, *ys_;
     std::size_t n_, at_, step_;
@@ -73,6 +78,10 @@ private:
 
 // How many points walkConvex() takes at most.
 inline constexpr std::size_t kConvexMarkPoints = 64;
+
+// Pieces of up to this many points (a segment's band, a join) are walked
+// by stretches of rows that cross the same two edges.
+inline constexpr std::size_t kStretchedPoints = 6;
 
 // The runs convexRows() gives the ring of n points xs, ys (sixty-fourths of
 // a pixel, rounded as convexRows() rounds them, all within kConvexReach)
@@ -127,10 +136,31 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
     const std::int64_t left = area.left(), right = std::int64_t{area.right()} + 1;
     const auto column = [&](std::int64_t x) { return int(std::clamp(x >> 16, left, right)); };
     rows += bottom - top + 1;
-    for (int y = top; y <= bottom; ++y) {
-        const int a = column(down.at(y)), b = column(up.at(y));
+    const auto hand = [&](int y, std::int64_t xd, std::int64_t xu) {
+        const int a = column(xd), b = column(xu);
         if (a != b)
             run(y, std::min(a, b), std::max(a, b));
+    };
+    // A piece of many points (a round end) moves on to another edge every
+    // row or two: row by row.
+    if (n > kStretchedPoints) {
+        for (int y = top; y <= bottom; ++y)
+            hand(y, down.at(y), up.at(y));
+        return true;
+    }
+    // A band's few edges each cross many rows: stretch after stretch of
+    // rows in which neither side moves on to its next edge, the crossings
+    // stepped by their slopes.
+    for (int y = top; y <= bottom; ++y) {
+        std::int64_t xd = down.at(y), xu = up.at(y);
+        const int until =
+            int(std::min<std::int64_t>(bottom, std::min(down.lastRow(), up.lastRow())));
+        const std::int64_t sd = down.slope(), su = up.slope();
+        for (;; ++y, xd += sd, xu += su) {
+            hand(y, xd, xu);
+            if (y >= until)
+                break;
+        }
     }
     return true;
 }
