@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -285,10 +285,6 @@ private:
 // sqrt(1 + k^2) (k = 4/3 tan(pi/8)), about 1.143, radii out.
 constexpr double kArcBoxReach = 1.25;
 
-// The points of the arc round c of radius r from direction a (a unit
-// vector) turning by angle (radians; positive turns from x toward y), both
-// ends included, appended to out: the arc as Bezier segments of a quarter
-// turn at most, cut as cuts says, flattened.
 // The arcs a thread flattened before.
 ArcCache& arcCache()
 {
@@ -306,6 +302,10 @@ bool wholeArc(QPointF c, double r, const QRectF& near)
            local.bottom() > reach;
 }
 
+// The points of the arc round c of radius r from direction a (a unit
+// vector) turning by angle (radians; positive turns from x toward y), both
+// ends included, appended to out: the arc as Bezier segments of a quarter
+// turn at most, cut as cuts says, flattened.
 void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double angle,
                ArcCuts cuts, const QRectF& near)
 {

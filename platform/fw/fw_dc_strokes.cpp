@@ -48,12 +48,16 @@ struct BitMix {
         : keep(mixPixel(rop2, colour, 0) ^ mixPixel(rop2, colour, ~0u)),
           flip(mixPixel(rop2, colour, 0))
     {}
+    // A pixel of the surface mixed, opaque.
+    QRgb operator()(QRgb surface) const { return 0xFF000000u | ((surface & keep) ^ flip); }
 };
 
 // A pixel of the surface mixed with ink where mark holds ink, with gap
 // elsewhere, opaque.
 QRgb mixedWith(QRgb surface, std::uint8_t mark, const BitMix ink, const BitMix gap)
 {
+    // The two masks selected apart rather than the mix as a whole, which
+    // keeps the select a vector one.
     const bool inked = mark & CoverageMask::kInk;
     return 0xFF000000u |
            ((surface & (inked ? ink.keep : gap.keep)) ^ (inked ? ink.flip : gap.flip));
@@ -84,11 +88,11 @@ void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int cou
 void mixSame(QRgb* __restrict line, int count, const BitMix mix)
 {
     if (mix.keep == 0) {
-        std::fill_n(line, count, 0xFF000000u | mix.flip);
+        std::fill_n(line, count, mix(0));
         return;
     }
     for (int x = 0; x < count; ++x)
-        line[x] = 0xFF000000u | ((line[x] & mix.keep) ^ mix.flip);
+        line[x] = mix(line[x]);
 }
 
 // Where a figure's marked pixels go: mixed straight into the context's own
