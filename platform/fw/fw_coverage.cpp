@@ -127,6 +127,45 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     const std::size_t n = piece.size();
     if (n > kConvexMarkPoints)
         return markRows(piece, kind);
+    // A narrow piece over pixels all marked with its kind already adds
+    // nothing: figures laid over themselves many times, as a thin pen's
+    // dashes going back and forth are, mostly lay such pieces. Its pixels
+    // lie in the rows its points span, and in the columns its points span
+    // once rounded as the walk rounds them (which keeps their order), a
+    // crossing's rounding taking it a 65536th of a pixel left at most.
+    if (n >= 3) {
+        double x0 = piece[0].x(), x1 = x0, y0 = piece[0].y(), y1 = y0;
+        bool near = true;
+        for (const QPointF& p : piece) {
+            x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+            near &= std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach;
+        }
+        if (near) {
+            const std::int64_t xMin = rowwalk::roundHalfAway(x0 * 64.0);
+            const std::int64_t xMax = rowwalk::roundHalfAway(x1 * 64.0);
+            const std::int64_t from =
+                std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
+            const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
+                                                           ((xMax << 10) + (1 << 15)) >> 16);
+            const std::int64_t top = std::max<std::int64_t>(
+                band_.top(), rowwalk::firstRow(rowwalk::roundHalfAway(y0 * 64.0)));
+            const std::int64_t bottom = std::min<std::int64_t>(
+                band_.bottom(), rowwalk::lastRow(rowwalk::roundHalfAway(y1 * 64.0)));
+            constexpr std::int64_t kNarrowest = 64;
+            // Each row looked at counts, the piece's points too if it is
+            // passed over.
+            if (from < to && to - from <= kNarrowest && top <= bottom) {
+                long long looked = 0;
+                const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+                drawingWork += looked;
+                if (held) {
+                    drawingWork += static_cast<long long>(n);
+                    return true;
+                }
+            }
+        }
+    }
     // The points as the row walk rounds them, in sixty-fourths of a pixel.
     std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
     if (!rowwalk::sixtyFourths(piece, xs, ys))
@@ -196,6 +235,47 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     if (!walked)
         return markRows(piece, kind);
     drawingWork += work;
+    return true;
+}
+
+bool CoverageMask::holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
+    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+    for (int y = top; y <= bottom; ++y) {
+        ++work;
+        const Row& row = rows_[std::size_t(y - band_.top())];
+        if (row.unmarked[k] == 0)
+            continue;
+        if (!row.inBytes[k]) {
+            // The one run that may hold [from, to): the first reaching to.
+            const Span* const runs = runsOf(y, k);
+            const Span* const end = runs + row.runs[k];
+            const Span* const r =
+                std::partition_point(runs, end, [&](const Span& s) { return s.to < to; });
+            if (r == end || r->from > from)
+                return false;
+            continue;
+        }
+        if (from >= row.fullFrom[k] && to <= row.fullTo[k])
+            continue;
+        const std::uint8_t* const at = line(y) - band_.left();
+        int x = from;
+        std::uint64_t word;
+        for (; x + 8 <= to; x += 8) {
+            std::memcpy(&word, at + x, 8);
+            if ((word & pattern) != pattern)
+                return false;
+        }
+        if (x < to) {
+            // The last few, the bytes after them masked off (the storage
+            // holds room for a word after its last row).
+            const std::uint64_t bits = pattern & (~std::uint64_t{0} >> (64 - 8 * (to - x)));
+            std::memcpy(&word, at + x, 8);
+            if ((word & bits) != bits)
+                return false;
+        }
+    }
     return true;
 }
 

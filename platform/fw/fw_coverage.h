@@ -182,6 +182,12 @@ private:
             touch(y, from, to);
         }
     }
+    // Whether every pixel of columns [from, to) of rows top to bottom (all
+    // inside the band, from < to) holds kind already, so that a piece
+    // within them adds nothing; the rows looked at are added to work. Rows
+    // of runs are asked of their kind's runs, rows of bytes of their
+    // wholly marked run, then of their bytes eight at a time.
+    bool holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work);
     // Notes the blocks of row y that columns [from, to) lie in.
     void touch(int y, int from, int to)
     {
