@@ -200,9 +200,10 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
-    // A short run in a row kept in bytes is marked here as markShort()
-    // marks it, the mask's storage held at hand rather than looked up
-    // again after each write.
+    // A run of up to three words in a row kept in bytes is marked here a
+    // word at a time as markShort() marks one, the mask's storage held at
+    // hand rather than looked up again after each write (the bytes after
+    // the run in a word read and written back as they were).
     const int top = band_.top(), left = band_.left(), shift = blockShift_;
     std::uint8_t* const bits = bits_;
     const std::size_t stride = stride_;
@@ -213,20 +214,31 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
         const std::size_t r = std::size_t(y - top);
         Row& row = rows[r];
-        if (to - from > kShortRun || !row.inBytes[k]) {
+        if (to - from > kWordsRun || !row.inBytes[k]) {
             markSpan(y, from, to, kind, work);
             return;
         }
-        std::uint8_t* const at = bits + r * stride + std::size_t(from - left);
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        const std::uint64_t fresh = pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
-        if (!fresh)
+        std::uint8_t* at = bits + r * stride + std::size_t(from - left);
+        int added = 0;
+        for (int count = to - from;; at += 8, count -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t fresh =
+                pattern & ~word &
+                (count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (64 - 8 * count));
+            if (fresh) {
+                word |= fresh;
+                std::memcpy(at, &word, 8);
+                // The kind's bits moved to the bytes' lowest bit and summed.
+                added += int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+            }
+            if (count <= 8)
+                break;
+        }
+        if (!added)
             return;
-        word |= fresh;
-        std::memcpy(at, &word, 8);
         int& unmarked = row.unmarked[k];
-        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        unmarked -= added;
         whole += unmarked == 0;
         touched[r] |= (std::uint64_t{2} << ((to - 1 - left) >> shift)) -
                       (std::uint64_t{1} << ((from - left) >> shift));

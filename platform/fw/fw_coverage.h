@@ -158,6 +158,10 @@ private:
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).
     static constexpr int kShortRun = 8;
+    // Runs of a piece walked into rows kept in bytes up to this long are
+    // marked by words as they come, as short runs are: the runs of a thin
+    // pen's round-ended dashes on a printed page.
+    static constexpr int kWordsRun = 3 * kShortRun;
     // Marks kind in columns [from, to) of row y, at most kShortRun of them.
     void markShort(int y, int from, int to, std::uint8_t kind)
     {
