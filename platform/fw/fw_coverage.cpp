@@ -133,6 +133,8 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // lie in the rows its points span, and in the columns its points span
     // once rounded as the walk rounds them (which keeps their order), a
     // crossing's rounding taking it a 65536th of a pixel left at most.
+    // Whether the piece may cross every row of the band, as a strip does.
+    bool across = true;
     if (n >= 3) {
         double x0 = piece[0].x(), x1 = x0, y0 = piece[0].y(), y1 = y0;
         bool near = true;
@@ -148,14 +150,21 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
                 std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
             const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
                                                            ((xMax << 10) + (1 << 15)) >> 16);
-            const std::int64_t top = std::max<std::int64_t>(
-                band_.top(), rowwalk::firstRow(rowwalk::roundHalfAway(y0 * 64.0)));
-            const std::int64_t bottom = std::min<std::int64_t>(
-                band_.bottom(), rowwalk::lastRow(rowwalk::roundHalfAway(y1 * 64.0)));
+            const std::int64_t first = rowwalk::firstRow(rowwalk::roundHalfAway(y0 * 64.0));
+            const std::int64_t last = rowwalk::lastRow(rowwalk::roundHalfAway(y1 * 64.0));
+            const std::int64_t top = std::max<std::int64_t>(band_.top(), first);
+            const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), last);
+            // A piece beside the band, or between two rows' centres, fills
+            // none of its pixels.
+            if (from >= to || top > bottom) {
+                drawingWork += static_cast<long long>(n);
+                return true;
+            }
+            across = first <= band_.top() && last >= band_.bottom();
             constexpr std::int64_t kNarrowest = 64;
             // Each row looked at counts, the piece's points too if it is
             // passed over.
-            if (from < to && to - from <= kNarrowest && top <= bottom) {
+            if (to - from <= kNarrowest) {
                 long long looked = 0;
                 const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
                 drawingWork += looked;
@@ -191,7 +200,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         slot = {this, key};
     }
-    if (gatherStrip(xs, ys, n, kind)) {
+    if (across && gatherStrip(xs, ys, n, kind)) {
         drawingWork += static_cast<long long>(n);
         if (strips_.size() >= kStrips)
             mergeStrips(false);
