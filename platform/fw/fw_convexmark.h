@@ -19,6 +19,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fw {
 
 namespace convexmark {
@@ -31,9 +35,11 @@ class Chain {
 public:
     // The side from point top on, stepping by step (1 or n - 1) round the
     // ring of n points; its points run down (or along a row) from there.
+    // The slope of edge i (from point i to the next) is slopes[i] when
+    // given, as rowwalk::slope() gives it either way along the edge.
     Chain(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, std::size_t top,
-          std::size_t step)
-        : xs_(xs), ys_(ys), n_(n), at_(top), step_(step)
+          std::size_t step, const std::int64_t* slopes = nullptr)
+        : xs_(xs), ys_(ys), slopes_(slopes), n_(n), at_(top), step_(step)
     {}
 
     // Moves on to the edge that crosses row y (rows are asked for in order,
@@ -53,7 +59,8 @@ public:
             // The row above crossed the edge before this one (or lay above
             // the piece): this edge's first row is y or above it.
             const std::int64_t ax = xs_[from], ay = ys_[from];
-            slope_ = rowwalk::slope(ax, ay, xs_[at_], ys_[at_]);
+            slope_ = slopes_ ? slopes_[step_ == 1 ? from : at_]
+                             : rowwalk::slope(ax, ay, xs_[at_], ys_[at_]);
             x_ = rowwalk::crossing<std::int64_t>(ax, ay, slope_, y);
         } else {
             x_ += slope_ * (y - y_);
@@ -68,11 +75,41 @@ public:
     std::int64_t slope() const { return slope_; }
 
 private:
-    const std::int64_t *xs_, *ys_;
+    const std::int64_t *xs_, *ys_, *slopes_;
     std::size_t n_, at_, step_;
     std::int64_t x_ = 0, slope_ = 0, last_ = INT64_MIN;
     int y_ = 0;
 };
+
+// The slopes of the n edges of a ring of points (edge i from point i to
+// the next, the last back to the first) into slopes, each as
+// rowwalk::slope() gives it, for points within 2^24 of each other: two
+// divisions at once where the processor can, off the walk's way. An edge
+// along a row, which crosses none, gets some slope of no use.
+inline void slopes(const std::int64_t* xs, const std::int64_t* ys, std::size_t n,
+                   std::int64_t* slopes)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128d scale = _mm_set1_pd(65536.0);
+    for (; i + 1 < n; i += 2) {
+        const std::size_t j = i + 2 < n ? i + 2 : 0;
+        const std::int64_t dx0 = xs[i + 1] - xs[i], dx1 = xs[j] - xs[i + 1];
+        const std::int64_t dy0 = ys[i + 1] - ys[i], dy1 = ys[j] - ys[i + 1];
+        // An edge along a row divided by 1, not 0.
+        const __m128d q =
+            _mm_mul_pd(_mm_div_pd(_mm_set_pd(double(dx1), double(dx0)),
+                                  _mm_set_pd(double(dy1 + (dy1 == 0)), double(dy0 + (dy0 == 0)))),
+                       scale);
+        slopes[i] = dx0 == 0 ? 0 : _mm_cvttsd_si64(q);
+        slopes[i + 1] = dx1 == 0 ? 0 : _mm_cvttsd_si64(_mm_unpackhi_pd(q, q));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::size_t j = i + 1 < n ? i + 1 : 0;
+        slopes[i] = ys[j] == ys[i] ? 0 : rowwalk::slope(xs[i], ys[i], xs[j], ys[j]);
+    }
+}
 
 } // namespace convexmark
 
@@ -132,35 +169,34 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
         step(ys[i], ys[i + 1]);
     if (lastDown > firstUp)
         return false;
-    convexmark::Chain down(xs, ys, n, topPoint, 1), up(xs, ys, n, topPoint, n - 1);
-    const std::int64_t left = area.left(), right = std::int64_t{area.right()} + 1;
-    const auto column = [&](std::int64_t x) { return int(std::clamp(x >> 16, left, right)); };
-    rows += bottom - top + 1;
-    const auto hand = [&](int y, std::int64_t xd, std::int64_t xu) {
-        const int a = column(xd), b = column(xu);
-        if (a != b)
-            run(y, std::min(a, b), std::max(a, b));
-    };
     // A piece of many points (a round end) moves on to another edge every
-    // row or two: row by row.
-    if (n > kStretchedPoints) {
-        for (int y = top; y <= bottom; ++y)
-            hand(y, down.at(y), up.at(y));
-        return true;
-    }
-    // A band's few edges each cross many rows: stretch after stretch of
-    // rows in which neither side moves on to its next edge, the crossings
-    // stepped by their slopes.
+    // row or two: its slopes worked out at once, off the walk's way. A
+    // band's few edges each cross many rows.
+    std::int64_t slopes[kConvexMarkPoints];
+    const bool many = n > kStretchedPoints;
+    if (many)
+        convexmark::slopes(xs, ys, n, slopes);
+    convexmark::Chain down(xs, ys, n, topPoint, 1, many ? slopes : nullptr),
+        up(xs, ys, n, topPoint, n - 1, many ? slopes : nullptr);
+    const std::int64_t left = area.left(), right = std::int64_t{area.right()} + 1;
+    rows += bottom - top + 1;
+    // Stretch after stretch of rows in which neither side moves on to its
+    // next edge, the crossings stepped by their slopes (as at() steps
+    // them), each row's run handed on from one place.
+    std::int64_t xd = 0, xu = 0, sd = 0, su = 0;
+    int until = top - 1;
     for (int y = top; y <= bottom; ++y) {
-        std::int64_t xd = down.at(y), xu = up.at(y);
-        const int until =
-            int(std::min<std::int64_t>(bottom, std::min(down.lastRow(), up.lastRow())));
-        const std::int64_t sd = down.slope(), su = up.slope();
-        for (;; ++y, xd += sd, xu += su) {
-            hand(y, xd, xu);
-            if (y >= until)
-                break;
+        if (y > until) {
+            xd = down.at(y), xu = up.at(y);
+            until = int(std::min<std::int64_t>(bottom, std::min(down.lastRow(), up.lastRow())));
+            sd = down.slope(), su = up.slope();
+        } else {
+            xd += sd, xu += su;
         }
+        const int a = int(std::clamp(std::min(xd, xu) >> 16, left, right));
+        const int b = int(std::clamp(std::max(xd, xu) >> 16, left, right));
+        if (a != b)
+            run(y, a, b);
     }
     return true;
 }

@@ -127,6 +127,54 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     const std::size_t n = piece.size();
     if (n > kConvexMarkPoints)
         return markRows(piece, kind);
+    // A narrow piece over pixels all marked with its kind already adds
+    // nothing: figures laid over themselves many times, as a thin pen's
+    // dashes going back and forth are, mostly lay such pieces. Its pixels
+    // lie in the rows its points span, and in the columns its points span
+    // once rounded as the walk rounds them (which keeps their order), a
+    // crossing's rounding taking it a 65536th of a pixel left at most.
+    // Whether the piece may cross every row of the band, as a strip does.
+    bool across = true;
+    if (n >= 3) {
+        double x0 = piece[0].x(), x1 = x0, y0 = piece[0].y(), y1 = y0;
+        bool near = true;
+        for (const QPointF& p : piece) {
+            x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
+            y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
+            near &= std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach;
+        }
+        if (near) {
+            const std::int64_t xMin = rowwalk::roundHalfAway(x0 * 64.0);
+            const std::int64_t xMax = rowwalk::roundHalfAway(x1 * 64.0);
+            const std::int64_t from =
+                std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
+            const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
+                                                           ((xMax << 10) + (1 << 15)) >> 16);
+            const std::int64_t first = rowwalk::firstRow(rowwalk::roundHalfAway(y0 * 64.0));
+            const std::int64_t last = rowwalk::lastRow(rowwalk::roundHalfAway(y1 * 64.0));
+            const std::int64_t top = std::max<std::int64_t>(band_.top(), first);
+            const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), last);
+            // A piece beside the band, or between two rows' centres, fills
+            // none of its pixels.
+            if (from >= to || top > bottom) {
+                drawingWork += static_cast<long long>(n);
+                return true;
+            }
+            across = first <= band_.top() && last >= band_.bottom();
+            constexpr std::int64_t kNarrowest = 64;
+            // Each row looked at counts, the piece's points too if it is
+            // passed over.
+            if (to - from <= kNarrowest) {
+                long long looked = 0;
+                const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+                drawingWork += looked;
+                if (held) {
+                    drawingWork += static_cast<long long>(n);
+                    return true;
+                }
+            }
+        }
+    }
     // The points as the row walk rounds them, in sixty-fourths of a pixel.
     std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
     if (!rowwalk::sixtyFourths(piece, xs, ys))
@@ -152,7 +200,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         }
         slot = {this, key};
     }
-    if (gatherStrip(xs, ys, n, kind)) {
+    if (across && gatherStrip(xs, ys, n, kind)) {
         drawingWork += static_cast<long long>(n);
         if (strips_.size() >= kStrips)
             mergeStrips(false);
@@ -161,9 +209,10 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
-    // A short run in a row kept in bytes is marked here as markShort()
-    // marks it, the mask's storage held at hand rather than looked up
-    // again after each write.
+    // A run of up to three words in a row kept in bytes is marked here a
+    // word at a time as markShort() marks one, the mask's storage held at
+    // hand rather than looked up again after each write (the bytes after
+    // the run in a word read and written back as they were).
     const int top = band_.top(), left = band_.left(), shift = blockShift_;
     std::uint8_t* const bits = bits_;
     const std::size_t stride = stride_;
@@ -174,20 +223,31 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
         const std::size_t r = std::size_t(y - top);
         Row& row = rows[r];
-        if (to - from > kShortRun || !row.inBytes[k]) {
+        if (to - from > kWordsRun || !row.inBytes[k]) {
             markSpan(y, from, to, kind, work);
             return;
         }
-        std::uint8_t* const at = bits + r * stride + std::size_t(from - left);
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        const std::uint64_t fresh = pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
-        if (!fresh)
+        std::uint8_t* at = bits + r * stride + std::size_t(from - left);
+        int added = 0;
+        for (int count = to - from;; at += 8, count -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t fresh =
+                pattern & ~word &
+                (count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (64 - 8 * count));
+            if (fresh) {
+                word |= fresh;
+                std::memcpy(at, &word, 8);
+                // The kind's bits moved to the bytes' lowest bit and summed.
+                added += int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+            }
+            if (count <= 8)
+                break;
+        }
+        if (!added)
             return;
-        word |= fresh;
-        std::memcpy(at, &word, 8);
         int& unmarked = row.unmarked[k];
-        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+        unmarked -= added;
         whole += unmarked == 0;
         touched[r] |= (std::uint64_t{2} << ((to - 1 - left) >> shift)) -
                       (std::uint64_t{1} << ((from - left) >> shift));
@@ -196,6 +256,47 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     if (!walked)
         return markRows(piece, kind);
     drawingWork += work;
+    return true;
+}
+
+bool CoverageMask::holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work)
+{
+    const int k = kind == kInk ? 0 : 1;
+    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+    for (int y = top; y <= bottom; ++y) {
+        ++work;
+        const Row& row = rows_[std::size_t(y - band_.top())];
+        if (row.unmarked[k] == 0)
+            continue;
+        if (!row.inBytes[k]) {
+            // The one run that may hold [from, to): the first reaching to.
+            const Span* const runs = runsOf(y, k);
+            const Span* const end = runs + row.runs[k];
+            const Span* const r =
+                std::partition_point(runs, end, [&](const Span& s) { return s.to < to; });
+            if (r == end || r->from > from)
+                return false;
+            continue;
+        }
+        if (from >= row.fullFrom[k] && to <= row.fullTo[k])
+            continue;
+        const std::uint8_t* const at = line(y) - band_.left();
+        int x = from;
+        std::uint64_t word;
+        for (; x + 8 <= to; x += 8) {
+            std::memcpy(&word, at + x, 8);
+            if ((word & pattern) != pattern)
+                return false;
+        }
+        if (x < to) {
+            // The last few, the bytes after them masked off (the storage
+            // holds room for a word after its last row).
+            const std::uint64_t bits = pattern & (~std::uint64_t{0} >> (64 - 8 * (to - x)));
+            std::memcpy(&word, at + x, 8);
+            if ((word & bits) != bits)
+                return false;
+        }
+    }
     return true;
 }
 

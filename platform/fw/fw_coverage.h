@@ -158,6 +158,10 @@ private:
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).
     static constexpr int kShortRun = 8;
+    // Runs of a piece walked into rows kept in bytes up to this long are
+    // marked by words as they come, as short runs are: the runs of a thin
+    // pen's round-ended dashes on a printed page.
+    static constexpr int kWordsRun = 3 * kShortRun;
     // Marks kind in columns [from, to) of row y, at most kShortRun of them.
     void markShort(int y, int from, int to, std::uint8_t kind)
     {
@@ -182,6 +186,12 @@ private:
             touch(y, from, to);
         }
     }
+    // Whether every pixel of columns [from, to) of rows top to bottom (all
+    // inside the band, from < to) holds kind already, so that a piece
+    // within them adds nothing; the rows looked at are added to work. Rows
+    // of runs are asked of their kind's runs, rows of bytes of their
+    // wholly marked run, then of their bytes eight at a time.
+    bool holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work);
     // Notes the blocks of row y that columns [from, to) lie in.
     void touch(int y, int from, int to)
     {

@@ -256,6 +256,59 @@ TEST(CoverageMask, TheRowWalkOfARoundEndedDashGivesTheRunsOfConvexRows)
     }
 }
 
+TEST(CoverageMask, TheSlopesOfARingWorkedOutAtOnceAreThoseOfTheRowWalk)
+{
+    // Rings of points in sixty-fourths: edges of every direction, steep
+    // and shallow, down and up (the same slope either way along an edge),
+    // vertical, a sixty-fourth long, as long as the walk takes (2^24 - 1
+    // across), odd and even counts (the last edge back to the first point
+    // alone): each edge's slope worked out with the others is the one
+    // rowwalk::slope() gives it, to the last bit. Edges along a row cross
+    // no row and are left out.
+    struct Case {
+        const char* name;
+        std::int64_t reach; // the points' offsets from the first, at most
+        std::size_t count;
+    };
+    const std::int64_t most = (std::int64_t{1} << 24) - 1;
+    const Case cases[] = {
+        {"a round end's short edges", 200, 17},    {"an odd count", 300, 9},
+        {"a sixty-fourth apart", 1, 12},           {"far apart", most / 2, 64},
+        {"as far as the walk takes", most / 2, 3}, {"an even count", 5000, 4},
+    };
+    std::mt19937 random(83);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<std::int64_t> offset(-c.reach, c.reach);
+        std::uniform_int_distribution<int> pick(0, 5);
+        for (int round = 0; round < 300; ++round) {
+            std::int64_t xs[fw::kConvexMarkPoints], ys[fw::kConvexMarkPoints];
+            xs[0] = offset(random) * 7, ys[0] = offset(random) * 3;
+            for (std::size_t i = 1; i < c.count; ++i) {
+                // Now and then a vertical edge, an edge along a row, or one
+                // reaching as far across as the walk takes.
+                const int how = pick(random);
+                xs[i] = how == 0 ? xs[i - 1] : xs[0] + offset(random);
+                ys[i] = how == 1 ? ys[i - 1] : ys[0] + offset(random);
+                if (how == 2)
+                    xs[i] = xs[0] + (random() % 2 ? most : -most) / 2,
+                    ys[i] = ys[0] + (random() % 2 ? 1 : -1);
+            }
+            std::int64_t slopes[fw::kConvexMarkPoints];
+            fw::convexmark::slopes(xs, ys, c.count, slopes);
+            for (std::size_t i = 0; i < c.count; ++i) {
+                const std::size_t j = (i + 1) % c.count;
+                if (ys[i] == ys[j])
+                    continue;
+                EXPECT_EQ(slopes[i], fw::rowwalk::slope(xs[i], ys[i], xs[j], ys[j]))
+                    << "edge " << i;
+                EXPECT_EQ(slopes[i], fw::rowwalk::slope(xs[j], ys[j], xs[i], ys[i]))
+                    << "edge " << i;
+            }
+        }
+    }
+}
+
 TEST(CoverageMask, TheRowWalkLeavesARingThatTurnsBackToConvexRows)
 {
     // Rings whose points, once rounded, go down, up and down again (a notch
@@ -458,20 +511,138 @@ TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
     }
 }
 
+TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
+{
+    // A band all marked with a kind but for scattered single pixels, kept
+    // in runs (long pieces between the holes) or in bytes (a piece for
+    // each pixel), then thin round-ended dashes laid over it at all
+    // directions and sub-pixel offsets, of both kinds, some cut by the
+    // band's rows and columns: those over no hole add nothing and are
+    // passed over, and one over a hole, even at the edge of its pixels
+    // (where its points' box meets the hole's column or row), fills it.
+    // Runs of a few words fill rows kept in bytes. Laid a second time,
+    // every piece adds nothing and still counts its work.
+    struct Case {
+        const char* name;
+        QRect band;
+        bool inBytes;      // the marks beneath kept in bytes, else in runs
+        double half;       // the pen's half width
+        double longest;    // of a dash
+        int holesPerMille; // pixels left unmarked beneath
+    };
+    const Case cases[] = {
+        {"runs, thin pen", QRect(-20, 7, 640, 24), false, 1.5, 4.0, 5},
+        {"bytes, thin pen", QRect(3, -9, 150, 40), true, 1.5, 4.0, 15},
+        {"bytes, runs of two and three words", QRect(0, 0, 160, 50), true, 8.5, 6.0, 10},
+        {"bytes, wider than looked at", QRect(0, 0, 240, 60), true, 40.0, 30.0, 10},
+        {"runs, few holes", QRect(10, 10, 700, 20), false, 3.0, 9.0, 2},
+    };
+    std::mt19937 random(41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::uniform_int_distribution<int> perMille(0, 999);
+        std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
+            y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
+            length(0.0, c.longest);
+        const auto rectangle = [](int from, int to, int top) {
+            return Piece{{from + 0.1, top + 0.1},
+                         {to + 0.1, top + 0.1},
+                         {to + 0.1, top + 1.1},
+                         {from + 0.1, top + 1.1}};
+        };
+        std::vector<Marked> pieces;
+        std::vector<QPointF> holes;
+        for (const std::uint8_t kind : {fw::CoverageMask::kInk, fw::CoverageMask::kGap}) {
+            std::vector<Marked> beneath;
+            for (int row = c.band.top(); row <= c.band.bottom(); ++row) {
+                int from = c.band.left();
+                for (int column = c.band.left(); column <= c.band.right() + 1; ++column) {
+                    const bool hole =
+                        column <= c.band.right() && perMille(random) < c.holesPerMille;
+                    if (hole)
+                        holes.emplace_back(column + 0.5, row + 0.5);
+                    if (c.inBytes && column <= c.band.right() && !hole)
+                        beneath.push_back({rectangle(column, column + 1, row), kind});
+                    if (!c.inBytes && (hole || column > c.band.right())) {
+                        if (column > from)
+                            beneath.push_back({rectangle(from, column, row), kind});
+                        from = column + 1;
+                    }
+                }
+            }
+            std::shuffle(beneath.begin(), beneath.end(), random);
+            pieces.insert(pieces.end(), beneath.begin(), beneath.end());
+        }
+        const fw::PenShape pen{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0};
+        // Half of them anywhere, half with an end about a pen's half width
+        // from a hole, so that the hole lies at the edge of their pixels;
+        // of those, one in two flat-ended along the axes, whose sides run
+        // along a column or a row.
+        const fw::PenShape flat{c.half, Qt::FlatCap, Qt::RoundJoin, 2.0};
+        const double quarter = std::numbers::pi / 2.0;
+        std::uniform_real_distribution<double> edge(c.half - 0.7, c.half + 0.7);
+        std::uniform_int_distribution<std::size_t> anyHole(0, holes.size() - 1);
+        std::uniform_int_distribution<int> axis(0, 3);
+        for (int i = 0; i < 3000; ++i) {
+            const bool square = i % 8 >= 6;
+            const double angle = square ? axis(random) * quarter : turn(random);
+            const double side = square ? axis(random) * quarter : turn(random);
+            const QPointF along(std::cos(angle), std::sin(angle));
+            const QPointF a = i % 4 < 2
+                                  ? QPointF(x(random), y(random))
+                                  : holes[anyHole(random)] +
+                                        edge(random) * QPointF(std::cos(side), std::sin(side));
+            const std::uint8_t kind = i % 2 == 0 ? fw::CoverageMask::kInk : fw::CoverageMask::kGap;
+            fw::strokeDash(a, a + length(random) * along, along, square ? flat : pen,
+                           QRectF(-1e6, -1e6, 2e6, 2e6), [&](std::span<const QPointF> p) {
+                               pieces.push_back({Piece(p.begin(), p.end()), kind});
+                           });
+        }
+        const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
+        std::vector<std::uint8_t> once(expected.size(), 0);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : pieces)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        const long long before = fw::drawingWork;
+        for (const Marked& m : pieces)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        EXPECT_GE(fw::drawingWork - before, static_cast<long long>(pieces.size()));
+        mask.drain(nullptr, [&](int row, int from, int to, const std::uint8_t* marks,
+                                std::uint8_t with) {
+            for (int column = from; column < to; ++column)
+                once[std::size_t((row - c.band.top()) * c.band.width() + column - c.band.left())] =
+                    std::uint8_t((marks ? marks[column] : 0) | with);
+        });
+        EXPECT_EQ(differing(once, expected), 0);
+    }
+}
+
 TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
 {
     // A small piece is remembered once marked; one the row walk cannot
     // take is refused again when laid a second time, as the first time,
-    // and the mask stays clear.
+    // and the mask stays clear: across the band, beside it (where a piece
+    // within reach would fill nothing), or with a point that is not a
+    // number.
     const QRect band(0, 0, 40, 30);
-    fw::CoverageMask mask(band);
-    const double far = 2.0 * fw::kConvexReach;
-    const Piece beyond{{10.0, 10.0}, {far, 10.0}, {far, 20.0}, {10.0, 20.0}};
-    EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
-    EXPECT_FALSE(mask.mark(beyond, fw::CoverageMask::kInk));
-    bool any = false;
-    mask.drain(nullptr, [&](int, int, int, const std::uint8_t*, std::uint8_t) { any = true; });
-    EXPECT_FALSE(any);
+    const double far = 2.0 * fw::kConvexReach, nan = std::nan("");
+    const struct {
+        const char* name;
+        Piece points;
+    } cases[] = {
+        {"across", {{10.0, 10.0}, {far, 10.0}, {far, 20.0}, {10.0, 20.0}}},
+        {"beside", {{10.0, 50.0}, {far, 50.0}, {far, 60.0}, {10.0, 60.0}}},
+        {"not a number", {{10.0, 10.0}, {nan, 10.0}, {20.0, 20.0}, {10.0, 20.0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::CoverageMask mask(band);
+        EXPECT_FALSE(mask.mark(c.points, fw::CoverageMask::kInk));
+        EXPECT_FALSE(mask.mark(c.points, fw::CoverageMask::kInk));
+        bool any = false;
+        mask.drain(nullptr, [&](int, int, int, const std::uint8_t*, std::uint8_t) { any = true; });
+        EXPECT_FALSE(any);
+    }
 }
 
 } // namespace
