@@ -242,12 +242,18 @@ int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
     Span* const runs = runsOf(y, k);
     const int n = row.runs[k];
     // The runs before [from, to), then those it meets or touches: most
-    // often the run met last is the first it meets.
+    // often the first it meets is the run met last or one beside it, as
+    // pieces along a figure come along its rows.
+    const auto first = [&](int at) {
+        return at >= 0 && at <= n && (at == n || runs[at].to >= from) &&
+               (at == 0 || runs[at - 1].to < from);
+    };
     const int last = row.last[k];
     const int i =
-        last < n && runs[last].to >= from && runs[last].from <= to &&
-                (last == 0 || runs[last - 1].to < from)
-            ? last
+        first(last)       ? last
+        : first(last + 1) ? last + 1
+        : first(last - 1)
+            ? last - 1
             : int(std::partition_point(runs, runs + n, [&](const Span& r) { return r.to < from; }) -
                   runs);
     row.last[k] = std::uint8_t(i);
@@ -258,7 +264,7 @@ int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
         hi = std::max(hi, runs[j].to);
     }
     if (j == i) {
-        if (n == (k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_)))
+        if (std::size_t(n) == runsKept(k))
             return -1;
         std::memmove(runs + i + 1, runs + i, std::size_t(n - i) * sizeof(Span));
         runs[i] = {from, to};
@@ -283,7 +289,7 @@ bool CoverageMask::addRuns(int y, std::uint8_t kind, std::span<const Span> add, 
         return false;
     Span* const runs = runsOf(y, k);
     const int n = row.runs[k];
-    const int most = k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_);
+    const int most = int(runsKept(k));
     // The two lists merged in order, those that meet or touch joined.
     Span out[kRunsPerKind];
     int count = 0, held = 0, covered = 0;
@@ -435,10 +441,11 @@ void CoverageMask::mergeStrips(bool markAll)
         // strip.
         struct Track {
             std::int64_t lo, hi, step;
-            std::uint8_t kind;
         };
-        thread_local std::vector<Track> tracks;
-        tracks.clear();
+        // Per kind: the ink's, the background's.
+        thread_local std::vector<Track> tracks[2];
+        tracks[0].clear();
+        tracks[1].clear();
         for (const Strip& s : strips_) {
             work += bottom - top + 1;
             // The slope's part of the crossings, in 16.16 times 64.
@@ -449,9 +456,9 @@ void CoverageMask::mergeStrips(bool markAll)
             const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
             if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
                 fits(s.hi + last)) {
-                tracks.push_back({static_cast<std::int64_t>(s.lo + g),
-                                  static_cast<std::int64_t>(s.hi + g),
-                                  static_cast<std::int64_t>(step), s.kind});
+                tracks[s.kind == kInk ? 0 : 1].push_back({static_cast<std::int64_t>(s.lo + g),
+                                                          static_cast<std::int64_t>(s.hi + g),
+                                                          static_cast<std::int64_t>(step)});
                 continue;
             }
             const auto column = [&](__int128 x) {
@@ -464,53 +471,68 @@ void CoverageMask::mergeStrips(bool markAll)
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
         };
-        // In each row the strips by kind and column (the order of the row
-        // above mended: strips cross each other now and then), those that
-        // meet marked as one run. A row whose order would take more swaps
-        // than it has strips is marked strip by strip.
-        const auto before = [](const Track& a, const Track& b) {
-            return a.kind != b.kind ? a.kind < b.kind : a.lo < b.lo;
-        };
-        const auto mend = [&] {
+        // In each row a kind's strips by column (the order of the row above
+        // mended: strips cross each other now and then), those that meet
+        // marked as one run. A row whose order would take more swaps than
+        // it has strips is marked strip by strip.
+        const auto mend = [](std::vector<Track>& list) {
             std::size_t swaps = 0;
-            for (std::size_t i = 1; i < tracks.size(); ++i)
-                for (std::size_t j = i; j > 0 && before(tracks[j], tracks[j - 1]); --j) {
-                    if (++swaps > tracks.size())
+            for (std::size_t i = 1; i < list.size(); ++i)
+                for (std::size_t j = i; j > 0 && list[j].lo < list[j - 1].lo; --j) {
+                    if (++swaps > list.size())
                         return false;
-                    std::swap(tracks[j], tracks[j - 1]);
+                    std::swap(list[j], list[j - 1]);
                 }
             return true;
         };
         // A kind's runs of a row, merged in order: laid into the row's runs
-        // at once, else one by one.
+        // at once, else one by one (more of them than the row keeps: the
+        // row taken to bytes first, as markSpan() would after the runs it
+        // keeps).
         thread_local std::vector<Span> merged;
-        const auto flush = [&](int y, std::uint8_t kind) {
-            if (!merged.empty() && !addRuns(y, kind, merged, work))
+        const auto flush = [&](int y, int k) {
+            const std::uint8_t kind = k == 0 ? kInk : kGap;
+            if (!merged.empty() && !addRuns(y, kind, merged, work)) {
+                Row& row = rows_[std::size_t(y - top)];
+                if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k)) {
+                    if (!row.inBytes[0])
+                        toBytes(row, y, 0);
+                    if (k == 1)
+                        toBytes(row, y, 1);
+                }
                 for (const Span& r : merged)
                     markRow(y, r.from, r.to, kind);
+            }
             merged.clear();
         };
-        for (int y = top; y <= bottom && !tracks.empty(); ++y) {
-            const bool ordered = mend();
-            std::uint8_t kind = 0;
-            for (Track& t : tracks) {
-                const int a = column(t.lo), b = column(t.hi);
-                t.lo += t.step;
-                t.hi += t.step;
-                if (a >= b)
+        for (int y = top; y <= bottom; ++y) {
+            for (int k = 0; k < 2; ++k) {
+                std::vector<Track>& list = tracks[k];
+                if (list.empty())
                     continue;
-                if (!ordered) {
-                    markRow(y, a, b, t.kind);
-                    continue;
+                const std::uint8_t kind = k == 0 ? kInk : kGap;
+                // A row that keeps the kind in bytes takes each run as it
+                // comes: merged first they would mark the same bytes. The
+                // order is mended when a row needs it.
+                const bool inBytes = rows_[std::size_t(y - top)].inBytes[k];
+                const bool ordered = !inBytes && mend(list);
+                for (Track& t : list) {
+                    const int a = column(t.lo), b = column(t.hi);
+                    t.lo += t.step;
+                    t.hi += t.step;
+                    if (a >= b)
+                        continue;
+                    if (!ordered) {
+                        markRow(y, a, b, kind);
+                        continue;
+                    }
+                    if (!merged.empty() && a <= merged.back().to)
+                        merged.back().to = std::max(merged.back().to, b);
+                    else
+                        merged.push_back({a, b});
                 }
-                if (t.kind != kind)
-                    flush(y, kind), kind = t.kind;
-                if (!merged.empty() && a <= merged.back().to)
-                    merged.back().to = std::max(merged.back().to, b);
-                else
-                    merged.push_back({a, b});
+                flush(y, k);
             }
-            flush(y, kind);
         }
         strips_.clear();
     }

@@ -104,6 +104,11 @@ private:
     // hundreds of them, and the background of their gaps a few runs.
     static constexpr int kRunsPerKind = 64;
     static constexpr int kInkRuns = 8;
+    // The most runs kind k keeps in a row.
+    std::size_t runsKept(int k) const
+    {
+        return k == 0 ? std::min(std::size_t(kInkRuns), runsPerKind_) : runsPerKind_;
+    }
     Span* runsOf(int y, int k)
     {
         return spans_.data() + (std::size_t(y - band_.top()) * 2 + std::size_t(k)) * runsPerKind_;
