@@ -514,8 +514,45 @@ void CoverageMask::mergeStrips(bool markAll)
                 // A row that keeps the kind in bytes takes each run as it
                 // comes: merged first they would mark the same bytes. The
                 // order is mended when a row needs it.
-                const bool inBytes = rows_[std::size_t(y - top)].inBytes[k];
-                const bool ordered = !inBytes && mend(list);
+                Row& row = rows_[std::size_t(y - top)];
+                if (row.inBytes[k]) {
+                    // A few pixels a strip, as markShort() marks them: the
+                    // row's count and blocks kept at hand for all of them.
+                    std::uint8_t* const marks = line(y) - left;
+                    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+                    int unmarked = row.unmarked[k];
+                    std::uint64_t blocks = 0;
+                    for (Track& t : list) {
+                        const int a = column(t.lo), b = column(t.hi);
+                        t.lo += t.step;
+                        t.hi += t.step;
+                        if (a >= b)
+                            continue;
+                        if (b - a > kShortRun) {
+                            row.unmarked[k] = unmarked;
+                            markSpan(y, a, b, kind, work);
+                            unmarked = row.unmarked[k];
+                            continue;
+                        }
+                        std::uint64_t word;
+                        std::memcpy(&word, marks + a, 8);
+                        const std::uint64_t fresh =
+                            pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (b - a)));
+                        if (!fresh)
+                            continue;
+                        word |= fresh;
+                        std::memcpy(marks + a, &word, 8);
+                        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+                        blocks |= (std::uint64_t{2} << ((b - 1 - left) >> blockShift_)) -
+                                  (std::uint64_t{1} << ((a - left) >> blockShift_));
+                    }
+                    if (unmarked == 0 && row.unmarked[k] != 0)
+                        ++wholeRows_[k];
+                    row.unmarked[k] = unmarked;
+                    touched_[std::size_t(y - top)] |= blocks;
+                    continue;
+                }
+                const bool ordered = mend(list);
                 for (Track& t : list) {
                     const int a = column(t.lo), b = column(t.hi);
                     t.lo += t.step;
