@@ -458,6 +458,108 @@ TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
     }
 }
 
+TEST(CoverageMask, ThinSlabsAcrossTheBandMarkTheirRowsWhateverTheRowsHold)
+{
+    // Slabs a pixel or two thick (some wider than a short run) crossing the
+    // whole band at slopes spread around the vertical and sub-pixel
+    // offsets, so that they cross each other within the band: few of them
+    // a row (the ink kept as runs), more than a row keeps (its ink taken
+    // to bytes), rows already in bytes from short pieces marked first,
+    // over a background of wide pieces, more of them than the mask
+    // gathers at once, and tiling a narrow band whole before the last
+    // ones come. Drained whole and through a clip, every pixel holds what
+    // the row walk gives it.
+    struct Case {
+        const char* name;
+        QRect band;
+        int slabs;
+        double spread; // of the slabs' directions, radians
+        double thinnest, widest;
+        int shortPieces; // marked first, ending inside the band
+        bool background;
+    };
+    const Case cases[] = {
+        {"a few a row", QRect(-13, 7, 700, 40), 6, 0.05, 0.3, 3.0, 0, false},
+        {"more than a row keeps", QRect(0, 0, 700, 40), 300, 0.02, 0.05, 2.0, 0, false},
+        {"over a background", QRect(5, -20, 900, 60), 400, 0.3, 0.2, 12.0, 0, true},
+        {"rows in bytes first", QRect(0, 3, 640, 30), 200, 0.1, 0.3, 2.5, 400, true},
+        {"crossing steeply", QRect(-50, 0, 300, 90), 150, 0.7, 0.05, 14.0, 40, false},
+        {"more than gathered at once", QRect(0, 0, 1000, 20), 5000, 0.01, 0.1, 1.5, 0, true},
+    };
+    std::mt19937 random(83);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        std::uniform_real_distribution<double> x(area.left() - 10.0, area.right() + 10.0),
+            y(area.top(), area.bottom()), turn(-c.spread, c.spread),
+            thickness(c.thinnest, c.widest), anyTurn(0.0, std::numbers::pi);
+        std::vector<Marked> pieces;
+        for (int i = 0; i < c.shortPieces; ++i)
+            pieces.push_back(
+                {dash(QPointF(x(random), y(random)), anyTurn(random), 2.0, 0.0, thickness(random)),
+                 fw::CoverageMask::kInk});
+        for (int i = 0; i < c.slabs; ++i) {
+            // Across the rows: a dash along a row, far wider than the band.
+            const double a = x(random);
+            const QPointF centre(0.0, area.center().y());
+            pieces.push_back({dash(centre, turn(random), 5000.0, a, a + thickness(random)),
+                              fw::CoverageMask::kInk});
+            if (c.background && i % 8 == 0)
+                pieces.push_back({dash(centre, turn(random), 5000.0, a - 40.0, a + 40.0),
+                                  fw::CoverageMask::kGap});
+        }
+        const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
+        EXPECT_EQ(differing(masked(c.band, pieces), expected), 0);
+        QRegion clip;
+        for (int i = 0; i < 5; ++i)
+            clip |= QRect(int(x(random)), int(y(random)), 1 + int(thickness(random) * 30.0),
+                          1 + int(y(random) - area.top()));
+        std::vector<std::uint8_t> drained(expected.size(), 0);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : pieces)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        mask.drain(&clip, [&](int row, int from, int to, const std::uint8_t* marks,
+                              std::uint8_t with) {
+            for (int col = from; col < to; ++col)
+                drained[std::size_t((row - c.band.top()) * c.band.width() + col - c.band.left())] =
+                    std::uint8_t((marks ? marks[col] : 0) | with);
+        });
+        std::vector<std::uint8_t> wanted = expected;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (!clip.contains(QPoint(c.band.left() + int(i) % c.band.width(),
+                                      c.band.top() + int(i) / c.band.width())))
+                wanted[i] = 0;
+        EXPECT_EQ(differing(drained, wanted), 0);
+    }
+}
+
+TEST(CoverageMask, SlabsTilingANarrowBandLeaveNoRowWhollyMarkedBeforeItIs)
+{
+    // Slabs a pixel thick at slopes a little apart, laid side by side over
+    // a narrow band again and again (more than the mask gathers at once,
+    // so that most are marked before the last come), two columns left to
+    // pieces that end inside the band, marked as they come: a row counted
+    // wholly marked before they are would let them pass unmarked.
+    const QRect band(0, 0, 64, 2);
+    std::vector<Marked> pieces;
+    const QPointF centre(0.0, 1.0);
+    int slope = 0;
+    for (int pass = 0; pass < 70; ++pass)
+        for (int col = 0; col < 64; ++col)
+            if (col != 10 && col != 40)
+                pieces.push_back({dash(centre, ++slope * 1.6e-5, 5000.0, col + 0.2, col + 1.2),
+                                  fw::CoverageMask::kInk});
+    for (const int col : {10, 40})
+        for (const double row : {0.0, 1.0})
+            pieces.push_back({{{col + 0.2, row - 1.0},
+                               {col + 1.2, row - 1.0},
+                               {col + 1.2, row + 1.0},
+                               {col + 0.2, row + 1.0}},
+                              fw::CoverageMask::kInk});
+    ASSERT_GT(pieces.size(), 4096u);
+    EXPECT_EQ(differing(masked(band, pieces), rowWalk(band, pieces)), 0);
+}
+
 TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
 {
     // A small piece is remembered once marked; one the row walk cannot
