@@ -536,6 +536,7 @@ void CoverageMask::mergeStrips(bool markAll)
                     // A few pixels a strip, as markShort() marks them: the
                     // row's count and blocks kept at hand for all of them.
                     std::uint8_t* const marks = line(y) - left;
+                    const int shift = blockShift_; // not read again after each write
                     const std::uint64_t pattern = 0x0101010101010101ull * kind;
                     int unmarked = row.unmarked[k];
                     std::uint64_t blocks = 0;
@@ -560,8 +561,8 @@ void CoverageMask::mergeStrips(bool markAll)
                         word |= fresh;
                         std::memcpy(marks + a, &word, 8);
                         unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-                        blocks |= (std::uint64_t{2} << ((b - 1 - left) >> blockShift_)) -
-                                  (std::uint64_t{1} << ((a - left) >> blockShift_));
+                        blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
+                                  (std::uint64_t{1} << ((a - left) >> shift));
                     }
                     if (unmarked == 0 && row.unmarked[k] != 0)
                         ++wholeRows_[k];
