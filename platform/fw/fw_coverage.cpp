@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace fw {
@@ -398,15 +397,10 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
         const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
         sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
     }
-    if (found != 2)
+    if (found != 2 || sides[0].slope != sides[1].slope)
         return false;
-    // The walk's run of a row lies between its two sides' crossings,
-    // whichever comes first.
-    if (sides[0].slope == sides[1].slope)
-        strips_.push_back({kind, sides[0].slope, sides[0].slope, std::min(sides[0].at, sides[1].at),
-                           std::max(sides[0].at, sides[1].at)});
-    else
-        strips_.push_back({kind, sides[0].slope, sides[1].slope, sides[0].at, sides[1].at});
+    strips_.push_back({kind, sides[0].slope, std::min(sides[0].at, sides[1].at),
+                       std::max(sides[0].at, sides[1].at)});
     return true;
 }
 
@@ -414,18 +408,18 @@ void CoverageMask::mergeStrips(bool markAll)
 {
     if (strips_.empty())
         return;
-    const auto key = [](const Strip& s) { return std::tuple(s.kind, s.slope, s.hiSlope); };
+    const auto key = [](const Strip& s) { return std::pair(s.kind, s.slope); };
     std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
         return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
     });
     long long work = static_cast<long long>(strips_.size());
-    // Strips of one kind and slope (both sides) that meet in their
-    // intercepts meet in every row: their union is the strip from the first
-    // one's low side to the highest side.
+    // Strips of one kind and slope that meet in their intercepts
+    // meet in every row: their union is the strip from the first one's low
+    // side to the highest side.
     std::size_t kept = 0;
     for (const Strip& s : strips_) {
         Strip& last = strips_[kept - (kept > 0)];
-        if (kept > 0 && key(last) == key(s) && s.slope == s.hiSlope && s.lo <= last.hi)
+        if (kept > 0 && key(last) == key(s) && s.lo <= last.hi)
             last.hi = std::max(last.hi, s.hi);
         else
             strips_[kept++] = s;
@@ -445,9 +439,8 @@ void CoverageMask::mergeStrips(bool markAll)
         // rows (and so in those between), marked row by row, so that a
         // row's marks are at hand for all of them; the others strip by
         // strip.
-        // A track's low side lies left of its high side in every row.
         struct Track {
-            std::int64_t lo, hi, loStep, hiStep;
+            std::int64_t lo, hi, step;
         };
         // Per kind: the ink's, the background's.
         thread_local std::vector<Track> tracks[2];
@@ -455,35 +448,25 @@ void CoverageMask::mergeStrips(bool markAll)
         tracks[1].clear();
         for (const Strip& s : strips_) {
             work += bottom - top + 1;
-            // The sides' crossings of the first row and their steps, in
-            // 16.16 times 64.
-            const std::int64_t centre = std::int64_t{top} * 64 + 32;
-            __int128 lo = s.lo + __int128(s.slope) * centre;
-            __int128 hi = s.hi + __int128(s.hiSlope) * centre;
-            __int128 loStep = __int128(s.slope) * 64, hiStep = __int128(s.hiSlope) * 64;
-            __int128 loLast = lo + loStep * (bottom - top), hiLast = hi + hiStep * (bottom - top);
-            // Sides of two slopes: the one on the left in the first and
-            // last rows (and so in those between) taken as the low one.
-            if (lo > hi && loLast > hiLast) {
-                std::swap(lo, hi), std::swap(loStep, hiStep), std::swap(loLast, hiLast);
-            }
+            // The slope's part of the crossings, in 16.16 times 64.
+            const __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
+            const __int128 step = __int128(s.slope) * 64;
+            const __int128 last = g + step * (bottom - top);
             constexpr __int128 kFits = __int128{1} << 62;
             const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
-            if (lo <= hi && loLast <= hiLast && fits(loStep) && fits(hiStep) && fits(lo) &&
-                fits(hi) && fits(loLast) && fits(hiLast)) {
-                tracks[s.kind == kInk ? 0 : 1].push_back(
-                    {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
-                     static_cast<std::int64_t>(loStep), static_cast<std::int64_t>(hiStep)});
+            if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
+                fits(s.hi + last)) {
+                tracks[s.kind == kInk ? 0 : 1].push_back({static_cast<std::int64_t>(s.lo + g),
+                                                          static_cast<std::int64_t>(s.hi + g),
+                                                          static_cast<std::int64_t>(step)});
                 continue;
             }
-            // Sides crossing in the band, or crossings beyond 64 bits.
             const auto column = [&](__int128 x) {
                 return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
             };
-            for (int y = top; y <= bottom; ++y, lo += loStep, hi += hiStep) {
-                const int a = column(lo), b = column(hi);
-                markRow(y, std::min(a, b), std::max(a, b), s.kind);
-            }
+            __int128 lo = s.lo + g, hi = s.hi + g;
+            for (int y = top; y <= bottom; ++y, lo += step, hi += step)
+                markRow(y, column(lo), column(hi), s.kind);
         }
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
@@ -535,6 +518,9 @@ void CoverageMask::mergeStrips(bool markAll)
                 if (row.inBytes[k]) {
                     // A few pixels a strip, as markShort() marks them: the
                     // row's count and blocks kept at hand for all of them.
+                    // Longer runs are put in order and those that meet
+                    // marked as one, as strips laid over each other are
+                    // wide ones more often than not.
                     std::uint8_t* const marks = line(y) - left;
                     const int shift = blockShift_; // not read again after each write
                     const std::uint64_t pattern = 0x0101010101010101ull * kind;
@@ -542,14 +528,12 @@ void CoverageMask::mergeStrips(bool markAll)
                     std::uint64_t blocks = 0;
                     for (Track& t : list) {
                         const int a = column(t.lo), b = column(t.hi);
-                        t.lo += t.loStep;
-                        t.hi += t.hiStep;
+                        t.lo += t.step;
+                        t.hi += t.step;
                         if (a >= b)
                             continue;
                         if (b - a > kShortRun) {
-                            row.unmarked[k] = unmarked;
-                            markSpan(y, a, b, kind, work);
-                            unmarked = row.unmarked[k];
+                            merged.push_back({a, b});
                             continue;
                         }
                         std::uint64_t word;
@@ -568,13 +552,27 @@ void CoverageMask::mergeStrips(bool markAll)
                         ++wholeRows_[k];
                     row.unmarked[k] = unmarked;
                     touched_[std::size_t(y - top)] |= blocks;
+                    if (!merged.empty()) {
+                        std::sort(merged.begin(), merged.end(),
+                                  [](const Span& l, const Span& r) { return l.from < r.from; });
+                        Span run = merged.front();
+                        for (const Span& next : merged) {
+                            if (next.from > run.to) {
+                                markSpan(y, run.from, run.to, kind, work);
+                                run = next;
+                            }
+                            run.to = std::max(run.to, next.to);
+                        }
+                        markSpan(y, run.from, run.to, kind, work);
+                        merged.clear();
+                    }
                     continue;
                 }
                 const bool ordered = mend(list);
                 for (Track& t : list) {
                     const int a = column(t.lo), b = column(t.hi);
-                    t.lo += t.loStep;
-                    t.hi += t.hiStep;
+                    t.lo += t.step;
+                    t.hi += t.step;
                     if (a >= b)
                         continue;
                     if (!ordered) {

@@ -138,14 +138,12 @@ private:
     static std::vector<std::uint64_t>& touchedStorage();
 
     // A strip across the band: in row y its sides cross at
-    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi by hiSlope
-    // (16.16, half a pixel on), the run of the row between them. Sides of
-    // one slope (lo the lower) keep their order in every row, as do the
-    // strips of that slope, and two of them meeting in lo and hi meet in
-    // every row; sides of two slopes may cross in the band.
+    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
+    // a pixel on), so that the strips of one slope keep their order in every
+    // row and two of them meeting in lo and hi meet in every row.
     struct Strip {
         std::uint8_t kind;
-        std::int64_t slope, hiSlope;
+        std::int64_t slope;
         __int128 lo, hi;
     };
     // How many strips are gathered at most before those merged are marked.
