@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace fw {
@@ -109,6 +110,7 @@ void CoverageMask::clear()
     }
     wholeRows_[0] = wholeRows_[1] = 0;
     strips_.clear();
+    twoSlopeStrips_ = 0;
     // The pieces remembered belong to this mask alone.
     for (auto& slot : remembered())
         if (slot.first == this)
@@ -397,10 +399,19 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
         const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
         sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
     }
-    if (found != 2 || sides[0].slope != sides[1].slope)
+    if (found != 2)
         return false;
-    strips_.push_back({kind, sides[0].slope, std::min(sides[0].at, sides[1].at),
-                       std::max(sides[0].at, sides[1].at)});
+    // The walk's run of a row lies between its two sides' crossings,
+    // whichever comes first.
+    if (sides[0].slope == sides[1].slope)
+        strips_.push_back({kind, sides[0].slope, sides[0].slope, std::min(sides[0].at, sides[1].at),
+                           std::max(sides[0].at, sides[1].at)});
+    else {
+        if (twoSlopeStrips_ == kTwoSlopeStrips)
+            mergeStrips(true);
+        strips_.push_back({kind, sides[0].slope, sides[1].slope, sides[0].at, sides[1].at});
+        ++twoSlopeStrips_;
+    }
     return true;
 }
 
@@ -408,18 +419,18 @@ void CoverageMask::mergeStrips(bool markAll)
 {
     if (strips_.empty())
         return;
-    const auto key = [](const Strip& s) { return std::pair(s.kind, s.slope); };
+    const auto key = [](const Strip& s) { return std::tuple(s.kind, s.slope, s.hiSlope); };
     std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
         return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
     });
     long long work = static_cast<long long>(strips_.size());
-    // Strips of one kind and slope that meet in their intercepts
-    // meet in every row: their union is the strip from the first one's low
-    // side to the highest side.
+    // Strips of one kind and slope (both sides) that meet in their
+    // intercepts meet in every row: their union is the strip from the first
+    // one's low side to the highest side.
     std::size_t kept = 0;
     for (const Strip& s : strips_) {
         Strip& last = strips_[kept - (kept > 0)];
-        if (kept > 0 && key(last) == key(s) && s.lo <= last.hi)
+        if (kept > 0 && key(last) == key(s) && s.slope == s.hiSlope && s.lo <= last.hi)
             last.hi = std::max(last.hi, s.hi);
         else
             strips_[kept++] = s;
@@ -439,8 +450,9 @@ void CoverageMask::mergeStrips(bool markAll)
         // rows (and so in those between), marked row by row, so that a
         // row's marks are at hand for all of them; the others strip by
         // strip.
+        // A track's low side lies left of its high side in every row.
         struct Track {
-            std::int64_t lo, hi, step;
+            std::int64_t lo, hi, loStep, hiStep;
         };
         // Per kind: the ink's, the background's.
         thread_local std::vector<Track> tracks[2];
@@ -448,25 +460,35 @@ void CoverageMask::mergeStrips(bool markAll)
         tracks[1].clear();
         for (const Strip& s : strips_) {
             work += bottom - top + 1;
-            // The slope's part of the crossings, in 16.16 times 64.
-            const __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
-            const __int128 step = __int128(s.slope) * 64;
-            const __int128 last = g + step * (bottom - top);
+            // The sides' crossings of the first row and their steps, in
+            // 16.16 times 64.
+            const std::int64_t centre = std::int64_t{top} * 64 + 32;
+            __int128 lo = s.lo + __int128(s.slope) * centre;
+            __int128 hi = s.hi + __int128(s.hiSlope) * centre;
+            __int128 loStep = __int128(s.slope) * 64, hiStep = __int128(s.hiSlope) * 64;
+            __int128 loLast = lo + loStep * (bottom - top), hiLast = hi + hiStep * (bottom - top);
+            // Sides of two slopes: the one on the left in the first and
+            // last rows (and so in those between) taken as the low one.
+            if (lo > hi && loLast > hiLast) {
+                std::swap(lo, hi), std::swap(loStep, hiStep), std::swap(loLast, hiLast);
+            }
             constexpr __int128 kFits = __int128{1} << 62;
             const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
-            if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
-                fits(s.hi + last)) {
-                tracks[s.kind == kInk ? 0 : 1].push_back({static_cast<std::int64_t>(s.lo + g),
-                                                          static_cast<std::int64_t>(s.hi + g),
-                                                          static_cast<std::int64_t>(step)});
+            if (lo <= hi && loLast <= hiLast && fits(loStep) && fits(hiStep) && fits(lo) &&
+                fits(hi) && fits(loLast) && fits(hiLast)) {
+                tracks[s.kind == kInk ? 0 : 1].push_back(
+                    {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
+                     static_cast<std::int64_t>(loStep), static_cast<std::int64_t>(hiStep)});
                 continue;
             }
+            // Sides crossing in the band, or crossings beyond 64 bits.
             const auto column = [&](__int128 x) {
                 return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
             };
-            __int128 lo = s.lo + g, hi = s.hi + g;
-            for (int y = top; y <= bottom; ++y, lo += step, hi += step)
-                markRow(y, column(lo), column(hi), s.kind);
+            for (int y = top; y <= bottom; ++y, lo += loStep, hi += hiStep) {
+                const int a = column(lo), b = column(hi);
+                markRow(y, std::min(a, b), std::max(a, b), s.kind);
+            }
         }
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
@@ -528,8 +550,8 @@ void CoverageMask::mergeStrips(bool markAll)
                     std::uint64_t blocks = 0;
                     for (Track& t : list) {
                         const int a = column(t.lo), b = column(t.hi);
-                        t.lo += t.step;
-                        t.hi += t.step;
+                        t.lo += t.loStep;
+                        t.hi += t.hiStep;
                         if (a >= b)
                             continue;
                         if (b - a > kShortRun) {
@@ -571,8 +593,8 @@ void CoverageMask::mergeStrips(bool markAll)
                 const bool ordered = mend(list);
                 for (Track& t : list) {
                     const int a = column(t.lo), b = column(t.hi);
-                    t.lo += t.step;
-                    t.hi += t.step;
+                    t.lo += t.loStep;
+                    t.hi += t.hiStep;
                     if (a >= b)
                         continue;
                     if (!ordered) {
@@ -588,6 +610,7 @@ void CoverageMask::mergeStrips(bool markAll)
             }
         }
         strips_.clear();
+        twoSlopeStrips_ = 0;
     }
     drawingWork += work;
 }

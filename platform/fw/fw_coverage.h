@@ -138,16 +138,23 @@ private:
     static std::vector<std::uint64_t>& touchedStorage();
 
     // A strip across the band: in row y its sides cross at
-    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
-    // a pixel on), so that the strips of one slope keep their order in every
-    // row and two of them meeting in lo and hi meet in every row.
+    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi by hiSlope
+    // (16.16, half a pixel on), the run of the row between them. Sides of
+    // one slope (lo the lower) keep their order in every row, as do the
+    // strips of that slope, and two of them meeting in lo and hi meet in
+    // every row; sides of two slopes may cross in the band.
     struct Strip {
         std::uint8_t kind;
-        std::int64_t slope;
+        std::int64_t slope, hiSlope;
         __int128 lo, hi;
     };
     // How many strips are gathered at most before those merged are marked.
     static constexpr std::size_t kStrips = 4096;
+    // How many strips of two slopes are gathered at most before all are
+    // marked: they merge with none, and once marked a full band passes
+    // by the pieces laid over it after them.
+    static constexpr std::size_t kTwoSlopeStrips = 64;
+    std::size_t twoSlopeStrips_ = 0;
     // The piece's points in sixty-fourths of a pixel, as the row walk
     // rounds them.
     bool gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,

@@ -149,6 +149,29 @@ TEST(CoverageMask, StripsLaidOverEachOtherCostTheirUnion)
     }
 }
 
+TEST(CoverageMask, PiecesOfTwoSlopesLaidOverAFullBandCostLittleEach)
+{
+    // Pieces whose sides cross the band at two slopes (strips that merge
+    // with none) laid over it again and again, each covering it whole:
+    // once the band is full the next ones add nothing, and cost a unit or
+    // so each rather than the band's rows.
+    const QRect band(0, 0, 64, 128);
+    std::vector<Marked> pieces;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        // Each piece apart from the others by a sixty-fourth: none is the
+        // same as one marked before.
+        const double at = -20.0 - i / 64.0;
+        pieces.push_back({{{at, -2.0}, {at + 200.0, -2.0}, {at + 210.0, 140.0}, {at, 140.0}},
+                          fw::CoverageMask::kInk});
+    }
+    const long long before = fw::drawingWork;
+    const std::vector<std::uint8_t> marks = masked(band, pieces);
+    const long long work = fw::drawingWork - before;
+    EXPECT_EQ(differing(marks, rowWalk(band, pieces)), 0);
+    EXPECT_LT(work, 8LL * count + 8LL * band.width() * band.height());
+}
+
 TEST(CoverageMask, TheRowWalkOfAPieceGivesTheRunsOfConvexRows)
 {
     // Convex pieces of every size a pen makes (a sliver a pixel thick up to
@@ -530,6 +553,63 @@ TEST(CoverageMask, ThinSlabsAcrossTheBandMarkTheirRowsWhateverTheRowsHold)
                                       c.band.top() + int(i) / c.band.width())))
                 wanted[i] = 0;
         EXPECT_EQ(differing(drained, wanted), 0);
+    }
+}
+
+TEST(CoverageMask, PiecesAcrossTheBandWithSidesOfTwoSlopesMarkTheirRows)
+{
+    // Four-sided pieces whose two sides cross the whole band at slopes of
+    // their own: a little apart (a slab's sides once rounded), fanning out
+    // or narrowing down the band, crossing each other inside it or on the
+    // centre of its first or last row (the pieces that turn back on
+    // themselves filled as the row walk fills them), drawn either way
+    // round, of both kinds, few and many of them a row, and of one shape
+    // side by side, meeting in some rows and apart in others.
+    struct Case {
+        const char* name;
+        double topWidth, bottomWidth; // across the first and last row's centres
+        double lean;                  // columns from the first row to the last
+        int count;
+        QRect band;
+        double apart = 0.0; // of one shape this far apart (none: anywhere)
+    };
+    const Case cases[] = {
+        {"nearly parallel", 1.3, 1.3001, 3.0, 300, QRect(0, 0, 700, 40)},
+        {"fanning out", 0.5, 6.0, -20.0, 120, QRect(-9, 11, 500, 64)},
+        {"narrowing down", 9.0, 0.2, 50.0, 40, QRect(0, 0, 300, 100)},
+        {"crossing inside", 3.0, -3.0, 5.0, 80, QRect(3, -4, 400, 50)},
+        {"crossing on the first row", 0.0, 4.0, -2.0, 60, QRect(0, 0, 256, 30)},
+        {"crossing on the last row", 4.0, 0.0, 2.0, 60, QRect(0, 5, 256, 30)},
+        {"one shape side by side", 8.0, 1.0, 3.0, 60, QRect(0, 0, 300, 40), 4.0},
+    };
+    std::mt19937 random(101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        std::uniform_real_distribution<double> x(area.left(), area.right()), beyond(0.5, 4.0);
+        std::uniform_int_distribution<int> kind(1, 4), turn(0, 1);
+        // From the first row's centre (0) to the last one's (1), and past.
+        const double first = c.band.top() + 0.5, last = c.band.bottom() + 0.5;
+        std::vector<Marked> pieces;
+        for (int i = 0; i < c.count; ++i) {
+            const double at = c.apart > 0.0 ? area.left() + 0.25 + i * c.apart : x(random);
+            const auto side = [&](double s, bool right) {
+                return QPointF(at + c.lean * s +
+                                   (right ? c.topWidth + (c.bottomWidth - c.topWidth) * s : 0.0),
+                               first + (last - first) * s);
+            };
+            const double above = c.apart > 0.0 ? -0.25 : -beyond(random) / (last - first + 1.0);
+            const double below = c.apart > 0.0 ? 1.25 : 1.0 + beyond(random) / (last - first + 1.0);
+            // The left side first.
+            Piece piece{side(below, false), side(above, false), side(above, true),
+                        side(below, true)};
+            // One shape side by side: all the same way round.
+            if (c.apart == 0.0 && turn(random))
+                std::reverse(piece.begin(), piece.end());
+            pieces.push_back(
+                {piece, kind(random) == 4 ? fw::CoverageMask::kGap : fw::CoverageMask::kInk});
+        }
+        EXPECT_EQ(differing(masked(c.band, pieces), rowWalk(c.band, pieces)), 0);
     }
 }
 
