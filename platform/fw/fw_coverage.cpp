@@ -110,7 +110,6 @@ void CoverageMask::clear()
     }
     wholeRows_[0] = wholeRows_[1] = 0;
     strips_.clear();
-    twoSlopeStrips_ = 0;
     // The pieces remembered belong to this mask alone.
     for (auto& slot : remembered())
         if (slot.first == this)

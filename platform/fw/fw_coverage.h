@@ -154,7 +154,6 @@ private:
     // marked: they merge with none, and once marked a full band passes
     // by the pieces laid over it after them.
     static constexpr std::size_t kTwoSlopeStrips = 64;
-    std::size_t twoSlopeStrips_ = 0;
     // The piece's points in sixty-fourths of a pixel, as the row walk
     // rounds them.
     bool gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
@@ -237,7 +236,8 @@ private:
     // that kind adds nothing).
     int wholeRows_[2] = {0, 0};
     std::vector<Strip> strips_;
-    std::vector<Span>& spans_; // per row and kind: runsPerKind_ runs
+    std::size_t twoSlopeStrips_ = 0; // of strips_
+    std::vector<Span>& spans_;       // per row and kind: runsPerKind_ runs
     std::size_t runsPerKind_ = 1;
 };
 
