@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 namespace fw {
@@ -343,12 +344,18 @@ int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
     Span* const runs = runsOf(y, k);
     const int n = row.runs[k];
     // The runs before [from, to), then those it meets or touches: most
-    // often the run met last is the first it meets.
+    // often the first it meets is the run met last or one beside it, as
+    // pieces along a figure come along its rows.
+    const auto first = [&](int at) {
+        return at >= 0 && at <= n && (at == n || runs[at].to >= from) &&
+               (at == 0 || runs[at - 1].to < from);
+    };
     const int last = row.last[k];
     const int i =
-        last < n && runs[last].to >= from && runs[last].from <= to &&
-                (last == 0 || runs[last - 1].to < from)
-            ? last
+        first(last)       ? last
+        : first(last + 1) ? last + 1
+        : first(last - 1)
+            ? last - 1
             : int(std::partition_point(runs, runs + n, [&](const Span& r) { return r.to < from; }) -
                   runs);
     row.last[k] = std::uint8_t(i);
@@ -359,7 +366,7 @@ int CoverageMask::addRun(Row& row, int y, int k, int from, int to)
         hi = std::max(hi, runs[j].to);
     }
     if (j == i) {
-        if (n == (k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_)))
+        if (std::size_t(n) == runsKept(k))
             return -1;
         std::memmove(runs + i + 1, runs + i, std::size_t(n - i) * sizeof(Span));
         runs[i] = {from, to};
@@ -384,7 +391,7 @@ bool CoverageMask::addRuns(int y, std::uint8_t kind, std::span<const Span> add, 
         return false;
     Span* const runs = runsOf(y, k);
     const int n = row.runs[k];
-    const int most = k == 0 ? std::min(kInkRuns, int(runsPerKind_)) : int(runsPerKind_);
+    const int most = int(runsKept(k));
     // The two lists merged in order, those that meet or touch joined.
     Span out[kRunsPerKind];
     int count = 0, held = 0, covered = 0;
@@ -492,10 +499,19 @@ bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, s
         const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
         sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
     }
-    if (found != 2 || sides[0].slope != sides[1].slope)
+    if (found != 2)
         return false;
-    strips_.push_back({kind, sides[0].slope, std::min(sides[0].at, sides[1].at),
-                       std::max(sides[0].at, sides[1].at)});
+    // The walk's run of a row lies between its two sides' crossings,
+    // whichever comes first.
+    if (sides[0].slope == sides[1].slope)
+        strips_.push_back({kind, sides[0].slope, sides[0].slope, std::min(sides[0].at, sides[1].at),
+                           std::max(sides[0].at, sides[1].at)});
+    else {
+        if (twoSlopeStrips_ == kTwoSlopeStrips)
+            mergeStrips(true);
+        strips_.push_back({kind, sides[0].slope, sides[1].slope, sides[0].at, sides[1].at});
+        ++twoSlopeStrips_;
+    }
     return true;
 }
 
@@ -503,18 +519,18 @@ void CoverageMask::mergeStrips(bool markAll)
 {
     if (strips_.empty())
         return;
-    const auto key = [](const Strip& s) { return std::pair(s.kind, s.slope); };
+    const auto key = [](const Strip& s) { return std::tuple(s.kind, s.slope, s.hiSlope); };
     std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
         return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
     });
     long long work = static_cast<long long>(strips_.size());
-    // Strips of one kind and slope that meet in their intercepts
-    // meet in every row: their union is the strip from the first one's low
-    // side to the highest side.
+    // Strips of one kind and slope (both sides) that meet in their
+    // intercepts meet in every row: their union is the strip from the first
+    // one's low side to the highest side.
     std::size_t kept = 0;
     for (const Strip& s : strips_) {
         Strip& last = strips_[kept - (kept > 0)];
-        if (kept > 0 && key(last) == key(s) && s.lo <= last.hi)
+        if (kept > 0 && key(last) == key(s) && s.slope == s.hiSlope && s.lo <= last.hi)
             last.hi = std::max(last.hi, s.hi);
         else
             strips_[kept++] = s;
@@ -534,86 +550,167 @@ void CoverageMask::mergeStrips(bool markAll)
         // rows (and so in those between), marked row by row, so that a
         // row's marks are at hand for all of them; the others strip by
         // strip.
+        // A track's low side lies left of its high side in every row.
         struct Track {
-            std::int64_t lo, hi, step;
-            std::uint8_t kind;
+            std::int64_t lo, hi, loStep, hiStep;
         };
-        thread_local std::vector<Track> tracks;
-        tracks.clear();
+        // Per kind: the ink's, the background's.
+        thread_local std::vector<Track> tracks[2];
+        tracks[0].clear();
+        tracks[1].clear();
         for (const Strip& s : strips_) {
             work += bottom - top + 1;
-            // The slope's part of the crossings, in 16.16 times 64.
-            const __int128 g = __int128(s.slope) * (std::int64_t{top} * 64 + 32);
-            const __int128 step = __int128(s.slope) * 64;
-            const __int128 last = g + step * (bottom - top);
+            // The sides' crossings of the first row and their steps, in
+            // 16.16 times 64.
+            const std::int64_t centre = std::int64_t{top} * 64 + 32;
+            __int128 lo = s.lo + __int128(s.slope) * centre;
+            __int128 hi = s.hi + __int128(s.hiSlope) * centre;
+            __int128 loStep = __int128(s.slope) * 64, hiStep = __int128(s.hiSlope) * 64;
+            __int128 loLast = lo + loStep * (bottom - top), hiLast = hi + hiStep * (bottom - top);
+            // Sides of two slopes: the one on the left in the first and
+            // last rows (and so in those between) taken as the low one.
+            if (lo > hi && loLast > hiLast) {
+                std::swap(lo, hi), std::swap(loStep, hiStep), std::swap(loLast, hiLast);
+            }
             constexpr __int128 kFits = __int128{1} << 62;
             const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
-            if (fits(step) && fits(s.lo + g) && fits(s.hi + g) && fits(s.lo + last) &&
-                fits(s.hi + last)) {
-                tracks.push_back({static_cast<std::int64_t>(s.lo + g),
-                                  static_cast<std::int64_t>(s.hi + g),
-                                  static_cast<std::int64_t>(step), s.kind});
+            if (lo <= hi && loLast <= hiLast && fits(loStep) && fits(hiStep) && fits(lo) &&
+                fits(hi) && fits(loLast) && fits(hiLast)) {
+                tracks[s.kind == kInk ? 0 : 1].push_back(
+                    {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
+                     static_cast<std::int64_t>(loStep), static_cast<std::int64_t>(hiStep)});
                 continue;
             }
+            // Sides crossing in the band, or crossings beyond 64 bits.
             const auto column = [&](__int128 x) {
                 return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
             };
-            __int128 lo = s.lo + g, hi = s.hi + g;
-            for (int y = top; y <= bottom; ++y, lo += step, hi += step)
-                markRow(y, column(lo), column(hi), s.kind);
+            for (int y = top; y <= bottom; ++y, lo += loStep, hi += hiStep) {
+                const int a = column(lo), b = column(hi);
+                markRow(y, std::min(a, b), std::max(a, b), s.kind);
+            }
         }
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
         };
-        // In each row the strips by kind and column (the order of the row
-        // above mended: strips cross each other now and then), those that
-        // meet marked as one run. A row whose order would take more swaps
-        // than it has strips is marked strip by strip.
-        const auto before = [](const Track& a, const Track& b) {
-            return a.kind != b.kind ? a.kind < b.kind : a.lo < b.lo;
-        };
-        const auto mend = [&] {
+        // In each row a kind's strips by column (the order of the row above
+        // mended: strips cross each other now and then), those that meet
+        // marked as one run. A row whose order would take more swaps than
+        // it has strips is marked strip by strip.
+        const auto mend = [](std::vector<Track>& list) {
             std::size_t swaps = 0;
-            for (std::size_t i = 1; i < tracks.size(); ++i)
-                for (std::size_t j = i; j > 0 && before(tracks[j], tracks[j - 1]); --j) {
-                    if (++swaps > tracks.size())
+            for (std::size_t i = 1; i < list.size(); ++i)
+                for (std::size_t j = i; j > 0 && list[j].lo < list[j - 1].lo; --j) {
+                    if (++swaps > list.size())
                         return false;
-                    std::swap(tracks[j], tracks[j - 1]);
+                    std::swap(list[j], list[j - 1]);
                 }
             return true;
         };
         // A kind's runs of a row, merged in order: laid into the row's runs
-        // at once, else one by one.
+        // at once, else one by one (more of them than the row keeps: the
+        // row taken to bytes first, as markSpan() would after the runs it
+        // keeps).
         thread_local std::vector<Span> merged;
-        const auto flush = [&](int y, std::uint8_t kind) {
-            if (!merged.empty() && !addRuns(y, kind, merged, work))
+        const auto flush = [&](int y, int k) {
+            const std::uint8_t kind = k == 0 ? kInk : kGap;
+            if (!merged.empty() && !addRuns(y, kind, merged, work)) {
+                Row& row = rows_[std::size_t(y - top)];
+                if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k)) {
+                    if (!row.inBytes[0])
+                        toBytes(row, y, 0);
+                    if (k == 1)
+                        toBytes(row, y, 1);
+                }
                 for (const Span& r : merged)
                     markRow(y, r.from, r.to, kind);
+            }
             merged.clear();
         };
-        for (int y = top; y <= bottom && !tracks.empty(); ++y) {
-            const bool ordered = mend();
-            std::uint8_t kind = 0;
-            for (Track& t : tracks) {
-                const int a = column(t.lo), b = column(t.hi);
-                t.lo += t.step;
-                t.hi += t.step;
-                if (a >= b)
+        for (int y = top; y <= bottom; ++y) {
+            for (int k = 0; k < 2; ++k) {
+                std::vector<Track>& list = tracks[k];
+                if (list.empty())
                     continue;
-                if (!ordered) {
-                    markRow(y, a, b, t.kind);
+                const std::uint8_t kind = k == 0 ? kInk : kGap;
+                // A row that keeps the kind in bytes takes each run as it
+                // comes: merged first they would mark the same bytes. The
+                // order is mended when a row needs it.
+                Row& row = rows_[std::size_t(y - top)];
+                if (row.inBytes[k]) {
+                    // A few pixels a strip, as markShort() marks them: the
+                    // row's count and blocks kept at hand for all of them.
+                    // Longer runs are put in order and those that meet
+                    // marked as one, as strips laid over each other are
+                    // wide ones more often than not.
+                    std::uint8_t* const marks = line(y) - left;
+                    const int shift = blockShift_; // not read again after each write
+                    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+                    int unmarked = row.unmarked[k];
+                    std::uint64_t blocks = 0;
+                    for (Track& t : list) {
+                        const int a = column(t.lo), b = column(t.hi);
+                        t.lo += t.loStep;
+                        t.hi += t.hiStep;
+                        if (a >= b)
+                            continue;
+                        if (b - a > kShortRun) {
+                            merged.push_back({a, b});
+                            continue;
+                        }
+                        std::uint64_t word;
+                        std::memcpy(&word, marks + a, 8);
+                        const std::uint64_t fresh =
+                            pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (b - a)));
+                        if (!fresh)
+                            continue;
+                        word |= fresh;
+                        std::memcpy(marks + a, &word, 8);
+                        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+                        blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
+                                  (std::uint64_t{1} << ((a - left) >> shift));
+                    }
+                    if (unmarked == 0 && row.unmarked[k] != 0)
+                        ++wholeRows_[k];
+                    row.unmarked[k] = unmarked;
+                    touched_[std::size_t(y - top)] |= blocks;
+                    if (!merged.empty()) {
+                        std::sort(merged.begin(), merged.end(),
+                                  [](const Span& l, const Span& r) { return l.from < r.from; });
+                        Span run = merged.front();
+                        for (const Span& next : merged) {
+                            if (next.from > run.to) {
+                                markSpan(y, run.from, run.to, kind, work);
+                                run = next;
+                            }
+                            run.to = std::max(run.to, next.to);
+                        }
+                        markSpan(y, run.from, run.to, kind, work);
+                        merged.clear();
+                    }
                     continue;
                 }
-                if (t.kind != kind)
-                    flush(y, kind), kind = t.kind;
-                if (!merged.empty() && a <= merged.back().to)
-                    merged.back().to = std::max(merged.back().to, b);
-                else
-                    merged.push_back({a, b});
+                const bool ordered = mend(list);
+                for (Track& t : list) {
+                    const int a = column(t.lo), b = column(t.hi);
+                    t.lo += t.loStep;
+                    t.hi += t.hiStep;
+                    if (a >= b)
+                        continue;
+                    if (!ordered) {
+                        markRow(y, a, b, kind);
+                        continue;
+                    }
+                    if (!merged.empty() && a <= merged.back().to)
+                        merged.back().to = std::max(merged.back().to, b);
+                    else
+                        merged.push_back({a, b});
+                }
+                flush(y, k);
             }
-            flush(y, kind);
         }
         strips_.clear();
+        twoSlopeStrips_ = 0;
     }
     drawingWork += work;
 }

@@ -104,6 +104,11 @@ private:
     // hundreds of them, and the background of their gaps a few runs.
     static constexpr int kRunsPerKind = 64;
     static constexpr int kInkRuns = 8;
+    // The most runs kind k keeps in a row.
+    std::size_t runsKept(int k) const
+    {
+        return k == 0 ? std::min(std::size_t(kInkRuns), runsPerKind_) : runsPerKind_;
+    }
     Span* runsOf(int y, int k)
     {
         return spans_.data() + (std::size_t(y - band_.top()) * 2 + std::size_t(k)) * runsPerKind_;
@@ -133,16 +138,22 @@ private:
     static std::vector<std::uint64_t>& touchedStorage();
 
     // A strip across the band: in row y its sides cross at
-    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi (16.16, half
-    // a pixel on), so that the strips of one slope keep their order in every
-    // row and two of them meeting in lo and hi meet in every row.
+    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi by hiSlope
+    // (16.16, half a pixel on), the run of the row between them. Sides of
+    // one slope (lo the lower) keep their order in every row, as do the
+    // strips of that slope, and two of them meeting in lo and hi meet in
+    // every row; sides of two slopes may cross in the band.
     struct Strip {
         std::uint8_t kind;
-        std::int64_t slope;
+        std::int64_t slope, hiSlope;
         __int128 lo, hi;
     };
     // How many strips are gathered at most before those merged are marked.
     static constexpr std::size_t kStrips = 4096;
+    // How many strips of two slopes are gathered at most before all are
+    // marked: they merge with none, and once marked a full band passes
+    // by the pieces laid over it after them.
+    static constexpr std::size_t kTwoSlopeStrips = 64;
     // The piece's points in sixty-fourths of a pixel, as the row walk
     // rounds them.
     bool gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
@@ -235,7 +246,8 @@ private:
     // that kind adds nothing).
     int wholeRows_[2] = {0, 0};
     std::vector<Strip> strips_;
-    std::vector<Span>& spans_; // per row and kind: runsPerKind_ runs
+    std::size_t twoSlopeStrips_ = 0; // of strips_
+    std::vector<Span>& spans_;       // per row and kind: runsPerKind_ runs
     std::size_t runsPerKind_ = 1;
 };
 

@@ -149,6 +149,29 @@ TEST(CoverageMask, StripsLaidOverEachOtherCostTheirUnion)
     }
 }
 
+TEST(CoverageMask, PiecesOfTwoSlopesLaidOverAFullBandCostLittleEach)
+{
+    // Pieces whose sides cross the band at two slopes (strips that merge
+    // with none) laid over it again and again, each covering it whole:
+    // once the band is full the next ones add nothing, and cost a unit or
+    // so each rather than the band's rows.
+    const QRect band(0, 0, 64, 128);
+    std::vector<Marked> pieces;
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        // Each piece apart from the others by a sixty-fourth: none is the
+        // same as one marked before.
+        const double at = -20.0 - i / 64.0;
+        pieces.push_back({{{at, -2.0}, {at + 200.0, -2.0}, {at + 210.0, 140.0}, {at, 140.0}},
+                          fw::CoverageMask::kInk});
+    }
+    const long long before = fw::drawingWork;
+    const std::vector<std::uint8_t> marks = masked(band, pieces);
+    const long long work = fw::drawingWork - before;
+    EXPECT_EQ(differing(marks, rowWalk(band, pieces)), 0);
+    EXPECT_LT(work, 8LL * count + 8LL * band.width() * band.height());
+}
+
 TEST(CoverageMask, TheRowWalkOfAPieceGivesTheRunsOfConvexRows)
 {
     // Convex pieces of every size a pen makes (a sliver a pixel thick up to
@@ -615,6 +638,165 @@ TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
         });
         EXPECT_EQ(differing(once, expected), 0);
     }
+}
+
+TEST(CoverageMask, ThinSlabsAcrossTheBandMarkTheirRowsWhateverTheRowsHold)
+{
+    // Slabs a pixel or two thick (some wider than a short run) crossing the
+    // whole band at slopes spread around the vertical and sub-pixel
+    // offsets, so that they cross each other within the band: few of them
+    // a row (the ink kept as runs), more than a row keeps (its ink taken
+    // to bytes), rows already in bytes from short pieces marked first,
+    // over a background of wide pieces, more of them than the mask
+    // gathers at once, and tiling a narrow band whole before the last
+    // ones come. Drained whole and through a clip, every pixel holds what
+    // the row walk gives it.
+    struct Case {
+        const char* name;
+        QRect band;
+        int slabs;
+        double spread; // of the slabs' directions, radians
+        double thinnest, widest;
+        int shortPieces; // marked first, ending inside the band
+        bool background;
+    };
+    const Case cases[] = {
+        {"a few a row", QRect(-13, 7, 700, 40), 6, 0.05, 0.3, 3.0, 0, false},
+        {"more than a row keeps", QRect(0, 0, 700, 40), 300, 0.02, 0.05, 2.0, 0, false},
+        {"over a background", QRect(5, -20, 900, 60), 400, 0.3, 0.2, 12.0, 0, true},
+        {"rows in bytes first", QRect(0, 3, 640, 30), 200, 0.1, 0.3, 2.5, 400, true},
+        {"crossing steeply", QRect(-50, 0, 300, 90), 150, 0.7, 0.05, 14.0, 40, false},
+        {"more than gathered at once", QRect(0, 0, 1000, 20), 5000, 0.01, 0.1, 1.5, 0, true},
+    };
+    std::mt19937 random(83);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        std::uniform_real_distribution<double> x(area.left() - 10.0, area.right() + 10.0),
+            y(area.top(), area.bottom()), turn(-c.spread, c.spread),
+            thickness(c.thinnest, c.widest), anyTurn(0.0, std::numbers::pi);
+        std::vector<Marked> pieces;
+        for (int i = 0; i < c.shortPieces; ++i)
+            pieces.push_back(
+                {dash(QPointF(x(random), y(random)), anyTurn(random), 2.0, 0.0, thickness(random)),
+                 fw::CoverageMask::kInk});
+        for (int i = 0; i < c.slabs; ++i) {
+            // Across the rows: a dash along a row, far wider than the band.
+            const double a = x(random);
+            const QPointF centre(0.0, area.center().y());
+            pieces.push_back({dash(centre, turn(random), 5000.0, a, a + thickness(random)),
+                              fw::CoverageMask::kInk});
+            if (c.background && i % 8 == 0)
+                pieces.push_back({dash(centre, turn(random), 5000.0, a - 40.0, a + 40.0),
+                                  fw::CoverageMask::kGap});
+        }
+        const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
+        EXPECT_EQ(differing(masked(c.band, pieces), expected), 0);
+        QRegion clip;
+        for (int i = 0; i < 5; ++i)
+            clip |= QRect(int(x(random)), int(y(random)), 1 + int(thickness(random) * 30.0),
+                          1 + int(y(random) - area.top()));
+        std::vector<std::uint8_t> drained(expected.size(), 0);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : pieces)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        mask.drain(&clip, [&](int row, int from, int to, const std::uint8_t* marks,
+                              std::uint8_t with) {
+            for (int col = from; col < to; ++col)
+                drained[std::size_t((row - c.band.top()) * c.band.width() + col - c.band.left())] =
+                    std::uint8_t((marks ? marks[col] : 0) | with);
+        });
+        std::vector<std::uint8_t> wanted = expected;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (!clip.contains(QPoint(c.band.left() + int(i) % c.band.width(),
+                                      c.band.top() + int(i) / c.band.width())))
+                wanted[i] = 0;
+        EXPECT_EQ(differing(drained, wanted), 0);
+    }
+}
+
+TEST(CoverageMask, PiecesAcrossTheBandWithSidesOfTwoSlopesMarkTheirRows)
+{
+    // Four-sided pieces whose two sides cross the whole band at slopes of
+    // their own: a little apart (a slab's sides once rounded), fanning out
+    // or narrowing down the band, crossing each other inside it or on the
+    // centre of its first or last row (the pieces that turn back on
+    // themselves filled as the row walk fills them), drawn either way
+    // round, of both kinds, few and many of them a row, and of one shape
+    // side by side, meeting in some rows and apart in others.
+    struct Case {
+        const char* name;
+        double topWidth, bottomWidth; // across the first and last row's centres
+        double lean;                  // columns from the first row to the last
+        int count;
+        QRect band;
+        double apart = 0.0; // of one shape this far apart (none: anywhere)
+    };
+    const Case cases[] = {
+        {"nearly parallel", 1.3, 1.3001, 3.0, 300, QRect(0, 0, 700, 40)},
+        {"fanning out", 0.5, 6.0, -20.0, 120, QRect(-9, 11, 500, 64)},
+        {"narrowing down", 9.0, 0.2, 50.0, 40, QRect(0, 0, 300, 100)},
+        {"crossing inside", 3.0, -3.0, 5.0, 80, QRect(3, -4, 400, 50)},
+        {"crossing on the first row", 0.0, 4.0, -2.0, 60, QRect(0, 0, 256, 30)},
+        {"crossing on the last row", 4.0, 0.0, 2.0, 60, QRect(0, 5, 256, 30)},
+        {"one shape side by side", 8.0, 1.0, 3.0, 60, QRect(0, 0, 300, 40), 4.0},
+    };
+    std::mt19937 random(101);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        std::uniform_real_distribution<double> x(area.left(), area.right()), beyond(0.5, 4.0);
+        std::uniform_int_distribution<int> kind(1, 4), turn(0, 1);
+        // From the first row's centre (0) to the last one's (1), and past.
+        const double first = c.band.top() + 0.5, last = c.band.bottom() + 0.5;
+        std::vector<Marked> pieces;
+        for (int i = 0; i < c.count; ++i) {
+            const double at = c.apart > 0.0 ? area.left() + 0.25 + i * c.apart : x(random);
+            const auto side = [&](double s, bool right) {
+                return QPointF(at + c.lean * s +
+                                   (right ? c.topWidth + (c.bottomWidth - c.topWidth) * s : 0.0),
+                               first + (last - first) * s);
+            };
+            const double above = c.apart > 0.0 ? -0.25 : -beyond(random) / (last - first + 1.0);
+            const double below = c.apart > 0.0 ? 1.25 : 1.0 + beyond(random) / (last - first + 1.0);
+            // The left side first.
+            Piece piece{side(below, false), side(above, false), side(above, true),
+                        side(below, true)};
+            // One shape side by side: all the same way round.
+            if (c.apart == 0.0 && turn(random))
+                std::reverse(piece.begin(), piece.end());
+            pieces.push_back(
+                {piece, kind(random) == 4 ? fw::CoverageMask::kGap : fw::CoverageMask::kInk});
+        }
+        EXPECT_EQ(differing(masked(c.band, pieces), rowWalk(c.band, pieces)), 0);
+    }
+}
+
+TEST(CoverageMask, SlabsTilingANarrowBandLeaveNoRowWhollyMarkedBeforeItIs)
+{
+    // Slabs a pixel thick at slopes a little apart, laid side by side over
+    // a narrow band again and again (more than the mask gathers at once,
+    // so that most are marked before the last come), two columns left to
+    // pieces that end inside the band, marked as they come: a row counted
+    // wholly marked before they are would let them pass unmarked.
+    const QRect band(0, 0, 64, 2);
+    std::vector<Marked> pieces;
+    const QPointF centre(0.0, 1.0);
+    int slope = 0;
+    for (int pass = 0; pass < 70; ++pass)
+        for (int col = 0; col < 64; ++col)
+            if (col != 10 && col != 40)
+                pieces.push_back({dash(centre, ++slope * 1.6e-5, 5000.0, col + 0.2, col + 1.2),
+                                  fw::CoverageMask::kInk});
+    for (const int col : {10, 40})
+        for (const double row : {0.0, 1.0})
+            pieces.push_back({{{col + 0.2, row - 1.0},
+                               {col + 1.2, row - 1.0},
+                               {col + 1.2, row + 1.0},
+                               {col + 0.2, row + 1.0}},
+                              fw::CoverageMask::kInk});
+    ASSERT_GT(pieces.size(), 4096u);
+    EXPECT_EQ(differing(masked(band, pieces), rowWalk(band, pieces)), 0);
 }
 
 TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
