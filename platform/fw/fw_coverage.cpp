@@ -210,16 +210,14 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
-    // A run of up to three words in a row kept in bytes is marked here a
-    // word at a time as markShort() marks one, the mask's storage held at
-    // hand rather than looked up again after each write (the bytes after
-    // the run in a word read and written back as they were).
+    // A run of up to three words in a row kept in bytes is marked here by
+    // markWords(), the mask's storage held at hand rather than looked up
+    // again after each write.
     const int top = band_.top(), left = band_.left(), shift = blockShift_;
     std::uint8_t* const bits = bits_;
     const std::size_t stride = stride_;
     Row* const rows = rows_.data();
     std::uint64_t* const touched = touched_.data();
-    const std::uint64_t pattern = 0x0101010101010101ull * kind;
     int whole = 0;
     const bool walked = walkConvex(band_, xs, ys, n, work, [&](int y, int from, int to) {
         const std::size_t r = std::size_t(y - top);
@@ -228,23 +226,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
             markSpan(y, from, to, kind, work);
             return;
         }
-        std::uint8_t* at = bits + r * stride + std::size_t(from - left);
-        int added = 0;
-        for (int count = to - from;; at += 8, count -= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, at, 8);
-            const std::uint64_t fresh =
-                pattern & ~word &
-                (count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (64 - 8 * count));
-            if (fresh) {
-                word |= fresh;
-                std::memcpy(at, &word, 8);
-                // The kind's bits moved to the bytes' lowest bit and summed.
-                added += int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-            }
-            if (count <= 8)
-                break;
-        }
+        const int added = markWords(bits + r * stride + std::size_t(from - left), to - from, kind);
         if (!added)
             return;
         int& unmarked = row.unmarked[k];
@@ -593,6 +575,13 @@ void CoverageMask::mergeStrips(bool markAll)
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
         };
+        // A strip's run of this row, the strip moved on to the next.
+        const auto runOf = [&](Track& t) {
+            const Span run{column(t.lo), column(t.hi)};
+            t.lo += t.loStep;
+            t.hi += t.hiStep;
+            return run;
+        };
         // In each row a kind's strips by column (the order of the row above
         // mended: strips cross each other now and then), those that meet
         // marked as one run. A row whose order would take more swaps than
@@ -645,28 +634,20 @@ void CoverageMask::mergeStrips(bool markAll)
                     // wide ones more often than not.
                     std::uint8_t* const marks = line(y) - left;
                     const int shift = blockShift_; // not read again after each write
-                    const std::uint64_t pattern = 0x0101010101010101ull * kind;
                     int unmarked = row.unmarked[k];
                     std::uint64_t blocks = 0;
                     for (Track& t : list) {
-                        const int a = column(t.lo), b = column(t.hi);
-                        t.lo += t.loStep;
-                        t.hi += t.hiStep;
+                        const auto [a, b] = runOf(t);
                         if (a >= b)
                             continue;
                         if (b - a > kShortRun) {
                             merged.push_back({a, b});
                             continue;
                         }
-                        std::uint64_t word;
-                        std::memcpy(&word, marks + a, 8);
-                        const std::uint64_t fresh =
-                            pattern & ~word & (~std::uint64_t{0} >> (64 - 8 * (b - a)));
-                        if (!fresh)
+                        const int added = markWords(marks + a, b - a, kind);
+                        if (!added)
                             continue;
-                        word |= fresh;
-                        std::memcpy(marks + a, &word, 8);
-                        unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+                        unmarked -= added;
                         blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
                                   (std::uint64_t{1} << ((a - left) >> shift));
                     }
@@ -692,9 +673,7 @@ void CoverageMask::mergeStrips(bool markAll)
                 }
                 const bool ordered = mend(list);
                 for (Track& t : list) {
-                    const int a = column(t.lo), b = column(t.hi);
-                    t.lo += t.loStep;
-                    t.hi += t.hiStep;
+                    const auto [a, b] = runOf(t);
                     if (a >= b)
                         continue;
                     if (!ordered) {

@@ -173,27 +173,42 @@ private:
     // marked by words as they come, as short runs are: the runs of a thin
     // pen's round-ended dashes on a printed page.
     static constexpr int kWordsRun = 3 * kShortRun;
+    // Sets kind in the count bytes from at (1 to kWordsRun of them) a word
+    // at a time; how many lacked it. The bytes after the run in its last
+    // word are read and written back as they were: the storage holds
+    // kShortRun bytes of room after its last row.
+    static int markWords(std::uint8_t* at, int count, std::uint8_t kind)
+    {
+        const std::uint64_t pattern = 0x0101010101010101ull * kind;
+        for (int added = 0;; at += 8, count -= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, 8);
+            const std::uint64_t fresh =
+                pattern & ~word &
+                (count >= 8 ? ~std::uint64_t{0} : ~std::uint64_t{0} >> (64 - 8 * count));
+            if (fresh) {
+                word |= fresh;
+                std::memcpy(at, &word, 8);
+                // The kind's bits moved to the bytes' lowest bit and summed.
+                added += int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
+            }
+            if (count <= 8)
+                return added;
+        }
+    }
     // Marks kind in columns [from, to) of row y, at most kShortRun of them.
     void markShort(int y, int from, int to, std::uint8_t kind)
     {
-        if (!rows_[std::size_t(y - band_.top())].inBytes[kind == kInk ? 0 : 1]) {
+        const int k = kind == kInk ? 0 : 1;
+        Row& row = rows_[std::size_t(y - band_.top())];
+        if (!row.inBytes[k]) {
             long long work = 0;
             markSpan(y, from, to, kind, work);
             return;
         }
-        std::uint8_t* const at = line(y) + (from - band_.left());
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        const std::uint64_t bits =
-            (0x0101010101010101ull * kind) & (~std::uint64_t{0} >> (64 - 8 * (to - from)));
-        if (const std::uint64_t fresh = bits & ~word) {
-            word |= bits;
-            std::memcpy(at, &word, 8);
-            const int k = kind == kInk ? 0 : 1;
-            int& unmarked = rows_[std::size_t(y - band_.top())].unmarked[k];
-            // The kind's bits moved to the bytes' lowest bit and summed.
-            unmarked -= int(((fresh >> (kind >> 1)) * 0x0101010101010101ull) >> 56);
-            wholeRows_[k] += unmarked == 0;
+        if (const int added = markWords(line(y) + (from - band_.left()), to - from, kind)) {
+            row.unmarked[k] -= added;
+            wholeRows_[k] += row.unmarked[k] == 0;
             touch(y, from, to);
         }
     }
