@@ -312,11 +312,7 @@ void CoverageMask::markSpan(int y, int from, int to, std::uint8_t kind, long lon
             }
             return;
         }
-        // The ink goes to bytes alone, the background with the ink.
-        if (!row.inBytes[0])
-            toBytes(row, y, 0);
-        if (k == 1)
-            toBytes(row, y, 1);
+        kindToBytes(row, y, k);
     }
     markBytes(row, y, from, to, kind, work);
 }
@@ -402,6 +398,15 @@ bool CoverageMask::addRuns(int y, std::uint8_t kind, std::span<const Span> add, 
             ++wholeRows_[k];
     }
     return true;
+}
+
+void CoverageMask::kindToBytes(Row& row, int y, int k)
+{
+    // The ink goes to bytes alone, the background with the ink.
+    if (!row.inBytes[0])
+        toBytes(row, y, 0);
+    if (k == 1)
+        toBytes(row, y, 1);
 }
 
 void CoverageMask::toBytes(Row& row, int y, int k)
@@ -605,12 +610,8 @@ void CoverageMask::mergeStrips(bool markAll)
             const std::uint8_t kind = k == 0 ? kInk : kGap;
             if (!merged.empty() && !addRuns(y, kind, merged, work)) {
                 Row& row = rows_[std::size_t(y - top)];
-                if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k)) {
-                    if (!row.inBytes[0])
-                        toBytes(row, y, 0);
-                    if (k == 1)
-                        toBytes(row, y, 1);
-                }
+                if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k))
+                    kindToBytes(row, y, k);
                 for (const Span& r : merged)
                     markRow(y, r.from, r.to, kind);
             }

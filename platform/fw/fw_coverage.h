@@ -123,6 +123,9 @@ private:
     bool addRuns(int y, std::uint8_t kind, std::span<const Span> add, long long& work);
     // Writes kind k's runs of row y into its bytes, where it is kept on.
     void toBytes(Row& row, int y, int k);
+    // Takes kind k of row y (kept in runs) to bytes: the ink alone, the
+    // background with the ink.
+    void kindToBytes(Row& row, int y, int k);
     // Marks kind in columns [from, to) of row y, kept in bytes.
     void markBytes(Row& row, int y, int from, int to, std::uint8_t kind, long long& work);
     // Hands the runs of row y (kept as runs) in [from, to) on, each run of
