@@ -369,8 +369,9 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         points = points.first(points.size() - 1);
     // A piece wholly beyond near fills none of its pixels: passed over, so
     // that the pieces of a long stroke far from near cost little.
+    const double left = near.left(), right = near.right(), top = near.top(), bottom = near.bottom();
     const auto beyond = [&](double x0, double y0, double x1, double y1) {
-        return x1 < near.left() || x0 > near.right() || y1 < near.top() || y0 > near.bottom();
+        return x1 < left || x0 > right || y1 < top || y0 > bottom;
     };
     const auto handOn = [&] {
         double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
@@ -400,8 +401,10 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
 
     const std::size_t count = points.size();
     const std::size_t segments = closed && count > 2 ? count : count - 1;
+    // The point after point k, round the ring.
+    const auto nextOf = [&](std::size_t k) { return k + 1 < count ? k + 1 : 0; };
     const auto direction = [&](std::size_t k) {
-        const QPointF a = points[k], b = points[(k + 1) % count];
+        const QPointF a = points[k], b = points[nextOf(k)];
         return (b - a) / QLineF(a, b).length();
     };
     // The directions of the few segments of a dash worked out once for
@@ -431,7 +434,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     const double bandReach = 2.0 * half + 1.0;
     const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
-        QPointF a = points[k], b = points[(k + 1) % count];
+        QPointF a = points[k], b = points[nextOf(k)];
         if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
                    std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
             continue;
