@@ -128,58 +128,52 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
     const std::size_t n = piece.size();
     if (n > kConvexMarkPoints)
         return markRows(piece, kind);
-    // A narrow piece over pixels all marked with its kind already adds
-    // nothing: figures laid over themselves many times, as a thin pen's
-    // dashes going back and forth are, mostly lay such pieces. Its pixels
-    // lie in the rows its points span, and in the columns its points span
-    // once rounded as the walk rounds them (which keeps their order), a
-    // crossing's rounding taking it a 65536th of a pixel left at most.
-    // Whether the piece may cross every row of the band, as a strip does.
-    bool across = true;
-    if (n >= 3) {
-        double x0 = piece[0].x(), x1 = x0, y0 = piece[0].y(), y1 = y0;
-        bool near = true;
-        for (const QPointF& p : piece) {
-            x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x());
-            y0 = std::min(y0, p.y()), y1 = std::max(y1, p.y());
-            near &= std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach;
-        }
-        if (near) {
-            const std::int64_t xMin = rowwalk::roundHalfAway(x0 * 64.0);
-            const std::int64_t xMax = rowwalk::roundHalfAway(x1 * 64.0);
-            const std::int64_t from =
-                std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
-            const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
-                                                           ((xMax << 10) + (1 << 15)) >> 16);
-            const std::int64_t first = rowwalk::firstRow(rowwalk::roundHalfAway(y0 * 64.0));
-            const std::int64_t last = rowwalk::lastRow(rowwalk::roundHalfAway(y1 * 64.0));
-            const std::int64_t top = std::max<std::int64_t>(band_.top(), first);
-            const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), last);
-            // A piece beside the band, or between two rows' centres, fills
-            // none of its pixels.
-            if (from >= to || top > bottom) {
-                drawingWork += static_cast<long long>(n);
-                return true;
-            }
-            across = first <= band_.top() && last >= band_.bottom();
-            constexpr std::int64_t kNarrowest = 64;
-            // Each row looked at counts, the piece's points too if it is
-            // passed over.
-            if (to - from <= kNarrowest) {
-                long long looked = 0;
-                const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
-                drawingWork += looked;
-                if (held) {
-                    drawingWork += static_cast<long long>(n);
-                    return true;
-                }
-            }
-        }
-    }
     // The points as the row walk rounds them, in sixty-fourths of a pixel.
     std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
     if (!rowwalk::sixtyFourths(piece, xs, ys))
         return false;
+    // A narrow piece over pixels all marked with its kind already adds
+    // nothing: figures laid over themselves many times, as a thin pen's
+    // dashes going back and forth are, mostly lay such pieces. Its pixels
+    // lie in the rows its rounded points span, and in the columns they
+    // span, a crossing's rounding taking it a 65536th of a pixel left at
+    // most.
+    // Whether the piece may cross every row of the band, as a strip does.
+    bool across = true;
+    if (n >= 3) {
+        std::int64_t xMin = xs[0], xMax = xs[0], yMin = ys[0], yMax = ys[0];
+        for (std::size_t i = 1; i < n; ++i) {
+            xMin = std::min(xMin, xs[i]), xMax = std::max(xMax, xs[i]);
+            yMin = std::min(yMin, ys[i]), yMax = std::max(yMax, ys[i]);
+        }
+        const std::int64_t from =
+            std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
+        const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
+                                                       ((xMax << 10) + (1 << 15)) >> 16);
+        const std::int64_t first = rowwalk::firstRow(yMin);
+        const std::int64_t last = rowwalk::lastRow(yMax);
+        const std::int64_t top = std::max<std::int64_t>(band_.top(), first);
+        const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), last);
+        // A piece beside the band, or between two rows' centres, fills
+        // none of its pixels.
+        if (from >= to || top > bottom) {
+            drawingWork += static_cast<long long>(n);
+            return true;
+        }
+        across = first <= band_.top() && last >= band_.bottom();
+        constexpr std::int64_t kNarrowest = 64;
+        // Each row looked at counts, the piece's points too if it is
+        // passed over.
+        if (to - from <= kNarrowest) {
+            long long looked = 0;
+            const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+            drawingWork += looked;
+            if (held) {
+                drawingWork += static_cast<long long>(n);
+                return true;
+            }
+        }
+    }
     // A small piece marked before with the same points marks nothing new:
     // figures going back and forth over themselves lay the same pieces
     // again and again.

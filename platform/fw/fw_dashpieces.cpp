@@ -292,10 +292,20 @@ ArcCache& arcCache()
     return cache;
 }
 
-// Whether an arc of radius r round c lies wholly inside near, so that it is
-// cut nowhere: the chords of any arc of the same shape serve, moved.
+// Arcs of up to this radius flatten to a few dozen points at most, about
+// as cheaply as they flatten cut to an area.
+constexpr double kSmallArc = 32.0;
+
+// Whether the arc of radius r round c may be taken whole, its chords cut
+// nowhere, so that those of any arc of the same shape serve, moved: it lies
+// wholly inside near, or it is small. A small arc cut to near fills the
+// same pixels there as the whole one: the halvings cut short are those
+// lying wholly beyond near, whose chords stay inside their control points'
+// box, beyond near too.
 bool wholeArc(QPointF c, double r, const QRectF& near)
 {
+    if (r <= kSmallArc)
+        return true;
     const QRectF local = near.translated(-c);
     const double reach = kArcBoxReach * r;
     return local.left() < -reach && local.right() > reach && local.top() < -reach &&
@@ -339,19 +349,29 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
                   const QRectF& near, PieceSink piece)
 {
     const double half = pen.half;
-    thread_local std::vector<QPointF> points;
+    thread_local std::vector<QPointF> kept;
     thread_local std::vector<QPointF> shape;
-    // The points with steps too short to keep passed over.
-    points.clear();
-    for (const QPointF& p : pts)
-        if (points.empty() || longStep(points.back(), p))
-            points.push_back(p);
+    // The points with steps too short to keep passed over: pts itself when
+    // every step is long enough, as mostly (a long polyline is not copied
+    // for each area it is cut to).
+    std::size_t firstShort = 1;
+    while (firstShort < pts.size() && longStep(pts[firstShort - 1], pts[firstShort]))
+        ++firstShort;
+    std::span<const QPointF> points = pts;
+    if (firstShort < pts.size()) {
+        kept.assign(pts.begin(), pts.begin() + std::ptrdiff_t(firstShort));
+        for (const QPointF& p : pts.subspan(firstShort))
+            if (longStep(kept.back(), p))
+                kept.push_back(p);
+        points = kept;
+    }
     if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
-        points.pop_back();
+        points = points.first(points.size() - 1);
     // A piece wholly beyond near fills none of its pixels: passed over, so
     // that the pieces of a long stroke far from near cost little.
+    const double left = near.left(), right = near.right(), top = near.top(), bottom = near.bottom();
     const auto beyond = [&](double x0, double y0, double x1, double y1) {
-        return x1 < near.left() || x0 > near.right() || y1 < near.top() || y0 > near.bottom();
+        return x1 < left || x0 > right || y1 < top || y0 > bottom;
     };
     const auto handOn = [&] {
         double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
@@ -381,8 +401,10 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
 
     const std::size_t count = points.size();
     const std::size_t segments = closed && count > 2 ? count : count - 1;
+    // The point after point k, round the ring.
+    const auto nextOf = [&](std::size_t k) { return k + 1 < count ? k + 1 : 0; };
     const auto direction = [&](std::size_t k) {
-        const QPointF a = points[k], b = points[(k + 1) % count];
+        const QPointF a = points[k], b = points[nextOf(k)];
         return (b - a) / QLineF(a, b).length();
     };
     // The directions of the few segments of a dash worked out once for
@@ -412,7 +434,7 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     const double bandReach = 2.0 * half + 1.0;
     const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
-        QPointF a = points[k], b = points[(k + 1) % count];
+        QPointF a = points[k], b = points[nextOf(k)];
         if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
                    std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
             continue;

@@ -55,9 +55,10 @@ using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 // square cap's square turned along along (a unit direction), nothing for
 // flat caps. Round caps and joins are arcs of a quarter turn at most as
 // Bezier segments, flattened as the painter flattens the curves of its
-// strokes within near (the pixels the pieces are marked in) and coarsely
-// beyond it, so that work and
+// strokes: those of a thin pen whole, those of a wider one within near (the
+// pixels the pieces are marked in) and coarsely beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
+// Either way they fill the same pixels of near.
 // Pieces wholly beyond near, which fill none of its pixels, are left out.
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
                   const QRectF& near, PieceSink piece);

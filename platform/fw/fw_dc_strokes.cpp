@@ -263,9 +263,10 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     // dash running on through a corner keeps its ends on their side of it,
     // which moved past it would turn the dash back on itself there (the
     // join of that turn inking half a pen's disc).
-    const auto endAt = [&](const RunLayout& layout, std::size_t k, double s, double lo, double hi) {
+    // u: the direction of segment k.
+    const auto endAt = [&](const RunLayout& layout, std::size_t k, QPointF u, double s, double lo,
+                           double hi) {
         constexpr double kTie = 1.0 / 32.0;
-        const QPointF u = layout.direction(k);
         const double on = std::clamp(s, layout.along[k], layout.along[k + 1]);
         const double moved = std::clamp(on - (flat ? kTie * (u.x() + u.y()) : 0.0), lo, hi);
         return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
@@ -304,17 +305,18 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     const QPointF along = layout.direction(k);
                     const double far = std::numeric_limits<double>::infinity();
                     if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
-                        strokeDash(endAt(layout, k, a, -far, far), endAt(layout, k, b, -far, far),
-                                   along, shape, near, [&mask](std::span<const QPointF> piece) {
+                        strokeDash(endAt(layout, k, along, a, -far, far),
+                                   endAt(layout, k, along, b, -far, far), along, shape, near,
+                                   [&mask](std::span<const QPointF> piece) {
                                        mask.mark(piece, CoverageMask::kInk);
                                    });
                         return;
                     }
                     // A dash through corners: its ends stay on their side of them.
-                    dash.assign(1, endAt(layout, k, a, -far, layout.along[k + 1]));
+                    dash.assign(1, endAt(layout, k, along, a, -far, layout.along[k + 1]));
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
-                    dash.push_back(endAt(layout, k, b, layout.along[k], far));
+                    dash.push_back(endAt(layout, k, layout.direction(k), b, layout.along[k], far));
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
         }

@@ -175,4 +175,43 @@ TEST(StrokePieces, PiecesBeyondTheAreaAreLeftOut)
             }
 }
 
+TEST(StrokePieces, StepsTooShortArePassedOver)
+{
+    // A point a step too short from the last one kept is passed over,
+    // wherever it lies (several in a row counted from the point kept, a
+    // closed polyline's last one beside its first): the pieces are those
+    // of the polyline without it.
+    const double tiny = fw::kShortestStep * 0.6;
+    const QPointF a(20.25, 30.5), b(120.75, 35.0), c(60.5, 140.125), d(10.0, 90.0);
+    const QPointF across(tiny, 0.0);
+    struct Case {
+        std::vector<QPointF> given, kept;
+        bool closed;
+    };
+    const Case cases[] = {
+        {{a, b, c, d}, {a, b, c, d}, false},
+        {{a, a + across, b, c}, {a, b, c}, false},
+        {{a, b, b + across, c}, {a, b, c}, false},
+        {{a, b, c, c + across}, {a, b, c}, false},
+        {{a, b, b + across, b + 2.0 * across, c}, {a, b, b + 2.0 * across, c}, false},
+        {{a, b, c, a + across}, {a, b, c}, true},
+        {{a, b, b + across, c, d}, {a, b, c, d}, true},
+        {{a, a + across}, {a}, false},
+    };
+    for (Qt::PenJoinStyle join : {Qt::RoundJoin, Qt::MiterJoin})
+        for (const Case& k : cases) {
+            const fw::PenShape pen{3.0, Qt::RoundCap, join, 4.0};
+            const auto pieces = [&](const std::vector<QPointF>& points) {
+                Pieces out;
+                fw::strokePieces(points, k.closed, pen, QPointF(1, 0), QRectF(-50, -50, 300, 300),
+                                 [&](std::span<const QPointF> piece) {
+                                     out.emplace_back(piece.begin(), piece.end());
+                                 });
+                return out;
+            };
+            EXPECT_EQ(pieces(k.given), pieces(k.kept))
+                << "join " << join << " points " << k.given.size() << " closed " << k.closed;
+        }
+}
+
 } // namespace
