@@ -539,6 +539,9 @@ void CoverageMask::mergeStrips(bool markAll)
         thread_local std::vector<Track> tracks[2];
         tracks[0].clear();
         tracks[1].clear();
+        // Per kind: whether every track's sides cross every row inside the
+        // band's columns, so that none of its crossings needs cutting to them.
+        bool inside[2] = {true, true};
         for (const Strip& s : strips_) {
             work += bottom - top + 1;
             // The sides' crossings of the first row and their steps, in
@@ -557,9 +560,17 @@ void CoverageMask::mergeStrips(bool markAll)
             const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
             if (lo <= hi && loLast <= hiLast && fits(loStep) && fits(hiStep) && fits(lo) &&
                 fits(hi) && fits(loLast) && fits(hiLast)) {
-                tracks[s.kind == kInk ? 0 : 1].push_back(
-                    {static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
-                     static_cast<std::int64_t>(loStep), static_cast<std::int64_t>(hiStep)});
+                const int k = s.kind == kInk ? 0 : 1;
+                tracks[k].push_back({static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
+                                     static_cast<std::int64_t>(loStep),
+                                     static_cast<std::int64_t>(hiStep)});
+                // A side's crossing moves one way from row to row: inside
+                // the columns in the first and last rows, inside in all.
+                const auto within = [&](__int128 x) {
+                    return (x >> 22) >= left && (x >> 22) <= right;
+                };
+                inside[k] =
+                    inside[k] && within(lo) && within(hi) && within(loLast) && within(hiLast);
                 continue;
             }
             // Sides crossing in the band, or crossings beyond 64 bits.
@@ -611,6 +622,58 @@ void CoverageMask::mergeStrips(bool markAll)
             }
             merged.clear();
         };
+        // The runs of a row of bytes of the tracks of a kind whose crossings
+        // all lie inside the band's columns, the tracks moved on to the next
+        // row; how many pixels they added. A run of a few pixels is marked
+        // as markWords() marks it, in one word, its blocks noted whether it
+        // added a pixel or not (the pixels it holds already lie in blocks
+        // noted); the count of pixels each word added is kept bytewise and
+        // summed now and then. Longer runs go to merged.
+        const auto markInside = [&](std::vector<Track>& list, std::uint8_t* marks,
+                                    std::uint8_t kind, std::uint64_t& blocks) {
+            static constexpr std::uint64_t kFirst[kShortRun + 1] = {0,
+                                                                    0xFFull,
+                                                                    0xFFFFull,
+                                                                    0xFFFFFFull,
+                                                                    0xFFFFFFFFull,
+                                                                    0xFFFFFFFFFFull,
+                                                                    0xFFFFFFFFFFFFull,
+                                                                    0xFFFFFFFFFFFFFFull,
+                                                                    ~std::uint64_t{0}};
+            constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+            const std::uint64_t pattern = 0x0101010101010101ull * kind;
+            const int lowest = kind >> 1, shift = blockShift_;
+            std::uint64_t sums = 0, noted = 0;
+            int added = 0, counted = 0;
+            for (Track& t : list) {
+                const int a = int(t.lo >> 22), b = int(t.hi >> 22);
+                t.lo += t.loStep;
+                t.hi += t.hiStep;
+                if (unsigned(b - a - 1) >= unsigned(kShortRun)) {
+                    if (b > a)
+                        merged.push_back({a, b});
+                    continue;
+                }
+                std::uint64_t word;
+                std::memcpy(&word, marks + a, 8);
+                const std::uint64_t fresh = pattern & ~word & kFirst[b - a];
+                word |= fresh;
+                std::memcpy(marks + a, &word, 8);
+                // Each byte of sums counts at most 255 words.
+                sums += fresh >> lowest;
+                if (++counted == 255) {
+                    added += int(
+                        (((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+                    sums = 0;
+                    counted = 0;
+                }
+                noted |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
+                         (std::uint64_t{1} << ((a - left) >> shift));
+            }
+            blocks |= noted;
+            return added +
+                   int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+        };
         for (int y = top; y <= bottom; ++y) {
             for (int k = 0; k < 2; ++k) {
                 std::vector<Track>& list = tracks[k];
@@ -631,21 +694,24 @@ void CoverageMask::mergeStrips(bool markAll)
                     const int shift = blockShift_; // not read again after each write
                     int unmarked = row.unmarked[k];
                     std::uint64_t blocks = 0;
-                    for (Track& t : list) {
-                        const auto [a, b] = runOf(t);
-                        if (a >= b)
-                            continue;
-                        if (b - a > kShortRun) {
-                            merged.push_back({a, b});
-                            continue;
+                    if (inside[k])
+                        unmarked -= markInside(list, marks, kind, blocks);
+                    else
+                        for (Track& t : list) {
+                            const auto [a, b] = runOf(t);
+                            if (a >= b)
+                                continue;
+                            if (b - a > kShortRun) {
+                                merged.push_back({a, b});
+                                continue;
+                            }
+                            const int added = markWords(marks + a, b - a, kind);
+                            if (!added)
+                                continue;
+                            unmarked -= added;
+                            blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
+                                      (std::uint64_t{1} << ((a - left) >> shift));
                         }
-                        const int added = markWords(marks + a, b - a, kind);
-                        if (!added)
-                            continue;
-                        unmarked -= added;
-                        blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
-                                  (std::uint64_t{1} << ((a - left) >> shift));
-                    }
                     if (unmarked == 0 && row.unmarked[k] != 0)
                         ++wholeRows_[k];
                     row.unmarked[k] = unmarked;

@@ -715,6 +715,150 @@ TEST(CoverageMask, ThinSlabsAcrossTheBandMarkTheirRowsWhateverTheRowsHold)
     }
 }
 
+TEST(CoverageMask, SlabsInsideTheBandsColumnsMarkTheirRows)
+{
+    // Slabs crossing the whole band with every crossing inside its
+    // columns, as the dashes of a wide pen on a page do: at slopes spread
+    // around the vertical and sub-pixel offsets, half of them with sides of
+    // two slopes (marked in batches, the rows taken to bytes by the first),
+    // some passing rows between pixel centres, some wider than a short run,
+    // over a background of wide pieces; vertical ones side by side, more of
+    // them a row than a word of counts takes; in a band of fewer than 64
+    // columns (blocks of one column); with pieces ending inside the band
+    // marked first (rows in bytes before the slabs come), or with a slab
+    // across the band's side among them. Drained whole and through a clip,
+    // every pixel holds what the row walk gives it.
+    struct Case {
+        const char* name;
+        QRect band;
+        int slabs;
+        double spread; // of the slabs' directions, radians
+        double thinnest, widest;
+        double apart; // side by side this far apart (0: anywhere)
+        bool background;
+        int shortPieces; // marked first
+        bool pastSide;   // a slab across the band's left side
+    };
+    const Case cases[] = {
+        {"a few a row", QRect(-13, 7, 700, 40), 6, 0.05, 0.3, 3.0, 0.0, false, 0, false},
+        {"many a row", QRect(0, 0, 1200, 50), 400, 0.04, 0.05, 11.0, 0.0, true, 0, false},
+        {"sub-pixel thin", QRect(3, -9, 500, 30), 300, 0.02, 0.01, 0.9, 0.0, false, 0, false},
+        {"side by side, vertical", QRect(0, 0, 2700, 12), 620, 0.0, 0.6, 2.9, 4.3, true, 0, false},
+        {"narrow band", QRect(5, 0, 40, 30), 30, 0.05, 0.2, 2.0, 0.0, true, 40, false},
+        {"rows in bytes first", QRect(0, 3, 640, 30), 200, 0.05, 0.3, 2.5, 0.0, true, 400, false},
+        {"one past the side", QRect(0, 5, 800, 40), 200, 0.05, 0.3, 4.0, 0.0, true, 300, true},
+    };
+    std::mt19937 random(127);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRectF area(c.band);
+        // Far enough from the sides that no slab's crossing leaves the band.
+        const double margin = 2.0 + c.spread * area.height() + c.widest;
+        std::uniform_real_distribution<double> x(area.left() + margin,
+                                                 area.right() - margin - c.widest),
+            y(area.top(), area.bottom()), turn(-c.spread, c.spread),
+            thickness(c.thinnest, c.widest), anyTurn(0.0, std::numbers::pi), fanned(-0.9, 0.9);
+        std::vector<Marked> pieces;
+        for (int i = 0; i < c.shortPieces; ++i)
+            pieces.push_back(
+                {dash(QPointF(x(random), y(random)), anyTurn(random), 2.0, 0.0, thickness(random)),
+                 fw::CoverageMask::kInk});
+        const QPointF centre(0.0, area.center().y());
+        for (int i = 0; i < c.slabs; ++i) {
+            const double a =
+                c.apart > 0.0 ? area.left() + margin + i * c.apart + 0.37 * (i % 3) : x(random);
+            const double angle = c.spread > 0.0 ? turn(random) : 0.0;
+            const double thick = thickness(random);
+            if (c.spread > 0.0 && i % 2 == 0) {
+                // Its right side turned a little from its left one (a
+                // dash along a curve), apart from it across the piece.
+                const double reach = area.height() + 8.0, fan = fanned(random) * thick / reach;
+                const auto side = [&](double at, double by, double t) {
+                    return QPointF(at - t * std::sin(by), centre.y() + t * std::cos(by));
+                };
+                pieces.push_back({{side(a, angle, -reach), side(a + thick, angle + fan, -reach),
+                                   side(a + thick, angle + fan, reach), side(a, angle, reach)},
+                                  fw::CoverageMask::kInk});
+            } else {
+                pieces.push_back(
+                    {dash(centre, angle, 5000.0, a, a + thick), fw::CoverageMask::kInk});
+            }
+            if (c.background && i % 8 == 0)
+                pieces.push_back(
+                    {dash(centre, angle, 5000.0, a - 30.0, a + 30.0), fw::CoverageMask::kGap});
+        }
+        if (c.pastSide) {
+            // Across the left side, and inside by the right one: the bytes
+            // before a row's first are the last ones of the row above.
+            pieces.push_back({dash(centre, 0.03, 5000.0, area.left() - 3.0, area.left() + 1.0),
+                              fw::CoverageMask::kInk});
+            pieces.push_back({dash(centre, 0.03, 5000.0, area.right() - 6.0, area.right() - 4.0),
+                              fw::CoverageMask::kInk});
+        }
+        const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
+        EXPECT_EQ(differing(masked(c.band, pieces), expected), 0);
+        QRegion clip;
+        for (int i = 0; i < 5; ++i)
+            clip |= QRect(int(x(random)), int(y(random)), 1 + int(thickness(random) * 30.0),
+                          1 + int(y(random) - area.top()));
+        std::vector<std::uint8_t> drained(expected.size(), 0);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : pieces)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        mask.drain(&clip, [&](int row, int from, int to, const std::uint8_t* marks,
+                              std::uint8_t with) {
+            for (int col = from; col < to; ++col)
+                drained[std::size_t((row - c.band.top()) * c.band.width() + col - c.band.left())] =
+                    std::uint8_t((marks ? marks[col] : 0) | with);
+        });
+        std::vector<std::uint8_t> wanted = expected;
+        for (std::size_t i = 0; i < wanted.size(); ++i)
+            if (!clip.contains(QPoint(c.band.left() + int(i) % c.band.width(),
+                                      c.band.top() + int(i) / c.band.width())))
+                wanted[i] = 0;
+        EXPECT_EQ(differing(drained, wanted), 0);
+    }
+}
+
+TEST(CoverageMask, RowsOfBytesFilledByHundredsOfSlabsEachAreWhollyMarked)
+{
+    // Rows taken to bytes by short pieces, then filled by slabs inside the
+    // band's columns, hundreds of them a row, a pixel each apart from the
+    // next (none merging with another), and by slabs of two slopes, the
+    // last of which has them all marked: every row is counted wholly
+    // marked, so a piece laid over the band then costs one unit.
+    const QRect band(0, 0, 600, 6);
+    std::vector<Marked> pieces;
+    for (int y = 0; y < band.height(); ++y)
+        for (int col = 0; col < 40; col += 4)
+            pieces.push_back({{{col + 0.2, y + 0.2},
+                               {col + 2.8, y + 0.2},
+                               {col + 2.8, y + 0.8},
+                               {col + 0.2, y + 0.8}},
+                              fw::CoverageMask::kInk});
+    for (int col = 0; col < band.width(); ++col)
+        pieces.push_back(
+            {{{col + 0.1, -5.0}, {col + 0.9, -5.0}, {col + 0.9, 20.0}, {col + 0.1, 20.0}},
+             fw::CoverageMask::kInk});
+    for (int col = 100; col <= 164; ++col)
+        pieces.push_back(
+            {{{col + 0.1, -5.0}, {col + 0.9, -5.0}, {col + 1.4, 20.0}, {col + 0.1, 20.0}},
+             fw::CoverageMask::kInk});
+    fw::CoverageMask mask(band);
+    for (const Marked& m : pieces)
+        ASSERT_TRUE(mask.mark(m.points, m.kind));
+    const long long before = fw::drawingWork;
+    EXPECT_TRUE(mask.mark(Piece{{-1.0, -1.0}, {700.0, -1.0}, {700.0, 9.0}, {-1.0, 9.0}},
+                          fw::CoverageMask::kInk));
+    EXPECT_EQ(fw::drawingWork - before, 1);
+    long long pixels = 0;
+    mask.drain(nullptr, [&](int, int from, int to, const std::uint8_t* row, std::uint8_t with) {
+        for (int x = from; x < to; ++x)
+            pixels += ((row ? row[x] : 0) | with) == fw::CoverageMask::kInk;
+    });
+    EXPECT_EQ(pixels, static_cast<long long>(band.width()) * band.height());
+}
+
 TEST(CoverageMask, PiecesAcrossTheBandWithSidesOfTwoSlopesMarkTheirRows)
 {
     // Four-sided pieces whose two sides cross the whole band at slopes of

@@ -337,6 +337,100 @@ TEST(DashMask, EachPixelIsMixedOnceUnderXor)
     EXPECT_EQ(row, "mmmmmmmmmmccccccccccmmmmmmmmmmcccccccccc");
 }
 
+TEST(DashMask, EveryMixModeOnAPageSizedSurface)
+{
+    // A wide dashed ring with an opaque background and a row of long dashes
+    // inside it on a surface the size of a printed page (runs of one mix thousands of
+    // pixels long, and runs whose pixels take the ink or the background by
+    // their marks), over a surface whose pixels all differ: under each of
+    // the sixteen mix modes every pixel the figure covers holds the mode's
+    // mix of the ink or the background with what it held, as the figure
+    // drawn under XOR over black tells them apart, and every other pixel
+    // is left as it was.
+    const QSize size(2100, 2100);
+    const fw::COLORREF pen = RGB(60, 90, 165), back = RGB(195, 165, 15);
+    const auto surface = [](int x, int y) {
+        return qRgb((x * 7 + y) & 0xFF, (y * 5 + (x >> 3)) & 0xFF, (x ^ y) & 0xFF);
+    };
+    const auto draw = [&](int rop2, bool black) {
+        fw::DC dc(size);
+        QImage& image = *dc.image();
+        for (int y = 0; y < size.height(); ++y) {
+            auto* const line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = black ? qRgb(0, 0, 0) : surface(x, y);
+        }
+        dc.setYBase(0);
+        dc.selectBrush(fw::Brush::null());
+        dc.setBkColor(back);
+        dc.setBkMode(fw::BKMODE_OPAQUE);
+        dc.setROP2(rop2);
+        dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_ROUND,
+                      300,
+                      pen,
+                      {3, 7}});
+        dc.ellipse(150, -150, 1950, -1950);
+        dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_ROUND,
+                      40,
+                      pen,
+                      {1200, 100}});
+        // Inside the ring, apart from it: each pixel is one figure's.
+        const std::vector<QPoint> row{{420, -1050}, {1680, -1050}};
+        dc.polyline(row);
+        return image;
+    };
+    const QImage kinds = draw(fw::R2_XORPEN, true);
+    const QRgb ink = rgbOf(pen), gap = rgbOf(back);
+    // Each mode on the colour bits, as the sixteen are defined.
+    const auto mixed = [](int rop2, std::uint32_t p, std::uint32_t d) -> std::uint32_t {
+        switch (rop2) {
+        case fw::R2_BLACK: return 0;
+        case fw::R2_NOTMERGEPEN: return ~(p | d);
+        case fw::R2_MASKNOTPEN: return ~p & d;
+        case fw::R2_NOTCOPYPEN: return ~p;
+        case fw::R2_MASKPENNOT: return p & ~d;
+        case fw::R2_NOT: return ~d;
+        case fw::R2_XORPEN: return p ^ d;
+        case fw::R2_NOTMASKPEN: return ~(p & d);
+        case fw::R2_MASKPEN: return p & d;
+        case fw::R2_NOTXORPEN: return ~(p ^ d);
+        case fw::R2_NOP: return d;
+        case fw::R2_MERGENOTPEN: return ~p | d;
+        case fw::R2_COPYPEN: return p;
+        case fw::R2_MERGEPENNOT: return p | ~d;
+        case fw::R2_MERGEPEN: return p | d;
+        default: return ~0u; // R2_WHITE
+        }
+    };
+    long long inked = 0, gapped = 0;
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb k = kinds.pixel(x, y) & 0xFFFFFF;
+            inked += k == (ink & 0xFFFFFF);
+            gapped += k == (gap & 0xFFFFFF);
+        }
+    EXPECT_GT(inked, 500000);
+    EXPECT_GT(gapped, 500000);
+    for (int rop2 = fw::R2_BLACK; rop2 <= fw::R2_WHITE; ++rop2) {
+        SCOPED_TRACE(rop2);
+        const QImage got = draw(rop2, false);
+        long long differ = 0;
+        for (int y = 0; y < size.height(); ++y) {
+            const auto* const line = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+            const auto* const kind = reinterpret_cast<const QRgb*>(kinds.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const QRgb k = kind[x] & 0xFFFFFF, under = surface(x, y);
+                const QRgb want =
+                    k == 0 ? under
+                           : 0xFF000000u | (mixed(rop2, k == (ink & 0xFFFFFF) ? ink : gap, under) &
+                                            0xFFFFFFu);
+                differ += line[x] != want;
+            }
+        }
+        EXPECT_EQ(differ, 0);
+    }
+}
+
 TEST(DashMask, FlatEndsNearACornerStayOnTheirSide)
 {
     // A flat end is moved a thirty-second of a pixel up and left; a dash
