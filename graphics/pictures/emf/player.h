@@ -374,6 +374,15 @@ private:
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
     fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held = nullptr) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
+    // While a turned text's rectangle cuts a clip path beside it on a
+    // surface that writes figures (DC::narrowClipPath): its corners (device
+    // points) and the clip the text found, put back for a fill cut to the
+    // corners by the player on a document.
+    struct TextCut {
+        QPolygon corners;
+        fw::DC::Clip found;
+    };
+    std::optional<TextCut> textCut_;
 
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);

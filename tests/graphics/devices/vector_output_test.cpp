@@ -21,6 +21,7 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -124,6 +125,34 @@ std::string clipPathOverTextsFile(int texts)
             const U_RECTL rect =
                 i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
             foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect);
+        }
+    });
+}
+
+// The clip path, then a world transform turning the picture by 30 degrees
+// about its centre over texts in their own rectangles, turned with it: every
+// other one cut by its rectangle (and every fourth filled with the
+// background colour as well), every third behind an opaque background of
+// its characters' cells. Each text written once and the clip path once,
+// whatever the number of texts.
+std::string clipPathOverTurnedTextsFile(int texts)
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [texts](const Append& append, EMFHANDLES*) {
+        zigzagClipPath(append);
+        const double a = 30.0 * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+        const double centre = kSide / 2.0;
+        append(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                                    float(centre - c * centre + s * centre),
+                                                    float(centre - s * centre - c * centre))));
+        foreign_emf::blueText(append);
+        append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+        for (int i = 0; i < texts; ++i) {
+            const int x = 250 + (i * 37) % 440, y = 250 + (i * 53) % 450;
+            const std::uint32_t options = U_ETO_CLIPPED | (i % 4 == 0 ? U_ETO_OPAQUE : 0);
+            const U_RECTL rect =
+                i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
+            append(U_EMRSETBKMODE_set(i % 3 == 0 ? U_OPAQUE : U_TRANSPARENT));
+            foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect, U_GM_ADVANCED);
         }
     });
 }
@@ -297,6 +326,8 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
+        {"clip path over many turned clipped texts", clipPathOverTurnedTextsFile(1000), 0, true,
+         false, 1000},
     };
     constexpr std::uint64_t kGridSamples = std::uint64_t{1024} * 1024;
     for (const Case& c : cases) {
@@ -510,6 +541,38 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              // cut with it.
              a(U_EMRSMALLTEXTOUT_set(pointl_set(380, 520), 2, U_ETO_CLIPPED | U_ETO_SMALL_CHARS,
                                      U_GM_COMPATIBLE, 1, 1, box(390, 530, 470, 560), "Hi"));
+             // The clip as it was before the texts: a band across the path.
+             foreign_emf::solid(a, eht, 0, 160, 0);
+             a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
+         }},
+        {"turned texts cut by their rectangles within the path, then a figure",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             // A third of a turn about the middle of the picture.
+             const double turn = 30.0 * 3.14159265358979323846 / 180.0;
+             const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                                    float(m - c * m + s * m),
+                                                    float(m - s * m - c * m))));
+             foreign_emf::arial(a, eht, 80);
+             foreign_emf::blueText(a);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             // Cut by its rectangle, which is filled first.
+             foreign_emf::text(a, 300, 300, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(320, 310, 400, 370), U_GM_ADVANCED);
+             // Well inside its rectangle.
+             foreign_emf::text(a, 500, 300, u"Ab", {50, 50}, U_ETO_CLIPPED, box(450, 250, 700, 450),
+                               U_GM_ADVANCED);
+             // Cut by its rectangle and the path's edge.
+             foreign_emf::text(a, 120, 460, u"Xy", {50, 50}, U_ETO_CLIPPED, box(100, 460, 200, 560),
+                               U_GM_ADVANCED);
+             // Behind an opaque background of its characters' cells, cut.
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             foreign_emf::text(a, 450, 600, u"Mm", {70, 70}, U_ETO_CLIPPED, box(470, 620, 560, 680),
+                               U_GM_ADVANCED);
              // The clip as it was before the texts: a band across the path.
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
