@@ -436,8 +436,11 @@ struct EmfRecorder::Impl {
     {
         if (!narrowed)
             return;
+        // A turned rectangle cutting it besides stays in force.
+        const std::vector<U_POINTL> cutBy = narrowedTo;
         if (const std::optional<QPainterPath> path = dc.clip().path)
             recordClipPath(dc, *path, *narrowed);
+        narrowedTo = cutBy;
     }
 
     void syncFigure(const fw::DC& dc, bool filled)

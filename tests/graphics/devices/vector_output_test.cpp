@@ -577,6 +577,24 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
          }},
+        {"path narrowed by a rectangle, then a turned text cut by its rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             foreign_emf::arial(a, eht, 80);
+             // Narrowed with no figure between it and the text.
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 0, 0)));
+             foreign_emf::blueText(a);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             // Its background behind its characters' cells: a fill the
+             // rectangle cuts.
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             foreign_emf::text(a, 500, -50, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(480, -60, 760, 0), U_GM_ADVANCED);
+         }},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
