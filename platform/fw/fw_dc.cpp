@@ -297,8 +297,11 @@ QPainterPath DC::narrowedArea() const
 
 void DC::selectClip(const Clip& clip)
 {
-    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect))
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect)) {
+        if (clip.narrowing)
+            narrowClipPath(*clip.narrowing);
         return;
+    }
     if (clip.region && selectClipRegion(*clip.region))
         return;
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);

@@ -458,10 +458,11 @@ public:
     struct Clip {
         std::optional<QRect> rect;
         std::optional<QRegion> region;
-        std::optional<QPainterPath> path; // a path clip within rect
+        std::optional<QPainterPath> path;  // a path clip within rect
+        std::optional<QPolygon> narrowing; // a polygon cutting path besides (narrowClipPath())
         bool operator==(const Clip&) const = default;
     };
-    Clip clip() const { return {clip_, region_, path_}; }
+    Clip clip() const { return {clip_, region_, path_, narrowing_}; }
     void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.

@@ -437,11 +437,16 @@ private:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).
     // Its size follows the path's points, not the rows it covers.
+    // A convex polygon cutting the path besides (a turned rectangle), while
+    // nothing but rectangles has been combined with it since, is kept as
+    // it stands (cutBy), so that the surface writes the path once.
     struct ClipShape {
         QPainterPath path;
         QRect within;
+        std::optional<QPolygon> cutBy;
     };
     std::optional<ClipShape> clipShape_;
+    void settleCut(ClipShape& shape);
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
     bool pathOpen_ = false;

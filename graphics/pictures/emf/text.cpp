@@ -526,7 +526,7 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         // stays as it was handed on, cut by the turned rectangle beside it,
         // so that a text costs its own size rather than the path's.
         const QPolygon corners(QList<QPoint>(quad.begin(), quad.end()));
-        if (clipShape_ && before.path && dc_.narrowClipPath(corners)) {
+        if (clipShape_ && before.path && !before.narrowing && dc_.narrowClipPath(corners)) {
             textCut_ = TextCut{corners, before};
             return;
         }

@@ -135,9 +135,10 @@ std::string clipPathOverTextsFile(int texts)
 // background colour as well), every third behind an opaque background of
 // its characters' cells. Each text written once and the clip path once,
 // whatever the number of texts.
-std::string clipPathOverTurnedTextsFile(int texts)
+std::string clipPathOverTurnedTextsFile(int texts, bool filled = true)
 {
-    return foreign_emf::metafileOf(QSize(kSide, kSide), [texts](const Append& append, EMFHANDLES*) {
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [texts, filled](const Append& append,
+                                                                        EMFHANDLES*) {
         zigzagClipPath(append);
         const double a = 30.0 * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
         const double centre = kSide / 2.0;
@@ -148,10 +149,10 @@ std::string clipPathOverTurnedTextsFile(int texts)
         append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
         for (int i = 0; i < texts; ++i) {
             const int x = 250 + (i * 37) % 440, y = 250 + (i * 53) % 450;
-            const std::uint32_t options = U_ETO_CLIPPED | (i % 4 == 0 ? U_ETO_OPAQUE : 0);
+            const std::uint32_t options = U_ETO_CLIPPED | (filled && i % 4 == 0 ? U_ETO_OPAQUE : 0);
             const U_RECTL rect =
                 i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
-            append(U_EMRSETBKMODE_set(i % 3 == 0 ? U_OPAQUE : U_TRANSPARENT));
+            append(U_EMRSETBKMODE_set(filled && i % 3 == 0 ? U_OPAQUE : U_TRANSPARENT));
             foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect, U_GM_ADVANCED);
         }
     });
@@ -637,4 +638,34 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         EXPECT_GT(red, 0);
         EXPECT_EQ(differingPixels(played, direct), 0);
     }
+}
+
+// A recording of turned clipped texts under a clip path holds each text's
+// rectangle beside the path: printed, the path is written once again and
+// the document follows the recording's size. (Their rectangles filled, the
+// fills of the recording are figures like any other there, for which the
+// document writes the path cut by the rectangle.)
+TEST(VectorOutput, ARecordingOfTurnedClippedTextsPrintsThePathOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    ASSERT_TRUE(writeFile(emf, clipPathOverTurnedTextsFile(200, false)));
+    const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+    Cost cost;
+    {
+        GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+        ASSERT_TRUE(meta.DESTROY()) << meta.error();
+    }
+    const auto input = static_cast<qsizetype>(readFile(recorded).size());
+    const Printed page = printed(recorded, 300, dir.path());
+    ASSERT_TRUE(page.pdf.startsWith("%PDF"));
+    EXPECT_TRUE(page.cost.complete);
+    EXPECT_LE(page.pdf.size(), 64 * 1024 + 16 * input) << page.pdf.size() << " bytes";
+    int clipSegments = 0;
+    for (const pdfcontent::Path& p : pdfPaths(page.pdf))
+        if (p.paint == "n")
+            clipSegments += p.segments;
+    EXPECT_GE(clipSegments, 999);
+    EXPECT_LE(clipSegments, 2 * 1000 + 16);
 }
