@@ -416,7 +416,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         // Nothing of it inside the rectangle that narrows the clip path.
         if (pathClipNarrowed() && area.isEmpty())
             return;
-        if (pathClipNarrowed() && !bounds.normalized().isEmpty() &&
+        if (pathClipNarrowed() && !narrowingHeld_ && !bounds.normalized().isEmpty() &&
             !(narrowing_ ? figureCutsItself_ || narrowedHolds(bounds)
                          : clip_->contains(bounds.normalized()))) {
             // A figure reaching beyond the rectangle or polygon that narrows

@@ -24,6 +24,7 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,23 @@ std::string clipPathOverFiguresFile()
     });
 }
 
+// The clip path cut by a turned rectangle (a clip rectangle under a world
+// transform turning the picture by 30 degrees) over a hundred small
+// figures: each cut by both, the clip written once.
+std::string turnedRectangleOverFiguresFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        zigzagClipPath(append);
+        append(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 400, -200)));
+        append(U_EMRINTERSECTCLIPRECT_set(box(100, 100, 700, 600)));
+        foreign_emf::solid(append, eht, 255, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            const int x = (i * 37) % (kSide - 40), y = (i * 53) % (kSide - 40);
+            append(U_EMRRECTANGLE_set(box(x, y, x + 30, y + 30)));
+        }
+    });
+}
+
 // The clip path over texts in their own rectangles: every other one cut
 // by it (and every fourth filled with the background colour as well), the
 // others lying well inside it. Each text written once and the clip path
@@ -140,7 +158,7 @@ std::string clipPathOverTurnedTextsFile(int texts, bool filled = true)
     return foreign_emf::metafileOf(QSize(kSide, kSide), [texts, filled](const Append& append,
                                                                         EMFHANDLES*) {
         zigzagClipPath(append);
-        const double a = 30.0 * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+        const double a = std::numbers::pi / 6, c = std::cos(a), s = std::sin(a);
         const double centre = kSide / 2.0;
         append(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
                                                     float(centre - c * centre + s * centre),
@@ -326,6 +344,8 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+        {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
+         0, true, false},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
         {"clip path over many turned clipped texts", clipPathOverTurnedTextsFile(1000), 0, true,
          false, 1000},
@@ -553,7 +573,7 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          },
          [](const Append& a, EMFHANDLES* eht) {
              // A third of a turn about the middle of the picture.
-             const double turn = 30.0 * 3.14159265358979323846 / 180.0;
+             const double turn = std::numbers::pi / 6;
              const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
              a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
                                                     float(m - c * m + s * m),
