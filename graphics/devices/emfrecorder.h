@@ -89,6 +89,10 @@ public:
     // recorded again only for another figure.
     void clipPathWithin(const fw::DC& dc, const QPainterPath& devicePath,
                         const QRect& within) override;
+    // The path recorded last cut also by a convex polygon: each figure
+    // drawn meanwhile recorded within a saved level that selects the
+    // polygon as a clip path beside it.
+    void clipPathNarrowed(const fw::DC& dc, const QPolygon& devicePolygon) override;
 
 private:
     struct Impl;

@@ -59,6 +59,7 @@ void DC::releasePathClip()
     if (pathClipHeld_ && external_ && external_->isActive())
         external_->restore();
     pathClipHeld_ = false;
+    narrowingHeld_ = false;
 }
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
@@ -193,6 +194,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
     region_.reset();
     path_.reset();
     pathWithin_.reset();
+    narrowing_.reset();
     if (recorder_)
         recorder_->clip(*this, deviceRect);
 }
@@ -210,6 +212,7 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     region_ = deviceRegion;
     path_.reset();
     pathWithin_.reset();
+    narrowing_.reset();
     return true;
 }
 
@@ -225,7 +228,9 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
     // comparison costs the path's points at most, as handing it on would.
     if (path_ && *path_ == devicePath) {
         clip_ = inside;
-        if (!pathWithin_ || !(inside.isEmpty() || pathWithin_->contains(inside))) {
+        narrowing_.reset();
+        if (narrowingHeld_ || !pathWithin_ ||
+            !(inside.isEmpty() || pathWithin_->contains(inside))) {
             // Wider than the path is handed on within: the painter takes it
             // anew with the next figure.
             releasePathClip();
@@ -238,6 +243,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
     releasePathClip();
     clip_ = inside;
     pathWithin_ = inside;
+    narrowing_.reset();
     region_.reset();
     path_ = devicePath;
     if (recorder_)
@@ -245,10 +251,57 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
     return true;
 }
 
+bool DC::narrowClipPath(const QPolygon& devicePolygon)
+{
+    if (!path_ || !clip_ || devicePolygon.size() < 3)
+        return false;
+    // A painter's level that holds an earlier polygon is given up.
+    if (narrowingHeld_)
+        releasePathClip();
+    // The pixels whose centres the polygon can hold.
+    clip_ = *clip_ & devicePolygon.boundingRect();
+    narrowing_ = devicePolygon;
+    if (recorder_)
+        recorder_->clipPathNarrowed(*this, devicePolygon);
+    return true;
+}
+
+bool DC::narrowedHolds(const QRect& r) const
+{
+    const QRect n = r.normalized();
+    if (!clip_ || !clip_->contains(n))
+        return false;
+    if (!narrowing_)
+        return true;
+    // A convex polygon holds the rectangle when it holds its corners.
+    for (const QPoint& c : {n.topLeft(), n.topRight(), n.bottomLeft(), n.bottomRight()})
+        if (!narrowing_->containsPoint(c, Qt::OddEvenFill))
+            return false;
+    return true;
+}
+
+QPainterPath DC::narrowedArea() const
+{
+    QPainterPath area;
+    if (!clip_)
+        return area;
+    area.addRect(QRectF(*clip_));
+    if (!narrowing_)
+        return area;
+    // Its points name pixel centres, as a figure's do.
+    QPainterPath polygon;
+    polygon.addPolygon(QPolygonF(*narrowing_).translated(0.5, 0.5));
+    polygon.closeSubpath();
+    return area.intersected(polygon);
+}
+
 void DC::selectClip(const Clip& clip)
 {
-    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect))
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect)) {
+        if (clip.narrowing)
+            narrowClipPath(*clip.narrowing);
         return;
+    }
     if (clip.region && selectClipRegion(*clip.region))
         return;
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
@@ -267,6 +320,11 @@ bool DCRecorder::clipRegion(const DC&, const QRegion&)
 void DCRecorder::clipPath(const DC& dc, const QPainterPath& devicePath, const QRect& within)
 {
     clip(dc, within & devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
+}
+
+void DCRecorder::clipPathNarrowed(const DC& dc, const QPolygon&)
+{
+    clip(dc, dc.clipRect());
 }
 
 void DCRecorder::clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within)

@@ -47,6 +47,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainterPath>
+#include <QPolygon>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
@@ -317,6 +318,10 @@ public:
     // rectangle cutting it, or the rectangle it had before. The default
     // hands the path on anew.
     virtual void clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within);
+    // The clip path in force cut also by a convex polygon of device points
+    // (DC::narrowClipPath), dc.clipRect() the part of the clip around it,
+    // until the clip is selected again. The default records that rectangle.
+    virtual void clipPathNarrowed(const DC& dc, const QPolygon& devicePolygon);
 };
 
 class DC {
@@ -437,6 +442,15 @@ public:
     // it, and the rectangle it had put back) is not handed on again: the
     // figures drawn meanwhile are cut to the narrower rectangle beside it.
     bool selectClipPath(const QPainterPath& devicePath, const QRect& within);
+    // While a clip path is in force: the clip cut also by a convex polygon
+    // of device points (a turned text's rectangle) until the clip is
+    // selected again, the path not handed on again for it. clipRect() is
+    // then the part of the clip around the polygon. A text cuts itself to
+    // it (its outlines, where its ink reaches beyond); a recorder records
+    // the polygon beside the path; a document takes any other figure that
+    // reaches beyond the polygon with the path cut by it, written anew.
+    // False, nothing changed, without a clip path.
+    bool narrowClipPath(const QPolygon& devicePolygon);
     // The whole clip as a value: its rectangle and, for a clip of several
     // rectangles, its region. clip() takes it, selectClip() puts it back as
     // it was (a recording context, which takes no region, gets the region's
@@ -444,10 +458,11 @@ public:
     struct Clip {
         std::optional<QRect> rect;
         std::optional<QRegion> region;
-        std::optional<QPainterPath> path; // a path clip within rect
+        std::optional<QPainterPath> path;  // a path clip within rect
+        std::optional<QPolygon> narrowing; // a polygon cutting path besides (narrowClipPath())
         bool operator==(const Clip&) const = default;
     };
-    Clip clip() const { return {clip_, region_, path_}; }
+    Clip clip() const { return {clip_, region_, path_, narrowing_}; }
     void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.
@@ -562,8 +577,18 @@ private:
     // on within, so that a figure reaching beyond clip_ is not cut by it.
     bool pathClipNarrowed() const
     {
-        return path_ && clip_ && pathWithin_ && *clip_ != *pathWithin_;
+        return path_ && clip_ && pathWithin_ && (*clip_ != *pathWithin_ || narrowing_);
     }
+    // The polygon that cuts the clip path besides clip_ (narrowClipPath()),
+    // whether the painter's level holds it too, and whether the figure
+    // drawn now cuts itself to it (a text).
+    std::optional<QPolygon> narrowing_;
+    bool narrowingHeld_ = false;
+    bool figureCutsItself_ = false;
+    // Whether a rectangle of device pixels lies inside the narrowed clip
+    // (clip_ and the polygon), and that area as a path of device pixels.
+    bool narrowedHolds(const QRect& r) const;
+    QPainterPath narrowedArea() const;
 };
 
 } // namespace fw

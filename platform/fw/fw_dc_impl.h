@@ -416,13 +416,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         // Nothing of it inside the rectangle that narrows the clip path.
         if (pathClipNarrowed() && area.isEmpty())
             return;
-        if (pathClipNarrowed() && !bounds.normalized().isEmpty() &&
-            !clip_->contains(bounds.normalized())) {
-            // A figure reaching beyond the rectangle that narrows the clip
-            // path (text and fills cut themselves to it): the path within
-            // the narrower rectangle set anew.
+        if (pathClipNarrowed() && !narrowingHeld_ && !bounds.normalized().isEmpty() &&
+            !(narrowing_ ? figureCutsItself_ || narrowedHolds(bounds)
+                         : clip_->contains(bounds.normalized()))) {
+            // A figure reaching beyond the rectangle or polygon that narrows
+            // the clip path (text and fills cut themselves to a rectangle,
+            // text to a polygon): the path within the narrower rectangle,
+            // and cut by the polygon, set anew.
             releasePathClip();
             pathWithin_ = clip_;
+            narrowingHeld_ = narrowing_.has_value();
         }
         if (path_ && !pathClipHeld_) {
             // A document writes its clip out again whenever the clip
@@ -434,6 +437,8 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             p->resetTransform();
             p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
             p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+            if (narrowingHeld_)
+                p->setClipPath(narrowedArea(), Qt::IntersectClip);
             pathClipHeld_ = true;
         }
         p->save();

@@ -146,9 +146,9 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     // a bearing before its start, a mark above its ascent.
     const int overhang = height / 2 + 2;
     QRect reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
-    // Under a clip path narrowed to a rectangle (the text's own) that the
-    // text's ink may reach beyond, the cell and the glyphs' outlines are cut
-    // to the rectangle: the path is not handed on again for it.
+    // Under a clip path narrowed to a rectangle or a turned one (the text's
+    // own) that the text's ink may reach beyond, the cell and the glyphs'
+    // outlines are cut to it: the path is not handed on again for it.
     const QRect cell(left, top, width, height);
     bool cut = false;
     if (pathClipNarrowed()) {
@@ -161,12 +161,18 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
         if (mirrored)
             placed.scale(1.0, -1.0);
         // A pixel or two either way for the glyphs' hinting.
-        cut = !clip_->contains(placed.mapRect(QRectF(ink)).toAlignedRect().adjusted(-2, -2, 2, 2));
+        const QPolygonF inkCorners = placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
+        cut = !std::all_of(inkCorners.begin(), inkCorners.end(), [&](const QPointF& c) {
+            return narrowedHolds(
+                QRect(QPoint(int(std::floor(c.x())), int(std::floor(c.y()))), QSize(2, 2)));
+        });
         // Either way it stays within the rectangle.
         reach &= *clip_;
         if (reach.isEmpty())
             return;
     }
+    // Cut to the narrowed clip itself, whatever its shape.
+    figureCutsItself_ = pathClipNarrowed();
     paintOn(reach, false, [&](QPainter& p) {
         p.translate(ref);
         if (angle != 0.0)
@@ -174,18 +180,30 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
         if (mirrored)
             p.scale(1.0, -1.0);
         if (cut) {
-            QPainterPath keep;
-            keep.addRect(QRectF(*clip_));
+            const QPainterPath keep = narrowedArea();
             const QTransform toDevice = p.transform();
             p.resetTransform();
+            // Cut by a turned rectangle, curves become lines as fine as
+            // the figures are large: cut at a size of the text's own
+            // (its cell 128 units high), so that the lines follow the
+            // text rather than the resolution.
+            QTransform down;
+            if (narrowing_) {
+                const double unit = 128.0 / std::max(height, 1);
+                down.scale(unit, unit);
+            }
+            const QTransform up = down.inverted();
+            const auto cutToKeep = [&](const QPainterPath& shape) {
+                return up.map(down.map(toDevice.map(shape)).intersected(down.map(keep)));
+            };
             if (bkMode_ == BKMODE_OPAQUE) {
                 QPainterPath back;
                 back.addRect(QRectF(cell));
-                p.fillPath(toDevice.map(back).intersected(keep), toQColor(bkColor_));
+                p.fillPath(cutToKeep(back), toQColor(bkColor_));
             }
             QPainterPath outline;
             outline.addText(QPointF(left, top + ascent), font, s);
-            p.fillPath(toDevice.map(outline).intersected(keep), toQColor(textColor_));
+            p.fillPath(cutToKeep(outline), toQColor(textColor_));
             return;
         }
         if (bkMode_ == BKMODE_OPAQUE)
@@ -204,6 +222,7 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
         p.setBackgroundMode(Qt::TransparentMode);
         p.drawText(QPoint(left, top + ascent), s);
     });
+    figureCutsItself_ = false;
 }
 
 } // namespace fw

@@ -5,7 +5,9 @@
 #include "platform/fw/fw_polyfill.h"
 
 #include <cstdint>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 
 namespace emf {
 
@@ -60,6 +62,57 @@ QPainterPath regionPath(const QRegion& region)
     return out;
 }
 
+// The corners of a path that is one convex polygon of straight sides
+// through whole device points (a turned rectangle, a clip path of a few
+// corners), either way round; nullopt for any other path.
+std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
+{
+    constexpr int kMostCorners = 8;
+    QPolygon corners;
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if ((i == 0) != e.isMoveTo() || e.isCurveTo() || e.type == QPainterPath::CurveToDataElement)
+            return std::nullopt;
+        const QPoint c(int(std::lround(e.x)), int(std::lround(e.y)));
+        if (c.x() != e.x || c.y() != e.y)
+            return std::nullopt;
+        if (corners.isEmpty() || corners.back() != c)
+            corners.push_back(c);
+        if (corners.size() > kMostCorners + 1)
+            return std::nullopt;
+    }
+    if (corners.size() > 1 && corners.front() == corners.back())
+        corners.pop_back();
+    const qsizetype n = corners.size();
+    if (n < 3 || n > kMostCorners)
+        return std::nullopt;
+    // Every turn the same way, and once round.
+    int sign = 0;
+    double angle = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPoint a = corners[i], b = corners[(i + 1) % n], c = corners[(i + 2) % n];
+        const long long cross = (long long)(b.x() - a.x()) * (c.y() - b.y()) -
+                                (long long)(b.y() - a.y()) * (c.x() - b.x());
+        const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
+        if (s == 0 || (sign != 0 && s != sign))
+            return std::nullopt;
+        sign = s;
+        angle += std::atan2(double(cross), double((long long)(b.x() - a.x()) * (c.x() - b.x()) +
+                                                  (long long)(b.y() - a.y()) * (c.y() - b.y())));
+    }
+    if (std::abs(std::abs(angle) - 2 * std::numbers::pi) > 1e-6)
+        return std::nullopt;
+    return corners;
+}
+
+QPainterPath polygonPath(const QPolygon& corners)
+{
+    QPainterPath out;
+    out.addPolygon(QPolygonF(corners));
+    out.closeSubpath();
+    return out;
+}
+
 // Two clips combined by a region mode as paths.
 QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
 {
@@ -108,9 +161,18 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
         return;
     const QRect work = workArea();
     if (mode == U_RGN_COPY) {
-        clipShape_ = ClipShape{p, work};
+        clipShape_ = ClipShape{p, work, std::nullopt};
     } else if (clipShape_) {
         ClipShape& shape = *clipShape_;
+        if (mode == U_RGN_AND && !shape.cutBy) {
+            if (auto corners = convexPolygonOf(p)) {
+                shape.cutBy = std::move(corners);
+                clip_.reset();
+                applyClip();
+                return;
+            }
+        }
+        settleCut(shape);
         if (mode != U_RGN_AND && !shape.within.contains(work))
             shape.path = shape.path.intersected(regionPath(QRegion(shape.within)));
         shape.path = combined(shape.path, p, mode);
@@ -119,12 +181,22 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
     } else {
         const QRegion base = clip_ ? *clip_ : surface();
         if (mode == U_RGN_AND && base.rectCount() <= 1)
-            clipShape_ = ClipShape{p, base.boundingRect() & work};
+            clipShape_ = ClipShape{p, base.boundingRect() & work, std::nullopt};
         else
-            clipShape_ = ClipShape{combined(regionPath(base), p, mode), work};
+            clipShape_ = ClipShape{combined(regionPath(base), p, mode), work, std::nullopt};
     }
     clip_.reset();
     applyClip();
+}
+
+// A polygon kept beside the path made part of it, for a combination that
+// needs the path whole (at a cost that follows the path's points).
+void Player::settleCut(ClipShape& shape)
+{
+    if (!shape.cutBy)
+        return;
+    shape.path = shape.path.intersected(polygonPath(*shape.cutBy));
+    shape.cutBy.reset();
 }
 
 // The area of the path as the clip takes it. A path of one rectangle with
@@ -203,6 +275,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
         if (clipShape_) {
             clipShape_->path.translate(o.x(), -o.y());
+            if (clipShape_->cutBy)
+                clipShape_->cutBy->translate(o.x(), -o.y());
             clipShape_->within = clipShape_->within.translated(o.x(), -o.y()) & workArea();
             applyClip();
             return true;
@@ -255,6 +329,8 @@ void Player::applyClip()
         const QRect within = clipShape_->within & outer.boundingRect();
         if (within.isEmpty() || !dc_.selectClipPath(path, within))
             dc_.selectClipRect(within & path.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
+        else if (clipShape_->cutBy)
+            dc_.narrowClipPath(*clipShape_->cutBy);
         return;
     }
     if (!clip_) {
@@ -278,10 +354,19 @@ bool Player::selectRegion(const QRegion& r)
     // narrows the rectangle it lies within, which the surface does not
     // write the path again for.
     if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path) {
-        const QPainterPath path =
-            r.rectCount() <= 1 ? *now.path : now.path->intersected(regionPath(r));
-        if (dc_.selectClipPath(path, r.boundingRect()))
-            return true;
+        if (r.rectCount() <= 1) {
+            if (dc_.selectClipPath(*now.path, r.boundingRect())) {
+                if (now.narrowing)
+                    dc_.narrowClipPath(*now.narrowing);
+                return true;
+            }
+        } else {
+            QPainterPath path = *now.path;
+            if (now.narrowing)
+                path = path.intersected(polygonPath(*now.narrowing));
+            if (dc_.selectClipPath(path.intersected(regionPath(r)), r.boundingRect()))
+                return true;
+        }
     }
     if (r.isEmpty()) {
         dc_.selectClipRect(QRect(0, 0, 0, 0));

@@ -374,6 +374,15 @@ private:
     void clipToText(const TextRecord& t, const fw::DC::Clip& before);
     fw::LogFont fontOnTarget(const fw::LogFont& logical, bool mirrored, bool* held = nullptr) const;
     void fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour);
+    // While a turned text's rectangle cuts a clip path beside it on a
+    // surface that writes figures (DC::narrowClipPath): its corners (device
+    // points) and the clip the text found, put back for a fill cut to the
+    // corners by the player on a document.
+    struct TextCut {
+        QPolygon corners;
+        fw::DC::Clip found;
+    };
+    std::optional<TextCut> textCut_;
 
     // ---- Clip (clip.cpp) -------------------------------------------------------
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
@@ -428,11 +437,16 @@ private:
     // the inside of path (device points, as figures' points are) within the
     // rectangle, handed to the surface as it stands (clip_ is then unset).
     // Its size follows the path's points, not the rows it covers.
+    // A convex polygon cutting the path besides (a turned rectangle), while
+    // nothing but rectangles has been combined with it since, is kept as
+    // it stands (cutBy), so that the surface writes the path once.
     struct ClipShape {
         QPainterPath path;
         QRect within;
+        std::optional<QPolygon> cutBy;
     };
     std::optional<ClipShape> clipShape_;
+    void settleCut(ClipShape& shape);
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
     bool pathOpen_ = false;

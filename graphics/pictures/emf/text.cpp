@@ -166,6 +166,38 @@ std::vector<double> ownAdvances(const QString& text, const QFontMetrics& fm)
     return advances;
 }
 
+// The part of a polygon inside a convex one (device points, either way
+// round), corner by corner: nothing when they do not overlap.
+std::vector<QPointF> convexCut(std::vector<QPointF> shape, const QPolygon& convex)
+{
+    const qsizetype n = convex.size();
+    double turn = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = convex[i], b = convex[(i + 1) % n];
+        turn += a.x() * b.y() - b.x() * a.y();
+    }
+    if (turn == 0)
+        return {};
+    const double side = turn > 0 ? 1.0 : -1.0;
+    for (qsizetype i = 0; i < n && !shape.empty(); ++i) {
+        const QPointF a = convex[i], b = convex[(i + 1) % n];
+        const auto inside = [&](const QPointF& p) {
+            return side * ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x()));
+        };
+        std::vector<QPointF> kept;
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            const QPointF p = shape[k], q = shape[(k + 1) % shape.size()];
+            const double dp = inside(p), dq = inside(q);
+            if (dp >= 0)
+                kept.push_back(p);
+            if ((dp >= 0) != (dq >= 0))
+                kept.push_back(p + (q - p) * (dp / (dp - dq)));
+        }
+        shape = std::move(kept);
+    }
+    return shape;
+}
+
 } // namespace
 
 std::optional<bool> Player::playText(std::uint32_t type, std::string_view rec)
@@ -303,6 +335,7 @@ void Player::drawText(const TextRecord& t)
             skipPart(t.type, "vertical advances");
         setText(t);
     }
+    textCut_.reset();
     dc_.selectClip(clipBefore);
 }
 
@@ -489,6 +522,14 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
               devicePoint(t.rect->right, t.rect->bottom),
               devicePoint(t.rect->left, t.rect->bottom)})
             quad.emplace_back(whole(held(c.x())), whole(held(c.y())));
+        // Within a clip path on a surface that writes figures: the path
+        // stays as it was handed on, cut by the turned rectangle beside it,
+        // so that a text costs its own size rather than the path's.
+        const QPolygon corners(QList<QPoint>(quad.begin(), quad.end()));
+        if (clipShape_ && before.path && !before.narrowing && dc_.narrowClipPath(corners)) {
+            textCut_ = TextCut{corners, before};
+            return;
+        }
         // Worked out over the work area by the scan-line fill, so that its
         // cost follows the surface however far the rectangle reaches.
         const int four[] = {4};
@@ -563,22 +604,36 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored, bool
 // whatever the mix mode: a rectangle when its sides run along the axes.
 void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
 {
+    std::vector<QPointF> shape(corners.begin(), corners.end());
+    // Under a turned text's rectangle cutting a clip path on a document:
+    // the area cut to the rectangle here and filled within the path alone,
+    // which the document holds already. A recording records the rectangle
+    // beside the path and cuts the fill by it itself.
+    const bool cutHere = textCut_ && !dc_.recording();
+    if (cutHere) {
+        shape = convexCut(shape, textCut_->corners);
+        if (shape.size() < 3)
+            return;
+        dc_.selectClip(textCut_->found);
+    }
     std::vector<QPoint> pts;
-    for (const QPointF& c : corners)
+    for (const QPointF& c : shape)
         pts.emplace_back(whole(held(c.x())), whole(held(dc_.yBase() - c.y())));
-    const bool upright = pts[0].y() == pts[1].y() && pts[1].x() == pts[2].x() &&
+    const bool upright = pts.size() == 4 && pts[0].y() == pts[1].y() && pts[1].x() == pts[2].x() &&
                          pts[2].y() == pts[3].y() && pts[3].x() == pts[0].x();
     if (upright) {
         dc_.fillRect(pts[0].x(), pts[0].y(), pts[2].x(), pts[2].y(), fw::Brush::solid(colour));
-        return;
+    } else {
+        const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
+        const fw::Brush brush = dc_.selectBrush(fw::Brush::solid(colour));
+        const int rop = dc_.setROP2(fw::R2_COPYPEN);
+        dc_.polygon(pts);
+        dc_.setROP2(rop);
+        dc_.selectBrush(brush);
+        dc_.selectPen(pen);
     }
-    const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
-    const fw::Brush brush = dc_.selectBrush(fw::Brush::solid(colour));
-    const int rop = dc_.setROP2(fw::R2_COPYPEN);
-    dc_.polygon(pts);
-    dc_.setROP2(rop);
-    dc_.selectBrush(brush);
-    dc_.selectPen(pen);
+    if (cutHere)
+        dc_.narrowClipPath(textCut_->corners);
 }
 
 } // namespace emf

@@ -21,8 +21,10 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,23 @@ std::string clipPathOverFiguresFile()
     });
 }
 
+// The clip path cut by a turned rectangle (a clip rectangle under a world
+// transform turning the picture by 30 degrees) over a hundred small
+// figures: each cut by both, the clip written once.
+std::string turnedRectangleOverFiguresFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        zigzagClipPath(append);
+        append(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 400, -200)));
+        append(U_EMRINTERSECTCLIPRECT_set(box(100, 100, 700, 600)));
+        foreign_emf::solid(append, eht, 255, 0, 0);
+        for (int i = 0; i < 100; ++i) {
+            const int x = (i * 37) % (kSide - 40), y = (i * 53) % (kSide - 40);
+            append(U_EMRRECTANGLE_set(box(x, y, x + 30, y + 30)));
+        }
+    });
+}
+
 // The clip path over texts in their own rectangles: every other one cut
 // by it (and every fourth filled with the background colour as well), the
 // others lying well inside it. Each text written once and the clip path
@@ -124,6 +143,35 @@ std::string clipPathOverTextsFile(int texts)
             const U_RECTL rect =
                 i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
             foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect);
+        }
+    });
+}
+
+// The clip path, then a world transform turning the picture by 30 degrees
+// about its centre over texts in their own rectangles, turned with it: every
+// other one cut by its rectangle (and every fourth filled with the
+// background colour as well), every third behind an opaque background of
+// its characters' cells. Each text written once and the clip path once,
+// whatever the number of texts.
+std::string clipPathOverTurnedTextsFile(int texts, bool filled = true)
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [texts, filled](const Append& append,
+                                                                        EMFHANDLES*) {
+        zigzagClipPath(append);
+        const double a = std::numbers::pi / 6, c = std::cos(a), s = std::sin(a);
+        const double centre = kSide / 2.0;
+        append(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                                    float(centre - c * centre + s * centre),
+                                                    float(centre - s * centre - c * centre))));
+        foreign_emf::blueText(append);
+        append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+        for (int i = 0; i < texts; ++i) {
+            const int x = 250 + (i * 37) % 440, y = 250 + (i * 53) % 450;
+            const std::uint32_t options = U_ETO_CLIPPED | (filled && i % 4 == 0 ? U_ETO_OPAQUE : 0);
+            const U_RECTL rect =
+                i % 2 ? box(x - 30, y - 30, x + 90, y + 50) : box(x + 3, y + 2, x + 20, y + 14);
+            append(U_EMRSETBKMODE_set(filled && i % 3 == 0 ? U_OPAQUE : U_TRANSPARENT));
+            foreign_emf::text(append, x, y, u"Wg", {12, 12}, options, rect, U_GM_ADVANCED);
         }
     });
 }
@@ -296,7 +344,11 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+        {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
+         0, true, false},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
+        {"clip path over many turned clipped texts", clipPathOverTurnedTextsFile(1000), 0, true,
+         false, 1000},
     };
     constexpr std::uint64_t kGridSamples = std::uint64_t{1024} * 1024;
     for (const Case& c : cases) {
@@ -514,6 +566,56 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
          }},
+        {"turned texts cut by their rectangles within the path, then a figure",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             // A third of a turn about the middle of the picture.
+             const double turn = std::numbers::pi / 6;
+             const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                                    float(m - c * m + s * m),
+                                                    float(m - s * m - c * m))));
+             foreign_emf::arial(a, eht, 80);
+             foreign_emf::blueText(a);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             // Cut by its rectangle, which is filled first.
+             foreign_emf::text(a, 300, 300, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(320, 310, 400, 370), U_GM_ADVANCED);
+             // Well inside its rectangle.
+             foreign_emf::text(a, 500, 300, u"Ab", {50, 50}, U_ETO_CLIPPED, box(450, 250, 700, 450),
+                               U_GM_ADVANCED);
+             // Cut by its rectangle and the path's edge.
+             foreign_emf::text(a, 120, 460, u"Xy", {50, 50}, U_ETO_CLIPPED, box(100, 460, 200, 560),
+                               U_GM_ADVANCED);
+             // Behind an opaque background of its characters' cells, cut.
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             foreign_emf::text(a, 450, 600, u"Mm", {70, 70}, U_ETO_CLIPPED, box(470, 620, 560, 680),
+                               U_GM_ADVANCED);
+             // The clip as it was before the texts: a band across the path.
+             foreign_emf::solid(a, eht, 0, 160, 0);
+             a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
+         }},
+        {"path narrowed by a rectangle, then a turned text cut by its rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             foreign_emf::arial(a, eht, 80);
+             // Narrowed with no figure between it and the text.
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 0, 0)));
+             foreign_emf::blueText(a);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             // Its background behind its characters' cells: a fill the
+             // rectangle cuts.
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             foreign_emf::text(a, 500, -50, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
+                               box(480, -60, 760, 0), U_GM_ADVANCED);
+         }},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -556,4 +658,34 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         EXPECT_GT(red, 0);
         EXPECT_EQ(differingPixels(played, direct), 0);
     }
+}
+
+// A recording of turned clipped texts under a clip path holds each text's
+// rectangle beside the path: printed, the path is written once again and
+// the document follows the recording's size. (Their rectangles filled, the
+// fills of the recording are figures like any other there, for which the
+// document writes the path cut by the rectangle.)
+TEST(VectorOutput, ARecordingOfTurnedClippedTextsPrintsThePathOnce)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    ASSERT_TRUE(writeFile(emf, clipPathOverTurnedTextsFile(200, false)));
+    const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+    Cost cost;
+    {
+        GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+        ASSERT_TRUE(meta.DESTROY()) << meta.error();
+    }
+    const auto input = static_cast<qsizetype>(readFile(recorded).size());
+    const Printed page = printed(recorded, 300, dir.path());
+    ASSERT_TRUE(page.pdf.startsWith("%PDF"));
+    EXPECT_TRUE(page.cost.complete);
+    EXPECT_LE(page.pdf.size(), 64 * 1024 + 16 * input) << page.pdf.size() << " bytes";
+    int clipSegments = 0;
+    for (const pdfcontent::Path& p : pdfPaths(page.pdf))
+        if (p.paint == "n")
+            clipSegments += p.segments;
+    EXPECT_GE(clipSegments, 999);
+    EXPECT_LE(clipSegments, 2 * 1000 + 16);
 }
