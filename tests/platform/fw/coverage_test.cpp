@@ -45,15 +45,16 @@ std::vector<std::uint8_t> rowWalk(const QRect& band, const std::vector<Marked>& 
     return marks;
 }
 
-// The same through the mask, drained whole.
-std::vector<std::uint8_t> masked(const QRect& band, const std::vector<Marked>& pieces)
+// The same through the mask, drained whole or through clip.
+std::vector<std::uint8_t> masked(const QRect& band, const std::vector<Marked>& pieces,
+                                 const QRegion* clip = nullptr)
 {
     std::vector<std::uint8_t> marks(std::size_t(band.width() * band.height()), 0);
     fw::CoverageMask mask(band);
     EXPECT_EQ(mask.band(), band);
     for (const Marked& m : pieces)
         EXPECT_TRUE(mask.mark(m.points, m.kind));
-    mask.drain(nullptr, [&](int y, int from, int to, const std::uint8_t* row, std::uint8_t with) {
+    mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* row, std::uint8_t with) {
         for (int x = from; x < to; ++x)
             marks[std::size_t((y - band.top()) * band.width() + x - band.left())] =
                 (row ? row[x] : 0) | with;
@@ -69,6 +70,17 @@ Piece dash(QPointF centre, double angle, double half, double a, double b)
     const QPointF u(std::cos(angle), std::sin(angle)), n(-u.y(), u.x());
     return {centre + a * u - half * n, centre + b * u - half * n, centre + b * u + half * n,
             centre + a * u + half * n};
+}
+
+// The marks of band inside clip, the others cleared.
+std::vector<std::uint8_t> cutTo(const QRect& band, std::vector<std::uint8_t> marks,
+                                const QRegion& clip)
+{
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        if (!clip.contains(
+                QPoint(band.left() + int(i) % band.width(), band.top() + int(i) / band.width())))
+            marks[i] = 0;
+    return marks;
 }
 
 int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
@@ -696,22 +708,7 @@ TEST(CoverageMask, ThinSlabsAcrossTheBandMarkTheirRowsWhateverTheRowsHold)
         for (int i = 0; i < 5; ++i)
             clip |= QRect(int(x(random)), int(y(random)), 1 + int(thickness(random) * 30.0),
                           1 + int(y(random) - area.top()));
-        std::vector<std::uint8_t> drained(expected.size(), 0);
-        fw::CoverageMask mask(c.band);
-        for (const Marked& m : pieces)
-            EXPECT_TRUE(mask.mark(m.points, m.kind));
-        mask.drain(&clip, [&](int row, int from, int to, const std::uint8_t* marks,
-                              std::uint8_t with) {
-            for (int col = from; col < to; ++col)
-                drained[std::size_t((row - c.band.top()) * c.band.width() + col - c.band.left())] =
-                    std::uint8_t((marks ? marks[col] : 0) | with);
-        });
-        std::vector<std::uint8_t> wanted = expected;
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (!clip.contains(QPoint(c.band.left() + int(i) % c.band.width(),
-                                      c.band.top() + int(i) / c.band.width())))
-                wanted[i] = 0;
-        EXPECT_EQ(differing(drained, wanted), 0);
+        EXPECT_EQ(differing(masked(c.band, pieces, &clip), cutTo(c.band, expected, clip)), 0);
     }
 }
 
@@ -801,22 +798,7 @@ TEST(CoverageMask, SlabsInsideTheBandsColumnsMarkTheirRows)
         for (int i = 0; i < 5; ++i)
             clip |= QRect(int(x(random)), int(y(random)), 1 + int(thickness(random) * 30.0),
                           1 + int(y(random) - area.top()));
-        std::vector<std::uint8_t> drained(expected.size(), 0);
-        fw::CoverageMask mask(c.band);
-        for (const Marked& m : pieces)
-            EXPECT_TRUE(mask.mark(m.points, m.kind));
-        mask.drain(&clip, [&](int row, int from, int to, const std::uint8_t* marks,
-                              std::uint8_t with) {
-            for (int col = from; col < to; ++col)
-                drained[std::size_t((row - c.band.top()) * c.band.width() + col - c.band.left())] =
-                    std::uint8_t((marks ? marks[col] : 0) | with);
-        });
-        std::vector<std::uint8_t> wanted = expected;
-        for (std::size_t i = 0; i < wanted.size(); ++i)
-            if (!clip.contains(QPoint(c.band.left() + int(i) % c.band.width(),
-                                      c.band.top() + int(i) / c.band.width())))
-                wanted[i] = 0;
-        EXPECT_EQ(differing(drained, wanted), 0);
+        EXPECT_EQ(differing(masked(c.band, pieces, &clip), cutTo(c.band, expected, clip)), 0);
     }
 }
 
