@@ -116,8 +116,9 @@ void copyByMarks(QRgb* __restrict line, const std::uint8_t* __restrict marks, in
 #endif
 
 // Mixes count pixels of line by their marks (large: line is of an image
-// of at least kStreamedImageBytes). Sixteen pixels at a time, a select of
-// the two mixes the compiler makes with vector instructions.
+// of at least kStreamedImageBytes): a copy by copyByMarks(); any other mix
+// sixteen pixels at a time, a select of the two mixes the compiler makes
+// with vector instructions.
 void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int count,
             const BitMix ink, const BitMix gap, bool large)
 {
