@@ -116,4 +116,35 @@ QPolygonF cutRing(const QPolygonF& ring, const QRectF& box)
     return out;
 }
 
+QPolygonF cutRingByConvex(QPolygonF ring, const QPolygonF& convex)
+{
+    const qsizetype n = convex.size();
+    double turn = 0.0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = convex[i], b = convex[(i + 1) % n];
+        turn += a.x() * b.y() - b.x() * a.y();
+    }
+    if (turn == 0.0)
+        return {};
+    const double sense = turn > 0.0 ? 1.0 : -1.0;
+    for (qsizetype i = 0; i < n && !ring.isEmpty(); ++i) {
+        const QPointF a = convex[i], b = convex[(i + 1) % n];
+        const auto inside = [&](const QPointF& p) {
+            return sense * ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x()));
+        };
+        QPolygonF kept;
+        kept.reserve(ring.size() + 2);
+        for (qsizetype k = 0; k < ring.size(); ++k) {
+            const QPointF p = ring[k], q = ring[(k + 1) % ring.size()];
+            const double dp = inside(p), dq = inside(q);
+            if (dp >= 0)
+                kept << p;
+            if ((dp >= 0) != (dq >= 0))
+                kept << p + (q - p) * (dp / (dp - dq));
+        }
+        ring = std::move(kept);
+    }
+    return ring;
+}
+
 } // namespace fw

@@ -47,4 +47,9 @@ std::vector<StrokeRun> strokeRuns(const QPolygonF& pts, bool closed, bool dashed
 // rule fills the same inside it.
 QPolygonF cutRing(const QPolygonF& ring, const QRectF& box);
 
+// A ring cut to a convex polygon (either way round) the same way, side by
+// side: inside the polygon every point is wound round as often as by the
+// whole ring. Empty when the polygon encloses no area.
+QPolygonF cutRingByConvex(QPolygonF ring, const QPolygonF& convex);
+
 } // namespace fw

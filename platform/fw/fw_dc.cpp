@@ -295,6 +295,37 @@ QPainterPath DC::narrowedArea() const
     return area.intersected(polygon);
 }
 
+bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, bool winding,
+                            const QRect& bounds, bool usesRop)
+{
+    if (!external_ || recorder_ || !narrowing_ || narrowingHeld_ || !pathClipNarrowed() ||
+        brush.kind == Brush::Kind::Null || narrowedHolds(bounds))
+        return false;
+    // Written as a document's own fill, the path cut by the polygon would be
+    // written out again for every such figure. Cut here, side by side, the
+    // fill costs what its own rings cost.
+    const QPolygonF convex = QPolygonF(*narrowing_).translated(0.5, 0.5);
+    QPainterPath area;
+    area.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+    for (const QPolygonF& ring : rings) {
+        const QPolygonF cut = cutRingByConvex(cutRing(ring, QRectF(*clip_)), convex);
+        if (cut.size() < 3)
+            continue;
+        area.addPolygon(cut);
+        area.closeSubpath();
+    }
+    if (area.isEmpty())
+        return true;
+    figureCutsItself_ = true;
+    paintOn(bounds, usesRop, [&](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(Impl::qbrush(brush));
+        p.drawPath(area);
+    });
+    figureCutsItself_ = false;
+    return true;
+}
+
 void DC::selectClip(const Clip& clip)
 {
     if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect)) {

@@ -589,6 +589,14 @@ private:
     // (clip_ and the polygon), and that area as a path of device pixels.
     bool narrowedHolds(const QRect& r) const;
     QPainterPath narrowedArea() const;
+    // A fill without a pen (rings of painter points) on a painter that
+    // writes figures, reaching beyond the polygon that narrows the clip
+    // path: cut to the narrowed clip here and filled within the path alone.
+    // False when it takes the common road (nothing narrows the path by a
+    // polygon, the painter's level holds the polygon already, or the fill
+    // lies inside it).
+    bool fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, bool winding,
+                            const QRect& bounds, bool usesRop);
 };
 
 } // namespace fw

@@ -86,6 +86,11 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
     if (r.isEmpty())
         return;
     const int w = Impl::widthOf(pen_);
+    // Without a pen the figure is one pixel smaller to the right and bottom.
+    if (Impl::isNull(pen_) &&
+        fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
+                           brush_, false, r.adjusted(-w, -w, w, w), true))
+        return;
     paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         const bool nullPen = Impl::isNull(pen_);
         const QBrush brush = Impl::qbrush(brush_);
@@ -370,6 +375,10 @@ void DC::polygon(std::span<const QPoint> points)
                             bounds))
         return;
     const int w = Impl::widthOf(pen_);
+    if (Impl::isNull(pen_) &&
+        fillCutToNarrowing({QPolygonF(dev).translated(0.5, 0.5)}, brush_, polyFillMode_ == WINDING,
+                           bounds.adjusted(-w, -w, w, w), true))
+        return;
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
@@ -413,6 +422,15 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         at += static_cast<std::size_t>(c);
     }
     const int w = Impl::widthOf(pen_);
+    if (Impl::isNull(pen_) && narrowing_) {
+        QList<QPolygonF> rings;
+        for (const auto& part : parts)
+            rings.push_back(
+                QPolygonF(QList<QPoint>(part.begin(), part.end())).translated(0.5, 0.5));
+        if (fillCutToNarrowing(rings, brush_, polyFillMode_ == WINDING,
+                               bounds.adjusted(-w, -w, w, w), true))
+            return;
+    }
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, dev, counts, bounds);

@@ -3,6 +3,7 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "lib/codepage.h"
+#include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <QFontMetrics>
@@ -164,38 +165,6 @@ std::vector<double> ownAdvances(const QString& text, const QFontMetrics& fm)
         i += units;
     }
     return advances;
-}
-
-// The part of a polygon inside a convex one (device points, either way
-// round), corner by corner: nothing when they do not overlap.
-std::vector<QPointF> convexCut(std::vector<QPointF> shape, const QPolygon& convex)
-{
-    const qsizetype n = convex.size();
-    double turn = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF a = convex[i], b = convex[(i + 1) % n];
-        turn += a.x() * b.y() - b.x() * a.y();
-    }
-    if (turn == 0)
-        return {};
-    const double side = turn > 0 ? 1.0 : -1.0;
-    for (qsizetype i = 0; i < n && !shape.empty(); ++i) {
-        const QPointF a = convex[i], b = convex[(i + 1) % n];
-        const auto inside = [&](const QPointF& p) {
-            return side * ((b.x() - a.x()) * (p.y() - a.y()) - (b.y() - a.y()) * (p.x() - a.x()));
-        };
-        std::vector<QPointF> kept;
-        for (std::size_t k = 0; k < shape.size(); ++k) {
-            const QPointF p = shape[k], q = shape[(k + 1) % shape.size()];
-            const double dp = inside(p), dq = inside(q);
-            if (dp >= 0)
-                kept.push_back(p);
-            if ((dp >= 0) != (dq >= 0))
-                kept.push_back(p + (q - p) * (dp / (dp - dq)));
-        }
-        shape = std::move(kept);
-    }
-    return shape;
 }
 
 } // namespace
@@ -604,14 +573,14 @@ fw::LogFont Player::fontOnTarget(const fw::LogFont& logical, bool mirrored, bool
 // whatever the mix mode: a rectangle when its sides run along the axes.
 void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
 {
-    std::vector<QPointF> shape(corners.begin(), corners.end());
+    QPolygonF shape(QList<QPointF>(corners.begin(), corners.end()));
     // Under a turned text's rectangle cutting a clip path on a document:
     // the area cut to the rectangle here and filled within the path alone,
     // which the document holds already. A recording records the rectangle
     // beside the path and cuts the fill by it itself.
     const bool cutHere = textCut_ && !dc_.recording();
     if (cutHere) {
-        shape = convexCut(shape, textCut_->corners);
+        shape = fw::cutRingByConvex(shape, QPolygonF(textCut_->corners));
         if (shape.size() < 3)
             return;
         dc_.selectClip(textCut_->found);

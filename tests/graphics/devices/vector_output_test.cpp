@@ -662,30 +662,33 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
 
 // A recording of turned clipped texts under a clip path holds each text's
 // rectangle beside the path: printed, the path is written once again and
-// the document follows the recording's size. (Their rectangles filled, the
-// fills of the recording are figures like any other there, for which the
-// document writes the path cut by the rectangle.)
+// the document follows the recording's size, also where the texts'
+// rectangles and cells are filled (the recording's fills are cut to each
+// rectangle by the document itself, not by the path written out again).
 TEST(VectorOutput, ARecordingOfTurnedClippedTextsPrintsThePathOnce)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString emf = dir.filePath(QStringLiteral("input.emf"));
-    ASSERT_TRUE(writeFile(emf, clipPathOverTurnedTextsFile(200, false)));
-    const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
-    Cost cost;
-    {
-        GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
-        ASSERT_TRUE(meta.DESTROY()) << meta.error();
+    for (const bool filled : {false, true}) {
+        SCOPED_TRACE(filled ? "filled" : "not filled");
+        const QString emf = dir.filePath(QStringLiteral("input.emf"));
+        ASSERT_TRUE(writeFile(emf, clipPathOverTurnedTextsFile(200, filled)));
+        const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+        Cost cost;
+        {
+            GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+            ASSERT_TRUE(meta.DESTROY()) << meta.error();
+        }
+        const auto input = static_cast<qsizetype>(readFile(recorded).size());
+        const Printed page = printed(recorded, 300, dir.path());
+        ASSERT_TRUE(page.pdf.startsWith("%PDF"));
+        EXPECT_TRUE(page.cost.complete);
+        EXPECT_LE(page.pdf.size(), 64 * 1024 + 16 * input) << page.pdf.size() << " bytes";
+        int clipSegments = 0;
+        for (const pdfcontent::Path& p : pdfPaths(page.pdf))
+            if (p.paint == "n")
+                clipSegments += p.segments;
+        EXPECT_GE(clipSegments, 999);
+        EXPECT_LE(clipSegments, 2 * 1000 + 16);
     }
-    const auto input = static_cast<qsizetype>(readFile(recorded).size());
-    const Printed page = printed(recorded, 300, dir.path());
-    ASSERT_TRUE(page.pdf.startsWith("%PDF"));
-    EXPECT_TRUE(page.cost.complete);
-    EXPECT_LE(page.pdf.size(), 64 * 1024 + 16 * input) << page.pdf.size() << " bytes";
-    int clipSegments = 0;
-    for (const pdfcontent::Path& p : pdfPaths(page.pdf))
-        if (p.paint == "n")
-            clipSegments += p.segments;
-    EXPECT_GE(clipSegments, 999);
-    EXPECT_LE(clipSegments, 2 * 1000 + 16);
 }

@@ -130,6 +130,45 @@ TEST(CutRing, PointsInsideTheBoxAreWoundRoundAsByTheWholeRing)
     }
 }
 
+TEST(CutRingByConvex, PointsInsideThePolygonAreWoundRoundAsByTheWholeRing)
+{
+    // Rings crossing a convex polygon (a turned rectangle or a many-sided
+    // one, either way round), round it, inside it and beside it, crossing
+    // themselves: inside the polygon the cut ring winds round every point
+    // as often as the whole ring; outside it there is nothing of it.
+    std::mt19937 random(12);
+    std::uniform_real_distribution<double> coord(-150.0, 250.0), unit(0.0, 1.0);
+    for (int round = 0; round < 400; ++round) {
+        const int sides = round % 3 == 0 ? 4 : 3 + round % 7;
+        const double turn = unit(random) * 6.283, reach = 40.0 + 80.0 * unit(random);
+        QPolygonF convex;
+        for (int i = 0; i < sides; ++i) {
+            const double a = turn + 6.283 * i / sides;
+            convex << QPointF(50.0 + reach * std::cos(a), 40.0 + reach * std::sin(a));
+        }
+        if (round % 2)
+            std::reverse(convex.begin(), convex.end());
+        QPolygonF ring;
+        const int corners = 3 + round % 9;
+        for (int i = 0; i < corners; ++i)
+            ring << QPointF(coord(random), coord(random));
+        if (round % 5 == 0) // a ring round the whole polygon
+            ring = QPolygonF({{-300, -300}, {400, -300}, {400, 400}, {-300, 400}});
+        const QPolygonF cut = fw::cutRingByConvex(ring, convex);
+        for (int k = 0; k < 300; ++k) {
+            const QPointF p(50.0 + (2.0 * unit(random) - 1.0) * reach,
+                            40.0 + (2.0 * unit(random) - 1.0) * reach);
+            const bool inside = convex.containsPoint(p, Qt::OddEvenFill);
+            const int whole = windingAt(ring, p), part = windingAt(cut, p);
+            ASSERT_EQ(part, inside ? whole : 0) << "round " << round;
+        }
+    }
+    // A polygon enclosing no area keeps nothing.
+    EXPECT_TRUE(fw::cutRingByConvex(QPolygonF({{0, 0}, {10, 0}, {0, 10}}),
+                                    QPolygonF({{0, 0}, {5, 5}, {10, 10}}))
+                    .isEmpty());
+}
+
 TEST(ClipSegment, CutEndsLieOnTheSegmentAndInTheBox)
 {
     const QRectF box(0.0, 0.0, 10.0, 10.0);
