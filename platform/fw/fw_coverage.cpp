@@ -1,6 +1,7 @@
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_convexmark.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -50,6 +51,83 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
         std::memcpy(marks + x, &word, 8);
     }
     return count - held;
+}
+
+// The bits of a word from bit b on, and those up to bit b, for b below 64:
+// the bits from x up to y are kUpTo[y] & kFrom[x], loads in place of
+// shifts by counts held in a register.
+constexpr auto kFrom = [] {
+    std::array<std::uint64_t, 64> bits{};
+    for (int b = 0; b < 64; ++b)
+        bits[std::size_t(b)] = ~std::uint64_t{0} << b;
+    return bits;
+}();
+constexpr auto kUpTo = [] {
+    std::array<std::uint64_t, 64> bits{};
+    for (int b = 0; b < 64; ++b)
+        bits[std::size_t(b)] = ~std::uint64_t{0} >> (63 - b);
+    return bits;
+}();
+
+// A strip walked down the band's rows: its sides' crossings of the next
+// row (16.16 times 64) and their steps from row to row, its low side left
+// of its high side in every row.
+struct Track {
+    std::int64_t lo, hi, loStep, hiStep;
+};
+
+// The runs of one row of bytes that tracks t to end give it, every
+// crossing of theirs inside the band's columns and counted from its left
+// column (so that no crossing is negative and none needs cutting), the
+// tracks moved on to the next row; how many pixels they added. A run of
+// up to eight pixels is set in one word, as markWords() sets it (marks,
+// the row's first byte, has a word of room after the band's last one),
+// and its blocks (of 1 << shift columns) noted in blocks whether it added
+// a pixel or not: the pixels it held already lie in blocks noted. Longer
+// runs go to longer(from, to), in the band's columns. The count of pixels
+// each word added is kept bytewise, those sums gathered every 255 words.
+template <std::uint8_t kKind, class Longer>
+int markTracksRow(Track* t, Track* const end, std::uint8_t* const marks, const int left,
+                  const int shift, std::uint64_t& blocks, Longer&& longer)
+{
+    static constexpr std::uint64_t kFirst[9] = {0,
+                                                0xFFull,
+                                                0xFFFFull,
+                                                0xFFFFFFull,
+                                                0xFFFFFFFFull,
+                                                0xFFFFFFFFFFull,
+                                                0xFFFFFFFFFFFFull,
+                                                0xFFFFFFFFFFFFFFull,
+                                                ~std::uint64_t{0}};
+    constexpr std::uint64_t kPattern = 0x0101010101010101ull * kKind;
+    constexpr int kLowest = kKind >> 1;
+    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+    std::uint64_t noted = 0;
+    int added = 0;
+    while (t != end) {
+        Track* const stop = end - t > 255 ? t + 255 : end;
+        std::uint64_t sums = 0;
+        for (; t != stop; ++t) {
+            const int a = int(t->lo >> 22), b = int(t->hi >> 22);
+            t->lo += t->loStep;
+            t->hi += t->hiStep;
+            if (unsigned(b - a - 1) >= 8u) {
+                if (b > a)
+                    longer(a + left, b + left);
+                continue;
+            }
+            std::uint64_t word;
+            std::memcpy(&word, marks + a, 8);
+            const std::uint64_t fresh = kPattern & ~word & kFirst[b - a];
+            word |= fresh;
+            std::memcpy(marks + a, &word, 8);
+            sums += fresh >> kLowest;
+            noted |= kFrom[std::size_t(a >> shift)] & kUpTo[std::size_t((b - 1) >> shift)];
+        }
+        added += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+    }
+    blocks |= noted;
+    return added;
 }
 
 } // namespace
@@ -226,8 +304,8 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         int& unmarked = row.unmarked[k];
         unmarked -= added;
         whole += unmarked == 0;
-        touched[r] |= (std::uint64_t{2} << ((to - 1 - left) >> shift)) -
-                      (std::uint64_t{1} << ((from - left) >> shift));
+        touched[r] |= kFrom[std::size_t((from - left) >> shift)] &
+                      kUpTo[std::size_t((to - 1 - left) >> shift)];
     });
     wholeRows_[k] += whole;
     if (!walked)
@@ -531,10 +609,6 @@ void CoverageMask::mergeStrips(bool markAll)
         // rows (and so in those between), marked row by row, so that a
         // row's marks are at hand for all of them; the others strip by
         // strip.
-        // A track's low side lies left of its high side in every row.
-        struct Track {
-            std::int64_t lo, hi, loStep, hiStep;
-        };
         // Per kind: the ink's, the background's.
         thread_local std::vector<Track> tracks[2];
         tracks[0].clear();
@@ -582,12 +656,22 @@ void CoverageMask::mergeStrips(bool markAll)
                 markRow(y, std::min(a, b), std::max(a, b), s.kind);
             }
         }
+        // The tracks of a kind all inside the columns counted from the
+        // band's left one (a whole number of columns, 2^22 each, off every
+        // crossing): none of them negative.
+        for (int k = 0; k < 2; ++k)
+            if (inside[k])
+                for (Track& t : tracks[k]) {
+                    t.lo -= std::int64_t{left} << 22;
+                    t.hi -= std::int64_t{left} << 22;
+                }
         const auto column = [&](std::int64_t x) {
             return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
         };
         // A strip's run of this row, the strip moved on to the next.
-        const auto runOf = [&](Track& t) {
-            const Span run{column(t.lo), column(t.hi)};
+        const auto runOf = [&](Track& t, int k) {
+            const Span run = inside[k] ? Span{int(t.lo >> 22) + left, int(t.hi >> 22) + left}
+                                       : Span{column(t.lo), column(t.hi)};
             t.lo += t.loStep;
             t.hi += t.hiStep;
             return run;
@@ -622,58 +706,6 @@ void CoverageMask::mergeStrips(bool markAll)
             }
             merged.clear();
         };
-        // The runs of a row of bytes of the tracks of a kind whose crossings
-        // all lie inside the band's columns, the tracks moved on to the next
-        // row; how many pixels they added. A run of a few pixels is marked
-        // as markWords() marks it, in one word, its blocks noted whether it
-        // added a pixel or not (the pixels it holds already lie in blocks
-        // noted); the count of pixels each word added is kept bytewise and
-        // summed now and then. Longer runs go to merged.
-        const auto markInside = [&](std::vector<Track>& list, std::uint8_t* marks,
-                                    std::uint8_t kind, std::uint64_t& blocks) {
-            static constexpr std::uint64_t kFirst[kShortRun + 1] = {0,
-                                                                    0xFFull,
-                                                                    0xFFFFull,
-                                                                    0xFFFFFFull,
-                                                                    0xFFFFFFFFull,
-                                                                    0xFFFFFFFFFFull,
-                                                                    0xFFFFFFFFFFFFull,
-                                                                    0xFFFFFFFFFFFFFFull,
-                                                                    ~std::uint64_t{0}};
-            constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
-            const std::uint64_t pattern = 0x0101010101010101ull * kind;
-            const int lowest = kind >> 1, shift = blockShift_;
-            std::uint64_t sums = 0, noted = 0;
-            int added = 0, counted = 0;
-            for (Track& t : list) {
-                const int a = int(t.lo >> 22), b = int(t.hi >> 22);
-                t.lo += t.loStep;
-                t.hi += t.hiStep;
-                if (unsigned(b - a - 1) >= unsigned(kShortRun)) {
-                    if (b > a)
-                        merged.push_back({a, b});
-                    continue;
-                }
-                std::uint64_t word;
-                std::memcpy(&word, marks + a, 8);
-                const std::uint64_t fresh = pattern & ~word & kFirst[b - a];
-                word |= fresh;
-                std::memcpy(marks + a, &word, 8);
-                // Each byte of sums counts at most 255 words.
-                sums += fresh >> lowest;
-                if (++counted == 255) {
-                    added += int(
-                        (((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
-                    sums = 0;
-                    counted = 0;
-                }
-                noted |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
-                         (std::uint64_t{1} << ((a - left) >> shift));
-            }
-            blocks |= noted;
-            return added +
-                   int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
-        };
         for (int y = top; y <= bottom; ++y) {
             for (int k = 0; k < 2; ++k) {
                 std::vector<Track>& list = tracks[k];
@@ -694,11 +726,16 @@ void CoverageMask::mergeStrips(bool markAll)
                     const int shift = blockShift_; // not read again after each write
                     int unmarked = row.unmarked[k];
                     std::uint64_t blocks = 0;
-                    if (inside[k])
-                        unmarked -= markInside(list, marks, kind, blocks);
-                    else
+                    if (inside[k]) {
+                        const auto longer = [](int a, int b) { merged.push_back({a, b}); };
+                        unmarked -=
+                            k == 0 ? markTracksRow<kInk>(list.data(), list.data() + list.size(),
+                                                         line(y), left, shift, blocks, longer)
+                                   : markTracksRow<kGap>(list.data(), list.data() + list.size(),
+                                                         line(y), left, shift, blocks, longer);
+                    } else
                         for (Track& t : list) {
-                            const auto [a, b] = runOf(t);
+                            const auto [a, b] = runOf(t, k);
                             if (a >= b)
                                 continue;
                             if (b - a > kShortRun) {
@@ -734,7 +771,7 @@ void CoverageMask::mergeStrips(bool markAll)
                 }
                 const bool ordered = mend(list);
                 for (Track& t : list) {
-                    const auto [a, b] = runOf(t);
+                    const auto [a, b] = runOf(t, k);
                     if (a >= b)
                         continue;
                     if (!ordered) {

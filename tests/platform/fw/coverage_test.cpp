@@ -742,6 +742,10 @@ TEST(CoverageMask, SlabsInsideTheBandsColumnsMarkTheirRows)
         {"sub-pixel thin", QRect(3, -9, 500, 30), 300, 0.02, 0.01, 0.9, 0.0, false, 0, false},
         {"side by side, vertical", QRect(0, 0, 2700, 12), 620, 0.0, 0.6, 2.9, 4.3, true, 0, false},
         {"narrow band", QRect(5, 0, 40, 30), 30, 0.05, 0.2, 2.0, 0.0, true, 40, false},
+        // Runs of up to eight pixels over blocks of one column and of two,
+        // nothing else marking the blocks between their ends.
+        {"blocks of a column", QRect(5, 0, 60, 30), 6, 0.05, 4.5, 8.0, 0.0, false, 40, false},
+        {"blocks of two columns", QRect(-3, 2, 120, 30), 9, 0.05, 4.5, 8.0, 0.0, false, 60, false},
         {"rows in bytes first", QRect(0, 3, 640, 30), 200, 0.05, 0.3, 2.5, 0.0, true, 400, false},
         {"one past the side", QRect(0, 5, 800, 40), 200, 0.05, 0.3, 4.0, 0.0, true, 300, true},
     };
