@@ -90,6 +90,7 @@ public:
                 else
                     mixRun(line + from, marks + from, to - from, ink, gap, large);
             });
+            // The band's streamed lines ordered before whatever is drawn next.
             fenceStreams();
             return;
         }
