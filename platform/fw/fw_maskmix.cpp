@@ -14,7 +14,7 @@
 #define FW_WIDE_MIX 1
 #endif
 
-// The mask mixer's two roads. Both write a pixel once, with the ink or
+// The mask mixer's roads. Each writes a pixel once, with the ink or
 // the background's mix by its mark; a long copy on a large image goes past
 // the caches in whole lines of 64 bytes, its first and last pixels (to the
 // lines' bounds) through the cache.
@@ -151,7 +151,7 @@ void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool l
 } // namespace baseline
 
 #if defined(FW_WIDE_MIX)
-namespace wide {
+namespace avx512 {
 
 #define FW_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
 
@@ -161,12 +161,12 @@ FW_AVX512 inline __mmask16 lanes(int x, int count)
     return count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1u);
 }
 
-// The pixels of lanes from at: the background's, the ink's where the mark
-// holds the ink.
-FW_AVX512 inline __m512i copied(const std::uint8_t* at, __mmask16 lanes, __m512i ink, __m512i gap)
+// The pixels of the lanes k from at: the background's, the ink's where the
+// mark holds the ink (the marks of the other lanes not read).
+FW_AVX512 inline __m512i copied(const std::uint8_t* at, __mmask16 k, __m512i ink, __m512i gap)
 {
     const __mmask16 inked =
-        _mm_mask_test_epi8_mask(lanes, _mm_maskz_loadu_epi8(lanes, at), _mm_set1_epi8(char(kInk)));
+        _mm_mask_test_epi8_mask(k, _mm_maskz_loadu_epi8(k, at), _mm_set1_epi8(char(kInk)));
     return _mm512_mask_blend_epi32(inked, gap, ink);
 }
 
@@ -248,52 +248,117 @@ FW_AVX512 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool la
 
 #undef FW_AVX512
 
-bool available()
+} // namespace avx512
+
+namespace avx2 {
+
+#define FW_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels from at: the background's, the ink's where the mark holds
+// the ink (one mark widened to each pixel's four bytes, compared there).
+FW_AVX2 inline __m256i copied8(const std::uint8_t* at, __m256i ink, __m256i gap)
 {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl");
+    const __m256i inkBit = _mm256_set1_epi32(kInk);
+    const __m256i marks =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    return _mm256_blendv_epi8(gap, ink,
+                              _mm256_cmpeq_epi32(_mm256_and_si256(marks, inkBit), inkBit));
 }
 
-} // namespace wide
+FW_AVX2 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
+                    const BitMix gap, bool large)
+{
+    if (ink.keep != 0 || gap.keep != 0) {
+        baseline::mixRun(line, marks, count, ink, gap, large);
+        return;
+    }
+    const std::uint32_t inkPixel = ink(0), gapPixel = gap(0);
+    const __m256i inkPixels = _mm256_set1_epi32(int(inkPixel));
+    const __m256i gapPixels = _mm256_set1_epi32(int(gapPixel));
+    int x = 0;
+    if (streamed(large, count)) {
+        // Whole lines of 64 bytes streamed, two stores each.
+        for (const int head = headPixels(line); x < head; ++x)
+            line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+        for (; x + 16 <= count; x += 16) {
+            auto* const at = reinterpret_cast<__m256i*>(line + x);
+            _mm256_stream_si256(at, copied8(marks + x, inkPixels, gapPixels));
+            _mm256_stream_si256(at + 1, copied8(marks + x + 8, inkPixels, gapPixels));
+        }
+    } else {
+        for (; x + 8 <= count; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                                copied8(marks + x, inkPixels, gapPixels));
+    }
+    for (; x < count; ++x)
+        line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+}
+
+FW_AVX2 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
+{
+    if (mix.keep != 0 || !streamed(large, count)) {
+        baseline::mixSame(line, count, mix, large);
+        return;
+    }
+    const std::uint32_t colour = mix(0);
+    const __m256i pixels = _mm256_set1_epi32(int(colour));
+    int x = headPixels(line);
+    std::fill_n(line, x, colour);
+    for (; x + 16 <= count; x += 16) {
+        auto* const at = reinterpret_cast<__m256i*>(line + x);
+        _mm256_stream_si256(at, pixels);
+        _mm256_stream_si256(at + 1, pixels);
+    }
+    std::fill_n(line + x, count - x, colour);
+}
+
+#undef FW_AVX2
+
+} // namespace avx2
 #endif
 
-// The road taken: the wide one where the processor has it, chosen once.
-bool wideAvailable()
+// The widest road the processor has, found once.
+MixRoad widestRoad()
 {
 #if defined(FW_WIDE_MIX)
-    static const bool available = wide::available();
-    return available;
+    static const MixRoad widest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl"))
+            return MixRoad::Avx512;
+        return __builtin_cpu_supports("avx2") ? MixRoad::Avx2 : MixRoad::Baseline;
+    }();
+    return widest;
 #else
-    return false;
+    return MixRoad::Baseline;
 #endif
 }
 
-std::atomic<bool> baselineForced{false};
+std::atomic<MixRoad> roadLimit{MixRoad::Avx512};
 
 } // namespace
 
 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
             const BitMix gap, bool large)
 {
+    switch (mixRoad()) {
 #if defined(FW_WIDE_MIX)
-    if (wideMix()) {
-        wide::mixRun(line, marks, count, ink, gap, large);
-        return;
-    }
+    case MixRoad::Avx512: avx512::mixRun(line, marks, count, ink, gap, large); return;
+    case MixRoad::Avx2: avx2::mixRun(line, marks, count, ink, gap, large); return;
 #endif
-    baseline::mixRun(line, marks, count, ink, gap, large);
+    default: baseline::mixRun(line, marks, count, ink, gap, large); return;
+    }
 }
 
 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
 {
+    switch (mixRoad()) {
 #if defined(FW_WIDE_MIX)
-    if (wideMix()) {
-        wide::mixSame(line, count, mix, large);
-        return;
-    }
+    case MixRoad::Avx512: avx512::mixSame(line, count, mix, large); return;
+    case MixRoad::Avx2: avx2::mixSame(line, count, mix, large); return;
 #endif
-    baseline::mixSame(line, count, mix, large);
+    default: baseline::mixSame(line, count, mix, large); return;
+    }
 }
 
 void fenceStreams()
@@ -303,14 +368,19 @@ void fenceStreams()
 #endif
 }
 
-bool wideMix()
+bool hasMixRoad(MixRoad road)
 {
-    return wideAvailable() && !baselineForced.load(std::memory_order_relaxed);
+    return road <= widestRoad();
 }
 
-void forceBaselineMix(bool force)
+MixRoad mixRoad()
 {
-    baselineForced.store(force, std::memory_order_relaxed);
+    return std::min(widestRoad(), roadLimit.load(std::memory_order_relaxed));
+}
+
+void limitMixRoad(MixRoad widest)
+{
+    roadLimit.store(widest, std::memory_order_relaxed);
 }
 
 } // namespace fw

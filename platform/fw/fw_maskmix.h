@@ -1,8 +1,8 @@
 // Mixing a figure's marks into a line of a 32-bit image: each pixel the
 // mix of the pen's ink or of the background with what it holds, by the
-// mix mode, written opaque. On a processor with AVX-512 a wider road
-// does it sixteen pixels an instruction, chosen once; the baseline road
-// (SSE2) gives the same pixels bit for bit.
+// mix mode, written opaque. On a processor with AVX2 or AVX-512 a wider
+// road does it, chosen once; the baseline road (SSE2) gives the same
+// pixels bit for bit.
 #pragma once
 
 #include <cstddef>
@@ -48,9 +48,17 @@ void mixSame(std::uint32_t* line, int count, BitMix mix, bool large);
 // waits for the streamed lines to reach memory).
 void fenceStreams();
 
-// Whether the mixes above take the wide road: on a processor that has it,
-// unless the baseline road is forced (a test hook, for comparing the two).
-bool wideMix();
-void forceBaselineMix(bool force);
+// The roads of the mixes above, from the narrowest: the baseline (SSE2),
+// AVX2 (a copy and a streamed fill eight pixels an instruction, the other
+// mixes as the baseline's), AVX-512 with BW and VL (all of them sixteen
+// pixels an instruction, the ends of a run by masked stores).
+enum class MixRoad { Baseline, Avx2, Avx512 };
+
+// Whether the processor has road.
+bool hasMixRoad(MixRoad road);
+// The road the mixes take: the widest the processor has, up to the one
+// limitMixRoad() allows (a test hook, for comparing the roads).
+MixRoad mixRoad();
+void limitMixRoad(MixRoad widest);
 
 } // namespace fw

@@ -1,9 +1,9 @@
 // The mask mixer on lines of pixels: under every mix mode each pixel of a
 // run takes the ink's or the background's mix by its mark, and nothing
-// beside the run changes, on the baseline road and on the wide one alike
-// (each against the mix worked out pixel by pixel): runs of every length
-// up to a few vector widths and long ones streamed past the caches,
-// starting anywhere in a line of 64 bytes.
+// beside the run changes, on the baseline road and on each wider one the
+// processor has alike (each against the mix worked out pixel by pixel):
+// runs of every length up to a few vector widths and long ones streamed
+// past the caches, starting anywhere in a line of 64 bytes.
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_dc_impl.h"
@@ -15,37 +15,32 @@
 #include <random>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 using fw::CoverageMask;
 
-// The roads to try: the baseline forced, and the wide one where the
-// processor has it. Leaves the choice as it found it.
+// Tries each road the processor has, the widest again afterwards; a road
+// it lacks is left out (the baseline one it always has).
 class Roads {
 public:
-    Roads() : wide_(fw::wideMix()) {}
-    ~Roads() { fw::forceBaselineMix(false); }
+    ~Roads() { fw::limitMixRoad(fw::MixRoad::Avx512); }
     template <class Try>
     void each(Try&& attempt)
     {
-        fw::forceBaselineMix(true);
-        {
-            SCOPED_TRACE("baseline road");
-            ASSERT_FALSE(fw::wideMix());
+        for (const auto& [road, name] : {std::pair{fw::MixRoad::Baseline, "baseline road"},
+                                         std::pair{fw::MixRoad::Avx2, "AVX2 road"},
+                                         std::pair{fw::MixRoad::Avx512, "AVX-512 road"}}) {
+            if (!fw::hasMixRoad(road))
+                continue;
+            SCOPED_TRACE(name);
+            fw::limitMixRoad(road);
+            ASSERT_EQ(fw::mixRoad(), road);
             attempt();
         }
-        if (!wide_)
-            return; // a processor without the wide road: the baseline alone
-        fw::forceBaselineMix(false);
-        SCOPED_TRACE("wide road");
-        ASSERT_TRUE(fw::wideMix());
-        attempt();
     }
-
-private:
-    bool wide_;
 };
 
 // A line of pixels with room around a run of count of them, whose first
