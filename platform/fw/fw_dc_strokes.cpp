@@ -2,6 +2,7 @@
 #include "platform/fw/fw_dashes.h"
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_maskmix.h"
 
 #include <QLineF>
 #include <QRegion>
@@ -11,10 +12,6 @@
 #include <cstdint>
 #include <limits>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 // Wide strokes: cut to what the pen can bring into the visible area. On a
 // surface of pixels a dashed stroke is made here: its dashes (and the
@@ -42,140 +39,6 @@ double dashPeriod(const QPen& q)
     for (qreal d : q.dashPattern())
         period += d;
     return period > 0.0 ? period : 1.0;
-}
-
-// A mix mode with one colour as a mix of each bit of the surface: as every
-// mix mode works bit by bit, its result is the surface's bit kept or
-// turned (keep) and then flipped or not (flip).
-struct BitMix {
-    std::uint32_t keep, flip;
-    BitMix(int rop2, QRgb colour)
-        : keep(mixPixel(rop2, colour, 0) ^ mixPixel(rop2, colour, ~0u)),
-          flip(mixPixel(rop2, colour, 0))
-    {}
-    // A pixel of the surface mixed, opaque.
-    QRgb operator()(QRgb surface) const { return 0xFF000000u | ((surface & keep) ^ flip); }
-};
-
-// A pixel of the surface mixed with ink where mark holds ink, with gap
-// elsewhere, opaque.
-QRgb mixedWith(QRgb surface, std::uint8_t mark, const BitMix ink, const BitMix gap)
-{
-    // The two masks selected apart rather than the mix as a whole, which
-    // keeps the select a vector one.
-    const bool inked = mark & CoverageMask::kInk;
-    return 0xFF000000u |
-           ((surface & (inked ? ink.keep : gap.keep)) ^ (inked ? ink.flip : gap.flip));
-}
-
-// A run of pixels this long (4 KiB) or longer that takes nothing of the
-// surface, on an image of at least kStreamedImageBytes, is written past the
-// caches: a printed page's figure covers tens of megabytes, which no cache
-// keeps from one figure to the next, and a store through the cache first
-// reads the line it writes.
-constexpr int kStreamedPixels = 1024;
-constexpr qsizetype kStreamedImageBytes = qsizetype{16} << 20;
-
-#if defined(__SSE2__)
-// Writes pixels [x, count) of line (x a multiple of sixteen before count,
-// from where line is aligned as Stream needs), each the background's,
-// turned into the ink's where its mark holds the ink: sixteen marks
-// compared at once, each widened to the four bytes of its pixel. Stream:
-// past the caches, line + x aligned to 64 bytes.
-template <bool Stream>
-void copyByMarks(QRgb* __restrict line, const std::uint8_t* __restrict marks, int x, int count,
-                 QRgb inkPixel, QRgb gapPixel)
-{
-    const __m128i under = _mm_set1_epi32(int(gapPixel));
-    const __m128i turn = _mm_set1_epi32(int(inkPixel ^ gapPixel));
-    const __m128i inkBit = _mm_set1_epi8(char(CoverageMask::kInk));
-    const auto put = [](QRgb* at, __m128i pixels) {
-        if constexpr (Stream)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(at), pixels);
-        else
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
-    };
-    for (; x + 16 <= count; x += 16) {
-        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
-        const __m128i inked = _mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit);
-        const __m128i low = _mm_unpacklo_epi8(inked, inked);
-        const __m128i high = _mm_unpackhi_epi8(inked, inked);
-        put(line + x, _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(low, low), turn)));
-        put(line + x + 4, _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(low, low), turn)));
-        put(line + x + 8,
-            _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(high, high), turn)));
-        put(line + x + 12,
-            _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(high, high), turn)));
-    }
-    // Streamed stores are ordered before those after the run.
-    if constexpr (Stream)
-        _mm_sfence();
-    for (; x < count; ++x)
-        line[x] = marks[x] & CoverageMask::kInk ? inkPixel : gapPixel;
-}
-#endif
-
-// Mixes count pixels of line by their marks (large: line is of an image
-// of at least kStreamedImageBytes): a copy by copyByMarks(); any other mix
-// sixteen pixels at a time, a select of the two mixes the compiler makes
-// with vector instructions.
-void mixRun(QRgb* __restrict line, const std::uint8_t* __restrict marks, int count,
-            const BitMix ink, const BitMix gap, bool large)
-{
-    int x = 0;
-    if (ink.keep == 0 && gap.keep == 0) {
-        // Nothing of the surface kept (a copy): the pixels are written
-        // without being read.
-        const QRgb inkPixel = ink(0), gapPixel = gap(0);
-#if defined(__SSE2__)
-        if (large && count >= kStreamedPixels) {
-            // A long run from the first pixel on a line of 64 bytes.
-            for (; (reinterpret_cast<std::uintptr_t>(line + x) & 63) != 0; ++x)
-                line[x] = marks[x] & CoverageMask::kInk ? inkPixel : gapPixel;
-            copyByMarks<true>(line, marks, x, count, inkPixel, gapPixel);
-        } else {
-            copyByMarks<false>(line, marks, x, count, inkPixel, gapPixel);
-        }
-#else
-        for (; x < count; ++x)
-            line[x] = marks[x] & CoverageMask::kInk ? inkPixel : gapPixel;
-#endif
-        return;
-    }
-    for (; x + 16 <= count; x += 16)
-        for (int i = 0; i < 16; ++i)
-            line[x + i] = mixedWith(line[x + i], marks[x + i], ink, gap);
-    for (; x < count; ++x)
-        line[x] = mixedWith(line[x], marks[x], ink, gap);
-}
-
-// Mixes count pixels of line that all take one mix (large as for
-// mixRun()): a fill of one colour when nothing of the surface is kept.
-void mixSame(QRgb* __restrict line, int count, const BitMix mix, bool large)
-{
-    if (mix.keep == 0) {
-        const QRgb colour = mix(0);
-#if defined(__SSE2__)
-        if (large && count >= kStreamedPixels) {
-            int x = 0;
-            for (; (reinterpret_cast<std::uintptr_t>(line + x) & 63) != 0; ++x)
-                line[x] = colour;
-            const __m128i four = _mm_set1_epi32(int(colour));
-            for (; x + 16 <= count; x += 16) {
-                auto* const at = reinterpret_cast<__m128i*>(line + x);
-                for (int i = 0; i < 4; ++i)
-                    _mm_stream_si128(at + i, four);
-            }
-            _mm_sfence();
-            std::fill_n(line + x, count - x, colour);
-            return;
-        }
-#endif
-        std::fill_n(line, count, colour);
-        return;
-    }
-    for (int x = 0; x < count; ++x)
-        line[x] = mix(line[x]);
 }
 
 // Where a figure's marked pixels go: mixed straight into the context's own
@@ -227,6 +90,8 @@ public:
                 else
                     mixRun(line + from, marks + from, to - from, ink, gap, large);
             });
+            // The band's streamed lines ordered before whatever is drawn next.
+            fenceStreams();
             return;
         }
         // Runs of one kind, a band of rows at a time, as the clip of a fill

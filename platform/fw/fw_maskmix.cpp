@@ -1,0 +1,386 @@
+#include "platform/fw/fw_maskmix.h"
+
+#include "platform/fw/fw_coverage.h"
+#include "platform/fw/fw_dc_impl.h"
+
+#include <algorithm>
+#include <atomic>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define FW_WIDE_MIX 1
+#endif
+
+// The mask mixer's roads. Each writes a pixel once, with the ink or
+// the background's mix by its mark; a long copy on a large image goes past
+// the caches in whole lines of 64 bytes, its first and last pixels (to the
+// lines' bounds) through the cache.
+
+namespace fw {
+
+BitMix::BitMix(int rop2, std::uint32_t colour)
+    : keep(mixPixel(rop2, colour, 0) ^ mixPixel(rop2, colour, ~0u)), flip(mixPixel(rop2, colour, 0))
+{}
+
+namespace {
+
+constexpr std::uint8_t kInk = CoverageMask::kInk;
+
+// Whether count pixels from line are a copy streamed past the caches.
+bool streamed(bool large, int count)
+{
+    return large && count >= kStreamedPixels;
+}
+
+// The pixels before the first whole line of 64 bytes from line.
+int headPixels(const std::uint32_t* line)
+{
+    return int((64 - (reinterpret_cast<std::uintptr_t>(line) & 63)) & 63) / 4;
+}
+
+// A pixel of the surface mixed with ink where mark holds ink, with gap
+// elsewhere, opaque.
+std::uint32_t mixedWith(std::uint32_t surface, std::uint8_t mark, const BitMix ink,
+                        const BitMix gap)
+{
+    // The two masks selected apart rather than the mix as a whole, which
+    // keeps the select a vector one.
+    const bool inked = mark & kInk;
+    return 0xFF000000u |
+           ((surface & (inked ? ink.keep : gap.keep)) ^ (inked ? ink.flip : gap.flip));
+}
+
+namespace baseline {
+
+#if defined(__SSE2__)
+// Writes pixels [x, count) of line (x a multiple of sixteen before count,
+// from where line is aligned as Stream needs), each the background's,
+// turned into the ink's where its mark holds the ink: sixteen marks
+// compared at once, each widened to the four bytes of its pixel. Stream:
+// past the caches, line + x aligned to 64 bytes.
+template <bool Stream>
+void copyByMarks(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks, int x,
+                 int count, std::uint32_t inkPixel, std::uint32_t gapPixel)
+{
+    const __m128i under = _mm_set1_epi32(int(gapPixel));
+    const __m128i turn = _mm_set1_epi32(int(inkPixel ^ gapPixel));
+    const __m128i inkBit = _mm_set1_epi8(char(kInk));
+    const auto put = [](std::uint32_t* at, __m128i pixels) {
+        if constexpr (Stream)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(at), pixels);
+        else
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), pixels);
+    };
+    for (; x + 16 <= count; x += 16) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
+        const __m128i inked = _mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit);
+        const __m128i low = _mm_unpacklo_epi8(inked, inked);
+        const __m128i high = _mm_unpackhi_epi8(inked, inked);
+        put(line + x, _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(low, low), turn)));
+        put(line + x + 4, _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(low, low), turn)));
+        put(line + x + 8,
+            _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(high, high), turn)));
+        put(line + x + 12,
+            _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(high, high), turn)));
+    }
+    for (; x < count; ++x)
+        line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+}
+#endif
+
+// A copy by copyByMarks(); any other mix sixteen pixels at a time, a
+// select of the two mixes the compiler makes with vector instructions.
+void mixRun(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks, int count,
+            const BitMix ink, const BitMix gap, bool large)
+{
+    int x = 0;
+    if (ink.keep == 0 && gap.keep == 0) {
+        // Nothing of the surface kept (a copy): the pixels are written
+        // without being read.
+        const std::uint32_t inkPixel = ink(0), gapPixel = gap(0);
+#if defined(__SSE2__)
+        if (streamed(large, count)) {
+            // A long run from the first pixel on a line of 64 bytes.
+            for (const int head = headPixels(line); x < head; ++x)
+                line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+            copyByMarks<true>(line, marks, x, count, inkPixel, gapPixel);
+        } else {
+            copyByMarks<false>(line, marks, x, count, inkPixel, gapPixel);
+        }
+#else
+        for (; x < count; ++x)
+            line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+#endif
+        return;
+    }
+    for (; x + 16 <= count; x += 16)
+        for (int i = 0; i < 16; ++i)
+            line[x + i] = mixedWith(line[x + i], marks[x + i], ink, gap);
+    for (; x < count; ++x)
+        line[x] = mixedWith(line[x], marks[x], ink, gap);
+}
+
+void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool large)
+{
+    if (mix.keep == 0) {
+        const std::uint32_t colour = mix(0);
+#if defined(__SSE2__)
+        if (streamed(large, count)) {
+            int x = headPixels(line);
+            std::fill_n(line, x, colour);
+            const __m128i four = _mm_set1_epi32(int(colour));
+            for (; x + 16 <= count; x += 16) {
+                auto* const at = reinterpret_cast<__m128i*>(line + x);
+                for (int i = 0; i < 4; ++i)
+                    _mm_stream_si128(at + i, four);
+            }
+            std::fill_n(line + x, count - x, colour);
+            return;
+        }
+#endif
+        std::fill_n(line, count, colour);
+        return;
+    }
+    for (int x = 0; x < count; ++x)
+        line[x] = mix(line[x]);
+}
+
+} // namespace baseline
+
+#if defined(FW_WIDE_MIX)
+namespace avx512 {
+
+#define FW_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+
+// The lanes of sixteen pixels from x up to count.
+FW_AVX512 inline __mmask16 lanes(int x, int count)
+{
+    return count - x >= 16 ? __mmask16(0xFFFF) : __mmask16((1u << (count - x)) - 1u);
+}
+
+// The pixels of the lanes k from at: the background's, the ink's where the
+// mark holds the ink (the marks of the other lanes not read).
+FW_AVX512 inline __m512i copied(const std::uint8_t* at, __mmask16 k, __m512i ink, __m512i gap)
+{
+    const __mmask16 inked =
+        _mm_mask_test_epi8_mask(k, _mm_maskz_loadu_epi8(k, at), _mm_set1_epi8(char(kInk)));
+    return _mm512_mask_blend_epi32(inked, gap, ink);
+}
+
+// Pixels [x, to) of a copy through the cache, sixteen a store, the last
+// ones masked.
+FW_AVX512 void copyCached(std::uint32_t* line, const std::uint8_t* marks, int x, int to,
+                          __m512i ink, __m512i gap)
+{
+    for (; x < to; x += 16) {
+        const __mmask16 k = lanes(x, to);
+        _mm512_mask_storeu_epi32(line + x, k, copied(marks + x, k, ink, gap));
+    }
+}
+
+FW_AVX512 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
+                      const BitMix gap, bool large)
+{
+    if (ink.keep == 0 && gap.keep == 0) {
+        const __m512i inkPixels = _mm512_set1_epi32(int(ink(0)));
+        const __m512i gapPixels = _mm512_set1_epi32(int(gap(0)));
+        if (!streamed(large, count)) {
+            copyCached(line, marks, 0, count, inkPixels, gapPixels);
+            return;
+        }
+        // Whole lines of 64 bytes (sixteen pixels) streamed, a store each.
+        int x = headPixels(line);
+        copyCached(line, marks, 0, x, inkPixels, gapPixels);
+        for (; x + 16 <= count; x += 16)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(line + x),
+                                copied(marks + x, 0xFFFF, inkPixels, gapPixels));
+        copyCached(line, marks, x, count, inkPixels, gapPixels);
+        return;
+    }
+    const __m512i inkKeep = _mm512_set1_epi32(int(ink.keep));
+    const __m512i gapKeep = _mm512_set1_epi32(int(gap.keep));
+    const __m512i inkFlip = _mm512_set1_epi32(int(ink.flip));
+    const __m512i gapFlip = _mm512_set1_epi32(int(gap.flip));
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    for (int x = 0; x < count; x += 16) {
+        const __mmask16 k = lanes(x, count);
+        const __mmask16 inked = _mm_mask_test_epi8_mask(k, _mm_maskz_loadu_epi8(k, marks + x),
+                                                        _mm_set1_epi8(char(kInk)));
+        const __m512i surface = _mm512_maskz_loadu_epi32(k, line + x);
+        const __m512i keep = _mm512_mask_blend_epi32(inked, gapKeep, inkKeep);
+        const __m512i flip = _mm512_mask_blend_epi32(inked, gapFlip, inkFlip);
+        const __m512i mixed =
+            _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip));
+        _mm512_mask_storeu_epi32(line + x, k, mixed);
+    }
+}
+
+FW_AVX512 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
+{
+    if (mix.keep == 0) {
+        const std::uint32_t colour = mix(0);
+        if (!streamed(large, count)) {
+            std::fill_n(line, count, colour);
+            return;
+        }
+        const __m512i pixels = _mm512_set1_epi32(int(colour));
+        int x = headPixels(line);
+        std::fill_n(line, x, colour);
+        for (; x + 16 <= count; x += 16)
+            _mm512_stream_si512(reinterpret_cast<__m512i*>(line + x), pixels);
+        std::fill_n(line + x, count - x, colour);
+        return;
+    }
+    const __m512i keep = _mm512_set1_epi32(int(mix.keep));
+    const __m512i flip = _mm512_set1_epi32(int(mix.flip));
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    for (int x = 0; x < count; x += 16) {
+        const __mmask16 k = lanes(x, count);
+        const __m512i surface = _mm512_maskz_loadu_epi32(k, line + x);
+        _mm512_mask_storeu_epi32(
+            line + x, k,
+            _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip)));
+    }
+}
+
+#undef FW_AVX512
+
+} // namespace avx512
+
+namespace avx2 {
+
+#define FW_AVX2 __attribute__((target("avx2")))
+
+// Eight pixels from at: the background's, the ink's where the mark holds
+// the ink (one mark widened to each pixel's four bytes, compared there).
+FW_AVX2 inline __m256i copied8(const std::uint8_t* at, __m256i ink, __m256i gap)
+{
+    const __m256i inkBit = _mm256_set1_epi32(kInk);
+    const __m256i marks =
+        _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    return _mm256_blendv_epi8(gap, ink,
+                              _mm256_cmpeq_epi32(_mm256_and_si256(marks, inkBit), inkBit));
+}
+
+FW_AVX2 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
+                    const BitMix gap, bool large)
+{
+    if (ink.keep != 0 || gap.keep != 0) {
+        baseline::mixRun(line, marks, count, ink, gap, large);
+        return;
+    }
+    const std::uint32_t inkPixel = ink(0), gapPixel = gap(0);
+    const __m256i inkPixels = _mm256_set1_epi32(int(inkPixel));
+    const __m256i gapPixels = _mm256_set1_epi32(int(gapPixel));
+    int x = 0;
+    if (streamed(large, count)) {
+        // Whole lines of 64 bytes streamed, two stores each.
+        for (const int head = headPixels(line); x < head; ++x)
+            line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+        for (; x + 16 <= count; x += 16) {
+            auto* const at = reinterpret_cast<__m256i*>(line + x);
+            _mm256_stream_si256(at, copied8(marks + x, inkPixels, gapPixels));
+            _mm256_stream_si256(at + 1, copied8(marks + x + 8, inkPixels, gapPixels));
+        }
+    } else {
+        for (; x + 8 <= count; x += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(line + x),
+                                copied8(marks + x, inkPixels, gapPixels));
+    }
+    for (; x < count; ++x)
+        line[x] = marks[x] & kInk ? inkPixel : gapPixel;
+}
+
+FW_AVX2 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
+{
+    if (mix.keep != 0 || !streamed(large, count)) {
+        baseline::mixSame(line, count, mix, large);
+        return;
+    }
+    const std::uint32_t colour = mix(0);
+    const __m256i pixels = _mm256_set1_epi32(int(colour));
+    int x = headPixels(line);
+    std::fill_n(line, x, colour);
+    for (; x + 16 <= count; x += 16) {
+        auto* const at = reinterpret_cast<__m256i*>(line + x);
+        _mm256_stream_si256(at, pixels);
+        _mm256_stream_si256(at + 1, pixels);
+    }
+    std::fill_n(line + x, count - x, colour);
+}
+
+#undef FW_AVX2
+
+} // namespace avx2
+#endif
+
+// The widest road the processor has, found once.
+MixRoad widestRoad()
+{
+#if defined(FW_WIDE_MIX)
+    static const MixRoad widest = [] {
+        __builtin_cpu_init();
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+            __builtin_cpu_supports("avx512vl"))
+            return MixRoad::Avx512;
+        return __builtin_cpu_supports("avx2") ? MixRoad::Avx2 : MixRoad::Baseline;
+    }();
+    return widest;
+#else
+    return MixRoad::Baseline;
+#endif
+}
+
+std::atomic<MixRoad> roadLimit{MixRoad::Avx512};
+
+} // namespace
+
+void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
+            const BitMix gap, bool large)
+{
+    switch (mixRoad()) {
+#if defined(FW_WIDE_MIX)
+    case MixRoad::Avx512: avx512::mixRun(line, marks, count, ink, gap, large); return;
+    case MixRoad::Avx2: avx2::mixRun(line, marks, count, ink, gap, large); return;
+#endif
+    default: baseline::mixRun(line, marks, count, ink, gap, large); return;
+    }
+}
+
+void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
+{
+    switch (mixRoad()) {
+#if defined(FW_WIDE_MIX)
+    case MixRoad::Avx512: avx512::mixSame(line, count, mix, large); return;
+    case MixRoad::Avx2: avx2::mixSame(line, count, mix, large); return;
+#endif
+    default: baseline::mixSame(line, count, mix, large); return;
+    }
+}
+
+void fenceStreams()
+{
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+bool hasMixRoad(MixRoad road)
+{
+    return road <= widestRoad();
+}
+
+MixRoad mixRoad()
+{
+    return std::min(widestRoad(), roadLimit.load(std::memory_order_relaxed));
+}
+
+void limitMixRoad(MixRoad widest)
+{
+    roadLimit.store(widest, std::memory_order_relaxed);
+}
+
+} // namespace fw
