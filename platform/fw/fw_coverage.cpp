@@ -318,41 +318,49 @@ bool CoverageMask::holds(int top, int bottom, int from, int to, std::uint8_t kin
 {
     const int k = kind == kInk ? 0 : 1;
     const std::uint64_t pattern = 0x0101010101010101ull * kind;
-    for (int y = top; y <= bottom; ++y) {
-        ++work;
-        const Row& row = rows_[std::size_t(y - band_.top())];
-        if (row.unmarked[k] == 0)
+    // The whole words of [from, to) and the bits of the few columns after
+    // them, alike in every row (the bytes after those masked off: the
+    // storage holds room for a word after its last row).
+    const int words = (to - from) >> 3, rest = (to - from) & 7;
+    const std::uint64_t restBits = rest ? pattern & (~std::uint64_t{0} >> (64 - 8 * rest)) : 0;
+    const Row* row = rows_.data() + (top - band_.top());
+    const std::uint8_t* at = line(top) + (from - band_.left());
+    // The rows looked at, counted here (work may lie anywhere, the bytes
+    // read too).
+    long long looked = 0;
+    const auto done = [&](bool held) {
+        work += looked;
+        return held;
+    };
+    for (int y = top; y <= bottom; ++y, ++row, at += stride_) {
+        ++looked;
+        if (row->unmarked[k] == 0)
             continue;
-        if (!row.inBytes[k]) {
+        if (!row->inBytes[k]) {
             // The one run that may hold [from, to): the first reaching to.
             const Span* const runs = runsOf(y, k);
-            const Span* const end = runs + row.runs[k];
+            const Span* const end = runs + row->runs[k];
             const Span* const r =
                 std::partition_point(runs, end, [&](const Span& s) { return s.to < to; });
             if (r == end || r->from > from)
-                return false;
+                return done(false);
             continue;
         }
-        if (from >= row.fullFrom[k] && to <= row.fullTo[k])
+        if (from >= row->fullFrom[k] && to <= row->fullTo[k])
             continue;
-        const std::uint8_t* const at = line(y) - band_.left();
-        int x = from;
         std::uint64_t word;
-        for (; x + 8 <= to; x += 8) {
-            std::memcpy(&word, at + x, 8);
+        for (int i = 0; i < words; ++i) {
+            std::memcpy(&word, at + 8 * i, 8);
             if ((word & pattern) != pattern)
-                return false;
+                return done(false);
         }
-        if (x < to) {
-            // The last few, the bytes after them masked off (the storage
-            // holds room for a word after its last row).
-            const std::uint64_t bits = pattern & (~std::uint64_t{0} >> (64 - 8 * (to - x)));
-            std::memcpy(&word, at + x, 8);
-            if ((word & bits) != bits)
-                return false;
+        if (rest) {
+            std::memcpy(&word, at + 8 * words, 8);
+            if ((word & restBits) != restBits)
+                return done(false);
         }
     }
-    return true;
+    return done(true);
 }
 
 bool CoverageMask::markRows(std::span<const QPointF> piece, std::uint8_t kind)

@@ -50,7 +50,16 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
 
     const QPointF corners[] = {area.topLeft(), area.topRight(), area.bottomLeft(),
                                area.bottomRight()};
+    // A segment whose ends both lie farther than this above the area, or
+    // below it, has neither its corner within joinReach of the area nor a
+    // point within halfWidth (a pixel more, whatever the rounding): passed
+    // by at once, as most of a long run is by a band of rows.
+    const double reach = std::max(halfWidth, joinReach) + 1.0;
+    const double above = area.top() - reach, below = area.bottom() + reach;
     for (qsizetype i = 0; i + 1 < v.size(); ++i) {
+        if ((v[i].y() < above && v[i + 1].y() < above) ||
+            (v[i].y() > below && v[i + 1].y() > below))
+            continue;
         hint = std::size_t(i);
         const double sA = along[std::size_t(i)], sB = along[std::size_t(i + 1)];
         // The join at this corner belongs to the dash holding it.

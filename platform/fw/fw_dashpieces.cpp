@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -61,9 +62,12 @@ inline bool meets(double x0, double y0, double x1, double y1, const QRectF& near
 template <class Push>
 void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& push)
 {
-    Cubic stack[10];
+    // The halvings waiting, each written before it is read (left
+    // unwritten, not cleared, as each flattening of a cap's arc begins).
+    alignas(Cubic) unsigned char room[10 * sizeof(Cubic)];
+    Cubic* const stack = reinterpret_cast<Cubic*>(room);
     int levels[10];
-    stack[0] = curve;
+    new (&stack[0]) Cubic(curve);
     levels[0] = 9;
     int top = 0;
     while (top >= 0) {
@@ -78,16 +82,22 @@ void flatten(const Cubic& curve, double flatness, const QRectF& near, Push&& pus
                 std::abs(b.p1.x() - b.p3.x()) + std::abs(b.p1.y() - b.p3.y());
             l = 1.0;
         }
-        const auto [x0, x1] = std::minmax({b.p1.x(), b.p2.x(), b.p3.x(), b.p4.x()});
-        const auto [y0, y1] = std::minmax({b.p1.y(), b.p2.y(), b.p3.y(), b.p4.y()});
-        const bool far = !meets(x0, y0, x1, y1, near);
-        if (d < flatness * l || levels[top] == 0 || far) {
+        // Whether its control points' box lies beyond near: asked only of
+        // a halving that is not flat enough yet.
+        const auto far = [&b, &near] {
+            const double x0 = std::min(std::min(b.p1.x(), b.p2.x()), std::min(b.p3.x(), b.p4.x()));
+            const double x1 = std::max(std::max(b.p1.x(), b.p2.x()), std::max(b.p3.x(), b.p4.x()));
+            const double y0 = std::min(std::min(b.p1.y(), b.p2.y()), std::min(b.p3.y(), b.p4.y()));
+            const double y1 = std::max(std::max(b.p1.y(), b.p2.y()), std::max(b.p3.y(), b.p4.y()));
+            return !meets(x0, y0, x1, y1, near);
+        };
+        if (d < flatness * l || levels[top] == 0 || far()) {
             push(b.p4);
             --top;
         } else {
             const auto [first, second] = b.split();
-            stack[top] = second;
-            stack[top + 1] = first;
+            new (&stack[top]) Cubic(second);
+            new (&stack[top + 1]) Cubic(first);
             levels[top + 1] = --levels[top];
             ++top;
         }
@@ -334,6 +344,23 @@ void appendArc(std::vector<QPointF>& out, QPointF c, double r, QPointF a, double
     flattenArc(r, a, angle, cuts, near.translated(-c), [&](QPointF p) { out.push_back(c + p); });
 }
 
+// The two caps of the dashes of a segment round the origin, the first's
+// points and the second's, to be moved to the dash's ends (no points: too
+// many to keep), by the half width and direction of the segment.
+struct CapPair {
+    double half = -1.0;
+    QPointF along;
+    std::size_t count = 0;
+    QPointF first[ArcCache::kMostPoints], second[ArcCache::kMostPoints];
+};
+
+// The caps a thread's last dash took.
+CapPair& lastCaps()
+{
+    thread_local CapPair caps;
+    return caps;
+}
+
 // Whether the step from a to b is long enough to keep: at least
 // kShortestStep long (its length is at least its larger side).
 inline bool longStep(QPointF a, QPointF b)
@@ -435,6 +462,10 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
         QPointF a = points[k], b = points[nextOf(k)];
+        // Above or below near first, as most of a long stroke lies from
+        // a band of rows.
+        if (std::max(a.y(), b.y()) + bandReach < top || std::min(a.y(), b.y()) - bandReach > bottom)
+            continue;
         if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
                    std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
             continue;
@@ -504,6 +535,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     std::size_t beforeOf = count;
     for (std::size_t k = 1; k < count - 1; ++k) {
         const QPointF v = points[k];
+        if (v.y() + joinReach < top || v.y() - joinReach > bottom)
+            continue;
         if (beyond(v.x() - joinReach, v.y() - joinReach, v.x() + joinReach, v.y() + joinReach))
             continue;
         if (beforeOf != k - 1)
@@ -533,27 +566,31 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
     switch (pen.cap) {
     case Qt::RoundCap: {
         // Both caps whole, as mostly: one arc and its opposite, looked up
-        // once.
+        // once for all the dashes of a segment.
         if (wholeArc(a, half, near) && wholeArc(b, half, near)) {
-            const auto [points, sign] =
-                arcCache().points(half, normalOf(-along), -std::numbers::pi, ArcCuts::Even);
-            if (!points.empty()) {
-                thread_local QPointF capsule[2 * ArcCache::kMostPoints];
-                std::size_t count = 0;
+            CapPair& caps = lastCaps();
+            if (!(caps.half == half && caps.along.x() == along.x() &&
+                  caps.along.y() == along.y())) {
+                const auto [points, sign] =
+                    arcCache().points(half, normalOf(-along), -std::numbers::pi, ArcCuts::Even);
+                caps.half = half, caps.along = along;
+                caps.count = points.size();
                 // As appendArc() moves them: the second cap's points are
-                // the first's turned half round.
-                if (sign > 0.0) {
-                    for (const QPointF& p : points)
-                        capsule[count++] = a + p;
-                    for (const QPointF& p : points)
-                        capsule[count++] = b - p;
-                } else {
-                    for (const QPointF& p : points)
-                        capsule[count++] = a - p;
-                    for (const QPointF& p : points)
-                        capsule[count++] = b + p;
+                // the first's turned half round (b - p is b + (-p), to the
+                // last bit).
+                for (std::size_t i = 0; i < caps.count; ++i) {
+                    caps.first[i] = sign * points[i];
+                    caps.second[i] = -sign * points[i];
                 }
-                piece(std::span<const QPointF>(capsule, count));
+            }
+            if (caps.count > 0) {
+                thread_local QPointF capsule[2 * ArcCache::kMostPoints];
+                const std::size_t count = caps.count;
+                for (std::size_t i = 0; i < count; ++i)
+                    capsule[i] = a + caps.first[i];
+                for (std::size_t i = 0; i < count; ++i)
+                    capsule[count + i] = b + caps.second[i];
+                piece(std::span<const QPointF>(capsule, 2 * count));
                 return;
             }
         }

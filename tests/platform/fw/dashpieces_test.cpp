@@ -97,6 +97,57 @@ TEST(StrokeDash, TakesThePiecesOfTheTwoPointStroke)
               strokedPieces(dot, dot + QPointF(1e-5, 0), QPointF(1, 0), round, near));
 }
 
+// Whether two lists of pieces hold the same points to the last bit.
+bool sameBits(const Pieces& x, const Pieces& y)
+{
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        if (x[i].size() != y[i].size())
+            return false;
+        for (std::size_t j = 0; j < x[i].size(); ++j)
+            if (x[i][j].x() != y[i][j].x() || x[i][j].y() != y[i][j].y())
+                return false;
+    }
+    return true;
+}
+
+TEST(StrokeDash, CapsKeptFromTheDashBeforeMatchToTheBit)
+{
+    // Dashes one after the other, each with its caps worked out afresh or
+    // taken from the dash before: alike but for one thing (the width, the
+    // direction turned a little, or half round, the place), each takes
+    // the points of the two-point stroke to the last bit.
+    const QRectF page(-2, -2, 5004, 5004);
+    struct Step {
+        double r, turn;
+        QPointF at;
+    };
+    const Step steps[] = {
+        {6.0, 30.0, {100.25, 80.5}},
+        {6.0, 30.0, {130.75, 97.125}},       // the same caps
+        {6.5, 30.0, {160.5, 110.0}},         // wider
+        {6.5, 30.0 + 1e-11, {190.5, 120.0}}, // turned a hair
+        {6.5, 210.0, {220.5, 130.0}},        // half round
+        {6.5, 30.0, {250.5, 140.0}},
+        {2.5, 90.0, {300.0, 300.0}},
+        {2.5, 270.0, {310.0, 300.0}},
+        {2.5, 90.0, {320.0, 300.0}},
+        {40.0, 137.5, {2000.5, 2000.5}}, // wider than a small arc
+        {40.0, 137.5, {2100.5, 2000.5}},
+        {2000.0, 10.0, {2500.5, 2500.25}}, // too many points to keep
+        {2000.0, 10.0, {2501.5, 2500.25}},
+        {6.0, 30.0, {100.25, 80.5}},
+    };
+    for (const Step& step : steps) {
+        const fw::PenShape pen{step.r, Qt::RoundCap, Qt::RoundJoin, 2.0};
+        const Dash d = dashAt(step.at, step.turn, 9.0);
+        EXPECT_TRUE(sameBits(dashPieces(d.a, d.b, d.along, pen, page),
+                             strokedPieces(d.a, d.b, d.along, pen, page)))
+            << "radius " << step.r << " turn " << step.turn;
+    }
+}
+
 TEST(StrokeDash, RoundCapsFlattenAlikeWhereverTheyLie)
 {
     // A cap worked out once and moved to another dash, or turned half
