@@ -845,6 +845,106 @@ TEST(CoverageMask, RowsOfBytesFilledByHundredsOfSlabsEachAreWhollyMarked)
     EXPECT_EQ(pixels, static_cast<long long>(band.width()) * band.height());
 }
 
+TEST(CoverageMask, RunsLaidInAnyOrderTileTheirRowsWholly)
+{
+    // Rows tiled by runs of one kind, each piece a few rows high, laid in
+    // orders that grow the run met last on either side, start runs before,
+    // between and after those a row holds, join two or more of them, and
+    // lie inside one; some orders break a row into more runs than it keeps
+    // (the ink's few, or a narrow band's), so that it goes on in bytes.
+    // Every pixel holds what the row walk gives it, and every row is
+    // counted wholly marked exactly when it is: a piece laid over the band
+    // then costs one unit.
+    struct Case {
+        const char* name;
+        std::uint8_t kind;
+        int width;                // of the band, columns
+        std::vector<int> columns; // the runs' edges, the first 0, the last width
+        std::vector<int> order;   // of the runs; negative: run -1 - i, one column wider
+    };
+    const auto even = [](int width, int runs) {
+        std::vector<int> c;
+        for (int i = 0; i <= runs; ++i)
+            c.push_back(width * i / runs);
+        return c;
+    };
+    const auto range = [](int from, int to, int step) {
+        std::vector<int> v;
+        for (int i = from; step > 0 ? i < to : i > to; i += step)
+            v.push_back(i);
+        return v;
+    };
+    const auto concat = [](std::vector<int> a, const std::vector<int>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::uint8_t gap = fw::CoverageMask::kGap, ink = fw::CoverageMask::kInk;
+    // Runs of 80 columns: wider than a piece checked against the marks
+    // before it is walked.
+    const Case cases[] = {
+        {"left to right", gap, 2400, even(2400, 30), range(0, 30, 1)},
+        {"right to left", gap, 2400, even(2400, 30), range(29, -1, -1)},
+        {"from both ends inward", gap, 2400, even(2400, 30), {0,  29, 1,  28, 2,  27, 3,  26,
+                                                              4,  25, 5,  24, 6,  23, 7,  22,
+                                                              8,  21, 9,  20, 10, 19, 11, 18,
+                                                              12, 17, 13, 16, 14, 15}},
+        {"every other, then between", gap, 2400, even(2400, 30),
+         concat(range(0, 30, 2), range(1, 30, 2))},
+        {"every third backwards, then the rest", gap, 2400, even(2400, 30),
+         concat(range(27, -1, -3), concat(range(1, 30, 3), range(2, 30, 3)))},
+        {"wider, reaching the next", gap, 2400, even(2400, 30), {-1,  -4,  -7,  -10, -13, -16,
+                                                                 -19, -22, -25, -28, 2,   5,
+                                                                 8,   11,  14,  17,  20,  23,
+                                                                 26,  29,  1,   4,   7,   10,
+                                                                 13,  16,  19,  22,  25,  28}},
+        {"far apart, then joined", gap, 2400, even(2400, 30), {0,  15, 29, 7,  22, 3,  11, 18,
+                                                               26, 1,  2,  4,  5,  6,  8,  9,
+                                                               10, 12, 13, 14, 16, 17, 19, 20,
+                                                               21, 23, 24, 25, 27, 28}},
+        {"wider, then inside", gap, 2400, even(2400, 3), {-1, -2, 0, 1, 2}},
+        {"between two, reaching into both", gap, 2400, even(2400, 30),
+         concat({2, 0, -2, 4, -4}, range(5, 30, 1))},
+        {"uneven, out of order",
+         gap,
+         700,
+         {0, 1, 2, 40, 41, 300, 301, 302, 650, 699, 700},
+         {5, 0, 9, 2, 7, 1, 8, 3, 6, 4}},
+        {"more than a narrow band keeps", gap, 200, even(200, 10),
+         concat(range(0, 10, 2), range(1, 10, 2))},
+        {"ink, more runs than it keeps", ink, 2400, even(2400, 30),
+         concat(range(0, 30, 2), range(1, 30, 2))},
+        {"ink, right to left", ink, 2400, even(2400, 30), range(29, -1, -1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect band(-50, 7, c.width, 20);
+        std::vector<Marked> pieces;
+        // Pieces of five rows: none crosses the whole band.
+        for (int top = band.top(); top <= band.bottom(); top += 5)
+            for (const int at : c.order) {
+                const int i = at < 0 ? -1 - at : at;
+                const double from = band.left() + c.columns[std::size_t(i)] + 0.1;
+                const double to = band.left() + c.columns[std::size_t(i) + 1] + 0.1 + (at < 0);
+                pieces.push_back({{{from, top + 0.1},
+                                   {std::min(to, band.right() + 1.0), top + 0.1},
+                                   {std::min(to, band.right() + 1.0), top + 5.1},
+                                   {from, top + 5.1}},
+                                  c.kind});
+            }
+        const std::vector<std::uint8_t> expected = rowWalk(band, pieces);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), c.kind),
+                  std::ptrdiff_t(expected.size()));
+        EXPECT_EQ(differing(masked(band, pieces), expected), 0);
+        fw::CoverageMask mask(band);
+        for (const Marked& m : pieces)
+            ASSERT_TRUE(mask.mark(m.points, m.kind));
+        const long long before = fw::drawingWork;
+        EXPECT_TRUE(
+            mask.mark(Piece{{-100.0, 0.0}, {3000.0, 0.0}, {3000.0, 40.0}, {-100.0, 40.0}}, c.kind));
+        EXPECT_EQ(fw::drawingWork - before, 1);
+    }
+}
+
 TEST(CoverageMask, PiecesAcrossTheBandWithSidesOfTwoSlopesMarkTheirRows)
 {
     // Four-sided pieces whose two sides cross the whole band at slopes of
