@@ -101,6 +101,20 @@ int windingAt(const QPolygonF& ring, QPointF p)
     return winding;
 }
 
+// A ring of 3 to 11 random corners from -150 to 250 each way, crossing
+// itself as it comes; every fifth round one round (-300, -300)-(400, 400).
+QPolygonF randomRing(std::mt19937& random, int round)
+{
+    if (round % 5 == 0)
+        return QPolygonF({{-300, -300}, {400, -300}, {400, 400}, {-300, 400}});
+    std::uniform_real_distribution<double> coord(-150.0, 250.0);
+    QPolygonF ring;
+    const int corners = 3 + round % 9;
+    for (int i = 0; i < corners; ++i)
+        ring << QPointF(coord(random), coord(random));
+    return ring;
+}
+
 TEST(CutRing, PointsInsideTheBoxAreWoundRoundAsByTheWholeRing)
 {
     // Rings crossing the box, round it, inside it and beside it, drawn
@@ -109,14 +123,9 @@ TEST(CutRing, PointsInsideTheBoxAreWoundRoundAsByTheWholeRing)
     // rules (non-zero and odd count) fill the same there.
     const QRectF box(0.0, 0.0, 100.0, 80.0);
     std::mt19937 random(11);
-    std::uniform_real_distribution<double> coord(-150.0, 250.0), inside(0.0, 1.0);
+    std::uniform_real_distribution<double> inside(0.0, 1.0);
     for (int round = 0; round < 400; ++round) {
-        QPolygonF ring;
-        const int corners = 3 + round % 9;
-        for (int i = 0; i < corners; ++i)
-            ring << QPointF(coord(random), coord(random));
-        if (round % 5 == 0) // a ring round the whole box
-            ring = QPolygonF({{-300, -300}, {400, -300}, {400, 400}, {-300, 400}});
+        const QPolygonF ring = randomRing(random, round);
         const QPolygonF cut = fw::cutRing(ring, box);
         for (const QPointF& p : cut)
             ASSERT_TRUE(box.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(p));
@@ -137,7 +146,7 @@ TEST(CutRingByConvex, PointsInsideThePolygonAreWoundRoundAsByTheWholeRing)
     // themselves: inside the polygon the cut ring winds round every point
     // as often as the whole ring; outside it there is nothing of it.
     std::mt19937 random(12);
-    std::uniform_real_distribution<double> coord(-150.0, 250.0), unit(0.0, 1.0);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
     for (int round = 0; round < 400; ++round) {
         const int sides = round % 3 == 0 ? 4 : 3 + round % 7;
         const double turn = unit(random) * 6.283, reach = 40.0 + 80.0 * unit(random);
@@ -148,12 +157,7 @@ TEST(CutRingByConvex, PointsInsideThePolygonAreWoundRoundAsByTheWholeRing)
         }
         if (round % 2)
             std::reverse(convex.begin(), convex.end());
-        QPolygonF ring;
-        const int corners = 3 + round % 9;
-        for (int i = 0; i < corners; ++i)
-            ring << QPointF(coord(random), coord(random));
-        if (round % 5 == 0) // a ring round the whole polygon
-            ring = QPolygonF({{-300, -300}, {400, -300}, {400, 400}, {-300, 400}});
+        const QPolygonF ring = randomRing(random, round);
         const QPolygonF cut = fw::cutRingByConvex(ring, convex);
         for (int k = 0; k < 300; ++k) {
             const QPointF p(50.0 + (2.0 * unit(random) - 1.0) * reach,
