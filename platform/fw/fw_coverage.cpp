@@ -1,7 +1,6 @@
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_convexmark.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -52,22 +51,6 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
     }
     return count - held;
 }
-
-// The bits of a word from bit b on, and those up to bit b, for b below 64:
-// the bits from x up to y are kUpTo[y] & kFrom[x], loads in place of
-// shifts by counts held in a register.
-constexpr auto kFrom = [] {
-    std::array<std::uint64_t, 64> bits{};
-    for (int b = 0; b < 64; ++b)
-        bits[std::size_t(b)] = ~std::uint64_t{0} << b;
-    return bits;
-}();
-constexpr auto kUpTo = [] {
-    std::array<std::uint64_t, 64> bits{};
-    for (int b = 0; b < 64; ++b)
-        bits[std::size_t(b)] = ~std::uint64_t{0} >> (63 - b);
-    return bits;
-}();
 
 // A strip walked down the band's rows: its sides' crossings of the next
 // row (16.16 times 64) and their steps from row to row, its low side left
@@ -122,7 +105,7 @@ int markTracksRow(Track* t, Track* const end, std::uint8_t* const marks, const i
             word |= fresh;
             std::memcpy(marks + a, &word, 8);
             sums += fresh >> kLowest;
-            noted |= kFrom[std::size_t(a >> shift)] & kUpTo[std::size_t((b - 1) >> shift)];
+            noted |= CoverageMask::blockBits(a >> shift, (b - 1) >> shift);
         }
         added += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
     }
@@ -304,8 +287,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         int& unmarked = row.unmarked[k];
         unmarked -= added;
         whole += unmarked == 0;
-        touched[r] |= kFrom[std::size_t((from - left) >> shift)] &
-                      kUpTo[std::size_t((to - 1 - left) >> shift)];
+        touched[r] |= blockBits((from - left) >> shift, (to - 1 - left) >> shift);
     });
     wholeRows_[k] += whole;
     if (!walked)
@@ -754,8 +736,7 @@ void CoverageMask::mergeStrips(bool markAll)
                             if (!added)
                                 continue;
                             unmarked -= added;
-                            blocks |= (std::uint64_t{2} << ((b - 1 - left) >> shift)) -
-                                      (std::uint64_t{1} << ((a - left) >> shift));
+                            blocks |= blockBits((a - left) >> shift, (b - 1 - left) >> shift);
                         }
                     if (unmarked == 0 && row.unmarked[k] != 0)
                         ++wholeRows_[k];

@@ -13,6 +13,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -80,6 +81,26 @@ public:
     // columns (the last one cut to the band), so that one 64-bit word
     // tells the blocks of the row that hold a mark.
     int blockShift() const { return blockShift_; }
+
+    // The bits of blocks first to last (first <= last < 64) in such a word:
+    // table loads in place of shifts by counts held in a register, as the
+    // slab loops ask them for every run.
+    static constexpr std::array<std::uint64_t, 64> kBlocksFrom = [] {
+        std::array<std::uint64_t, 64> bits{};
+        for (int b = 0; b < 64; ++b)
+            bits[std::size_t(b)] = ~std::uint64_t{0} << b;
+        return bits;
+    }();
+    static constexpr std::array<std::uint64_t, 64> kBlocksUpTo = [] {
+        std::array<std::uint64_t, 64> bits{};
+        for (int b = 0; b < 64; ++b)
+            bits[std::size_t(b)] = ~std::uint64_t{0} >> (63 - b);
+        return bits;
+    }();
+    static std::uint64_t blockBits(int first, int last)
+    {
+        return kBlocksFrom[std::size_t(first)] & kBlocksUpTo[std::size_t(last)];
+    }
 
 private:
     // A row is kept as the runs of columns [from, to) each kind marks, in
@@ -224,10 +245,8 @@ private:
     // Notes the blocks of row y that columns [from, to) lie in.
     void touch(int y, int from, int to)
     {
-        const int first = (from - band_.left()) >> blockShift_;
-        const int last = (to - 1 - band_.left()) >> blockShift_;
         touched_[std::size_t(y - band_.top())] |=
-            (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
+            blockBits((from - band_.left()) >> blockShift_, (to - 1 - band_.left()) >> blockShift_);
     }
 
     // Pieces of a few points marked last, by their points as the row walk
@@ -358,11 +377,9 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
                 continue;
         } else {
             // The background's runs beside the ink's bytes: their blocks too.
-            for (int i = 0; i < gapRuns; ++i) {
-                const int first = (gaps[i].from - band_.left()) >> blockShift_;
-                const int last = (gaps[i].to - 1 - band_.left()) >> blockShift_;
-                blocks |= (std::uint64_t{2} << last) - (std::uint64_t{1} << first);
-            }
+            for (int i = 0; i < gapRuns; ++i)
+                blocks |= blockBits((gaps[i].from - band_.left()) >> blockShift_,
+                                    (gaps[i].to - 1 - band_.left()) >> blockShift_);
             if (!blocks)
                 continue;
         }
