@@ -126,6 +126,18 @@ private:
     std::size_t used_ = 0, next_ = 0;
 };
 
+// The sines, cosines and tangents of the few turns the caps take, all
+// alike, kept from cap to cap. Not inlined, as lastCaps() below.
+struct CapTurns {
+    Remembered<2> cosines, sines, tangents;
+};
+
+[[gnu::noinline]] CapTurns& capTurns()
+{
+    thread_local CapTurns turns;
+    return turns;
+}
+
 // How an arc is cut into Bezier segments: into equal parts of a quarter
 // turn at most (a cap: two quarters from one band edge to the other), or at
 // the axis directions (a join: whole quadrants of the circle round its
@@ -164,18 +176,17 @@ void flattenArc(double r, QPointF a, double angle, ArcCuts cuts, const QRectF& n
     }
     at[std::size_t(count++)] = angle;
     const QPointF b = normalOf(a);
-    // The sines and tangents of the few turns the caps take, all alike,
-    // kept from cap to cap (a join's turns are its own).
-    thread_local Remembered<2> cosines, sines, tangents;
+    // The turns of a cap kept from cap to cap (a join's turns are its own).
     const bool cap = cuts == ArcCuts::Even;
+    CapTurns* const turns = cap ? &capTurns() : nullptr;
     const auto cosine = [&](double t) {
-        return cap ? cosines.of(t, [](double v) { return std::cos(v); }) : std::cos(t);
+        return cap ? turns->cosines.of(t, [](double v) { return std::cos(v); }) : std::cos(t);
     };
     const auto sine = [&](double t) {
-        return cap ? sines.of(t, [](double v) { return std::sin(v); }) : std::sin(t);
+        return cap ? turns->sines.of(t, [](double v) { return std::sin(v); }) : std::sin(t);
     };
     const auto tangent = [&](double t) {
-        return cap ? tangents.of(t, [](double v) { return std::tan(v); }) : std::tan(t);
+        return cap ? turns->tangents.of(t, [](double v) { return std::tan(v); }) : std::tan(t);
     };
     const auto unit = [&](double t) { return cosine(t) * a + sine(t) * b; };
     push(r * a);
@@ -352,10 +363,15 @@ struct CapPair {
     QPointF along;
     std::size_t count = 0;
     QPointF first[ArcCache::kMostPoints], second[ArcCache::kMostPoints];
+    // The points of a dash's piece, the caps moved to its ends.
+    QPointF capsule[2 * ArcCache::kMostPoints];
 };
 
-// The caps a thread's last dash took.
-CapPair& lastCaps()
+// The caps a thread's last dash took. Not inlined: its caller takes the
+// storage by the one address returned, its loops kept clear of the
+// thread's storage model (which would reload the address for each point,
+// and put the values at hand out to memory round it).
+[[gnu::noinline]] CapPair& lastCaps()
 {
     thread_local CapPair caps;
     return caps;
@@ -370,14 +386,27 @@ inline bool longStep(QPointF a, QPointF b)
            QLineF(a, b).length() >= kShortestStep;
 }
 
+// The points strokePieces() works in, a thread's own. Not inlined, as
+// lastCaps().
+struct PieceStorage {
+    std::vector<QPointF> kept, shape;
+};
+
+[[gnu::noinline]] PieceStorage& pieceStorage()
+{
+    thread_local PieceStorage storage;
+    return storage;
+}
+
 } // namespace
 
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
                   const QRectF& near, PieceSink piece)
 {
     const double half = pen.half;
-    thread_local std::vector<QPointF> kept;
-    thread_local std::vector<QPointF> shape;
+    PieceStorage& storage = pieceStorage();
+    std::vector<QPointF>& kept = storage.kept;
+    std::vector<QPointF>& shape = storage.shape;
     // The points with steps too short to keep passed over: pts itself when
     // every step is long enough, as mostly (a long polyline is not copied
     // for each area it is cut to).
@@ -584,7 +613,7 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
                 }
             }
             if (caps.count > 0) {
-                thread_local QPointF capsule[2 * ArcCache::kMostPoints];
+                QPointF* const capsule = caps.capsule;
                 const std::size_t count = caps.count;
                 for (std::size_t i = 0; i < count; ++i)
                     capsule[i] = a + caps.first[i];

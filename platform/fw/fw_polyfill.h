@@ -115,29 +115,49 @@ inline bool sixtyFourths(const QPointF& p, std::int64_t& x, std::int64_t& y)
 
 // The points of a piece in sixty-fourths of a pixel, into xs and ys, each
 // as sixtyFourths() rounds it; false when a point is not a number or lies
-// beyond kConvexReach (what is written then is of no use). Both values of a
-// point at once where the processor can: within kConvexReach a point in
-// sixty-fourths fits 32 bits.
+// beyond kConvexReach (what is written then is of no use). Two points at
+// once where the processor can, their xs together and their ys together:
+// within kConvexReach a point in sixty-fourths fits 32 bits.
 inline bool sixtyFourths(std::span<const QPointF> points, std::int64_t* xs, std::int64_t* ys)
 {
 #if defined(__SSE2__)
     static_assert(kConvexReach * 64.0 < 2147483648.0);
+    static_assert(sizeof(QPointF) == 2 * sizeof(double));
     const __m128d scale = _mm_set1_pd(64.0), reach = _mm_set1_pd(kConvexReach);
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
     const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const __m128d p = _mm_set_pd(points[i].y(), points[i].x());
-        // |p| <= reach, false for a NaN.
-        if (_mm_movemask_pd(_mm_cmple_pd(_mm_and_pd(p, magnitude), reach)) != 3)
-            return false;
-        const __m128d v = _mm_mul_pd(p, scale);
-        const __m128i whole = _mm_cvttpd_epi32(v); // toward zero
+    // |p| <= reach in both lanes, false for a NaN.
+    const auto within = [&](__m128d p) { return _mm_cmple_pd(_mm_and_pd(p, magnitude), reach); };
+    // Two values in sixty-fourths, rounded halves away from zero, as two
+    // 64-bit integers.
+    const auto rounded = [&](__m128d v) {
+        const __m128i whole = _mm_cvttpd_epi32(v); // toward zero, in the low two lanes
         const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
-        const int up = _mm_movemask_pd(_mm_cmpge_pd(rest, half));
-        const int down = _mm_movemask_pd(_mm_cmple_pd(rest, minusHalf));
-        const auto both = static_cast<std::uint64_t>(_mm_cvtsi128_si64(whole));
-        xs[i] = std::int64_t{static_cast<std::int32_t>(both)} + (up & 1) - (down & 1);
-        ys[i] = std::int64_t{static_cast<std::int32_t>(both >> 32)} + (up >> 1) - (down >> 1);
+        // All ones (minus one) where the rest reaches a half either way.
+        const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(rest, half));
+        const __m128i down = _mm_castpd_si128(_mm_cmple_pd(rest, minusHalf));
+        const __m128i wide = _mm_unpacklo_epi32(whole, _mm_srai_epi32(whole, 31));
+        return _mm_add_epi64(_mm_sub_epi64(wide, up), down);
+    };
+    const auto* const at = reinterpret_cast<const double*>(points.data());
+    const std::size_t n = points.size();
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m128d p = _mm_loadu_pd(at + 2 * i), q = _mm_loadu_pd(at + 2 * i + 2);
+        if (_mm_movemask_pd(_mm_and_pd(within(p), within(q))) != 3)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i),
+                         rounded(_mm_mul_pd(_mm_unpacklo_pd(p, q), scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i),
+                         rounded(_mm_mul_pd(_mm_unpackhi_pd(p, q), scale)));
+    }
+    if (i < n) {
+        const __m128d p = _mm_loadu_pd(at + 2 * i);
+        if (_mm_movemask_pd(within(p)) != 3)
+            return false;
+        const __m128i both = rounded(_mm_mul_pd(p, scale));
+        xs[i] = _mm_cvtsi128_si64(both);
+        ys[i] = _mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both));
     }
     return true;
 #else

@@ -148,19 +148,36 @@ TEST(ConvexRows, APiecesPointsRoundToSixtyFourthsAsEachPointDoes)
         for (std::size_t j = 0; j < values.size(); ++j)
             piece.emplace_back(values[i], values[(i + j) % values.size()]);
     std::vector<std::int64_t> xs(piece.size()), ys(piece.size());
-    ASSERT_TRUE(fw::rowwalk::sixtyFourths(piece, xs.data(), ys.data()));
-    for (std::size_t k = 0; k < piece.size(); ++k) {
-        std::int64_t x = 0, y = 0;
-        ASSERT_TRUE(fw::rowwalk::sixtyFourths(piece[k], x, y));
-        EXPECT_EQ(std::pair(xs[k], ys[k]), std::pair(x, y)) << piece[k].x() << ", " << piece[k].y();
-        EXPECT_EQ(x, std::llround(piece[k].x() * 64.0));
+    // Each value first and second of a pair of points, and the last point
+    // of a piece of an odd count alone.
+    for (const std::size_t count : {piece.size(), piece.size() - 1}) {
+        const std::span<const QPointF> some(piece.data(), count);
+        ASSERT_TRUE(fw::rowwalk::sixtyFourths(some, xs.data(), ys.data()));
+        for (std::size_t k = 0; k < count; ++k) {
+            std::int64_t x = 0, y = 0;
+            ASSERT_TRUE(fw::rowwalk::sixtyFourths(piece[k], x, y));
+            EXPECT_EQ(std::pair(xs[k], ys[k]), std::pair(x, y))
+                << piece[k].x() << ", " << piece[k].y() << " of " << count;
+            EXPECT_EQ(x, std::llround(piece[k].x() * 64.0));
+        }
     }
+    // Points are taken two at a time where the processor can: the bad
+    // point first or second of a pair, or the odd one left after the
+    // pairs, in pieces of odd and even counts.
     for (const double bad :
          {std::nextafter(reach, 2.0 * reach), -2.0 * reach, std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         for (const bool asY : {false, true}) {
-            std::vector<QPointF> refused{{1.0, 2.0}, {3.0, 4.0}, {5.0, 6.0}};
-            refused[1] = asY ? QPointF(3.0, bad) : QPointF(bad, 4.0);
-            EXPECT_FALSE(fw::rowwalk::sixtyFourths(refused, xs.data(), ys.data())) << bad;
+            for (std::size_t count = 1; count <= 5; ++count) {
+                for (std::size_t at = 0; at < count; ++at) {
+                    std::vector<QPointF> refused;
+                    for (std::size_t i = 0; i < count; ++i)
+                        refused.emplace_back(2.0 * double(i) + 1.0, 2.0 * double(i) + 2.0);
+                    refused[at] =
+                        asY ? QPointF(refused[at].x(), bad) : QPointF(bad, refused[at].y());
+                    EXPECT_FALSE(fw::rowwalk::sixtyFourths(refused, xs.data(), ys.data()))
+                        << bad << " at " << at << " of " << count;
+                }
+            }
         }
     }
 }
