@@ -17,6 +17,14 @@ std::vector<std::uint8_t>& storage()
     return bytes;
 }
 
+// The eight bytes of sums added (each at most 255, as the loops below
+// keep them): in four 16-bit lanes, those summed.
+int byteSum(std::uint64_t sums)
+{
+    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
+    return int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+}
+
 // Sets kind in count bytes of marks; how many lacked it. Eight bytes at a
 // time, the last eight cut to the run by a mask (the bytes beyond it read
 // and written back as they were: the storage holds kShortRun bytes of room
@@ -27,7 +35,6 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
 {
     const std::uint64_t bits = 0x0101010101010101ull * kind;
     const int shift = kind >> 1;
-    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
     int held = 0, x = 0;
     while (x + 8 <= count) {
         std::uint64_t sums = 0;
@@ -38,8 +45,7 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
             word |= bits;
             std::memcpy(marks + x, &word, 8);
         }
-        // The byte sums added in four 16-bit lanes, those summed.
-        held += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+        held += byteSum(sums);
     }
     if (x < count) {
         const std::uint64_t cut = bits & (~std::uint64_t{0} >> (64 - 8 * (count - x)));
@@ -84,7 +90,6 @@ int markTracksRow(Track* t, Track* const end, std::uint8_t* const marks, const i
                                                 ~std::uint64_t{0}};
     constexpr std::uint64_t kPattern = 0x0101010101010101ull * kKind;
     constexpr int kLowest = kKind >> 1;
-    constexpr std::uint64_t kEven = 0x00FF00FF00FF00FFull;
     std::uint64_t noted = 0;
     int added = 0;
     while (t != end) {
@@ -107,7 +112,7 @@ int markTracksRow(Track* t, Track* const end, std::uint8_t* const marks, const i
             sums += fresh >> kLowest;
             noted |= CoverageMask::blockBits(a >> shift, (b - 1) >> shift);
         }
-        added += int((((sums & kEven) + ((sums >> 8) & kEven)) * 0x0001000100010001ull) >> 48);
+        added += byteSum(sums);
     }
     blocks |= noted;
     return added;

@@ -594,7 +594,8 @@ private:
     // path: cut to the narrowed clip here and filled within the path alone.
     // False when it takes the common road (nothing narrows the path by a
     // polygon, the painter's level holds the polygon already, or the fill
-    // lies inside it).
+    // lies inside it). Callers ask narrowing_ first, so that a fill with
+    // nothing narrowing its path makes no rings for it.
     bool fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, bool winding,
                             const QRect& bounds, bool usesRop);
 };

@@ -87,7 +87,7 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         return;
     const int w = Impl::widthOf(pen_);
     // Without a pen the figure is one pixel smaller to the right and bottom.
-    if (Impl::isNull(pen_) &&
+    if (Impl::isNull(pen_) && narrowing_ &&
         fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
                            brush_, false, r.adjusted(-w, -w, w, w), true))
         return;
@@ -375,7 +375,7 @@ void DC::polygon(std::span<const QPoint> points)
                             bounds))
         return;
     const int w = Impl::widthOf(pen_);
-    if (Impl::isNull(pen_) &&
+    if (Impl::isNull(pen_) && narrowing_ &&
         fillCutToNarrowing({QPolygonF(dev).translated(0.5, 0.5)}, brush_, polyFillMode_ == WINDING,
                            bounds.adjusted(-w, -w, w, w), true))
         return;

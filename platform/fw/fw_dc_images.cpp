@@ -180,7 +180,7 @@ void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
     const QRect r = deviceRect(x1, y1, x2, y2);
     if (r.isEmpty() || brush.kind == Brush::Kind::Null)
         return;
-    if (fillCutToNarrowing({QPolygonF(QRectF(r))}, brush, false, r, false))
+    if (narrowing_ && fillCutToNarrowing({QPolygonF(QRectF(r))}, brush, false, r, false))
         return;
     paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
 }
