@@ -182,7 +182,7 @@ void CoverageMask::clear()
             slot.first = nullptr;
 }
 
-bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
+bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds)
 {
     if (!bits_)
         return true;
@@ -230,7 +230,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         constexpr std::int64_t kNarrowest = 64;
         // Each row looked at counts, the piece's points too if it is
         // passed over.
-        if (to - from <= kNarrowest) {
+        if (askHolds && to - from <= kNarrowest) {
             long long looked = 0;
             const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
             drawingWork += looked;
@@ -299,6 +299,42 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind)
         return markRows(piece, kind);
     drawingWork += work;
     return true;
+}
+
+bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
+{
+    if (!bits_)
+        return true;
+    const int k = kind == kInk ? 0 : 1;
+    if (wholeRows_[k] == band_.height())
+        return true;
+    const double x0 = box.left(), x1 = box.right(), y0 = box.top(), y1 = box.bottom();
+    if (!(std::abs(x0) <= kConvexReach && std::abs(x1) <= kConvexReach &&
+          std::abs(y0) <= kConvexReach && std::abs(y1) <= kConvexReach))
+        return false;
+    // The box's ends in sixty-fourths, outward: every point within it
+    // rounds to one within them, so that the columns and rows worked out
+    // from them as mark() works them out from a piece's points hold all of
+    // the piece's.
+    const auto xMin = std::int64_t(std::floor(x0 * 64.0)),
+               xMax = std::int64_t(std::ceil(x1 * 64.0));
+    const auto yMin = std::int64_t(std::floor(y0 * 64.0)),
+               yMax = std::int64_t(std::ceil(y1 * 64.0));
+    const std::int64_t from =
+        std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
+    const std::int64_t to =
+        std::min<std::int64_t>(std::int64_t{band_.right()} + 1, ((xMax << 10) + (1 << 15)) >> 16);
+    const std::int64_t top = std::max<std::int64_t>(band_.top(), rowwalk::firstRow(yMin));
+    const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), rowwalk::lastRow(yMax));
+    if (from >= to || top > bottom)
+        return true;
+    constexpr std::int64_t kWidest = 64;
+    if (to - from > kWidest)
+        return false;
+    long long looked = 0;
+    const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+    drawingWork += looked;
+    return held;
 }
 
 bool CoverageMask::holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work)

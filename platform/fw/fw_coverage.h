@@ -10,6 +10,7 @@
 
 #include <QPointF>
 #include <QRect>
+#include <QRectF>
 #include <QRegion>
 
 #include <algorithm>
@@ -62,7 +63,23 @@ public:
     // is walked through counts one unit; a run of a few pixels is marked
     // as it comes, its pixels counted toward a wholly marked row but
     // checked against no run, as that would cost as much as marking it.
-    bool mark(std::span<const QPointF> piece, std::uint8_t kind);
+    bool mark(std::span<const QPointF> piece, std::uint8_t kind) { return mark(piece, kind, true); }
+    // As mark(), for a piece holdsBox() found adding pixels within a box
+    // about as tight as the piece's own: whether the mask holds it is not
+    // asked again.
+    bool markUnheld(std::span<const QPointF> piece, std::uint8_t kind)
+    {
+        return mark(piece, kind, false);
+    }
+
+    // Whether a piece lying within box (device coordinates) would add no
+    // pixel of kind: every pixel of the band whose centre the box holds is
+    // marked with kind already, or none is. Asked before a piece is worked
+    // out, so that the pieces of a figure laid over itself many times cost
+    // a look at the mask rather than their points. False, asking nothing,
+    // for a box wider than a thin pen's piece or out of the row walk's
+    // reach.
+    bool holdsBox(const QRectF& box, std::uint8_t kind);
 
     // Hands each run of marked pixels inside clip (none: the whole band) to
     // run(y, from, to, marks, with), pixel x of the run covered by
@@ -189,6 +206,7 @@ private:
     // pixels it adds (in bytes: of those outside the row's wholly marked run).
     void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
     // Marks the piece by the runs convexRows() gives it, each by markSpan().
+    bool mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds);
     bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 // Wide strokes: cut to what the pen can bring into the visible area. On a
@@ -221,6 +222,28 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
     };
     std::vector<QPointF> dash;
+    // How far a dash's pieces reach beyond the points of its run: round
+    // caps and joins to their flattened arcs, a hair outside the pen's
+    // half width; square caps to the corners of their squares; mitred
+    // joins to their tips.
+    const bool mitred = shape.join == Qt::MiterJoin || shape.join == Qt::SvgMiterJoin;
+    const double dashReach =
+        shape.half * std::max(shape.cap == Qt::SquareCap ? std::numbers::sqrt2 : 1.001,
+                              mitred ? std::clamp(shape.miterLimit, 1.0, kMostMiterLimit) : 1.001) +
+        1.0 / 32.0;
+    // Whether a dash from p to q, through the points between (none: a dash
+    // on one segment), would add no ink.
+    const auto adds = [&](CoverageMask& mask, QPointF p, QPointF q,
+                          std::span<const QPointF> between) {
+        double x0 = std::min(p.x(), q.x()), x1 = std::max(p.x(), q.x());
+        double y0 = std::min(p.y(), q.y()), y1 = std::max(p.y(), q.y());
+        for (const QPointF& v : between)
+            x0 = std::min(x0, v.x()), x1 = std::max(x1, v.x()), y0 = std::min(y0, v.y()),
+            y1 = std::max(y1, v.y());
+        return !mask.holdsBox(QRectF(QPointF(x0 - dashReach, y0 - dashReach),
+                                     QPointF(x1 + dashReach, y1 + dashReach)),
+                              CoverageMask::kInk);
+    };
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
         CoverageMask mask(
@@ -254,10 +277,13 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     const QPointF along = layout.direction(k);
                     const double far = std::numeric_limits<double>::infinity();
                     if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
-                        strokeDash(endAt(layout, k, along, a, -far, far),
-                                   endAt(layout, k, along, b, -far, far), along, shape, near,
+                        const QPointF from = endAt(layout, k, along, a, -far, far);
+                        const QPointF to = endAt(layout, k, along, b, -far, far);
+                        if (!adds(mask, from, to, {}))
+                            return;
+                        strokeDash(from, to, along, shape, near,
                                    [&mask](std::span<const QPointF> piece) {
-                                       mask.mark(piece, CoverageMask::kInk);
+                                       mask.markUnheld(piece, CoverageMask::kInk);
                                    });
                         return;
                     }
@@ -266,6 +292,9 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
                     dash.push_back(endAt(layout, k, layout.direction(k), b, layout.along[k], far));
+                    if (!adds(mask, dash.front(), dash.back(),
+                              std::span<const QPointF>(dash).subspan(1, dash.size() - 2)))
+                        return;
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
         }

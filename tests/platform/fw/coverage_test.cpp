@@ -83,6 +83,45 @@ std::vector<std::uint8_t> cutTo(const QRect& band, std::vector<std::uint8_t> mar
     return marks;
 }
 
+// Pieces marking every pixel of band with both kinds but for scattered
+// holes (about holesPerMille in a thousand of each kind's pixels, their
+// centres added to holes), in a random order: for each row the rectangles
+// between its holes, which the mask keeps as runs, or (inBytes) one for
+// each pixel, which makes it keep its rows in bytes.
+std::vector<Marked> holedBand(const QRect& band, bool inBytes, int holesPerMille,
+                              std::mt19937& random, std::vector<QPointF>& holes)
+{
+    std::uniform_int_distribution<int> perMille(0, 999);
+    const auto rectangle = [](int from, int to, int top) {
+        return Piece{{from + 0.1, top + 0.1},
+                     {to + 0.1, top + 0.1},
+                     {to + 0.1, top + 1.1},
+                     {from + 0.1, top + 1.1}};
+    };
+    std::vector<Marked> pieces;
+    for (const std::uint8_t kind : {fw::CoverageMask::kInk, fw::CoverageMask::kGap}) {
+        std::vector<Marked> beneath;
+        for (int row = band.top(); row <= band.bottom(); ++row) {
+            int from = band.left();
+            for (int column = band.left(); column <= band.right() + 1; ++column) {
+                const bool hole = column <= band.right() && perMille(random) < holesPerMille;
+                if (hole)
+                    holes.emplace_back(column + 0.5, row + 0.5);
+                if (inBytes && column <= band.right() && !hole)
+                    beneath.push_back({rectangle(column, column + 1, row), kind});
+                if (!inBytes && (hole || column > band.right())) {
+                    if (column > from)
+                        beneath.push_back({rectangle(from, column, row), kind});
+                    from = column + 1;
+                }
+            }
+        }
+        std::shuffle(beneath.begin(), beneath.end(), random);
+        pieces.insert(pieces.end(), beneath.begin(), beneath.end());
+    }
+    return pieces;
+}
+
 int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
 {
     int n = 0;
@@ -575,39 +614,11 @@ TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
     std::mt19937 random(41);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::uniform_int_distribution<int> perMille(0, 999);
         std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
             y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
             length(0.0, c.longest);
-        const auto rectangle = [](int from, int to, int top) {
-            return Piece{{from + 0.1, top + 0.1},
-                         {to + 0.1, top + 0.1},
-                         {to + 0.1, top + 1.1},
-                         {from + 0.1, top + 1.1}};
-        };
-        std::vector<Marked> pieces;
         std::vector<QPointF> holes;
-        for (const std::uint8_t kind : {fw::CoverageMask::kInk, fw::CoverageMask::kGap}) {
-            std::vector<Marked> beneath;
-            for (int row = c.band.top(); row <= c.band.bottom(); ++row) {
-                int from = c.band.left();
-                for (int column = c.band.left(); column <= c.band.right() + 1; ++column) {
-                    const bool hole =
-                        column <= c.band.right() && perMille(random) < c.holesPerMille;
-                    if (hole)
-                        holes.emplace_back(column + 0.5, row + 0.5);
-                    if (c.inBytes && column <= c.band.right() && !hole)
-                        beneath.push_back({rectangle(column, column + 1, row), kind});
-                    if (!c.inBytes && (hole || column > c.band.right())) {
-                        if (column > from)
-                            beneath.push_back({rectangle(from, column, row), kind});
-                        from = column + 1;
-                    }
-                }
-            }
-            std::shuffle(beneath.begin(), beneath.end(), random);
-            pieces.insert(pieces.end(), beneath.begin(), beneath.end());
-        }
+        std::vector<Marked> pieces = holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
         const fw::PenShape pen{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0};
         // Half of them anywhere, half with an end about a pen's half width
         // from a hole, so that the hole lies at the edge of their pixels;
@@ -649,6 +660,105 @@ TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
                     std::uint8_t((marks ? marks[column] : 0) | with);
         });
         EXPECT_EQ(differing(once, expected), 0);
+    }
+}
+
+TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
+{
+    // Bands all marked but for scattered holes, in runs or in bytes, asked
+    // of boxes that are the exact bounds of thin dashes' points, near a
+    // hole or anywhere, some beside the band or between two rows' centres:
+    // a box held is one whose piece adds no pixel of the kind asked (by the
+    // pixels the row walk gives the piece), the points' rounding taken
+    // outward to the last sixty-fourth; and asking changes no mark.
+    struct Case {
+        const char* name;
+        QRect band;
+        bool inBytes;
+        double half;
+        int holesPerMille;
+    };
+    const Case cases[] = {
+        {"runs", QRect(-20, 7, 640, 24), false, 1.5, 4},
+        {"bytes", QRect(3, -9, 150, 40), true, 1.5, 10},
+        {"bytes, a pen wider than looked at", QRect(0, 0, 200, 60), true, 20.0, 3},
+        {"runs, a pen of a pixel", QRect(10, 10, 700, 20), false, 0.5, 2},
+    };
+    std::mt19937 random(43);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QPointF> holes;
+        const std::vector<Marked> beneath =
+            holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
+        const std::vector<std::uint8_t> marks = rowWalk(c.band, beneath);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : beneath)
+            ASSERT_TRUE(mask.mark(m.points, m.kind));
+        std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
+            y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
+            length(0.0, 4.0), edge(c.half - 0.7, c.half + 1.2);
+        std::uniform_int_distribution<std::size_t> anyHole(0, holes.size() - 1);
+        const fw::PenShape pens[] = {{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0},
+                                     {c.half, Qt::FlatCap, Qt::RoundJoin, 2.0},
+                                     {c.half, Qt::SquareCap, Qt::RoundJoin, 2.0}};
+        int held = 0, asked = 0, heldBesideAHole = 0;
+        // Flat dashes along an axis starting a hair behind or ahead of a
+        // hole's centre, so that the edge of the box lies within a
+        // sixty-fourth of it, either way.
+        const double behind[] = {0.0,          1.0 / 256.0, 1.0 / 128.0, 1.0 / 64.0 - 1.0 / 4096.0,
+                                 -1.0 / 256.0, -1.0 / 128.0};
+        for (int i = 0; i < 4000; ++i) {
+            const bool onAxis = i % 3 == 2;
+            const double angle = onAxis ? (i / 3 % 4) * std::numbers::pi / 2.0 : turn(random);
+            const double side = turn(random);
+            const QPointF along =
+                onAxis ? QPointF(std::round(std::cos(angle)), std::round(std::sin(angle)))
+                       : QPointF(std::cos(angle), std::sin(angle));
+            const QPointF hole = holes[anyHole(random)];
+            const QPointF a = i % 3 == 0 ? QPointF(x(random), y(random))
+                              : onAxis
+                                  ? hole - behind[i / 12 % 6] * along
+                                  : hole + edge(random) * QPointF(std::cos(side), std::sin(side));
+            const std::uint8_t kind = i % 2 ? fw::CoverageMask::kInk : fw::CoverageMask::kGap;
+            std::vector<Piece> pieces;
+            fw::strokeDash(
+                a, a + length(random) * along, along, onAxis ? pens[1] : pens[i % 2 ? 0 : 2],
+                QRectF(-1e6, -1e6, 2e6, 2e6),
+                [&](std::span<const QPointF> p) { pieces.emplace_back(p.begin(), p.end()); });
+            for (const Piece& piece : pieces) {
+                double x0 = piece[0].x(), x1 = x0, y0 = piece[0].y(), y1 = y0;
+                for (const QPointF& p : piece)
+                    x0 = std::min(x0, p.x()), x1 = std::max(x1, p.x()), y0 = std::min(y0, p.y()),
+                    y1 = std::max(y1, p.y());
+                ++asked;
+                if (!mask.holdsBox(QRectF(QPointF(x0, y0), QPointF(x1, y1)), kind))
+                    continue;
+                ++held;
+                const std::vector<std::uint8_t> inked = rowWalk(c.band, {{piece, kind}});
+                int added = 0;
+                for (std::size_t p = 0; p < inked.size(); ++p)
+                    added += inked[p] && !(marks[p] & kind);
+                EXPECT_EQ(added, 0) << "dash " << i;
+                bool nearHole = false;
+                for (const QPointF& h : holes)
+                    nearHole = nearHole || (h.x() > x0 - 1.0 && h.x() < x1 + 1.0 &&
+                                            h.y() > y0 - 1.0 && h.y() < y1 + 1.0);
+                heldBesideAHole += nearHole;
+            }
+        }
+        // Not a test of nothing: boxes are held and boxes are not, some of
+        // those held reaching within a pixel of a hole.
+        EXPECT_GT(held, asked / 10);
+        EXPECT_LT(held, asked);
+        EXPECT_GT(heldBesideAHole, 0);
+        std::vector<std::uint8_t> after(marks.size(), 0);
+        mask.drain(nullptr, [&](int row, int from, int to, const std::uint8_t* m,
+                                std::uint8_t with) {
+            for (int column = from; column < to; ++column)
+                after[std::size_t((row - c.band.top()) * c.band.width() + column - c.band.left())] =
+                    std::uint8_t((m ? m[column] : 0) | with);
+        });
+        EXPECT_EQ(differing(after, marks), 0);
     }
 }
 
