@@ -231,8 +231,26 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         shape.half * std::max(shape.cap == Qt::SquareCap ? std::numbers::sqrt2 : 1.001,
                               mitred ? std::clamp(shape.miterLimit, 1.0, kMostMiterLimit) : 1.001) +
         1.0 / 32.0;
-    // Whether a dash from p to q, through the points between (none: a dash
-    // on one segment), would add no ink.
+    // The box the piece of a dash from p to q along one segment (along its
+    // direction) lies in, as strokeDash() builds it: the band's corners
+    // (held out by square caps), or both ends a hair over half a width
+    // round (round caps); and a rounding's 64th more.
+    const auto dashBox = [&](QPointF p, QPointF q, QPointF along) {
+        constexpr double kHair = 1.0 / 32.0;
+        if (shape.cap == Qt::RoundCap) {
+            const double r = 1.001 * shape.half + kHair;
+            return QRectF(QPointF(std::min(p.x(), q.x()) - r, std::min(p.y(), q.y()) - r),
+                          QPointF(std::max(p.x(), q.x()) + r, std::max(p.y(), q.y()) + r));
+        }
+        if (shape.cap == Qt::SquareCap)
+            p -= shape.half * along, q += shape.half * along;
+        const QPointF n = shape.half * QPointF(-along.y(), along.x());
+        const double rx = std::abs(n.x()) + kHair, ry = std::abs(n.y()) + kHair;
+        return QRectF(QPointF(std::min(p.x(), q.x()) - rx, std::min(p.y(), q.y()) - ry),
+                      QPointF(std::max(p.x(), q.x()) + rx, std::max(p.y(), q.y()) + ry));
+    };
+    // Whether a dash from p to q through the points between would add no
+    // ink.
     const auto adds = [&](CoverageMask& mask, QPointF p, QPointF q,
                           std::span<const QPointF> between) {
         double x0 = std::min(p.x(), q.x()), x1 = std::max(p.x(), q.x());
@@ -279,7 +297,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
                         const QPointF from = endAt(layout, k, along, a, -far, far);
                         const QPointF to = endAt(layout, k, along, b, -far, far);
-                        if (!adds(mask, from, to, {}))
+                        if (mask.holdsBox(dashBox(from, to, along), CoverageMask::kInk))
                             return;
                         strokeDash(from, to, along, shape, near,
                                    [&mask](std::span<const QPointF> piece) {
