@@ -45,21 +45,29 @@ std::vector<std::uint8_t> rowWalk(const QRect& band, const std::vector<Marked>& 
     return marks;
 }
 
-// The same through the mask, drained whole or through clip.
-std::vector<std::uint8_t> masked(const QRect& band, const std::vector<Marked>& pieces,
-                                 const QRegion* clip = nullptr)
+// What each pixel of the mask's band holds, as the mask hands its runs on
+// whole or through clip (which clears it).
+std::vector<std::uint8_t> drained(fw::CoverageMask& mask, const QRegion* clip = nullptr)
 {
+    const QRect band = mask.band();
     std::vector<std::uint8_t> marks(std::size_t(band.width() * band.height()), 0);
-    fw::CoverageMask mask(band);
-    EXPECT_EQ(mask.band(), band);
-    for (const Marked& m : pieces)
-        EXPECT_TRUE(mask.mark(m.points, m.kind));
     mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* row, std::uint8_t with) {
         for (int x = from; x < to; ++x)
             marks[std::size_t((y - band.top()) * band.width() + x - band.left())] =
                 (row ? row[x] : 0) | with;
     });
     return marks;
+}
+
+// The same through the mask, drained whole or through clip.
+std::vector<std::uint8_t> masked(const QRect& band, const std::vector<Marked>& pieces,
+                                 const QRegion* clip = nullptr)
+{
+    fw::CoverageMask mask(band);
+    EXPECT_EQ(mask.band(), band);
+    for (const Marked& m : pieces)
+        EXPECT_TRUE(mask.mark(m.points, m.kind));
+    return drained(mask, clip);
 }
 
 // A dash of a straight band of half-width half through centre along angle,
@@ -645,7 +653,6 @@ TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
                            });
         }
         const std::vector<std::uint8_t> expected = rowWalk(c.band, pieces);
-        std::vector<std::uint8_t> once(expected.size(), 0);
         fw::CoverageMask mask(c.band);
         for (const Marked& m : pieces)
             EXPECT_TRUE(mask.mark(m.points, m.kind));
@@ -653,13 +660,7 @@ TEST(CoverageMask, APieceOverPixelsAllMarkedAddsNothingAndAnyOtherAllItsPixels)
         for (const Marked& m : pieces)
             EXPECT_TRUE(mask.mark(m.points, m.kind));
         EXPECT_GE(fw::drawingWork - before, static_cast<long long>(pieces.size()));
-        mask.drain(nullptr, [&](int row, int from, int to, const std::uint8_t* marks,
-                                std::uint8_t with) {
-            for (int column = from; column < to; ++column)
-                once[std::size_t((row - c.band.top()) * c.band.width() + column - c.band.left())] =
-                    std::uint8_t((marks ? marks[column] : 0) | with);
-        });
-        EXPECT_EQ(differing(once, expected), 0);
+        EXPECT_EQ(differing(drained(mask), expected), 0);
     }
 }
 
@@ -751,14 +752,7 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
         EXPECT_GT(held, asked / 10);
         EXPECT_LT(held, asked);
         EXPECT_GT(heldBesideAHole, 0);
-        std::vector<std::uint8_t> after(marks.size(), 0);
-        mask.drain(nullptr, [&](int row, int from, int to, const std::uint8_t* m,
-                                std::uint8_t with) {
-            for (int column = from; column < to; ++column)
-                after[std::size_t((row - c.band.top()) * c.band.width() + column - c.band.left())] =
-                    std::uint8_t((m ? m[column] : 0) | with);
-        });
-        EXPECT_EQ(differing(after, marks), 0);
+        EXPECT_EQ(differing(drained(mask), marks), 0);
     }
 }
 
