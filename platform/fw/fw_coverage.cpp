@@ -227,7 +227,6 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
             return true;
         }
         across = first <= band_.top() && last >= band_.bottom();
-        constexpr std::int64_t kNarrowest = 64;
         // Each row looked at counts, the piece's points too if it is
         // passed over.
         if (askHolds && to - from <= kNarrowest) {
@@ -314,8 +313,9 @@ bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
         return false;
     // The box's ends in sixty-fourths, outward: every point within it
     // rounds to one within them, so that the columns and rows worked out
-    // from them as mark() works them out from a piece's points hold all of
-    // the piece's.
+    // from them, by mark()'s rule for a piece's rounded points (kept in
+    // step with it there, where the walk's code is laid out for speed),
+    // hold all of the piece's.
     const auto xMin = std::int64_t(std::floor(x0 * 64.0)),
                xMax = std::int64_t(std::ceil(x1 * 64.0));
     const auto yMin = std::int64_t(std::floor(y0 * 64.0)),
@@ -328,8 +328,7 @@ bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
     const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), rowwalk::lastRow(yMax));
     if (from >= to || top > bottom)
         return true;
-    constexpr std::int64_t kWidest = 64;
-    if (to - from > kWidest)
+    if (to - from > kNarrowest)
         return false;
     long long looked = 0;
     const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);

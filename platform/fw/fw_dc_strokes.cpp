@@ -222,45 +222,40 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
     };
     std::vector<QPointF> dash;
-    // How far a dash's pieces reach beyond the points of its run: round
-    // caps and joins to their flattened arcs, a hair outside the pen's
-    // half width; square caps to the corners of their squares; mitred
-    // joins to their tips.
-    const bool mitred = shape.join == Qt::MiterJoin || shape.join == Qt::SvgMiterJoin;
-    const double dashReach =
-        shape.half * std::max(shape.cap == Qt::SquareCap ? std::numbers::sqrt2 : 1.001,
-                              mitred ? std::clamp(shape.miterLimit, 1.0, kMostMiterLimit) : 1.001) +
-        1.0 / 32.0;
-    // The box the piece of a dash from p to q along one segment (along its
-    // direction) lies in, as strokeDash() builds it: the band's corners
-    // (held out by square caps), or both ends a hair over half a width
-    // round (round caps); and a rounding's 64th more.
+    // The boxes a dash's pieces lie in, asked of the mask before they are
+    // built. Flattened arcs (round caps and joins) lie a hair outside the
+    // pen's half width (a Bezier quarter turn bulges 0.03 % out), and the
+    // rounding of a point to 64ths takes it half a 64th more.
+    constexpr double kArcBulge = 1.001, kHair = 1.0 / 32.0;
+    // A dash from p to q along one segment (along its direction), as
+    // strokeDash() builds it: both ends round (round caps), or the band's
+    // corners (held out by square caps).
     const auto dashBox = [&](QPointF p, QPointF q, QPointF along) {
-        constexpr double kHair = 1.0 / 32.0;
-        if (shape.cap == Qt::RoundCap) {
-            const double r = 1.001 * shape.half + kHair;
-            return QRectF(QPointF(std::min(p.x(), q.x()) - r, std::min(p.y(), q.y()) - r),
-                          QPointF(std::max(p.x(), q.x()) + r, std::max(p.y(), q.y()) + r));
+        double rx = kArcBulge * shape.half + kHair, ry = rx;
+        if (shape.cap != Qt::RoundCap) {
+            if (shape.cap == Qt::SquareCap)
+                p -= shape.half * along, q += shape.half * along;
+            rx = shape.half * std::abs(along.y()) + kHair;
+            ry = shape.half * std::abs(along.x()) + kHair;
         }
-        if (shape.cap == Qt::SquareCap)
-            p -= shape.half * along, q += shape.half * along;
-        const QPointF n = shape.half * QPointF(-along.y(), along.x());
-        const double rx = std::abs(n.x()) + kHair, ry = std::abs(n.y()) + kHair;
         return QRectF(QPointF(std::min(p.x(), q.x()) - rx, std::min(p.y(), q.y()) - ry),
                       QPointF(std::max(p.x(), q.x()) + rx, std::max(p.y(), q.y()) + ry));
     };
-    // Whether a dash from p to q through the points between would add no
-    // ink.
-    const auto adds = [&](CoverageMask& mask, QPointF p, QPointF q,
-                          std::span<const QPointF> between) {
-        double x0 = std::min(p.x(), q.x()), x1 = std::max(p.x(), q.x());
-        double y0 = std::min(p.y(), q.y()), y1 = std::max(p.y(), q.y());
-        for (const QPointF& v : between)
+    // A dash through corners, by its points: its caps and joins reach a
+    // square cap's corner, or a mitred join's tip, from them at most.
+    const bool mitred = shape.join == Qt::MiterJoin || shape.join == Qt::SvgMiterJoin;
+    const double cornerReach =
+        shape.half *
+            std::max(shape.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge,
+                     mitred ? std::clamp(shape.miterLimit, 1.0, kMostMiterLimit) : kArcBulge) +
+        kHair;
+    const auto cornerBox = [&](std::span<const QPointF> points) {
+        double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
+        for (const QPointF& v : points)
             x0 = std::min(x0, v.x()), x1 = std::max(x1, v.x()), y0 = std::min(y0, v.y()),
             y1 = std::max(y1, v.y());
-        return !mask.holdsBox(QRectF(QPointF(x0 - dashReach, y0 - dashReach),
-                                     QPointF(x1 + dashReach, y1 + dashReach)),
-                              CoverageMask::kInk);
+        return QRectF(QPointF(x0 - cornerReach, y0 - cornerReach),
+                      QPointF(x1 + cornerReach, y1 + cornerReach));
     };
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
@@ -310,8 +305,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
                     dash.push_back(endAt(layout, k, layout.direction(k), b, layout.along[k], far));
-                    if (!adds(mask, dash.front(), dash.back(),
-                              std::span<const QPointF>(dash).subspan(1, dash.size() - 2)))
+                    if (mask.holdsBox(cornerBox(dash), CoverageMask::kInk))
                         return;
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });
