@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -122,8 +123,9 @@ inline constexpr std::size_t kStretchedPoints = 6;
 
 // The runs convexRows() gives the ring of n points xs, ys (sixty-fourths of
 // a pixel, rounded as convexRows() rounds them, all within kConvexReach)
-// over area, each handed to run(row, from, to) row by row from the top; the
-// rows walked (with a run or not) are added to rows. False, with nothing
+// over area, each handed to run(row, from, to) row by row from the top (a
+// run that returns a bool ends the walk at its first false); the rows
+// walked (with a run or not) are added to rows. False, with nothing
 // handed on, when the piece has more than kConvexMarkPoints points, its
 // points lie 2^24 sixty-fourths or more apart, or its ring does not run
 // down from its top point to its bottom one and back up (never going up on
@@ -195,8 +197,15 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
         }
         const int a = int(std::clamp(std::min(xd, xu) >> 16, left, right));
         const int b = int(std::clamp(std::max(xd, xu) >> 16, left, right));
-        if (a != b)
-            run(y, a, b);
+        if (a != b) {
+            // A run answering false ends the walk there.
+            if constexpr (std::is_same_v<decltype(run(y, a, b)), bool>) {
+                if (!run(y, a, b))
+                    return true;
+            } else {
+                run(y, a, b);
+            }
+        }
     }
     return true;
 }

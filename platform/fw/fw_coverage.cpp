@@ -336,6 +336,58 @@ bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
     return held;
 }
 
+bool CoverageMask::holdsPiece(std::span<const QPointF> piece, std::uint8_t kind)
+{
+    if (!bits_)
+        return true;
+    const int k = kind == kInk ? 0 : 1;
+    if (wholeRows_[k] == band_.height())
+        return true;
+    const std::size_t n = piece.size();
+    std::int64_t xs[kConvexMarkPoints], ys[kConvexMarkPoints];
+    if (n < 3 || n > kConvexMarkPoints || !rowwalk::sixtyFourths(piece, xs, ys))
+        return false;
+    // The runs mark() would hand on, by the same walk; the walk ends at
+    // the first not held.
+    bool held = true;
+    long long rows = 0;
+    const bool walked = walkConvex(band_, xs, ys, n, rows, [&](int y, int from, int to) {
+        return held = rowHolds(y, from, to, k, kind);
+    });
+    drawingWork += rows + static_cast<long long>(n);
+    return walked && held;
+}
+
+bool CoverageMask::rowHolds(int y, int from, int to, int k, std::uint8_t kind)
+{
+    const Row& row = rows_[std::size_t(y - band_.top())];
+    if (row.unmarked[k] == 0)
+        return true;
+    if (!row.inBytes[k]) {
+        // The one run that may hold [from, to): the first reaching to.
+        const Span* const runs = runsOf(y, k);
+        const Span* const end = runs + row.runs[k];
+        const Span* const r =
+            std::partition_point(runs, end, [&](const Span& s) { return s.to < to; });
+        return r != end && r->from <= from;
+    }
+    if (from >= row.fullFrom[k] && to <= row.fullTo[k])
+        return true;
+    // Eight bytes at a time, those after the last column masked off (the
+    // storage holds room for a word after its last row).
+    const std::uint64_t pattern = 0x0101010101010101ull * kind;
+    const std::uint8_t* at = line(y) + (from - band_.left());
+    std::uint64_t word;
+    for (int count = to - from; count > 0; count -= 8, at += 8) {
+        std::memcpy(&word, at, 8);
+        const std::uint64_t want =
+            count >= 8 ? pattern : pattern & (~std::uint64_t{0} >> (64 - 8 * count));
+        if ((word & want) != want)
+            return false;
+    }
+    return true;
+}
+
 bool CoverageMask::holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work)
 {
     const int k = kind == kInk ? 0 : 1;

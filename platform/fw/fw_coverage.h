@@ -81,6 +81,15 @@ public:
     // reach.
     bool holdsBox(const QRectF& box, std::uint8_t kind);
 
+    // Whether marking the convex piece (device coordinates) with kind would
+    // add no pixel: every pixel of the band it fills holds kind already.
+    // Asked with a piece holding those of many (a segment's band and ends
+    // holding every dash along it), so that a figure laid over itself many
+    // times costs a look at its segments rather than at each of its pieces.
+    // The rows are looked at down to the first not held. False when unsure:
+    // a piece the row walk leaves to convexRows() (see mark()).
+    bool holdsPiece(std::span<const QPointF> piece, std::uint8_t kind);
+
     // Hands each run of marked pixels inside clip (none: the whole band) to
     // run(y, from, to, marks, with), pixel x of the run covered by
     // marks[x] | with (marks null: by with alone, the same all along the
@@ -263,6 +272,9 @@ private:
     // of runs are asked of their kind's runs, rows of bytes of their
     // wholly marked run, then of their bytes eight at a time.
     bool holds(int top, int bottom, int from, int to, std::uint8_t kind, long long& work);
+    // Whether every pixel of columns [from, to) of row y (inside the band,
+    // from < to) holds kind (k its index), as holds() asks it of each row.
+    bool rowHolds(int y, int from, int to, int k, std::uint8_t kind);
     // Notes the blocks of row y that columns [from, to) lie in.
     void touch(int y, int from, int to)
     {

@@ -641,4 +641,32 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
     piece(band);
 }
 
+std::array<QPointF, kSegmentRingPoints> segmentRing(QPointF a, QPointF b, QPointF along,
+                                                    double reach)
+{
+    // Half of the 16-gon, by the direction along the segment (x) and across
+    // it (y), from one side round the end to the other; the corners lie
+    // half a step of turn off the sides, so that the edge between the
+    // halves' last and first corners runs beside the segment at reach.
+    constexpr std::size_t kHalf = kSegmentRingPoints / 2;
+    static const std::array<QPointF, kHalf> round = [] {
+        std::array<QPointF, kHalf> corners;
+        const double step = std::numbers::pi / double(kHalf);
+        const double out = 1.0 / std::cos(step / 2.0);
+        for (std::size_t j = 0; j < kHalf; ++j) {
+            const double angle = -std::numbers::pi / 2.0 + (double(j) + 0.5) * step;
+            corners[j] = QPointF(out * std::cos(angle), out * std::sin(angle));
+        }
+        return corners;
+    }();
+    const QPointF across(-along.y(), along.x());
+    std::array<QPointF, kSegmentRingPoints> ring;
+    for (std::size_t j = 0; j < kHalf; ++j) {
+        const QPointF d = reach * (round[j].x() * along + round[j].y() * across);
+        ring[j] = b + d;
+        ring[j + kHalf] = a - d;
+    }
+    return ring;
+}
+
 } // namespace fw

@@ -12,6 +12,9 @@
 #include <Qt>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <numbers>
 #include <span>
 
 namespace fw {
@@ -70,5 +73,30 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
 // all the dashes of the segment, are worked out once for them all.
 void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const QRectF& near,
                 PieceSink piece);
+
+// Flattened arcs (round caps and joins) lie a hair outside the pen's half
+// width: a Bezier quarter turn bulges 0.03 % out.
+inline constexpr double kArcBulge = 1.001;
+// A hair of a pixel: more than the rounding of a point to sixty-fourths
+// moves it, or a flat end's tie.
+inline constexpr double kHair = 1.0 / 32.0;
+
+// How far from a segment the pieces strokeDash() builds along it reach at
+// most, with a hair to spare: their ends on the segment or a flat end's tie
+// beyond, their points rounded to sixty-fourths.
+inline double dashReach(const PenShape& pen)
+{
+    return pen.half * (pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge) + 3.0 * kHair;
+}
+
+// How many points segmentRing() gives.
+inline constexpr std::size_t kSegmentRingPoints = 16;
+
+// A convex ring round the points within reach of the segment from a to b
+// (along: its unit direction): two edges on the lines at reach beside it,
+// and round each end half of a regular 16-gon whose edges touch the circle
+// of reach there (its corners reaching 2 % farther).
+std::array<QPointF, kSegmentRingPoints> segmentRing(QPointF a, QPointF b, QPointF along,
+                                                    double reach);
 
 } // namespace fw

@@ -257,6 +257,16 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         return QRectF(QPointF(x0 - cornerReach, y0 - cornerReach),
                       QPointF(x1 + cornerReach, y1 + cornerReach));
     };
+    // A segment whose ring (segmentRing()) the mask holds has its dashes
+    // passed over without a look at each: every dash along that segment
+    // alone lies within it. Asked for a thin pen, whose ring crosses few
+    // columns and whose dashes are many. A figure whose rings go on not
+    // being held (laid over itself along other dashes, not along its own
+    // lines) is asked less and less often: after n misses in a row, once in
+    // 2^n segments, down to once in 64.
+    const double segmentReach = dashReach(shape);
+    const bool askSegments = 2.0 * segmentReach <= 64.0;
+    constexpr int kMostMisses = 6;
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
         CoverageMask mask(
@@ -265,6 +275,12 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         const QRectF near = area.adjusted(-2.0, -2.0, 2.0, 2.0);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const RunLayout& layout = layouts[i];
+            // The segment asked last, and whether the mask held its ring;
+            // the rings not held one after the other, and the segments to
+            // pass before asking again.
+            std::size_t asked = SIZE_MAX;
+            bool segmentHeld = false;
+            int misses = 0, pass = 0;
             if (layout.v.size() < 2)
                 continue;
             const std::span<const QPointF> points(runs[i].points.constData(),
@@ -290,6 +306,24 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     const QPointF along = layout.direction(k);
                     const double far = std::numeric_limits<double>::infinity();
                     if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
+                        if (askSegments && k != asked) {
+                            asked = k;
+                            segmentHeld = false;
+                            // A segment of no length has no direction to lay
+                            // a ring along.
+                            if (pass > 0) {
+                                --pass;
+                            } else if (along != QPointF()) {
+                                const auto ring =
+                                    segmentRing(layout.v[qsizetype(k)], layout.v[qsizetype(k + 1)],
+                                                along, segmentReach);
+                                segmentHeld = mask.holdsPiece(ring, CoverageMask::kInk);
+                                misses = segmentHeld ? 0 : std::min(misses + 1, kMostMisses);
+                                pass = (1 << misses) - 1;
+                            }
+                        }
+                        if (segmentHeld)
+                            return;
                         const QPointF from = endAt(layout, k, along, a, -far, far);
                         const QPointF to = endAt(layout, k, along, b, -far, far);
                         if (mask.holdsBox(dashBox(from, to, along), CoverageMask::kInk))

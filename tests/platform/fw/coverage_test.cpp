@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineF>
 #include <QPointF>
 #include <QRect>
 #include <QRegion>
@@ -751,6 +752,100 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
         // those held reaching within a pixel of a hole.
         EXPECT_GT(held, asked / 10);
         EXPECT_LT(held, asked);
+        EXPECT_GT(heldBesideAHole, 0);
+        EXPECT_EQ(differing(drained(mask), marks), 0);
+    }
+}
+
+TEST(CoverageMask, APieceIsHeldJustWhenItAddsNoPixel)
+{
+    // Bands all marked but for scattered holes, in runs or in bytes, asked
+    // of thin dashes' pieces and of the rings round segments (a hole inside
+    // or not, one beside the band, one between two rows' centres): a piece
+    // is held exactly when the row walk gives it no pixel the mask lacks
+    // of the kind asked, and asking changes no mark.
+    struct Case {
+        const char* name;
+        QRect band;
+        bool inBytes;
+        double half;
+        int holesPerMille;
+    };
+    const Case cases[] = {
+        {"runs", QRect(-20, 7, 640, 24), false, 1.5, 4},
+        {"bytes", QRect(3, -9, 150, 40), true, 1.5, 10},
+        {"bytes, a wide pen", QRect(0, 0, 200, 60), true, 12.0, 1},
+        {"runs, a pen of a pixel", QRect(10, 10, 700, 20), false, 0.5, 2},
+    };
+    std::mt19937 random(44);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QPointF> holes;
+        const std::vector<Marked> beneath =
+            holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
+        const std::vector<std::uint8_t> marks = rowWalk(c.band, beneath);
+        fw::CoverageMask mask(c.band);
+        for (const Marked& m : beneath)
+            ASSERT_TRUE(mask.mark(m.points, m.kind));
+        std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
+            y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
+            length(0.0, 6.0), edge(c.half - 0.7, c.half + 1.2);
+        std::uniform_int_distribution<std::size_t> anyHole(0, holes.size() - 1);
+        const fw::PenShape pens[] = {{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0},
+                                     {c.half, Qt::FlatCap, Qt::RoundJoin, 2.0},
+                                     {c.half, Qt::SquareCap, Qt::RoundJoin, 2.0}};
+        std::vector<Piece> pieces;
+        for (int i = 0; i < 3000; ++i) {
+            const double angle = turn(random), side = turn(random);
+            const QPointF along(std::cos(angle), std::sin(angle));
+            const QPointF a = i % 3 == 0
+                                  ? QPointF(x(random), y(random))
+                                  : holes[anyHole(random)] +
+                                        edge(random) * QPointF(std::cos(side), std::sin(side));
+            const QPointF b = a + length(random) * along;
+            const fw::PenShape& pen = pens[std::size_t(i) % 3];
+            if (i % 4 == 0) {
+                const auto ring = fw::segmentRing(a, b, along, fw::dashReach(pen));
+                pieces.emplace_back(ring.begin(), ring.end());
+                continue;
+            }
+            fw::strokeDash(
+                a, b, along, pen, QRectF(-1e6, -1e6, 2e6, 2e6),
+                [&](std::span<const QPointF> p) { pieces.emplace_back(p.begin(), p.end()); });
+        }
+        // Beside the band, and between two rows' centres.
+        pieces.push_back(
+            {{c.band.left() - 9.0, 0.0}, {c.band.left() - 3.0, 0.0}, {c.band.left() - 6.0, 1e4}});
+        const double between = c.band.top() + 2.6;
+        pieces.push_back({{c.band.left() + 1.0, between},
+                          {c.band.left() + 30.0, between},
+                          {c.band.left() + 30.0, between + 0.3}});
+        int held = 0, heldBesideAHole = 0, notHeld = 0;
+        for (int kindAsked = 0; kindAsked < 2; ++kindAsked) {
+            const std::uint8_t kind = kindAsked ? fw::CoverageMask::kGap : fw::CoverageMask::kInk;
+            for (std::size_t i = 0; i < pieces.size(); ++i) {
+                const std::vector<std::uint8_t> inked = rowWalk(c.band, {{pieces[i], kind}});
+                int added = 0;
+                for (std::size_t p = 0; p < inked.size(); ++p)
+                    added += inked[p] && !(marks[p] & kind);
+                const bool isHeld = mask.holdsPiece(pieces[i], kind);
+                EXPECT_EQ(isHeld, added == 0) << "piece " << i << " kind " << int(kind);
+                if (!isHeld) {
+                    ++notHeld;
+                    continue;
+                }
+                ++held;
+                bool nearHole = false;
+                for (const QPointF& h : holes)
+                    for (const QPointF& p : pieces[i])
+                        nearHole = nearHole || QLineF(h, p).length() < c.half + 1.0;
+                heldBesideAHole += nearHole;
+            }
+        }
+        // Not a test of nothing: pieces are held and pieces are not, some of
+        // those held reaching within a pixel of a hole.
+        EXPECT_GT(held, 0);
+        EXPECT_GT(notHeld, 0);
         EXPECT_GT(heldBesideAHole, 0);
         EXPECT_EQ(differing(drained(mask), marks), 0);
     }

@@ -12,9 +12,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <set>
 #include <span>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -263,6 +265,70 @@ TEST(StrokePieces, StepsTooShortArePassedOver)
             EXPECT_EQ(pieces(k.given), pieces(k.kept))
                 << "join " << join << " points " << k.given.size() << " closed " << k.closed;
         }
+}
+
+TEST(SegmentRing, HoldsEveryPixelOfEachDashAlongItsSegment)
+{
+    // Dashes along a segment, anywhere on it or from end to end, dots among
+    // them, their ends moved a flat end's tie either way (a hair beyond the
+    // segment's), for every cap and thin to middling pens, segments at any
+    // slope and along the axes and diagonals, ends at sub-pixel offsets:
+    // every pixel a dash's pieces fill, the ring of its segment at the
+    // pen's dashReach() fills too. And the ring takes in little more than
+    // the band: fewer than its length and a pixel's worth of pixels a side.
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0), offset(-0.5, 0.5);
+    constexpr double kTie = 1.0 / 32.0;
+    const double kRingRadii[] = {0.5, 1.5, 2.5, 5.0, 12.0, 31.0};
+    const double kSlopes[] = {0.0, 45.0, 90.0, 135.0, 180.0, 270.0};
+    int dashes = 0, filled = 0;
+    for (const Qt::PenCapStyle cap : kCaps)
+        for (const double half : kRingRadii) {
+            const fw::PenShape pen{half, cap, Qt::RoundJoin, 2.0};
+            const double reach = fw::dashReach(pen);
+            for (int i = 0; i < 120; ++i) {
+                const double degrees = i % 3 == 0 ? kSlopes[std::size_t(i / 3) % std::size(kSlopes)]
+                                                  : 360.0 * unit(random);
+                const double length = i % 5 == 0 ? unit(random) : 40.0 * unit(random);
+                const Dash segment = dashAt(QPointF(100.0 + offset(random), 100.0 + offset(random)),
+                                            degrees, length);
+                const QRect area = QRectF(segment.a, segment.b)
+                                       .normalized()
+                                       .adjusted(-2.0 * reach - 2.0, -2.0 * reach - 2.0,
+                                                 2.0 * reach + 2.0, 2.0 * reach + 2.0)
+                                       .toAlignedRect();
+                const auto ring = fw::segmentRing(segment.a, segment.b, segment.along, reach);
+                const std::set<std::tuple<int, int>> held =
+                    pixelsOf({std::vector<QPointF>(ring.begin(), ring.end())}, area);
+                EXPECT_LT(double(held.size()),
+                          (length + 2.0) * (2.0 * reach + 2.0) + 4.0 * reach * reach)
+                    << "cap " << cap << " half " << half << " segment " << i;
+                for (int d = 0; d < 4; ++d) {
+                    double from = length * unit(random), to = length * unit(random);
+                    if (d == 0)
+                        from = 0.0, to = length;
+                    else if (d == 1)
+                        to = from;
+                    if (from > to)
+                        std::swap(from, to);
+                    const double tie = cap == Qt::FlatCap
+                                           ? kTie * std::numbers::sqrt2 * (2.0 * unit(random) - 1.0)
+                                           : 0.0;
+                    const QPointF a = segment.a + (from + tie) * segment.along;
+                    const QPointF b = segment.a + (to + tie) * segment.along;
+                    const auto inked =
+                        pixelsOf(dashPieces(a, b, segment.along, pen, QRectF(area)), area);
+                    ++dashes;
+                    filled += !inked.empty();
+                    for (const auto& pixel : inked)
+                        EXPECT_TRUE(held.count(pixel))
+                            << "cap " << cap << " half " << half << " segment " << i << " dash "
+                            << d << " pixel " << std::get<0>(pixel) << "," << std::get<1>(pixel);
+                }
+            }
+        }
+    // Not a test of nothing: most dashes fill pixels.
+    EXPECT_GT(filled, dashes / 2);
 }
 
 } // namespace
