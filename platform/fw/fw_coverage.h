@@ -72,6 +72,10 @@ public:
         return mark(piece, kind, false);
     }
 
+    // Pieces (and boxes) up to this many columns wide are asked whether
+    // the mask holds them before they are walked.
+    static constexpr std::int64_t kNarrowest = 64;
+
     // Whether a piece lying within box (device coordinates) would add no
     // pixel of kind: every pixel of the band whose centre the box holds is
     // marked with kind already, or none is. Asked before a piece is worked
@@ -216,9 +220,6 @@ private:
     void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
     // Marks the piece by the runs convexRows() gives it, each by markSpan().
     bool mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds);
-    // Pieces (and boxes) up to this many columns wide are asked whether
-    // the mask holds them before they are walked.
-    static constexpr std::int64_t kNarrowest = 64;
     bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).

@@ -78,12 +78,13 @@ void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const 
 // width: a Bezier quarter turn bulges 0.03 % out.
 inline constexpr double kArcBulge = 1.001;
 // A hair of a pixel: more than the rounding of a point to sixty-fourths
-// moves it, or a flat end's tie.
+// moves it.
 inline constexpr double kHair = 1.0 / 32.0;
 
 // How far from a segment the pieces strokeDash() builds along it reach at
 // most, with a hair to spare: their ends on the segment or a flat end's tie
-// beyond, their points rounded to sixty-fourths.
+// beyond (up to a 32nd of a pixel times the square root of 2), their points
+// rounded to sixty-fourths.
 inline double dashReach(const PenShape& pen)
 {
     return pen.half * (pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge) + 3.0 * kHair;

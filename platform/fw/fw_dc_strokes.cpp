@@ -265,7 +265,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     // lines) is asked less and less often: after n misses in a row, once in
     // 2^n segments, down to once in 64.
     const double segmentReach = dashReach(shape);
-    const bool askSegments = 2.0 * segmentReach <= 64.0;
+    const bool askSegments = 2.0 * segmentReach <= double(CoverageMask::kNarrowest);
     constexpr int kMostMisses = 6;
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
