@@ -16,6 +16,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <numbers>
@@ -137,6 +138,68 @@ int differing(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t
     for (std::size_t i = 0; i < a.size(); ++i)
         n += a[i] != b[i];
     return n;
+}
+
+// A band all marked but for scattered holes, asked of thin pens' pieces of
+// half width half.
+struct HoledCase {
+    const char* name;
+    QRect band;
+    bool inBytes;
+    double half;
+    int holesPerMille;
+};
+
+// The cases: rows kept as runs or in bytes, a pen wider than the mask asks
+// about a box of, a pen of a pixel.
+const HoledCase kHoledCases[] = {
+    {"runs", QRect(-20, 7, 640, 24), false, 1.5, 4},
+    {"bytes", QRect(3, -9, 150, 40), true, 1.5, 10},
+    {"bytes, a pen wider than looked at", QRect(0, 0, 200, 60), true, 20.0, 3},
+    {"runs, a pen of a pixel", QRect(10, 10, 700, 20), false, 0.5, 2},
+};
+
+// The mask of such a band, marked by holedBand()'s pieces, with what the
+// row walk gives each of its pixels and the centres of its holes; and the
+// points thin dashes are laid from over it.
+struct HoledMask {
+    HoledMask(const HoledCase& c, std::mt19937& random)
+        : mask(c.band), x(c.band.left() - 5.0, c.band.right() + 5.0),
+          y(c.band.top() - 5.0, c.band.bottom() + 5.0), edge(c.half - 0.7, c.half + 1.2)
+    {
+        const std::vector<Marked> beneath =
+            holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
+        marks = rowWalk(c.band, beneath);
+        for (const Marked& m : beneath)
+            EXPECT_TRUE(mask.mark(m.points, m.kind));
+        anyHole = std::uniform_int_distribution<std::size_t>(0, holes.size() - 1);
+    }
+    // A point anywhere over the band, or a few pixels beyond it.
+    QPointF anywhere(std::mt19937& random) { return QPointF(x(random), y(random)); }
+    // The centre of a hole.
+    QPointF aHole(std::mt19937& random) { return holes[anyHole(random)]; }
+    // A point about a pen's half width from hole, turned by side from it:
+    // a dash from there passes by the hole or over it.
+    QPointF besideHole(QPointF hole, double side, std::mt19937& random)
+    {
+        return hole + edge(random) * QPointF(std::cos(side), std::sin(side));
+    }
+
+    std::vector<QPointF> holes;
+    std::vector<std::uint8_t> marks;
+    fw::CoverageMask mask;
+
+private:
+    std::uniform_real_distribution<double> x, y, edge;
+    std::uniform_int_distribution<std::size_t> anyHole;
+};
+
+// A pen of half width half with each of the caps.
+std::array<fw::PenShape, 3> penOfEachCap(double half)
+{
+    return {fw::PenShape{half, Qt::RoundCap, Qt::RoundJoin, 2.0},
+            fw::PenShape{half, Qt::FlatCap, Qt::RoundJoin, 2.0},
+            fw::PenShape{half, Qt::SquareCap, Qt::RoundJoin, 2.0}};
 }
 
 TEST(CoverageMask, PiecesAcrossTheBandMarkTheUnionOfTheirRows)
@@ -673,36 +736,14 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
     // a box held is one whose piece adds no pixel of the kind asked (by the
     // pixels the row walk gives the piece), the points' rounding taken
     // outward to the last sixty-fourth; and asking changes no mark.
-    struct Case {
-        const char* name;
-        QRect band;
-        bool inBytes;
-        double half;
-        int holesPerMille;
-    };
-    const Case cases[] = {
-        {"runs", QRect(-20, 7, 640, 24), false, 1.5, 4},
-        {"bytes", QRect(3, -9, 150, 40), true, 1.5, 10},
-        {"bytes, a pen wider than looked at", QRect(0, 0, 200, 60), true, 20.0, 3},
-        {"runs, a pen of a pixel", QRect(10, 10, 700, 20), false, 0.5, 2},
-    };
     std::mt19937 random(43);
-    for (const Case& c : cases) {
+    std::uniform_real_distribution<double> turn(0.0, 2.0 * std::numbers::pi), length(0.0, 4.0);
+    for (const HoledCase& c : kHoledCases) {
         SCOPED_TRACE(c.name);
-        std::vector<QPointF> holes;
-        const std::vector<Marked> beneath =
-            holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
-        const std::vector<std::uint8_t> marks = rowWalk(c.band, beneath);
-        fw::CoverageMask mask(c.band);
-        for (const Marked& m : beneath)
-            ASSERT_TRUE(mask.mark(m.points, m.kind));
-        std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
-            y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
-            length(0.0, 4.0), edge(c.half - 0.7, c.half + 1.2);
-        std::uniform_int_distribution<std::size_t> anyHole(0, holes.size() - 1);
-        const fw::PenShape pens[] = {{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0},
-                                     {c.half, Qt::FlatCap, Qt::RoundJoin, 2.0},
-                                     {c.half, Qt::SquareCap, Qt::RoundJoin, 2.0}};
+        HoledMask holed(c, random);
+        const std::vector<QPointF>& holes = holed.holes;
+        fw::CoverageMask& mask = holed.mask;
+        const auto pens = penOfEachCap(c.half);
         int held = 0, asked = 0, heldBesideAHole = 0;
         // Flat dashes along an axis starting a hair behind or ahead of a
         // hole's centre, so that the edge of the box lies within a
@@ -716,11 +757,10 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
             const QPointF along =
                 onAxis ? QPointF(std::round(std::cos(angle)), std::round(std::sin(angle)))
                        : QPointF(std::cos(angle), std::sin(angle));
-            const QPointF hole = holes[anyHole(random)];
-            const QPointF a = i % 3 == 0 ? QPointF(x(random), y(random))
-                              : onAxis
-                                  ? hole - behind[i / 12 % 6] * along
-                                  : hole + edge(random) * QPointF(std::cos(side), std::sin(side));
+            const QPointF hole = holed.aHole(random);
+            const QPointF a = i % 3 == 0 ? holed.anywhere(random)
+                              : onAxis   ? hole - behind[i / 12 % 6] * along
+                                         : holed.besideHole(hole, side, random);
             const std::uint8_t kind = i % 2 ? fw::CoverageMask::kInk : fw::CoverageMask::kGap;
             std::vector<Piece> pieces;
             fw::strokeDash(
@@ -739,7 +779,7 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
                 const std::vector<std::uint8_t> inked = rowWalk(c.band, {{piece, kind}});
                 int added = 0;
                 for (std::size_t p = 0; p < inked.size(); ++p)
-                    added += inked[p] && !(marks[p] & kind);
+                    added += inked[p] && !(holed.marks[p] & kind);
                 EXPECT_EQ(added, 0) << "dash " << i;
                 bool nearHole = false;
                 for (const QPointF& h : holes)
@@ -753,7 +793,7 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
         EXPECT_GT(held, asked / 10);
         EXPECT_LT(held, asked);
         EXPECT_GT(heldBesideAHole, 0);
-        EXPECT_EQ(differing(drained(mask), marks), 0);
+        EXPECT_EQ(differing(drained(mask), holed.marks), 0);
     }
 }
 
@@ -764,44 +804,21 @@ TEST(CoverageMask, APieceIsHeldJustWhenItAddsNoPixel)
     // or not, one beside the band, one between two rows' centres): a piece
     // is held exactly when the row walk gives it no pixel the mask lacks
     // of the kind asked, and asking changes no mark.
-    struct Case {
-        const char* name;
-        QRect band;
-        bool inBytes;
-        double half;
-        int holesPerMille;
-    };
-    const Case cases[] = {
-        {"runs", QRect(-20, 7, 640, 24), false, 1.5, 4},
-        {"bytes", QRect(3, -9, 150, 40), true, 1.5, 10},
-        {"bytes, a wide pen", QRect(0, 0, 200, 60), true, 12.0, 1},
-        {"runs, a pen of a pixel", QRect(10, 10, 700, 20), false, 0.5, 2},
-    };
     std::mt19937 random(44);
-    for (const Case& c : cases) {
+    std::uniform_real_distribution<double> turn(0.0, 2.0 * std::numbers::pi), length(0.0, 6.0);
+    for (const HoledCase& c : kHoledCases) {
         SCOPED_TRACE(c.name);
-        std::vector<QPointF> holes;
-        const std::vector<Marked> beneath =
-            holedBand(c.band, c.inBytes, c.holesPerMille, random, holes);
-        const std::vector<std::uint8_t> marks = rowWalk(c.band, beneath);
-        fw::CoverageMask mask(c.band);
-        for (const Marked& m : beneath)
-            ASSERT_TRUE(mask.mark(m.points, m.kind));
-        std::uniform_real_distribution<double> x(c.band.left() - 5.0, c.band.right() + 5.0),
-            y(c.band.top() - 5.0, c.band.bottom() + 5.0), turn(0.0, 2.0 * std::numbers::pi),
-            length(0.0, 6.0), edge(c.half - 0.7, c.half + 1.2);
-        std::uniform_int_distribution<std::size_t> anyHole(0, holes.size() - 1);
-        const fw::PenShape pens[] = {{c.half, Qt::RoundCap, Qt::RoundJoin, 2.0},
-                                     {c.half, Qt::FlatCap, Qt::RoundJoin, 2.0},
-                                     {c.half, Qt::SquareCap, Qt::RoundJoin, 2.0}};
+        HoledMask holed(c, random);
+        const std::vector<QPointF>& holes = holed.holes;
+        const std::vector<std::uint8_t>& marks = holed.marks;
+        fw::CoverageMask& mask = holed.mask;
+        const auto pens = penOfEachCap(c.half);
         std::vector<Piece> pieces;
         for (int i = 0; i < 3000; ++i) {
             const double angle = turn(random), side = turn(random);
             const QPointF along(std::cos(angle), std::sin(angle));
-            const QPointF a = i % 3 == 0
-                                  ? QPointF(x(random), y(random))
-                                  : holes[anyHole(random)] +
-                                        edge(random) * QPointF(std::cos(side), std::sin(side));
+            const QPointF a = i % 3 == 0 ? holed.anywhere(random)
+                                         : holed.besideHole(holed.aHole(random), side, random);
             const QPointF b = a + length(random) * along;
             const fw::PenShape& pen = pens[std::size_t(i) % 3];
             if (i % 4 == 0) {
