@@ -81,13 +81,21 @@ inline constexpr double kArcBulge = 1.001;
 // moves it.
 inline constexpr double kHair = 1.0 / 32.0;
 
+// How far a dash's flat end is moved up and left along its segment, times
+// the sum of the segment's direction's two parts: so that a pixel centre
+// on the end falls on one side of it whatever the rounding of the fill.
+inline constexpr double kFlatEndTie = 1.0 / 32.0;
+
 // How far from a segment the pieces strokeDash() builds along it reach at
 // most, with a hair to spare: their ends on the segment or a flat end's tie
-// beyond (up to a 32nd of a pixel times the square root of 2), their points
-// rounded to sixty-fourths.
+// beyond, their points rounded to sixty-fourths.
 inline double dashReach(const PenShape& pen)
 {
-    return pen.half * (pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge) + 3.0 * kHair;
+    // The tie (at most its square root of 2 times) and the rounding of a
+    // dash's point and of the ring's, with room left over.
+    constexpr double kSpare = 3.0 * kHair;
+    static_assert(kSpare > std::numbers::sqrt2 * (kFlatEndTie + 2.0 / 128.0));
+    return pen.half * (pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge) + kSpare;
 }
 
 // How many points segmentRing() gives.

@@ -216,17 +216,14 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     // u: the direction of segment k.
     const auto endAt = [&](const RunLayout& layout, std::size_t k, QPointF u, double s, double lo,
                            double hi) {
-        constexpr double kTie = 1.0 / 32.0;
         const double on = std::clamp(s, layout.along[k], layout.along[k + 1]);
-        const double moved = std::clamp(on - (flat ? kTie * (u.x() + u.y()) : 0.0), lo, hi);
+        const double moved = std::clamp(on - (flat ? kFlatEndTie * (u.x() + u.y()) : 0.0), lo, hi);
         return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
     };
     std::vector<QPointF> dash;
     // The boxes a dash's pieces lie in, asked of the mask before they are
-    // built. Flattened arcs (round caps and joins) lie a hair outside the
-    // pen's half width (a Bezier quarter turn bulges 0.03 % out), and the
-    // rounding of a point to 64ths takes it half a 64th more.
-    constexpr double kArcBulge = 1.001, kHair = 1.0 / 32.0;
+    // built: a flattened arc reaches kArcBulge of the pen's half width, and
+    // the rounding of a point to 64ths takes it less than kHair more.
     // A dash from p to q along one segment (along its direction), as
     // strokeDash() builds it: both ends round (round caps), or the band's
     // corners (held out by square caps).
@@ -275,14 +272,14 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         const QRectF near = area.adjusted(-2.0, -2.0, 2.0, 2.0);
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const RunLayout& layout = layouts[i];
+            if (layout.v.size() < 2)
+                continue;
             // The segment asked last, and whether the mask held its ring;
             // the rings not held one after the other, and the segments to
             // pass before asking again.
             std::size_t asked = SIZE_MAX;
             bool segmentHeld = false;
             int misses = 0, pass = 0;
-            if (layout.v.size() < 2)
-                continue;
             const std::span<const QPointF> points(runs[i].points.constData(),
                                                   std::size_t(runs[i].points.size()));
             const auto markAs = [&](std::uint8_t kind) {

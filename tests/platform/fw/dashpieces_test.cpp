@@ -278,7 +278,6 @@ TEST(SegmentRing, HoldsEveryPixelOfEachDashAlongItsSegment)
     // the band: fewer than its length and a pixel's worth of pixels a side.
     std::mt19937 random(7);
     std::uniform_real_distribution<double> unit(0.0, 1.0), offset(-0.5, 0.5);
-    constexpr double kTie = 1.0 / 32.0;
     const double kRingRadii[] = {0.5, 1.5, 2.5, 5.0, 12.0, 31.0};
     const double kSlopes[] = {0.0, 45.0, 90.0, 135.0, 180.0, 270.0};
     int dashes = 0, filled = 0;
@@ -311,9 +310,9 @@ TEST(SegmentRing, HoldsEveryPixelOfEachDashAlongItsSegment)
                         to = from;
                     if (from > to)
                         std::swap(from, to);
-                    const double tie = cap == Qt::FlatCap
-                                           ? kTie * std::numbers::sqrt2 * (2.0 * unit(random) - 1.0)
-                                           : 0.0;
+                    const double tie = cap == Qt::FlatCap ? fw::kFlatEndTie * std::numbers::sqrt2 *
+                                                                (2.0 * unit(random) - 1.0)
+                                                          : 0.0;
                     const QPointF a = segment.a + (from + tie) * segment.along;
                     const QPointF b = segment.a + (to + tie) * segment.along;
                     const auto inked =
