@@ -186,6 +186,16 @@ std::vector<Seed> seeds()
              for (int i = 0; i < 100; ++i)
                  append(U_EMRELLIPSE_set(box(i * 4, i * 3, kSide - 1 - i * 4, kSide - 1 - i * 2)));
          }},
+        // The same with transparent gaps: rows of dashes a few pixels apart
+        // and nothing between them.
+        {"dashes_flat_400_wide_100_ellipses_transparent.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETBKMODE_set(U_TRANSPARENT));
+             selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, 400, {1, 2});
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < 100; ++i)
+                 append(U_EMRELLIPSE_set(box(i * 4, i * 3, kSide - 1 - i * 4, kSide - 1 - i * 2)));
+         }},
         {"dashes_flat_700_wide_999_point_bezier.emf",
          [](const Append& append, EMFHANDLES* eht) {
              selectDashedPen(append, eht, U_PS_ENDCAP_FLAT, 700, {1, 2});

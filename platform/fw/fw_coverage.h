@@ -103,8 +103,15 @@ public:
     // marks, or of the blocks of a row that hold a mark once it is kept in
     // bytes (and the clip's rectangles in those rows): the unmarked inside
     // of a ring costs nothing.
+    //
+    // With Stretches::WithUnmarked, a row kept in bytes is handed on in
+    // stretches from a marked pixel to a marked pixel, unmarked ones among
+    // them (marks[x] | with is 0 there): the dashes a few pixels apart
+    // crossing such a row come as one stretch of its marked blocks, not
+    // as hundreds of runs.
+    enum class Stretches { Marked, WithUnmarked };
     template <class Run>
-    void drain(const QRegion* clip, Run&& run);
+    void drain(const QRegion* clip, Run&& run, Stretches stretches = Stretches::Marked);
 
     // The blocks of columns a row's marks are kept by: block b of a row
     // holds columns left + (b << blockShift()) on, for 1 << blockShift()
@@ -183,9 +190,10 @@ private:
     // pixels holding the same to run(y, a, b, nullptr, what).
     template <class Run>
     void drainRuns(int y, int from, int to, Run&& run);
-    // Hands the runs of marked bytes of row y in [from, to) on.
+    // Hands the runs of marked bytes of row y in [from, to) on, or the
+    // stretch from the first of them to the last (see drain()).
     template <class Run>
-    void drainBytes(int y, int from, int to, Run&& run);
+    void drainBytes(int y, int from, int to, Run&& run, Stretches stretches);
     static std::vector<Span>& spanStorage();
 
     static std::vector<Row>& rowStorage();
@@ -370,10 +378,25 @@ void CoverageMask::drainRuns(int y, int from, int to, Run&& run)
 }
 
 template <class Run>
-void CoverageMask::drainBytes(int y, int from, int to, Run&& run)
+void CoverageMask::drainBytes(int y, int from, int to, Run&& run, Stretches stretches)
 {
     const std::uint8_t* const marks = line(y) - band_.left();
     drawingWork += 1 + (to - from) / 64;
+    if (stretches == Stretches::WithUnmarked) {
+        // The unmarked pixels at either end passed eight at a time.
+        std::uint64_t word = 0;
+        while (from + 8 <= to && (std::memcpy(&word, marks + from, 8), word == 0))
+            from += 8;
+        while (from < to && !marks[from])
+            ++from;
+        while (to - 8 >= from && (std::memcpy(&word, marks + to - 8, 8), word == 0))
+            to -= 8;
+        while (to > from && !marks[to - 1])
+            --to;
+        if (from < to)
+            run(y, from, to, marks, std::uint8_t{0});
+        return;
+    }
     while (from < to) {
         // Unmarked pixels passed eight at a time.
         std::uint64_t word = 0;
@@ -396,7 +419,7 @@ void CoverageMask::drainBytes(int y, int from, int to, Run&& run)
 }
 
 template <class Run>
-void CoverageMask::drain(const QRegion* clip, Run&& run)
+void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
 {
     mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
@@ -430,14 +453,14 @@ void CoverageMask::drain(const QRegion* clip, Run&& run)
                 if (gaps[i].from >= to)
                     break;
                 if (gaps[i].from > from)
-                    drainBytes(y, from, gaps[i].from, run);
+                    drainBytes(y, from, gaps[i].from, run, stretches);
                 const int end = std::min(to, gaps[i].to);
                 drawingWork += 1 + (end - std::max(from, gaps[i].from)) / 64;
                 run(y, std::max(from, gaps[i].from), end, marks, kGap);
                 from = end;
             }
             if (from < to)
-                drainBytes(y, from, to, run);
+                drainBytes(y, from, to, run, stretches);
         };
         // The columns of the row that may hold a mark.
         const auto columns = [&](auto&& within) {

@@ -82,15 +82,22 @@ public:
             uchar* const bits = image_->bits();
             const qsizetype stride = image_->bytesPerLine();
             const bool large = image_->sizeInBytes() >= kStreamedImageBytes;
-            mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks,
-                                 std::uint8_t with) {
-                auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
-                // A marked pixel without ink takes the background.
-                if (!marks || (with & CoverageMask::kInk))
-                    mixSame(line + from, to - from, with & CoverageMask::kInk ? ink : gap, large);
-                else
-                    mixRun(line + from, marks + from, to - from, ink, gap, large);
-            });
+            mask.drain(
+                clip,
+                [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                    auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
+                    // A marked pixel without ink takes the background; a
+                    // stretch of marks among which some pixels have none
+                    // keeps those.
+                    if (!marks || (with & CoverageMask::kInk))
+                        mixSame(line + from, to - from, with & CoverageMask::kInk ? ink : gap,
+                                large);
+                    else if (with)
+                        mixRun(line + from, marks + from, to - from, ink, gap, large);
+                    else
+                        mixMarked(line + from, marks + from, to - from, ink, gap);
+                },
+                CoverageMask::Stretches::WithUnmarked);
             // The band's streamed lines ordered before whatever is drawn next.
             fenceStreams();
             return;

@@ -123,6 +123,54 @@ void mixRun(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks
         line[x] = mixedWith(line[x], marks[x], ink, gap);
 }
 
+void mixMarked(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks, int count,
+               const BitMix ink, const BitMix gap)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Sixteen marks at a time, each widened to its pixel's four bytes: the
+    // mix's masks selected by the ink's mark, the mix kept where there is
+    // no mark.
+    const __m128i inkKeep = _mm_set1_epi32(int(ink.keep)), gapKeep = _mm_set1_epi32(int(gap.keep));
+    const __m128i inkFlip = _mm_set1_epi32(int(ink.flip)), gapFlip = _mm_set1_epi32(int(gap.flip));
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i inkBit = _mm_set1_epi8(char(kInk));
+    const auto mixFour = [&](std::uint32_t* at, __m128i inked, __m128i none) {
+        const __m128i surface = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i keep =
+            _mm_or_si128(_mm_and_si128(inked, inkKeep), _mm_andnot_si128(inked, gapKeep));
+        const __m128i flip =
+            _mm_or_si128(_mm_and_si128(inked, inkFlip), _mm_andnot_si128(inked, gapFlip));
+        const __m128i mixed =
+            _mm_or_si128(opaque, _mm_xor_si128(_mm_and_si128(surface, keep), flip));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_or_si128(_mm_and_si128(none, surface), _mm_andnot_si128(none, mixed)));
+    };
+    for (; x + 16 <= count; x += 16) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
+        const __m128i none = _mm_cmpeq_epi8(m, _mm_setzero_si128());
+        if (_mm_movemask_epi8(none) == 0xFFFF)
+            continue;
+        const __m128i inked = _mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit);
+        const __m128i inkedLow = _mm_unpacklo_epi8(inked, inked);
+        const __m128i inkedHigh = _mm_unpackhi_epi8(inked, inked);
+        const __m128i noneLow = _mm_unpacklo_epi8(none, none);
+        const __m128i noneHigh = _mm_unpackhi_epi8(none, none);
+        mixFour(line + x, _mm_unpacklo_epi16(inkedLow, inkedLow),
+                _mm_unpacklo_epi16(noneLow, noneLow));
+        mixFour(line + x + 4, _mm_unpackhi_epi16(inkedLow, inkedLow),
+                _mm_unpackhi_epi16(noneLow, noneLow));
+        mixFour(line + x + 8, _mm_unpacklo_epi16(inkedHigh, inkedHigh),
+                _mm_unpacklo_epi16(noneHigh, noneHigh));
+        mixFour(line + x + 12, _mm_unpackhi_epi16(inkedHigh, inkedHigh),
+                _mm_unpackhi_epi16(noneHigh, noneHigh));
+    }
+#endif
+    for (; x < count; ++x)
+        if (marks[x])
+            line[x] = mixedWith(line[x], marks[x], ink, gap);
+}
+
 void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool large)
 {
     if (mix.keep == 0) {
@@ -215,6 +263,44 @@ FW_AVX512 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count,
         const __m512i mixed =
             _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip));
         _mm512_mask_storeu_epi32(line + x, k, mixed);
+    }
+}
+
+FW_AVX512 void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int count,
+                         const BitMix ink, const BitMix gap)
+{
+    // The lanes of the pixels with a mark, each stored by a masked store.
+    const __m128i inkBit = _mm_set1_epi8(char(kInk));
+    if (ink.keep == 0 && gap.keep == 0) {
+        const __m512i inkPixels = _mm512_set1_epi32(int(ink(0)));
+        const __m512i gapPixels = _mm512_set1_epi32(int(gap(0)));
+        for (int x = 0; x < count; x += 16) {
+            const __m128i m = _mm_maskz_loadu_epi8(lanes(x, count), marks + x);
+            const __mmask16 marked = _mm_test_epi8_mask(m, m);
+            if (marked)
+                _mm512_mask_storeu_epi32(
+                    line + x, marked,
+                    _mm512_mask_blend_epi32(_mm_test_epi8_mask(m, inkBit), gapPixels, inkPixels));
+        }
+        return;
+    }
+    const __m512i inkKeep = _mm512_set1_epi32(int(ink.keep));
+    const __m512i gapKeep = _mm512_set1_epi32(int(gap.keep));
+    const __m512i inkFlip = _mm512_set1_epi32(int(ink.flip));
+    const __m512i gapFlip = _mm512_set1_epi32(int(gap.flip));
+    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    for (int x = 0; x < count; x += 16) {
+        const __m128i m = _mm_maskz_loadu_epi8(lanes(x, count), marks + x);
+        const __mmask16 marked = _mm_test_epi8_mask(m, m);
+        if (!marked)
+            continue;
+        const __mmask16 inked = _mm_test_epi8_mask(m, inkBit);
+        const __m512i surface = _mm512_maskz_loadu_epi32(marked, line + x);
+        const __m512i keep = _mm512_mask_blend_epi32(inked, gapKeep, inkKeep);
+        const __m512i flip = _mm512_mask_blend_epi32(inked, gapFlip, inkFlip);
+        _mm512_mask_storeu_epi32(
+            line + x, marked,
+            _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip)));
     }
 }
 
@@ -348,6 +434,19 @@ void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const Bit
 #endif
     default: baseline::mixRun(line, marks, count, ink, gap, large); return;
     }
+}
+
+void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
+               const BitMix gap)
+{
+    // The AVX2 road takes the baseline's: its marks widen no faster.
+#if defined(FW_WIDE_MIX)
+    if (mixRoad() == MixRoad::Avx512) {
+        avx512::mixMarked(line, marks, count, ink, gap);
+        return;
+    }
+#endif
+    baseline::mixMarked(line, marks, count, ink, gap);
 }
 
 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)

@@ -37,6 +37,12 @@ constexpr std::ptrdiff_t kStreamedImageBytes = std::ptrdiff_t{16} << 20;
 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, BitMix ink, BitMix gap,
             bool large);
 
+// As mixRun(), for a stretch of a row whose marks may be none: a pixel
+// without a mark keeps what it holds (written back unchanged, or not
+// written). Never streamed past the caches, as it reads what it keeps.
+// Sixteen marks none of which is set cost a look at them.
+void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int count, BitMix ink, BitMix gap);
+
 // Mixes count pixels of line that all take one mix (large as for
 // mixRun()): a fill of one colour when nothing of the surface is kept.
 void mixSame(std::uint32_t* line, int count, BitMix mix, bool large);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -573,6 +574,7 @@ TEST(CoverageMask, DrainHandsTheRunsOfAFullScanAndLeavesTheMaskClear)
 
 TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
 {
+    using Stretches = fw::CoverageMask::Stretches;
     // Rectangles of rows marked in the mask (their edges a tenth of a pixel
     // past whole columns and rows, so that they cover whole pixels): rows
     // that keep a few long runs of each kind, rows whose ink breaks into
@@ -581,6 +583,8 @@ TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
     // band too narrow to keep more than a run. Drained whole and through a
     // clip, every pixel holds what the row walk gives it, each run handed
     // on holds what it says, and the runs of a row come in order, apart.
+    // Handed on in stretches with unmarked pixels among them, the same,
+    // each stretch's ends marked.
     struct Case {
         const char* name;
         QRect band;
@@ -626,26 +630,34 @@ TEST(CoverageMask, RowsKeptAsRunsOrAsBytesDrainAsTheirPixels)
         for (int i = 0; i < 5; ++i)
             clip |= QRect(column(random), c.band.top() + int(random() % 30), length(random) + 5,
                           rows(random) * 4);
-        for (const QRegion* cut :
-             {static_cast<const QRegion*>(nullptr), static_cast<const QRegion*>(&clip)}) {
-            SCOPED_TRACE(cut ? "clipped" : "whole");
+        for (const auto& [cut, stretches] :
+             {std::pair{static_cast<const QRegion*>(nullptr), Stretches::Marked},
+              std::pair{static_cast<const QRegion*>(&clip), Stretches::Marked},
+              std::pair{static_cast<const QRegion*>(nullptr), Stretches::WithUnmarked},
+              std::pair{static_cast<const QRegion*>(&clip), Stretches::WithUnmarked}}) {
+            SCOPED_TRACE(std::string(cut ? "clipped" : "whole") +
+                         (stretches == Stretches::Marked ? ", runs" : ", stretches"));
             std::vector<std::uint8_t> drained(expected.size(), 0);
             fw::CoverageMask mask(c.band);
             for (const Marked& m : pieces)
                 EXPECT_TRUE(mask.mark(m.points, m.kind));
             int lastRow = INT_MIN, lastEnd = INT_MIN;
-            mask.drain(cut, [&](int y, int from, int to, const std::uint8_t* marks,
-                                std::uint8_t with) {
-                EXPECT_TRUE(y > lastRow || (y == lastRow && from >= lastEnd));
-                EXPECT_LT(from, to);
-                lastRow = y, lastEnd = to;
-                for (int x = from; x < to; ++x) {
-                    const std::uint8_t held = std::uint8_t((marks ? marks[x] : 0) | with);
-                    EXPECT_NE(held, 0);
-                    drained[std::size_t((y - c.band.top()) * c.band.width() + x - c.band.left())] =
-                        held;
-                }
-            });
+            mask.drain(
+                cut,
+                [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                    EXPECT_TRUE(y > lastRow || (y == lastRow && from >= lastEnd));
+                    EXPECT_LT(from, to);
+                    lastRow = y, lastEnd = to;
+                    for (int x = from; x < to; ++x) {
+                        const std::uint8_t held = std::uint8_t((marks ? marks[x] : 0) | with);
+                        if (stretches == Stretches::Marked || x == from || x == to - 1) {
+                            EXPECT_NE(held, 0);
+                        }
+                        drained[std::size_t((y - c.band.top()) * c.band.width() + x -
+                                            c.band.left())] = held;
+                    }
+                },
+                stretches);
             std::vector<std::uint8_t> wanted = expected;
             if (cut)
                 for (std::size_t i = 0; i < wanted.size(); ++i)

@@ -3,7 +3,8 @@
 // beside the run changes, on the baseline road and on each wider one the
 // processor has alike (each against the mix worked out pixel by pixel):
 // runs of every length up to a few vector widths and long ones streamed
-// past the caches, starting anywhere in a line of 64 bytes.
+// past the caches, starting anywhere in a line of 64 bytes; and stretches
+// whose unmarked pixels keep what they hold.
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_dc_impl.h"
@@ -85,8 +86,10 @@ Line randomLine(int count, int offset, std::mt19937& random)
     return line;
 }
 
-// Marks of count pixels: a shape of the kinds' runs as the mask gives them.
-enum class Shape { PerPixel, ShortRuns, LongRuns, AllInk, AllGap };
+// Marks of count pixels: a shape of the kinds' runs as the mask gives them;
+// or a pixel marked here and there, a few pixels and more apart (Sparse),
+// and none marked (None).
+enum class Shape { PerPixel, ShortRuns, LongRuns, AllInk, AllGap, Sparse, None };
 
 std::vector<std::uint8_t> marksOf(Shape shape, int count, std::mt19937& random)
 {
@@ -101,6 +104,10 @@ std::vector<std::uint8_t> marksOf(Shape shape, int count, std::mt19937& random)
         case Shape::LongRuns: mark = kind(), length = 16 + int(random() % 300); break;
         case Shape::AllInk: mark = CoverageMask::kInk | CoverageMask::kGap, length = count; break;
         case Shape::AllGap: mark = CoverageMask::kGap, length = count; break;
+        case Shape::Sparse:
+            mark = random() % 5 == 0 ? kind() : 0, length = 1 + int(random() % 24);
+            break;
+        case Shape::None: length = count; break;
         }
         for (int end = std::min(count, x + length); x < end; ++x)
             marks[std::size_t(x)] = mark;
@@ -122,20 +129,28 @@ std::vector<int> runLengths()
 }
 
 // Checks line after a mix against before: the run's pixel x mixed with
-// colourAt(x) by rop2, opaque; every other pixel as it was.
-template <class ColourAt>
-void expectMixed(const Line& before, const Line& after, int rop2, ColourAt&& colourAt)
+// colourAt(x) by rop2, opaque, unless keptAt(x); every other pixel as it
+// was.
+template <class ColourAt, class KeptAt>
+void expectMixed(const Line& before, const Line& after, int rop2, ColourAt&& colourAt,
+                 KeptAt&& keptAt)
 {
     int wrong = 0;
     for (int i = 0; i < before.size(); ++i) {
         const int x = i - before.start();
-        const std::uint32_t want = x >= 0 && x < before.count()
+        const std::uint32_t want = x >= 0 && x < before.count() && !keptAt(x)
                                        ? 0xFF000000u | fw::mixPixel(rop2, colourAt(x), before.at(i))
                                        : before.at(i);
         if (after.at(i) != want && ++wrong <= 3)
             ADD_FAILURE() << "pixel " << x << " of " << before.count() << ": " << std::hex
                           << after.at(i) << ", expected " << want;
     }
+}
+
+template <class ColourAt>
+void expectMixed(const Line& before, const Line& after, int rop2, ColourAt&& colourAt)
+{
+    expectMixed(before, after, rop2, colourAt, [](int) { return false; });
 }
 
 TEST(MaskMix, RunsByTheirMarksUnderEveryMode)
@@ -165,6 +180,38 @@ TEST(MaskMix, RunsByTheirMarksUnderEveryMode)
                                 return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap;
                             });
                         }
+    });
+}
+
+TEST(MaskMix, StretchesKeepTheirUnmarkedPixelsUnderEveryMode)
+{
+    // A stretch of a row's marks, unmarked pixels among them: those keep
+    // what they hold, the others mix as a run's do.
+    std::mt19937 random(202612152);
+    Roads roads;
+    roads.each([&] {
+        for (int rop2 = fw::R2_BLACK; rop2 <= fw::R2_WHITE; ++rop2)
+            for (int count : runLengths())
+                for (int offset : {0, 1, 7, 15})
+                    for (Shape shape : {Shape::PerPixel, Shape::ShortRuns, Shape::LongRuns,
+                                        Shape::AllInk, Shape::AllGap, Shape::Sparse, Shape::None}) {
+                        SCOPED_TRACE("mode " + std::to_string(rop2) + ", " + std::to_string(count) +
+                                     " pixels from " + std::to_string(offset) + ", shape " +
+                                     std::to_string(int(shape)));
+                        const std::uint32_t ink = std::uint32_t(random());
+                        const std::uint32_t gap = std::uint32_t(random());
+                        const std::vector<std::uint8_t> marks = marksOf(shape, count, random);
+                        const Line before = randomLine(count, offset, random);
+                        Line after(before);
+                        fw::mixMarked(after.run(), marks.data(), count, fw::BitMix(rop2, ink),
+                                      fw::BitMix(rop2, gap));
+                        expectMixed(
+                            before, after, rop2,
+                            [&](int x) {
+                                return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap;
+                            },
+                            [&](int x) { return marks[std::size_t(x)] == 0; });
+                    }
     });
 }
 
