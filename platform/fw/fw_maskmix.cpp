@@ -218,6 +218,29 @@ FW_AVX512 inline __m512i copied(const std::uint8_t* at, __mmask16 k, __m512i ink
     return _mm512_mask_blend_epi32(inked, gap, ink);
 }
 
+// The mixes of ink and background sixteen pixels an instruction.
+struct LaneMix {
+    __m512i inkKeep, gapKeep, inkFlip, gapFlip;
+
+    FW_AVX512 LaneMix(const BitMix ink, const BitMix gap)
+        : inkKeep(_mm512_set1_epi32(int(ink.keep))), gapKeep(_mm512_set1_epi32(int(gap.keep))),
+          inkFlip(_mm512_set1_epi32(int(ink.flip))), gapFlip(_mm512_set1_epi32(int(gap.flip)))
+    {}
+    // Mixes the pixels of the lanes k from at, those of the lanes inked
+    // with the ink, the others with the background, opaque; the pixels of
+    // the other lanes are neither read nor written.
+    FW_AVX512 void operator()(std::uint32_t* at, __mmask16 k, __mmask16 inked) const
+    {
+        const __m512i surface = _mm512_maskz_loadu_epi32(k, at);
+        const __m512i keep = _mm512_mask_blend_epi32(inked, gapKeep, inkKeep);
+        const __m512i flip = _mm512_mask_blend_epi32(inked, gapFlip, inkFlip);
+        _mm512_mask_storeu_epi32(
+            at, k,
+            _mm512_or_si512(_mm512_set1_epi32(int(0xFF000000u)),
+                            _mm512_xor_si512(_mm512_and_si512(surface, keep), flip)));
+    }
+};
+
 // Pixels [x, to) of a copy through the cache, sixteen a store, the last
 // ones masked.
 FW_AVX512 void copyCached(std::uint32_t* line, const std::uint8_t* marks, int x, int to,
@@ -248,21 +271,12 @@ FW_AVX512 void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count,
         copyCached(line, marks, x, count, inkPixels, gapPixels);
         return;
     }
-    const __m512i inkKeep = _mm512_set1_epi32(int(ink.keep));
-    const __m512i gapKeep = _mm512_set1_epi32(int(gap.keep));
-    const __m512i inkFlip = _mm512_set1_epi32(int(ink.flip));
-    const __m512i gapFlip = _mm512_set1_epi32(int(gap.flip));
-    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    const LaneMix mix(ink, gap);
     for (int x = 0; x < count; x += 16) {
         const __mmask16 k = lanes(x, count);
-        const __mmask16 inked = _mm_mask_test_epi8_mask(k, _mm_maskz_loadu_epi8(k, marks + x),
-                                                        _mm_set1_epi8(char(kInk)));
-        const __m512i surface = _mm512_maskz_loadu_epi32(k, line + x);
-        const __m512i keep = _mm512_mask_blend_epi32(inked, gapKeep, inkKeep);
-        const __m512i flip = _mm512_mask_blend_epi32(inked, gapFlip, inkFlip);
-        const __m512i mixed =
-            _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip));
-        _mm512_mask_storeu_epi32(line + x, k, mixed);
+        mix(line + x, k,
+            _mm_mask_test_epi8_mask(k, _mm_maskz_loadu_epi8(k, marks + x),
+                                    _mm_set1_epi8(char(kInk))));
     }
 }
 
@@ -284,23 +298,11 @@ FW_AVX512 void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int cou
         }
         return;
     }
-    const __m512i inkKeep = _mm512_set1_epi32(int(ink.keep));
-    const __m512i gapKeep = _mm512_set1_epi32(int(gap.keep));
-    const __m512i inkFlip = _mm512_set1_epi32(int(ink.flip));
-    const __m512i gapFlip = _mm512_set1_epi32(int(gap.flip));
-    const __m512i opaque = _mm512_set1_epi32(int(0xFF000000u));
+    const LaneMix mix(ink, gap);
     for (int x = 0; x < count; x += 16) {
         const __m128i m = _mm_maskz_loadu_epi8(lanes(x, count), marks + x);
-        const __mmask16 marked = _mm_test_epi8_mask(m, m);
-        if (!marked)
-            continue;
-        const __mmask16 inked = _mm_test_epi8_mask(m, inkBit);
-        const __m512i surface = _mm512_maskz_loadu_epi32(marked, line + x);
-        const __m512i keep = _mm512_mask_blend_epi32(inked, gapKeep, inkKeep);
-        const __m512i flip = _mm512_mask_blend_epi32(inked, gapFlip, inkFlip);
-        _mm512_mask_storeu_epi32(
-            line + x, marked,
-            _mm512_or_si512(opaque, _mm512_xor_si512(_mm512_and_si512(surface, keep), flip)));
+        if (const __mmask16 marked = _mm_test_epi8_mask(m, m))
+            mix(line + x, marked, _mm_test_epi8_mask(m, inkBit));
     }
 }
 

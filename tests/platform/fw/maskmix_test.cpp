@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <random>
 #include <span>
 #include <string>
@@ -153,17 +154,24 @@ void expectMixed(const Line& before, const Line& after, int rop2, ColourAt&& col
     expectMixed(before, after, rop2, colourAt, [](int) { return false; });
 }
 
-TEST(MaskMix, RunsByTheirMarksUnderEveryMode)
+// On each road the processor has, under every mode, for each run length,
+// start in a line and shape of marks (and large or not, when largeToo):
+// attempt(rop2, ink, gap, marks, before, large) with random colours, marks
+// and pixels.
+template <class Try>
+void eachMarkedRun(std::uint32_t seed, std::initializer_list<Shape> shapes, bool largeToo,
+                   Try&& attempt)
 {
-    std::mt19937 random(20261215);
+    std::mt19937 random(seed);
     Roads roads;
     roads.each([&] {
         for (int rop2 = fw::R2_BLACK; rop2 <= fw::R2_WHITE; ++rop2)
             for (int count : runLengths())
                 for (int offset : {0, 1, 7, 15})
-                    for (Shape shape : {Shape::PerPixel, Shape::ShortRuns, Shape::LongRuns,
-                                        Shape::AllInk, Shape::AllGap})
+                    for (Shape shape : shapes)
                         for (bool large : {false, true}) {
+                            if (large && !largeToo)
+                                continue;
                             SCOPED_TRACE("mode " + std::to_string(rop2) + ", " +
                                          std::to_string(count) + " pixels from " +
                                          std::to_string(offset) + ", shape " +
@@ -171,48 +179,48 @@ TEST(MaskMix, RunsByTheirMarksUnderEveryMode)
                             const std::uint32_t ink = std::uint32_t(random());
                             const std::uint32_t gap = std::uint32_t(random());
                             const std::vector<std::uint8_t> marks = marksOf(shape, count, random);
-                            const Line before = randomLine(count, offset, random);
-                            Line after(before);
-                            fw::mixRun(after.run(), marks.data(), count, fw::BitMix(rop2, ink),
-                                       fw::BitMix(rop2, gap), large);
-                            fw::fenceStreams();
-                            expectMixed(before, after, rop2, [&](int x) {
-                                return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap;
-                            });
+                            attempt(rop2, ink, gap, marks, randomLine(count, offset, random),
+                                    large);
                         }
     });
+}
+
+TEST(MaskMix, RunsByTheirMarksUnderEveryMode)
+{
+    eachMarkedRun(
+        20261215,
+        {Shape::PerPixel, Shape::ShortRuns, Shape::LongRuns, Shape::AllInk, Shape::AllGap}, true,
+        [](int rop2, std::uint32_t ink, std::uint32_t gap, const std::vector<std::uint8_t>& marks,
+           const Line& before, bool large) {
+            Line after(before);
+            fw::mixRun(after.run(), marks.data(), before.count(), fw::BitMix(rop2, ink),
+                       fw::BitMix(rop2, gap), large);
+            fw::fenceStreams();
+            expectMixed(before, after, rop2, [&](int x) {
+                return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap;
+            });
+        });
 }
 
 TEST(MaskMix, StretchesKeepTheirUnmarkedPixelsUnderEveryMode)
 {
     // A stretch of a row's marks, unmarked pixels among them: those keep
     // what they hold, the others mix as a run's do.
-    std::mt19937 random(202612152);
-    Roads roads;
-    roads.each([&] {
-        for (int rop2 = fw::R2_BLACK; rop2 <= fw::R2_WHITE; ++rop2)
-            for (int count : runLengths())
-                for (int offset : {0, 1, 7, 15})
-                    for (Shape shape : {Shape::PerPixel, Shape::ShortRuns, Shape::LongRuns,
-                                        Shape::AllInk, Shape::AllGap, Shape::Sparse, Shape::None}) {
-                        SCOPED_TRACE("mode " + std::to_string(rop2) + ", " + std::to_string(count) +
-                                     " pixels from " + std::to_string(offset) + ", shape " +
-                                     std::to_string(int(shape)));
-                        const std::uint32_t ink = std::uint32_t(random());
-                        const std::uint32_t gap = std::uint32_t(random());
-                        const std::vector<std::uint8_t> marks = marksOf(shape, count, random);
-                        const Line before = randomLine(count, offset, random);
-                        Line after(before);
-                        fw::mixMarked(after.run(), marks.data(), count, fw::BitMix(rop2, ink),
-                                      fw::BitMix(rop2, gap));
-                        expectMixed(
-                            before, after, rop2,
-                            [&](int x) {
-                                return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap;
-                            },
-                            [&](int x) { return marks[std::size_t(x)] == 0; });
-                    }
-    });
+    eachMarkedRun(
+        202612152,
+        {Shape::PerPixel, Shape::ShortRuns, Shape::LongRuns, Shape::AllInk, Shape::AllGap,
+         Shape::Sparse, Shape::None},
+        false,
+        [](int rop2, std::uint32_t ink, std::uint32_t gap, const std::vector<std::uint8_t>& marks,
+           const Line& before, bool) {
+            Line after(before);
+            fw::mixMarked(after.run(), marks.data(), before.count(), fw::BitMix(rop2, ink),
+                          fw::BitMix(rop2, gap));
+            expectMixed(
+                before, after, rop2,
+                [&](int x) { return marks[std::size_t(x)] & CoverageMask::kInk ? ink : gap; },
+                [&](int x) { return marks[std::size_t(x)] == 0; });
+        });
 }
 
 TEST(MaskMix, RunsOfOneMixUnderEveryMode)
