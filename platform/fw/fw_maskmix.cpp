@@ -441,7 +441,7 @@ void mixRun(std::uint32_t* line, const std::uint8_t* marks, int count, const Bit
 void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int count, const BitMix ink,
                const BitMix gap)
 {
-    // The AVX2 road takes the baseline's: its marks widen no faster.
+    // The AVX2 road takes the baseline's, as its mixes other than a copy do.
 #if defined(FW_WIDE_MIX)
     if (mixRoad() == MixRoad::Avx512) {
         avx512::mixMarked(line, marks, count, ink, gap);
