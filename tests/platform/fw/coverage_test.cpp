@@ -165,7 +165,7 @@ const HoledCase kHoledCases[] = {
 // points thin dashes are laid from over it.
 struct HoledMask {
     HoledMask(const HoledCase& c, std::mt19937& random)
-        : mask(c.band), x(c.band.left() - 5.0, c.band.right() + 5.0),
+        : mask(c.band), band_(c.band), x(c.band.left() - 5.0, c.band.right() + 5.0),
           y(c.band.top() - 5.0, c.band.bottom() + 5.0), edge(c.half - 0.7, c.half + 1.2)
     {
         const std::vector<Marked> beneath =
@@ -185,12 +185,22 @@ struct HoledMask {
     {
         return hole + edge(random) * QPointF(std::cos(side), std::sin(side));
     }
+    // How many pixels the row walk gives piece that the band lacks of kind.
+    int added(const Piece& piece, std::uint8_t kind) const
+    {
+        const std::vector<std::uint8_t> inked = rowWalk(band_, {{piece, kind}});
+        int count = 0;
+        for (std::size_t p = 0; p < inked.size(); ++p)
+            count += inked[p] && !(marks[p] & kind);
+        return count;
+    }
 
     std::vector<QPointF> holes;
     std::vector<std::uint8_t> marks;
     fw::CoverageMask mask;
 
 private:
+    QRect band_;
     std::uniform_real_distribution<double> x, y, edge;
     std::uniform_int_distribution<std::size_t> anyHole;
 };
@@ -788,11 +798,7 @@ TEST(CoverageMask, ABoxHeldHoldsEveryPixelOfEachPieceWithinIt)
                 if (!mask.holdsBox(QRectF(QPointF(x0, y0), QPointF(x1, y1)), kind))
                     continue;
                 ++held;
-                const std::vector<std::uint8_t> inked = rowWalk(c.band, {{piece, kind}});
-                int added = 0;
-                for (std::size_t p = 0; p < inked.size(); ++p)
-                    added += inked[p] && !(holed.marks[p] & kind);
-                EXPECT_EQ(added, 0) << "dash " << i;
+                EXPECT_EQ(holed.added(piece, kind), 0) << "dash " << i;
                 bool nearHole = false;
                 for (const QPointF& h : holes)
                     nearHole = nearHole || (h.x() > x0 - 1.0 && h.x() < x1 + 1.0 &&
@@ -853,12 +859,9 @@ TEST(CoverageMask, APieceIsHeldJustWhenItAddsNoPixel)
         for (int kindAsked = 0; kindAsked < 2; ++kindAsked) {
             const std::uint8_t kind = kindAsked ? fw::CoverageMask::kGap : fw::CoverageMask::kInk;
             for (std::size_t i = 0; i < pieces.size(); ++i) {
-                const std::vector<std::uint8_t> inked = rowWalk(c.band, {{pieces[i], kind}});
-                int added = 0;
-                for (std::size_t p = 0; p < inked.size(); ++p)
-                    added += inked[p] && !(marks[p] & kind);
                 const bool isHeld = mask.holdsPiece(pieces[i], kind);
-                EXPECT_EQ(isHeld, added == 0) << "piece " << i << " kind " << int(kind);
+                EXPECT_EQ(isHeld, holed.added(pieces[i], kind) == 0)
+                    << "piece " << i << " kind " << int(kind);
                 if (!isHeld) {
                     ++notHeld;
                     continue;
