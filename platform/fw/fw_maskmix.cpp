@@ -61,6 +61,20 @@ namespace baseline {
 // turned into the ink's where its mark holds the ink: sixteen marks
 // compared at once, each widened to the four bytes of its pixel. Stream:
 // past the caches, line + x aligned to 64 bytes.
+// Sixteen byte masks (all ones or none) widened each to the four bytes of
+// its pixel: the masks of pixels 0-3, 4-7, 8-11 and 12-15.
+struct PixelMasks {
+    __m128i four[4];
+    const __m128i& operator[](int i) const { return four[i]; }
+};
+
+inline PixelMasks pixelMasks(__m128i bytes)
+{
+    const __m128i low = _mm_unpacklo_epi8(bytes, bytes), high = _mm_unpackhi_epi8(bytes, bytes);
+    return {{_mm_unpacklo_epi16(low, low), _mm_unpackhi_epi16(low, low),
+             _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)}};
+}
+
 template <bool Stream>
 void copyByMarks(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks, int x,
                  int count, std::uint32_t inkPixel, std::uint32_t gapPixel)
@@ -76,15 +90,9 @@ void copyByMarks(std::uint32_t* __restrict line, const std::uint8_t* __restrict 
     };
     for (; x + 16 <= count; x += 16) {
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marks + x));
-        const __m128i inked = _mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit);
-        const __m128i low = _mm_unpacklo_epi8(inked, inked);
-        const __m128i high = _mm_unpackhi_epi8(inked, inked);
-        put(line + x, _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(low, low), turn)));
-        put(line + x + 4, _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(low, low), turn)));
-        put(line + x + 8,
-            _mm_xor_si128(under, _mm_and_si128(_mm_unpacklo_epi16(high, high), turn)));
-        put(line + x + 12,
-            _mm_xor_si128(under, _mm_and_si128(_mm_unpackhi_epi16(high, high), turn)));
+        const auto inked = pixelMasks(_mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit));
+        for (int i = 0; i < 4; ++i)
+            put(line + x + 4 * i, _mm_xor_si128(under, _mm_and_si128(inked[i], turn)));
     }
     for (; x < count; ++x)
         line[x] = marks[x] & kInk ? inkPixel : gapPixel;
@@ -151,19 +159,10 @@ void mixMarked(std::uint32_t* __restrict line, const std::uint8_t* __restrict ma
         const __m128i none = _mm_cmpeq_epi8(m, _mm_setzero_si128());
         if (_mm_movemask_epi8(none) == 0xFFFF)
             continue;
-        const __m128i inked = _mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit);
-        const __m128i inkedLow = _mm_unpacklo_epi8(inked, inked);
-        const __m128i inkedHigh = _mm_unpackhi_epi8(inked, inked);
-        const __m128i noneLow = _mm_unpacklo_epi8(none, none);
-        const __m128i noneHigh = _mm_unpackhi_epi8(none, none);
-        mixFour(line + x, _mm_unpacklo_epi16(inkedLow, inkedLow),
-                _mm_unpacklo_epi16(noneLow, noneLow));
-        mixFour(line + x + 4, _mm_unpackhi_epi16(inkedLow, inkedLow),
-                _mm_unpackhi_epi16(noneLow, noneLow));
-        mixFour(line + x + 8, _mm_unpacklo_epi16(inkedHigh, inkedHigh),
-                _mm_unpacklo_epi16(noneHigh, noneHigh));
-        mixFour(line + x + 12, _mm_unpackhi_epi16(inkedHigh, inkedHigh),
-                _mm_unpackhi_epi16(noneHigh, noneHigh));
+        const auto inked = pixelMasks(_mm_cmpeq_epi8(_mm_and_si128(m, inkBit), inkBit));
+        const auto unmarked = pixelMasks(none);
+        for (int i = 0; i < 4; ++i)
+            mixFour(line + x + 4 * i, inked[i], unmarked[i]);
     }
 #endif
     for (; x < count; ++x)
