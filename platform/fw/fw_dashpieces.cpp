@@ -398,10 +398,69 @@ struct PieceStorage {
     return storage;
 }
 
+// The bits of n points from p on, mixed into one word.
+std::uint64_t hashOf(const QPointF* p, std::size_t n)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (std::size_t i = 0; i < n; ++i)
+        for (const double v : {p[i].x(), p[i].y()})
+            hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001B3ull;
+    return hash ^ (hash >> 29);
+}
+
+// Whether n points from p and from q are the same to the last bit.
+bool sameBits(const QPointF* p, const QPointF* q, std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        if (std::bit_cast<std::uint64_t>(p[i].x()) != std::bit_cast<std::uint64_t>(q[i].x()) ||
+            std::bit_cast<std::uint64_t>(p[i].y()) != std::bit_cast<std::uint64_t>(q[i].y()))
+            return false;
+    return true;
+}
+
 } // namespace
 
+RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
+{
+    const std::size_t count = pts.size();
+    // Indices are kept in 32 bits.
+    if (count < 4 || count >= std::size_t{1} << 31)
+        return;
+    flags_.assign(count, 0);
+    // An open table of the first index of each run of n points, by their
+    // bits; twice as many places as entries at least.
+    std::size_t places = 16;
+    while (places < 2 * count)
+        places *= 2;
+    std::vector<std::uint32_t> table(places);
+    // Marks with flag each k from first to last whose n points from
+    // k - back on stand earlier in that range too.
+    const auto find = [&](std::size_t first, std::size_t last, std::size_t back, std::size_t n,
+                          std::uint8_t flag) {
+        std::fill(table.begin(), table.end(), 0u);
+        for (std::size_t k = first; k <= last; ++k) {
+            const QPointF* const at = pts.data() + (k - back);
+            for (std::size_t slot = std::size_t(hashOf(at, n)) & (places - 1);;
+                 slot = (slot + 1) & (places - 1)) {
+                if (table[slot] == 0) {
+                    table[slot] = std::uint32_t(k - back + 1);
+                    break;
+                }
+                if (sameBits(pts.data() + (table[slot] - 1), at, n)) {
+                    flags_[k] |= flag;
+                    break;
+                }
+            }
+        }
+    };
+    // The segments but the first and the last, by their two points; the
+    // corners, by the point before, theirs and the point after.
+    find(1, count - 3, 0, 2, kBand);
+    find(1, count - 2, 1, 3, kJoin);
+}
+
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const QRectF& near, PieceSink piece)
+                  const QRectF& near, PieceSink piece, const RepeatedPieces* repeats)
 {
     const double half = pen.half;
     PieceStorage& storage = pieceStorage();
@@ -423,6 +482,10 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     }
     if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
         points = points.first(points.size() - 1);
+    // The repeats are those of these very points.
+    if (repeats && (repeats->points().data() != points.data() ||
+                    repeats->points().size() != points.size()))
+        repeats = nullptr;
     // A piece wholly beyond near fills none of its pixels: passed over, so
     // that the pieces of a long stroke far from near cost little.
     const double left = near.left(), right = near.right(), top = near.top(), bottom = near.bottom();
@@ -498,6 +561,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
                    std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
             continue;
+        if (repeats && repeats->band(k))
+            continue;
         const QPointF u = unit(k), n = half * normalOf(u);
         if (k == 0)
             a -= extend * u;
@@ -567,6 +632,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
         if (v.y() + joinReach < top || v.y() - joinReach > bottom)
             continue;
         if (beyond(v.x() - joinReach, v.y() - joinReach, v.x() + joinReach, v.y() + joinReach))
+            continue;
+        if (repeats && repeats->join(k))
             continue;
         if (beforeOf != k - 1)
             before = unit(k - 1);

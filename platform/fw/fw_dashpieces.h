@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <numbers>
 #include <span>
+#include <vector>
 
 namespace fw {
 
@@ -51,6 +53,31 @@ inline constexpr double kShortestStep = 1.0 / 1024.0;
 // round them).
 using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 
+// The pieces of a polyline's stroke that are the same, to the last bit, as
+// a piece before them: a figure laid over itself again and again (a curve
+// drawn round the same points many times) is stroked as often as it is
+// laid, and its stroke's pieces are those of its first time round. A band
+// of segment k (from point k to point k + 1) repeats when an earlier
+// segment has the same two points in the same order; a join at corner k
+// repeats when an earlier corner has the same three points. The first and
+// last segment (held out or rounded by the caps), and the segments and
+// corners a closed polyline adds, are never taken to repeat. Work and
+// memory follow the points: one look-up a segment and a corner.
+class RepeatedPieces {
+public:
+    explicit RepeatedPieces(std::span<const QPointF> pts);
+
+    // The polyline the repeats were found in.
+    std::span<const QPointF> points() const { return pts_; }
+    bool band(std::size_t k) const { return k < flags_.size() && (flags_[k] & kBand); }
+    bool join(std::size_t k) const { return k < flags_.size() && (flags_[k] & kJoin); }
+
+private:
+    static constexpr std::uint8_t kBand = 1, kJoin = 2;
+    std::span<const QPointF> pts_;
+    std::vector<std::uint8_t> flags_;
+};
+
 // Hands each convex piece of the stroke of the polyline pts to piece(): the
 // quadrilateral of each segment's band, the join at each corner (a closed
 // polyline: at its first point too, and no caps), and the caps at the ends
@@ -62,9 +89,10 @@ using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 // pixels the pieces are marked in) and coarsely beyond it, so that work and
 // memory follow the points and the chords near the area, whatever the width.
 // Either way they fill the same pixels of near.
-// Pieces wholly beyond near, which fill none of its pixels, are left out.
+// Pieces wholly beyond near, which fill none of its pixels, are left out,
+// and with repeats (found in pts) those repeating a piece handed on before.
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
-                  const QRectF& near, PieceSink piece);
+                  const QRectF& near, PieceSink piece, const RepeatedPieces* repeats = nullptr);
 
 // The pieces strokePieces() hands on for the polyline {a, b}, with along
 // (a unit direction) taken as the direction from a to b: a dash lying on

@@ -209,6 +209,16 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     const bool flat = shape.cap == Qt::FlatCap;
     const QList<qreal> pattern = dashPixels(dc, q);
     std::vector<RunLayout> layouts(runs.begin(), runs.end());
+    // The runs stroked solid in every band (beneath the dashes of an opaque
+    // background, or for a pattern of no dashes): the pieces of a figure
+    // laid over itself found once, to be marked once.
+    std::vector<RepeatedPieces> repeats;
+    if (opaque || !DashRuler(pattern, 0.0).valid()) {
+        repeats.reserve(runs.size());
+        for (const StrokeRun& run : runs)
+            repeats.emplace_back(
+                std::span<const QPointF>(run.points.constData(), std::size_t(run.points.size())));
+    }
     MaskMixer mixer(p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
                     dc.drawBand_.has_value(), dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
     const QRegion* clip = dc.region_ ? &*dc.region_ : nullptr;
@@ -296,11 +306,11 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             // dashes, each pixel mixed once with what covers it.
             if (opaque)
                 strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
-                             markAs(CoverageMask::kGap));
+                             markAs(CoverageMask::kGap), &repeats[i]);
             const DashRuler ruler(pattern, runs[i].offset);
             if (!ruler.valid()) {
                 strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
-                             markAs(CoverageMask::kInk));
+                             markAs(CoverageMask::kInk), &repeats[i]);
                 continue;
             }
             dashesNear(

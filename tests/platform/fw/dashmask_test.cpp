@@ -210,6 +210,9 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
     const QSize size(96, 72);
     const std::vector<QPoint> zig = zigzag(size, 9);
     const std::vector<QPoint> turns{{5, 60}, {40, 8}, {44, 50}, {90, 20}, {60, 66}};
+    std::vector<QPoint> thrice;
+    for (int i = 0; i < 3; ++i)
+        thrice.insert(thrice.end(), turns.begin(), turns.end());
     const Dashed rows[] = {
         {"flat, 30 wide, mitred", 30, fw::PS_ENDCAP_FLAT, fw::PS_JOIN_MITER, {1 * 30, 2 * 30}, zig},
         {"thin round", 3, fw::PS_ENDCAP_ROUND, fw::PS_JOIN_ROUND, {3, 6}, zig},
@@ -231,6 +234,15 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
          fw::PS_JOIN_ROUND,
          {3, 6},
          zig,
+         false,
+         true,
+         fw::R2_XORPEN},
+        {"opaque round, laid over itself three times",
+         5,
+         fw::PS_ENDCAP_ROUND,
+         fw::PS_JOIN_ROUND,
+         {7, 5},
+         thrice,
          false,
          true,
          fw::R2_XORPEN},

@@ -267,6 +267,85 @@ TEST(StrokePieces, StepsTooShortArePassedOver)
         }
 }
 
+TEST(RepeatedPieces, SegmentsAndCornersLaidBefore)
+{
+    // A band repeats where an earlier segment has the same points in the
+    // same order, a join where an earlier corner has the same three points;
+    // the first and last segments (their caps) never do, nor does one met
+    // the other way round, or one a hair or a zero's sign away.
+    const QPointF a(10.5, 20.25), b(80.0, 35.5), c(40.125, 90.0), d(5.0, 60.0);
+    const QPointF hair(0.0, 1.0 / 4096.0), minusZero(-0.0, 0.0), zero(0.0, 0.0);
+    struct Case {
+        const char* name;
+        std::vector<QPointF> points;
+        std::vector<std::size_t> bands, joins;
+    };
+    const Case cases[] = {
+        {"laid once", {a, b, c, d}, {}, {}},
+        {"twice round", {a, b, c, a, b, c, a}, {4}, {4, 5}},
+        {"three times round", {a, b, c, a, b, c, a, b, c}, {4, 5, 6}, {4, 5, 6, 7}},
+        {"back the other way", {a, b, c, b, a, d}, {}, {}},
+        {"first and last segments", {a, b, c, d, a, b}, {}, {}},
+        {"a hair off", {d, a, b, c, a + hair, b, c}, {}, {}},
+        {"a zero's sign", {d, zero, b, c, minusZero, b, c}, {}, {}},
+        {"too few points", {a, b, a}, {}, {}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const fw::RepeatedPieces repeats(k.points);
+        std::vector<std::size_t> bands, joins;
+        for (std::size_t i = 0; i < k.points.size() + 2; ++i) {
+            if (repeats.band(i))
+                bands.push_back(i);
+            if (repeats.join(i))
+                joins.push_back(i);
+        }
+        EXPECT_EQ(bands, k.bands);
+        EXPECT_EQ(joins, k.joins);
+    }
+}
+
+TEST(StrokePieces, RepeatsLeftOutFillTheSamePixels)
+{
+    // A zig-zag laid over itself three times, open and closed, for every
+    // join and cap: its repeated bands and joins left out, the pieces fill
+    // the pixels of all of them, and there are those of about one lap (and
+    // of the step to the next lap, its two joins, and the last band).
+    // Repeats found in other points than those stroked are not used.
+    std::vector<QPointF> lap;
+    for (int i = 0; i < 12; ++i)
+        lap.emplace_back(i % 2 ? 190.25 : 10.5, 5.0 + i * 13.3);
+    std::vector<QPointF> laps;
+    for (int i = 0; i < 3; ++i)
+        laps.insert(laps.end(), lap.begin(), lap.end());
+    const QRectF near(-20, -20, 240, 200);
+    const QRect area = near.toAlignedRect();
+    for (const bool closed : {false, true})
+        for (Qt::PenJoinStyle join : {Qt::RoundJoin, Qt::MiterJoin, Qt::BevelJoin})
+            for (Qt::PenCapStyle cap : kCaps) {
+                SCOPED_TRACE(testing::Message()
+                             << "closed " << closed << " join " << join << " cap " << cap);
+                const fw::PenShape pen{4.5, cap, join, 4.0};
+                const auto pieces = [&](std::span<const QPointF> points,
+                                        const fw::RepeatedPieces* repeats) {
+                    Pieces out;
+                    fw::strokePieces(
+                        points, closed, pen, QPointF(1, 0), near,
+                        [&](std::span<const QPointF> piece) {
+                            out.emplace_back(piece.begin(), piece.end());
+                        },
+                        repeats);
+                    return out;
+                };
+                const fw::RepeatedPieces repeats(laps);
+                const Pieces all = pieces(laps, nullptr), once = pieces(laps, &repeats);
+                EXPECT_EQ(pixelsOf(once, area), pixelsOf(all, area));
+                EXPECT_LE(once.size(), pieces(lap, nullptr).size() + 6);
+                const std::vector<QPointF> copy = laps;
+                EXPECT_EQ(pieces(copy, &repeats).size(), all.size());
+            }
+}
+
 TEST(SegmentRing, HoldsEveryPixelOfEachDashAlongItsSegment)
 {
     // Dashes along a segment, anywhere on it or from end to end, dots among
