@@ -56,13 +56,24 @@ std::vector<StrokeRun> strokeRuns(const QPolygonF& pts, bool closed, bool dashed
     }
     const std::size_t n = static_cast<std::size_t>(pts.size());
     const std::size_t segments = closed ? n : n - 1;
+    // Where a point lies beside the box: a bit for each side it is beyond.
+    // A segment with both ends beyond one side misses the box, one with
+    // both ends inside lies in it whole, as clipSegment() finds them.
+    const double left = box.left(), right = box.right(), top = box.top(), bottom = box.bottom();
+    const auto sides = [&](QPointF p) {
+        return (p.x() - left < 0.0 ? 1 : 0) | (right - p.x() < 0.0 ? 2 : 0) |
+               (p.y() - top < 0.0 ? 4 : 0) | (bottom - p.y() < 0.0 ? 8 : 0);
+    };
     double along = 0.0;
     bool open = false; // whether the last run goes on at the current point
+    int sidesB = sides(pts.front());
     for (std::size_t i = 0; i < segments; ++i) {
         const QPointF a = pts[qsizetype(i)], b = pts[qsizetype((i + 1) % n)];
+        const int sidesA = std::exchange(sidesB, sides(b));
         const double length = QLineF(a, b).length();
         double t0 = 0.0, t1 = 1.0;
-        if (!clipSegment(a.x(), a.y(), b.x(), b.y(), box, t0, t1)) {
+        if ((sidesA & sidesB) != 0 ||
+            ((sidesA | sidesB) != 0 && !clipSegment(a.x(), a.y(), b.x(), b.y(), box, t0, t1))) {
             open = false;
         } else {
             if (!open || t0 > 0.0)
