@@ -483,8 +483,8 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
         points = points.first(points.size() - 1);
     // The repeats are those of these very points.
-    if (repeats && (repeats->points().data() != points.data() ||
-                    repeats->points().size() != points.size()))
+    if (repeats &&
+        (repeats->points().data() != points.data() || repeats->points().size() != points.size()))
         repeats = nullptr;
     // A piece wholly beyond near fills none of its pixels: passed over, so
     // that the pieces of a long stroke far from near cost little.
