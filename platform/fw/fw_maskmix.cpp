@@ -56,11 +56,6 @@ std::uint32_t mixedWith(std::uint32_t surface, std::uint8_t mark, const BitMix i
 namespace baseline {
 
 #if defined(__SSE2__)
-// Writes pixels [x, count) of line (x a multiple of sixteen before count,
-// from where line is aligned as Stream needs), each the background's,
-// turned into the ink's where its mark holds the ink: sixteen marks
-// compared at once, each widened to the four bytes of its pixel. Stream:
-// past the caches, line + x aligned to 64 bytes.
 // Sixteen byte masks (all ones or none) widened each to the four bytes of
 // its pixel: the masks of pixels 0-3, 4-7, 8-11 and 12-15.
 struct PixelMasks {
@@ -75,6 +70,11 @@ inline PixelMasks pixelMasks(__m128i bytes)
              _mm_unpacklo_epi16(high, high), _mm_unpackhi_epi16(high, high)}};
 }
 
+// Writes pixels [x, count) of line (x a multiple of sixteen before count,
+// from where line is aligned as Stream needs), each the background's,
+// turned into the ink's where its mark holds the ink: sixteen marks
+// compared at once, each widened to the four bytes of its pixel. Stream:
+// past the caches, line + x aligned to 64 bytes.
 template <bool Stream>
 void copyByMarks(std::uint32_t* __restrict line, const std::uint8_t* __restrict marks, int x,
                  int count, std::uint32_t inkPixel, std::uint32_t gapPixel)
