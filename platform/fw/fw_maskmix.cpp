@@ -57,7 +57,8 @@ namespace baseline {
 
 #if defined(__SSE2__)
 // Sixteen byte masks (all ones or none) widened each to the four bytes of
-// its pixel: the masks of pixels 0-3, 4-7, 8-11 and 12-15.
+// its pixel: the masks of pixels 0-3, 4-7, 8-11 and 12-15. A struct of its
+// own, not a std::array: a template argument drops __m128i's attributes.
 struct PixelMasks {
     __m128i four[4];
     const __m128i& operator[](int i) const { return four[i]; }
