@@ -3,8 +3,6 @@
 
 #include "lib/text.h"
 
-#include <sys/stat.h>
-
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
 const std::string& CalcEngine::message(CalcMessage n) const
@@ -62,19 +60,6 @@ EventPump CalcEngine::pump()
     return [this] { host_.VOEVENTLOOP(); };
 }
 
-FileStamp FileStamp::of(const std::string& path)
-{
-    FileStamp stamp;
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return stamp;
-    stamp.present = true;
-    stamp.size = static_cast<std::uintmax_t>(st.st_size);
-    stamp.modifiedSec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
-    stamp.modifiedNsec = static_cast<long>(st.st_mtim.tv_nsec);
-    return stamp;
-}
-
 RunInputs CalcEngine::runInputs() const
 {
     RunInputs in;
@@ -83,8 +68,8 @@ RunInputs CalcEngine::runInputs() const
     in.targetFile = files.target;
     in.sourceField = host_.text("DATEINAMEQ");
     in.targetField = host_.text("DATEINAMEZ");
-    in.sourceStamp = FileStamp::of(files.source);
-    in.targetStamp = FileStamp::of(files.target);
+    in.sourceStamp = lsx::FileStamp::of(files.source);
+    in.targetStamp = lsx::FileStamp::of(files.target);
     in.sourceFormat = host_.selected("COMFORMQ");
     in.targetFormat = host_.selected("COMFORMZ");
     // The axes as the normalisation takes them: the selected item's entry.

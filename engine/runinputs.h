@@ -7,34 +7,21 @@
 // compares that record with its own inputs before it takes the cached
 // points, and reads the files anew on any difference.
 //
-// A file is told unchanged by its size and modification time (to the
-// nanosecond, as the file system keeps it): a file rewritten in place
-// gets a new modification time, a file removed or replaced by something
-// that is no file gets no stamp. The stamp is taken before the file is
-// read, so that a write during the read leaves a stamp that no longer
-// matches.
+// A file is told unchanged by its stamp (lsx::FileStamp): the same file,
+// size, modification and change time. A file rewritten in place, even with
+// its old modification time put back, or replaced by a copy renamed into
+// its name, whatever time the copy carries, gets another stamp; a file
+// removed or replaced by something that is no file gets no stamp. The
+// stamp is taken before the file is read, so that a write during the read
+// leaves a stamp that no longer matches.
 //
 // This header includes no Qt.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "engine/geofunc.h"
-
-// The size and modification time of a file as the system reports them for
-// its name (links followed); present is false when the name leads to no
-// regular file.
-struct FileStamp {
-    bool present = false;
-    std::uintmax_t size = 0;      // [bytes]
-    std::int64_t modifiedSec = 0; // modification time [s since the epoch]
-    long modifiedNsec = 0;        // and its nanoseconds
-
-    static FileStamp of(const std::string& path);
-
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
+#include "lib/filedir.h"
 
 // The inputs of the normalisation as the form and the files hold them now.
 // Two descriptions compare equal when a normalisation would read the same
@@ -45,7 +32,7 @@ struct RunInputs {
     // showing them (a blank field refuses the run).
     std::string sourceFile, targetFile;
     std::string sourceField, targetField;
-    FileStamp sourceStamp, targetStamp;
+    lsx::FileStamp sourceStamp, targetStamp;
     // The formats selected (items of COMFORMQ / COMFORMZ).
     int sourceFormat = 0, targetFormat = 0;
     // The ellipsoids selected (items of COMELLQ / COMELLZ), their axes {a, b}

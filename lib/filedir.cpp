@@ -424,6 +424,24 @@ bool isFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+FileStamp FileStamp::of(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return stamp;
+    const auto time = [](const timespec& t) {
+        return Time{static_cast<std::int64_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};
+    };
+    stamp.present = true;
+    stamp.device = static_cast<std::uint64_t>(st.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(st.st_ino);
+    stamp.size = static_cast<std::uint64_t>(st.st_size);
+    stamp.modified = time(st.st_mtim);
+    stamp.changed = time(st.st_ctim);
+    return stamp;
+}
+
 // The canonical form sameFile compares; where the file system cannot be
 // asked (no permission), the absolute name with "." and ".." resolved.
 static fs::path canonicalForm(const std::string& path)

@@ -110,6 +110,31 @@ namespace lsx {
 // "*" and "?" are plain characters of the name.
 bool isFile(const std::string& path);
 
+// What tells a file unchanged since it was last read: the file it is (device
+// and file number), its size, its modification time and its change time, to
+// the nanosecond as the file system keeps them, as the system reports them
+// for its name (links followed). A rewrite in place moves the change time
+// even when the old modification time is put back (no user tool sets the
+// change time); a copy renamed into the name is another file, whatever time
+// it carries. present is false when the name leads to no regular file.
+struct FileStamp {
+    // A time as the file system keeps it.
+    struct Time {
+        std::int64_t sec = 0; // [s since the epoch]
+        long nsec = 0;
+        friend bool operator==(const Time&, const Time&) = default;
+    };
+
+    bool present = false;
+    std::uint64_t device = 0, inode = 0;
+    std::uint64_t size = 0; // [bytes]
+    Time modified, changed;
+
+    static FileStamp of(const std::string& path);
+
+    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+};
+
 // True when two names denote one file: both name one existing file (the
 // same device and file number, so a hard link or a symbolic link to the file
 // is the file), or, where one of them does not exist yet, both come to the

@@ -112,13 +112,10 @@ bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last
 
 // A small cache of parsed files, so that reading many keys of a language file
 // does not parse it again for every key. An entry is valid while the file's
-// identity, size and modification time are unchanged (a rewrite through
-// rename gives a new inode).
+// stamp is unchanged (lsx::FileStamp: the file it is, its size, modification
+// and change time).
 struct Parsed {
-    dev_t dev{};
-    ino_t ino{};
-    off_t size{};
-    timespec mtime{};
+    lsx::FileStamp stamp;
     std::vector<Line> lines;
 };
 
@@ -126,16 +123,14 @@ class ParseCache {
 public:
     std::shared_ptr<const Parsed> get(const std::string& path)
     {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        const lsx::FileStamp stamp = lsx::FileStamp::of(path);
+        if (!stamp.present)
             return nullptr;
         std::lock_guard lock(mutex_);
         for (auto it = entries_.begin(); it != entries_.end(); ++it) {
             if (it->first != path)
                 continue;
-            const Parsed& p = *it->second;
-            if (p.dev == st.st_dev && p.ino == st.st_ino && p.size == st.st_size &&
-                p.mtime.tv_sec == st.st_mtim.tv_sec && p.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+            if (it->second->stamp == stamp) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return entries_.front().second;
             }
@@ -146,10 +141,7 @@ public:
         if (!lsx::readWholeFile(path, bytes, kIniFileLimit))
             return nullptr;
         auto parsed = std::make_shared<Parsed>();
-        parsed->dev = st.st_dev;
-        parsed->ino = st.st_ino;
-        parsed->size = st.st_size;
-        parsed->mtime = st.st_mtim;
+        parsed->stamp = stamp;
         parsed->lines = splitLines(bytes);
         entries_.emplace_front(path, parsed);
         if (entries_.size() > kEntries)

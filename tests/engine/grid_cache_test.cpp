@@ -3,6 +3,7 @@
 // of the options they are read with, the run reads the files anew, and its
 // grid, protocol and quality check are those of the files the form names.
 #include "engine/ntv2ascii.h"
+#include "tests/common/copy_keeping_time.h"
 #include "tests/engine/gridtest.h"
 
 #include <cctype>
@@ -192,6 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
                true, 20.0},
         Change{"the target file rewritten in place",
                [](Scene& t) { rewriteInPlace(t.target, pointText(sources(), 20.0)); }, true, 20.0},
+        // The same size and modification time: the file it is and its
+        // change time tell the difference.
+        Change{"the target file rewritten, time restored",
+               [](Scene& t) { lsxtest::rewriteKeepingTime(t.target, pointText(sources(), 20.0)); },
+               true, 20.0},
+        Change{"the target file renamed in with the old time",
+               [](Scene& t) { lsxtest::renameInKeepingTime(t.target, pointText(sources(), 20.0)); },
+               true, 20.0},
         Change{"the target file removed", [](Scene& t) { fs::remove(t.target); }, true, kNone,
                true},
         // Point lines of two numbers: the heights are passed over.

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "tests/common/copy_keeping_time.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/lib/tempfolder.h"
 
@@ -393,9 +394,14 @@ TEST_F(IniFile, ReadsSeeEveryWrite)
         ASSERT_TRUE(WRITEINISTRING("Config", "Counter", std::to_string(i), file));
         ASSERT_EQ(GETINISTRING("Config", "Counter", file), std::to_string(i));
     }
-    // A change by another program is seen too.
+    // A change by another program is seen too, also one of the same size
+    // that keeps the file's modification time.
     dir.write("lattisculpt.ini", "[Config]\r\nCounter=changed outside\r\n");
     EXPECT_EQ(GETINISTRING("Config", "Counter", file), "changed outside");
+    lsxtest::rewriteKeepingTime(file, "[Config]\r\nCounter=rewritten, same\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Counter", file), "rewritten, same");
+    lsxtest::renameInKeepingTime(file, "[Config]\r\nCounter=renamed in, old\r\n");
+    EXPECT_EQ(GETINISTRING("Config", "Counter", file), "renamed in, old");
 }
 
 TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink)
