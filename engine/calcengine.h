@@ -84,7 +84,8 @@ public:
     uint32_t nPunkte = 0;
     // The inputs the analysis read the cached points from (taken before it
     // read the files). The cache serves a grid run only while the run's own
-    // inputs (runInputs()) equal them.
+    // inputs (runInputs()) equal them and the run writes no coordinate list
+    // (the lists are written as the files are read).
     RunInputs analysisInputs;
 
     // ---- ellipsoids of the form -----------------------------------------

@@ -265,7 +265,10 @@ void GridRun::loadPoints()
     // them stale (as a model click does), and the files are read anew.
     if (eng.lAnalyseGueltig && !eng.analysisServes())
         eng.lAnalyseGueltig = false;
-    if (eng.lAnalyseGueltig) {
+    // The coordinate lists are written as the files are read: a run that is
+    // to write them reads the files, and the cache stays for a later run.
+    const bool writesLists = host.checked("CHECKORGOUT") || host.checked("CHECKGEOOUT");
+    if (eng.lAnalyseGueltig && !writesLists) {
         source = &eng.pKoordQuelle;
         target = &eng.pKoordZiel;
         sourceRows = &eng.aPunkteQuelle;

@@ -259,4 +259,47 @@ TEST_F(GridCacheTest, UnchangedInputsKeepServingAndAChangeEndsIt)
     EXPECT_NEAR(meanLatitudeShift(fileText()), 1.0, 0.01);
 }
 
+// Coordinate lists ticked after the analysis are written by the run (the
+// files are read for them) with what a run that never analysed writes:
+// the lists as read and the geographic ones, of both files. The cache
+// stays, and serves the next run that writes none.
+TEST_F(GridCacheTest, ListsTickedAfterTheAnalysisAreWrittenAsByARunThatReads)
+{
+    engine.BUTANALYSIEREN();
+    ASSERT_TRUE(engine.lAnalyseGueltig);
+    host.checks["CHECKORGOUT"] = true;
+    host.checks["CHECKGEOOUT"] = true;
+    const std::string stamp = "_202612090047.txt";
+    const auto takeLists = [&] {
+        std::vector<std::string> lists;
+        for (const char* list : {"OrgSource", "OrgTarget", "GeoSource", "GeoTarget"}) {
+            const std::string name = tmp.file("LSX_" + std::string(list) + stamp);
+            EXPECT_TRUE(fs::exists(name)) << name;
+            lists.push_back(enginetest::readBytes(name));
+            fs::remove(name);
+        }
+        return lists;
+    };
+    host.messages.clear();
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_TRUE(readFiles());
+    const std::vector<std::string> afterAnalysis = takeLists();
+    EXPECT_NE(afterAnalysis[0].find("\n1  8.00000000 47.00000000 "), std::string::npos)
+        << afterAnalysis[0];
+
+    host.checks["CHECKORGOUT"] = false;
+    host.checks["CHECKGEOOUT"] = false;
+    host.messages.clear();
+    engine.NTV2BERECHNEN();
+    EXPECT_FALSE(readFiles());
+
+    engine.lAnalyseGueltig = false;
+    host.checks["CHECKORGOUT"] = true;
+    host.checks["CHECKGEOOUT"] = true;
+    engine.NTV2BERECHNEN();
+    ASSERT_EQ(host.errors(), std::vector<std::string>{});
+    EXPECT_EQ(takeLists(), afterAnalysis);
+}
+
 } // namespace

@@ -210,7 +210,6 @@ protected:
         pointFiles(tmp.file("source.txt"), tmp.file("target.txt"), kGrs80, kGrs80);
         host.checks["CHECKERZEUGEGSB"] = true;
         host.checks["CHECKPRUEFEGSB"] = true;
-        host.checks["CHECKGEOOUT"] = true; // the list of the points as read
     }
 
     // What a set gives: the written grid file after an analysis and the
@@ -232,7 +231,11 @@ protected:
         engine.lAnalyseGueltig = false;
         engine.lBreiteGueltig = engine.lLaengeGueltig = false;
         host.messages.clear();
+        // The analysis writes the list of the points as read; the runs write
+        // none, so that the first takes the analysis's points.
+        host.checks["CHECKGEOOUT"] = true;
         engine.BUTANALYSIEREN();
+        host.checks["CHECKGEOOUT"] = false;
         EXPECT_EQ(host.errors(), std::vector<std::string>{});
         o.limit = host.texts[limitField];
         runInto(o.analysedGrid, o.analysedQuality);
