@@ -438,7 +438,7 @@ namespace {
 // N_LAT or W_LON, E_LON), the mesh width (LAT_INC or LON_INC), the axis's
 // count field and the other axis's.
 struct GridAxis {
-    GridAxis(griddef::Axis a, bool& validFlag) : axis(a), valid(validFlag) {}
+    explicit GridAxis(griddef::Axis a) : axis(a) {}
 
     griddef::Axis axis;
     const griddef::Field& lowField = griddef::field(axis, griddef::Role::Low);
@@ -447,7 +447,6 @@ struct GridAxis {
     const char* countField = griddef::countField(axis);
     const char* otherCountField = griddef::countField(
         axis == griddef::Axis::Latitude ? griddef::Axis::Longitude : griddef::Axis::Latitude);
-    bool& valid;
 };
 
 // The axis's limits, mesh width and counts in a grid definition.
@@ -466,15 +465,30 @@ AxisValues valuesOf(GridDefinition& g, griddef::Axis axis)
     return {g.W_LON, g.E_LON, g.LON_INC, g.MashLon, g.MashLat};
 }
 
-void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
+// What the refit of an axis makes of its fields as they stand: nothing
+// while one of them is blank; else the grid definition it keeps and what
+// the fields then show, or the refusal that says why it keeps nothing.
+struct AxisFit {
+    bool blank = false;
+    std::optional<std::string> refusal;
+    GridDefinition grid;
+    double low = 0.0, high = 0.0; // the limits shown [deg]
+    double inc = 0.0;             // the mesh width ["]
+    int32_t meshes = 0;
+};
+
+AxisFit fitAxis(const CalcEngine& eng, const GridAxis& a, std::string_view field)
 {
-    CalcHost& host = eng.host();
+    const CalcHost& host = eng.host();
+    AxisFit fit;
     const std::string highText = host.text(a.highField.name);
     const std::string lowText = host.text(a.lowField.name);
     const std::string tInc = host.text(a.incField.name);
     if (isBlank(highText, lsx::kBlanksAndLineEnds) || isBlank(lowText, lsx::kBlanksAndLineEnds) ||
-        isBlank(tInc, lsx::kBlanksAndLineEnds))
-        return;
+        isBlank(tInc, lsx::kBlanksAndLineEnds)) {
+        fit.blank = true;
+        return fit;
+    }
     // A field showing the overflow form holds the value the grid keeps.
     double n = griddef::arcSeconds(griddef::fieldValue(a.highField, highText, eng.grid));
     double s = griddef::arcSeconds(griddef::fieldValue(a.lowField, lowText, eng.grid));
@@ -491,18 +505,16 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
     AxisValues c = valuesOf(candidate, a.axis);
     const auto refused = [&](griddef::Checks checks) {
         const griddef::Fault f = candidate.fault(checks, a.axis);
-        if (f == griddef::Fault::None)
-            return false;
-        host.MELDUNGFEHLER(eng.gridFaultMessage(f));
-        a.valid = false;
-        return true;
+        if (f != griddef::Fault::None)
+            fit.refusal = eng.gridFaultMessage(f);
+        return fit.refusal.has_value();
     };
     c.low = griddef::degrees(s);
     c.high = griddef::degrees(n);
     c.inc = griddef::degrees(inc);
     c.other = static_cast<int32_t>(other);
     if (refused(griddef::Checks::Typed))
-        return;
+        return fit;
     const long long m = griddef::meshCount(n - s, inc);
     // Limits a whole number of meshes apart (within the tolerance, as limits
     // stored with 10 decimals of a degree are) stay where they are for every
@@ -531,35 +543,61 @@ void refitAxis(CalcEngine& eng, GridAxis a, std::string_view field)
         griddef::withinGlobe(a.axis, griddef::degrees(givenHigh))) {
         const bool lowOutside = !griddef::withinGlobe(a.axis, c.low);
         const griddef::Field& outside = lowOutside ? a.lowField : a.highField;
-        host.MELDUNGFEHLER(eng.gridFieldMessage(kMsgLimitsInvalid, outside.name) + ": " +
-                           gridFieldText(lowOutside ? c.low : c.high));
-        a.valid = false;
-        return;
+        fit.refusal = eng.gridFieldMessage(kMsgLimitsInvalid, outside.name) + ": " +
+                      gridFieldText(lowOutside ? c.low : c.high);
+        return fit;
     }
     if (refused(griddef::Checks::Kept))
+        return fit;
+    fit.grid = candidate;
+    fit.low = wholeMeshes ? griddef::degrees(givenLow) : c.low;
+    fit.high = wholeMeshes ? griddef::degrees(givenHigh) : c.high;
+    fit.inc = inc;
+    fit.meshes = c.meshes;
+    return fit;
+}
+
+// Refits the axis after an edit of `field`: the grid definition and the
+// fields take the fit, or the refusal is said and the axis is not valid.
+// A blank field changes nothing.
+void refitAxis(CalcEngine& eng, const GridAxis& a, bool& valid, std::string_view field)
+{
+    const AxisFit fit = fitAxis(eng, a, field);
+    if (fit.blank)
         return;
-    eng.grid = candidate;
-    host.setText(a.lowField.name, gridFieldText(wholeMeshes ? griddef::degrees(givenLow) : c.low));
-    host.setText(a.highField.name,
-                 gridFieldText(wholeMeshes ? griddef::degrees(givenHigh) : c.high));
-    host.setText(a.incField.name, gridFieldText(inc));
+    CalcHost& host = eng.host();
+    if (fit.refusal) {
+        host.MELDUNGFEHLER(*fit.refusal);
+        valid = false;
+        return;
+    }
+    eng.grid = fit.grid;
+    host.setText(a.lowField.name, gridFieldText(fit.low));
+    host.setText(a.highField.name, gridFieldText(fit.high));
+    host.setText(a.incField.name, gridFieldText(fit.inc));
     host.setText("POINTCOUNT", CalcEngine::numberText(eng.grid.GS_COUNT));
-    host.setText(a.countField, CalcEngine::numberText(c.meshes));
-    a.valid = true;
+    host.setText(a.countField, CalcEngine::numberText(fit.meshes));
+    valid = true;
 }
 
 } // namespace
 
 CalcEngine& CalcEngine::NTV2LATCALC(std::string_view field)
 {
-    refitAxis(*this, GridAxis(griddef::Axis::Latitude, lBreiteGueltig), field);
+    refitAxis(*this, GridAxis(griddef::Axis::Latitude), lBreiteGueltig, field);
     return *this;
 }
 
 CalcEngine& CalcEngine::NTV2LONCALC(std::string_view field)
 {
-    refitAxis(*this, GridAxis(griddef::Axis::Longitude, lLaengeGueltig), field);
+    refitAxis(*this, GridAxis(griddef::Axis::Longitude), lLaengeGueltig, field);
     return *this;
+}
+
+std::optional<std::string> CalcEngine::gridAxisRefusal(griddef::Axis axis) const
+{
+    const GridAxis a(axis);
+    return fitAxis(*this, a, a.lowField.name).refusal;
 }
 
 namespace {

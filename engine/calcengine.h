@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,6 +53,7 @@ public:
     CalcEngine& operator=(const CalcEngine&) = delete;
 
     CalcHost& host() { return host_; }
+    const CalcHost& host() const { return host_; }
 
     // ---- run state (all false / empty at creation) ----------------------
     bool lBeschaeftigt = false;     // an analysis or a grid run is in progress
@@ -235,6 +237,11 @@ public:
     // "LAT_INC"; "W_LON", "E_LON" or "LON_INC").
     CalcEngine& NTV2LATCALC(std::string_view field);
     CalcEngine& NTV2LONCALC(std::string_view field);
+    // What the refit of an axis says against its fields as they stand (as
+    // when a configuration is loaded, its low limit given first): the
+    // refusal that NTV2LATCALC or NTV2LONCALC shows, or nothing when a
+    // field is blank or the refit keeps the axis.
+    std::optional<std::string> gridAxisRefusal(griddef::Axis axis) const;
     // The grid fields of the form (griddef::kFields): the limits S_LAT,
     // N_LAT, W_LON, E_LON [deg] and the mesh widths LAT_INC, LON_INC
     // [arc seconds]. The first of them whose text is blank; "" when none is.

@@ -193,9 +193,20 @@ void GridRun::checkInputs()
     if (ok &&
         (isPointFile(outputName) || (host.checked("CHECKERZEUGEGSB") && isPointFile(binaryName))))
         fail(eng.message(kMsgNtv2IsPointFile));
-    if (ok && (isBlank(host.text("MASHLAT"), lsx::kBlanksAndLineEnds) ||
-               isBlank(host.text("MASHLON"), lsx::kBlanksAndLineEnds)))
-        fail(eng.message(kMsgMeshCountMissing));
+    // A mesh count left blank: where the refit refused its axis (as for a
+    // configuration loaded with limits or a width it cannot keep), that
+    // refusal as the refit said it; else the count is asked for.
+    bool countMissing = false;
+    std::optional<std::string> refusal;
+    for (const griddef::Axis axis : {griddef::Axis::Latitude, griddef::Axis::Longitude}) {
+        if (ok && isBlank(host.text(griddef::countField(axis)), lsx::kBlanksAndLineEnds)) {
+            countMissing = true;
+            if (!refusal)
+                refusal = eng.gridAxisRefusal(axis);
+        }
+    }
+    if (countMissing)
+        fail(refusal.value_or(eng.message(kMsgMeshCountMissing)));
     // The grid is made as the fields show it: a field left blank (the edit
     // keeps the grid then) or showing a value the edit refused is named.
     if (const std::string_view blank = ok ? eng.blankGridField() : ""; !blank.empty())

@@ -1102,6 +1102,27 @@ TEST_P(GridRefusalTest, RefusesTheRunBeforeAnyFileIsWritten)
         host.texts["W_LON"] = "7.5";
     } else if (refusal == "system_name_control") {
         host.texts["SYSTEMZ"] = std::string("ETRS\0", 5);
+    } else if (refusal.rfind("loaded_", 0) == 0) {
+        // A configuration loaded: its fields replace the grid and are refit
+        // from their low limits; the axis the refit refuses gets no mesh
+        // count, and the run says what the refit said.
+        if (refusal == "loaded_width_refused")
+            host.texts["LON_INC"] = "0";
+        else if (refusal == "loaded_limits_reversed")
+            host.texts["N_LAT"] = "49.0000000000";
+        else if (refusal == "loaded_limits_beyond_the_poles") {
+            // 648 meshes, 0.2 degrees more than the limits hold.
+            host.texts["S_LAT"] = "-89.9000000000";
+            host.texts["N_LAT"] = "89.9000000000";
+            host.texts["LAT_INC"] = "1000";
+        }
+        host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+        engine.grid = GridDefinition{};
+        engine.lBreiteGueltig = engine.lLaengeGueltig = false;
+        engine.NTV2LATCALC("S_LAT");
+        engine.NTV2LONCALC("W_LON");
+        EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().error}) << "by the refit";
+        host.messages.clear();
     }
     engine.NTV2BERECHNEN();
     EXPECT_EQ(host.errors(), std::vector<std::string>{GetParam().error});
@@ -1132,7 +1153,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"mesh_width_emptied", "M135 #\r\nMesh width in longitude (LON_INC)"},
         Refusal{"limit_emptied", "M135 #\r\nN_LAT"},
         Refusal{"refused_value_left", "M68 #\r\nMesh width in latitude (LAT_INC)"},
-        Refusal{"text_never_refitted", "M68 #\r\nW_LON"}),
+        Refusal{"text_never_refitted", "M68 #\r\nW_LON"}, Refusal{"loaded_width_refused", "M67 #"},
+        Refusal{"loaded_limits_reversed", "M66 #"},
+        Refusal{"loaded_limits_beyond_the_poles", "M66 #\r\nS_LAT: -90.1000000000"}),
     [](const auto& info) { return std::string(info.param.refusal); });
 
 // A protocol that cannot be written: the run still runs, and says once

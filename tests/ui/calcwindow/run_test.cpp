@@ -212,7 +212,7 @@ TEST_F(RunTest, AWidthShownAsStarsIsTheWidthCreateAndTheSettingsKeep)
 
     // A configuration that holds the stars themselves holds no width, and
     // not the one kept until it is loaded: the width is refused (67), the
-    // axis gets no mesh count, and Create asks for one (65).
+    // axis gets no mesh count, and Create says the refusal again.
     saved.replace(saved.find(width), width.size(), "\r\nParaLON_INC         " + stars + "\r\n");
     calctest::writeFile(vlx, saved);
     services.calls.clear();
@@ -223,7 +223,7 @@ TEST_F(RunTest, AWidthShownAsStarsIsTheWidthCreateAndTheSettingsKeep)
     std::filesystem::remove(gsa);
     window->invokeCommand("BUTBERECHNEN");
     EXPECT_EQ(window->text("MASHLON"), "");
-    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(65)});
+    EXPECT_EQ(services.errors(), std::vector<std::string>{msg(67)});
     EXPECT_FALSE(std::filesystem::exists(gsa));
 }
 
