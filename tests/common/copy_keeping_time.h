@@ -45,8 +45,9 @@ inline void setModified(const std::string& path, const timespec& modified)
 
 // The file system's clock stamps a change with its current tick: a write
 // within the tick of the file's last change (on a kernel that keeps no
-// finer change times) would leave the change time as it was, which no user
-// can bring about on purpose. The tick is let pass first.
+// finer change times) leaves the change time as it was, which is as much
+// as a stamp can tell. The tick is let pass first, as it passes between
+// an analysis and a copy a user makes.
 inline void letTheChangeTickPass(const struct stat& st)
 {
     timespec now{};
