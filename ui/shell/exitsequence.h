@@ -10,8 +10,8 @@
 // file (a private protocol keeps a private copy). A failed copy is reported
 // with the system's reason, a name another user holds (whatever they put
 // there) in words besides, and offered again, so the protocol is not lost
-// at the next start. The save dialog names its filters
-// in the program's language. The protocol question never stops the close.
+// at the next start. The save dialog names its filters in the program's
+// language. The protocol question never stops the close.
 #pragma once
 
 #include "ui/uiservices.h"
