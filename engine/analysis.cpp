@@ -43,7 +43,7 @@ public:
     void end();
 
 private:
-    bool nearPole();
+    bool nearPole(double south, double north);
     bool fitGrid(double s, double nn, double w, double e);
     void showGrid();
 
@@ -169,9 +169,9 @@ void Analysis::proposeGrid()
          p += count.size())
         pointCountText.replace(p, 1, count);
     eng.SCHREIBEPROTO(pointCountText + kCrLf);
-    if (nearPole())
-        return;
     const Extent x = extentOf(source, n);
+    if (nearPole(x.s, x.n))
+        return;
     if (x.acrossMeridian) {
         fail(eng.message(kMsgBothSidesOfMeridian));
         return;
@@ -292,9 +292,15 @@ ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
 
 // A source point on a pole or so close to it that no limit short of the
 // pole lies beyond it (gridCanHold) leaves no grid to propose: the first
-// such point is named, with its line and file.
-bool Analysis::nearPole()
+// such point is named, with its line and file. Every step of gridCanHold
+// keeps the order of the latitudes, so on either side of the equator every
+// latitude farther from it than one refused is refused too: the
+// southernmost and the northernmost latitude (south, north) tell whether
+// any point is refused, and only then are the points looked at one by one.
+bool Analysis::nearPole(double south, double north)
 {
+    if (gridCanHold(south) && gridCanHold(north))
+        return false;
     for (uint32_t k = 1; k <= n; ++k)
         if (!gridCanHold(source.second(k))) {
             fail(eng.pointMessage(kMsgTooCloseToPole, sourceRows, k, host.runFiles().source));

@@ -89,6 +89,8 @@ bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
         const double x = p[0];
         const double y = p[1];
         const double z = p[2];
+        if (atCentre(x, y, z))
+            return false;
         const double lon = ATAN2(y, x);
         const double r = std::sqrt(x * x + y * y);
         double lat = 0.0;
@@ -119,6 +121,11 @@ bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
         q[2] = h;
         return true;
     });
+}
+
+bool atCentre(double x, double y, double z)
+{
+    return std::sqrt(x * x + y * y) < kPolarAxis && std::fabs(z) < kPolarAxis;
 }
 
 // The engine's geocentric blocks come from here, so the analysis and the

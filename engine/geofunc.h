@@ -43,8 +43,9 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 // [m]; iterates the latitude to 1e-12 rad in at most 30 passes (fails
 // otherwise). A point on the polar axis (closer to it than 1 mm, where the
 // iteration would divide by the distance from the axis) gives latitude +90
-// (Z >= 0) or -90 (Z < 0), height |Z| - b and the longitude of X, Y (0 on
-// the axis itself).
+// (Z > 0) or -90 (Z < 0), height |Z| - b and the longitude of X, Y (0 on
+// the axis itself). A point at the centre (atCentre) has no latitude and
+// no longitude: the conversion fails there.
 // This is the conversion of the point files and of the residual
 // correction, which rely on its iteration, its pass limit and its failure
 // (reported with the point's number). The geodesy layer keeps its own
@@ -53,6 +54,12 @@ bool GMS2G(const double* in, double* out, uint32_t count, uint32_t& failing,
 // reach 1e-12 rad.
 bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t count,
              uint32_t& failing, const EventPump& pump = {});
+
+// Whether geocentric X, Y, Z [m] lie at the centre of the ellipsoid: on the
+// polar axis as KAT2BLH takes it (closer than 1 mm) and as close to the
+// equator's plane, so that neither pole is the point's. Such a point is no
+// position on the ellipsoid.
+bool atCentre(double x, double y, double z);
 
 // A longitude and latitude [deg] that are geographic coordinates: the
 // longitude within -180..180, the latitude within -90..90, the limits

@@ -103,6 +103,8 @@ private:
     void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n);
     void checkGeographic(const KOORDBLOCK& block, const PointFileRows& rows, uint32_t n,
                          const std::string& path);
+    void checkPlaceable(FormatClass c, const KOORDBLOCK& block, const PointFileRows& rows,
+                        uint32_t n, const std::string& path);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -186,6 +188,22 @@ void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxe
     }
 }
 
+// Every point of a Cartesian block has a place on the ellipsoid: one at its
+// centre (atCentre) has no latitude and no longitude, and the conversion
+// would stop there without saying where it lies. The first such point is
+// named, with its line and file, before the block is converted.
+void Normalisation::checkPlaceable(FormatClass c, const KOORDBLOCK& block,
+                                   const PointFileRows& rows, uint32_t n, const std::string& path)
+{
+    if (c != FormatClass::Cartesian)
+        return;
+    for (uint32_t k = 1; k <= n; ++k)
+        if (atCentre(block.first(k), block.second(k), block.third(k))) {
+            fail(eng.pointMessage(kMsgAtCentre, rows, k, path));
+            return;
+        }
+}
+
 // Every point of a converted block holds geographic coordinates
 // (onGlobe). Values beyond (an easting and northing read with a geographic
 // format, a longitude counted from 0 to 360) would otherwise reach the
@@ -216,6 +234,8 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const El
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
     if (ok)
+        checkPlaceable(sourceClass, source, rows, sourceCount, files.source);
+    if (ok)
         convert(sourceClass, source, axes, sourceCount);
     if (ok)
         checkGeographic(source, rows, sourceCount, files.source);
@@ -240,6 +260,8 @@ void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const El
         else
             count = sourceCount;
     }
+    if (ok)
+        checkPlaceable(targetClass, target, rows, count, files.target);
     if (ok && targetClass != FormatClass::Degrees)
         host.MELDUNGHINWEIS(eng.message(kMsgConvertingTarget), "");
     if (ok)

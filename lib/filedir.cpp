@@ -20,7 +20,6 @@
 #include <fstream>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -770,9 +769,7 @@ int copyFileKeepTimeError(const std::string& from, const std::string& to, CopyBi
     struct stat src {};
     if (::fstat(source, &src) != 0)
         error = errno;
-    std::optional<unsigned> bits;
-    if (error == 0 && newFileBits == CopyBits::Source)
-        bits = src.st_mode & 0777;
+    const unsigned bits = newFileBits == CopyBits::Source ? src.st_mode & 0777 : 0666;
     ReplacementFile copy(to, bits);
     if (error == 0)
         error = copy.error();
@@ -805,7 +802,9 @@ bool plantedName(const std::string& path)
     const int error = followLinksForWriting(path, target);
     if (error != 0)
         return error == EACCES;
-    return plantedFileError(target) == EACCES;
+    struct stat entry {};
+    return ::lstat(target.c_str(), &entry) == 0 &&
+           sharedFolderStrangerError(entry.st_uid, target) == EACCES;
 }
 
 } // namespace lsx

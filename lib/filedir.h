@@ -259,17 +259,20 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::uint64_t li
 // target kept byte for byte on a failure, a link or a plain file another
 // user planted in a shared sticky folder refused (EACCES), never followed
 // or written into. A copy onto the source itself leaves it as it was.
-// A copy that makes its file new gets 0666 and the umask, or with
-// CopyBits::Source the source's permission bits (of 0777: a private file's
-// copy stays private); a file that is replaced keeps its own bits.
+// A copy that makes its file new gets 0666, or with CopyBits::Source the
+// source's permission bits (of 0777: a private file's copy stays private),
+// less the umask either way; a file that is replaced keeps its own bits.
 enum class CopyBits { Umask, Source };
 int copyFileKeepTimeError(const std::string& from, const std::string& to,
                           CopyBits newFileBits = CopyBits::Umask);
 
-// Whether a write to `path` is refused because another user planted a link
-// on the way (followLinksForWriting) or the plain file it reaches
-// (plantedFileError) in a shared sticky folder: what makes such a refusal's
-// EACCES differ from a plain lack of permission. False for anything else.
+// Whether a write to `path` meets what another user planted in a shared
+// sticky folder: a link on the way (followLinksForWriting) or whatever the
+// write reaches, a plain file (plantedFileError) or anything that is no
+// plain file (a pipe, a device, a socket, a folder). The write is refused
+// either way (EACCES for a link or a plain file, EINVAL or EISDIR for the
+// rest); this tells such a refusal from a plain lack of permission or a
+// thing of the user's own under the name. False for anything else.
 bool plantedName(const std::string& path);
 
 } // namespace lsx

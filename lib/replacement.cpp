@@ -71,7 +71,7 @@ bool stillRuns(long pid)
 
 namespace lsx {
 
-ReplacementFile::ReplacementFile(const std::string& path, std::optional<unsigned> newFileBits)
+ReplacementFile::ReplacementFile(const std::string& path, unsigned newFileBits)
 {
     if (path.empty()) {
         error_ = ENOENT;
@@ -106,13 +106,13 @@ ReplacementFile::ReplacementFile(const std::string& path, std::optional<unsigned
         error_ = errno;
         return;
     }
-    setMode_ = existed_ || newFileBits.has_value();
-    mode_ = existed_ ? (old.st_mode & 07777) : newFileBits.value_or(0) & 0777;
-    // The temporary is made with no more than the bits the file ends with
-    // (the umask may take some away; commit gives them exactly), so that
-    // nobody the file will not admit opens it while it is written. Without
-    // given bits: 0666 and the process's umask, as for any new file.
-    const mode_t createMode = newFileBits && !existed_ ? mode_ : 0666;
+    mode_ = existed_ ? (old.st_mode & 07777) : 0;
+    // The temporary is made with no more than the bits the file ends with,
+    // so that nobody the file will not admit opens it while it is written:
+    // a new file's bits less the umask, as any new file gets them; an old
+    // file's too, which commit then gives exactly (the umask may have taken
+    // some away).
+    const mode_t createMode = (existed_ ? mode_ : newFileBits) & 0777;
     const std::string folder = folderOf(target_);
     // An anonymous file needs /proc to be given a name later.
     if (gAnonymous && ::access("/proc/self/fd", X_OK) == 0) {
@@ -168,7 +168,7 @@ int ReplacementFile::seal()
             error_ = EBADF;
         return error_;
     }
-    if (ok() && setMode_ && ::fchmod(fd_, mode_) != 0)
+    if (ok() && existed_ && ::fchmod(fd_, mode_) != 0)
         error_ = errno;
     if (ok() && ::fsync(fd_) != 0)
         error_ = errno;

@@ -27,7 +27,6 @@
 #pragma once
 
 #include <ctime>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,10 +43,9 @@ public:
     // link that loops or a chain of more than 40 links,
     // ENOENT for an empty path, else the system's errno. A missing file is
     // created by commit(), with the permission bits `newFileBits` (of 0777)
-    // where they are given, else 0666 and the process's umask; an existing
-    // file keeps its own.
-    explicit ReplacementFile(const std::string& path,
-                             std::optional<unsigned> newFileBits = std::nullopt);
+    // less the process's umask, as open(2) creates a file; an existing file
+    // keeps its own.
+    explicit ReplacementFile(const std::string& path, unsigned newFileBits = 0666);
     // Abandons a temporary that was not committed.
     ~ReplacementFile();
     ReplacementFile(const ReplacementFile&) = delete;
@@ -68,8 +66,8 @@ public:
     bool write(std::string_view bytes);
 
     // Makes the temporary the target: the old file's permission bits (a new
-    // file those given at construction, or 0666 and the umask), the data to
-    // the disk, then the name.
+    // file has those given at construction less the umask), the data to the
+    // disk, then the name.
     // Returns 0, or the errno of the first failure; the temporary is gone
     // either way and the old file is untouched on a failure. A second call
     // returns EBADF.
@@ -96,8 +94,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     bool existed_ = false;
-    bool setMode_ = false; // mode_ is given to the file at commit
-    unsigned mode_ = 0;
+    unsigned mode_ = 0; // the old file's bits, given to the new one at commit
 };
 
 // Replaces two targets as a pair, `second` being made from `first`: both

@@ -1,6 +1,7 @@
-// A symbolic link or a plain file that another account plants: made in a
-// child under that account (tests/common/unprivileged.h), so that it
-// belongs to it, as one another user put into a shared folder would.
+// A symbolic link, a plain file or a pipe that another account plants:
+// made in a child under that account (tests/common/unprivileged.h), so
+// that it belongs to it, as one another user put into a shared folder
+// would.
 // Header-only.
 #pragma once
 
@@ -55,6 +56,19 @@ inline std::string plantFile(const UnprivilegedAccount& account, const std::stri
         const bool shared = ::fchmod(fd, 0666) == 0;
         ::close(fd);
         return std::string(whole && shared ? "planted" : "not written");
+    });
+    return result == "planted" ? std::string() : result;
+}
+
+// Plants a named pipe as the account, everybody may write to it (mode
+// 0666, whatever the umask): "" when it was made, else the reason it was
+// not.
+inline std::string plantPipe(const UnprivilegedAccount& account, const std::string& pipe)
+{
+    const std::string result = runUnprivileged(account, [&] {
+        if (::mkfifo(pipe.c_str(), 0600) != 0)
+            return std::string(std::strerror(errno));
+        return std::string(::chmod(pipe.c_str(), 0666) == 0 ? "planted" : std::strerror(errno));
     });
     return result == "planted" ? std::string() : result;
 }

@@ -177,6 +177,31 @@ TEST_F(GeoFuncTest, Kat2blhSpecialPositions)
     }
 }
 
+// A point at the centre (within a millimetre of the polar axis and of the
+// equator's plane) has no latitude: the conversion stops there. A
+// millimetre up or down the axis it is a pole again.
+TEST_F(GeoFuncTest, Kat2blhStopsAtTheCentre)
+{
+    const struct {
+        Row xyz;
+        bool centre;
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, true},    {{-0.0, 0.0, -0.0}, true},   {{0.0007, 0.0007, -0.0009}, true},
+        {{0.0, 0.0, 0.001}, false}, {{0.0, 0.0, -0.001}, false}, {{0.0008, 0.0, 0.002}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xyz[0] << " " << c.xyz[1] << " " << c.xyz[2]);
+        EXPECT_EQ(atCentre(c.xyz[0], c.xyz[1], c.xyz[2]), c.centre);
+        double block[] = {kGrs80[0], 0.0, 0.0, c.xyz[0], c.xyz[1], c.xyz[2]};
+        uint32_t failing = 9;
+        EXPECT_EQ(KAT2BLH(block, block, kGrs80, 2, failing), !c.centre);
+        EXPECT_EQ(failing, c.centre ? 2u : 0u);
+        if (c.centre) {
+            EXPECT_EQ(block[3], c.xyz[0]); // untouched
+        }
+    }
+}
+
 TEST_F(GeoFuncTest, Blh2katAcceptsTheLimitsAndStopsBeyondThem)
 {
     double block[] = {180.0, -90.0, 0.0, 180.000001, 0.0, 0.0, 1.0, 1.0, 1.0};

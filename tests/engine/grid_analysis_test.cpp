@@ -423,11 +423,11 @@ TEST_F(GridAnalysisTest, PointsThatNoGridCanHoldAreNamed)
     };
     const std::vector<TestPoint> base = spread(30, 50.0, 51.0, 8.0, 9.0);
     // The points with one value (0 longitude, 1 latitude) of point k set to v.
-    const auto with = [&base](int k, int value, double v) {
-        std::vector<TestPoint> p = base;
+    const auto change = [](std::vector<TestPoint> p, int k, int value, double v) {
         p[static_cast<std::size_t>(k - 1)][static_cast<std::size_t>(value)] = v;
         return p;
     };
+    const auto with = [&](int k, int value, double v) { return change(base, k, value, v); };
     std::vector<TestPoint> projected = base; // easting, northing [m]
     for (TestPoint& x : projected)
         x = {3400000.0 + 70000.0 * (x[0] - 8.0), 5540000.0 + 110000.0 * (x[1] - 50.0), x[2]};
@@ -448,6 +448,12 @@ TEST_F(GridAnalysisTest, PointsThatNoGridCanHoldAreNamed)
          "M187", false, 3, false},
         {"0.00004\" from the south pole", with(4, 1, -hairFromPole), with(4, 1, -hairFromPole),
          "M187", false, 4, false},
+        // The first point refused is named, not the one nearest a pole.
+        {"near the south pole, then on the north pole",
+         change(with(3, 1, -hairFromPole), 6, 1, 90.0),
+         change(with(3, 1, -hairFromPole), 6, 1, 90.0), "M187", false, 3, false},
+        {"near the north pole, then on it", change(with(2, 1, hairFromPole), 8, 1, 90.0),
+         change(with(2, 1, hairFromPole), 8, 1, 90.0), "M187", false, 2, false},
     };
     for (const auto& set : sets)
         for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {

@@ -249,6 +249,62 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
     }
 }
 
+// A Cartesian point at the centre of the ellipsoid (closer to it than a
+// millimetre along the polar axis and across it) has no latitude and no
+// longitude. It is refused as its file is read, on either side, naming the
+// point, its line and its file, before it is converted or estimated from.
+// A millimetre up the axis it is a pole, deep below it: converted, it
+// spoils the estimate as any far blunder does.
+TEST_F(IdenticalPointsTest, ACartesianPointAtTheCentreIsNamed)
+{
+    engine.aTexte[94] = "M94 # # #";
+    const std::string xyz = readBytes(dataPath("helm_src_xyz.txt"));
+    // The fixture with the coordinates of its point k replaced.
+    const auto withPoint = [&xyz](int k, const std::string& coordinates) {
+        std::string text = xyz;
+        const std::string name = "P" + std::to_string(k) + " ";
+        const std::size_t from = text.find(name) + name.size();
+        return text.replace(from, text.find('\n', from) - from, coordinates);
+    };
+    const struct {
+        const char* what;
+        bool inTarget;
+        int point;
+        const char* coordinates;
+        bool refused;
+    } rows[] = {
+        {"the origin", false, 5, "0 0 0", true},
+        {"the origin with signs", true, 12, "-0.000 0 -0", true},
+        {"a hair off the centre", false, 1, "0.0005 -0.0005 0.0009", true},
+        {"a millimetre up the axis", false, 20, "0 0 0.001", false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        SetUp();
+        host.messages.clear();
+        const std::string changed = tmp.file("changed.txt");
+        writeBytes(changed, withPoint(r.point, r.coordinates));
+        setFiles("helm_src_xyz.txt", 2, "helm_src_xyz.txt", 2);
+        (r.inTarget ? host.files.target : host.files.source) = changed;
+        host.checks["CHECKGEOOUT"] = true;
+        EXPECT_FALSE(normalise());
+        if (!r.refused) {
+            // Converted and listed; what stops it is the estimate it spoils.
+            EXPECT_EQ(error, "M87 #");
+            EXPECT_TRUE(std::filesystem::exists(tmp.file("LSX_GeoSource_202612090047.txt")));
+            continue;
+        }
+        const std::string named =
+            "M94 P" + std::to_string(r.point) + " " + std::to_string(r.point) + " " + changed;
+        EXPECT_EQ(error, named);
+        EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+        // Nothing converted is listed.
+        EXPECT_EQ(std::filesystem::exists(tmp.file("LSX_GeoSource_202612090047.txt")), r.inTarget);
+        EXPECT_FALSE(std::filesystem::exists(tmp.file("LSX_GeoTarget_202612090047.txt")));
+        std::filesystem::remove(tmp.file("LSX_GeoSource_202612090047.txt"));
+    }
+}
+
 TEST_F(IdenticalPointsTest, TargetListAsReadIsWrittenBeforeTheCountCheck)
 {
     std::string twentyOne = readBytes(dataPath("helm_tgt_geo.txt")) + "P21 8.5 50.5 100\n";

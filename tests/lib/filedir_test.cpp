@@ -488,8 +488,9 @@ TEST(FileFunctions, CopyKeepsTheSourceTime)
 }
 
 // A copy that makes its file new gets the source's permission bits where
-// asked (a private file's copy stays private, whatever the umask), else
-// 0666 and the umask; a file the copy replaces keeps its own bits.
+// asked (a private file's copy stays private), else 0666, less the umask
+// either way: a file everybody may write gives a private copy under a
+// private umask. A file the copy replaces keeps its own bits.
 TEST(FileFunctions, ANewCopyGetsTheSourcesBitsWhereAsked)
 {
     TempFolder t;
@@ -499,20 +500,23 @@ TEST(FileFunctions, ANewCopyGetsTheSourcesBitsWhereAsked)
         unsigned sourceBits;
         lsx::CopyBits bits;
         int existingBits; // -1: a new file
+        mode_t umask;
         unsigned copyBits;
     } rows[] = {
-        {"private source, its bits", 0600, lsx::CopyBits::Source, -1, 0600},
-        {"group-readable source, its bits", 0640, lsx::CopyBits::Source, -1, 0640},
-        {"writable for all, its bits past the umask", 0666, lsx::CopyBits::Source, -1, 0666},
-        {"a program, its bits", 0755, lsx::CopyBits::Source, -1, 0755},
-        {"special bits are not copied", 04755, lsx::CopyBits::Source, -1, 0755},
-        {"private source, the umask's bits", 0600, lsx::CopyBits::Umask, -1, 0644},
-        {"a replaced file keeps its bits", 0600, lsx::CopyBits::Source, 0664, 0664},
+        {"private source, its bits", 0600, lsx::CopyBits::Source, -1, 022, 0600},
+        {"group-readable source, its bits", 0640, lsx::CopyBits::Source, -1, 022, 0640},
+        {"writable for all, less the umask", 0666, lsx::CopyBits::Source, -1, 022, 0644},
+        {"writable for all, a private umask", 0666, lsx::CopyBits::Source, -1, 077, 0600},
+        {"a program, its bits", 0755, lsx::CopyBits::Source, -1, 022, 0755},
+        {"special bits are not copied", 04755, lsx::CopyBits::Source, -1, 022, 0755},
+        {"private source, the umask's bits", 0600, lsx::CopyBits::Umask, -1, 022, 0644},
+        {"a replaced file keeps its bits", 0600, lsx::CopyBits::Source, 0664, 077, 0664},
     };
     const mode_t oldMask = ::umask(022);
     int n = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
+        ::umask(r.umask);
         const std::string copy = t / ("copy" + std::to_string(n++) + ".log");
         if (r.existingBits >= 0) {
             t.write("copy" + std::to_string(n - 1) + ".log", "old");
@@ -582,8 +586,9 @@ TEST(FileFunctions, ACopyReplacesWholeOrNotAtAll)
 }
 
 // In a shared sticky folder another user plants the copy's name: a link to
-// a file of the user, or a plain file everybody may write. Neither is
-// written: the file and the link stay as they were.
+// a file of the user, a plain file everybody may write, or a pipe. None is
+// written: the file and the link stay as they were, and the pipe is never
+// waited on. Each is told as planted, whatever the system's reason.
 TEST(FileFunctions, ACopyIsNotWrittenThroughWhatAnotherUserPlanted)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
@@ -597,12 +602,22 @@ TEST(FileFunctions, ACopyIsNotWrittenThroughWhatAnotherUserPlanted)
     ASSERT_EQ(::chmod(t.path().c_str(), 0755), 0);
     ASSERT_EQ(lsxtest::plantLink(account, t / "victim", shared + "/link.log"), "");
     ASSERT_EQ(lsxtest::plantFile(account, shared + "/plain.log", "planted"), "");
+    ASSERT_EQ(lsxtest::plantPipe(account, shared + "/pipe.log"), "");
+    ASSERT_EQ(::mkfifo((shared + "/my-pipe.log").c_str(), 0600), 0);
 
     EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/link.log"), EACCES);
     EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/plain.log"), EACCES);
-    // What tells such a refusal from a plain lack of permission.
+    {
+        lsxtest::PipeWatchdog watchdog(shared + "/pipe.log");
+        EXPECT_EQ(lsx::copyFileKeepTimeError(t / "source.log", shared + "/pipe.log"), EINVAL);
+        EXPECT_FALSE(watchdog.fired());
+    }
+    // What tells such a refusal from a plain lack of permission, or from a
+    // pipe of the user's own.
     EXPECT_TRUE(lsx::plantedName(shared + "/link.log"));
     EXPECT_TRUE(lsx::plantedName(shared + "/plain.log"));
+    EXPECT_TRUE(lsx::plantedName(shared + "/pipe.log"));
+    EXPECT_FALSE(lsx::plantedName(shared + "/my-pipe.log"));
     EXPECT_FALSE(lsx::plantedName(shared + "/mine.log"));
     EXPECT_FALSE(lsx::plantedName(t / "victim"));
     EXPECT_EQ(t.read("victim"), "the user's own file");

@@ -77,6 +77,40 @@ TEST_P(Replacement, AFullDiskLeavesTheOldFileAndNoTemporary)
     EXPECT_EQ(names(t.path()), std::vector<std::string>{"grid.gsb"});
 }
 
+// While it is written, the temporary admits nobody the file will not: a
+// private file's temporary is private whatever the umask lets a new file
+// have. At the end the file has its bits: an old file its own exactly, a
+// new one those asked for less the umask.
+TEST_P(Replacement, TheTemporaryHasNoMoreBitsThanTheFile)
+{
+    TempFolder t;
+    t.write("private.log", "old");
+    ASSERT_EQ(::chmod((t / "private.log").c_str(), 04600), 0);
+    const struct {
+        const char* what;
+        const char* name;
+        unsigned newFileBits;
+        unsigned fileBits;
+    } rows[] = {
+        {"a private old file", "private.log", 0666, 04600},
+        {"a new file asked private", "new.log", 0600, 0600},
+        {"a new file for all", "all.log", 0666, 0644},
+    };
+    const mode_t oldMask = ::umask(022);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        lsx::ReplacementFile file(t / r.name, r.newFileBits);
+        ASSERT_TRUE(file.write("new"));
+        struct stat st {};
+        ASSERT_EQ(::stat(file.contentsPath().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777 & ~r.fileBits, 0u) << std::oct << (st.st_mode & 0777);
+        ASSERT_EQ(file.commit(), 0);
+        ASSERT_EQ(::stat((t / r.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.fileBits);
+    }
+    ::umask(oldMask);
+}
+
 // A pair: the temporaries can be read back before they are committed, and
 // both files take their names together.
 TEST_P(Replacement, APairTakesBothNames)

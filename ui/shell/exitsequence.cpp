@@ -34,8 +34,10 @@ std::string ShellExit::protocolCopyName(const QDateTime& now)
 std::string ShellExit::copyFailure(const std::string& file, int error) const
 {
     std::string reason = std::strerror(error);
-    // The system says only "Permission denied" to a name another user holds.
-    if (error == EACCES && lsx::plantedName(file))
+    // The system says only "Permission denied" to a link or a file another
+    // user planted under the name, "Invalid argument" to a pipe, a device
+    // or a socket, "Is a directory" to a folder.
+    if (lsx::plantedName(file))
         reason = msg(ShellMessage::PlantedName) + " (" + reason + ")";
     std::string text = msg(ShellMessage::ProtocolCopyFailed);
     if (text.ends_with('.'))

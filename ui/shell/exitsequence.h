@@ -4,12 +4,14 @@
 //
 // The copy keeps the chosen name exactly and the protocol's modification
 // time; it replaces a file of that name whole or not at all, and a link or
-// a file another user planted there is refused (lsx::copyFileKeepTimeError).
-// A new copy gets the protocol's permission bits (a private protocol keeps
-// a private copy). A failed copy is reported with the system's reason, a
-// name another user holds in words besides, and offered again, so the
-// protocol is not lost at the next start. The save dialog names its filters
-// in the program's language. The protocol question never stops the close.
+// a file another user planted there is refused (lsx::copyFileKeepTimeError),
+// as is anything that is no plain file.
+// A new copy gets the protocol's permission bits less the umask, as any new
+// file (a private protocol keeps a private copy). A failed copy is reported
+// with the system's reason, a name another user holds (whatever they put
+// there) in words besides, and offered again, so the protocol is not lost
+// at the next start. The save dialog names its filters in the program's
+// language. The protocol question never stops the close.
 #pragma once
 
 #include "ui/uiservices.h"

@@ -1,6 +1,7 @@
 // The end of the program: the exit question, a busy data window, the
 // protocol copy.
 #include "tests/common/file_size_limit.h"
+#include "tests/common/pipe_watchdog.h"
 #include "tests/common/planted_link.h"
 #include "tests/ui/shell/shellhelpers.h"
 
@@ -181,10 +182,11 @@ TEST_F(ProtocolCopyTest, ACopyReplacesAFileWholeOrNotAtAllAndKeepsTheProtocolsTi
 
 // In a shared sticky protocol folder another user plants the name the copy
 // is offered under (predictable to the minute): a link to a file of the
-// user, or a plain file everybody may write. The copy is not written
-// through the link nor into the file: both stay as they were, the refusal
-// names the file once and says in words that another user's file or link
-// holds the name, and another name takes the copy.
+// user, a plain file everybody may write, or a pipe. The copy is not
+// written through the link nor into the file or the pipe: each stays as it
+// was, the refusal names the file once and says in words that another
+// user's file or link holds the name, besides the system's reason, and
+// another name takes the copy.
 TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsName)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
@@ -194,39 +196,57 @@ TEST_F(ProtocolCopyTest, ACopyIsNotWrittenThroughWhatAnotherUserPlantedUnderItsN
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     writeProtocol(shared, "the user's protocol\r\n");
     const std::string victim = (root / "victim.txt").string();
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link ? "a link" : "a plain file");
+    enum class Planted { Link, File, Pipe };
+    const struct {
+        const char* what;
+        Planted kind;
+        int error;
+    } rows[] = {
+        {"a link", Planted::Link, EACCES},
+        {"a plain file", Planted::File, EACCES},
+        {"a pipe", Planted::Pipe, EINVAL},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
         writeFile(victim, "the user's own file");
         const std::string planted = ShellExit::protocolCopyName(QDateTime::currentDateTime());
         fs::remove(planted);
-        ASSERT_EQ(link ? lsxtest::plantLink(account, victim, planted)
-                       : lsxtest::plantFile(account, planted, "planted\r\n"),
+        ASSERT_EQ(r.kind == Planted::Link   ? lsxtest::plantLink(account, victim, planted)
+                  : r.kind == Planted::File ? lsxtest::plantFile(account, planted, "planted\r\n")
+                                            : lsxtest::plantPipe(account, planted),
                   "");
-        const std::string elsewhere = (root / (link ? "a.log" : "b.log")).string();
+        const std::string elsewhere = (root / (std::string(r.what) + ".log")).string();
         ShellExit exit(services, texts);
         services.calls.clear();
         services.files = {planted, elsewhere};
         services.yesNo = {true, true, true}; // exit, copy, try again
-        EXPECT_TRUE(exit.queryClose(nullptr));
+        {
+            lsxtest::PipeWatchdog watchdog(planted); // a pipe is never waited on
+            EXPECT_TRUE(exit.queryClose(nullptr));
+            EXPECT_FALSE(watchdog.fired());
+        }
 
         EXPECT_EQ(readFile(victim), "the user's own file");
-        if (link)
+        if (r.kind == Planted::Link)
             EXPECT_EQ(fs::read_symlink(planted), victim);
-        else
+        else if (r.kind == Planted::File)
             EXPECT_EQ(readFile(planted), "planted\r\n");
+        else
+            EXPECT_TRUE(fs::is_fifo(planted));
         EXPECT_EQ(services.errors(),
                   std::vector<std::string>{
-                      failed(planted, EACCES, shellMessage(texts, ShellMessage::PlantedName))});
+                      failed(planted, r.error, shellMessage(texts, ShellMessage::PlantedName))});
         EXPECT_EQ(readFile(elsewhere), "the user's protocol\r\n");
         fs::remove(planted);
     }
 }
 
-// A new copy keeps the protocol's permission bits, whatever the umask: a
-// private protocol gets a private copy. A file the copy replaces keeps its
-// own bits, as every replaced file does. A name the user may not write
+// A new copy gets the protocol's permission bits less the umask: a private
+// protocol gets a private copy, and so does one everybody may write under
+// a private umask. A file the copy replaces keeps its own bits, as every
+// replaced file does. A name the user may not write
 // (no other user's doing) is refused with the system's reason alone.
-TEST_F(ProtocolCopyTest, ANewCopyKeepsTheProtocolsPermissionBits)
+TEST_F(ProtocolCopyTest, ANewCopyGetsTheProtocolsPermissionBitsLessTheUmask)
 {
     writeProtocol(root / "Proto", "the user's protocol\r\n");
     fs::create_directories(root / "Copies");
@@ -234,17 +254,20 @@ TEST_F(ProtocolCopyTest, ANewCopyKeepsTheProtocolsPermissionBits)
         const char* what;
         unsigned protocolBits;
         int existingBits; // -1: no file of the name yet
+        mode_t umask;
         unsigned copyBits;
     } rows[] = {
-        {"a private protocol", 0600, -1, 0600},
-        {"a protocol the group may read", 0640, -1, 0640},
-        {"a protocol everybody may read and write", 0666, -1, 0666},
-        {"a replaced copy keeps its own bits", 0600, 0644, 0644},
+        {"a private protocol", 0600, -1, 022, 0600},
+        {"a protocol the group may read", 0640, -1, 022, 0640},
+        {"a protocol everybody may read and write", 0666, -1, 022, 0644},
+        {"the same under a private umask", 0666, -1, 077, 0600},
+        {"a replaced copy keeps its own bits", 0600, 0644, 077, 0644},
     };
     const mode_t oldMask = ::umask(022);
     int n = 0;
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
+        ::umask(r.umask);
         const std::string copy =
             (root / "Copies" / ("copy" + std::to_string(n++) + ".log")).string();
         if (r.existingBits >= 0) {
