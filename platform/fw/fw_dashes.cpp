@@ -19,15 +19,14 @@ bool onRun(double start, double end, double total)
 } // namespace
 
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
-                FunctionRef<void(double, double, std::size_t)> piece)
+                double joinReach, bool flat, FunctionRef<void(double, double, std::size_t)> piece)
 {
     const auto& v = run.v;
     const auto& along = run.along;
     const double total = run.total();
 
-    // Dashes one after the other whose caps close the gap between them
-    // on one segment are handed on as one piece.
+    // Dashes one after the other on one segment with no gap between them
+    // are handed on as one piece.
     bool open = false;
     long long previous = 0;
     double from = 0.0, to = 0.0;
@@ -40,8 +39,7 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
         if (b < a || (b == a && flat) || !onRun(start, end, total))
             return;
         const std::size_t segment = run.segmentOf(a, hint);
-        if (open && n == previous + 1 && run.segmentOf(to, segment) == segment &&
-            a - to <= closedGap(segment)) {
+        if (open && n == previous + 1 && run.segmentOf(to, segment) == segment && a <= to) {
             to = b;
         } else {
             if (open)

@@ -317,10 +317,9 @@ TEST(DashesNear, HandsOnOnlyTheDashesOnTheRun)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<double, double>> pieces;
-        fw::dashesNear(
-            run, fw::DashRuler(c.pattern, c.phase), QRectF(0, 0, 101, 21), 2.0, 2.0, c.flat,
-            [](std::size_t) { return 0.0; },
-            [&](double from, double to, std::size_t) { pieces.emplace_back(from, to); });
+        fw::dashesNear(run, fw::DashRuler(c.pattern, c.phase), QRectF(0, 0, 101, 21), 2.0, 2.0,
+                       c.flat,
+                       [&](double from, double to, std::size_t) { pieces.emplace_back(from, to); });
         EXPECT_EQ(pieces, c.pieces);
     }
 }
@@ -360,12 +359,11 @@ TEST(DashesNear, HandsOnTheDashesThatCanShowAndFewOthers)
             double from, to;
         };
         std::vector<Piece> pieces;
-        fw::dashesNear(
-            run, ruler, c.band, halfWidth, joinReach, false, [](std::size_t) { return 0.0; },
-            [&](double from, double to, std::size_t segment) {
-                EXPECT_EQ(segment, run.segmentOf(from));
-                pieces.push_back({from, to});
-            });
+        fw::dashesNear(run, ruler, c.band, halfWidth, joinReach, false,
+                       [&](double from, double to, std::size_t segment) {
+                           EXPECT_EQ(segment, run.segmentOf(from));
+                           pieces.push_back({from, to});
+                       });
         // Each dash by brute force: its stretch as points a step apart.
         const QRectF reach = c.band.adjusted(-halfWidth, -halfWidth, halfWidth, halfWidth);
         long long shows = 0;
