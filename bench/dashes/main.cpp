@@ -157,9 +157,9 @@ std::vector<Row> rows()
 // The figure of a row on a surface of the given size, in device pixels:
 // a zig-zag across it (x alternately at the left and right edge, y
 // stepping by 377 rows modulo the height); a walk of steps of a few pixels
-// round a figure of eight laid over itself, at whole pixels; ellipses
-// shrinking inwards; Bezier arcs between points of a grid walked row by
-// row.
+// to and fro across it, in x and y at rates that never meet, at whole
+// pixels; ellipses shrinking inwards; Bezier arcs between points of a grid
+// walked row by row.
 struct Figure {
     std::vector<QPoint> points; // the polyline or the Bezier run
     std::vector<QRect> boxes;   // the ellipses' boxes
