@@ -2,7 +2,8 @@
 //
 // Without a file, a table: the families of dashed figures that once cost
 // the most (zig-zags across the surface, ellipses, a long Bezier run, one-
-// pixel and thin round dashes, wide flat dashes, under XOR) drawn by the
+// pixel and thin round dashes, wide flat dashes, under XOR, a long walk of
+// short steps over an opaque background) drawn by the
 // device context on 1000 x 1000 and 4000 x 3000, against Qt's own dashing
 // of the same figures with the same pen on a QImage. Each row gives the
 // processor time of a figure, ours and Qt's (drawn alternately, the best of
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -83,17 +85,18 @@ double processorSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-enum class Kind { Zigzag, Ellipses, Bezier };
+enum class Kind { Zigzag, Walk, Ellipses, Bezier };
 
 // A row of the table: a figure and the pen it is drawn with, as the
 // device context takes it and as Qt does.
 struct Row {
     const char* name;
     Kind kind;
-    int points; // of the zig-zag or the Bezier run; the ellipses' number
+    int points; // of the zig-zag, the walk or the Bezier run; the ellipses' number
     fw::Pen pen;
     QPen qpen;
     int rop2 = fw::R2_COPYPEN;
+    bool opaque = false; // the gaps take the background colour
 };
 
 // A geometric pen dashed {1, 2} pixels (Qt takes dashes in pen widths).
@@ -136,13 +139,27 @@ std::vector<Row> rows()
          flat(400)},
         {"Bezier 999, flat 700 {1,2}", Kind::Bezier, 999, userDashes(700, fw::PS_ENDCAP_FLAT),
          flat(700)},
+        {"walk 100000, round 3 {1,2}, opaque", Kind::Walk, 100000,
+         userDashes(3, fw::PS_ENDCAP_ROUND), round(3), fw::R2_COPYPEN, true},
+        {"ellipses 300, one pixel, dash",
+         Kind::Ellipses,
+         300,
+         {fw::PS_DASH, 1, RGB(160, 40, 20)},
+         cosmetic},
+        {"Bezier 3001, one pixel, dash",
+         Kind::Bezier,
+         3001,
+         {fw::PS_DASH, 1, RGB(160, 40, 20)},
+         cosmetic},
     };
 }
 
 // The figure of a row on a surface of the given size, in device pixels:
 // a zig-zag across it (x alternately at the left and right edge, y
-// stepping by 377 rows modulo the height); ellipses shrinking inwards;
-// Bezier arcs between points of a grid walked row by row.
+// stepping by 377 rows modulo the height); a walk of steps of a few pixels
+// to and fro across it, in x and y at rates that never meet, at whole
+// pixels; ellipses shrinking inwards; Bezier arcs between points of a grid
+// walked row by row.
 struct Figure {
     std::vector<QPoint> points; // the polyline or the Bezier run
     std::vector<QRect> boxes;   // the ellipses' boxes
@@ -157,11 +174,18 @@ Figure figureOf(const Row& row, QSize size)
         for (int i = 0; i < row.points; ++i)
             f.points.emplace_back(i % 2 ? w : 0, (377 * i) % size.height());
         break;
-    case Kind::Ellipses:
+    case Kind::Walk:
         for (int i = 0; i < row.points; ++i)
-            f.boxes.emplace_back(QPoint(i * w / 250, i * h / 330),
-                                 QPoint(w - i * w / 250, h - i * h / 500));
+            f.points.emplace_back(int(std::lround(w / 2.0 * (1.0 + std::sin(0.013 * i)))),
+                                  int(std::lround(h / 2.0 * (1.0 + std::sin(0.0171 * i)))));
         break;
+    case Kind::Ellipses: {
+        const int n = row.points;
+        for (int i = 0; i < n; ++i)
+            f.boxes.emplace_back(QPoint(i * w * 2 / (5 * n), i * h * 10 / (33 * n)),
+                                 QPoint(w - i * w * 2 / (5 * n), h - i * h / (5 * n)));
+        break;
+    }
     case Kind::Bezier:
         f.points.emplace_back(0, 0);
         for (int i = 1; 3 * i < row.points; ++i) {
@@ -185,7 +209,7 @@ QPainterPath pathOf(const Figure& f, Kind kind)
                 QRectF(QPointF(b.topLeft()) + centre, QPointF(b.bottomRight()) + centre));
     } else if (!f.points.empty()) {
         path.moveTo(QPointF(f.points[0]) + centre);
-        if (kind == Kind::Zigzag) {
+        if (kind != Kind::Bezier) {
             for (std::size_t i = 1; i < f.points.size(); ++i)
                 path.lineTo(QPointF(f.points[i]) + centre);
         } else {
@@ -203,14 +227,16 @@ void drawOurs(fw::DC& dc, const Row& row, const Figure& f)
 {
     dc.setYBase(0);
     dc.setROP2(row.rop2);
-    dc.setBkMode(fw::BKMODE_TRANSPARENT);
+    dc.setBkMode(row.opaque ? fw::BKMODE_OPAQUE : fw::BKMODE_TRANSPARENT);
+    dc.setBkColor(RGB(250, 240, 100));
     dc.selectPen(row.pen);
     dc.selectBrush(fw::Brush::null());
     std::vector<QPoint> logical;
     for (const QPoint& p : f.points)
         logical.emplace_back(p.x(), -p.y());
     switch (row.kind) {
-    case Kind::Zigzag: dc.polyline(logical); break;
+    case Kind::Zigzag:
+    case Kind::Walk: dc.polyline(logical); break;
     case Kind::Bezier: dc.polyBezier(logical, false); break;
     case Kind::Ellipses:
         for (const QRect& b : f.boxes)
@@ -225,8 +251,16 @@ void drawQts(QImage& image, const Row& row, const QPainterPath& path)
     p.setRenderHint(QPainter::Antialiasing, false);
     if (row.rop2 == fw::R2_XORPEN)
         p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    p.setPen(row.qpen);
     p.setBrush(Qt::NoBrush);
+    if (row.opaque) {
+        // The gaps: the figure stroked solid in the background colour.
+        QPen gaps = row.qpen;
+        gaps.setStyle(Qt::SolidLine);
+        gaps.setColor(QColor(250, 240, 100));
+        p.setPen(gaps);
+        p.drawPath(path);
+    }
+    p.setPen(row.qpen);
     p.drawPath(path);
 }
 

@@ -114,11 +114,10 @@ public:
     void drain(const QRegion* clip, Run&& run, Stretches stretches = Stretches::Marked);
 
     // The blocks of columns a row's marks are kept by: block b of a row
-    // holds columns left + (b << blockShift()) on, for 1 << blockShift()
+    // holds columns left + (b << blockShift_) on, for 1 << blockShift_
     // columns (the last one cut to the band), so that one 64-bit word
-    // tells the blocks of the row that hold a mark.
-    int blockShift() const { return blockShift_; }
-
+    // (touched_) tells the blocks of the row that hold a mark.
+    //
     // The bits of blocks first to last (first <= last < 64) in such a word:
     // table loads in place of shifts by counts held in a register, as the
     // slab loops ask them for every run.

@@ -4,16 +4,29 @@
 
 namespace fw {
 
+namespace {
+
+// Whether the dash from start to end, which meets the run of length total
+// at least at a point, lies on it: a dash beginning at the run's end does
+// not, nor does one that began before the run and ends at its start (drawn
+// as dashes of no length, they would put their caps beyond the run). A
+// dash of no length within the run, as a user style's dots are, does.
+bool onRun(double start, double end, double total)
+{
+    return start < total && (end > 0.0 || start >= 0.0);
+}
+
+} // namespace
+
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
-                FunctionRef<void(double, double, std::size_t)> piece)
+                double joinReach, bool flat, FunctionRef<void(double, double, std::size_t)> piece)
 {
     const auto& v = run.v;
     const auto& along = run.along;
     const double total = run.total();
 
-    // Dashes one after the other whose caps close the gap between them
-    // on one segment are handed on as one piece.
+    // Dashes one after the other on one segment with no gap between them
+    // are handed on as one piece.
     bool open = false;
     long long previous = 0;
     double from = 0.0, to = 0.0;
@@ -21,12 +34,12 @@ void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area
     // The segment the dashes taken now lie on, mostly.
     std::size_t hint = 0;
     const auto take = [&](long long n) {
-        const double a = std::max(ruler.start(n), 0.0), b = std::min(ruler.end(n), total);
-        if (b < a || (b == a && flat))
+        const double start = ruler.start(n), end = ruler.end(n);
+        const double a = std::max(start, 0.0), b = std::min(end, total);
+        if (b < a || (b == a && flat) || !onRun(start, end, total))
             return;
         const std::size_t segment = run.segmentOf(a, hint);
-        if (open && n == previous + 1 && run.segmentOf(to, segment) == segment &&
-            a - to <= closedGap(segment)) {
+        if (open && n == previous + 1 && run.segmentOf(to, segment) == segment && a <= to) {
             to = b;
         } else {
             if (open)

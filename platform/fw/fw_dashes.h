@@ -42,8 +42,6 @@ public:
     }
 
     bool valid() const { return period_ > 0.0 && !starts_.empty(); }
-    // How many dashes a length holds, about.
-    double countIn(double length) const { return length / period_ * double(starts_.size()); }
 
     double start(long long n) const
     {
@@ -145,13 +143,12 @@ struct RunLayout {
 // after them (a cap reaches along
 // the segment, and the nearest dash's cap covers what a farther one's
 // would), and each dash holding a corner that lies within joinReach of the
-// area. flat: the ends are flat, so a dash of no length draws nothing. Two
-// dashes on segment k at most closedGap(k) apart make one piece (their caps
-// close the gap where it can show). piece() is also told the segment its
-// from lies on (as run.segmentOf(from) finds it). Nothing is kept per dash:
-// the work follows the dashes handed on.
+// area. flat: the ends are flat, so a dash of no length draws nothing.
+// Dashes one after the other on one segment with no gap between them make
+// one piece. piece() is also told the segment its from lies on (as
+// run.segmentOf(from) finds it). Nothing is kept per dash: the work follows
+// the dashes handed on.
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
-                double joinReach, bool flat, FunctionRef<double(std::size_t)> closedGap,
-                FunctionRef<void(double, double, std::size_t)> piece);
+                double joinReach, bool flat, FunctionRef<void(double, double, std::size_t)> piece);
 
 } // namespace fw

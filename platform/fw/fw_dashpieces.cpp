@@ -1,5 +1,7 @@
 #include "platform/fw/fw_dashpieces.h"
 
+#include "platform/fw/fw_work.h"
+
 #include <QLineF>
 
 #include <algorithm>
@@ -398,14 +400,26 @@ struct PieceStorage {
     return storage;
 }
 
-// The bits of n points from p on, mixed into one word.
+// A word whose every bit depends on every bit of x, each flipped bit of x
+// flipping about half of them: a product carries a bit only upwards, and
+// the shifts bring the high bits down again.
+std::uint64_t spread(std::uint64_t x)
+{
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+// The bits of n points from p on, mixed into one word, any of whose bits
+// may pick a place in a table. Each coordinate is spread before the next
+// comes in: a point at a whole pixel and a half has all its low bits zero.
 std::uint64_t hashOf(const QPointF* p, std::size_t n)
 {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
+    std::uint64_t hash = 0;
     for (std::size_t i = 0; i < n; ++i)
         for (const double v : {p[i].x(), p[i].y()})
-            hash = (hash ^ std::bit_cast<std::uint64_t>(v)) * 0x100000001B3ull;
-    return hash ^ (hash >> 29);
+            hash = spread(hash ^ std::bit_cast<std::uint64_t>(v));
+    return hash;
 }
 
 // Whether n points from p and from q are the same to the last bit.
@@ -433,6 +447,9 @@ RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
     while (places < 2 * count)
         places *= 2;
     std::vector<std::uint32_t> table(places);
+    // The places looked at, counted as drawing work: a few an entry, the
+    // points' bits spread over the whole key.
+    long long probes = 0;
     // Marks with flag each k from first to last whose n points from
     // k - back on stand earlier in that range too.
     const auto find = [&](std::size_t first, std::size_t last, std::size_t back, std::size_t n,
@@ -442,6 +459,7 @@ RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
             const QPointF* const at = pts.data() + (k - back);
             for (std::size_t slot = std::size_t(hashOf(at, n)) & (places - 1);;
                  slot = (slot + 1) & (places - 1)) {
+                ++probes;
                 if (table[slot] == 0) {
                     table[slot] = std::uint32_t(k - back + 1);
                     break;
@@ -457,6 +475,7 @@ RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
     // corners, by the point before, theirs and the point after.
     find(1, count - 3, 0, 2, kBand);
     find(1, count - 2, 1, 3, kJoin);
+    drawingWork += probes;
 }
 
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,

@@ -62,7 +62,9 @@ using PieceSink = FunctionRef<void(std::span<const QPointF>)>;
 // repeats when an earlier corner has the same three points. The first and
 // last segment (held out or rounded by the caps), and the segments and
 // corners a closed polyline adds, are never taken to repeat. Work and
-// memory follow the points: one look-up a segment and a corner.
+// memory follow the points: one look-up a segment and a corner, whatever
+// the points' coordinates (the places each probes counted as drawing
+// work).
 class RepeatedPieces {
 public:
     explicit RepeatedPieces(std::span<const QPointF> pts);

@@ -10,6 +10,8 @@
 //                      wide ones stroked
 //   fw_dc_strokes.cpp  wide strokes cut to what the pen brings into view;
 //                      dashed strokes on pixels marked and mixed once
+//                      (MaskMixer: into the context's own image, else
+//                      through the painter as runs)
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
 // this header (the painter a figure is drawn with, paintOn(); whether a
@@ -20,6 +22,7 @@
 // pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
 // polygons and convex pieces, one pixel rule, and their regions),
 // fw_coverage.h (the coverage mask the pieces mark, mixed once per pixel),
+// fw_maskmix.h (a band's marks mixed into a line of a 32-bit image),
 // fw_convexmark.h (the row walk of a convex piece straight into the mask),
 // fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
 // fw_funcref.h the callbacks the geometry calls for each dash and piece.

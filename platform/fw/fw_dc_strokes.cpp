@@ -315,8 +315,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             }
             dashesNear(
                 layout, ruler, area, shape.half + 2.0, penReach(width, q.miterLimit()) / 2.0 + 1.0,
-                flat, [](std::size_t) { return 0.0; },
-                [&](double a, double b, std::size_t k) {
+                flat, [&](double a, double b, std::size_t k) {
                     const QPointF along = layout.direction(k);
                     const double far = std::numeric_limits<double>::infinity();
                     if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {

@@ -1,5 +1,6 @@
 // The drawing work counter behind figureWork(): each thread counts the
-// pixels, points and pieces its figures hand on (see fw_dc.h).
+// pixels, points and pieces its figures hand on, and the places its tables
+// of them probe (see fw_dc.h).
 #pragma once
 
 namespace fw {

@@ -65,8 +65,21 @@ std::vector<U_POINTL> curve(QSize size, int arcs)
     return pts;
 }
 
+// A walk of steps of a pixel or two over the whole picture, to and fro in
+// x and y at rates that never meet: thousands of segments between whole
+// pixels, most of them distinct.
+std::vector<U_POINTL> walk(QSize size, int points)
+{
+    std::vector<U_POINTL> pts;
+    const double rx = (size.width() - 1) / 2.0, ry = (size.height() - 1) / 2.0;
+    for (int i = 0; i < points; ++i)
+        pts.push_back(pointl_set(int(std::lround(rx * (1.0 + std::sin(0.05 * i)))),
+                                 int(std::lround(ry * (1.0 + std::sin(0.0707 * i))))));
+    return pts;
+}
+
 struct Figure {
-    enum class Kind { Polyline, Polygon, Curve } kind = Kind::Polyline;
+    enum class Kind { Polyline, Polygon, Curve, Walk } kind = Kind::Polyline;
     int points = 0;
 };
 
@@ -82,6 +95,11 @@ void draw(const Append& append, QSize size, const Figure& f)
     case Figure::Kind::Polygon: {
         const auto pts = zigzag(size, f.points);
         append(U_EMRPOLYGON_set(all, static_cast<uint32_t>(pts.size()), pts.data()));
+        break;
+    }
+    case Figure::Kind::Walk: {
+        const auto pts = walk(size, f.points);
+        append(U_EMRPOLYLINE_set(all, static_cast<uint32_t>(pts.size()), pts.data()));
         break;
     }
     case Figure::Kind::Curve: {
@@ -366,6 +384,18 @@ std::vector<Family> families()
          Kind::Polyline,
          {400, 200, 24},
          {1.0 / 3, 2.0 / 3},
+         true},
+        // The repeated pieces beneath the dashes were looked up by the bits
+        // of their points, which at whole pixels and a half are zero but
+        // for the highest: thousands of places probed for each segment.
+        {"opaque walk of short steps, round ends, width 3, {1, 2}",
+         user | U_PS_ENDCAP_ROUND,
+         3,
+         {1, 2},
+         Mode::Copy,
+         Kind::Walk,
+         {4000, 400, 40},
+         {},
          true},
         // The painter stroked the whole curve in the background colour at
         // once: +127 MiB for 100 000 points.

@@ -205,8 +205,7 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
 {
     // Pieces the painter strokes itself give its own rounding of the band's
     // edges and of its joins: a few edge pixels of a figure may fall the
-    // other way (under half a percent of the ink; a few percent where the
-    // round ends of a thin pen are most of it).
+    // other way (under half a percent of the ink).
     const QSize size(96, 72);
     const std::vector<QPoint> zig = zigzag(size, 9);
     const std::vector<QPoint> turns{{5, 60}, {40, 8}, {44, 50}, {90, 20}, {60, 66}};
@@ -267,10 +266,10 @@ TEST(DashMask, DashedFiguresDrawWhatThePainterDrawsDashByDash)
                 differ += got.pixel(x, y) != want.pixel(x, y);
             }
         EXPECT_GT(ink, 0);
-        // Round ends of thin dashes are most of their ink; there the
-        // coarser flattening of their arcs shows most.
+        // Round ends and joins are flattened as the painter flattens
+        // them: a pixel or two at most, however much of the ink they are.
         const bool round = d.ends == fw::PS_ENDCAP_ROUND;
-        EXPECT_LE(differ, (round && d.width < 4 ? ink / 40 : ink / 200) + 2) << "of " << ink;
+        EXPECT_LE(differ, round ? 2 : ink / 200 + 2) << "of " << ink;
     }
 }
 

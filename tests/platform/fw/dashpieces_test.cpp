@@ -2,6 +2,7 @@
 // of the two-point stroke, its caps flattened alike wherever it lies, and
 // pieces cut to an area fill the same pixels there as whole ones.
 #include "platform/fw/fw_dashpieces.h"
+#include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,40 @@ TEST(RepeatedPieces, SegmentsAndCornersLaidBefore)
         }
         EXPECT_EQ(bands, k.bands);
         EXPECT_EQ(joins, k.joins);
+    }
+}
+
+TEST(RepeatedPieces, AFewPlacesProbedAPointWhateverTheCoordinates)
+{
+    // Thousands of distinct points, none laid twice, on a grid: pixel
+    // centres (all low bits zero), whole numbers, sixty-fourths, and
+    // centres far out. Each segment and corner is looked up in a few
+    // places; the table was once keyed by the high bits alone, and probed
+    // thousands of places for each.
+    struct Grid {
+        const char* name;
+        double origin, step;
+    };
+    const Grid grids[] = {
+        {"pixel centres", 0.5, 1.0},
+        {"whole numbers", 0.0, 1.0},
+        {"sixty-fourths", 0.0, 1.0 / 64.0},
+        {"centres far out", 1e6 + 0.5, 1.0},
+    };
+    constexpr int kSide = 64;
+    for (const Grid& g : grids) {
+        SCOPED_TRACE(g.name);
+        // Row after row, each row the other way: every point once.
+        std::vector<QPointF> points;
+        for (int y = 0; y < kSide; ++y)
+            for (int i = 0; i < kSide; ++i)
+                points.emplace_back(g.origin + g.step * (y % 2 ? kSide - 1 - i : i),
+                                    g.origin + g.step * y);
+        fw::resetFigureWork();
+        const fw::RepeatedPieces repeats(points);
+        EXPECT_LT(fw::figureWork(), 8LL * static_cast<long long>(points.size()));
+        for (std::size_t k = 0; k < points.size(); ++k)
+            EXPECT_FALSE(repeats.band(k) || repeats.join(k)) << k;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -184,6 +185,63 @@ TEST(DcStrokes, PensWiderThanTwoToTheFifteenKeepTheirWidth)
         for (const QPoint& q : c.white)
             EXPECT_EQ(probe::at(*dc.image(), q.x(), q.y()), kWhite) << q.x() << ", " << q.y();
     }
+}
+
+TEST(DcStrokes, DashedRunsOfWholePeriodsInkNothingBeyondTheirEnds)
+{
+    // A run 20 pen widths long holds whole periods of dots ({1, 1} widths)
+    // and dashes ({3, 1}): the next dash begins at its end point, and is
+    // not on it (drawn as a dash of no length it put two caps beyond the
+    // end, a square as wide as the pen). A dash of no length inside the run,
+    // as a user style has them, is a dot all the same.
+    struct Style {
+        const char* name;
+        int style;
+        std::vector<int> dashes; // a user style's, in widths
+        double lastMiddle;       // of the last dash on the run, in widths
+    };
+    const Style styles[] = {
+        {"dots", fw::PS_DOT, {}, 18.5},
+        {"dashes", fw::PS_DASH, {}, 17.5},
+        {"user dots of no length", fw::PS_USERSTYLE, {0, 2}, 18},
+    };
+    for (const Style& s : styles)
+        for (const int cap : {fw::PS_ENDCAP_ROUND, fw::PS_ENDCAP_SQUARE})
+            for (const int w : {2, 5, 20})
+                for (const bool rightwards : {true, false}) {
+                    SCOPED_TRACE(s.name);
+                    SCOPED_TRACE(cap == fw::PS_ENDCAP_ROUND ? "round" : "square");
+                    SCOPED_TRACE(w);
+                    SCOPED_TRACE(rightwards ? "rightwards" : "leftwards");
+                    const QSize size(24 * w, 4 * w);
+                    fw::DC dc(size);
+                    dc.image()->fill(Qt::white);
+                    dc.setYBase(0);
+                    std::vector<int> dashes;
+                    for (const int d : s.dashes)
+                        dashes.push_back(d * w);
+                    dc.selectPen({fw::PS_GEOMETRIC | s.style | cap, w, kBlack, dashes});
+                    // Device columns from 2w to 22w on row 2w, one way or
+                    // the other; x: the column of the point d widths along
+                    // the run (from the centre of the first pixel on).
+                    const int from = rightwards ? 2 * w : 22 * w, to = rightwards ? 22 * w : 2 * w;
+                    const auto x = [&](double d) {
+                        return int(std::floor(from + 0.5 + (rightwards ? d : -d) * w));
+                    };
+                    dc.polyline(std::vector<QPoint>{{from, -2 * w}, {to, -2 * w}});
+                    const QImage& img = *dc.image();
+                    QRect ink;
+                    for (int y = 0; y < size.height(); ++y)
+                        for (int c = 0; c < size.width(); ++c)
+                            if (img.pixel(c, y) != qRgb(255, 255, 255))
+                                ink |= QRect(c, y, 1, 1);
+                    // Nothing beyond the end point; the last dash inked.
+                    if (rightwards)
+                        EXPECT_LE(ink.right(), to);
+                    else
+                        EXPECT_GE(ink.left(), to);
+                    EXPECT_EQ(img.pixel(x(s.lastMiddle), 2 * w), qRgb(0, 0, 0));
+                }
 }
 
 TEST(DcStrokes, DashesAcrossTheSurfaceMixedDirectlyMatchThePainterRoad)

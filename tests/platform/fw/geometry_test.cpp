@@ -289,6 +289,41 @@ TEST(DashRuler, DashesFollowThePatternAcrossPeriodsAndPhases)
     }
 }
 
+TEST(DashesNear, HandsOnOnlyTheDashesOnTheRun)
+{
+    // A run 100 pixels long holding whole periods: the dash beginning at
+    // its end is not on it, nor is one ending at its start; dashes of no
+    // length within it are dots, unless the ends are flat.
+    struct Case {
+        const char* name;
+        QList<qreal> pattern;
+        double phase;
+        bool flat;
+        std::vector<std::pair<double, double>> pieces;
+    };
+    const Case cases[] = {
+        {"dashes", {10, 10}, 0, false, {{0, 10}, {20, 30}, {40, 50}, {60, 70}, {80, 90}}},
+        {"a dash ending at the start",
+         {10, 10},
+         10,
+         false,
+         {{10, 20}, {30, 40}, {50, 60}, {70, 80}, {90, 100}}},
+        {"dots of no length", {0, 20}, 0, false, {{0, 0}, {20, 20}, {40, 40}, {60, 60}, {80, 80}}},
+        {"dots of no length, flat", {0, 20}, 0, true, {}},
+    };
+    fw::StrokeRun stroke;
+    stroke.points = {{0.5, 10.5}, {100.5, 10.5}};
+    const fw::RunLayout run(stroke);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::pair<double, double>> pieces;
+        fw::dashesNear(run, fw::DashRuler(c.pattern, c.phase), QRectF(0, 0, 101, 21), 2.0, 2.0,
+                       c.flat,
+                       [&](double from, double to, std::size_t) { pieces.emplace_back(from, to); });
+        EXPECT_EQ(pieces, c.pieces);
+    }
+}
+
 TEST(DashesNear, HandsOnTheDashesThatCanShowAndFewOthers)
 {
     // Long runs across a tall surface and a band of rows of it, as a page
@@ -324,12 +359,11 @@ TEST(DashesNear, HandsOnTheDashesThatCanShowAndFewOthers)
             double from, to;
         };
         std::vector<Piece> pieces;
-        fw::dashesNear(
-            run, ruler, c.band, halfWidth, joinReach, false, [](std::size_t) { return 0.0; },
-            [&](double from, double to, std::size_t segment) {
-                EXPECT_EQ(segment, run.segmentOf(from));
-                pieces.push_back({from, to});
-            });
+        fw::dashesNear(run, ruler, c.band, halfWidth, joinReach, false,
+                       [&](double from, double to, std::size_t segment) {
+                           EXPECT_EQ(segment, run.segmentOf(from));
+                           pieces.push_back({from, to});
+                       });
         // Each dash by brute force: its stretch as points a step apart.
         const QRectF reach = c.band.adjusted(-halfWidth, -halfWidth, halfWidth, halfWidth);
         long long shows = 0;
