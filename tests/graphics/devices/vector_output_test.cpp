@@ -443,6 +443,56 @@ void diamondPath(const Append& append)
     append(U_EMRENDPATH_set());
 }
 
+// One path of three figures selected by WINDING: a five-pointed star
+// crossing itself, a square within it and a circle of Bezier arcs about
+// them.
+void curvedWindingClip(const Append& append)
+{
+    append(U_EMRSETPOLYFILLMODE_set(U_WINDING));
+    append(U_EMRBEGINPATH_set());
+    const auto figure = [&](U_POINTL from, std::vector<U_POINTL> to, bool curves) {
+        append(U_EMRMOVETOEX_set(from));
+        const auto n = static_cast<uint32_t>(to.size());
+        append(curves ? U_EMRPOLYBEZIERTO_set(box(0, 0, kSide, kSide), n, to.data())
+                      : U_EMRPOLYLINETO_set(box(0, 0, kSide, kSide), n, to.data()));
+        append(U_EMRCLOSEFIGURE_set());
+    };
+    figure(pointl_set(500, 50),
+           {pointl_set(770, 950), pointl_set(50, 370), pointl_set(950, 370), pointl_set(230, 950),
+            pointl_set(500, 50)},
+           false);
+    figure(pointl_set(300, 300),
+           {pointl_set(700, 300), pointl_set(700, 700), pointl_set(300, 700), pointl_set(300, 300)},
+           false);
+    // About (500, 500), radius 430: four arcs, k their control distance.
+    constexpr int c = 500, r = 430, k = 238;
+    figure(pointl_set(c + r, c),
+           {pointl_set(c + r, c + k), pointl_set(c + k, c + r), pointl_set(c, c + r),
+            pointl_set(c - k, c + r), pointl_set(c - r, c + k), pointl_set(c - r, c),
+            pointl_set(c - r, c - k), pointl_set(c - k, c - r), pointl_set(c, c - r),
+            pointl_set(c + k, c - r), pointl_set(c + r, c - k), pointl_set(c + r, c)},
+           true);
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+}
+
+// A region of ten thousand rectangles, the dark cells of a checkerboard
+// of 200 x 100, then the diamond cutting it.
+void checkerboardAndDiamond(const Append& append)
+{
+    std::vector<U_RECTL> squares;
+    for (int row = 0; row < 100; ++row)
+        for (int column = row % 2; column < 200; column += 2)
+            squares.push_back(box(column * 5, row * 10, column * 5 + 5, row * 10 + 10));
+    PU_RGNDATA rd = rgndata_set(
+        rgndataheader_set(static_cast<U_NUM_RECTL>(squares.size()), box(0, 0, kSide, kSide)),
+        squares.data());
+    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+    std::free(rd);
+    diamondPath(append);
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+}
+
 // The whole picture filled red: what shows is the clip.
 void fillAll(const Append& append, EMFHANDLES* eht)
 {
@@ -616,6 +666,24 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::text(a, 500, -50, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
                                box(480, -60, 760, 0), U_GM_ADVANCED);
          }},
+        {"curved path crossing itself, by winding", curvedWindingClip},
+        {"polygon between pixels",
+         [](const Append& a) {
+             // Seven units to three of the picture: the corners fall
+             // between the pixels of the canvas.
+             a(U_EMRSETWINDOWEXTEX_set(sizel_set(7 * kSide, 7 * kSide)));
+             a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(3 * kSide, 3 * kSide)));
+             a(U_EMRBEGINPATH_set());
+             std::vector<U_POINTL> pts = {pointl_set(211, 1503), pointl_set(1999, 305),
+                                          pointl_set(2297, 2101), pointl_set(1187, 1801),
+                                          pointl_set(405, 2295)};
+             a(U_EMRPOLYGON_set(box(211, 305, 2297, 2295), 5, pts.data()));
+             a(U_EMRENDPATH_set());
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
+             a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+         }},
+        {"region of many squares and a path", checkerboardAndDiamond},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
