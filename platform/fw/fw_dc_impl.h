@@ -10,6 +10,8 @@
 //                      wide ones stroked
 //   fw_dc_strokes.cpp  wide strokes cut to what the pen brings into view;
 //                      dashed strokes on pixels marked and mixed once
+//   fw_dc_dashpicture.cpp  dashed strokes for a painter that writes
+//                      figures: a dashed path, or a picture of the dashes
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
 // this header (the painter a figure is drawn with, paintOn(); whether a
@@ -302,6 +304,21 @@ struct DC::Impl {
     // mark, plus the points; nothing per dash goes through the painter.
     static void strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                              std::span<const StrokeRun> runs, const QRectF& bounds);
+
+    // Whether the dashes of runs go to a painter that writes figures as a
+    // dashed path (fw_dc_dashpicture.cpp): a reader makes every dash, each
+    // costing it the rows of its outline, so only while those rows are no
+    // more than the pixels of the picture of the stroke that would stand
+    // in for them, both at the resolution a page is read at.
+    static bool dashesGoAsPath(const DC& dc, const QPen& q, std::span<const StrokeRun> runs,
+                               const QRectF& bounds);
+
+    // The dashed runs (bounds: the whole figure's) made here, as on a
+    // surface of pixels, into a picture of the part of the figure that can
+    // show (at most kMostPictureSamples along either side), which the
+    // painter is handed in their place.
+    static void strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
+                                      std::span<const StrokeRun> runs, const QRectF& bounds);
 };
 
 template <class F>

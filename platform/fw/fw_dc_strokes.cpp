@@ -174,6 +174,10 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }
+    if (dashed && width > 1 && !dashesGoAsPath(dc, q, runs, pts.boundingRect())) {
+        strokeDashesAsPicture(dc, p, q, runs, pts.boundingRect());
+        return;
+    }
     for (const StrokeRun& run : runs) {
         drawingWork += run.points.size();
         if (dashed)

@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -233,6 +234,25 @@ std::string dashedZigzagFile()
     });
 }
 
+// A zig-zag of 100 points drawn with a pen 300 units wide in flat dashes
+// {1, 2} units long: on a page, dashes of a few pixels across a pen of
+// hundreds, laid over each other many times.
+std::string widePenFineDashesFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        U_STYLEENTRY dashes[] = {1, 2};
+        PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 300,
+                                         U_BS_SOLID, U_RGB(20, 40, 160), 0, 2, dashes);
+        uint32_t ih = 0;
+        append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+        append(selectobject_set(ih, eht));
+        std::free(elp);
+        const auto pts = zigzag(100);
+        append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                                 pts.data()));
+    });
+}
+
 QByteArray readFile(const QString& name)
 {
     QFile f(name);
@@ -288,6 +308,40 @@ Printed printed(const QString& emf, int dpi, const QString& dir)
     return out;
 }
 
+// The rows a reader crosses drawing the dashed strokes of a PDF file at
+// 300 dots per inch, against the pixels of its page there: every dash
+// costs the rows of its outline, the pen's width across and its length
+// along.
+struct ReaderWork {
+    double dashRows = 0.0;
+    double pagePixels = 0.0;
+};
+
+ReaderWork readerWork(const QByteArray& pdf)
+{
+    constexpr double kPixelsAPoint = 300.0 / 72.0;
+    ReaderWork work;
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))"))
+            .match(QString::fromLatin1(pdf));
+    if (page.hasMatch())
+        work.pagePixels = page.captured(1).toDouble() * page.captured(2).toDouble() *
+                          kPixelsAPoint * kPixelsAPoint;
+    for (const QByteArray& content : pdfcontent::streams(pdf)) {
+        for (const pdfcontent::Stroke& s : pdfcontent::strokes(content)) {
+            double period = 0.0, outlines = 0.0;
+            for (std::size_t i = 0; i < s.dashes.size(); ++i) {
+                period += s.dashes[i];
+                if (i % 2 == 0)
+                    outlines += s.width + s.dashes[i];
+            }
+            if (period > 0.0)
+                work.dashRows += s.length / period * outlines * kPixelsAPoint;
+        }
+    }
+    return work;
+}
+
 // The paths of every page content stream of a PDF file.
 std::vector<pdfcontent::Path> pdfPaths(const QByteArray& pdf)
 {
@@ -319,9 +373,11 @@ int differingPixels(const QImage& a, const QImage& b)
 struct Case {
     const char* name;
     std::string bytes;
-    // The gradient records among the file's records: each may be shaded
-    // on a grid of at most 1024 x 1024 samples, whatever the page.
-    int gradientRecords = 0;
+    // The records among the file's records that a page takes as pictures
+    // (gradients, strokes of dashes finer than the pen is wide): each may
+    // be worked out on a grid of at most 1024 x 1024 samples, whatever the
+    // page.
+    int pictureRecords = 0;
     // What the PDF must hold: a clip path of the clip's points, and a
     // stroke with the document's own dashes.
     bool clipPath = false;
@@ -344,6 +400,7 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+        {"wide pen in fine dashes", widePenFineDashesFile(), 1, false, false},
         {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
          0, true, false},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
@@ -358,9 +415,9 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         const QString emf = dir.filePath(QStringLiteral("input.emf"));
         ASSERT_TRUE(writeFile(emf, c.bytes));
         // The work a playing may take whatever the surface: the file's
-        // points and bytes, and a bounded grid for each gradient record.
+        // points and bytes, and a bounded grid for each record taken as a picture.
         const std::uint64_t mostShaded =
-            4 * kGridSamples * static_cast<std::uint64_t>(c.gradientRecords) + 64 * input;
+            4 * kGridSamples * static_cast<std::uint64_t>(c.pictureRecords) + 64 * input;
 
         std::vector<Printed> pages;
         for (const int dpi : {300, 1200}) {
@@ -369,11 +426,12 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
             ASSERT_TRUE(page.pdf.startsWith("%PDF"));
             EXPECT_TRUE(page.cost.complete);
             EXPECT_LE(page.cost.shadedPixels + page.cost.shadedRows, mostShaded);
-            EXPECT_LE(page.cost.figureWork, 64 * input);
+            EXPECT_LE(page.cost.figureWork,
+                      64 * input + 8 * kGridSamples * std::uint64_t(c.pictureRecords));
             // The document: a few hundred bytes a record at most besides
-            // the pictures of the gradients.
+            // the pictures.
             EXPECT_LE(page.pdf.size(),
-                      64 * 1024 + 16 * input + qsizetype{512 * 1024} * c.gradientRecords)
+                      64 * 1024 + 16 * input + qsizetype{512 * 1024} * c.pictureRecords)
                 << page.pdf.size() << " bytes";
             const std::vector<pdfcontent::Path> paths = pdfPaths(page.pdf);
             int clipSegments = 0, strokes = 0;
@@ -395,6 +453,11 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
                     texts += int(content.count("BT\n"));
                 EXPECT_GE(texts, c.keptCharacters);
             }
+            // The dashes a reader is handed cost it no more than the page's
+            // pixels.
+            const ReaderWork reading = readerWork(page.pdf);
+            EXPECT_GT(reading.pagePixels, 0.0);
+            EXPECT_LE(reading.dashRows, reading.pagePixels);
             if (c.dashedStroke) {
                 EXPECT_GE(strokes, 1);
                 bool dashOperator = false;
@@ -420,8 +483,8 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         EXPECT_TRUE(cost.complete);
         EXPECT_LE(cost.shadedPixels + cost.shadedRows, mostShaded);
         const QByteArray bytes = readFile(recorded);
-        // A gradient's picture at the canvas's 500 x 500 pixels at most.
-        EXPECT_LE(bytes.size(), 4 * 1024 + 4 * input + qsizetype{500 * 500 * 4} * c.gradientRecords)
+        // A picture at the canvas's 500 x 500 pixels at most.
+        EXPECT_LE(bytes.size(), 4 * 1024 + 4 * input + qsizetype{500 * 500 * 4} * c.pictureRecords)
             << bytes.size() << " bytes";
         const QSize canvas(500, 500);
         const QImage back =
