@@ -1,70 +1,35 @@
 #include "platform/fw/fw_dc_impl.h"
 
-#include <QLineF>
-
 #include <algorithm>
 #include <cmath>
 
 // Dashed strokes for a painter that writes figures (a print job, a
 // document): its reader makes every dash of a dashed path, however fine, so
-// dashes finer than the pen is wide go as a picture of the stroke.
+// dashes finer than the pen is wide go as a picture of the stroke, made as
+// on a surface of pixels.
 
 namespace fw {
 
-namespace {
-
-// The resolution a page is read at, in dots per inch: a reader's work is
-// weighed there, or at the device's own resolution when that is coarser.
-constexpr double kReadingDpi = 300.0;
-
-// The part of the surface a stroke within bounds can change.
-QRect strokeArea(const QRect& visible, const QRectF& bounds, double width, double miterLimit)
-{
-    const double reach = penReach(width, miterLimit);
-    return visible & bounds.adjusted(-reach, -reach, reach, reach).toAlignedRect();
-}
-
-double lengthOf(const StrokeRun& run)
-{
-    double length = 0.0;
-    for (qsizetype i = 1; i < run.points.size(); ++i)
-        length += QLineF(run.points[i - 1], run.points[i]).length();
-    if (run.closed && run.points.size() > 1)
-        length += QLineF(run.points.back(), run.points.front()).length();
-    return length;
-}
-
-} // namespace
-
-bool DC::Impl::dashesGoAsPath(const DC& dc, const QPen& q, std::span<const StrokeRun> runs,
-                              const QRectF& bounds)
+bool DC::Impl::dashesGoAsPath(const DC& dc, const QPen& q)
 {
     const double width = widthOf(dc.pen_);
     const QList<qreal> pattern = dashPixels(dc, q);
-    // A period's dashes' outlines: each the pen's width across and the
-    // dash's length along.
     double period = 0.0, outlines = 0.0;
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         period += pattern[i];
         if (i % 2 == 0)
             outlines += width + pattern[i];
     }
-    if (!(period > 0.0))
-        return true;
-    double length = 0.0;
-    for (const StrokeRun& run : runs)
-        length += lengthOf(run);
-    const QRect area = strokeArea(visibleArea(dc), bounds, width, q.miterLimit());
-    // Rows scale with the resolution, pixels with its square.
-    const double reading = std::min(1.0, kReadingDpi / std::max(1, std::max(dc.dpiX_, dc.dpiY_)));
-    return length / period * outlines <= double(area.width()) * area.height() * reading;
+    return outlines <= 2.0 * period;
 }
 
 void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
                                      std::span<const StrokeRun> runs, const QRectF& bounds)
 {
     const double width = widthOf(dc.pen_);
-    const QRect area = strokeArea(visibleArea(dc), bounds, width, q.miterLimit());
+    const double reach = penReach(width, q.miterLimit());
+    const QRect area =
+        visibleArea(dc) & bounds.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     if (area.isEmpty())
         return;
     // A sample stands for step x step pixels of the surface.
@@ -72,7 +37,8 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
     const int step = (longer + kMostPictureSamples - 1) / kMostPictureSamples;
     const QSize samples((area.width() + step - 1) / step, (area.height() + step - 1) / step);
     // The dashes drawn on a surface of the picture's samples with the pen
-    // scaled to them: its pattern, in pen widths, scales with its width.
+    // scaled to them (its pattern, in pen widths, scales with its width),
+    // transparent where they leave it.
     DC layer(samples);
     layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     layer.image_->fill(Qt::transparent);

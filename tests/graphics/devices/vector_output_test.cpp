@@ -234,23 +234,42 @@ std::string dashedZigzagFile()
     });
 }
 
-// A zig-zag of 100 points drawn with a pen 300 units wide in flat dashes
-// {1, 2} units long: on a page, dashes of a few pixels across a pen of
-// hundreds, laid over each other many times.
+// A pen 300 units wide in flat dashes one unit long, a gap of `gap` units
+// between them: on a page, dashes of a few pixels across a pen of
+// hundreds.
+void widePenFineDashes(const Append& append, EMFHANDLES* eht, U_STYLEENTRY gap)
+{
+    U_STYLEENTRY dashes[] = {1, gap};
+    PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 300,
+                                     U_BS_SOLID, U_RGB(20, 40, 160), 0, 2, dashes);
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+// A zig-zag of 100 points in the wide pen's fine dashes, laid over itself
+// many times.
 std::string widePenFineDashesFile()
 {
     return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
-        U_STYLEENTRY dashes[] = {1, 2};
-        PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 300,
-                                         U_BS_SOLID, U_RGB(20, 40, 160), 0, 2, dashes);
-        uint32_t ih = 0;
-        append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
-        append(selectobject_set(ih, eht));
-        std::free(elp);
+        widePenFineDashes(append, eht, 2);
         const auto pts = zigzag(100);
         append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
                                  pts.data()));
     });
+}
+
+// Ellipses across the picture in the wide pen's fine dashes.
+std::string widePenFineDashedEllipsesFile(int ellipses)
+{
+    return foreign_emf::metafileOf(
+        QSize(kSide, kSide), [ellipses](const Append& append, EMFHANDLES* eht) {
+            widePenFineDashes(append, eht, 1);
+            append(selectobject_set(U_NULL_BRUSH, eht));
+            for (int i = 0; i < ellipses; ++i)
+                append(U_EMRELLIPSE_set(box(10 * i, 20 * i, kSide - 10 * i, kSide - 20 * i)));
+        });
 }
 
 QByteArray readFile(const QString& name)
@@ -401,6 +420,8 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
         {"wide pen in fine dashes", widePenFineDashesFile(), 1, false, false},
+        {"ellipses in a wide pen's fine dashes", widePenFineDashedEllipsesFile(10), 10, false,
+         false},
         {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
          0, true, false},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
