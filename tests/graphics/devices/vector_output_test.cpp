@@ -2,9 +2,11 @@
 // that write figures rather than pixels. What they write, and the work of
 // writing it, follow the file played, not the resolution of the page: a
 // clip path goes out as the path, a gradient as a picture of bounded size,
-// a dashed line as one stroke with the document's own dashes. The PDF is
-// read back by its page content; the recording is played back and must
-// give the pixels of the file played directly.
+// a dashed line as one stroke with the document's own dashes, or as a
+// picture of bounded size where its dashes are finer than its pen is wide
+// (a reader makes every dash). The PDF is read back by its page content;
+// the recording is played back and must give the pixels of the file played
+// directly.
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
