@@ -86,9 +86,8 @@ inline std::vector<Path> paths(const QByteArray& content)
     return out;
 }
 
-// A stroked path of a page's content as a reader draws it: its length and
-// the pen's width and dash array (all in the page's units, points), the
-// dashes in the stroke's own units as the content sets them.
+// A stroked path of a page's content as a reader draws it: its length, the
+// pen's width and its dash array, all in the page's units (points).
 struct Stroke {
     double length = 0.0;
     double width = 0.0;
@@ -146,11 +145,7 @@ inline std::vector<Stroke> strokes(const QByteArray& content)
             now.dashes = array;
         } else if (word == "m") {
             at = start = QPointF(operand(2), operand(1)) * now.scale;
-        } else if (word == "l") {
-            lineTo(QPointF(operand(2), operand(1)) * now.scale);
-        } else if (word == "c") {
-            lineTo(QPointF(operand(2), operand(1)) * now.scale);
-        } else if (word == "v" || word == "y") {
+        } else if (word == "l" || word == "c" || word == "v" || word == "y") {
             lineTo(QPointF(operand(2), operand(1)) * now.scale);
         } else if (word == "re") {
             length += 2 * (std::abs(operand(2)) + std::abs(operand(1))) * now.scale;
