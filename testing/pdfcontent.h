@@ -5,8 +5,10 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QPointF>
 #include <QtEndian>
 
+#include <cmath>
 #include <vector>
 
 namespace pdfcontent {
@@ -80,6 +82,88 @@ inline std::vector<Path> paths(const QByteArray& content)
             current = Path{};
             open = false;
         }
+    }
+    return out;
+}
+
+// A stroked path of a page's content as a reader draws it: its length, the
+// pen's width and its dash array, all in the page's units (points).
+struct Stroke {
+    double length = 0.0;
+    double width = 0.0;
+    std::vector<double> dashes;
+};
+
+// The stroked paths of a page's content, in order: lengths, widths and
+// dashes taken through the scale of the transforms in force (cm, saved and
+// put back with q and Q) as they stand when the path is built or
+// stroked; a curve counts its chord.
+inline std::vector<Stroke> strokes(const QByteArray& content)
+{
+    struct State {
+        double scale = 1.0, width = 1.0;
+        std::vector<double> dashes;
+    };
+    std::vector<State> saved;
+    State now;
+    std::vector<Stroke> out;
+    std::vector<double> operands, array;
+    bool inArray = false;
+    double length = 0.0;
+    QPointF at, start;
+    const auto lineTo = [&](QPointF to) {
+        length += std::hypot(to.x() - at.x(), to.y() - at.y());
+        at = to;
+    };
+    QByteArray spaced = content;
+    spaced.replace('[', " [ ").replace(']', " ] ");
+    for (const QByteArray& word : spaced.simplified().split(' ')) {
+        bool number = false;
+        const double v = word.toDouble(&number);
+        if (number) {
+            (inArray ? array : operands).push_back(v);
+            continue;
+        }
+        const auto operand = [&](std::size_t fromEnd) {
+            return operands.size() >= fromEnd ? operands[operands.size() - fromEnd] : 0.0;
+        };
+        if (word == "[") {
+            inArray = true;
+            array.clear();
+        } else if (word == "]") {
+            inArray = false;
+        } else if (word == "q") {
+            saved.push_back(now);
+        } else if (word == "Q" && !saved.empty()) {
+            now = saved.back();
+            saved.pop_back();
+        } else if (word == "cm") {
+            now.scale *= std::sqrt(std::abs(operand(6) * operand(3) - operand(5) * operand(4)));
+        } else if (word == "w") {
+            now.width = operand(1);
+        } else if (word == "d") {
+            now.dashes = array;
+        } else if (word == "m") {
+            at = start = QPointF(operand(2), operand(1)) * now.scale;
+        } else if (word == "l" || word == "c" || word == "v" || word == "y") {
+            lineTo(QPointF(operand(2), operand(1)) * now.scale);
+        } else if (word == "re") {
+            length += 2 * (std::abs(operand(2)) + std::abs(operand(1))) * now.scale;
+        } else if (word == "h") {
+            lineTo(start);
+        } else if (word == "S" || word == "s") {
+            if (word == "s")
+                lineTo(start);
+            Stroke stroke{length, now.width * now.scale, now.dashes};
+            for (double& d : stroke.dashes)
+                d *= now.scale;
+            out.push_back(std::move(stroke));
+            length = 0.0;
+        } else if (word == "f" || word == "F" || word == "f*" || word == "B" || word == "B*" ||
+                   word == "b" || word == "b*" || word == "n") {
+            length = 0.0;
+        }
+        operands.clear();
     }
     return out;
 }

@@ -12,6 +12,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,20 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
     track->allocated = initialSize;
     track->chunk = chunkSize;
     return track;
+}
+
+// The logical units a pixel a path within box (device pixels, y down
+// from yBase) is written in: 16, or fewer where its points would not fit
+// a record's 32-bit numbers.
+int unitsAPixel(const QRectF& box, int yBase)
+{
+    constexpr double kMost = double(std::int64_t{1} << 30);
+    const double far = std::max({std::abs(box.left()), std::abs(box.right()),
+                                 std::abs(yBase - box.top()), std::abs(yBase - box.bottom())});
+    int units = 16;
+    while (units > 1 && far * units >= kMost)
+        units /= 2;
+    return units;
 }
 
 // Objects the recording has selected, compared with the DC's before each figure.
@@ -458,18 +473,32 @@ struct EmfRecorder::Impl {
         return rgndata_set(rgndataheader_set(1, box), &box);
     }
 
-    // The clip rectangle, then the path (its figures closed, in logical
-    // units) selected within it.
+    // The window's logical units a pixel: perPixel of them (1: the
+    // recording's own mapping).
+    void windowUnits(int perPixel)
+    {
+        append(U_EMRSETWINDOWEXTEX_set(sizel_set(perPixel * std::max(1, canvas.width()),
+                                                 -perPixel * std::max(1, canvas.height()))));
+    }
+
+    // The clip rectangle, then the path (its figures closed) selected
+    // within it. The path's points are written in a finer unit than a
+    // pixel (the window's extent widened around the path and put back
+    // after it), so that its edges cross the pixels where the path's own
+    // do.
     void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
     {
         PU_RGNDATA rd = region(within);
         append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
         std::free(rd);
+        const int units = unitsAPixel(devicePath.boundingRect(), dc.yBase());
+        if (units > 1)
+            windowUnits(units);
         // The path's figures in logical units (y up), each closed: a straight
         // run as one POLYLINETO, a curve run as one POLYBEZIERTO.
         const auto logical = [&](const QPointF& p) {
-            return pt(static_cast<int>(std::lround(p.x())),
-                      dc.yBase() - static_cast<int>(std::lround(p.y())));
+            return pt(static_cast<int>(std::lround(units * p.x())),
+                      static_cast<int>(std::lround(units * (dc.yBase() - p.y()))));
         };
         const U_RECTL bounds = rect(0, 0, -1, -1);
         std::vector<U_POINTL> run;
@@ -518,6 +547,8 @@ struct EmfRecorder::Impl {
             sel.polyFillMode = mode;
         }
         append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+        if (units > 1)
+            windowUnits(1);
         position.reset();
         pathWithin = dc.clipRect().value_or(within);
         narrowed.reset();

@@ -251,6 +251,12 @@ QFont toQFont(const LogFont& lf);
 
 class DC;
 
+// The most samples along either side of a picture a surface that writes
+// figures is handed in place of figures that would cost a reader more (a
+// gradient, a stroke of dashes finer than the pen is wide): its size
+// follows the figure, not the resolution of the page.
+inline constexpr int kMostPictureSamples = 1024;
+
 // What the figures drawn on this thread have cost since the last
 // resetFigureWork(): the pixels walked for one-pixel lines and the points of
 // strokes and fills handed to the painter. It follows the surface and the

@@ -12,6 +12,8 @@
 //                      dashed strokes on pixels marked and mixed once
 //                      (MaskMixer: into the context's own image, else
 //                      through the painter as runs)
+//   fw_dc_dashpicture.cpp  dashed strokes for a painter that writes
+//                      figures: a dashed path, or a picture of the dashes
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
 // this header (the painter a figure is drawn with, paintOn(); whether a
@@ -228,18 +230,18 @@ struct DC::Impl {
     }
 
     // Whether a figure within bounds goes to the painter whole rather than
-    // cut to the visible area first: always on a painter that writes
-    // figures; else when it lies within kPainterReach of the visible area
-    // and its dashes, if any, are the painter's to make (dashedHere() says
-    // whether they are made here; asked only then).
+    // cut to the visible area first: its dashes, if any, the painter's to
+    // make (dashedHere() says whether they are made here; asked only
+    // then), on a painter that writes figures always, else when it lies
+    // within kPainterReach of the visible area.
     template <class DashedHere>
     static bool goesWhole(const QPainter& p, const QRect& visible, const QRect& bounds,
                           DashedHere&& dashedHere)
     {
-        return drawsFigures(p) ||
-               (visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
-                    .contains(bounds) &&
-                !dashedHere());
+        return (drawsFigures(p) ||
+                visible.adjusted(-kPainterReach, -kPainterReach, kPainterReach, kPainterReach)
+                    .contains(bounds)) &&
+               !dashedHere();
     }
 
     // Polygons written straight into the context's own image: the inside
@@ -289,11 +291,11 @@ struct DC::Impl {
     static QList<qreal> dashPixels(const DC& dc, const QPen& q);
 
     // Whether a stroke with q is dashed here rather than by the painter:
-    // every stroke of a dash pattern on a surface of pixels (on a painter
-    // that writes figures the stroke goes whole; goesWhole() asks that
-    // first). The painter would make every dash of a figure whatever of it
-    // shows, and inks the pixels half a pixel after each flat end, where
-    // fills ink those from the end on.
+    // every stroke of a dash pattern on a surface of pixels, and on a
+    // painter that writes figures one whose dashes go as a picture
+    // (dashesGoAsPath()). The painter would make every dash of a figure
+    // whatever of it shows, and inks the pixels half a pixel after each flat
+    // end, where fills ink those from the end on.
     static bool dashedHere(const DC& dc, const QPen& q);
 
     // The runs of a dashed stroke (bounds: the whole figure's) made here,
@@ -305,6 +307,21 @@ struct DC::Impl {
     // mark, plus the points; nothing per dash goes through the painter.
     static void strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                              std::span<const StrokeRun> runs, const QRectF& bounds);
+
+    // Whether a stroke with q goes to a painter that writes figures as a
+    // dashed path (fw_dc_dashpicture.cpp). A reader makes every dash, each
+    // costing it the rows its outline crosses: a path only while the
+    // outlines of a period's dashes (the pen's width across, the dash's
+    // length along) are no longer than twice the period, as a solid
+    // stroke's two edges are; finer dashes than that go as a picture.
+    static bool dashesGoAsPath(const DC& dc, const QPen& q);
+
+    // The dashed runs (bounds: the whole figure's) made here, as on a
+    // surface of pixels, into a picture of the part of the figure that can
+    // show (at most kMostPictureSamples along either side), which the
+    // painter is handed in their place.
+    static void strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
+                                      std::span<const StrokeRun> runs, const QRectF& bounds);
 };
 
 template <class F>

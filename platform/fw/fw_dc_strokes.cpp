@@ -174,6 +174,10 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }
+    if (dashed && width > 1 && !dashesGoAsPath(dc, q)) {
+        strokeDashesAsPicture(dc, p, q, runs, pts.boundingRect());
+        return;
+    }
     for (const StrokeRun& run : runs) {
         drawingWork += run.points.size();
         if (dashed)
@@ -192,7 +196,8 @@ QList<qreal> DC::Impl::dashPixels(const DC& dc, const QPen& q)
 
 bool DC::Impl::dashedHere(const DC& dc, const QPen& q)
 {
-    return q.style() == Qt::CustomDashLine && DashRuler(dashPixels(dc, q), 0.0).valid();
+    return q.style() == Qt::CustomDashLine && DashRuler(dashPixels(dc, q), 0.0).valid() &&
+           !(dc.writesFigures() && dashesGoAsPath(dc, q));
 }
 
 void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,

@@ -66,7 +66,7 @@ Parts partsOf(const U_TRIVERTEX& t)
 // goes as a picture that the surface stretches over its area: shaded at
 // most this many samples along either side, so that its size follows the
 // record, not the resolution of the page.
-constexpr int kShadeSamples = 1024;
+constexpr int kShadeSamples = fw::kMostPictureSamples;
 
 // The device offset within a length that sample i of samples stands for:
 // the pixel at the sample's centre (i itself when there is a sample a

@@ -2,9 +2,11 @@
 // that write figures rather than pixels. What they write, and the work of
 // writing it, follow the file played, not the resolution of the page: a
 // clip path goes out as the path, a gradient as a picture of bounded size,
-// a dashed line as one stroke with the document's own dashes. The PDF is
-// read back by its page content; the recording is played back and must
-// give the pixels of the file played directly.
+// a dashed line as one stroke with the document's own dashes, or as a
+// picture of bounded size where its dashes are finer than its pen is wide
+// (a reader makes every dash). The PDF is read back by its page content;
+// the recording is played back and must give the pixels of the file played
+// directly.
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -17,6 +19,7 @@ extern "C" {
 }
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -233,6 +236,44 @@ std::string dashedZigzagFile()
     });
 }
 
+// A pen 300 units wide in flat dashes one unit long, a gap of `gap` units
+// between them: on a page, dashes of a few pixels across a pen of
+// hundreds.
+void widePenFineDashes(const Append& append, EMFHANDLES* eht, U_STYLEENTRY gap)
+{
+    U_STYLEENTRY dashes[] = {1, gap};
+    PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 300,
+                                     U_BS_SOLID, U_RGB(20, 40, 160), 0, 2, dashes);
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+// A zig-zag of 100 points in the wide pen's fine dashes, laid over itself
+// many times.
+std::string widePenFineDashesFile()
+{
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [](const Append& append, EMFHANDLES* eht) {
+        widePenFineDashes(append, eht, 2);
+        const auto pts = zigzag(100);
+        append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                                 pts.data()));
+    });
+}
+
+// Ellipses across the picture in the wide pen's fine dashes.
+std::string widePenFineDashedEllipsesFile(int ellipses)
+{
+    return foreign_emf::metafileOf(
+        QSize(kSide, kSide), [ellipses](const Append& append, EMFHANDLES* eht) {
+            widePenFineDashes(append, eht, 1);
+            append(selectobject_set(U_NULL_BRUSH, eht));
+            for (int i = 0; i < ellipses; ++i)
+                append(U_EMRELLIPSE_set(box(10 * i, 20 * i, kSide - 10 * i, kSide - 20 * i)));
+        });
+}
+
 QByteArray readFile(const QString& name)
 {
     QFile f(name);
@@ -288,6 +329,40 @@ Printed printed(const QString& emf, int dpi, const QString& dir)
     return out;
 }
 
+// The rows a reader crosses drawing the dashed strokes of a PDF file at
+// 300 dots per inch, against the pixels of its page there: every dash
+// costs the rows of its outline, the pen's width across and its length
+// along.
+struct ReaderWork {
+    double dashRows = 0.0;
+    double pagePixels = 0.0;
+};
+
+ReaderWork readerWork(const QByteArray& pdf)
+{
+    constexpr double kPixelsAPoint = 300.0 / 72.0;
+    ReaderWork work;
+    const QRegularExpressionMatch page =
+        QRegularExpression(QStringLiteral(R"(/MediaBox\s*\[\s*0 0 ([0-9.]+) ([0-9.]+))"))
+            .match(QString::fromLatin1(pdf));
+    if (page.hasMatch())
+        work.pagePixels = page.captured(1).toDouble() * page.captured(2).toDouble() *
+                          kPixelsAPoint * kPixelsAPoint;
+    for (const QByteArray& content : pdfcontent::streams(pdf)) {
+        for (const pdfcontent::Stroke& s : pdfcontent::strokes(content)) {
+            double period = 0.0, outlines = 0.0;
+            for (std::size_t i = 0; i < s.dashes.size(); ++i) {
+                period += s.dashes[i];
+                if (i % 2 == 0)
+                    outlines += s.width + s.dashes[i];
+            }
+            if (period > 0.0)
+                work.dashRows += s.length / period * outlines * kPixelsAPoint;
+        }
+    }
+    return work;
+}
+
 // The paths of every page content stream of a PDF file.
 std::vector<pdfcontent::Path> pdfPaths(const QByteArray& pdf)
 {
@@ -319,9 +394,11 @@ int differingPixels(const QImage& a, const QImage& b)
 struct Case {
     const char* name;
     std::string bytes;
-    // The gradient records among the file's records: each may be shaded
-    // on a grid of at most 1024 x 1024 samples, whatever the page.
-    int gradientRecords = 0;
+    // The records among the file's records that a page takes as pictures
+    // (gradients, strokes of dashes finer than the pen is wide): each may
+    // be worked out on a grid of at most 1024 x 1024 samples, whatever the
+    // page.
+    int pictureRecords = 0;
     // What the PDF must hold: a clip path of the clip's points, and a
     // stroke with the document's own dashes.
     bool clipPath = false;
@@ -344,6 +421,9 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         {"far gradient triangles", farGradientFile(true), 1, false, false},
         {"gradients inside the picture", nearGradientFile(), 3, false, false},
         {"dashed zig-zag", dashedZigzagFile(), 0, false, true},
+        {"wide pen in fine dashes", widePenFineDashesFile(), 1, false, false},
+        {"ellipses in a wide pen's fine dashes", widePenFineDashedEllipsesFile(10), 10, false,
+         false},
         {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
          0, true, false},
         {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
@@ -358,9 +438,9 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         const QString emf = dir.filePath(QStringLiteral("input.emf"));
         ASSERT_TRUE(writeFile(emf, c.bytes));
         // The work a playing may take whatever the surface: the file's
-        // points and bytes, and a bounded grid for each gradient record.
+        // points and bytes, and a bounded grid for each record taken as a picture.
         const std::uint64_t mostShaded =
-            4 * kGridSamples * static_cast<std::uint64_t>(c.gradientRecords) + 64 * input;
+            4 * kGridSamples * static_cast<std::uint64_t>(c.pictureRecords) + 64 * input;
 
         std::vector<Printed> pages;
         for (const int dpi : {300, 1200}) {
@@ -369,11 +449,12 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
             ASSERT_TRUE(page.pdf.startsWith("%PDF"));
             EXPECT_TRUE(page.cost.complete);
             EXPECT_LE(page.cost.shadedPixels + page.cost.shadedRows, mostShaded);
-            EXPECT_LE(page.cost.figureWork, 64 * input);
+            EXPECT_LE(page.cost.figureWork,
+                      64 * input + 8 * kGridSamples * std::uint64_t(c.pictureRecords));
             // The document: a few hundred bytes a record at most besides
-            // the pictures of the gradients.
+            // the pictures.
             EXPECT_LE(page.pdf.size(),
-                      64 * 1024 + 16 * input + qsizetype{512 * 1024} * c.gradientRecords)
+                      64 * 1024 + 16 * input + qsizetype{512 * 1024} * c.pictureRecords)
                 << page.pdf.size() << " bytes";
             const std::vector<pdfcontent::Path> paths = pdfPaths(page.pdf);
             int clipSegments = 0, strokes = 0;
@@ -395,6 +476,11 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
                     texts += int(content.count("BT\n"));
                 EXPECT_GE(texts, c.keptCharacters);
             }
+            // The dashes a reader is handed cost it no more than the page's
+            // pixels.
+            const ReaderWork reading = readerWork(page.pdf);
+            EXPECT_GT(reading.pagePixels, 0.0);
+            EXPECT_LE(reading.dashRows, reading.pagePixels);
             if (c.dashedStroke) {
                 EXPECT_GE(strokes, 1);
                 bool dashOperator = false;
@@ -420,8 +506,8 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
         EXPECT_TRUE(cost.complete);
         EXPECT_LE(cost.shadedPixels + cost.shadedRows, mostShaded);
         const QByteArray bytes = readFile(recorded);
-        // A gradient's picture at the canvas's 500 x 500 pixels at most.
-        EXPECT_LE(bytes.size(), 4 * 1024 + 4 * input + qsizetype{500 * 500 * 4} * c.gradientRecords)
+        // A picture at the canvas's 500 x 500 pixels at most.
+        EXPECT_LE(bytes.size(), 4 * 1024 + 4 * input + qsizetype{500 * 500 * 4} * c.pictureRecords)
             << bytes.size() << " bytes";
         const QSize canvas(500, 500);
         const QImage back =
@@ -441,6 +527,56 @@ void diamondPath(const Append& append)
                                  pointl_set(100, 500)};
     append(U_EMRPOLYGON_set(box(100, 100, 900, 900), 4, pts.data()));
     append(U_EMRENDPATH_set());
+}
+
+// One path of three figures selected by WINDING: a five-pointed star
+// crossing itself, a square within it and a circle of Bezier arcs about
+// them.
+void curvedWindingClip(const Append& append)
+{
+    append(U_EMRSETPOLYFILLMODE_set(U_WINDING));
+    append(U_EMRBEGINPATH_set());
+    const auto figure = [&](U_POINTL from, std::vector<U_POINTL> to, bool curves) {
+        append(U_EMRMOVETOEX_set(from));
+        const auto n = static_cast<uint32_t>(to.size());
+        append(curves ? U_EMRPOLYBEZIERTO_set(box(0, 0, kSide, kSide), n, to.data())
+                      : U_EMRPOLYLINETO_set(box(0, 0, kSide, kSide), n, to.data()));
+        append(U_EMRCLOSEFIGURE_set());
+    };
+    figure(pointl_set(500, 50),
+           {pointl_set(770, 950), pointl_set(50, 370), pointl_set(950, 370), pointl_set(230, 950),
+            pointl_set(500, 50)},
+           false);
+    figure(pointl_set(300, 300),
+           {pointl_set(700, 300), pointl_set(700, 700), pointl_set(300, 700), pointl_set(300, 300)},
+           false);
+    // About (500, 500), radius 430: four arcs, k their control distance.
+    constexpr int c = 500, r = 430, k = 238;
+    figure(pointl_set(c + r, c),
+           {pointl_set(c + r, c + k), pointl_set(c + k, c + r), pointl_set(c, c + r),
+            pointl_set(c - k, c + r), pointl_set(c - r, c + k), pointl_set(c - r, c),
+            pointl_set(c - r, c - k), pointl_set(c - k, c - r), pointl_set(c, c - r),
+            pointl_set(c + k, c - r), pointl_set(c + r, c - k), pointl_set(c + r, c)},
+           true);
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+}
+
+// A region of ten thousand rectangles, the dark cells of a checkerboard
+// of 200 x 100, then the diamond cutting it.
+void checkerboardAndDiamond(const Append& append)
+{
+    std::vector<U_RECTL> squares;
+    for (int row = 0; row < 100; ++row)
+        for (int column = row % 2; column < 200; column += 2)
+            squares.push_back(box(column * 5, row * 10, column * 5 + 5, row * 10 + 10));
+    PU_RGNDATA rd = rgndata_set(
+        rgndataheader_set(static_cast<U_NUM_RECTL>(squares.size()), box(0, 0, kSide, kSide)),
+        squares.data());
+    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+    std::free(rd);
+    diamondPath(append);
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
 }
 
 // The whole picture filled red: what shows is the clip.
@@ -616,6 +752,24 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::text(a, 500, -50, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
                                box(480, -60, 760, 0), U_GM_ADVANCED);
          }},
+        {"curved path crossing itself, by winding", curvedWindingClip},
+        {"polygon between pixels",
+         [](const Append& a) {
+             // Seven units to three of the picture: the corners fall
+             // between the pixels of the canvas.
+             a(U_EMRSETWINDOWEXTEX_set(sizel_set(7 * kSide, 7 * kSide)));
+             a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(3 * kSide, 3 * kSide)));
+             a(U_EMRBEGINPATH_set());
+             std::vector<U_POINTL> pts = {pointl_set(211, 1503), pointl_set(1999, 305),
+                                          pointl_set(2297, 2101), pointl_set(1187, 1801),
+                                          pointl_set(405, 2295)};
+             a(U_EMRPOLYGON_set(box(211, 305, 2297, 2295), 5, pts.data()));
+             a(U_EMRENDPATH_set());
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
+             a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+         }},
+        {"region of many squares and a path", checkerboardAndDiamond},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);

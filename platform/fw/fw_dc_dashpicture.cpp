@@ -1,0 +1,65 @@
+#include "platform/fw/fw_dc_impl.h"
+
+#include <algorithm>
+#include <cmath>
+
+// Dashed strokes for a painter that writes figures (a print job, a
+// document): its reader makes every dash of a dashed path, however fine, so
+// dashes finer than the pen is wide go as a picture of the stroke, made as
+// on a surface of pixels.
+
+namespace fw {
+
+bool DC::Impl::dashesGoAsPath(const DC& dc, const QPen& q)
+{
+    const double width = widthOf(dc.pen_);
+    const QList<qreal> pattern = dashPixels(dc, q);
+    double period = 0.0, outlines = 0.0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        period += pattern[i];
+        if (i % 2 == 0)
+            outlines += width + pattern[i];
+    }
+    return outlines <= 2.0 * period;
+}
+
+void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
+                                     std::span<const StrokeRun> runs, const QRectF& bounds)
+{
+    const double width = widthOf(dc.pen_);
+    const double reach = penReach(width, q.miterLimit());
+    const QRect area =
+        visibleArea(dc) & bounds.adjusted(-reach, -reach, reach, reach).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    // A sample stands for step x step pixels of the surface.
+    const int longer = std::max(area.width(), area.height());
+    const int step = (longer + kMostPictureSamples - 1) / kMostPictureSamples;
+    const QSize samples((area.width() + step - 1) / step, (area.height() + step - 1) / step);
+    // The dashes drawn on a surface of the picture's samples with the pen
+    // scaled to them (its pattern, in pen widths, scales with its width),
+    // transparent where they leave it.
+    DC layer(samples);
+    layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+    layer.image_->fill(Qt::transparent);
+    layer.pen_ = dc.pen_;
+    layer.pen_.width = std::max(1, int(std::lround(width / step)));
+    const double scale = double(layer.pen_.width) / width;
+    std::vector<StrokeRun> scaled(runs.begin(), runs.end());
+    for (StrokeRun& run : scaled) {
+        for (QPointF& v : run.points)
+            v = (v - QPointF(area.topLeft())) / step;
+        run.offset *= scale;
+    }
+    const QRectF scaledBounds((bounds.topLeft() - QPointF(area.topLeft())) / step,
+                              bounds.size() / step);
+    {
+        QPainter onLayer(&*layer.image_);
+        onLayer.setBackgroundMode(p.backgroundMode());
+        onLayer.setBackground(p.background());
+        strokeDashes(layer, onLayer, q, scaled, scaledBounds);
+    }
+    p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(samples * step)), *layer.image_);
+}
+
+} // namespace fw
