@@ -18,9 +18,6 @@
 
 namespace {
 
-// Minimum width and height that placement leaves a window.
-constexpr int kMinWindowSize = 100;
-
 QRect primaryGeometry()
 {
     const QScreen* screen = QGuiApplication::primaryScreen();
@@ -172,9 +169,14 @@ std::vector<QRect> coveredAreas(const std::vector<QRect>& screens)
     return areas;
 }
 
-QRect areaHolding(const QRect& window, const std::vector<QRect>& screens)
+QRect areaHolding(const QRect& window, const std::vector<QRect>& screens, QSize least)
 {
-    const std::vector<QRect> areas = coveredAreas(screens);
+    std::vector<QRect> areas = coveredAreas(screens);
+    const auto tooSmall = [least](const QRect& area) {
+        return area.width() < least.width() || area.height() < least.height();
+    };
+    if (!std::all_of(areas.begin(), areas.end(), tooSmall))
+        areas.erase(std::remove_if(areas.begin(), areas.end(), tooSmall), areas.end());
     if (areas.empty())
         return window;
     // The overlap in pixels, else the gap (squared distance between the
@@ -228,7 +230,8 @@ QRect keepFramedOnScreen(const QRect& window, QSize frame, const std::vector<QRe
     const QSize client(std::max(window.width(), kMinWindowSize),
                        std::max(window.height(), kMinWindowSize));
     const QRect framed(window.topLeft(), client + frame);
-    const QRect outer = keepInside(framed, areaHolding(framed, screens));
+    const QSize least = QSize(kMinWindowSize, kMinWindowSize) + frame;
+    const QRect outer = keepInside(framed, areaHolding(framed, screens, least));
     return QRect(outer.topLeft(), (outer.size() - frame).expandedTo(QSize(0, 0)));
 }
 

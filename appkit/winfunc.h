@@ -54,26 +54,35 @@ void FENAUFFENPOSITIONIEREN(QWidget* window, int x, int y, std::optional<int> wi
 // grows with the number of screens, never with their sizes.
 std::vector<QRect> coveredAreas(const std::vector<QRect>& screens);
 
-// The covered area (coveredAreas) that holds `window`: the one it overlaps
-// most, the earlier one on a tie; when it overlaps none, the nearest one.
-// A window kept inside it (keepInside) lies wholly on the screens, and may
-// be as wide or as high as several screens together. No screens: the
-// window itself.
-QRect areaHolding(const QRect& window, const std::vector<QRect>& screens);
+// Minimum width and height that placement leaves a window.
+inline constexpr int kMinWindowSize = 100;
+
+// The covered area (coveredAreas) that holds `window`: of the areas at
+// least `least` in size (all areas when none is), the one it overlaps most,
+// the earlier one on a tie; when it overlaps none, the nearest one. A band
+// across screens of different heights that is lower than the minimum thus
+// never squeezes a window while some other area holds its minimum size. A
+// window kept inside it (keepInside) lies wholly on the screens, and may be
+// as wide or as high as several screens together. No screens: the window
+// itself.
+QRect areaHolding(const QRect& window, const std::vector<QRect>& screens,
+                  QSize least = QSize(kMinWindowSize, kMinWindowSize));
 
 // The screens as they are now, the primary one first: their whole rectangles
 // (available: the parts left free of panels and docks). 1920 x 1080 at
 // (0, 0) without a screen.
 std::vector<QRect> currentScreens(bool available = false);
 
-// `window` kept inside `area`: width and height first held at 100 at least
-// and then at the area's at most; then x held between the area's left edge
-// and its right edge minus the width, y likewise.
+// `window` kept inside `area`: width and height first held at
+// kMinWindowSize at least and then at the area's at most; then x held
+// between the area's left edge and its right edge minus the width, y
+// likewise.
 QRect keepInside(const QRect& window, const QRect& area);
 
 // A window given by the origin of its frame and its client size, kept with
 // its frame, which adds `frame` to the client size, on the covered area of
-// `screens` that holds the framed window (areaHolding): the client size
+// `screens` that holds the framed window (areaHolding, preferring the
+// areas that hold the minimum client size with the frame): the client size
 // held between 100 pixels and the area's less the frame, then the origin
 // so that the whole frame lies in that area, so every part of it on some
 // screen.

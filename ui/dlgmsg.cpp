@@ -174,6 +174,24 @@ int DLGMSG::outerHeight(WAITBOX* box) const
     return box->height() + frame;
 }
 
+std::optional<QPoint> DLGMSG::clientOffset()
+{
+    for (WAITBOX* box : {oBoxFehler, oBoxErfolg, oBoxHinweis})
+        if (box && box->isVisible() && box->frameGeometry().size() != box->size())
+            clientOffset_ = box->geometry().topLeft() - box->frameGeometry().topLeft();
+    return clientOffset_;
+}
+
+void DLGMSG::place(WAITBOX* box, QPoint origin)
+{
+    if (const std::optional<QPoint> offset = clientOffset()) {
+        if (box->geometry().topLeft() != origin + *offset)
+            box->setGeometry(QRect(origin + *offset, box->size()));
+    } else if (box->frameGeometry().topLeft() != origin) {
+        box->move(origin);
+    }
+}
+
 void DLGMSG::stack(const std::array<WAITBOX*, 3>& order, bool showFirst)
 {
     order_ = order;
@@ -184,8 +202,7 @@ void DLGMSG::stack(const std::array<WAITBOX*, 3>& order, bool showFirst)
         if (!box || !(box->isVisible() || (i == 0 && showFirst)))
             continue;
         // At the top of the others, without taking the focus.
-        if (box->frameGeometry().topLeft() != QPoint(kScreenMargin, y))
-            box->move(kScreenMargin, y);
+        place(box, QPoint(kScreenMargin, y));
         if (showFirst) {
             box->show();
             box->raise();

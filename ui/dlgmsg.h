@@ -21,6 +21,14 @@
 // order, so no popup covers another. A popup the user moved stays where it
 // is until its height or the next message changes the stack.
 //
+// Placing: a popup is put in its place by its client area, as far inside
+// its frame as the window manager framed the popups last. The toolkit's
+// own idea of a popup's frame cannot be trusted for that: when a popup is
+// hidden, the window manager takes its frame away and may report that to
+// the toolkit, which would then put the client area, not the frame, at the
+// place, the title bar above the screen's edge. Only while no popup has
+// had a frame yet is a popup placed by the frame the toolkit knows.
+//
 // Boxes: popups standing when a box of a window opens (a modal dialog, a
 // message box or a question owned by it) stay above that window while the
 // box is up, the box above them: the window manager is told they belong to
@@ -41,6 +49,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +109,11 @@ private:
     // from y 10 downwards, each below the outer height of the one before.
     void stack(const std::array<WAITBOX*, 3>& order, bool showFirst);
     int outerHeight(WAITBOX* box) const;
+    // Puts the popup's frame at `origin` (see "Placing" above).
+    void place(WAITBOX* box, QPoint origin);
+    // Where a framed popup's client area lies inside its frame: seen on a
+    // visible popup now, else as seen last; none before any frame.
+    std::optional<QPoint> clientOffset();
 
     std::vector<std::string> aTexte;
     bool lFehlerGemeldet = false;
@@ -112,6 +126,7 @@ private:
     WAITBOX* oBoxHinweis = nullptr;
     std::array<WAITBOX*, 3> order_{};     // the last stacking order
     std::array<int, 3> stackedHeights_{}; // outer heights it used, in that order
+    std::optional<QPoint> clientOffset_;  // see clientOffset()
     QObject* watcher_ = nullptr;          // reports geometry changes of the popups
     QObject* boxWatcher_ = nullptr;       // reports modal windows shown and hidden
     QPointer<QWidget> boxOwner_;          // see boxOwner()

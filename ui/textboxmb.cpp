@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 QString qs(const std::string& s)
@@ -79,8 +81,27 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
         count = 1;
     }
 
-    // Button row and the first widening.
-    const int row = count * (buttonWidth + kGap) - kGap;
+    // The buttons, made from the last (see the default below), each as wide
+    // as asked or as its caption needs in the buttons' font.
+    const QFont buttonFont = sansSerif(8);
+    int row = -kGap;
+    for (int position = 8; position >= 1; --position) {
+        if (!present[position - 1])
+            continue;
+        auto* b = new QPushButton(captions[position - 1], this);
+        const std::string name = "BUT" + std::to_string(position);
+        b->setObjectName(qs(name));
+        b->setProperty("controlId", kFirstButtonId - (position - 1));
+        b->setFont(buttonFont);
+        b->setAutoDefault(true);
+        b->resize(std::max(buttonWidth, b->sizeHint().width()), kButtonHeight);
+        row += b->width() + kGap;
+        QObject::connect(b, &QPushButton::clicked, this, [this, name] { invokeCommand(name); });
+        buttons_[position - 1] = b;
+        registerCommand(name, [this, position] { done(position); });
+    }
+
+    // The first widening.
     int width = textWidth;
     if (withPicture ? width + pictureWidth + kGap < row : width < row)
         width = withPicture ? row - pictureWidth - kGap : row;
@@ -111,22 +132,12 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
     oText_->setGeometry(textX, clientHeight - textY - block_.height, block_.width, block_.height);
     oText_->setText(block_.shown);
 
-    const QFont buttonFont = sansSerif(8);
     int x = clientWidth;
     for (int position = 8; position >= 1; --position) {
-        if (!present[position - 1])
-            continue;
-        x -= buttonWidth + kGap;
-        auto* b = new QPushButton(captions[position - 1], this);
-        const std::string name = "BUT" + std::to_string(position);
-        b->setObjectName(qs(name));
-        b->setProperty("controlId", kFirstButtonId - (position - 1));
-        b->setFont(buttonFont);
-        b->setAutoDefault(true);
-        b->setGeometry(x, clientHeight - kGap - kButtonHeight, buttonWidth, kButtonHeight);
-        QObject::connect(b, &QPushButton::clicked, this, [this, name] { invokeCommand(name); });
-        buttons_[position - 1] = b;
-        registerCommand(name, [this, position] { done(position); });
+        if (QPushButton* b = buttons_[position - 1]) {
+            x -= b->width() + kGap;
+            b->move(x, clientHeight - kGap - kButtonHeight);
+        }
     }
 
     // As in the platform's message box, the first button is the default:

@@ -3,7 +3,8 @@
 // An upper area in the window colour holds the picture (left) and the
 // word-wrapped text (layout of textlayout.h, with an optional indent for
 // continuation lines); a band of 45 pixels in the menu colour below holds
-// the buttons, right-aligned, 25 pixels high, 10 pixels apart. A button
+// the buttons, right-aligned, 25 pixels high, 10 pixels apart, each as wide
+// as asked or wider where its caption needs it in the buttons' font. A button
 // caption is a text, a standard button number (GETMSGSTRING: 1 OK,
 // 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No, 9 Help; other numbers
 // give an empty caption) or nothing (no button at that position). Without

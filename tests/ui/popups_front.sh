@@ -2,7 +2,8 @@
 # Runs the popup probe (ui_popups_front_probe) on a private Xvfb display
 # under the openbox window manager in a fresh HOME: the message popups come
 # in front on every message, also after a click into the main window, and
-# never take the focus.
+# never take the focus; shown anew near a box, they stand where the stack
+# puts them.
 # Exit code 77: skipped (no X server or window manager can be started here).
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/start_xvfb.sh"

@@ -2,8 +2,9 @@
 // popups_front.sh under Xvfb and openbox): every message puts its popup in
 // front, also after the user clicked the main window, and never takes the
 // focus from it; popups standing when a box of the main window opens stay
-// above the main window while the box is up, the box above them. The
-// offscreen platform has no stacking order to look at.
+// above the main window while the box is up, the box above them; popups
+// shown anew near a box stand where the stack puts them. The offscreen
+// platform has no stacking order and no window frames to look at.
 //
 // Usage: ui_popups_front_probe PROGDATA_FOLDER
 // Reads the stacking order and the active window from the root window
@@ -86,6 +87,34 @@ bool above(const QWidget* upper, const QWidget* lower)
     const int up = level(upper->winId());
     const int low = level(lower->winId());
     return up >= 0 && low >= 0 && up > low;
+}
+
+// A window's frame on the screen as the X server has it: the client area
+// grown by the frame the window manager reports; nothing when a tool failed
+// or the window has no frame.
+std::optional<QRect> frameOnScreen(const QWidget* window)
+{
+    const QString id = QString::number(window->winId());
+    const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
+    const QString extents =
+        run(QStringLiteral("xprop"),
+            {QStringLiteral("-id"), id, QLatin1Char('_') + QStringLiteral("NET_FRAME_EXTENTS")});
+    static const QRegularExpression client(
+        QStringLiteral("Absolute upper-left X:\\s+(-?\\d+).*Absolute upper-left Y:\\s+(-?\\d+)"
+                       ".*Width:\\s+(\\d+).*Height:\\s+(\\d+)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression frame(
+        QStringLiteral("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)"));
+    const auto c = client.match(info);
+    const auto f = frame.match(extents);
+    if (!c.hasMatch() || !f.hasMatch())
+        return std::nullopt;
+    const int left = f.captured(1).toInt(), right = f.captured(2).toInt();
+    const int top = f.captured(3).toInt(), bottom = f.captured(4).toInt();
+    if (left + right + top + bottom == 0)
+        return std::nullopt;
+    return QRect(c.captured(1).toInt() - left, c.captured(2).toInt() - top,
+                 c.captured(3).toInt() + left + right, c.captured(4).toInt() + top + bottom);
 }
 
 // Lets events run until the condition holds or the time is up.
@@ -263,6 +292,83 @@ int main(int argc, char** argv)
         settled();
         check(clickMain(), "after the box, a click brings the main window in front again");
     }
+
+    // Popups shown anew just before a box opens, while it is up, and right
+    // after it closed stand where the stack puts them: the frames at the
+    // left margin, the first at the top margin, each right below the one
+    // above it. A hidden popup has no frame (the window manager takes it
+    // away, and may tell the toolkit so): placed by the frame the toolkit
+    // believes in, it would stand with its title bar above the screen.
+    const auto stackedOnScreen = [&] {
+        std::vector<QRect> frames;
+        for (const WAITBOX* popup : {error, success, hint})
+            if (popup->isVisible()) {
+                const std::optional<QRect> frame = frameOnScreen(popup);
+                if (!frame)
+                    return false;
+                frames.push_back(*frame);
+            }
+        std::sort(frames.begin(), frames.end(),
+                  [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+        int top = DLGMSG::kScreenMargin;
+        for (const QRect& frame : frames) {
+            if (frame.topLeft() != QPoint(DLGMSG::kScreenMargin, top)) {
+                std::printf("a popup's frame at %d,%d, not at %d,%d\n", frame.x(), frame.y(),
+                            DLGMSG::kScreenMargin, top);
+                return false;
+            }
+            top = frame.bottom() + 1;
+        }
+        return !frames.empty();
+    };
+    const auto settle = [] {
+        for (int i = 0; i < 6; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(50);
+        }
+    };
+    const std::function<void(const std::string&)> messages[] = {
+        [](const std::string& text) { goMsg->MELDUNGFEHLER(text); },
+        [](const std::string& text) { goMsg->MELDUNGERFOLG(text); },
+        [](const std::string& text) { goMsg->MELDUNGHINWEIS(text); },
+    };
+    enum class When { BeforeTheBox, AsTheBoxOpens, WhileTheBoxIsUp };
+    const struct {
+        const char* what;
+        When when;
+    } placeRows[] = {
+        {"a popup shown anew just before a box", When::BeforeTheBox},
+        {"a popup shown anew as a box opens", When::AsTheBoxOpens},
+        {"a popup shown anew while a box is up", When::WhileTheBoxIsUp},
+    };
+    // The window manager and the toolkit race: each row a few times.
+    for (int round = 0; round < 4; ++round)
+        for (std::size_t r = 0; r < std::size(placeRows); ++r) {
+            std::printf("-- %s\n", placeRows[r].what);
+            // Hidden, and the toolkit has heard of it.
+            goMsg->HIDEFEHLER().HIDEERFOLG().HIDEHINWEIS();
+            settle();
+            const std::string text = "Message " + std::to_string(++serial) + ".";
+            const auto& say = messages[(r + round) % 3];
+            QMessageBox box(QMessageBox::Question, QStringLiteral("popups-front-box"),
+                            QStringLiteral("Do you want to keep a copy?"),
+                            QMessageBox::Yes | QMessageBox::No, &main);
+            box.setWindowModality(Qt::ApplicationModal);
+            if (placeRows[r].when == When::BeforeTheBox)
+                say(text);
+            box.show();
+            if (placeRows[r].when == When::AsTheBoxOpens)
+                say(text);
+            settle();
+            if (placeRows[r].when == When::WhileTheBoxIsUp)
+                say(text);
+            settle();
+            check(stackedOnScreen(), "the popup where the stack puts it while the box is up");
+            box.hide();
+            messages[(r + round + 1) % 3]("After the box " + std::to_string(serial) + ".");
+            settle();
+            check(stackedOnScreen(), "a popup shown right after the box, and the first below it");
+        }
 
     goMsg->DESTROY();
     std::printf("%d failed\n", failures);

@@ -597,6 +597,12 @@ DTACALCPAR& DTACALCPAR::help(const char* topic)
     return *this;
 }
 
+DTACALCPAR& DTACALCPAR::groupHelp(HelpGroup group)
+{
+    services_.groupHelp(group);
+    return *this;
+}
+
 DTACALCPAR& DTACALCPAR::page(std::string (*address)(const std::string& language))
 {
     maker::open(services_, address(gcSprache), maker::kWebKey);

@@ -125,11 +125,12 @@ public:
 
     // ---- help, information, web ------------------------------------------
     DTACALCPAR& BUTNTV2HILFE() { return help("a_ntv2erzeugen"); }
-    DTACALCPAR& BUTMODELLHIL() { return help("a_modelle"); }
-    DTACALCPAR& BUTFORMATHIL() { return help("a_formate"); }
-    DTACALCPAR& BUTBEGRENZUNGHIL() { return help("a_begrenzungen"); }
-    DTACALCPAR& BUTQUALITAETHIL() { return help("a_qualitaet"); }
-    DTACALCPAR& BUTPROTOKOLLHIL() { return help("a_protokoll"); }
+    // The "?" buttons: the shell shows the topic of their group.
+    DTACALCPAR& BUTMODELLHIL() { return groupHelp(HelpGroup::Models); }
+    DTACALCPAR& BUTFORMATHIL() { return groupHelp(HelpGroup::Formats); }
+    DTACALCPAR& BUTBEGRENZUNGHIL() { return groupHelp(HelpGroup::Limits); }
+    DTACALCPAR& BUTQUALITAETHIL() { return groupHelp(HelpGroup::Quality); }
+    DTACALCPAR& BUTPROTOKOLLHIL() { return groupHelp(HelpGroup::Protocol); }
     DTACALCPAR& BUTONLINEINFO() { return page(productPage); }
     DTACALCPAR& BUTINFO();
     DTACALCPAR& BUTSCULPT() { return page(productPage); }
@@ -189,6 +190,7 @@ protected:
 private:
     const std::string& msg(CalcMessage n) const { return engine_.message(n); }
     DTACALCPAR& help(const char* topic);
+    DTACALCPAR& groupHelp(HelpGroup group);
     // Opens the page of this address in the current language.
     DTACALCPAR& page(std::string (*address)(const std::string& language));
     DTACALCPAR& openPointFile(bool source, const char* button);

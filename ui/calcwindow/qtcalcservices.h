@@ -10,6 +10,7 @@
 class QtCalcServices : public CalcServices, public QtUiServices {
 public:
     void aboutBox() override {}
+    void groupHelp(HelpGroup) override {}
     void endProgram() override {}
     void setMenuEnabled(bool) override {}
     void statusText(const std::string&) override {}

@@ -140,6 +140,19 @@ void ShellCalcServices::aboutBox()
         goShell->HILURHEBERHINWEIS();
 }
 
+void ShellCalcServices::groupHelp(HelpGroup group)
+{
+    if (!goShell)
+        return;
+    switch (group) {
+    case HelpGroup::Models: goShell->HILMODELLE(); break;
+    case HelpGroup::Formats: goShell->HILFORMATE(); break;
+    case HelpGroup::Limits: goShell->HILBEGRENZUNG(); break;
+    case HelpGroup::Quality: goShell->HILQUALITAET(); break;
+    case HelpGroup::Protocol: goShell->HILPROTOKOLL(); break;
+    }
+}
+
 void ShellCalcServices::endProgram()
 {
     if (goShell)
@@ -395,6 +408,22 @@ void WINSHELL::HILNTV2CREATE()
 void WINSHELL::HILMODELLE()
 {
     help("a_modelle");
+}
+void WINSHELL::HILFORMATE()
+{
+    help("a_formate");
+}
+void WINSHELL::HILBEGRENZUNG()
+{
+    help("a_begrenzungen");
+}
+void WINSHELL::HILQUALITAET()
+{
+    help("a_qualitaet");
+}
+void WINSHELL::HILPROTOKOLL()
+{
+    help("a_protokoll");
 }
 void WINSHELL::HILMAPSERVICEHILFE()
 {

@@ -86,7 +86,12 @@ public:
     void HILHANDBUCHINDEX();
     void HILSCHLAGWORT();
     void HILNTV2CREATE();
+    // The topics of the data window's groups of fields ("?" buttons).
     void HILMODELLE();
+    void HILFORMATE();
+    void HILBEGRENZUNG();
+    void HILQUALITAET();
+    void HILPROTOKOLL();
     void HILMAPSERVICEHILFE();
     // Shows a help topic by its A-keyword (the dialogs' help buttons).
     void showHelpTopic(const std::string& keyword);
@@ -179,11 +184,12 @@ std::vector<ShellCommand> shellCommands();
 
 // The main data window's services inside the shell: those of Qt, and the
 // calls into the shell (about box, exit, the menu while busy, status-bar
-// texts, help topics) reach goShell.
+// texts, help topics, the groups' help methods) reach goShell.
 class ShellCalcServices : public QtCalcServices {
 public:
     void showHelp(const std::string& topic) override;
     void aboutBox() override;
+    void groupHelp(HelpGroup group) override;
     void endProgram() override;
     void setMenuEnabled(bool on) override;
     void statusText(const std::string& text) override;

@@ -13,11 +13,16 @@
 #include "ui/calcwindow/kml.h"
 #include "ui/calcwindow/qtcalcservices.h"
 #include "ui/launcher.h"
+#include "ui/msgstring.h"
+#include "ui/qtuiservices.h"
+#include "ui/textboxmb.h"
 
 #include "graphics/windows/gformpushbutton.h"
 
 #include <QLabel>
+#include <QStyleOptionButton>
 #include <QTextBrowser>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -763,6 +768,56 @@ TEST_F(MapServiceTest, TermsBoxStoresTheAnswer)
     EXPECT_EQ(std::count(test.begin(), test.end(), '\n'), 11);
 }
 
+// The terms box as the program shows it, in each installed language with
+// the system's button captions of that language: every caption fits its
+// button, and the buttons stand side by side inside the box.
+TEST_F(MapServiceTest, TermsBoxButtonsHoldTheirCaptions)
+{
+    struct ShownBox : calctest::RecordingServices {
+        int choose(QWidget* owner, const std::string& title, const std::string& text,
+                   const std::vector<Button>& buttons) override
+        {
+            return QtUiServices().choose(owner, title, text, buttons);
+        }
+    } shown;
+    window = std::make_unique<DTACALCPAR>(nullptr, shown);
+    const LanguageTable languages = calctest::languageTable();
+    ASSERT_TRUE(std::any_of(languages.begin(), languages.end(),
+                            [](const LanguageRow& language) { return language.code == "ger"; }));
+    for (const LanguageRow& language : languages) {
+        SCOPED_TRACE(language.code);
+        gcSprache = language.code;
+        window->SPRACHE();
+        installQtTranslation(QLocale(language.code == "ger" ? QLocale::German : QLocale::English));
+        bool checked = false;
+        QTimer::singleShot(0, [&checked] {
+            auto* box = dynamic_cast<TEXTBOXMB*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            int right = 0;
+            for (int position = 1; position <= 5; ++position) {
+                const QPushButton* b = box->button(position);
+                ASSERT_NE(b, nullptr);
+                SCOPED_TRACE(b->text().toStdString());
+                QStyleOptionButton option;
+                option.initFrom(b);
+                option.text = b->text();
+                const QRect label =
+                    b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b);
+                EXPECT_GE(label.width(), QFontMetrics(b->font()).horizontalAdvance(b->text()));
+                EXPECT_GT(b->x(), right);
+                right = b->geometry().right();
+            }
+            EXPECT_LE(right, box->width() - TEXTBOXMB::kGap);
+            checked = true;
+            box->done(0);
+        });
+        window->BUTMAPSERVICEINFO();
+        EXPECT_TRUE(checked);
+    }
+    installQtTranslation(QLocale(QLocale::English, QLocale::UnitedStates));
+    window.reset(); // before its services end
+}
+
 // ---- help and web buttons ---------------------------------------------------------------
 
 // Without a browser the web buttons do not stay silent: the error names the
@@ -786,14 +841,21 @@ TEST_F(WindowBehaviourTest, WebButtonsSayWhenNoBrowserStarts)
 TEST_F(WindowBehaviourTest, HelpAndWebButtons)
 {
     WRITEINISTRING("Copyright", "Web", "https://maker.invalid/", ini());
-    const std::pair<const char*, const char*> help[] = {
-        {"BUTNTV2HILFE", "a_ntv2erzeugen"}, {"BUTMODELLHIL", "a_modelle"},
-        {"BUTFORMATHIL", "a_formate"},      {"BUTBEGRENZUNGHIL", "a_begrenzungen"},
-        {"BUTQUALITAETHIL", "a_qualitaet"}, {"BUTPROTOKOLLHIL", "a_protokoll"}};
-    for (const auto& [button, topic] : help) {
+    window->invokeCommand("BUTNTV2HILFE");
+    EXPECT_EQ(services.of("help"), std::vector<std::string>{"a_ntv2erzeugen"});
+    // The "?" buttons ask the shell for their group's topic (shell tests).
+    const std::pair<const char*, HelpGroup> groups[] = {{"BUTMODELLHIL", HelpGroup::Models},
+                                                        {"BUTFORMATHIL", HelpGroup::Formats},
+                                                        {"BUTBEGRENZUNGHIL", HelpGroup::Limits},
+                                                        {"BUTQUALITAETHIL", HelpGroup::Quality},
+                                                        {"BUTPROTOKOLLHIL", HelpGroup::Protocol}};
+    for (const auto& [button, group] : groups) {
         services.calls.clear();
         window->invokeCommand(button);
-        EXPECT_EQ(services.of("help"), std::vector<std::string>{topic}) << button;
+        EXPECT_TRUE(services.of("help").empty()) << button;
+        EXPECT_EQ(services.of("grouphelp"),
+                  std::vector<std::string>{std::to_string(static_cast<int>(group))})
+            << button;
     }
     for (const char* lang : {"ger", "bos", "eng"}) {
         gcSprache = lang;

@@ -33,6 +33,11 @@ namespace calctest {
 struct RecordingServices : CalcServices, RecordingUi {
     RecordingServices() { processQtEvents = true; }
     void aboutBox() override { calls.push_back({"about", "", {}}); }
+    // The group's number.
+    void groupHelp(HelpGroup group) override
+    {
+        calls.push_back({"grouphelp", std::to_string(static_cast<int>(group)), {}});
+    }
     void endProgram() override { calls.push_back({"end", "", {}}); }
     void setMenuEnabled(bool on) override { calls.push_back({"menu", on ? "on" : "off", {}}); }
     void statusText(const std::string& t) override { calls.push_back({"status", t, {}}); }

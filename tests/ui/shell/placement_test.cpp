@@ -46,6 +46,11 @@ const Desktop kTwoEqual{"two screens of one size side by side",
 const Desktop kShorterRight{"a shorter second screen to the right",
                             {QRect(0, 0, 1920, 1050), QRect(1920, 0, 1280, 994)}};
 
+// A second screen to the right, 1000 pixels lower: the band across both is
+// only 80 pixels high.
+const Desktop kLowerRight{"a second screen to the right, 1000 pixels lower",
+                          {QRect(0, 0, 1920, 1080), QRect(1920, 1000, 1280, 1024)}};
+
 // Whether every pixel of `window` lies on one of the screens.
 bool onTheScreens(const QRect& window, const std::vector<QRect>& screens)
 {
@@ -130,12 +135,16 @@ TEST(ShellPlacement, TheAreaHoldingAWindowIsTheOneItOverlapsMostElseTheNearest)
          QRect(1280, 0, 1920, 1080)},
         {"as far from either screen: the primary", kGapPrimaryOnTheRight, QRect(1950, 100, 20, 20),
          QRect(2000, 0, 1920, 1080)},
+        {"across both, the band lower than the minimum: the screen it overlaps most", kLowerRight,
+         QRect(1000, 1000, 2000, 100), QRect(1920, 1000, 1280, 1024)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.desktop.name) + ": " + c.what);
         EXPECT_EQ(areaHolding(c.window, c.desktop.screens), c.expected);
     }
     EXPECT_EQ(areaHolding(QRect(1, 2, 3, 4), {}), QRect(1, 2, 3, 4));
+    // No area holds the minimum: the one it overlaps most all the same.
+    EXPECT_EQ(areaHolding(QRect(0, 0, 500, 500), {QRect(0, 0, 1920, 80)}), QRect(0, 0, 1920, 80));
 }
 
 TEST(ShellPlacement, StoredPlacementIsKeptOnTheDesktop)
@@ -212,6 +221,10 @@ TEST(ShellPlacement, ThePulledBackWindowLiesOnTheScreensWithItsFrame)
         // Larger than both: as wide as both and as high as the shorter, less
         // the frame.
         {kShorterRight, "00000000009999999999", QRect(0, 0, 3200 - 8, 994 - 28)},
+        // Across the join of screens 1000 pixels apart in height: the band
+        // across both is lower than the minimum height with the frame; the
+        // screen that holds most of it takes it, 100 pixels high.
+        {kLowerRight, "01000010000200000100", QRect(1920, 1000, 1280 - 8, 100)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.desktop.name) + ", stored \"" + c.stored + "\"");

@@ -62,13 +62,18 @@ struct RecordingShellServices : ShellServices, RecordingUi {
     }
 };
 
-// The data window's recorder, with the menu switching routed to the shell as
-// in the program.
+// The data window's recorder, with the menu switching and the groups' help
+// routed to the shell as in the program.
 struct DataServices : calctest::RecordingServices {
     void setMenuEnabled(bool on) override
     {
         RecordingServices::setMenuEnabled(on);
         ShellCalcServices().setMenuEnabled(on);
+    }
+    void groupHelp(HelpGroup group) override
+    {
+        RecordingServices::groupHelp(group);
+        ShellCalcServices().groupHelp(group);
     }
 };
 

@@ -26,6 +26,33 @@ TEST_F(ShellTest, DataWindowCallsReachTheShell)
     EXPECT_TRUE(services.has("help:a_formate"));
 }
 
+// Each "?" button of the data window reaches the shell's help method of its
+// group, and that method shows the group's topic.
+TEST_F(ShellTest, GroupHelpButtonsReachTheShellsMethods)
+{
+    makeShell();
+    const struct {
+        const char* button;
+        void (WINSHELL::*method)();
+        const char* topic;
+    } cases[] = {
+        {"BUTMODELLHIL", &WINSHELL::HILMODELLE, "a_modelle"},
+        {"BUTFORMATHIL", &WINSHELL::HILFORMATE, "a_formate"},
+        {"BUTBEGRENZUNGHIL", &WINSHELL::HILBEGRENZUNG, "a_begrenzungen"},
+        {"BUTQUALITAETHIL", &WINSHELL::HILQUALITAET, "a_qualitaet"},
+        {"BUTPROTOKOLLHIL", &WINSHELL::HILPROTOKOLL, "a_protokoll"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        services.calls.clear();
+        data->invokeCommand(c.button);
+        EXPECT_EQ(services.of("help"), std::vector<std::string>{c.topic});
+        services.calls.clear();
+        ((*shell).*c.method)();
+        EXPECT_EQ(services.of("help"), std::vector<std::string>{c.topic});
+    }
+}
+
 TEST_F(ShellTest, LanguageTableFromTheInstalledFiles)
 {
     makeShell(false);
