@@ -29,6 +29,61 @@ QImage stretchedPart(const QImage& source, const QRect& target, const QRect& vis
     return part;
 }
 
+// A picture stretched (nearest pixel, as stretchedPart() takes it) over the
+// device rectangle target and mixed into the 32-bit image row by row,
+// within visible or, given a region, within its rectangles inside visible:
+// each pixel becomes mix(the source pixel landing on it, what it holds).
+// No picture of the stretched part is made: the work follows the rows and
+// pixels mixed and the clip's rectangles on them.
+template <class Mix>
+void mixStretched(QImage& image, const QRegion* region, const QRect& visible, const QImage& source,
+                  const QRect& target, Mix&& mix)
+{
+    const long long sw = source.width(), sh = source.height();
+    std::vector<int> columns(static_cast<std::size_t>(visible.width()));
+    for (int i = 0; i < visible.width(); ++i)
+        columns[i] = static_cast<int>((visible.left() + i - target.left()) * sw / target.width());
+    const auto mixRect = [&](const QRect& r) {
+        const int* column = columns.data() + (r.left() - visible.left());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const auto* src = reinterpret_cast<const QRgb*>(
+                source.constScanLine(static_cast<int>((y - target.top()) * sh / target.height())));
+            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left();
+            for (int i = 0; i < r.width(); ++i)
+                dst[i] = mix(src[column[i]], dst[i]);
+        }
+        drawingWork += r.height() + static_cast<long long>(r.width()) * r.height();
+    };
+    if (region)
+        forEachRectWithin(*region, visible, mixRect);
+    else
+        mixRect(visible);
+}
+
+// Whether pictures are mixed into the context's image row by row: its own
+// image, of 32 bits a pixel without alpha (a picture's pixels are laid on it
+// opaque).
+bool mixesRowByRow(const QImage* image)
+{
+    return image && image->format() == QImage::Format_RGB32;
+}
+
+// Calls f with the bit mix of a mix other than ImageMix::AlphaOver: the
+// source pixel and the destination's to the colour bits written.
+template <class F>
+void withBitMix(ImageMix mix, F&& f)
+{
+    switch (mix) {
+    case ImageMix::AlphaOver: break;
+    case ImageMix::And: f([](QRgb s, QRgb d) { return s & d; }); break;
+    case ImageMix::Or: f([](QRgb s, QRgb d) { return s | d; }); break;
+    case ImageMix::Xor: f([](QRgb s, QRgb d) { return s ^ d; }); break;
+    case ImageMix::NotSourceOrDestination: f([](QRgb s, QRgb d) { return ~s | d; }); break;
+    case ImageMix::SourceAndNotDestination: f([](QRgb s, QRgb d) { return s & ~d; }); break;
+    case ImageMix::NotSourceAndNotDestination: f([](QRgb s, QRgb d) { return ~s & ~d; }); break;
+    }
+}
+
 // The picture with each pixel passed through pixel() (ARGB32).
 template <class Pixel>
 QImage keyedPicture(const QImage& source, Pixel&& pixel)
@@ -80,6 +135,14 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         placePicture(
             r, visible, transparent ? keyedPicture(source, keyed) : source,
             [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceOver); });
+        return;
+    }
+    if (mixesRowByRow(image())) {
+        mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+                     [&](QRgb s, QRgb d) {
+                         const QRgb k = keyed(s);
+                         return k ? k : d;
+                     });
         return;
     }
     const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
@@ -150,6 +213,19 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     };
     if (external_ && Impl::drawsFigures(*external_)) {
         placePicture(r, visible, source, setMix);
+        return;
+    }
+    // An opaque picture laid over the surface is copied onto it.
+    const bool copied = alpha && !picture.hasAlphaChannel() && opacity >= 1.0;
+    if (mixesRowByRow(image()) && (copied || !alpha)) {
+        const QRegion* const clip = region_ ? &*region_ : nullptr;
+        if (copied)
+            mixStretched(*image_, clip, visible, source, r, [](QRgb s, QRgb) { return s; });
+        else
+            withBitMix(mix, [&](auto bits) {
+                mixStretched(*image_, clip, visible, source, r,
+                             [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
+            });
         return;
     }
     const QImage part =

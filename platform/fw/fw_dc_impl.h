@@ -310,17 +310,41 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     const QRect area = bounds & clip.boundingRect() & image_->rect();
     if (area.isEmpty())
         return;
-    // A band of rows of the figure at a time, in a layer of at most 4 MB;
-    // the figure cut to the band as to the visible area.
+    // A band of rows of the figure at a time, in a layer of at most 4 MB
+    // kept from figure to figure; the figure cut to the band as to the
+    // visible area.
     const int bandRows =
         int(std::clamp<qint64>((qint64{1} << 20) / area.width(), 1, area.height()));
+    const std::size_t pixels = std::size_t(area.width()) * std::size_t(bandRows);
+    if (layer_.size() < pixels)
+        layer_.resize(pixels);
+    // A figure drawn as a copy is drawn over the image's own pixels,
+    // copied into the layer, and put back within the clip: each pixel as
+    // the painter draws it on the image, a glyph's edges included. A figure
+    // mixed by the mix mode is drawn in copy mode into a transparent layer;
+    // each pixel it covers is then mixed with the image.
     const bool copy = !usesRop || mixAsCopy_ || rop2_ == R2_COPYPEN;
-    // One layer for all bands (the last one may be shorter).
-    QImage layer(area.width(), bandRows, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(reinterpret_cast<uchar*>(layer_.data()), area.width(), bandRows,
+                 area.width() * int(sizeof(QRgb)),
+                 copy ? image_->format() : QImage::Format_ARGB32_Premultiplied);
+    layer.setDotsPerMeterX(image_->dotsPerMeterX());
+    layer.setDotsPerMeterY(image_->dotsPerMeterY());
+    const auto imageRow = [&](int y) { return reinterpret_cast<QRgb*>(image_->scanLine(y)); };
+    const auto layerRow = [&](const QRect& band, int y) {
+        return layer_.data() + std::size_t(y - band.top()) * std::size_t(area.width()) -
+               band.left();
+    };
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(),
                          std::min(bandRows, area.bottom() - top + 1));
-        layer.fill(Qt::transparent);
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            QRgb* const row = layerRow(band, y) + band.left();
+            if (copy)
+                std::copy_n(imageRow(y) + band.left(), band.width(), row);
+            else
+                std::fill_n(row, band.width(), QRgb{0});
+        }
+        drawingWork += std::int64_t{band.width()} * band.height();
         drawBand_ = band;
         {
             QPainter lp(&layer);
@@ -333,31 +357,21 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
             draw(lp);
         }
         drawBand_.reset();
-        // Each pixel the figure covers, within the clip: mixed by the mix
-        // mode where it covers it wholly, laid over the image in copy mode
-        // where its edge covers it in part (a glyph's).
+        // The clip's rectangles that meet the band: each pixel put back, or
+        // mixed by the mix mode where the figure covers it.
         forEachRectWithin(clip, band, [&](const QRect& r) {
             for (int y = r.top(); y <= r.bottom(); ++y) {
-                const auto* src =
-                    reinterpret_cast<const QRgb*>(layer.constScanLine(y - band.top())) -
-                    band.left();
-                auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(y));
-                for (int x = r.left(); x <= r.right(); ++x) {
-                    const QRgb s = src[x];
-                    const int a = qAlpha(s);
-                    if (a == 255) {
-                        dst[x] = copy ? s : 0xFF000000u | mixPixel(rop2_, s, dst[x]);
-                    } else if (a > 0 && copy) {
-                        const QRgb d = dst[x];
-                        const auto over = [&](int shift) {
-                            return (((s >> shift) & 0xFFu) +
-                                    (((d >> shift) & 0xFFu) * QRgb(255 - a) + 127) / 255)
-                                   << shift;
-                        };
-                        dst[x] = 0xFF000000u | over(16) | over(8) | over(0);
-                    }
+                const QRgb* const src = layerRow(band, y);
+                QRgb* const dst = imageRow(y);
+                if (copy) {
+                    std::copy_n(src + r.left(), r.width(), dst + r.left());
+                    continue;
                 }
+                for (int x = r.left(); x <= r.right(); ++x)
+                    if (qAlpha(src[x]) == 255)
+                        dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
             }
+            drawingWork += 1 + std::int64_t{r.width()} * r.height();
         });
     }
 }
@@ -379,6 +393,15 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // figure that may fill with a hatch or pattern brush under another mix
     // mode is first drawn in copy mode into a transparent layer; each pixel
     // it covers is then mixed with the image.
+    // A figure drawn as a copy (text, pictures, fills of rectangles) under
+    // a clip of several rectangles on the context's own image: through a
+    // layer of its box, walked over the clip's rectangles that meet it. The
+    // painter, given the clip, would set aside room for each of them in
+    // each of its rows.
+    if (!usesRop && region_ && image_ && !image_->isNull()) {
+        drawThroughClip(*region_, area, usesRop, draw);
+        return;
+    }
     const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
     if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();
