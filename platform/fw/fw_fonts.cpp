@@ -137,31 +137,27 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     const QPoint ref = toDevice(x, y);
     const double angle = font_.escapement / 10.0; // clockwise as seen
     const int height = ascent + descent;
-    QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
-    if (angle != 0.0) {
-        const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
-        bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
-    }
-    // Glyphs may reach beyond their cell: a slanted face past its advance,
-    // a bearing before its start, a mark above its ascent.
-    const int overhang = height / 2 + 2;
-    QRect reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
+    const QRect cell(left, top, width, height);
+    // The glyphs' ink, which may reach beyond their cell (a slanted face
+    // past its advance, a bearing before its start, a mark above its
+    // ascent), and the cell where it is filled or lined, placed on the
+    // device: the text reaches no farther. A pixel or two either way for
+    // the glyphs' hinting.
+    QRect ink = fm.boundingRect(s).translated(left, top + ascent);
+    if (bkMode_ == BKMODE_OPAQUE || font.underline() || font.strikeOut())
+        ink |= cell;
+    QTransform placed;
+    placed.translate(ref.x(), ref.y());
+    placed.rotate(angle);
+    if (mirrored)
+        placed.scale(1.0, -1.0);
+    const QPolygonF inkCorners = placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
+    QRect reach = inkCorners.boundingRect().toAlignedRect();
     // Under a clip path narrowed to a rectangle or a turned one (the text's
     // own) that the text's ink may reach beyond, the cell and the glyphs'
     // outlines are cut to it: the path is not handed on again for it.
-    const QRect cell(left, top, width, height);
     bool cut = false;
     if (pathClipNarrowed()) {
-        QRect ink = fm.boundingRect(s).translated(left, top + ascent);
-        if (bkMode_ == BKMODE_OPAQUE || font.underline() || font.strikeOut())
-            ink |= cell;
-        QTransform placed;
-        placed.translate(ref.x(), ref.y());
-        placed.rotate(angle);
-        if (mirrored)
-            placed.scale(1.0, -1.0);
-        // A pixel or two either way for the glyphs' hinting.
-        const QPolygonF inkCorners = placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
         cut = !std::all_of(inkCorners.begin(), inkCorners.end(), [&](const QPointF& c) {
             return narrowedHolds(
                 QRect(QPoint(int(std::floor(c.x())), int(std::floor(c.y()))), QSize(2, 2)));
