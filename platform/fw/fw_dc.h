@@ -533,6 +533,13 @@ private:
     // the clip's rectangles that meet it.
     template <class F>
     void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
+    // Whether paintOn() takes a figure through that layer whatever the
+    // clip's size: one drawn as a copy (not usesRop) under a clip of several
+    // rectangles on the context's own image.
+    bool copiesThroughLayer(bool usesRop) const
+    {
+        return !usesRop && region_ && image_ && !image_->isNull();
+    }
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
     template <class Mode>
     void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);

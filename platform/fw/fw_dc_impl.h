@@ -319,32 +319,47 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     if (layer_.size() < pixels)
         layer_.resize(pixels);
     // A figure drawn as a copy is drawn over the image's own pixels,
-    // copied into the layer, and put back within the clip: each pixel as
-    // the painter draws it on the image, a glyph's edges included. A figure
-    // mixed by the mix mode is drawn in copy mode into a transparent layer;
-    // each pixel it covers is then mixed with the image.
+    // copied into the layer where the clip lets it through, and put back
+    // there: each pixel as the painter draws it on the image, a glyph's
+    // edges included. A figure mixed by the mix mode is drawn in copy mode
+    // into a transparent layer; each pixel it covers is then mixed with the
+    // image.
     const bool copy = !usesRop || mixAsCopy_ || rop2_ == R2_COPYPEN;
     QImage layer(reinterpret_cast<uchar*>(layer_.data()), area.width(), bandRows,
                  area.width() * int(sizeof(QRgb)),
                  copy ? image_->format() : QImage::Format_ARGB32_Premultiplied);
     layer.setDotsPerMeterX(image_->dotsPerMeterX());
     layer.setDotsPerMeterY(image_->dotsPerMeterY());
-    const auto imageRow = [&](int y) { return reinterpret_cast<QRgb*>(image_->scanLine(y)); };
-    const auto layerRow = [&](const QRect& band, int y) {
-        return layer_.data() + std::size_t(y - band.top()) * std::size_t(area.width()) -
-               band.left();
-    };
+    uchar* const bits = image_->bits();
+    const qsizetype bytesPerLine = image_->bytesPerLine();
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(),
                          std::min(bandRows, area.bottom() - top + 1));
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            QRgb* const row = layerRow(band, y) + band.left();
-            if (copy)
-                std::copy_n(imageRow(y) + band.left(), band.width(), row);
-            else
-                std::fill_n(row, band.width(), QRgb{0});
+        const auto layerAt = [&](int x, int y) {
+            return layer_.data() + std::size_t(y - band.top()) * std::size_t(area.width()) +
+                   std::size_t(x - band.left());
+        };
+        const auto imageAt = [&](int x, int y) {
+            return reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + x;
+        };
+        // Each row of the clip's rectangles that meet the band, as
+        // f(rectangle, row).
+        const auto eachClipRow = [&](auto&& f) {
+            forEachRectWithin(clip, band, [&](const QRect& r) {
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    f(r, y);
+                drawingWork += 1 + std::int64_t{r.width()} * r.height();
+            });
+        };
+        if (copy) {
+            eachClipRow([&](const QRect& r, int y) {
+                std::copy_n(imageAt(r.left(), y), r.width(), layerAt(r.left(), y));
+            });
+        } else {
+            std::fill_n(layerAt(band.left(), band.top()),
+                        std::size_t(band.width()) * std::size_t(band.height()), QRgb{0});
+            drawingWork += std::int64_t{band.width()} * band.height();
         }
-        drawingWork += std::int64_t{band.width()} * band.height();
         drawBand_ = band;
         {
             QPainter lp(&layer);
@@ -357,21 +372,16 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
             draw(lp);
         }
         drawBand_.reset();
-        // The clip's rectangles that meet the band: each pixel put back, or
-        // mixed by the mix mode where the figure covers it.
-        forEachRectWithin(clip, band, [&](const QRect& r) {
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                const QRgb* const src = layerRow(band, y);
-                QRgb* const dst = imageRow(y);
-                if (copy) {
-                    std::copy_n(src + r.left(), r.width(), dst + r.left());
-                    continue;
-                }
-                for (int x = r.left(); x <= r.right(); ++x)
-                    if (qAlpha(src[x]) == 255)
-                        dst[x] = 0xFF000000u | mixPixel(rop2_, src[x], dst[x]);
+        eachClipRow([&](const QRect& r, int y) {
+            const QRgb* const src = layerAt(r.left(), y);
+            QRgb* const dst = imageAt(r.left(), y);
+            if (copy) {
+                std::copy_n(src, r.width(), dst);
+                return;
             }
-            drawingWork += 1 + std::int64_t{r.width()} * r.height();
+            for (int i = 0; i < r.width(); ++i)
+                if (qAlpha(src[i]) == 255)
+                    dst[i] = 0xFF000000u | mixPixel(rop2_, src[i], dst[i]);
         });
     }
 }
@@ -398,7 +408,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // layer of its box, walked over the clip's rectangles that meet it. The
     // painter, given the clip, would set aside room for each of them in
     // each of its rows.
-    if (!usesRop && region_ && image_ && !image_->isNull()) {
+    if (copiesThroughLayer(usesRop)) {
         drawThroughClip(*region_, area, usesRop, draw);
         return;
     }

@@ -767,21 +767,21 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
             {
                 const QSize page(2480, 3508);
                 const QRegion region = clip.region(page);
-                const QRect box = inked(countedPlay(file(page, false), page).play.img).second;
-                const long long clipWork =
-                    countedPlay(metafileOf(page,
-                                           [&](const Append& append, EMFHANDLES*) {
-                                               selectManyRectangles(append, clip, page);
-                                           }),
-                                page)
-                        .work;
+                // The clip alone first, so that the growth of the peak
+                // memory while the figure plays is the figure's own.
+                countedPlay(metafileOf(page,
+                                       [&](const Append& append, EMFHANDLES*) {
+                                           selectManyRectangles(append, clip, page);
+                                       }),
+                            page);
                 const Counted cost = countedPlay(file(page, true), page);
                 expectWhole(cost.play, figure.name);
+                const QRect box = inked(countedPlay(file(page, false), page).play.img).second;
                 const auto rects = std::count_if(region.begin(), region.end(),
                                                  [&](const QRect& r) { return r.intersects(box); });
                 const long long pixels = inked(cost.play.img).first;
                 EXPECT_GT(pixels, 0);
-                EXPECT_LE(cost.work - clipWork, kWorkPerUnit * (box.height() + pixels + rects))
+                EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
                     << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
                 EXPECT_LT(cost.peakGrowth, 16);
             }
