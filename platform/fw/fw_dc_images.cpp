@@ -68,13 +68,13 @@ bool mixesRowByRow(const QImage* image)
     return image && image->format() == QImage::Format_RGB32;
 }
 
-// Calls f with the bit mix of a mix other than ImageMix::AlphaOver: the
-// source pixel and the destination's to the colour bits written.
+// Calls f with the mix of an opaque picture's pixel s with the
+// destination's d: the colour bits written.
 template <class F>
-void withBitMix(ImageMix mix, F&& f)
+void withOpaqueMix(ImageMix mix, F&& f)
 {
     switch (mix) {
-    case ImageMix::AlphaOver: break;
+    case ImageMix::AlphaOver: f([](QRgb s, QRgb) { return s; }); break;
     case ImageMix::And: f([](QRgb s, QRgb d) { return s & d; }); break;
     case ImageMix::Or: f([](QRgb s, QRgb d) { return s | d; }); break;
     case ImageMix::Xor: f([](QRgb s, QRgb d) { return s ^ d; }); break;
@@ -215,17 +215,13 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
         placePicture(r, visible, source, setMix);
         return;
     }
-    // An opaque picture laid over the surface is copied onto it.
-    const bool copied = alpha && !picture.hasAlphaChannel() && opacity >= 1.0;
-    if (mixesRowByRow(image()) && (copied || !alpha)) {
-        const QRegion* const clip = region_ ? &*region_ : nullptr;
-        if (copied)
-            mixStretched(*image_, clip, visible, source, r, [](QRgb s, QRgb) { return s; });
-        else
-            withBitMix(mix, [&](auto bits) {
-                mixStretched(*image_, clip, visible, source, r,
-                             [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
-            });
+    // A picture without alpha is mixed pixel by pixel (laid over the surface
+    // at full opacity: copied onto it).
+    if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
+        withOpaqueMix(mix, [&](auto bits) {
+            mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+                         [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
+        });
         return;
     }
     const QImage part =
