@@ -39,16 +39,27 @@ template <class Mix>
 void mixStretched(QImage& image, const QRegion* region, const QRect& visible, const QImage& source,
                   const QRect& target, Mix&& mix)
 {
-    const long long sw = source.width(), sh = source.height();
-    std::vector<int> columns(static_cast<std::size_t>(visible.width()));
-    for (int i = 0; i < visible.width(); ++i)
-        columns[i] = static_cast<int>((visible.left() + i - target.left()) * sw / target.width());
+    // The source column of each column of visible, the source row of each
+    // of its rows.
+    const auto landing = [](int from, int count, int origin, long long sourceSize, int size) {
+        std::vector<int> at(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            at[i] =
+                static_cast<int>((static_cast<long long>(from) + i - origin) * sourceSize / size);
+        return at;
+    };
+    const std::vector<int> columns =
+        landing(visible.left(), visible.width(), target.left(), source.width(), target.width());
+    const std::vector<int> rows =
+        landing(visible.top(), visible.height(), target.top(), source.height(), target.height());
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
     const auto mixRect = [&](const QRect& r) {
-        const int* column = columns.data() + (r.left() - visible.left());
+        const int* const column = columns.data() + (r.left() - visible.left());
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* src = reinterpret_cast<const QRgb*>(
-                source.constScanLine(static_cast<int>((y - target.top()) * sh / target.height())));
-            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y)) + r.left();
+            const auto* src =
+                reinterpret_cast<const QRgb*>(source.constScanLine(rows[y - visible.top()]));
+            auto* dst = reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + r.left();
             for (int i = 0; i < r.width(); ++i)
                 dst[i] = mix(src[column[i]], dst[i]);
         }
