@@ -776,10 +776,9 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                             page);
                 const Counted cost = countedPlay(file(page, true), page);
                 expectWhole(cost.play, figure.name);
-                const QRect box = inked(countedPlay(file(page, false), page).play.img).second;
+                const auto [pixels, box] = inked(cost.play.img);
                 const auto rects = std::count_if(region.begin(), region.end(),
                                                  [&](const QRect& r) { return r.intersects(box); });
-                const long long pixels = inked(cost.play.img).first;
                 EXPECT_GT(pixels, 0);
                 EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
                     << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
