@@ -54,14 +54,22 @@ void mixStretched(QImage& image, const QRegion* region, const QRect& visible, co
         landing(visible.top(), visible.height(), target.top(), source.height(), target.height());
     uchar* const bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
+    // The stretched source row under a rectangle, gathered again only where
+    // the next row takes another.
+    std::vector<QRgb> line(static_cast<std::size_t>(visible.width()));
     const auto mixRect = [&](const QRect& r) {
         const int* const column = columns.data() + (r.left() - visible.left());
+        QRgb* const stretched = line.data() + (r.left() - visible.left());
         for (int y = r.top(); y <= r.bottom(); ++y) {
-            const auto* src =
-                reinterpret_cast<const QRgb*>(source.constScanLine(rows[y - visible.top()]));
+            const int row = rows[y - visible.top()];
+            if (y == r.top() || row != rows[y - 1 - visible.top()]) {
+                const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(row));
+                for (int i = 0; i < r.width(); ++i)
+                    stretched[i] = src[column[i]];
+            }
             auto* dst = reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + r.left();
             for (int i = 0; i < r.width(); ++i)
-                dst[i] = mix(src[column[i]], dst[i]);
+                dst[i] = mix(stretched[i], dst[i]);
         }
         drawingWork += r.height() + static_cast<long long>(r.width()) * r.height();
     };
