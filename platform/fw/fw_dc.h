@@ -533,10 +533,19 @@ private:
     struct Impl;
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
-    // paintOn() under a clip of more rectangles than the painter takes at
-    // once, on the context's own image.
+    // paintOn() on the context's own image under a clip of more rectangles
+    // than the painter takes at once, or of several for a figure drawn as
+    // a copy: band by band through a layer of the figure's box, walked over
+    // the clip's rectangles that meet it.
     template <class F>
     void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
+    // Whether paintOn() takes a figure through that layer whatever the
+    // clip's size: one drawn as a copy (not usesRop) under a clip of several
+    // rectangles on the context's own image.
+    bool copiesThroughLayer(bool usesRop) const
+    {
+        return !usesRop && region_ && image_ && !image_->isNull();
+    }
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
     template <class Mode>
     void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);
@@ -570,6 +579,7 @@ private:
     std::optional<QRect> clip_;
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
+    std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one

@@ -29,6 +29,80 @@ QImage stretchedPart(const QImage& source, const QRect& target, const QRect& vis
     return part;
 }
 
+// A picture stretched (nearest pixel, as stretchedPart() takes it) over the
+// device rectangle target and mixed into the 32-bit image row by row,
+// within visible or, given a region, within its rectangles inside visible:
+// each pixel becomes mix(the source pixel landing on it, what it holds).
+// No picture of the stretched part is made: the work follows the rows and
+// pixels mixed and the clip's rectangles on them.
+template <class Mix>
+void mixStretched(QImage& image, const QRegion* region, const QRect& visible, const QImage& source,
+                  const QRect& target, Mix&& mix)
+{
+    // The source column of each column of visible, the source row of each
+    // of its rows.
+    const auto landing = [](int from, int count, int origin, long long sourceSize, int size) {
+        std::vector<int> at(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            at[i] =
+                static_cast<int>((static_cast<long long>(from) + i - origin) * sourceSize / size);
+        return at;
+    };
+    const std::vector<int> columns =
+        landing(visible.left(), visible.width(), target.left(), source.width(), target.width());
+    const std::vector<int> rows =
+        landing(visible.top(), visible.height(), target.top(), source.height(), target.height());
+    uchar* const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    // The stretched source row under a rectangle, gathered again only where
+    // the next row takes another.
+    std::vector<QRgb> line(static_cast<std::size_t>(visible.width()));
+    const auto mixRect = [&](const QRect& r) {
+        const int* const column = columns.data() + (r.left() - visible.left());
+        QRgb* const stretched = line.data() + (r.left() - visible.left());
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const int row = rows[y - visible.top()];
+            if (y == r.top() || row != rows[y - 1 - visible.top()]) {
+                const auto* src = reinterpret_cast<const QRgb*>(source.constScanLine(row));
+                for (int i = 0; i < r.width(); ++i)
+                    stretched[i] = src[column[i]];
+            }
+            auto* dst = reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + r.left();
+            for (int i = 0; i < r.width(); ++i)
+                dst[i] = mix(stretched[i], dst[i]);
+        }
+        drawingWork += r.height() + static_cast<long long>(r.width()) * r.height();
+    };
+    if (region)
+        forEachRectWithin(*region, visible, mixRect);
+    else
+        mixRect(visible);
+}
+
+// Whether pictures are mixed into the context's image row by row: its own
+// image, of 32 bits a pixel without alpha (a picture's pixels are laid on it
+// opaque).
+bool mixesRowByRow(const QImage* image)
+{
+    return image && image->format() == QImage::Format_RGB32;
+}
+
+// Calls f with the mix of an opaque picture's pixel s with the
+// destination's d: the colour bits written.
+template <class F>
+void withOpaqueMix(ImageMix mix, F&& f)
+{
+    switch (mix) {
+    case ImageMix::AlphaOver: f([](QRgb s, QRgb) { return s; }); break;
+    case ImageMix::And: f([](QRgb s, QRgb d) { return s & d; }); break;
+    case ImageMix::Or: f([](QRgb s, QRgb d) { return s | d; }); break;
+    case ImageMix::Xor: f([](QRgb s, QRgb d) { return s ^ d; }); break;
+    case ImageMix::NotSourceOrDestination: f([](QRgb s, QRgb d) { return ~s | d; }); break;
+    case ImageMix::SourceAndNotDestination: f([](QRgb s, QRgb d) { return s & ~d; }); break;
+    case ImageMix::NotSourceAndNotDestination: f([](QRgb s, QRgb d) { return ~s & ~d; }); break;
+    }
+}
+
 // The picture with each pixel passed through pixel() (ARGB32).
 template <class Pixel>
 QImage keyedPicture(const QImage& source, Pixel&& pixel)
@@ -80,6 +154,14 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         placePicture(
             r, visible, transparent ? keyedPicture(source, keyed) : source,
             [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_SourceOver); });
+        return;
+    }
+    if (mixesRowByRow(image())) {
+        mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+                     [&](QRgb s, QRgb d) {
+                         const QRgb k = keyed(s);
+                         return k ? k : d;
+                     });
         return;
     }
     const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
@@ -150,6 +232,15 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     };
     if (external_ && Impl::drawsFigures(*external_)) {
         placePicture(r, visible, source, setMix);
+        return;
+    }
+    // A picture without alpha is mixed pixel by pixel (laid over the surface
+    // at full opacity: copied onto it).
+    if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
+        withOpaqueMix(mix, [&](auto bits) {
+            mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
+                         [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
+        });
         return;
     }
     const QImage part =

@@ -330,17 +330,56 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     const QRect area = bounds & clip.boundingRect() & image_->rect();
     if (area.isEmpty())
         return;
-    // A band of rows of the figure at a time, in a layer of at most 4 MB;
-    // the figure cut to the band as to the visible area.
+    // A band of rows of the figure at a time, in a layer of at most 4 MB
+    // kept from figure to figure; the figure cut to the band as to the
+    // visible area.
     const int bandRows =
         int(std::clamp<qint64>((qint64{1} << 20) / area.width(), 1, area.height()));
+    const std::size_t pixels = std::size_t(area.width()) * std::size_t(bandRows);
+    if (layer_.size() < pixels)
+        layer_.resize(pixels);
+    // A figure drawn as a copy is drawn over the image's own pixels,
+    // copied into the layer where the clip lets it through, and put back
+    // there: each pixel as the painter draws it on the image, a glyph's
+    // edges included. A figure mixed by the mix mode is drawn in copy mode
+    // into a transparent layer; each pixel it covers is then mixed with the
+    // image.
     const bool copy = !usesRop || mixAsCopy_ || rop2_ == R2_COPYPEN;
-    // One layer for all bands (the last one may be shorter).
-    QImage layer(area.width(), bandRows, QImage::Format_ARGB32_Premultiplied);
+    QImage layer(reinterpret_cast<uchar*>(layer_.data()), area.width(), bandRows,
+                 area.width() * int(sizeof(QRgb)),
+                 copy ? image_->format() : QImage::Format_ARGB32_Premultiplied);
+    layer.setDotsPerMeterX(image_->dotsPerMeterX());
+    layer.setDotsPerMeterY(image_->dotsPerMeterY());
+    uchar* const bits = image_->bits();
+    const qsizetype bytesPerLine = image_->bytesPerLine();
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(),
                          std::min(bandRows, area.bottom() - top + 1));
-        layer.fill(Qt::transparent);
+        const auto layerAt = [&](int x, int y) {
+            return layer_.data() + std::size_t(y - band.top()) * std::size_t(area.width()) +
+                   std::size_t(x - band.left());
+        };
+        const auto imageAt = [&](int x, int y) {
+            return reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + x;
+        };
+        // Each row of the clip's rectangles that meet the band, as
+        // f(rectangle, row).
+        const auto eachClipRow = [&](auto&& f) {
+            forEachRectWithin(clip, band, [&](const QRect& r) {
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    f(r, y);
+                drawingWork += 1 + std::int64_t{r.width()} * r.height();
+            });
+        };
+        if (copy) {
+            eachClipRow([&](const QRect& r, int y) {
+                std::copy_n(imageAt(r.left(), y), r.width(), layerAt(r.left(), y));
+            });
+        } else {
+            std::fill_n(layerAt(band.left(), band.top()),
+                        std::size_t(band.width()) * std::size_t(band.height()), QRgb{0});
+            drawingWork += std::int64_t{band.width()} * band.height();
+        }
         drawBand_ = band;
         {
             QPainter lp(&layer);
@@ -353,31 +392,16 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
             draw(lp);
         }
         drawBand_.reset();
-        // Each pixel the figure covers, within the clip: mixed by the mix
-        // mode where it covers it wholly, laid over the image in copy mode
-        // where its edge covers it in part (a glyph's).
-        forEachRectWithin(clip, band, [&](const QRect& r) {
-            for (int y = r.top(); y <= r.bottom(); ++y) {
-                const auto* src =
-                    reinterpret_cast<const QRgb*>(layer.constScanLine(y - band.top())) -
-                    band.left();
-                auto* dst = reinterpret_cast<QRgb*>(image_->scanLine(y));
-                for (int x = r.left(); x <= r.right(); ++x) {
-                    const QRgb s = src[x];
-                    const int a = qAlpha(s);
-                    if (a == 255) {
-                        dst[x] = copy ? s : 0xFF000000u | mixPixel(rop2_, s, dst[x]);
-                    } else if (a > 0 && copy) {
-                        const QRgb d = dst[x];
-                        const auto over = [&](int shift) {
-                            return (((s >> shift) & 0xFFu) +
-                                    (((d >> shift) & 0xFFu) * QRgb(255 - a) + 127) / 255)
-                                   << shift;
-                        };
-                        dst[x] = 0xFF000000u | over(16) | over(8) | over(0);
-                    }
-                }
+        eachClipRow([&](const QRect& r, int y) {
+            const QRgb* const src = layerAt(r.left(), y);
+            QRgb* const dst = imageAt(r.left(), y);
+            if (copy) {
+                std::copy_n(src, r.width(), dst);
+                return;
             }
+            for (int i = 0; i < r.width(); ++i)
+                if (qAlpha(src[i]) == 255)
+                    dst[i] = 0xFF000000u | mixPixel(rop2_, src[i], dst[i]);
         });
     }
 }
@@ -399,6 +423,15 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // figure that may fill with a hatch or pattern brush under another mix
     // mode is first drawn in copy mode into a transparent layer; each pixel
     // it covers is then mixed with the image.
+    // A figure drawn as a copy (text, pictures, fills of rectangles) under
+    // a clip of several rectangles on the context's own image: through a
+    // layer of its box, walked over the clip's rectangles that meet it. The
+    // painter, given the clip, would set aside room for each of them in
+    // each of its rows.
+    if (copiesThroughLayer(usesRop)) {
+        drawThroughClip(*region_, area, usesRop, draw);
+        return;
+    }
     const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
     if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();

@@ -137,32 +137,44 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     const QPoint ref = toDevice(x, y);
     const double angle = font_.escapement / 10.0; // clockwise as seen
     const int height = ascent + descent;
-    QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
-    if (angle != 0.0) {
-        const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
-        bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
-    }
-    // Glyphs may reach beyond their cell: a slanted face past its advance,
-    // a bearing before its start, a mark above its ascent.
-    const int overhang = height / 2 + 2;
-    QRect reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
-    // Under a clip path narrowed to a rectangle or a turned one (the text's
-    // own) that the text's ink may reach beyond, the cell and the glyphs'
-    // outlines are cut to it: the path is not handed on again for it.
     const QRect cell(left, top, width, height);
-    bool cut = false;
-    if (pathClipNarrowed()) {
+    QTransform placed;
+    placed.translate(ref.x(), ref.y());
+    placed.rotate(angle);
+    if (mirrored)
+        placed.scale(1.0, -1.0);
+    // The corners of the glyphs' ink and of the cell where it is filled or
+    // lined, placed on the device, a pixel or two either way for the
+    // glyphs' hinting (a layout of the text: worked out only where needed).
+    const auto inkCorners = [&] {
         QRect ink = fm.boundingRect(s).translated(left, top + ascent);
         if (bkMode_ == BKMODE_OPAQUE || font.underline() || font.strikeOut())
             ink |= cell;
-        QTransform placed;
-        placed.translate(ref.x(), ref.y());
-        placed.rotate(angle);
-        if (mirrored)
-            placed.scale(1.0, -1.0);
-        // A pixel or two either way for the glyphs' hinting.
-        const QPolygonF inkCorners = placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
-        cut = !std::all_of(inkCorners.begin(), inkCorners.end(), [&](const QPointF& c) {
+        return placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
+    };
+    // How far the text can reach: through a layer of its box, its ink's
+    // box; elsewhere its cell with room for the glyphs beyond it (a slanted
+    // face past its advance, a bearing before its start, a mark above its
+    // ascent), which costs no layout.
+    QRect reach;
+    if (copiesThroughLayer(false)) {
+        reach = inkCorners().boundingRect().toAlignedRect();
+    } else {
+        QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
+        if (angle != 0.0) {
+            const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
+            bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
+        }
+        const int overhang = height / 2 + 2;
+        reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
+    }
+    // Under a clip path narrowed to a rectangle or a turned one (the text's
+    // own) that the text's ink may reach beyond, the cell and the glyphs'
+    // outlines are cut to it: the path is not handed on again for it.
+    bool cut = false;
+    if (pathClipNarrowed()) {
+        const QPolygonF corners = inkCorners();
+        cut = !std::all_of(corners.begin(), corners.end(), [&](const QPointF& c) {
             return narrowedHolds(
                 QRect(QPoint(int(std::floor(c.x())), int(std::floor(c.y()))), QSize(2, 2)));
         });

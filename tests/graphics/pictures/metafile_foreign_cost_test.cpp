@@ -5,12 +5,18 @@
 // reaches or however large its font.
 #include "tests/graphics/pictures/foreign_metafile.h"
 
+#include "platform/fw/fw_polyfill.h"
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <numeric>
 #include <random>
@@ -583,6 +589,216 @@ TEST(ForeignMetafileCost, HugeTurnedCharactersCostNoPictureOfTheirGlyphs)
     EXPECT_TRUE(p.played);
     EXPECT_GE(p.report.work.drawnCharacters, 1u);
     EXPECT_LT(peakMiB() - before, 48);
+}
+
+// Clips of many rectangles over a surface, as a file selects them and as
+// the region of pixels they leave: the path of a 1 000-point zig-zag that
+// crosses itself (x at either edge in turn, y stepping 377 rows modulo the
+// height; its inside by the alternate rule), a checkerboard (vertical
+// stripes XOR horizontal ones, 40 a side), and 2 000 one-pixel stripes in
+// two rows.
+struct ManyRectangles {
+    const char* name;
+    bool path; // selected as the zig-zag's path, else as the region's rectangles
+    std::function<QRegion(QSize)> region;
+};
+
+std::vector<QPoint> clipZigzag(QSize size)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < 1000; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0, (377 * i) % size.height());
+    return pts;
+}
+
+std::vector<ManyRectangles> manyRectangles()
+{
+    return {
+        {"zig-zag clip path", true,
+         [](QSize size) {
+             const std::vector<QPoint> pts = clipZigzag(size);
+             const int count = static_cast<int>(pts.size());
+             return fw::polygonRegion(QRect(QPoint(0, 0), size), pts, {&count, 1}, false)
+                 .value_or(QRegion());
+         }},
+        {"checkerboard", false,
+         [](QSize size) {
+             QRegion across, down;
+             for (int i = 0; i < 40; i += 2) {
+                 across +=
+                     QRect(i * size.width() / 40, 0,
+                           (i + 1) * size.width() / 40 - i * size.width() / 40, size.height());
+                 down += QRect(0, i * size.height() / 40, size.width(),
+                               (i + 1) * size.height() / 40 - i * size.height() / 40);
+             }
+             return across ^ down;
+         }},
+        {"2 000 stripes", false,
+         [](QSize size) {
+             QRegion stripes;
+             for (int i = 0; i < 2000; ++i) {
+                 const int half = i / 1000;
+                 stripes += QRect((i % 1000) * size.width() / 1000 + half, half * size.height() / 2,
+                                  1, size.height() / 2);
+             }
+             return stripes;
+         }},
+    };
+}
+
+void selectManyRectangles(const Append& append, const ManyRectangles& clip, QSize size)
+{
+    if (clip.path) {
+        std::vector<U_POINTL> pts;
+        for (const QPoint& p : clipZigzag(size))
+            pts.push_back(pointl_set(p.x(), p.y()));
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRPOLYGON_set(box(0, 0, size.width(), size.height()),
+                                static_cast<uint32_t>(pts.size()), pts.data()));
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        return;
+    }
+    std::vector<U_RECTL> parts;
+    for (const QRect& r : clip.region(size))
+        parts.push_back(box(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+    PU_RGNDATA rd = rgndata_set(rgndataheader_set(static_cast<uint32_t>(parts.size()),
+                                                  box(0, 0, size.width(), size.height())),
+                                parts.data());
+    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+    std::free(rd);
+}
+
+// Figures that ink most of their box, drawn on a surface of size: a line
+// of text, and a picture stretched over the whole surface by STRETCHDIBITS
+// with SRCINVERT (no pixel of it black, so that it turns every pixel).
+struct BoxInking {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*, QSize)> draw;
+};
+
+std::vector<BoxInking> boxInkings()
+{
+    return {
+        {"text",
+         [](const Append& append, EMFHANDLES* eht, QSize size) {
+             const int height = std::max(size.height() / 25, 10);
+             arial(append, eht, -height);
+             blueText(append);
+             const std::u16string s = u"Grid shifts & lattice";
+             text(append, size.width() / 20, size.height() / 2, s,
+                  std::vector<uint32_t>(s.size(), static_cast<uint32_t>(height * 3 / 5)));
+         }},
+        {"STRETCHDIBITS SRCINVERT",
+         [](const Append& append, EMFHANDLES*, QSize size) {
+             RgbBitmap bitmap(64, 48,
+                              [](int x, int y) { return QColor(4 * x + 1, 5 * y + 2, 200); });
+             append(U_EMRSTRETCHDIBITS_set(
+                 box(0, 0, size.width() - 1, size.height() - 1), pointl_set(0, 0),
+                 pointl_set(size.width(), size.height()), pointl_set(0, 0), pointl_set(64, 48),
+                 U_DIB_RGB_COLORS, U_SRCINVERT, bitmap.bmi, bitmap.size(), bitmap.data()));
+         }},
+    };
+}
+
+// A file played onto a white surface of size, with the drawing work it
+// counted and the growth of the process's peak memory (MiB) while it
+// played.
+struct Counted {
+    Play play;
+    long long work = 0;
+    long peakGrowth = 0;
+};
+
+Counted countedPlay(const std::string& bytes, QSize size)
+{
+    Counted c;
+    fw::DC dc(size);
+    const long before = peakMiB();
+    fw::resetFigureWork();
+    c.play.played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size), &c.play.report);
+    c.work = fw::figureWork();
+    c.peakGrowth = peakMiB() - before;
+    c.play.img = *dc.image();
+    return c;
+}
+
+// The pixels of a picture that differ from white, and their box.
+std::pair<long long, QRect> inked(const QImage& img)
+{
+    long long n = 0;
+    QRect box;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        int first = -1, last = -1;
+        for (int x = 0; x < img.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) != 0xFFFFFFu) {
+                ++n;
+                first = first < 0 ? x : first;
+                last = x;
+            }
+        if (first >= 0)
+            box |= QRect(first, y, last - first + 1, 1);
+    }
+    return {n, box};
+}
+
+TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyInk)
+{
+    // On a page (2480 x 3508), under each clip: the work counted is bounded
+    // by the figure's rows, the pixels it inks and the clip's rectangles
+    // on those rows, however many rectangles the clip holds elsewhere; the
+    // picture makes no picture of its stretched part. On 200 x 200 the
+    // pixels are those the figure leaves unclipped, put through the clip
+    // by the painter.
+    // A glyph inks about a third of its box, which a text's layer costs
+    // twice (taken from the surface, put back within the clip).
+    constexpr long long kWorkPerUnit = 16;
+    for (const ManyRectangles& clip : manyRectangles())
+        for (const BoxInking& figure : boxInkings()) {
+            SCOPED_TRACE(::testing::Message() << figure.name << " under the " << clip.name);
+            const auto file = [&](QSize size, bool clipped) {
+                return metafileOf(size, [&](const Append& append, EMFHANDLES* eht) {
+                    if (clipped)
+                        selectManyRectangles(append, clip, size);
+                    figure.draw(append, eht, size);
+                });
+            };
+            {
+                const QSize page(2480, 3508);
+                const QRegion region = clip.region(page);
+                // The clip alone first, so that the growth of the peak
+                // memory while the figure plays is the figure's own.
+                countedPlay(metafileOf(page,
+                                       [&](const Append& append, EMFHANDLES*) {
+                                           selectManyRectangles(append, clip, page);
+                                       }),
+                            page);
+                const Counted cost = countedPlay(file(page, true), page);
+                expectWhole(cost.play, figure.name);
+                const auto [pixels, box] = inked(cost.play.img);
+                const auto rects = std::count_if(region.begin(), region.end(),
+                                                 [&](const QRect& r) { return r.intersects(box); });
+                EXPECT_GT(pixels, 0);
+                EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
+                    << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
+                EXPECT_LT(cost.peakGrowth, 16);
+            }
+            const QSize small(200, 200);
+            const Counted cost = countedPlay(file(small, true), small);
+            QImage expected(small, QImage::Format_RGB32);
+            expected.fill(Qt::white);
+            {
+                QPainter p(&expected);
+                p.setClipRegion(clip.region(small));
+                p.drawImage(0, 0, countedPlay(file(small, false), small).play.img);
+            }
+            int differing = 0;
+            for (int y = 0; y < small.height(); ++y)
+                for (int x = 0; x < small.width(); ++x)
+                    differing += cost.play.img.pixel(x, y) != expected.pixel(x, y);
+            EXPECT_EQ(differing, 0);
+        }
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // Font mapping: families named explicitly, and the Qt font of a logical
-// font.
+// font; text under a clip of many rectangles.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <QFontInfo>
+#include <QRegion>
 
 namespace {
 
@@ -28,6 +29,68 @@ TEST(DcFonts, FontFamiliesAreExplicit)
     EXPECT_TRUE(f.bold());
     EXPECT_TRUE(f.italic());
     EXPECT_EQ(QFontInfo(f).family(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(DcFonts, TextUnderAClipOfManyRectanglesIsTheTextKeptWithinIt)
+{
+    // Antialiased text, its cell opaque or not, upright or turned, under a
+    // checkerboard of 3-pixel cells and under stripes: each pixel inside
+    // the clip as the text draws it without a clip, glyph edges included;
+    // every other pixel as it was.
+    const QSize size(90, 60);
+    QImage before(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            before.setPixel(x, y, qRgb(x * 2, 255 - y * 3, (x ^ y) * 4));
+    QRegion checkers, stripes;
+    for (int y = 0; y < size.height(); y += 3)
+        for (int x = (y / 3) % 2 * 3; x < size.width(); x += 6)
+            checkers += QRect(x, y, 3, 3);
+    for (int x = 1; x < size.width(); x += 4)
+        stripes += QRect(x, 5 + x % 7, 2, 40);
+    struct Case {
+        const char* name;
+        int bkMode;
+        int escapement = 0;
+        bool italic = false, underline = false, mirrored = false;
+    };
+    const Case cases[] = {{"transparent", fw::BKMODE_TRANSPARENT},
+                          {"opaque", fw::BKMODE_OPAQUE},
+                          {"turned", fw::BKMODE_TRANSPARENT, 300},
+                          {"italic, underlined", fw::BKMODE_TRANSPARENT, 0, true, true},
+                          {"mirrored, turned", fw::BKMODE_OPAQUE, 1500, false, false, true}};
+    for (const Case& c : cases)
+        for (const QRegion& clip : {checkers, stripes}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << ", " << clip.rectCount() << " rectangles");
+            const auto text = [&](fw::DC& dc) {
+                fw::LogFont lf;
+                lf.height = -26;
+                lf.escapement = c.escapement;
+                lf.faceName = "Arial";
+                lf.italic = c.italic;
+                lf.underline = c.underline;
+                dc.selectFont(lf);
+                dc.setBkMode(c.bkMode);
+                dc.setBkColor(RGB(250, 240, 40));
+                dc.setTextColor(RGB(20, 30, 200));
+                dc.textOut(c.mirrored ? 40 : 4, c.mirrored ? 30 : 50, "Wave & jig", c.mirrored);
+            };
+            fw::DC whole(before), clipped(before);
+            text(whole);
+            clipped.selectClipRegion(clip);
+            text(clipped);
+            int wrong = 0, inked = 0;
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x) {
+                    const bool inside = clip.contains(QPoint(x, y));
+                    const QRgb want = inside ? whole.image()->pixel(x, y) : before.pixel(x, y);
+                    wrong += clipped.image()->pixel(x, y) != want;
+                    inked += inside && want != before.pixel(x, y);
+                }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(inked, 50);
+        }
 }
 
 } // namespace

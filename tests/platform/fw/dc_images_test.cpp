@@ -1,8 +1,11 @@
 // Rectangle fills, clips and copies, stretched pictures: the rectangle
-// rule and its corners.
+// rule and its corners; pictures mixed with the surface pixel by pixel.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -63,6 +66,100 @@ TEST(DcImages, StretchedPictureFollowsTheRectangleRule)
     EXPECT_EQ(probe::at(*t.image(), 2, 10), kBlack);                 // red half: left as it was
     EXPECT_EQ(probe::at(*t.image(), 9, 10), kGreen);                 // green half
     EXPECT_EQ(probe::at(*t.image(), 9, 2), kBlack);                  // outside the clip
+}
+
+// A surface of many colours, so that every mix shows.
+QImage varied(QSize size)
+{
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb(x * 9, y * 7, (x ^ y) * 5));
+    return img;
+}
+
+TEST(DcImages, StretchedPicturesMixEachPixelWithTheSourcePixelLandingOnIt)
+{
+    // A 7 x 5 picture stretched (nearest pixel: device column x of a
+    // target at left l, w wide, takes source column (x - l) * 7 / w) over
+    // targets larger, smaller and reaching beyond the surface, by each mix,
+    // under no clip, a rectangle and a region of several rectangles: each
+    // pixel inside the clip is the mix of the source pixel landing on it
+    // with the one beneath; every other pixel stays.
+    const QSize size(40, 30);
+    QImage pic(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            pic.setPixel(x, y, qRgb(40 * x + 3, 50 * y + 1, 255 - 30 * x - 11 * y));
+    const QRgb key = pic.pixel(3, 2);
+    using Mix = std::function<QRgb(QRgb s, QRgb d)>;
+    struct Way {
+        const char* name;
+        std::function<void(fw::DC&, QRect)> draw; // onto a device rectangle
+        Mix mix;
+    };
+    const auto mixed = [&](fw::ImageMix mix) {
+        return [&, mix](fw::DC& dc, QRect r) {
+            dc.mixImage(r.left(), -r.top(), r.left() + r.width(), -r.top() - r.height(), pic, mix);
+        };
+    };
+    const std::vector<Way> ways = {
+        {"copied",
+         [&](fw::DC& dc, QRect r) {
+             dc.stretchImage(r.left(), -r.top(), r.left() + r.width(), -r.top() - r.height(), pic);
+         },
+         [](QRgb s, QRgb) { return s; }},
+        {"copied but the transparent colour",
+         [&](fw::DC& dc, QRect r) {
+             dc.stretchImage(r.left(), -r.top(), r.left() + r.width(), -r.top() - r.height(), pic,
+                             RGB(qRed(key), qGreen(key), qBlue(key)));
+         },
+         [&](QRgb s, QRgb d) { return s == key ? d : s; }},
+        {"over, opaque", mixed(fw::ImageMix::AlphaOver), [](QRgb s, QRgb) { return s; }},
+        {"and", mixed(fw::ImageMix::And), [](QRgb s, QRgb d) { return s & d; }},
+        {"or", mixed(fw::ImageMix::Or), [](QRgb s, QRgb d) { return s | d; }},
+        {"xor", mixed(fw::ImageMix::Xor), [](QRgb s, QRgb d) { return s ^ d; }},
+        {"not source or destination", mixed(fw::ImageMix::NotSourceOrDestination),
+         [](QRgb s, QRgb d) { return ~s | d; }},
+        {"source and not destination", mixed(fw::ImageMix::SourceAndNotDestination),
+         [](QRgb s, QRgb d) { return s & ~d; }},
+        {"not source and not destination", mixed(fw::ImageMix::NotSourceAndNotDestination),
+         [](QRgb s, QRgb d) { return ~s & ~d; }},
+    };
+    const std::vector<QRect> targets = {QRect(3, 2, 23, 17), QRect(10, 8, 3, 2),
+                                        QRect(-9, -4, 61, 43), QRect(30, 20, 7, 5)};
+    QRegion cells;
+    for (int i = 0; i < 6; ++i)
+        cells += QRect(2 + 6 * i, 1 + 5 * (i % 3), 4, 9 + i);
+    const std::vector<std::optional<QRegion>> clips = {std::nullopt, QRegion(QRect(5, 4, 20, 15)),
+                                                       cells};
+    for (const Way& way : ways)
+        for (const QRect& target : targets)
+            for (const auto& clip : clips) {
+                SCOPED_TRACE(::testing::Message()
+                             << way.name << ", target " << target.x() << "," << target.y() << " "
+                             << target.width() << "x" << target.height() << ", clip "
+                             << (clip ? clip->rectCount() : 0));
+                fw::DC dc(varied(size));
+                dc.setYBase(0);
+                if (clip)
+                    dc.selectClipRegion(*clip);
+                way.draw(dc, target);
+                const QImage before = varied(size);
+                int wrong = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x) {
+                        const QRgb d = before.pixel(x, y);
+                        QRgb want = d;
+                        if (target.contains(x, y) && (!clip || clip->contains(QPoint(x, y)))) {
+                            const QRgb s = pic.pixel((x - target.left()) * 7 / target.width(),
+                                                     (y - target.top()) * 5 / target.height());
+                            want = 0xFF000000u | way.mix(s, d);
+                        }
+                        wrong += dc.image()->pixel(x, y) != want;
+                    }
+                EXPECT_EQ(wrong, 0);
+            }
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+// Text and stretched pictures under clips of many rectangles.
+//
+// A table: on a page of 2480 x 3508, a picture of 64 x 48 stretched over
+// the whole page and mixed in by XOR (as STRETCHDIBITS with SRCINVERT), and
+// lines of text down the page (each drawn five times, a pixel apart), under no clip, the region of a 1 000-point
+// zig-zag crossing itself (as a clip path becomes on a pixel surface), a
+// checkerboard (vertical stripes XOR horizontal ones, 40 a side) and 2 000
+// one-pixel stripes in two rows; drawn by the device context and by a
+// QPainter on a QImage under the same clip (handed to it in parts of rows,
+// as it takes at most 2^21 rectangles times rows at once). Each row gives
+// the processor time, ours and Qt's (drawn alternately, the best of five
+// rounds each), and ours over Qt's. A filter picks the rows whose names
+// hold it:
+//
+//     bench_clipped_pictures [--rounds N] [FILTER]
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr QSize kPage(2480, 3508);
+
+// The processor time of the process so far, in seconds.
+double processorSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct Clip {
+    const char* name;
+    std::optional<QRegion> region;
+};
+
+std::vector<Clip> clips()
+{
+    std::vector<QPoint> zigzag;
+    for (int i = 0; i < 1000; ++i)
+        zigzag.emplace_back(i % 2 ? kPage.width() - 1 : 0, (377 * i) % kPage.height());
+    const int count = int(zigzag.size());
+    QRegion across, down, stripes;
+    for (int i = 0; i < 40; i += 2) {
+        const int x = i * kPage.width() / 40, y = i * kPage.height() / 40;
+        across += QRect(x, 0, (i + 1) * kPage.width() / 40 - x, kPage.height());
+        down += QRect(0, y, kPage.width(), (i + 1) * kPage.height() / 40 - y);
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const int half = i / 1000;
+        stripes += QRect((i % 1000) * kPage.width() / 1000 + half, half * kPage.height() / 2, 1,
+                         kPage.height() / 2);
+    }
+    return {
+        {"no clip", std::nullopt},
+        {"zig-zag path", fw::polygonRegion(QRect(QPoint(0, 0), kPage), zigzag, {&count, 1}, false)},
+        {"checkerboard", across ^ down},
+        {"2000 stripes", stripes}};
+}
+
+// The region in strips of whole rows, each of at most 2^21 rectangles
+// times rows.
+std::vector<QRegion> painterParts(const QRegion& region)
+{
+    std::vector<QRegion> parts;
+    const QRect box = region.boundingRect();
+    int rows = std::max(1, int((std::int64_t{1} << 21) / std::max(region.rectCount(), 1)));
+    for (int top = box.top(); top <= box.bottom(); top += rows) {
+        QRegion part = region & QRect(box.left(), top, box.width(), rows);
+        while (std::int64_t{part.rectCount()} * part.boundingRect().height() >
+                   (std::int64_t{1} << 21) &&
+               rows > 1) {
+            rows /= 2;
+            part = region & QRect(box.left(), top, box.width(), rows);
+        }
+        parts.push_back(part);
+    }
+    return parts;
+}
+
+QImage picture()
+{
+    QImage pic(64, 48, QImage::Format_RGB32);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x)
+            pic.setPixel(x, y, qRgb(4 * x + 1, 5 * y + 2, 200));
+    return pic;
+}
+
+constexpr int kPictures = 10;
+constexpr int kLines = 40, kPasses = 5;
+const char* const kLine = "Grid shifts from identical points, lattice 0123456789";
+
+struct Figure {
+    const char* name;
+    std::function<void(fw::DC&)> ours;
+    std::function<void(QPainter&)> qts;
+};
+
+std::vector<Figure> figures()
+{
+    const QImage pic = picture();
+    const QRect page(QPoint(0, 0), kPage);
+    fw::LogFont lf;
+    lf.height = -60;
+    lf.faceName = "Arial";
+    return {
+        {"10 pictures over the page, xor",
+         [=](fw::DC& dc) {
+             dc.setYBase(0);
+             for (int i = 0; i < kPictures; ++i)
+                 dc.mixImage(0, 0, kPage.width(), -kPage.height(), pic, fw::ImageMix::Xor);
+         },
+         [=](QPainter& p) {
+             p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+             for (int i = 0; i < kPictures; ++i)
+                 p.drawImage(page, pic);
+         }},
+        {"40 lines of text, 5 times",
+         [=](fw::DC& dc) {
+             dc.setYBase(0);
+             dc.selectFont(lf);
+             dc.setBkMode(fw::BKMODE_TRANSPARENT);
+             dc.setTextColor(fw::RGB(20, 30, 200));
+             for (int k = 0; k < kPasses; ++k)
+                 for (int i = 0; i < kLines; ++i)
+                     dc.textOut(100 + k, -(80 + i * 84), kLine);
+         },
+         [=](QPainter& p) {
+             p.setFont(fw::toQFont(lf));
+             p.setPen(QColor(20, 30, 200));
+             const int ascent = QFontMetrics(p.font()).ascent();
+             for (int k = 0; k < kPasses; ++k)
+                 for (int i = 0; i < kLines; ++i)
+                     p.drawText(QPoint(100 + k, 80 + i * 84 + ascent), QString::fromLatin1(kLine));
+         }},
+    };
+}
+
+int table(int rounds, const char* filter)
+{
+    std::printf("%-32s %-14s %10s %10s %8s\n", "figure", "clip", "ours s", "Qt s", "ours/Qt");
+    const std::vector<Clip> all = clips();
+    for (const Figure& figure : figures())
+        for (const Clip& clip : all) {
+            const std::string name = std::string(figure.name) + ", " + clip.name;
+            if (filter && !std::strstr(name.c_str(), filter))
+                continue;
+            const std::vector<QRegion> parts =
+                clip.region ? painterParts(*clip.region) : std::vector<QRegion>{};
+            double ours = std::numeric_limits<double>::max(), qts = ours;
+            for (int r = 0; r < rounds; ++r) {
+                {
+                    fw::DC dc(kPage);
+                    if (clip.region)
+                        dc.selectClipRegion(*clip.region);
+                    const double t = processorSeconds();
+                    figure.ours(dc);
+                    ours = std::min(ours, processorSeconds() - t);
+                }
+                {
+                    QImage image(kPage, QImage::Format_RGB32);
+                    image.fill(Qt::white);
+                    const double t = processorSeconds();
+                    QPainter p(&image);
+                    if (!clip.region) {
+                        figure.qts(p);
+                    } else {
+                        for (const QRegion& part : parts) {
+                            p.save();
+                            p.setClipRegion(part);
+                            figure.qts(p);
+                            p.restore();
+                        }
+                    }
+                    p.end();
+                    qts = std::min(qts, processorSeconds() - t);
+                }
+            }
+            std::printf("%-32s %-14s %10.4f %10.4f %8.2f\n", figure.name, clip.name, ours, qts,
+                        ours / qts);
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+    int rounds = 5;
+    int first = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
+        rounds = std::max(1, std::atoi(argv[2]));
+        first = 3;
+    }
+    if (argc - first > 1) {
+        std::fprintf(stderr, "usage: bench_clipped_pictures [--rounds N] [FILTER]\n");
+        return 2;
+    }
+    return table(rounds, argc - first == 1 ? argv[first] : nullptr);
+}
