@@ -73,10 +73,11 @@ void playOn(std::string_view bytes, QSize size)
         fuzzsupport::require(allWhite(*dc.image()), "a refused metafile draws nothing");
 }
 
-// The surfaces the seed runner plays every input on: a small one, a
-// window, a page printed at 300 dpi (A4).
-const QSize kSeedSurfaces[] = {{64, 48}, {1000, 1000}, {2480, 3508}};
-const char* const kSeedSurfaceNames[] = {"64x48", "1000x1000", "2480x3508"};
+// The surfaces the seed runner plays every input on: a small one, one on
+// which the seeds' dashes of a unit are a fraction of a pixel, a window, a
+// page printed at 300 dpi (A4).
+const QSize kSeedSurfaces[] = {{64, 48}, {300, 300}, {1000, 1000}, {2480, 3508}};
+const char* const kSeedSurfaceNames[] = {"64x48", "300x300", "1000x1000", "2480x3508"};
 
 } // namespace
 
