@@ -368,8 +368,8 @@ std::vector<Family> families()
          {1.0 / 3, 2.0 / 3},
          true},
         // The painter stroked the whole curve in the background colour at
-        // once: +127 MiB for 100 000 points (some 76 MiB for the 60 000 on
-        // the window, over its bound of 49 MiB).
+        // once: +127 MiB for 100 000 points (at that rate some 76 MiB for
+        // the 60 000 on the window, over its bound of 49 MiB).
         {"opaque long curve, {1, 1}",
          user | U_PS_ENDCAP_ROUND,
          3,
