@@ -103,13 +103,18 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& d
         walk.visit(first, last, [&](int x, int y) {
             bool drawn = true;
             if (period > 0) {
-                // Where the pixel's centre falls in the pattern.
-                double pos = std::fmod(dash + 0.5, period);
+                // Where the pixel's centre falls in the pattern (wrapped
+                // round once a period, not divided at every pixel).
+                double pos = dash + 0.5;
+                if (pos >= period)
+                    pos = std::fmod(pos, period);
                 std::size_t i = 0;
                 while (i + 1 < dashes.size() && pos >= dashes[i])
                     pos -= dashes[i++];
                 drawn = (i % 2) == 0;
-                dash = std::fmod(dash + 1.0, period);
+                dash += 1.0;
+                if (dash >= period)
+                    dash = std::fmod(dash, period);
             }
             if (drawn)
                 on(x, y);
