@@ -20,29 +20,30 @@ namespace {
 // The largest surface an input is played on, each way.
 constexpr int kLargest = 4096;
 
-// The surface an input is played on, picked by a hash of the bytes: a
-// quarter of the inputs on the smallest, one in eight on a window of
-// 1024 x 1024, one in eight on the largest (as large as a printed page),
-// a quarter between the smallest and the window, a quarter between the
-// window and the largest.
+// The surface an input is played on, picked by a hash of the bytes: half
+// of the inputs on the smallest, three in eight between the smallest and a
+// window of 1024 x 1024, one in sixteen on the window, and the large ones
+// rarer, as each costs many small ones: three in 64 between the window
+// and the largest, one in 64 on the largest (as large as a printed page).
 QSize surfaceFor(std::string_view bytes)
 {
     std::uint32_t h = 2166136261u; // FNV-1a
     for (const char c : bytes)
         h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
     const auto between = [h](int lo, int hi) {
-        return QSize(lo + int((h >> 3) % unsigned(hi - lo + 1)),
-                     lo + int((h >> 15) % unsigned(hi - lo + 1)));
+        return QSize(lo + int((h >> 6) % unsigned(hi - lo + 1)),
+                     lo + int((h >> 18) % unsigned(hi - lo + 1)));
     };
-    switch (h % 8) {
-    case 0:
-    case 1: return {64, 48};
-    case 2: return {1024, 1024};
-    case 3: return {kLargest, kLargest};
-    case 4:
-    case 5: return between(64, 1024);
-    default: return between(1024, kLargest);
-    }
+    const unsigned bucket = h % 64;
+    if (bucket < 32)
+        return {64, 48};
+    if (bucket < 56)
+        return between(64, 1024);
+    if (bucket < 60)
+        return {1024, 1024};
+    if (bucket < 63)
+        return between(1024, kLargest);
+    return {kLargest, kLargest};
 }
 
 bool allWhite(const QImage& image)
@@ -73,10 +74,11 @@ void playOn(std::string_view bytes, QSize size)
         fuzzsupport::require(allWhite(*dc.image()), "a refused metafile draws nothing");
 }
 
-// The surfaces the seed runner plays every input on: a small one, a
-// window, a page printed at 300 dpi (A4).
-const QSize kSeedSurfaces[] = {{64, 48}, {1000, 1000}, {2480, 3508}};
-const char* const kSeedSurfaceNames[] = {"64x48", "1000x1000", "2480x3508"};
+// The surfaces the seed runner plays every input on: a small one, one on
+// which the seeds' dashes of a unit are a fraction of a pixel, a window, a
+// page printed at 300 dpi (A4).
+const QSize kSeedSurfaces[] = {{64, 48}, {300, 300}, {1000, 1000}, {2480, 3508}};
+const char* const kSeedSurfaceNames[] = {"64x48", "300x300", "1000x1000", "2480x3508"};
 
 } // namespace
 

@@ -1,9 +1,12 @@
-// Writes the metafile seeds of dashed strokes into a folder: the families
-// of figures whose dashes once cost the most or broke the player, each a
-// small file that is large on a large surface. Built with the seeds' test,
-// run by hand when a family is added (the files are kept in the tree):
+// Writes the metafile seeds of dashed strokes into the seed folders: the
+// families of figures whose dashes once cost the most or broke the player,
+// each a small file that is large on a large surface, into metafile/; the
+// giant ones (figures of 10 000 points and more, a wide pen along 1 000
+// points: seconds a play under the sanitizers) into metafile_giant/, which
+// a fuzz campaign leaves out. Built with the seeds' test, run by hand
+// when a family is added (the files are kept in the tree):
 //
-//     make_dash_seeds fuzz/seeds/metafile
+//     make_dash_seeds fuzz/seeds
 //
 // Each metafile is 1000 x 1000 reference-device pixels (frame 254 mm), one
 // unit a pixel in the text mapping mode; the seed runner plays it onto
@@ -113,7 +116,15 @@ void redSquare(const Append& append, EMFHANDLES* eht)
 struct Seed {
     const char* name;
     std::function<void(const Append&, EMFHANDLES*)> body;
+    bool giant = false;
 };
+
+// A seed kept in the folder of the giant seeds.
+Seed giant(Seed seed)
+{
+    seed.giant = true;
+    return seed;
+}
 
 // Flat {1, 2} dashes of a pen of the given width along a zig-zag of the
 // given points, in the given mix mode.
@@ -176,7 +187,7 @@ std::vector<Seed> seeds()
              }
          }},
         flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),
-        flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300),
+        giant(flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300)),
         flatZigzag("dashes_flat_300_wide_100_points_xor.emf", 100, 300, U_R2_XORPEN),
         flatZigzag("dashes_flat_30_wide_1000_points_xor.emf", 1000, 30, U_R2_XORPEN),
         {"dashes_flat_400_wide_100_ellipses.emf",
@@ -203,16 +214,17 @@ std::vector<Seed> seeds()
              append(U_EMRPOLYBEZIER_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
          }},
         thinZigzag("dashes_thin_round_1000_points.emf", 1000),
-        thinZigzag("dashes_thin_round_10000_points.emf", 10000),
-        {"dashes_thin_round_99999_point_bezierto.emf",
-         [](const Append& append, EMFHANDLES* eht) {
-             selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
-             append(U_EMRMOVETOEX_set(pointl_set(0, 0)));
-             const auto pts = curve<U_POINT16>(33333, [](int x, int y) {
-                 return point16_set(static_cast<int16_t>(x), static_cast<int16_t>(y));
-             });
-             append(U_EMRPOLYBEZIERTO16_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
-         }},
+        giant(thinZigzag("dashes_thin_round_10000_points.emf", 10000)),
+        giant({"dashes_thin_round_99999_point_bezierto.emf",
+               [](const Append& append, EMFHANDLES* eht) {
+                   selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
+                   append(U_EMRMOVETOEX_set(pointl_set(0, 0)));
+                   const auto pts = curve<U_POINT16>(33333, [](int x, int y) {
+                       return point16_set(static_cast<int16_t>(x), static_cast<int16_t>(y));
+                   });
+                   append(U_EMRPOLYBEZIERTO16_set(kAll, static_cast<uint32_t>(pts.size()),
+                                                  pts.data()));
+               }}),
         // Flat {10, 10} dashes 4 wide over red under XOR with opaque gaps:
         // each pixel is mixed once, a dash's with the pen, a gap's with
         // the background.
@@ -234,12 +246,13 @@ std::vector<Seed> seeds()
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_dash_seeds FOLDER\n");
+        std::fprintf(stderr, "usage: make_dash_seeds SEED_FOLDER\n");
         return 2;
     }
     const std::filesystem::path folder = argv[1];
     for (const Seed& seed : seeds()) {
-        const std::string file = (folder / seed.name).string();
+        const std::string file =
+            (folder / (seed.giant ? "metafile_giant" : "metafile") / seed.name).string();
         if (!write(file, seed.body)) {
             std::fprintf(stderr, "cannot write %s\n", file.c_str());
             return 1;

@@ -286,7 +286,7 @@ int table(int rounds, const char* filter)
             const Figure f = figureOf(row, size);
             const QPainterPath path = pathOf(f, row.kind);
             double period = 0;
-            for (const int d : row.pen.dashes)
+            for (const double d : row.pen.dashes)
                 period += d;
             if (period == 0)
                 period = 24; // the one-pixel dash style: 18 on, 6 off

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <optional>
 #include <random>
@@ -32,12 +33,6 @@ constexpr std::size_t kIndexEntrySize = 8;
 // alone.
 constexpr std::size_t kReadAheadBlock = std::size_t{256} << 10;
 constexpr std::size_t kFirstReadAhead = std::size_t{4} << 10;
-// The box of a record that is not a point: four doubles after its type.
-constexpr std::size_t kBoxBytes = 32;
-// A replay with a select box reads a record's box and its variable part in
-// one read up to this many bytes of variable part, and the box alone first
-// for a larger record, which it reads no further when the box misses.
-constexpr std::size_t kBoxReadApart = std::size_t{16} << 10;
 // A read follows the one before when it starts at that one's end or at most
 // this far after it (a record header and fixed part, a short skipped
 // record), or within the run's current block size.
@@ -390,6 +385,24 @@ ShapeBox contentBox(int type, const ByteView& c)
     return {{c.float64leAt(4), c.float64leAt(12)}, {c.float64leAt(20), c.float64leAt(28)}};
 }
 
+// v rounded to a float towards minus infinity (NaN stays NaN).
+float floatAtOrBelow(double v)
+{
+    if (v > std::numeric_limits<float>::max())
+        return std::numeric_limits<float>::max();
+    if (v < std::numeric_limits<float>::lowest())
+        return -std::numeric_limits<float>::infinity();
+    const auto f = static_cast<float>(v);
+    return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+// A box as the index keeps it: its edges rounded outward to floats.
+ShapeIndexBox roundedOutward(const ShapeBox& box)
+{
+    return {floatAtOrBelow(box.min.x), floatAtOrBelow(box.min.y), -floatAtOrBelow(-box.max.x),
+            -floatAtOrBelow(-box.max.y)};
+}
+
 // Where the record header of an indexed record starts: before its content,
 // which holds the fixed part before the variable part (a null entry's
 // offset is its content's).
@@ -409,26 +422,27 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     }
     // Every walk reads the file as it is now.
     PSHPHANDLE_.dropReadAhead();
-    ShapeRecordIndex work;
-    std::vector<std::int32_t> colours;
+    WalkedRecords work;
     try {
-        if (!walkRecords(lPaint, work, colours))
+        if (!walkRecords(lPaint, work))
             return false;
-        work.shrink_to_fit();
-        colours.shrink_to_fit();
+        work.entries.shrink_to_fit();
+        work.boxes.shrink_to_fit();
+        work.colours.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         lastError_ = CFILENAME_ + ": no memory for the record index after " +
-                     std::to_string(work.size()) + " records; the file is not indexed";
+                     std::to_string(work.entries.size()) + " records; the file is not indexed";
         return false;
     }
-    NRECORDS_ = static_cast<std::uint32_t>(work.size());
-    PINDEX_ = std::move(work);
-    colours_ = std::move(colours);
+    NRECORDS_ = static_cast<std::uint32_t>(work.entries.size());
+    PINDEX_ = std::move(work.entries);
+    boxes_ = std::move(work.boxes);
+    colours_ = std::move(work.colours);
     recordNumbers_ = {};
     return true;
 }
 
-bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std::int32_t>& colours)
+bool SHAPEFILE::walkRecords(bool lPaint, WalkedRecords& work)
 {
     ShapeFileSource shx;
     if (const std::string shxPath = indexFilePath(CFILENAME_); !shxPath.empty())
@@ -458,9 +472,10 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std
             mainSize > kHeaderSize ? (mainSize - kHeaderSize) / kRecordHeaderSize : 0;
         const auto expected =
             static_cast<std::size_t>(std::min({listed, headers, std::uint64_t{UINT32_MAX}}));
-        work.reserve(expected);
+        work.entries.reserve(expected);
+        work.boxes.reserve(expected);
         if (LRECORDCOLOR_)
-            colours.reserve(expected);
+            work.colours.reserve(expected);
     }
 
     for (std::size_t p = 1;; ++p) {
@@ -501,10 +516,11 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std
             return fail(p, headerAt, "its content runs past the end of the file");
         const std::uint64_t length = *words * 2;
 
-        if (work.size() == UINT32_MAX)
+        if (work.entries.size() == UINT32_MAX)
             return fail(p, headerAt, "more records than an index can count");
-        ShapeIndexEntry& e = work.emplace_back();
-        std::int32_t* colour = LRECORDCOLOR_ ? &colours.emplace_back(-1) : nullptr;
+        ShapeIndexEntry& e = work.entries.emplace_back();
+        ShapeIndexBox& box = work.boxes.emplace_back();
+        std::int32_t* colour = LRECORDCOLOR_ ? &work.colours.emplace_back(-1) : nullptr;
         if (length == 0)
             continue; // an all-zero entry; the next header follows at once
         // A null record (until its content says otherwise) at its content.
@@ -521,7 +537,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std
                 c = record.view();
             }
             std::int32_t own = -1;
-            indexRecord(p, pos, c, lPaint, e, own);
+            indexRecord(p, pos, c, lPaint, e, box, own);
             if (colour)
                 *colour = own;
         }
@@ -531,7 +547,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std
 }
 
 void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                            ShapeIndexEntry& e, std::int32_t& colour)
+                            ShapeIndexEntry& e, ShapeIndexBox& box, std::int32_t& colour)
 {
     const int type = normalisedShapeType(c.int32leAt(0));
     if (type == SHAPE_NULL)
@@ -544,6 +560,8 @@ void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c,
     e.type = static_cast<std::uint8_t>(type);
     e.offset = static_cast<std::uint32_t>(pos + fixed);
     e.length = static_cast<std::uint32_t>(c.size() - fixed);
+    const ShapeBox own = contentBox(type, c);
+    box = roundedOutward(own);
     if (LRECORDCOLOR_) {
         colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
         // Only a paint hands the colour on: a walk for a query leaves the
@@ -551,7 +569,7 @@ void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c,
         if (OOWNER_ && lPaint)
             OOWNER_->setRecordColour(type, static_cast<std::uint32_t>(colour));
     }
-    if (lPaint && passesTests(static_cast<std::uint32_t>(p), contentBox(type, c)))
+    if (lPaint && passesTests(static_cast<std::uint32_t>(p), own))
         paintRecord(type, part);
 }
 
@@ -576,32 +594,18 @@ bool SHAPEFILE::readForPaint(std::uint32_t p, const ShapeIndexEntry& e, RecordBy
         part = bytes.view();
         return true;
     }
-    // The box: a point's own X and Y (its variable part), else the fixed
-    // part's four doubles after the type. A record of a few pages at most
-    // comes with its box in one read; a larger one is read only once its
-    // box passes.
-    const std::size_t boxBytes = e.type == SHAPE_POINT ? 0 : kBoxBytes;
-    const bool together = e.type == SHAPE_POINT || e.length <= kBoxReadApart;
-    if (!PSHPHANDLE_.readAt(e.offset - boxBytes, together ? boxBytes + e.length : boxBytes, bytes))
-        return false;
-    const ByteView read = bytes.view();
-    ShapeBox box;
-    if (e.type == SHAPE_POINT) {
-        box.min = box.max = {read.float64leAt(0), read.float64leAt(8)};
-    } else {
-        box = {{read.float64leAt(0), read.float64leAt(8)},
-               {read.float64leAt(16), read.float64leAt(24)}};
-    }
-    passes = TESTSELECTION(box.min.x, box.min.y, box.max.x, box.max.y);
+    const ShapeIndexBox& kept = boxes_[p - 1];
+    passes = TESTSELECTION(kept.xmin, kept.ymin, kept.xmax, kept.ymax);
     if (!passes)
         return true;
-    if (together) {
-        part = read.sub(boxBytes);
-        return true;
-    }
-    if (!PSHPHANDLE_.readAt(e.offset, e.length, bytes))
+    // The record's own box decides: read with the variable part, from the
+    // type on (a point's box is its X and Y).
+    const std::size_t fixed = fixedPartSize(e.type);
+    if (!PSHPHANDLE_.readAt(e.offset - fixed, fixed + e.length, bytes))
         return false;
-    part = bytes.view();
+    const ShapeBox box = contentBox(e.type, bytes.view());
+    passes = TESTSELECTION(box.min.x, box.min.y, box.max.x, box.max.y);
+    part = bytes.view().sub(fixed);
     return true;
 }
 

@@ -48,7 +48,8 @@ class SHAPEHANDLE;
 // zero. What else a paint or a query needs is read from the file where it
 // is needed: the record number from the record header (before the content),
 // the box and part count from the fixed part (before the variable part).
-// The records' own colours are kept beside the index.
+// The records' boxes, rounded outward (ShapeIndexBox), and their own colours
+// are kept beside the index.
 struct ShapeIndexEntry {
     std::uint32_t offset = 0;       // byte offset of the variable part in the main file
     std::uint32_t length = 0;       // bytes of the variable part
@@ -57,6 +58,17 @@ struct ShapeIndexEntry {
 };
 static_assert(sizeof(ShapeIndexEntry) == 12);
 using ShapeRecordIndex = std::vector<ShapeIndexEntry>;
+
+// A record's box as the index keeps it, so that a paint with a select box
+// reads no record whose box misses it: the box read from the record, its
+// edges rounded outward to floats (16 bytes a record where doubles would
+// take 32). It holds the record's own box, so that a record it rejects the
+// exact box rejects too; a record it passes is read, and its own box
+// decides. A null record's is all zero.
+struct ShapeIndexBox {
+    float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+};
+using ShapeRecordBoxes = std::vector<ShapeIndexBox>;
 
 // Bytes read from a file: a buffer whose new bytes are left unset when it
 // grows (the read that follows writes every one of them), and that keeps
@@ -284,23 +296,31 @@ private:
                          std::optional<ShapeCoordinates>& aCoords);
     bool passesTests(std::uint32_t position, const ShapeBox& box) const;
     // The variable part of the entry at position p read for a replay into
-    // bytes, when the record passes the tests: with a select box, its box
-    // is read first and a record outside it is read no further. Sets
-    // passes; false when the record cannot be read.
+    // bytes, when the record passes the tests: with a select box, a record
+    // whose kept box misses it is not read at all. Sets passes; false when
+    // the record cannot be read.
     bool readForPaint(std::uint32_t p, const ShapeIndexEntry& e, RecordBytes& bytes, ByteView& part,
                       bool& passes);
     void paintRecord(int type, ByteView part);
+    // What the first walk gathers: the index, the boxes and the colours.
+    struct WalkedRecords {
+        ShapeRecordIndex entries;
+        ShapeRecordBoxes boxes;
+        std::vector<std::int32_t> colours;
+    };
     // The first walk's records into work; false (the reason in lastError())
     // when a record header or content is cut short, or a length runs past
     // the file.
-    bool walkRecords(bool lPaint, ShapeRecordIndex& work, std::vector<std::int32_t>& colours);
+    bool walkRecords(bool lPaint, WalkedRecords& work);
     // Indexes the record at position p whose content c starts at byte pos:
-    // its type, colour and place, painting it when lPaint is set and it
+    // its type, box, colour and place, painting it when lPaint is set and it
     // passes the tests.
     void indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                     ShapeIndexEntry& e, std::int32_t& colour);
+                     ShapeIndexEntry& e, ShapeIndexBox& box, std::int32_t& colour);
 
     std::string lastError_;
+    // The records' boxes by position, rounded outward.
+    ShapeRecordBoxes boxes_;
     // The records' own colours by position, -1 where none is stored; empty
     // when none is (no colour mode asked for them since the last reset).
     std::vector<std::int32_t> colours_;

@@ -211,14 +211,14 @@ struct Brush {
 
 // A pen. style carries the dash style and, for geometric pens, PS_GEOMETRIC
 // with the end-cap and join bits. width in device pixels. A user style
-// (PS_USERSTYLE) dashes by dashes: on, off, on, off, ... in device pixels
-// (an even count; all 0: solid). PS_ALTERNATE sets every other pixel. A geometric pen whose brush is a hatch or a pattern fills its
+// (PS_USERSTYLE) dashes by dashes: on, off, on, off, ... in device pixels,
+// fractions kept (an even count; all 0: solid). PS_ALTERNATE sets every other pixel. A geometric pen whose brush is a hatch or a pattern fills its
 // stroke with that brush instead of the colour.
 struct Pen {
     int style = PS_SOLID;
     int width = 1;
     COLORREF colour = 0;
-    std::vector<int> dashes = {};
+    std::vector<double> dashes = {};
     Brush brush = {};
     bool operator==(const Pen&) const = default;
 };

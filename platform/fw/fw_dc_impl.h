@@ -144,7 +144,7 @@ void drawWithin(QPainter& p, const QRegion& clip, F&& draw)
 // The dash pattern a pen draws with: on, off, on, off, ... in units of the
 // pen width (geometric pens) or pixels (one-pixel cosmetic pens, user
 // styles); empty for solid and other styles.
-std::span<const int> penDashes(const Pen& pen);
+std::span<const double> penDashes(const Pen& pen);
 
 // The same pattern as Qt takes it, in units of the pen's width (width: the
 // width Qt draws with).
@@ -256,8 +256,9 @@ struct DC::Impl {
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
     // One-pixel line in device space through the pen's dashes; dash is the
-    // running position in the dash pattern.
-    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash);
+    // running position in the dash pattern, in pixels. A pixel is set when
+    // its centre falls in a dash.
+    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash);
 
     // Whether the painter writes figures rather than pixels (a print job, a
     // document): there a one-pixel line is drawn as one line, not as the

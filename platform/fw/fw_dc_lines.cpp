@@ -4,6 +4,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 // Lines and polylines: one-pixel ones pixel by pixel (written straight into
@@ -72,16 +73,16 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
-void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
+void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash)
 {
     const auto dashes = penDashes(dc.pen_);
-    int period = 0;
-    for (int d : dashes)
+    double period = 0;
+    for (const double d : dashes)
         period += d;
     // Pixels left out at either end still move the dash pattern on.
     const auto advance = [&](long long pixels) {
         if (period > 0)
-            dash = static_cast<int>((dash + pixels % period) % period);
+            dash = std::fmod(dash + double(pixels), period);
     };
     // Only the pixels on the surface are walked; those before and after
     // them move the pattern on all the same.
@@ -102,11 +103,18 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash
         walk.visit(first, last, [&](int x, int y) {
             bool drawn = true;
             if (period > 0) {
-                int pos = dash % period, i = 0;
-                while (pos >= dashes[i])
+                // Where the pixel's centre falls in the pattern (wrapped
+                // round once a period, not divided at every pixel).
+                double pos = dash + 0.5;
+                if (pos >= period)
+                    pos = std::fmod(pos, period);
+                std::size_t i = 0;
+                while (i + 1 < dashes.size() && pos >= dashes[i])
                     pos -= dashes[i++];
                 drawn = (i % 2) == 0;
-                ++dash;
+                dash += 1.0;
+                if (dash >= period)
+                    dash = std::fmod(dash, period);
             }
             if (drawn)
                 on(x, y);
@@ -150,7 +158,7 @@ void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoin
     const auto dashes = penDashes(dc.pen_);
     if (!dashes.empty()) {
         QList<qreal> pattern;
-        for (int d : dashes)
+        for (const double d : dashes)
             pattern << d;
         q.setDashPattern(pattern);
     }
@@ -189,7 +197,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
     }
     if (isOnePixel(dc.pen_)) {
         // Segment after segment, the dashes running on from one to the next.
-        int dash = 0;
+        double dash = 0;
         for (std::size_t i = 1; i < pts.size(); ++i)
             thinLine(dc, p, pts[i - 1], pts[i], dash);
         if (closed && pts.front() != pts.back())

@@ -313,8 +313,7 @@ bool Player::extCreatePen(std::string_view rec)
             for (std::uint32_t i = 0; i < e.elpNumEntries; ++i) {
                 std::uint32_t entry = 0;
                 std::memcpy(&entry, rec.data() + fixed + 4 * i, 4);
-                pen.dashes.push_back(
-                    whole(std::clamp(double(entry) * scale, 0.0, double(1 << 16))));
+                pen.dashes.push_back(std::clamp(double(entry) * scale, 0.0, double(1 << 16)));
             }
             // An odd count: the second round has on and off swapped.
             if (pen.dashes.size() % 2 != 0)

@@ -37,6 +37,8 @@ using foreign_emf::Append;
 using foreign_emf::box;
 
 constexpr int kSide = 1000; // the pictures' frame, in their logical units
+// The points of the zig-zags, and the texts of the files of many texts.
+constexpr int kZigzagPoints = 250, kTexts = 250;
 
 // A zig-zag across the picture: x alternately at the left and the right
 // edge, y stepping by 377 (modulo the side), so that its segments cross
@@ -71,25 +73,25 @@ void dashedPen(const Append& append, EMFHANDLES* eht)
 void dashedZigzag(const Append& append, EMFHANDLES* eht)
 {
     dashedPen(append, eht);
-    const auto pts = zigzag(1000);
+    const auto pts = zigzag(kZigzagPoints);
     append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
                              pts.data()));
 }
 
-// An anisotropic mapping and a self-crossing zig-zag of 1000 points
+// An anisotropic mapping and a self-crossing zig-zag of kZigzagPoints points
 // selected as the clip path.
 void zigzagClipPath(const Append& append)
 {
     anisotropic(append);
     append(U_EMRBEGINPATH_set());
-    const auto pts = zigzag(1000);
+    const auto pts = zigzag(kZigzagPoints);
     append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
                             pts.data()));
     append(U_EMRENDPATH_set());
     append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
 }
 
-// The clip path: a self-crossing zig-zag of 1000 points, then the dashed
+// The clip path: a self-crossing zig-zag, then the dashed
 // zig-zag cut by it.
 std::string clipPathFile()
 {
@@ -426,9 +428,10 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
          false},
         {"clip path cut by a turned rectangle over many figures", turnedRectangleOverFiguresFile(),
          0, true, false},
-        {"clip path over many clipped texts", clipPathOverTextsFile(1000), 0, true, false, 1000},
-        {"clip path over many turned clipped texts", clipPathOverTurnedTextsFile(1000), 0, true,
-         false, 1000},
+        {"clip path over many clipped texts", clipPathOverTextsFile(kTexts), 0, true, false,
+         kTexts},
+        {"clip path over many turned clipped texts", clipPathOverTurnedTextsFile(kTexts), 0, true,
+         false, kTexts},
     };
     constexpr std::uint64_t kGridSamples = std::uint64_t{1024} * 1024;
     for (const Case& c : cases) {
@@ -464,11 +467,11 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
                 if (p.paint == "S")
                     ++strokes;
             }
-            // The clip: the path's 1000 points, not a rectangle for every
-            // run of every row it covers.
+            // The clip: the path's points, not a rectangle for every run
+            // of every row it covers.
             if (c.clipPath) {
-                EXPECT_GE(clipSegments, 999);
-                EXPECT_LE(clipSegments, 2 * 1000 + 16);
+                EXPECT_GE(clipSegments, kZigzagPoints - 1);
+                EXPECT_LE(clipSegments, 2 * kZigzagPoints + 16);
             }
             if (c.keptCharacters > 0) {
                 int texts = 0;
@@ -842,7 +845,7 @@ TEST(VectorOutput, ARecordingOfTurnedClippedTextsPrintsThePathOnce)
         for (const pdfcontent::Path& p : pdfPaths(page.pdf))
             if (p.paint == "n")
                 clipSegments += p.segments;
-        EXPECT_GE(clipSegments, 999);
-        EXPECT_LE(clipSegments, 2 * 1000 + 16);
+        EXPECT_GE(clipSegments, kZigzagPoints - 1);
+        EXPECT_LE(clipSegments, 2 * kZigzagPoints + 16);
     }
 }

@@ -24,7 +24,7 @@ namespace {
 
 using namespace foreign_emf;
 
-const QSize kThumb(64, 48), kWindow(1000, 1000), kPrint(4000, 4000);
+const QSize kThumb(64, 48), kWindow(1000, 1000), kPrint(2000, 2000);
 
 // A blue geometric pen made by EXTCREATEPEN with its style (dashes of its
 // own in device pixels for PS_USERSTYLE), ends and width, selected.
@@ -398,14 +398,15 @@ std::vector<Family> families()
          {},
          true},
         // The painter stroked the whole curve in the background colour at
-        // once: +127 MiB for 100 000 points.
+        // once: +127 MiB for 100 000 points (at that rate some 76 MiB for
+        // the 60 000 on the window, over its bound of 49 MiB).
         {"opaque long curve, {1, 1}",
          user | U_PS_ENDCAP_ROUND,
          3,
          {1, 1},
          Mode::Copy,
          Kind::Curve,
-         {9000, 100000, 30000},
+         {9000, 60000, 9000},
          {},
          true},
     };

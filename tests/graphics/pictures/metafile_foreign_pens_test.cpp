@@ -352,4 +352,53 @@ TEST(ForeignPens, WidePensInkEveryPixelNearAnEllipsesOutline)
     }
 }
 
+TEST(ForeignPens, UserDashesFinerThanAPixelInkTheirShareOfTheFigure)
+{
+    // A line across a picture of 1000 x 1000 units under a flat pen 600
+    // units wide (a stroke) or 1 unit wide (a line of pixels), dashes of 1
+    // unit and gaps of 2, played onto surfaces on which a dash is a
+    // fraction of a pixel, and onto one on which it is a pixel: a pixel
+    // whose centre falls in a dash is inked, so that the dashes ink their
+    // third of what the solid pen inks on every surface, never none of it
+    // and never all; the gaps, opaque or not, ink nothing.
+    const QSize picture(1000, 1000);
+    const auto line = [&](uint32_t style, uint32_t width, std::vector<U_STYLEENTRY> dashes,
+                          uint32_t bkMode) {
+        return metafileOf(picture, [&](const Append& append, EMFHANDLES* eht) {
+            append(U_EMRSETBKMODE_set(bkMode));
+            PU_EXTLOGPEN elp = extlogpen_set(
+                U_PS_GEOMETRIC | U_PS_ENDCAP_FLAT | style, width, U_BS_SOLID, U_RGB(255, 0, 0), 0,
+                static_cast<U_NUM_STYLEENTRY>(dashes.size()), dashes.data());
+            uint32_t ih = 0;
+            append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+            append(selectobject_set(ih, eht));
+            std::free(elp);
+            const U_POINTL pts[] = {pointl_set(0, 0), pointl_set(picture.width() - 1, 377)};
+            append(U_EMRPOLYLINE_set(box(0, 0, picture.width() - 1, picture.height() - 1), 2, pts));
+        });
+    };
+    const auto redPixels = [](const std::string& bytes, int side) {
+        fw::DC dc(QSize(side, side));
+        EXPECT_TRUE(playEnhancedMetafile(bytes, dc, QRect(0, 0, side, side)));
+        long long red = 0;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                red += dc.image()->pixel(x, y) == kRed.rgb();
+        return red;
+    };
+    for (const uint32_t width : {600u, 1u})
+        for (const uint32_t bkMode : {U_TRANSPARENT, U_OPAQUE}) {
+            const std::string dashed = line(U_PS_USERSTYLE, width, {1, 2}, bkMode);
+            const std::string solid = line(U_PS_SOLID, width, {}, bkMode);
+            for (const int side : {200, 300, 450, 1000}) {
+                SCOPED_TRACE(std::to_string(width) + " wide, " +
+                             (bkMode == U_OPAQUE ? "opaque, " : "transparent, ") +
+                             std::to_string(side) + " pixels a side");
+                const double share =
+                    double(redPixels(dashed, side)) / double(redPixels(solid, side));
+                EXPECT_NEAR(share, 1.0 / 3.0, 0.01);
+            }
+        }
+}
+
 } // namespace

@@ -10,7 +10,9 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
+#include <set>
 
 using namespace shapetest;
 
@@ -672,10 +674,10 @@ TEST(ShapeFileIndexFile, IndexFileDecidesRecordsAndLengths)
     }
 }
 
-TEST(ShapeFileReplay, ASelectBoxReadsNoMoreThanTheBoxOfALargeRecordOutsideIt)
+TEST(ShapeFileReplay, ASelectBoxReadsNothingOfALargeRecordOutsideIt)
 {
-    // The index holds no boxes: a paint with a select box reads a record's
-    // box from the file, and a large record whose box misses no further.
+    // The index keeps the records' boxes: a paint with a select box reads
+    // nothing of a large record whose box misses it.
     std::vector<ShapeXY> far, near;
     for (int k = 0; k < 4000; ++k)
         far.push_back({100 + k * 1e-3, 100}), near.push_back({k * 1e-3, 0});
@@ -698,9 +700,98 @@ TEST(ShapeFileReplay, ASelectBoxReadsNoMoreThanTheBoxOfALargeRecordOutsideIt)
     ASSERT_EQ(canvas.calls.size(), 2u);
     EXPECT_EQ(canvas.calls[0].parts.at(0), near);
     EXPECT_EQ(canvas.calls[1].parts.at(0), (std::vector<ShapeXY>{{1, 1}}));
-    // The near record whole, and of the far one little more than its box
-    // (a block read ahead may hold a few pages of it).
-    EXPECT_LT(f->PSHPHANDLE_.bytesRead() - before, near.size() * 16 + farContent.size() / 3);
+    // The near record and the point inside the box, nothing of the far
+    // record between them.
+    EXPECT_LT(f->PSHPHANDLE_.bytesRead() - before, near.size() * 16 + 4096);
+}
+
+TEST(ShapeFileReplay, ASelectBoxReadsOnlyTheRecordsItMeets)
+{
+    // A map of many small records, a grid of points or of short polylines
+    // whose edges a float cannot hold, and two far beyond a float's range.
+    // A replay with a select box paints exactly the records whose box meets
+    // it, also where its edges lie on the records' edges or a step beside
+    // them, and reads no record whose box lies away from it.
+    constexpr int kColumns = 200, kRows = 30; // a row of points spans more than a page
+    constexpr double kReach = 0.07;           // a polyline's width and height
+    const auto x = [](int column) { return 0.1 * column; };
+    const auto y = [](int row) { return 0.1 * row + 0.05; };
+    const auto right = [&](int column) { return x(column) + kReach; };
+    const auto top = [&](int row) { return y(row) + kReach; };
+    const double up = std::numeric_limits<double>::infinity();
+    struct Record {
+        std::vector<ShapeXY> points;
+        int row; // the far records make a row of their own
+    };
+    std::vector<Record> grid;
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kColumns; ++c)
+            grid.push_back({{{x(c), y(r)}, {right(c), top(r)}}, r});
+    grid.push_back({{{1e300, 1e300}, {2e300, 2e300}}, kRows});
+    grid.push_back({{{-2e300, -2e300}, {-1e300, -1e300}}, kRows});
+
+    struct Case {
+        const char* name;
+        ShapeBox select;
+    } cases[] = {
+        {"a gap between two columns", {{right(10) + 0.005, y(0)}, {x(11) - 0.005, top(kRows)}}},
+        {"one record", {{x(50) - 0.01, y(7) - 0.01}, {x(50) + 0.01, y(7) + 0.01}}},
+        {"a block of 5 x 5", {{x(20) - 0.01, y(10) - 0.01}, {x(24) + 0.01, y(14) + 0.01}}},
+        {"a column", {{x(120) - 0.01, y(0)}, {x(120) + 0.01, top(kRows - 1)}}},
+        {"edges on the records' edges", {{right(30), top(2)}, {x(31), y(5)}}},
+        {"sides a step beside the records' sides",
+         {{std::nextafter(right(30), up), y(3)}, {std::nextafter(x(32), -up), top(5)}}},
+        {"top and bottom a step beside the records'",
+         {{x(40), std::nextafter(top(2), up)}, {right(40), std::nextafter(y(6), -up)}}},
+        {"the whole grid", {{x(0), y(0)}, {right(kColumns - 1), top(kRows - 1)}}},
+        {"far beyond a float's range", {{0.5e300, 0.5e300}, {3e300, 3e300}}},
+        {"far below a float's range", {{-3e300, -3e300}, {-0.5e300, -0.5e300}}},
+    };
+    // A record's points run from its box's lower left to its upper right.
+    const auto meets = [](const ShapeBox& s, const std::vector<ShapeXY>& pts) {
+        const ShapeXY low = pts.front(), high = pts.back();
+        return high.x >= s.min.x && low.x <= s.max.x && high.y >= s.min.y && low.y <= s.max.y;
+    };
+    for (const bool polylines : {false, true}) {
+        std::vector<HandRecord> records;
+        for (const Record& r : grid) {
+            const std::vector<ShapeXY> pts =
+                polylines ? r.points : std::vector<ShapeXY>{r.points.front()};
+            records.push_back(
+                {static_cast<std::int32_t>(records.size() + 1),
+                 polylines ? partsContent(3, {0}, pts) : pointContent(pts[0].x, pts[0].y)});
+        }
+        const std::size_t recordBytes = records.front().content.size();
+        TempFolder folder;
+        folder.write("a.shp", mainFile(records, -2e300, -2e300, 2e300, 2e300, polylines ? 3 : 1));
+        RecordingCanvas canvas;
+        const auto f = openFile(folder / "a.shp", &canvas);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->PAINTSHAPEFIGURES()); // the walk, which reads every record
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(polylines ? "polylines, " : "points, ") + c.name);
+            std::vector<std::vector<ShapeXY>> expected;
+            std::set<int> rows;
+            for (const Record& r : grid) {
+                const std::vector<ShapeXY> pts =
+                    polylines ? r.points : std::vector<ShapeXY>{r.points.front()};
+                if (meets(c.select, pts))
+                    expected.push_back(pts), rows.insert(r.row);
+            }
+            f->SETSHAPESELECTBOX(c.select.min.x, c.select.min.y, c.select.max.x, c.select.max.y);
+            canvas.calls.clear();
+            const std::uint64_t before = f->PSHPHANDLE_.bytesRead();
+            ASSERT_TRUE(f->PAINTSHAPEFIGURES()) << f->lastError();
+            std::vector<std::vector<ShapeXY>> painted;
+            for (const RecordingCanvas::Call& call : canvas.calls)
+                painted.push_back(call.parts.at(0));
+            EXPECT_EQ(painted, expected);
+            // The records painted; on each row they lie on, the records
+            // a step beside them and a first block read ahead (a page).
+            EXPECT_LE(f->PSHPHANDLE_.bytesRead() - before,
+                      expected.size() * recordBytes + rows.size() * (2 * recordBytes + 4096));
+        }
+    }
 }
 
 TEST(ShapeFileReplay, RecordsCutShortAfterIndexingAnswerAsUnreadable)
@@ -734,7 +825,7 @@ TEST(ShapeFileReplay, RecordsCutShortAfterIndexingAnswerAsUnreadable)
         ASSERT_EQ(position, 3);
         std::filesystem::resize_file(folder / "a.shp", c.size);
         if (c.selectBox)
-            f->SETSHAPESELECTBOX(0, 0, 10, 2.5);
+            f->SETSHAPESELECTBOX(0, 0, 10, 3.5);
 
         EXPECT_FALSE(f->PAINTSHAPEFIGURES());
         EXPECT_NE(f->lastError().find("record 3 can no longer be read"), std::string::npos)

@@ -63,7 +63,7 @@ struct Dashed {
     const char* name;
     int width;
     int ends, joins; // PS_ENDCAP_..., PS_JOIN_...
-    std::vector<int> dashes;
+    std::vector<double> dashes;
     std::vector<QPoint> points; // device
     bool closed = false;
     bool opaque = false;
@@ -453,7 +453,7 @@ TEST(DashMask, FlatEndsNearACornerStayOnTheirSide)
     struct Row {
         const char* name;
         std::vector<QPoint> points;
-        std::vector<int> dashes;
+        std::vector<double> dashes;
         std::vector<QPoint> gap;
     };
     std::vector<QPoint> behind, ahead;
