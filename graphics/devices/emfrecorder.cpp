@@ -57,15 +57,19 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
     return track;
 }
 
+// The logical units a pixel in which what is finer than a pixel is
+// written: clip paths, and the pens whose dashes are lengths.
+constexpr int kFineUnits = 16;
+
 // The logical units a pixel a path within box (device pixels, y down
-// from yBase) is written in: 16, or fewer where its points would not fit
-// a record's 32-bit numbers.
+// from yBase) is written in: kFineUnits, or fewer where its points would
+// not fit a record's 32-bit numbers.
 int unitsAPixel(const QRectF& box, int yBase)
 {
     constexpr double kMost = double(std::int64_t{1} << 30);
     const double far = std::max({std::abs(box.left()), std::abs(box.right()),
                                  std::abs(yBase - box.top()), std::abs(yBase - box.bottom())});
-    int units = 16;
+    int units = kFineUnits;
     while (units > 1 && far * units >= kMost)
         units /= 2;
     return units;
@@ -263,6 +267,7 @@ struct EmfRecorder::Impl {
         const bool geometric = (p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC;
         uint32_t ih = 0;
         char* rec = nullptr;
+        int units = 1; // the window's logical units a pixel the pen is created in
         if (dash == fw::PS_NULL || (!geometric && p.width <= 1 && dash != fw::PS_USERSTYLE)) {
             rec = createpen_set(
                 &ih, eht, logpen_set(static_cast<uint32_t>(dash), pt(p.width, 0), cref(p.colour)));
@@ -271,13 +276,22 @@ struct EmfRecorder::Impl {
             if (!geometric && p.width > 1)
                 style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
                         (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
+            // A geometric pen's user style keeps its fractions of a pixel:
+            // the pen is created in the finer unit clip paths are written in.
+            const bool userStyle = (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
+            units = geometric && userStyle ? kFineUnits : 1;
             std::vector<U_STYLEENTRY> entries;
-            if ((style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE)
-                for (int d : p.dashes)
-                    entries.push_back(static_cast<U_STYLEENTRY>(std::max(d, 0)));
-            rec = extPenRecord(style, p, entries, geometric, ih);
+            if (userStyle)
+                for (double d : p.dashes)
+                    entries.push_back(
+                        static_cast<U_STYLEENTRY>(std::lround(units * std::max(d, 0.0))));
+            rec = extPenRecord(style, p, entries, geometric, units, ih);
         }
+        if (units > 1)
+            windowUnits(units);
         replace(penHandle, rec, ih);
+        if (units > 1)
+            windowUnits(1);
         sel.pen = p;
         sel.nullPen = false;
     }
@@ -303,10 +317,10 @@ struct EmfRecorder::Impl {
         sel.miterLimit = limit;
     }
 
-    // An extended pen of the style; a geometric pen's hatch or pattern
-    // fills its stroke.
+    // An extended pen of the style, its width in units logical units a
+    // pixel; a geometric pen's hatch or pattern fills its stroke.
     char* extPenRecord(int style, const fw::Pen& p, std::vector<U_STYLEENTRY>& entries,
-                       bool geometric, uint32_t& ih)
+                       bool geometric, int units, uint32_t& ih)
     {
         uint32_t brushStyle = U_BS_SOLID;
         U_COLORREF colour = cref(p.colour);
@@ -322,10 +336,10 @@ struct EmfRecorder::Impl {
             colour = colorref3_set(U_DIB_RGB_COLORS, 0, 0);
             dib.emplace(patternPicture(p.brush));
         }
-        PU_EXTLOGPEN elp =
-            extlogpen_set(static_cast<uint32_t>(style), static_cast<uint32_t>(std::max(p.width, 1)),
-                          brushStyle, colour, hatch, static_cast<U_NUM_STYLEENTRY>(entries.size()),
-                          entries.empty() ? nullptr : entries.data());
+        PU_EXTLOGPEN elp = extlogpen_set(
+            static_cast<uint32_t>(style), static_cast<uint32_t>(units * std::max(p.width, 1)),
+            brushStyle, colour, hatch, static_cast<U_NUM_STYLEENTRY>(entries.size()),
+            entries.empty() ? nullptr : entries.data());
         char* rec =
             dib ? extcreatepen_set(&ih, eht, dib->info, dib->size(), dib->pixels.data(), elp)
                 : extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp);

@@ -217,7 +217,7 @@ TEST(DcStrokes, DashedRunsOfWholePeriodsInkNothingBeyondTheirEnds)
                     fw::DC dc(size);
                     dc.image()->fill(Qt::white);
                     dc.setYBase(0);
-                    std::vector<int> dashes;
+                    std::vector<double> dashes;
                     for (const int d : s.dashes)
                         dashes.push_back(d * w);
                     dc.selectPen({fw::PS_GEOMETRIC | s.style | cap, w, kBlack, dashes});
