@@ -194,6 +194,10 @@ private:
     // stretch from the first of them to the last (see drain()).
     template <class Run>
     void drainBytes(int y, int from, int to, Run&& run, Stretches stretches);
+    // Hands the columns [from, to) of row y (kept as runs) that either
+    // kind's runs cover to columns(from, to), in order, apart.
+    template <class Columns>
+    void runColumns(int y, const Row& row, Columns&& columns);
     static std::vector<Span>& spanStorage();
 
     static std::vector<Row>& rowStorage();
@@ -344,6 +348,31 @@ void CoverageMask::blockRuns(std::uint64_t word, Columns&& columns) const
     }
 }
 
+template <class Columns>
+void CoverageMask::runColumns(int y, const Row& row, Columns&& columns)
+{
+    const Span* ink = runsOf(y, 0);
+    const Span* const inkEnd = ink + row.runs[0];
+    const Span* gap = runsOf(y, 1);
+    const Span* const gapEnd = gap + row.runs[1];
+    while (ink != inkEnd || gap != gapEnd) {
+        const Span* first =
+            gap == gapEnd || (ink != inkEnd && ink->from <= gap->from) ? ink++ : gap++;
+        const int from = first->from;
+        int to = first->to;
+        // The runs of either kind it meets or touches join it.
+        for (;;) {
+            if (ink != inkEnd && ink->from <= to)
+                to = std::max(to, (ink++)->to);
+            else if (gap != gapEnd && gap->from <= to)
+                to = std::max(to, (gap++)->to);
+            else
+                break;
+        }
+        columns(from, to);
+    }
+}
+
 template <class Run>
 void CoverageMask::drainRuns(int y, int from, int to, Run&& run)
 {
@@ -462,12 +491,14 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
             if (from < to)
                 drainBytes(y, from, to, run, stretches);
         };
-        // The columns of the row that may hold a mark.
+        // The columns of the row that may hold a mark: so that a row of a
+        // few marks under a row of many rectangles of the clip costs those
+        // the marks meet.
         const auto columns = [&](auto&& within) {
             if (row.inBytes[0])
                 blockRuns(blocks, within);
             else
-                within(band_.left(), band_.right() + 1);
+                runColumns(y, row, within);
         };
         if (!clip) {
             columns(span);

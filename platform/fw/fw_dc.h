@@ -531,6 +531,14 @@ private:
     // once, on the context's own image.
     template <class F>
     void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
+    // A figure that can cut itself to the clip region (DC::Impl::cutsToRegion()
+    // says when) drawn by paintCut(), any other by paintOn().
+    template <class F>
+    void paintFigure(const QRect& bounds, bool usesRop, F&& draw);
+    // paintOn() for such a figure: drawn on the context's own image without
+    // a clip, its roads cutting what they mark to region_ by its rows.
+    template <class F>
+    void paintCut(bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
     template <class Mode>
     void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);
@@ -564,6 +572,7 @@ private:
     std::optional<QRect> clip_;
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
+    bool cutToRegion_ = false;         // the figure drawn now cuts itself to region_ (paintCut())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one

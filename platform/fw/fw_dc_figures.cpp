@@ -1,10 +1,14 @@
+#include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_maskmixer.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <vector>
 
 // Figures: polygons and poly-polygons (filled straight into the context's
@@ -45,6 +49,10 @@ bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<cons
 void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                          std::span<const int> counts, const QRect& bounds)
 {
+    if (dc.cutToRegion_) {
+        fillRingsCut(dc, p, pts, counts, bounds);
+        return;
+    }
     const bool winding = dc.polyFillMode_ == WINDING;
     const QBrush brush = qbrush(dc.brush_);
     const QRect visible = visibleArea(dc);
@@ -56,6 +64,13 @@ void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
             return;
         }
     }
+    fillRingsPainted(dc, p, pts, counts);
+}
+
+void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                std::span<const int> counts)
+{
+    const bool winding = dc.polyFillMode_ == WINDING;
     QPainterPath fillPath;
     fillPath.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
     std::size_t at = 0;
@@ -72,8 +87,48 @@ void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
     }
     drawingWork += static_cast<long long>(at);
     p.setPen(Qt::NoPen);
-    p.setBrush(brush);
+    p.setBrush(qbrush(dc.brush_));
     p.drawPath(fillPath);
+}
+
+namespace {
+
+// The corners of the pixels of r, as a piece the mask marks.
+std::array<QPointF, 4> cornersOf(const QRect& r)
+{
+    return {QPointF(r.left(), r.top()), QPointF(r.right() + 1, r.top()),
+            QPointF(r.right() + 1, r.bottom() + 1), QPointF(r.left(), r.bottom() + 1)};
+}
+
+} // namespace
+
+void DC::Impl::fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                            std::span<const int> counts, const QRect& bounds)
+{
+    const QRect reach = visibleArea(dc) & bounds;
+    if (reach.isEmpty())
+        return;
+    const bool winding = dc.polyFillMode_ == WINDING;
+    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false,
+                    dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    const int bandRows = CoverageMask::bandRows(reach.width());
+    for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
+        const QRect band(reach.left(), top, reach.width(),
+                         std::min(bandRows, reach.bottom() - top + 1));
+        const std::optional<QRegion> inside = polygonRegion(band, pts, counts, winding);
+        if (!inside) {
+            // Points beyond the reach of the row walk: the painter fills
+            // the rings within the region, in parts as it takes them.
+            drawWithin(p, *dc.region_, [&](QPainter& q) { fillRingsPainted(dc, q, pts, counts); });
+            return;
+        }
+        CoverageMask mask(band);
+        for (const QRect& r : *inside) {
+            const auto corners = cornersOf(r);
+            mask.mark(corners, CoverageMask::kInk);
+        }
+        mixer.mix(mask, &*dc.region_);
+    }
 }
 
 void DC::rectangle(int x1, int y1, int x2, int y2)
@@ -203,8 +258,102 @@ double tightestTurn(const QPainterPath& path)
 
 } // namespace
 
+namespace {
+
+// Whether a flattened ring is convex: it turns one way at every corner and
+// goes right and left once each, so that it winds round once.
+bool isConvex(const QPolygonF& ring)
+{
+    const qsizetype n = ring.size();
+    int turn = 0, sideChanges = 0;
+    double lastDx = 0.0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QPointF a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
+        const double cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
+        const int sign = (cross > 0.0) - (cross < 0.0);
+        if (sign != 0 && turn != 0 && sign != turn)
+            return false;
+        turn = sign != 0 ? sign : turn;
+        const double dx = b.x() - a.x();
+        if (dx != 0.0) {
+            sideChanges += lastDx != 0.0 && (dx > 0.0) != (lastDx > 0.0);
+            lastDx = dx;
+        }
+    }
+    return sideChanges <= 2;
+}
+
+// The pixels a one-pixel outline through flattened points (pixel centres
+// half a pixel in) walks from and to: the pixels holding them, each once
+// in a row.
+std::vector<QPoint> pixelsOf(const QPolygonF& line)
+{
+    std::vector<QPoint> pixels;
+    pixels.reserve(std::size_t(line.size()));
+    for (const QPointF& v : line) {
+        const QPoint at(int(std::floor(v.x())), int(std::floor(v.y())));
+        if (pixels.empty() || pixels.back() != at)
+            pixels.push_back(at);
+    }
+    return pixels;
+}
+
+} // namespace
+
+void DC::Impl::fillConvexCut(const DC& dc, QPainter& p, const QList<QPolygonF>& rings)
+{
+    QRectF around;
+    for (const QPolygonF& ring : rings)
+        around |= ring.boundingRect();
+    const QRect reach = visibleArea(dc) & around.toAlignedRect();
+    if (reach.isEmpty())
+        return;
+    // Each ring cut to a little beyond the area first, which keeps it
+    // convex and its points within the row walk's reach.
+    QList<QPolygonF> cut;
+    for (const QPolygonF& ring : rings)
+        cut.push_back(cutRing(ring, QRectF(reach).adjusted(-2, -2, 2, 2)));
+    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false,
+                    dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    const int bandRows = CoverageMask::bandRows(reach.width());
+    for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
+        CoverageMask mask(
+            QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
+        for (const QPolygonF& ring : cut)
+            if (ring.size() >= 3)
+                mask.mark(std::span(ring.constData(), std::size_t(ring.size())),
+                          CoverageMask::kInk);
+        mixer.mix(mask, &*dc.region_);
+    }
+}
+
+bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
+{
+    const QList<QPolygonF> parts = path.toSubpathPolygons();
+    drawingWork += std::ssize(parts);
+    const bool filled = fill && dc.brush_.kind != Brush::Kind::Null;
+    if (!(isNull(dc.pen_) || isOnePixel(dc.pen_)) ||
+        (filled && !std::ranges::all_of(parts, isConvex)))
+        return false;
+    dc.paintCut(true, [&](QPainter& p) {
+        if (filled)
+            fillConvexCut(dc, p, parts);
+        if (isNull(dc.pen_))
+            return;
+        for (QPolygonF part : parts) {
+            const bool closed = part.size() > 2 && part.isClosed();
+            if (closed)
+                part.removeLast();
+            strokePolyline(dc, p, pixelsOf(part), closed);
+        }
+    });
+    return true;
+}
+
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
+    if (Impl::cutsToRegion(*this) && Impl::strokeAndFillCut(*this, path, fill))
+        return;
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         QPen q = Impl::qpenOn(*this);
@@ -379,7 +528,7 @@ void DC::polygon(std::span<const QPoint> points)
         fillCutToNarrowing({QPolygonF(dev).translated(0.5, 0.5)}, brush_, polyFillMode_ == WINDING,
                            bounds.adjusted(-w, -w, w, w), true))
         return;
-    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds);
@@ -431,7 +580,7 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
                                bounds.adjusted(-w, -w, w, w), true))
             return;
     }
-    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, dev, counts, bounds);
         for (const auto& part : parts)

@@ -47,7 +47,10 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -96,6 +99,45 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
         r = rowEnd;
     }
 }
+
+// Whether a banded region holds pixel after pixel of a walk: the band of
+// the pixel's row found by halving when the walk changes rows, and the
+// rectangle in it by halving when it leaves the one found last, so that a
+// walk costs its pixels and a look among the rectangles of its rows, not
+// the region.
+class RegionRows {
+public:
+    explicit RegionRows(const QRegion& region) : begin_(region.begin()), end_(region.end()) {}
+
+    bool holds(int x, int y)
+    {
+        if (y != row_)
+            findRow(y);
+        if (at_ != rowEnd_ && at_->left() <= x && x <= at_->right())
+            return true;
+        at_ =
+            std::partition_point(rowBegin_, rowEnd_, [&](const QRect& q) { return q.right() < x; });
+        return at_ != rowEnd_ && at_->left() <= x;
+    }
+
+private:
+    void findRow(int y)
+    {
+        ++drawingWork;
+        row_ = y;
+        rowBegin_ =
+            std::partition_point(begin_, end_, [&](const QRect& q) { return q.bottom() < y; });
+        const int top = rowBegin_ != end_ ? rowBegin_->top() : y;
+        rowEnd_ = top > y ? rowBegin_ : std::partition_point(rowBegin_, end_, [&](const QRect& q) {
+            return q.top() == top;
+        });
+        at_ = rowBegin_;
+    }
+
+    const QRect *begin_, *end_;
+    const QRect *rowBegin_ = nullptr, *rowEnd_ = nullptr, *at_ = nullptr;
+    int row_ = INT_MIN;
+};
 
 // How much of a clip region a painter is given at once, in rectangles
 // times the rows the region spans: Qt's raster engine sets aside room for
@@ -216,6 +258,25 @@ struct DC::Impl {
                 dc.image_->format() == QImage::Format_ARGB32);
     }
 
+    // Whether a figure on the context's own image under a clip region is
+    // cut to it here (paintCut()): its inside marked in a coverage mask and
+    // mixed through the region by its rows, its one-pixel lines walked
+    // pixel by pixel and kept to the region's rectangles in their rows, its
+    // wide outline as the pen's convex pieces marked and mixed as dashes
+    // are, so that it costs its rows, its pixels and the rectangles of the
+    // region in its rows, never the region's area. Not for a hatch or
+    // pattern brush under a mix mode other than copy, which the painter
+    // mixes through a layer, nor a textured pen one pixel wide, which the
+    // painter strokes as a line.
+    static bool cutsToRegion(const DC& dc)
+    {
+        const bool textured =
+            dc.brush_.kind == Brush::Kind::Hatch || dc.brush_.kind == Brush::Kind::Pattern;
+        return dc.image_ && !dc.image_->isNull() && dc.region_ && !dc.drawBand_ &&
+               !(textured && dc.rop2_ != R2_COPYPEN) &&
+               !(isTextured(dc.pen_) && widthOf(dc.pen_) <= 1);
+    }
+
     // Whether the inside of a polygon can be written straight into the
     // context's own image: a solid brush (or none) in copy mode.
     static bool fillsPixelsDirectly(const DC& dc)
@@ -273,6 +334,29 @@ struct DC::Impl {
     // span.
     static void fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                           std::span<const int> counts, const QRect& bounds);
+
+    // The rings filled by the painter, as a path of the pixel centres.
+    static void fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                 std::span<const int> counts);
+
+    // fillRings() on the road that cuts a figure to the clip region: the
+    // rows of the rings' pixels (polygonRegion()) marked a band at a time
+    // and mixed with the brush through the region.
+    static void fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                             std::span<const int> counts, const QRect& bounds);
+
+    // The convex rings (flattened, device points) filled with the brush on
+    // the road that cuts a figure to the clip region: marked a band at a
+    // time and mixed through the region.
+    static void fillConvexCut(const DC& dc, QPainter& p, const QList<QPolygonF>& rings);
+
+    // A figure of curves (a device path, its inside filled with the brush
+    // when fill is set) on the road that cuts it to the clip region: its
+    // inside as the convex rings it flattens to, its one-pixel outline as
+    // the line walk's pixels through the flattened points. False, with
+    // nothing drawn, for an inside that is not convex or a wide pen, which
+    // the painter draws.
+    static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
 
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);
@@ -360,6 +444,30 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
             }
         });
     }
+}
+
+template <class F>
+void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
+{
+    if (Impl::cutsToRegion(*this))
+        paintCut(usesRop, draw);
+    else
+        paintOn(bounds, usesRop, draw);
+}
+
+template <class F>
+void DC::paintCut(bool usesRop, F&& draw)
+{
+    if (usesRop && rop2_ == R2_NOP)
+        return;
+    QPainter p(&*image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                : QPainter::CompositionMode_SourceOver);
+    Impl::setupBackground(*this, p);
+    cutToRegion_ = true;
+    const auto done = qScopeGuard([this] { cutToRegion_ = false; });
+    draw(p);
 }
 
 template <class F>
