@@ -283,21 +283,6 @@ bool isConvex(const QPolygonF& ring)
     return sideChanges <= 2;
 }
 
-// The pixels a one-pixel outline through flattened points (pixel centres
-// half a pixel in) walks from and to: the pixels holding them, each once
-// in a row.
-std::vector<QPoint> pixelsOf(const QPolygonF& line)
-{
-    std::vector<QPoint> pixels;
-    pixels.reserve(std::size_t(line.size()));
-    for (const QPointF& v : line) {
-        const QPoint at(int(std::floor(v.x())), int(std::floor(v.y())));
-        if (pixels.empty() || pixels.back() != at)
-            pixels.push_back(at);
-    }
-    return pixels;
-}
-
 } // namespace
 
 void DC::Impl::fillConvexCut(const DC& dc, QPainter& p, const QList<QPolygonF>& rings)
@@ -332,7 +317,7 @@ bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
     const QList<QPolygonF> parts = path.toSubpathPolygons();
     drawingWork += std::ssize(parts);
     const bool filled = fill && dc.brush_.kind != Brush::Kind::Null;
-    if (!(isNull(dc.pen_) || isOnePixel(dc.pen_)) ||
+    if (!(isNull(dc.pen_) || (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty())) ||
         (filled && !std::ranges::all_of(parts, isConvex)))
         return false;
     dc.paintCut(true, [&](QPainter& p) {
@@ -340,12 +325,9 @@ bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
             fillConvexCut(dc, p, parts);
         if (isNull(dc.pen_))
             return;
-        for (QPolygonF part : parts) {
-            const bool closed = part.size() > 2 && part.isClosed();
-            if (closed)
-                part.removeLast();
-            strokePolyline(dc, p, pixelsOf(part), closed);
-        }
+        for (const QPolygonF& part : parts)
+            writeThinCurve(dc, std::span(part.constData(), std::size_t(part.size())),
+                           part.size() > 2 && part.isClosed());
     });
     return true;
 }

@@ -311,6 +311,12 @@ struct DC::Impl {
     // visible area; the same pixels thinLine() paints.
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
+    // A solid one-pixel line through flattened points (device points, pixel
+    // centres half a pixel in) written into the context's own image as the
+    // painter walks it (PainterLineWalk), each pixel mixed by the mix mode,
+    // inside the visible area and the clip region.
+    static void writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed);
+
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern.
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash);
@@ -352,10 +358,10 @@ struct DC::Impl {
 
     // A figure of curves (a device path, its inside filled with the brush
     // when fill is set) on the road that cuts it to the clip region: its
-    // inside as the convex rings it flattens to, its one-pixel outline as
-    // the line walk's pixels through the flattened points. False, with
-    // nothing drawn, for an inside that is not convex or a wide pen, which
-    // the painter draws.
+    // inside as the convex rings it flattens to, its solid one-pixel
+    // outline walked through the flattened points as the painter walks
+    // them. False, with nothing drawn, for an inside that is not convex, a
+    // dashed or wide pen, which the painter draws.
     static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
 
     // Device polyline with the selected pen; closed adds the closing segment.

@@ -74,6 +74,23 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
+void DC::Impl::writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed)
+{
+    const QRect visible = visibleArea(dc) & dc.image_->rect();
+    if (visible.isEmpty())
+        return;
+    const PixelWriter pixels(*dc.image_, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    const QRgb pen = toQColor(dc.pen_.colour).rgb();
+    std::optional<RegionRows> clip;
+    if (dc.region_)
+        clip.emplace(*dc.region_);
+    PainterLineWalk::walk(pts, closed, qpenOn(dc).capStyle() == Qt::SquareCap, visible,
+                          [&](int x, int y) {
+                              if (!clip || clip->holds(x, y))
+                                  pixels.set(x, y, pen);
+                          });
+}
+
 void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, int& dash)
 {
     const auto dashes = penDashes(dc.pen_);

@@ -189,11 +189,7 @@ TEST(DcLines, OnePixelLinesWrittenDirectlyMatchThePainterRoad)
                         dc.polygon(star);
                         dc.moveTo(-100, 20);
                         dc.lineTo(100, 22);
-                        // Under a clip of several rectangles the context
-                        // walks an ellipse's flattened points itself, where
-                        // the painter strokes its curves (DcClipCost).
-                        if (clip != Clip::region)
-                            dc.ellipse(10, 10, 50, 40);
+                        dc.ellipse(10, 10, 50, 40);
                     });
                     ASSERT_EQ(*roads.direct.image(), roads.painted);
                 }

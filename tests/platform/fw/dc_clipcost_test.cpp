@@ -1,0 +1,213 @@
+// Figures under a clip of many rectangles on the context's own image: each
+// cut to the clip by the region's rows, so that it costs its rows, its
+// pixels and the clip's rectangles on its rows, never the clip's area; and
+// the pixels the painter draws under the same clip.
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
+#include "tests/platform/fw/dc_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace {
+
+using namespace dctest;
+
+// A zig-zag across a surface: x alternately at the left and the right
+// edge, y stepping by 377 rows in a thousand, scaled to the height.
+std::vector<QPoint> zigzag(QSize size, int points)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
+                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
+    return pts;
+}
+
+// The clips: the pixels inside a thousand-point self-crossing zig-zag (as a
+// clip path on a surface of pixels becomes), a checkerboard (vertical
+// stripes XOR horizontal ones) and a stripe in every other column.
+struct Clip {
+    const char* name;
+    std::function<QRegion(QSize)> make;
+};
+
+QRegion stripes(QSize size, int period, bool vertical)
+{
+    std::vector<QRect> rects;
+    const int across = vertical ? size.width() : size.height();
+    for (int at = 0; at < across; at += period)
+        rects.push_back(vertical ? QRect(at, 0, period / 2, size.height())
+                                 : QRect(0, at, size.width(), period / 2));
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+const Clip kClips[] = {
+    {"zig-zag clip path",
+     [](QSize size) {
+         const std::vector<QPoint> ring = zigzag(size, 1000);
+         const int counts[] = {int(ring.size())};
+         return *fw::polygonRegion(QRect(QPoint(), size), ring, counts, false);
+     }},
+    {"checkerboard", [](QSize size) { return stripes(size, 24, true) ^ stripes(size, 24, false); }},
+    {"stripes", [](QSize size) { return stripes(size, 2, true); }},
+};
+
+// The figures, drawn across a surface of this size (y up from its bottom
+// row); the pixels in which each may differ from the painter's under a
+// clip: a wide pen's pieces round a pixel at a join or an end otherwise
+// than the painter's stroke, as a dashed pen's do.
+struct Figure {
+    const char* name;
+    std::function<void(fw::DC&, QSize)> draw;
+    int mostDiffering = 0;
+};
+
+const Figure kFigures[] = {
+    {"ellipse outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.selectBrush(fw::Brush::null());
+         dc.ellipse(0, 0, s.width() - 1, s.height() - 1);
+     }},
+    {"one-pixel diagonal line",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.moveTo(0, 1);
+         dc.lineTo(s.width() - 1, s.height() - 2);
+     }},
+    {"one-pixel polyline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         std::vector<QPoint> pts;
+         for (int i = 0; i <= 40; ++i)
+             pts.emplace_back(s.width() * (i % 2 ? 9 : 1) / 10, s.height() * i / 41);
+         dc.polyline(pts);
+     }},
+    {"20-pixel solid polyline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND | fw::PS_JOIN_ROUND, 20, kRed});
+         const QPoint pts[] = {{s.width() / 10, s.height() / 8},
+                               {s.width() * 8 / 10, s.height() / 3},
+                               {s.width() / 4, s.height() * 7 / 8},
+                               {s.width() * 9 / 10, s.height() * 9 / 10}};
+         dc.polyline(pts);
+     },
+     2},
+    {"filled polygon",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         const QPoint star[] = {{s.width() / 2, 0},
+                                {s.width() * 4 / 5, s.height() - 1},
+                                {0, s.height() / 3},
+                                {s.width() - 1, s.height() / 3},
+                                {s.width() / 5, s.height() - 1}};
+         dc.polygon(star);
+     }},
+    {"filled polygon with its outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         const QPoint pts[] = {{s.width() / 8, s.height() / 6},
+                               {s.width() * 7 / 8, s.height() / 10},
+                               {s.width() / 2, s.height() * 9 / 10}};
+         dc.polygon(pts);
+     }},
+};
+
+// What a figure inks drawn without a clip: its pixels and the rows they lie in.
+struct Ink {
+    long long pixels = 0;
+    int top = INT_MAX, bottom = INT_MIN;
+};
+
+Ink inkOf(const Figure& figure, QSize size)
+{
+    fw::DC dc(size); // white
+    figure.draw(dc, size);
+    Ink ink;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(dc.image()->constScanLine(y));
+        const auto inked = std::count_if(line, line + size.width(),
+                                         [](QRgb c) { return c != qRgb(255, 255, 255); });
+        if (inked > 0)
+            ink.top = std::min(ink.top, y), ink.bottom = y;
+        ink.pixels += inked;
+    }
+    return ink;
+}
+
+TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesCostTheirInk)
+{
+    // On a printed page, every figure of the table under every clip: the
+    // work follows its rows, its pixels and the clip's rectangles in its
+    // rows (the clip's area is millions of pixels, its rectangles up to
+    // hundreds of thousands).
+    constexpr long long kPerUnit = 4;
+    const QSize page(2480, 3508);
+    for (const Clip& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        const QRegion region = clip.make(page);
+        ASSERT_GT(region.rectCount(), 1000);
+        for (const Figure& figure : kFigures) {
+            SCOPED_TRACE(figure.name);
+            const Ink ink = inkOf(figure, page);
+            ASSERT_GT(ink.pixels, 0);
+            const long long rects =
+                std::count_if(region.begin(), region.end(), [&](const QRect& r) {
+                    return r.bottom() >= ink.top && r.top() <= ink.bottom;
+                });
+            fw::DC dc(page);
+            ASSERT_TRUE(dc.selectClipRegion(region));
+            fw::resetFigureWork();
+            figure.draw(dc, page);
+            const long long work = fw::figureWork();
+            EXPECT_LE(work, kPerUnit * (ink.bottom - ink.top + 1 + ink.pixels + rects))
+                << "rows " << ink.bottom - ink.top + 1 << ", pixels " << ink.pixels
+                << ", rectangles " << rects;
+        }
+    }
+}
+
+TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt)
+{
+    // The same figures and clips on a small surface, on the context's own
+    // image (cut to the clip by its rows) and through an outside painter
+    // given the clip: the same pixels, copied and under XOR (a filled
+    // figure's outline mixed over its inside, as the painter mixes it).
+    const QSize size(200, 200);
+    for (const Clip& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        const QRegion region = clip.make(size);
+        for (const Figure& figure : kFigures) {
+            SCOPED_TRACE(figure.name);
+            for (const int rop : {fw::R2_COPYPEN, fw::R2_XORPEN}) {
+                SCOPED_TRACE(rop);
+                TwoRoads roads(size);
+                roads.draw([&](fw::DC& dc) {
+                    ASSERT_TRUE(dc.selectClipRegion(region));
+                    dc.setROP2(rop);
+                    figure.draw(dc, size);
+                });
+                long long wrong = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        wrong += roads.direct.image()->pixel(x, y) != roads.painted.pixel(x, y);
+                EXPECT_LE(wrong, figure.mostDiffering);
+            }
+        }
+    }
+}
+
+} // namespace
