@@ -101,42 +101,83 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
 }
 
 // Whether a banded region holds pixel after pixel of a walk: the band of
-// the pixel's row found by halving when the walk changes rows, and the
-// rectangle in it by halving when it leaves the one found last, so that a
-// walk costs its pixels and a look among the rectangles of its rows, not
-// the region.
+// the pixel's row kept while the walk stays in it, another found from it
+// by galloping when the walk leaves it, and the rectangle in the band
+// stepped to from the one found last, so that a walk costs its pixels and
+// a look among the rectangles near them, not the region.
 class RegionRows {
 public:
     explicit RegionRows(const QRegion& region) : begin_(region.begin()), end_(region.end()) {}
 
     bool holds(int x, int y)
     {
-        if (y != row_)
-            findRow(y);
-        if (at_ != rowEnd_ && at_->left() <= x && x <= at_->right())
-            return true;
-        at_ =
-            std::partition_point(rowBegin_, rowEnd_, [&](const QRect& q) { return q.right() < x; });
+        if (y < top_ || y > bottom_)
+            findRow(y, x);
+        // at_: the first rectangle of the band whose right reaches x.
+        const auto before = [x](const QRect& q) { return q.right() < x; };
+        if (at_ != rowEnd_ && before(*at_)) {
+            ++at_;
+            if (at_ != rowEnd_ && before(*at_))
+                at_ = std::partition_point(at_, rowEnd_, before);
+        } else if (at_ != rowBegin_ && !before(at_[-1])) {
+            --at_;
+            if (at_ != rowBegin_ && !before(at_[-1]))
+                at_ = std::partition_point(rowBegin_, at_, before);
+        }
         return at_ != rowEnd_ && at_->left() <= x;
     }
 
 private:
-    void findRow(int y)
+    void findRow(int y, int x)
     {
         ++drawingWork;
-        row_ = y;
-        rowBegin_ =
-            std::partition_point(begin_, end_, [&](const QRect& q) { return q.bottom() < y; });
-        const int top = rowBegin_ != end_ ? rowBegin_->top() : y;
-        rowEnd_ = top > y ? rowBegin_ : std::partition_point(rowBegin_, end_, [&](const QRect& q) {
-            return q.top() == top;
-        });
-        at_ = rowBegin_;
+        const auto above = [y](const QRect& q) { return q.bottom() < y; };
+        const QRect* const from = !rowEnd_      ? std::partition_point(begin_, end_, above)
+                                  : y > bottom_ ? gallop(rowEnd_, above)
+                                                : gallopBack(rowBegin_, above);
+        rowBegin_ = from;
+        if (from == end_ || from->top() > y) {
+            // Between bands (or beyond them): no rectangle in the rows up
+            // to the next band.
+            top_ = from == begin_ ? INT_MIN : from[-1].bottom() + 1;
+            bottom_ = from == end_ ? INT_MAX : from->top() - 1;
+            rowEnd_ = from;
+        } else {
+            const int top = from->top();
+            top_ = top;
+            bottom_ = from->bottom();
+            rowEnd_ = gallop(from, [top](const QRect& q) { return q.top() == top; });
+        }
+        at_ =
+            std::partition_point(rowBegin_, rowEnd_, [x](const QRect& q) { return q.right() < x; });
+    }
+
+    // The first rectangle from from on (pred holding for a run of them
+    // from there) for which pred fails, found by galloping.
+    template <class Pred>
+    const QRect* gallop(const QRect* from, Pred pred) const
+    {
+        std::ptrdiff_t step = 1;
+        while (end_ - from > step && pred(from[step]))
+            from += step, step *= 2;
+        return std::partition_point(from, from + std::min(step, end_ - from), pred);
+    }
+
+    // The first rectangle before last (pred failing there, or last the
+    // end) from which on pred fails, found by galloping back.
+    template <class Pred>
+    const QRect* gallopBack(const QRect* last, Pred pred) const
+    {
+        std::ptrdiff_t step = 1;
+        while (last - begin_ >= step && !pred(*(last - step)))
+            last -= step, step *= 2;
+        return std::partition_point(last - std::min(step, last - begin_), last, pred);
     }
 
     const QRect *begin_, *end_;
     const QRect *rowBegin_ = nullptr, *rowEnd_ = nullptr, *at_ = nullptr;
-    int row_ = INT_MIN;
+    // The rows of the band (or of the gap between bands) found last.
+    int top_ = 1, bottom_ = 0;
 };
 
 // How much of a clip region a painter is given at once, in rectangles
