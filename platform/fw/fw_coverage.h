@@ -5,6 +5,7 @@
 // pieces overlap.
 #pragma once
 
+#include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
 
@@ -70,6 +71,15 @@ public:
     bool markUnheld(std::span<const QPointF> piece, std::uint8_t kind)
     {
         return mark(piece, kind, false);
+    }
+
+    // Marks kind in columns [from, to) of row y (inside the band): a run
+    // of a figure's inside worked out by its own row walk.
+    void markInside(int y, int from, int to, std::uint8_t kind)
+    {
+        long long work = 1;
+        markSpan(y, from, to, kind, work);
+        drawingWork += work;
     }
 
     // Pieces (and boxes) up to this many columns wide are asked whether
@@ -505,14 +515,16 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
             continue;
         }
         // The clip's rectangles in this row: the band of the region (y-x
-        // banded) holding it, from the first reaching the marks.
+        // banded) holding it, found from the band of the row drained last,
+        // from the first reaching the marks.
         const QRect* r =
-            std::partition_point(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
+            gallopFrom(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
+        rects = r;
         if (r == rectsEnd || r->top() > y)
             continue;
         const int bandTop = r->top();
         const QRect* bandEnd =
-            std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+            gallopFrom(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
         columns([&](int from, int to) {
             const QRect* q =
                 std::partition_point(r, bandEnd, [&](const QRect& c) { return c.right() < from; });

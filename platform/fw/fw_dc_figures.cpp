@@ -4,11 +4,9 @@
 #include "platform/fw/fw_polyfill.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <optional>
 #include <vector>
 
 // Figures: polygons and poly-polygons (filled straight into the context's
@@ -91,44 +89,38 @@ void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoin
     p.drawPath(fillPath);
 }
 
-namespace {
-
-// The corners of the pixels of r, as a piece the mask marks.
-std::array<QPointF, 4> cornersOf(const QRect& r)
+template <class MarkBand>
+void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, MarkBand&& markBand)
 {
-    return {QPointF(r.left(), r.top()), QPointF(r.right() + 1, r.top()),
-            QPointF(r.right() + 1, r.bottom() + 1), QPointF(r.left(), r.bottom() + 1)};
-}
-
-} // namespace
-
-void DC::Impl::fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
-                            std::span<const int> counts, const QRect& bounds)
-{
-    const QRect reach = visibleArea(dc) & bounds;
+    const QRect reach = visibleArea(dc) & area;
     if (reach.isEmpty())
         return;
-    const bool winding = dc.polyFillMode_ == WINDING;
     MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false,
                     dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
-        const QRect band(reach.left(), top, reach.width(),
-                         std::min(bandRows, reach.bottom() - top + 1));
-        const std::optional<QRegion> inside = polygonRegion(band, pts, counts, winding);
-        if (!inside) {
-            // Points beyond the reach of the row walk: the painter fills
-            // the rings within the region, in parts as it takes them.
-            drawWithin(p, *dc.region_, [&](QPainter& q) { fillRingsPainted(dc, q, pts, counts); });
+        CoverageMask mask(
+            QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
+        if (!markBand(mask))
             return;
-        }
-        CoverageMask mask(band);
-        for (const QRect& r : *inside) {
-            const auto corners = cornersOf(r);
-            mask.mark(corners, CoverageMask::kInk);
-        }
         mixer.mix(mask, &*dc.region_);
     }
+}
+
+void DC::Impl::fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                            std::span<const int> counts, const QRect& bounds)
+{
+    const bool winding = dc.polyFillMode_ == WINDING;
+    fillCut(dc, p, bounds, [&](CoverageMask& mask) {
+        if (polygonRows(mask.band(), pts, counts, winding, [&](int y, int from, int to) {
+                mask.markInside(y, from, to, CoverageMask::kInk);
+            }))
+            return true;
+        // Points beyond the reach of the row walk: the painter fills the
+        // rings within the region, in parts as it takes them.
+        drawWithin(p, *dc.region_, [&](QPainter& q) { fillRingsPainted(dc, q, pts, counts); });
+        return false;
+    });
 }
 
 void DC::rectangle(int x1, int y1, int x2, int y2)
@@ -146,6 +138,11 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
                            brush_, false, r.adjusted(-w, -w, w, w), true))
         return;
+    if (Impl::cutsToRegion(*this) && (Impl::isNull(pen_) || Impl::isOnePixel(pen_)) &&
+        r.width() > 1 && r.height() > 1) {
+        paintCut(true, [&](QPainter& p) { Impl::rectangleCut(*this, p, r); });
+        return;
+    }
     paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         const bool nullPen = Impl::isNull(pen_);
         const QBrush brush = Impl::qbrush(brush_);
@@ -206,6 +203,26 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
     });
 }
 
+void DC::Impl::rectangleCut(const DC& dc, QPainter& p, const QRect& r)
+{
+    // Without a pen the figure is one pixel smaller to the right and
+    // bottom; a one-pixel pen's outline is its outer ring of pixels.
+    const bool nullPen = isNull(dc.pen_);
+    const QRect inside = nullPen ? r.adjusted(0, 0, -1, -1) : r.adjusted(1, 1, -1, -1);
+    if (dc.brush_.kind != Brush::Kind::Null && inside.isValid())
+        fillCut(dc, p, inside, [&](CoverageMask& mask) {
+            const QRect rows = mask.band() & inside;
+            for (int y = rows.top(); y <= rows.bottom(); ++y)
+                mask.markInside(y, rows.left(), rows.right() + 1, CoverageMask::kInk);
+            return true;
+        });
+    if (nullPen)
+        return;
+    const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
+    const QPoint loop[] = {tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+    strokePolyline(dc, p, loop, true);
+}
+
 namespace {
 
 // Path of an ellipse inscribed in a device box (inclusive pixel centres).
@@ -258,71 +275,16 @@ double tightestTurn(const QPainterPath& path)
 
 } // namespace
 
-namespace {
-
-// Whether a flattened ring is convex: it turns one way at every corner and
-// goes right and left once each, so that it winds round once.
-bool isConvex(const QPolygonF& ring)
-{
-    const qsizetype n = ring.size();
-    int turn = 0, sideChanges = 0;
-    double lastDx = 0.0;
-    for (qsizetype i = 0; i < n; ++i) {
-        const QPointF a = ring[i], b = ring[(i + 1) % n], c = ring[(i + 2) % n];
-        const double cross = (b.x() - a.x()) * (c.y() - b.y()) - (b.y() - a.y()) * (c.x() - b.x());
-        const int sign = (cross > 0.0) - (cross < 0.0);
-        if (sign != 0 && turn != 0 && sign != turn)
-            return false;
-        turn = sign != 0 ? sign : turn;
-        const double dx = b.x() - a.x();
-        if (dx != 0.0) {
-            sideChanges += lastDx != 0.0 && (dx > 0.0) != (lastDx > 0.0);
-            lastDx = dx;
-        }
-    }
-    return sideChanges <= 2;
-}
-
-} // namespace
-
-void DC::Impl::fillConvexCut(const DC& dc, QPainter& p, const QList<QPolygonF>& rings)
-{
-    QRectF around;
-    for (const QPolygonF& ring : rings)
-        around |= ring.boundingRect();
-    const QRect reach = visibleArea(dc) & around.toAlignedRect();
-    if (reach.isEmpty())
-        return;
-    // Each ring cut to a little beyond the area first, which keeps it
-    // convex and its points within the row walk's reach.
-    QList<QPolygonF> cut;
-    for (const QPolygonF& ring : rings)
-        cut.push_back(cutRing(ring, QRectF(reach).adjusted(-2, -2, 2, 2)));
-    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false,
-                    dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
-    const int bandRows = CoverageMask::bandRows(reach.width());
-    for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
-        CoverageMask mask(
-            QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
-        for (const QPolygonF& ring : cut)
-            if (ring.size() >= 3)
-                mask.mark(std::span(ring.constData(), std::size_t(ring.size())),
-                          CoverageMask::kInk);
-        mixer.mix(mask, &*dc.region_);
-    }
-}
+namespace {} // namespace
 
 bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
 {
+    if ((fill && dc.brush_.kind != Brush::Kind::Null) ||
+        !(isNull(dc.pen_) || (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty())))
+        return false;
     const QList<QPolygonF> parts = path.toSubpathPolygons();
     drawingWork += std::ssize(parts);
-    const bool filled = fill && dc.brush_.kind != Brush::Kind::Null;
-    if (!(isNull(dc.pen_) || (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty())) ||
-        (filled && !std::ranges::all_of(parts, isConvex)))
-        return false;
-    dc.paintCut(true, [&](QPainter& p) {
-        if (filled)
-            fillConvexCut(dc, p, parts);
+    dc.paintCut(true, [&](QPainter&) {
         if (isNull(dc.pen_))
             return;
         for (const QPolygonF& part : parts)

@@ -36,6 +36,7 @@
 #include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_work.h"
 
 #include <QBrush>
@@ -132,46 +133,34 @@ private:
     {
         ++drawingWork;
         const auto above = [y](const QRect& q) { return q.bottom() < y; };
+        // Where x lay in the band walked last, to start from in the next.
+        const std::ptrdiff_t offset = at_ - rowBegin_;
         const QRect* const from = !rowEnd_      ? std::partition_point(begin_, end_, above)
-                                  : y > bottom_ ? gallop(rowEnd_, above)
-                                                : gallopBack(rowBegin_, above);
+                                  : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
+                                                : gallopBack(begin_, rowBegin_, above);
         rowBegin_ = from;
         if (from == end_ || from->top() > y) {
             // Between bands (or beyond them): no rectangle in the rows up
             // to the next band.
             top_ = from == begin_ ? INT_MIN : from[-1].bottom() + 1;
             bottom_ = from == end_ ? INT_MAX : from->top() - 1;
-            rowEnd_ = from;
-        } else {
-            const int top = from->top();
-            top_ = top;
-            bottom_ = from->bottom();
-            rowEnd_ = gallop(from, [top](const QRect& q) { return q.top() == top; });
+            rowEnd_ = at_ = from;
+            return;
         }
-        at_ =
-            std::partition_point(rowBegin_, rowEnd_, [x](const QRect& q) { return q.right() < x; });
-    }
-
-    // The first rectangle from from on (pred holding for a run of them
-    // from there) for which pred fails, found by galloping.
-    template <class Pred>
-    const QRect* gallop(const QRect* from, Pred pred) const
-    {
-        std::ptrdiff_t step = 1;
-        while (end_ - from > step && pred(from[step]))
-            from += step, step *= 2;
-        return std::partition_point(from, from + std::min(step, end_ - from), pred);
-    }
-
-    // The first rectangle before last (pred failing there, or last the
-    // end) from which on pred fails, found by galloping back.
-    template <class Pred>
-    const QRect* gallopBack(const QRect* last, Pred pred) const
-    {
-        std::ptrdiff_t step = 1;
-        while (last - begin_ >= step && !pred(*(last - step)))
-            last -= step, step *= 2;
-        return std::partition_point(last - std::min(step, last - begin_), last, pred);
+        const int top = from->top();
+        top_ = top;
+        bottom_ = from->bottom();
+        const auto inBand = [top](const QRect& q) { return q.top() == top; };
+        const auto before = [top, x](const QRect& q) { return q.top() == top && q.right() < x; };
+        const QRect* const guess = from + std::min(offset, end_ - from);
+        if (guess != from && !before(guess[-1])) {
+            // x lies at or before the guess.
+            at_ = gallopBack(from, guess, before);
+            rowEnd_ = gallopFrom(at_, end_, inBand);
+        } else {
+            rowEnd_ = gallopFrom(guess, end_, inBand);
+            at_ = gallopFrom(guess, rowEnd_, before);
+        }
     }
 
     const QRect *begin_, *end_;
@@ -386,23 +375,30 @@ struct DC::Impl {
     static void fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                                  std::span<const int> counts);
 
+    // The inside of a figure within area on the road that cuts it to the
+    // clip region: marked a band at a time by markBand(mask) and mixed
+    // with the brush through the region; markBand false stops (it drew
+    // the figure another way).
+    template <class MarkBand>
+    static void fillCut(const DC& dc, QPainter& p, const QRect& area, MarkBand&& markBand);
+
+    // A rectangle (device pixels, more than one each way) without a pen or
+    // with a one-pixel one, on the road that cuts it to the clip region.
+    static void rectangleCut(const DC& dc, QPainter& p, const QRect& r);
+
     // fillRings() on the road that cuts a figure to the clip region: the
     // rows of the rings' pixels (polygonRegion()) marked a band at a time
     // and mixed with the brush through the region.
     static void fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                              std::span<const int> counts, const QRect& bounds);
 
-    // The convex rings (flattened, device points) filled with the brush on
-    // the road that cuts a figure to the clip region: marked a band at a
-    // time and mixed through the region.
-    static void fillConvexCut(const DC& dc, QPainter& p, const QList<QPolygonF>& rings);
-
     // A figure of curves (a device path, its inside filled with the brush
-    // when fill is set) on the road that cuts it to the clip region: its
-    // inside as the convex rings it flattens to, its solid one-pixel
-    // outline walked through the flattened points as the painter walks
-    // them. False, with nothing drawn, for an inside that is not convex, a
-    // dashed or wide pen, which the painter draws.
+    // when fill is set) without an inside or a pen, or with a solid
+    // one-pixel outline alone, on the road that cuts it to the clip
+    // region: the outline walked through the flattened points as the
+    // painter walks them. False, with nothing drawn, for any other, which
+    // the painter draws (its inside filled over its curves, a dashed or
+    // wide pen's stroke).
     static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
 
     // Device polyline with the selected pen; closed adds the closing segment.

@@ -3,6 +3,7 @@
 // pixels and the clip's rectangles on its rows, never the clip's area; and
 // the pixels the painter draws under the same clip.
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_dc_impl.h"
 #include "platform/fw/fw_polyfill.h"
 #include "tests/platform/fw/dc_testing.h"
 
@@ -15,6 +16,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <random>
+#include <span>
 #include <vector>
 
 namespace {
@@ -66,12 +69,17 @@ const Clip kClips[] = {
 // The figures, drawn across a surface of this size (y up from its bottom
 // row); the pixels in which each may differ from the painter's under a
 // clip: a wide pen's pieces round a pixel at a join or an end otherwise
-// than the painter's stroke, as a dashed pen's do.
+// than the painter's stroke, as a dashed pen's do. A hatch under XOR is
+// mixed through a layer on a surface of pixels, as the painter does not
+// mix it: drawn in copy mode alone. The figures of the page's table come
+// first.
 struct Figure {
     const char* name;
     std::function<void(fw::DC&, QSize)> draw;
     int mostDiffering = 0;
+    bool underXor = true;
 };
+constexpr std::size_t kPageFigures = 5;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -124,9 +132,35 @@ const Figure kFigures[] = {
                                {s.width() / 2, s.height() * 9 / 10}};
          dc.polygon(pts);
      }},
+    {"rectangle of a hatch with a one-pixel outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.rectangle(s.width() / 9, s.height() / 7, s.width() * 7 / 8, s.height() * 5 / 6);
+     },
+     0, false},
+    {"rectangle without a pen",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.rectangle(s.width() / 5, s.height() / 9, s.width() * 3 / 4, s.height() * 7 / 8);
+     }},
+    {"arc",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.arc(0, 0, s.width() - 1, s.height() - 1, s.width(), s.height() / 2, 0, s.height());
+     }},
+    {"chord outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.chord(s.width() / 4, s.height() / 4, s.width() * 3 / 4, s.height() * 3 / 4, s.width(),
+                  0, 0, s.height() / 3);
+     }},
 };
 
-// What a figure inks drawn without a clip: its pixels and the rows they lie in.
+// What a figure inks drawn without a clip (on a surface of a colour no
+// figure draws with): its pixels and the rows they lie in.
 struct Ink {
     long long pixels = 0;
     int top = INT_MAX, bottom = INT_MIN;
@@ -134,13 +168,15 @@ struct Ink {
 
 Ink inkOf(const Figure& figure, QSize size)
 {
-    fw::DC dc(size); // white
+    constexpr QRgb kUnused = qRgb(1, 2, 3);
+    fw::DC dc(size);
+    dc.image()->fill(kUnused);
     figure.draw(dc, size);
     Ink ink;
     for (int y = 0; y < size.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(dc.image()->constScanLine(y));
-        const auto inked = std::count_if(line, line + size.width(),
-                                         [](QRgb c) { return c != qRgb(255, 255, 255); });
+        const auto inked =
+            std::count_if(line, line + size.width(), [](QRgb c) { return c != kUnused; });
         if (inked > 0)
             ink.top = std::min(ink.top, y), ink.bottom = y;
         ink.pixels += inked;
@@ -160,7 +196,7 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesCostTheirInk)
         SCOPED_TRACE(clip.name);
         const QRegion region = clip.make(page);
         ASSERT_GT(region.rectCount(), 1000);
-        for (const Figure& figure : kFigures) {
+        for (const Figure& figure : std::span(kFigures).first(kPageFigures)) {
             SCOPED_TRACE(figure.name);
             const Ink ink = inkOf(figure, page);
             ASSERT_GT(ink.pixels, 0);
@@ -193,6 +229,8 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
         for (const Figure& figure : kFigures) {
             SCOPED_TRACE(figure.name);
             for (const int rop : {fw::R2_COPYPEN, fw::R2_XORPEN}) {
+                if (rop == fw::R2_XORPEN && !figure.underXor)
+                    continue;
                 SCOPED_TRACE(rop);
                 TwoRoads roads(size);
                 roads.draw([&](fw::DC& dc) {
@@ -207,6 +245,37 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
                 EXPECT_LE(wrong, figure.mostDiffering);
             }
         }
+    }
+}
+
+TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
+{
+    // Walks stepping a pixel at a time, jumping within a row and across
+    // bands both ways, over every clip of the table and a region of bands
+    // with gaps between them: the rows hold a pixel exactly when the
+    // region does.
+    const QSize size(120, 90);
+    std::vector<QRegion> regions;
+    for (const Clip& clip : kClips)
+        regions.push_back(clip.make(size));
+    regions.push_back(QRegion(10, 5, 30, 8) + QRegion(50, 5, 10, 8) + QRegion(0, 40, 120, 3) +
+                      QRegion(70, 60, 9, 20));
+    std::mt19937 random(7);
+    for (const QRegion& region : regions) {
+        fw::RegionRows rows(region);
+        QPoint at(size.width() / 2, size.height() / 2);
+        long long wrong = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const int move = int(random() % 10);
+            if (move < 7)
+                at += QPoint(int(random() % 3) - 1, int(random() % 3) - 1);
+            else if (move < 9)
+                at.setX(int(random() % unsigned(size.width() + 20)) - 10);
+            else
+                at.setY(int(random() % unsigned(size.height() + 20)) - 10);
+            wrong += rows.holds(at.x(), at.y()) != region.contains(at);
+        }
+        EXPECT_EQ(wrong, 0);
     }
 }
 
