@@ -531,11 +531,18 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // mode is first drawn in copy mode into a transparent layer; each pixel
     // it covers is then mixed with the image.
     const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
+    // The layer a figure is drawn in through a clip is filled, and read
+    // within the clip, over the whole of the figure's box: counted so.
+    const auto throughLayer = [&](const QRegion& clip, const QRect& box) {
+        if (const QRect layer = box & clip.boundingRect() & image_->rect(); !layer.isEmpty())
+            drawingWork += std::int64_t{layer.width()} * layer.height();
+        drawThroughClip(clip, box, usesRop, draw);
+    };
     if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();
         if (area.isEmpty())
             return;
-        drawThroughClip(region_ ? *region_ : QRegion(area), area, usesRop, draw);
+        throughLayer(region_ ? *region_ : QRegion(area), area);
         return;
     }
     // A clip of many rectangles costs the painter all of them with every
@@ -551,7 +558,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the
             // clip's rectangles.
-            drawThroughClip(near, area.adjusted(-margin, -margin, margin, margin), usesRop, draw);
+            throughLayer(near, area.adjusted(-margin, -margin, margin, margin));
             return;
         }
     }

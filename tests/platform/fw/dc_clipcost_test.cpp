@@ -192,13 +192,17 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesCostTheirInk)
     // hundreds of thousands).
     constexpr long long kPerUnit = 4;
     const QSize page(2480, 3508);
+    const auto figures = std::span(kFigures).first(kPageFigures);
+    std::vector<Ink> inks;
+    for (const Figure& figure : figures)
+        inks.push_back(inkOf(figure, page));
     for (const Clip& clip : kClips) {
         SCOPED_TRACE(clip.name);
         const QRegion region = clip.make(page);
         ASSERT_GT(region.rectCount(), 1000);
-        for (const Figure& figure : std::span(kFigures).first(kPageFigures)) {
-            SCOPED_TRACE(figure.name);
-            const Ink ink = inkOf(figure, page);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            SCOPED_TRACE(figures[i].name);
+            const Ink& ink = inks[i];
             ASSERT_GT(ink.pixels, 0);
             const long long rects =
                 std::count_if(region.begin(), region.end(), [&](const QRect& r) {
@@ -207,7 +211,7 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesCostTheirInk)
             fw::DC dc(page);
             ASSERT_TRUE(dc.selectClipRegion(region));
             fw::resetFigureWork();
-            figure.draw(dc, page);
+            figures[i].draw(dc, page);
             const long long work = fw::figureWork();
             EXPECT_LE(work, kPerUnit * (ink.bottom - ink.top + 1 + ink.pixels + rects))
                 << "rows " << ink.bottom - ink.top + 1 << ", pixels " << ink.pixels
