@@ -463,6 +463,7 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
     mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
+    std::ptrdiff_t metFirst = 0; // how far into its band a row met the clip first
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
         const Row& row = rows_[std::size_t(y - band_.top())];
         std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
@@ -525,11 +526,25 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
         const int bandTop = r->top();
         const QRect* bandEnd =
             gallopFrom(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+        // The rows after the band's last start beyond it.
+        if (r->bottom() == y)
+            rects = bandEnd;
+        // The rectangle met first in the row drained last, as far into
+        // this row's band: the rows of a figure meet much the same
+        // rectangles.
+        const QRect* q = r + std::min(metFirst, bandEnd - r);
+        bool first = true;
         columns([&](int from, int to) {
-            const QRect* q =
-                std::partition_point(r, bandEnd, [&](const QRect& c) { return c.right() < from; });
+            const auto before = [from](const QRect& c) { return c.right() < from; };
+            q = first && q != r && !before(q[-1]) ? gallopBack(r, q, before)
+                                                  : gallopFrom(q, bandEnd, before);
+            if (first)
+                metFirst = q - r, first = false;
             for (; q != bandEnd && q->left() < to; ++q)
                 span(std::max(q->left(), from), std::min(q->right() + 1, to));
+            // The next columns may begin in the last rectangle met.
+            if (q != r)
+                --q;
         });
     }
     clear();
