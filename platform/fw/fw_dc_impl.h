@@ -12,9 +12,14 @@
 //                      dashed strokes on pixels marked and mixed once
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
-// this header (the painter a figure is drawn with, paintOn(); whether a
-// figure goes to it whole, goesWhole()), and the pure geometry beneath
-// them, without a painter: fw_linewalk.h (the one-pixel line walk), fw_cut.h
+//   fw_maskmixer.cpp   a figure's coverage mask mixed into the surface
+//                      through the clip region
+// this header (the painter a figure is drawn with, paintOn(), or its own
+// road cut to a clip region, paintCut(); whether a figure goes to the
+// painter whole, goesWhole()), and the pure geometry beneath them, without
+// a painter: fw_linewalk.h (the one-pixel line walk, and the painter's own
+// through points anywhere), fw_gallop.h (a partition point looked for from
+// one end), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
 // laid along a run, the dashes that can show), fw_dashpieces.h (a wide
 // pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
@@ -30,7 +35,10 @@
 // surface is cut to it first (goesWhole() says when); one-pixel lines walk
 // only their pixels inside it; dashes are made here where the painter
 // would make them all. figureWork() counts the work, so that tests can
-// hold it to the rule.
+// hold it to the rule. Under a clip of many rectangles a figure on the
+// context's own image is cut to the clip here, by the region's rows
+// (cutsToRegion()), so that it costs its rows, its pixels and the clip's
+// rectangles in its rows rather than the clip's area.
 #pragma once
 
 #include "platform/fw/fw_cut.h"
