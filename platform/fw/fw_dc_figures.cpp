@@ -1,5 +1,6 @@
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_maskmix.h"
 #include "platform/fw/fw_maskmixer.h"
 #include "platform/fw/fw_polyfill.h"
 
@@ -89,19 +90,39 @@ void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoin
     p.drawPath(fillPath);
 }
 
-template <class MarkBand>
-void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, MarkBand&& markBand)
+template <class Runs>
+void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs)
 {
     const QRect reach = visibleArea(dc) & area;
     if (reach.isEmpty())
         return;
-    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false,
-                    dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
+    if (dc.brush_.kind == Brush::Kind::Solid) {
+        // The painter draws on the context's own image (paintCut()).
+        auto* const image = static_cast<QImage*>(p.device());
+        uchar* const bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        const bool large = image->sizeInBytes() >= kStreamedImageBytes;
+        const BitMix mix(rop2, toQColor(dc.brush_.colour).rgb());
+        RegionRows clip(*dc.region_);
+        runs(reach, [&](int y, int from, int to) {
+            auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+            clip.forEachWithin(y, from, to, [&](int a, int b) {
+                drawingWork += 1 + (b - a) / 64;
+                mixSame(line + a, b - a, mix, large);
+            });
+        });
+        fenceStreams();
+        return;
+    }
+    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false, rop2);
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
         CoverageMask mask(
             QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
-        if (!markBand(mask))
+        if (!runs(mask.band(), [&](int y, int from, int to) {
+                mask.markInside(y, from, to, CoverageMask::kInk);
+            }))
             return;
         mixer.mix(mask, &*dc.region_);
     }
@@ -111,10 +132,8 @@ void DC::Impl::fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> p
                             std::span<const int> counts, const QRect& bounds)
 {
     const bool winding = dc.polyFillMode_ == WINDING;
-    fillCut(dc, p, bounds, [&](CoverageMask& mask) {
-        if (polygonRows(mask.band(), pts, counts, winding, [&](int y, int from, int to) {
-                mask.markInside(y, from, to, CoverageMask::kInk);
-            }))
+    fillCut(dc, p, bounds, [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
+        if (polygonRows(band, pts, counts, winding, run))
             return true;
         // Points beyond the reach of the row walk: the painter fills the
         // rings within the region, in parts as it takes them.
@@ -210,10 +229,10 @@ void DC::Impl::rectangleCut(const DC& dc, QPainter& p, const QRect& r)
     const bool nullPen = isNull(dc.pen_);
     const QRect inside = nullPen ? r.adjusted(0, 0, -1, -1) : r.adjusted(1, 1, -1, -1);
     if (dc.brush_.kind != Brush::Kind::Null && inside.isValid())
-        fillCut(dc, p, inside, [&](CoverageMask& mask) {
-            const QRect rows = mask.band() & inside;
+        fillCut(dc, p, inside, [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
+            const QRect rows = band & inside;
             for (int y = rows.top(); y <= rows.bottom(); ++y)
-                mask.markInside(y, rows.left(), rows.right() + 1, CoverageMask::kInk);
+                run(y, rows.left(), rows.right() + 1);
             return true;
         });
     if (nullPen)

@@ -120,23 +120,39 @@ public:
 
     bool holds(int x, int y)
     {
+        seek(x, y);
+        return at_ != rowEnd_ && at_->left() <= x;
+    }
+
+    // Hands the columns [a, b) of row y the region holds within [from, to)
+    // to f(a, b), left to right.
+    template <class F>
+    void forEachWithin(int y, int from, int to, F&& f)
+    {
+        seek(from, y);
+        for (const QRect* q = at_; q != rowEnd_ && q->left() < to; ++q)
+            f(std::max(q->left(), from), std::min(q->right() + 1, to));
+    }
+
+private:
+    // To the band of row y, and in it to the first rectangle whose right
+    // reaches x (at_).
+    void seek(int x, int y)
+    {
         if (y < top_ || y > bottom_)
             findRow(y, x);
-        // at_: the first rectangle of the band whose right reaches x.
         const auto before = [x](const QRect& q) { return q.right() < x; };
         if (at_ != rowEnd_ && before(*at_)) {
             ++at_;
             if (at_ != rowEnd_ && before(*at_))
-                at_ = std::partition_point(at_, rowEnd_, before);
+                at_ = gallopFrom(at_, rowEnd_, before);
         } else if (at_ != rowBegin_ && !before(at_[-1])) {
             --at_;
             if (at_ != rowBegin_ && !before(at_[-1]))
-                at_ = std::partition_point(rowBegin_, at_, before);
+                at_ = gallopBack(rowBegin_, at_, before);
         }
-        return at_ != rowEnd_ && at_->left() <= x;
     }
 
-private:
     void findRow(int y, int x)
     {
         ++drawingWork;
@@ -384,11 +400,15 @@ struct DC::Impl {
                                  std::span<const int> counts);
 
     // The inside of a figure within area on the road that cuts it to the
-    // clip region: marked a band at a time by markBand(mask) and mixed
-    // with the brush through the region; markBand false stops (it drew
-    // the figure another way).
-    template <class MarkBand>
-    static void fillCut(const DC& dc, QPainter& p, const QRect& area, MarkBand&& markBand);
+    // clip region: its runs of pixels in the rows of a band, handed by
+    // runs(band, run) to run(y, from, to) (columns [from, to), apart in a
+    // row), mixed with the brush through the region; runs false stops (it
+    // drew the figure another way). A solid brush mixes each run's part in
+    // each rectangle of the region straight into the image; another marks
+    // the runs in a coverage mask a band at a time, mixed through the
+    // region as the brush's pattern.
+    template <class Runs>
+    static void fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs);
 
     // A rectangle (device pixels, more than one each way) without a pen or
     // with a one-pixel one, on the road that cuts it to the clip region.
