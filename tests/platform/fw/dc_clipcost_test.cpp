@@ -252,6 +252,47 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
     }
 }
 
+TEST(DcClipCost, OnePixelCurvesUnderAClipInkThePaintersPixels)
+{
+    // Outlines of curves in a one-pixel pen across a small surface under
+    // the checkerboard, walked through their flattened points on the
+    // context's own image, against the painter stroking their curves under
+    // the same clip: ellipses, round rectangles, arcs, pies and Bezier runs
+    // of many sizes and places. The painter flattens a few of its curves
+    // otherwise than their path does, which moves a pixel or two.
+    const QSize size(160, 120);
+    const QRegion clip = kClips[1].make(size);
+    long long inked = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
+                  h = 2 + (i * 29) % 90;
+        TwoRoads roads(size);
+        roads.draw([&](fw::DC& dc) {
+            ASSERT_TRUE(dc.selectClipRegion(clip));
+            dc.selectPen({fw::PS_SOLID, 1, kBlack});
+            dc.selectBrush(fw::Brush::null());
+            switch (i % 5) {
+            case 0: dc.ellipse(x, y, x + w, y + h); break;
+            case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
+            case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
+            case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
+            default: {
+                const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
+                dc.polyBezier(pts, false);
+            }
+            }
+        });
+        int differ = 0;
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px) {
+                inked += roads.painted.pixel(px, py) != qRgb(255, 255, 255);
+                differ += roads.direct.image()->pixel(px, py) != roads.painted.pixel(px, py);
+            }
+        EXPECT_LE(differ, 4) << "figure " << i;
+    }
+    EXPECT_GT(inked, 0);
+}
+
 TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
 {
     // Walks stepping a pixel at a time, jumping within a row and across
