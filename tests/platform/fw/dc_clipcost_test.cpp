@@ -259,7 +259,8 @@ TEST(DcClipCost, OnePixelCurvesUnderAClipInkThePaintersPixels)
     // context's own image, against the painter stroking their curves under
     // the same clip: ellipses, round rectangles, arcs, pies and Bezier runs
     // of many sizes and places. The painter flattens a few of its curves
-    // otherwise than their path does, which moves a pixel or two.
+    // otherwise than their path does, and joins a few segments otherwise,
+    // which moves a few pixels of such a figure.
     const QSize size(160, 120);
     const QRegion clip = kClips[1].make(size);
     long long inked = 0;
