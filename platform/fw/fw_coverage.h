@@ -463,7 +463,9 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
     mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
-    std::ptrdiff_t metFirst = 0; // how far into its band a row met the clip first
+    // The band of the row drained last: its rectangles, and how far into
+    // it the row met the clip first.
+    std::ptrdiff_t bandSize = 0, metFirst = 0;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
         const Row& row = rows_[std::size_t(y - band_.top())];
         std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
@@ -524,20 +526,22 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
         if (r == rectsEnd || r->top() > y)
             continue;
         const int bandTop = r->top();
-        const QRect* bandEnd =
-            gallopFrom(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+        // The band as long as the band of the row drained last, and the
+        // rectangle met first as far into it: the bands of a region are
+        // much alike, and the rows of a figure meet much the same
+        // rectangles.
+        const QRect* const bandEnd =
+            gallopAround(r, r + std::min(bandSize, rectsEnd - r), rectsEnd,
+                         [&](const QRect& q) { return q.top() == bandTop; });
+        bandSize = bandEnd - r;
         // The rows after the band's last start beyond it.
         if (r->bottom() == y)
             rects = bandEnd;
-        // The rectangle met first in the row drained last, as far into
-        // this row's band: the rows of a figure meet much the same
-        // rectangles.
-        const QRect* q = r + std::min(metFirst, bandEnd - r);
+        const QRect* q = r + std::min(metFirst, bandSize);
         bool first = true;
         columns([&](int from, int to) {
             const auto before = [from](const QRect& c) { return c.right() < from; };
-            q = first && q != r && !before(q[-1]) ? gallopBack(r, q, before)
-                                                  : gallopFrom(q, bandEnd, before);
+            q = first ? gallopAround(r, q, bandEnd, before) : gallopFrom(q, bandEnd, before);
             if (first)
                 metFirst = q - r, first = false;
             for (; q != bandEnd && q->left() < to; ++q)

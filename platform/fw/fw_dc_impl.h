@@ -157,11 +157,14 @@ private:
     {
         ++drawingWork;
         const auto above = [y](const QRect& q) { return q.bottom() < y; };
-        // Where x lay in the band walked last, to start from in the next.
-        const std::ptrdiff_t offset = at_ - rowBegin_;
-        const QRect* const from = !rowEnd_      ? std::partition_point(begin_, end_, above)
-                                  : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
-                                                : gallopBack(begin_, rowBegin_, above);
+        // How long the band walked last was and where x lay in it: the
+        // bands of a region are much alike from one to the next.
+        const std::ptrdiff_t size = rowEnd_ - rowBegin_, offset = at_ - rowBegin_;
+        const QRect* const from =
+            !rowEnd_      ? std::partition_point(begin_, end_, above)
+            : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
+                          : gallopAround(begin_, rowBegin_ - std::min(size, rowBegin_ - begin_),
+                                         rowBegin_, above);
         rowBegin_ = from;
         if (from == end_ || from->top() > y) {
             // Between bands (or beyond them): no rectangle in the rows up
@@ -175,16 +178,9 @@ private:
         top_ = top;
         bottom_ = from->bottom();
         const auto inBand = [top](const QRect& q) { return q.top() == top; };
-        const auto before = [top, x](const QRect& q) { return q.top() == top && q.right() < x; };
-        const QRect* const guess = from + std::min(offset, end_ - from);
-        if (guess != from && !before(guess[-1])) {
-            // x lies at or before the guess.
-            at_ = gallopBack(from, guess, before);
-            rowEnd_ = gallopFrom(at_, end_, inBand);
-        } else {
-            rowEnd_ = gallopFrom(guess, end_, inBand);
-            at_ = gallopFrom(guess, rowEnd_, before);
-        }
+        const auto before = [x](const QRect& q) { return q.right() < x; };
+        rowEnd_ = gallopAround(from, from + std::min(size, end_ - from), end_, inBand);
+        at_ = gallopAround(from, from + std::min(offset, rowEnd_ - from), rowEnd_, before);
     }
 
     const QRect *begin_, *end_;
