@@ -186,6 +186,21 @@ std::vector<Seed> seeds()
                  append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
              }
          }},
+        // The same clip path under 500 ellipse outlines across the picture
+        // in the default one-pixel pen: each costs the pixels it inks,
+        // not the clip's area.
+        {"clip_path_zigzag_under_500_ellipses.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             const std::vector<U_POINTL> ring = zigzag(1000);
+             append(U_EMRBEGINPATH_set());
+             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
+             append(U_EMRENDPATH_set());
+             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < 500; ++i)
+                 append(
+                     U_EMRELLIPSE_set(box(i % 50, i % 37, kSide - 1 - i % 43, kSide - 1 - i % 29)));
+         }},
         flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),
         giant(flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300)),
         flatZigzag("dashes_flat_300_wide_100_points_xor.emf", 100, 300, U_R2_XORPEN),

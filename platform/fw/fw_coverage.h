@@ -5,6 +5,7 @@
 // pieces overlap.
 #pragma once
 
+#include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
 
@@ -70,6 +71,15 @@ public:
     bool markUnheld(std::span<const QPointF> piece, std::uint8_t kind)
     {
         return mark(piece, kind, false);
+    }
+
+    // Marks kind in columns [from, to) of row y (inside the band): a run
+    // of a figure's inside worked out by its own row walk.
+    void markInside(int y, int from, int to, std::uint8_t kind)
+    {
+        long long work = 1;
+        markSpan(y, from, to, kind, work);
+        drawingWork += work;
     }
 
     // Pieces (and boxes) up to this many columns wide are asked whether
@@ -193,6 +203,10 @@ private:
     // stretch from the first of them to the last (see drain()).
     template <class Run>
     void drainBytes(int y, int from, int to, Run&& run, Stretches stretches);
+    // Hands the columns [from, to) of row y (kept as runs) that either
+    // kind's runs cover to columns(from, to), in order, apart.
+    template <class Columns>
+    void runColumns(int y, const Row& row, Columns&& columns);
     static std::vector<Span>& spanStorage();
 
     static std::vector<Row>& rowStorage();
@@ -343,6 +357,31 @@ void CoverageMask::blockRuns(std::uint64_t word, Columns&& columns) const
     }
 }
 
+template <class Columns>
+void CoverageMask::runColumns(int y, const Row& row, Columns&& columns)
+{
+    const Span* ink = runsOf(y, 0);
+    const Span* const inkEnd = ink + row.runs[0];
+    const Span* gap = runsOf(y, 1);
+    const Span* const gapEnd = gap + row.runs[1];
+    while (ink != inkEnd || gap != gapEnd) {
+        const Span* first =
+            gap == gapEnd || (ink != inkEnd && ink->from <= gap->from) ? ink++ : gap++;
+        const int from = first->from;
+        int to = first->to;
+        // The runs of either kind it meets or touches join it.
+        for (;;) {
+            if (ink != inkEnd && ink->from <= to)
+                to = std::max(to, (ink++)->to);
+            else if (gap != gapEnd && gap->from <= to)
+                to = std::max(to, (gap++)->to);
+            else
+                break;
+        }
+        columns(from, to);
+    }
+}
+
 template <class Run>
 void CoverageMask::drainRuns(int y, int from, int to, Run&& run)
 {
@@ -423,6 +462,9 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
     mergeStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
+    // The band of the row drained last: its rectangles, and how far into
+    // it the row met the clip first.
+    std::ptrdiff_t bandSize = 0, metFirst = 0;
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
         const Row& row = rows_[std::size_t(y - band_.top())];
         std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
@@ -461,31 +503,51 @@ void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
             if (from < to)
                 drainBytes(y, from, to, run, stretches);
         };
-        // The columns of the row that may hold a mark.
+        // The columns of the row that may hold a mark: so that a row of a
+        // few marks under a row of many rectangles of the clip costs those
+        // the marks meet.
         const auto columns = [&](auto&& within) {
             if (row.inBytes[0])
                 blockRuns(blocks, within);
             else
-                within(band_.left(), band_.right() + 1);
+                runColumns(y, row, within);
         };
         if (!clip) {
             columns(span);
             continue;
         }
         // The clip's rectangles in this row: the band of the region (y-x
-        // banded) holding it, from the first reaching the marks.
+        // banded) holding it, found from the band of the row drained last,
+        // from the first reaching the marks.
         const QRect* r =
-            std::partition_point(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
+            gallopFrom(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
+        rects = r;
         if (r == rectsEnd || r->top() > y)
             continue;
         const int bandTop = r->top();
-        const QRect* bandEnd =
-            std::partition_point(r, rectsEnd, [&](const QRect& q) { return q.top() == bandTop; });
+        // The band as long as the band of the row drained last, and the
+        // rectangle met first as far into it: the bands of a region are
+        // much alike, and the rows of a figure meet much the same
+        // rectangles.
+        const QRect* const bandEnd =
+            gallopAround(r, r + std::min(bandSize, rectsEnd - r), rectsEnd,
+                         [&](const QRect& q) { return q.top() == bandTop; });
+        bandSize = bandEnd - r;
+        // The rows after the band's last start beyond it.
+        if (r->bottom() == y)
+            rects = bandEnd;
+        const QRect* q = r + std::min(metFirst, bandSize);
+        bool first = true;
         columns([&](int from, int to) {
-            const QRect* q =
-                std::partition_point(r, bandEnd, [&](const QRect& c) { return c.right() < from; });
+            const auto before = [from](const QRect& c) { return c.right() < from; };
+            q = first ? gallopAround(r, q, bandEnd, before) : gallopFrom(q, bandEnd, before);
+            if (first)
+                metFirst = q - r, first = false;
             for (; q != bandEnd && q->left() < to; ++q)
                 span(std::max(q->left(), from), std::min(q->right() + 1, to));
+            // The next columns may begin in the last rectangle met.
+            if (q != r)
+                --q;
         });
     }
     clear();

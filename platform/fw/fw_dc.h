@@ -546,6 +546,14 @@ private:
     {
         return !usesRop && region_ && image_ && !image_->isNull();
     }
+    // A figure that can cut itself to the clip region (DC::Impl::cutsToRegion()
+    // says when) drawn by paintCut(), any other by paintOn().
+    template <class F>
+    void paintFigure(const QRect& bounds, bool usesRop, F&& draw);
+    // paintOn() for such a figure: drawn on the context's own image without
+    // a clip, its roads cutting what they mark to region_ by its rows.
+    template <class F>
+    void paintCut(bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
     template <class Mode>
     void placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode);
@@ -580,6 +588,7 @@ private:
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
+    bool cutToRegion_ = false;         // the figure drawn now cuts itself to region_ (paintCut())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one

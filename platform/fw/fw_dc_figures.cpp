@@ -1,4 +1,7 @@
+#include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_maskmix.h"
+#include "platform/fw/fw_maskmixer.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <algorithm>
@@ -45,6 +48,10 @@ bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<cons
 void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                          std::span<const int> counts, const QRect& bounds)
 {
+    if (dc.cutToRegion_) {
+        fillRingsCut(dc, p, pts, counts, bounds);
+        return;
+    }
     const bool winding = dc.polyFillMode_ == WINDING;
     const QBrush brush = qbrush(dc.brush_);
     const QRect visible = visibleArea(dc);
@@ -56,6 +63,13 @@ void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
             return;
         }
     }
+    fillRingsPainted(dc, p, pts, counts);
+}
+
+void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                std::span<const int> counts)
+{
+    const bool winding = dc.polyFillMode_ == WINDING;
     QPainterPath fillPath;
     fillPath.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
     std::size_t at = 0;
@@ -72,8 +86,60 @@ void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
     }
     drawingWork += static_cast<long long>(at);
     p.setPen(Qt::NoPen);
-    p.setBrush(brush);
+    p.setBrush(qbrush(dc.brush_));
     p.drawPath(fillPath);
+}
+
+template <class Runs>
+void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs)
+{
+    const QRect reach = visibleArea(dc) & area;
+    if (reach.isEmpty())
+        return;
+    const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
+    if (dc.brush_.kind == Brush::Kind::Solid) {
+        // The painter draws on the context's own image (paintCut()).
+        auto* const image = static_cast<QImage*>(p.device());
+        uchar* const bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        const bool large = image->sizeInBytes() >= kStreamedImageBytes;
+        const BitMix mix(rop2, toQColor(dc.brush_.colour).rgb());
+        RegionRows clip(*dc.region_);
+        runs(reach, [&](int y, int from, int to) {
+            auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+            clip.forEachWithin(y, from, to, [&](int a, int b) {
+                drawingWork += 1 + (b - a) / 64;
+                mixSame(line + a, b - a, mix, large);
+            });
+        });
+        fenceStreams();
+        return;
+    }
+    MaskMixer mixer(p, qbrush(dc.brush_), p.background(), &*dc.image_, false, rop2);
+    const int bandRows = CoverageMask::bandRows(reach.width());
+    for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
+        CoverageMask mask(
+            QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
+        if (!runs(mask.band(), [&](int y, int from, int to) {
+                mask.markInside(y, from, to, CoverageMask::kInk);
+            }))
+            return;
+        mixer.mix(mask, &*dc.region_);
+    }
+}
+
+void DC::Impl::fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                            std::span<const int> counts, const QRect& bounds)
+{
+    const bool winding = dc.polyFillMode_ == WINDING;
+    fillCut(dc, p, bounds, [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
+        if (polygonRows(band, pts, counts, winding, run))
+            return true;
+        // Points beyond the reach of the row walk: the painter fills the
+        // rings within the region, in parts as it takes them.
+        drawWithin(p, *dc.region_, [&](QPainter& q) { fillRingsPainted(dc, q, pts, counts); });
+        return false;
+    });
 }
 
 void DC::rectangle(int x1, int y1, int x2, int y2)
@@ -91,6 +157,11 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
                            brush_, false, r.adjusted(-w, -w, w, w), true))
         return;
+    if (Impl::cutsToRegion(*this) && (Impl::isNull(pen_) || Impl::isOnePixel(pen_)) &&
+        r.width() > 1 && r.height() > 1) {
+        paintCut(true, [&](QPainter& p) { Impl::rectangleCut(*this, p, r); });
+        return;
+    }
     paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         const bool nullPen = Impl::isNull(pen_);
         const QBrush brush = Impl::qbrush(brush_);
@@ -151,6 +222,26 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
     });
 }
 
+void DC::Impl::rectangleCut(const DC& dc, QPainter& p, const QRect& r)
+{
+    // Without a pen the figure is one pixel smaller to the right and
+    // bottom; a one-pixel pen's outline is its outer ring of pixels.
+    const bool nullPen = isNull(dc.pen_);
+    const QRect inside = nullPen ? r.adjusted(0, 0, -1, -1) : r.adjusted(1, 1, -1, -1);
+    if (dc.brush_.kind != Brush::Kind::Null && inside.isValid())
+        fillCut(dc, p, inside, [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
+            const QRect rows = band & inside;
+            for (int y = rows.top(); y <= rows.bottom(); ++y)
+                run(y, rows.left(), rows.right() + 1);
+            return true;
+        });
+    if (nullPen)
+        return;
+    const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
+    const QPoint loop[] = {tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+    strokePolyline(dc, p, loop, true);
+}
+
 namespace {
 
 // Path of an ellipse inscribed in a device box (inclusive pixel centres).
@@ -203,8 +294,29 @@ double tightestTurn(const QPainterPath& path)
 
 } // namespace
 
+namespace {} // namespace
+
+bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
+{
+    if ((fill && dc.brush_.kind != Brush::Kind::Null) ||
+        !(isNull(dc.pen_) || (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty())))
+        return false;
+    const QList<QPolygonF> parts = path.toSubpathPolygons();
+    drawingWork += std::ssize(parts);
+    dc.paintCut(true, [&](QPainter&) {
+        if (isNull(dc.pen_))
+            return;
+        for (const QPolygonF& part : parts)
+            writeThinCurve(dc, std::span(part.constData(), std::size_t(part.size())),
+                           part.size() > 2 && part.isClosed());
+    });
+    return true;
+}
+
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
+    if (Impl::cutsToRegion(*this) && Impl::strokeAndFillCut(*this, path, fill))
+        return;
     const int w = Impl::widthOf(pen_);
     paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         QPen q = Impl::qpenOn(*this);
@@ -379,7 +491,7 @@ void DC::polygon(std::span<const QPoint> points)
         fillCutToNarrowing({QPolygonF(dev).translated(0.5, 0.5)}, brush_, polyFillMode_ == WINDING,
                            bounds.adjusted(-w, -w, w, w), true))
         return;
-    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds);
@@ -431,7 +543,7 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
                                bounds.adjusted(-w, -w, w, w), true))
             return;
     }
-    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
         if (brush_.kind != Brush::Kind::Null)
             Impl::fillRings(*this, p, dev, counts, bounds);
         for (const auto& part : parts)

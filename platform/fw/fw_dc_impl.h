@@ -16,9 +16,14 @@
 //                      figures: a dashed path, or a picture of the dashes
 //   fw_dc_figures.cpp  polygons, rectangles, ellipses, arcs, Bezier runs
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
-// this header (the painter a figure is drawn with, paintOn(); whether a
-// figure goes to it whole, goesWhole()), and the pure geometry beneath
-// them, without a painter: fw_linewalk.h (the one-pixel line walk), fw_cut.h
+//   fw_maskmixer.cpp   a figure's coverage mask mixed into the surface
+//                      through the clip region
+// this header (the painter a figure is drawn with, paintOn(), or its own
+// road cut to a clip region, paintCut(); whether a figure goes to the
+// painter whole, goesWhole()), and the pure geometry beneath them, without
+// a painter: fw_linewalk.h (the one-pixel line walk, and the painter's own
+// through points anywhere), fw_gallop.h (a partition point looked for from
+// one end), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
 // laid along a run, the dashes that can show), fw_dashpieces.h (a wide
 // pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
@@ -35,12 +40,16 @@
 // surface is cut to it first (goesWhole() says when); one-pixel lines walk
 // only their pixels inside it; dashes are made here where the painter
 // would make them all. figureWork() counts the work, so that tests can
-// hold it to the rule.
+// hold it to the rule. Under a clip of many rectangles a figure on the
+// context's own image is cut to the clip here, by the region's rows
+// (cutsToRegion()), so that it costs its rows, its pixels and the clip's
+// rectangles in its rows rather than the clip's area.
 #pragma once
 
 #include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_work.h"
 
 #include <QBrush>
@@ -52,7 +61,10 @@
 #include <QPen>
 #include <QPolygonF>
 
+#include <QScopeGuard>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -101,6 +113,86 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
         r = rowEnd;
     }
 }
+
+// Whether a banded region holds pixel after pixel of a walk: the band of
+// the pixel's row kept while the walk stays in it, another found from it
+// by galloping when the walk leaves it, and the rectangle in the band
+// stepped to from the one found last, so that a walk costs its pixels and
+// a look among the rectangles near them, not the region.
+class RegionRows {
+public:
+    explicit RegionRows(const QRegion& region) : begin_(region.begin()), end_(region.end()) {}
+
+    bool holds(int x, int y)
+    {
+        seek(x, y);
+        return at_ != rowEnd_ && at_->left() <= x;
+    }
+
+    // Hands the columns [a, b) of row y the region holds within [from, to)
+    // to f(a, b), left to right.
+    template <class F>
+    void forEachWithin(int y, int from, int to, F&& f)
+    {
+        seek(from, y);
+        for (const QRect* q = at_; q != rowEnd_ && q->left() < to; ++q)
+            f(std::max(q->left(), from), std::min(q->right() + 1, to));
+    }
+
+private:
+    // To the band of row y, and in it to the first rectangle whose right
+    // reaches x (at_).
+    void seek(int x, int y)
+    {
+        if (y < top_ || y > bottom_)
+            findRow(y, x);
+        const auto before = [x](const QRect& q) { return q.right() < x; };
+        if (at_ != rowEnd_ && before(*at_)) {
+            ++at_;
+            if (at_ != rowEnd_ && before(*at_))
+                at_ = gallopFrom(at_, rowEnd_, before);
+        } else if (at_ != rowBegin_ && !before(at_[-1])) {
+            --at_;
+            if (at_ != rowBegin_ && !before(at_[-1]))
+                at_ = gallopBack(rowBegin_, at_, before);
+        }
+    }
+
+    void findRow(int y, int x)
+    {
+        ++drawingWork;
+        const auto above = [y](const QRect& q) { return q.bottom() < y; };
+        // How long the band walked last was and where x lay in it: the
+        // bands of a region are much alike from one to the next.
+        const std::ptrdiff_t size = rowEnd_ - rowBegin_, offset = at_ - rowBegin_;
+        const QRect* const from =
+            !rowEnd_      ? std::partition_point(begin_, end_, above)
+            : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
+                          : gallopAround(begin_, rowBegin_ - std::min(size, rowBegin_ - begin_),
+                                         rowBegin_, above);
+        rowBegin_ = from;
+        if (from == end_ || from->top() > y) {
+            // Between bands (or beyond them): no rectangle in the rows up
+            // to the next band.
+            top_ = from == begin_ ? INT_MIN : from[-1].bottom() + 1;
+            bottom_ = from == end_ ? INT_MAX : from->top() - 1;
+            rowEnd_ = at_ = from;
+            return;
+        }
+        const int top = from->top();
+        top_ = top;
+        bottom_ = from->bottom();
+        const auto inBand = [top](const QRect& q) { return q.top() == top; };
+        const auto before = [x](const QRect& q) { return q.right() < x; };
+        rowEnd_ = gallopAround(from, from + std::min(size, end_ - from), end_, inBand);
+        at_ = gallopAround(from, from + std::min(offset, rowEnd_ - from), rowEnd_, before);
+    }
+
+    const QRect *begin_, *end_;
+    const QRect *rowBegin_ = nullptr, *rowEnd_ = nullptr, *at_ = nullptr;
+    // The rows of the band (or of the gap between bands) found last.
+    int top_ = 1, bottom_ = 0;
+};
 
 // How much of a clip region a painter is given at once, in rectangles
 // times the rows the region spans: Qt's raster engine sets aside room for
@@ -221,6 +313,25 @@ struct DC::Impl {
                 dc.image_->format() == QImage::Format_ARGB32);
     }
 
+    // Whether a figure on the context's own image under a clip region is
+    // cut to it here (paintCut()): its inside marked in a coverage mask and
+    // mixed through the region by its rows, its one-pixel lines walked
+    // pixel by pixel and kept to the region's rectangles in their rows, its
+    // wide outline as the pen's convex pieces marked and mixed as dashes
+    // are, so that it costs its rows, its pixels and the rectangles of the
+    // region in its rows, never the region's area. Not for a hatch or
+    // pattern brush under a mix mode other than copy, which the painter
+    // mixes through a layer, nor a textured pen one pixel wide, which the
+    // painter strokes as a line.
+    static bool cutsToRegion(const DC& dc)
+    {
+        const bool textured =
+            dc.brush_.kind == Brush::Kind::Hatch || dc.brush_.kind == Brush::Kind::Pattern;
+        return dc.image_ && !dc.image_->isNull() && dc.region_ && !dc.drawBand_ &&
+               !(textured && dc.rop2_ != R2_COPYPEN) &&
+               !(isTextured(dc.pen_) && widthOf(dc.pen_) <= 1);
+    }
+
     // Whether the inside of a polygon can be written straight into the
     // context's own image: a solid brush (or none) in copy mode.
     static bool fillsPixelsDirectly(const DC& dc)
@@ -255,6 +366,12 @@ struct DC::Impl {
     // visible area; the same pixels thinLine() paints.
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
+    // A solid one-pixel line through flattened points (device points, pixel
+    // centres half a pixel in) written into the context's own image as the
+    // painter walks it (PainterLineWalk), each pixel mixed by the mix mode,
+    // inside the visible area and the clip region.
+    static void writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed);
+
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern, in pixels. A pixel is set when
     // its centre falls in a dash.
@@ -279,6 +396,40 @@ struct DC::Impl {
     // span.
     static void fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
                           std::span<const int> counts, const QRect& bounds);
+
+    // The rings filled by the painter, as a path of the pixel centres.
+    static void fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                                 std::span<const int> counts);
+
+    // The inside of a figure within area on the road that cuts it to the
+    // clip region: its runs of pixels in the rows of a band, handed by
+    // runs(band, run) to run(y, from, to) (columns [from, to), apart in a
+    // row), mixed with the brush through the region; runs false stops (it
+    // drew the figure another way). A solid brush mixes each run's part in
+    // each rectangle of the region straight into the image; another marks
+    // the runs in a coverage mask a band at a time, mixed through the
+    // region as the brush's pattern.
+    template <class Runs>
+    static void fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs);
+
+    // A rectangle (device pixels, more than one each way) without a pen or
+    // with a one-pixel one, on the road that cuts it to the clip region.
+    static void rectangleCut(const DC& dc, QPainter& p, const QRect& r);
+
+    // fillRings() on the road that cuts a figure to the clip region: the
+    // rows of the rings' pixels (polygonRegion()) marked a band at a time
+    // and mixed with the brush through the region.
+    static void fillRingsCut(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+                             std::span<const int> counts, const QRect& bounds);
+
+    // A figure of curves (a device path, its inside filled with the brush
+    // when fill is set) without an inside or a pen, or with a solid
+    // one-pixel outline alone, on the road that cuts it to the clip
+    // region: the outline walked through the flattened points as the
+    // painter walks them. False, with nothing drawn, for any other, which
+    // the painter draws (its inside filled over its curves, a dashed or
+    // wide pen's stroke).
+    static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
 
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);
@@ -408,6 +559,30 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
 }
 
 template <class F>
+void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
+{
+    if (Impl::cutsToRegion(*this))
+        paintCut(usesRop, draw);
+    else
+        paintOn(bounds, usesRop, draw);
+}
+
+template <class F>
+void DC::paintCut(bool usesRop, F&& draw)
+{
+    if (usesRop && rop2_ == R2_NOP)
+        return;
+    QPainter p(&*image_);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
+                                                : QPainter::CompositionMode_SourceOver);
+    Impl::setupBackground(*this, p);
+    cutToRegion_ = true;
+    const auto done = qScopeGuard([this] { cutToRegion_ = false; });
+    draw(p);
+}
+
+template <class F>
 void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
 {
     if (usesRop && rop2_ == R2_NOP)
@@ -434,11 +609,18 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         return;
     }
     const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
+    // The layer a figure is drawn in through a clip is filled, and read
+    // within the clip, over the whole of the figure's box: counted so.
+    const auto throughLayer = [&](const QRegion& clip, const QRect& box) {
+        if (const QRect layer = box & clip.boundingRect() & image_->rect(); !layer.isEmpty())
+            drawingWork += std::int64_t{layer.width()} * layer.height();
+        drawThroughClip(clip, box, usesRop, draw);
+    };
     if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();
         if (area.isEmpty())
             return;
-        drawThroughClip(region_ ? *region_ : QRegion(area), area, usesRop, draw);
+        throughLayer(region_ ? *region_ : QRegion(area), area);
         return;
     }
     // A clip of many rectangles costs the painter all of them with every
@@ -454,7 +636,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the
             // clip's rectangles.
-            drawThroughClip(near, area.adjusted(-margin, -margin, margin, margin), usesRop, draw);
+            throughLayer(near, area.adjusted(-margin, -margin, margin, margin));
             return;
         }
     }

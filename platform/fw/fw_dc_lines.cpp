@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 // Lines and polylines: one-pixel ones pixel by pixel (written straight into
@@ -36,9 +37,10 @@ private:
 };
 
 // The image the painter draws on when it is the context's own 32-bit image
-// as the context has it (no clip region, no transform): there one-pixel
-// lines are written straight into it. Else none: the painter draws them
-// (an outside painter, a layer, a clip of several rectangles).
+// as the context has it (no clip region the painter must keep to, no
+// transform): there one-pixel lines are written straight into it. Else
+// none: the painter draws them (an outside painter, a layer, a clip of
+// several rectangles given to the painter).
 QImage* ownImageOf(const std::optional<QImage>& own, bool region, const QPainter& p)
 {
     if (!own || p.device() != &*own || region || !p.transform().isIdentity())
@@ -73,6 +75,23 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
+void DC::Impl::writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed)
+{
+    const QRect visible = visibleArea(dc) & dc.image_->rect();
+    if (visible.isEmpty())
+        return;
+    const PixelWriter pixels(*dc.image_, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+    const QRgb pen = toQColor(dc.pen_.colour).rgb();
+    std::optional<RegionRows> clip;
+    if (dc.region_)
+        clip.emplace(*dc.region_);
+    PainterLineWalk::walk(pts, closed, qpenOn(dc).capStyle() == Qt::SquareCap, visible,
+                          [&](int x, int y) {
+                              if (!clip || clip->holds(x, y))
+                                  pixels.set(x, y, pen);
+                          });
+}
+
 void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash)
 {
     const auto dashes = penDashes(dc.pen_);
@@ -90,7 +109,7 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& d
     QRect visible = visibleArea(dc);
     // On the context's own image the pixels are mixed into it as they are
     // walked; else they are gathered and drawn by the painter as points.
-    QImage* const own = ownImageOf(dc.image_, dc.region_.has_value(), p);
+    QImage* const own = ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p);
     if (own)
         visible &= own->rect();
     // Plain names rather than a structured binding, which the lambdas below
@@ -125,8 +144,17 @@ void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& d
     if (own) {
         const PixelWriter pixels(*own, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
         const QRgb pen = toQColor(dc.pen_.colour).rgb(), background = toQColor(dc.bkColor_).rgb();
-        walkDashes([&](int x, int y) { pixels.set(x, y, pen); },
-                   [&](int x, int y) { pixels.set(x, y, background); });
+        // On the road that cuts a figure to the clip region, the pixels
+        // outside it are walked (moving the dashes on) but not set.
+        std::optional<RegionRows> clip;
+        if (dc.cutToRegion_)
+            clip.emplace(*dc.region_);
+        const auto set = [&](int x, int y, QRgb colour) {
+            if (!clip || clip->holds(x, y))
+                pixels.set(x, y, colour);
+        };
+        walkDashes([&](int x, int y) { set(x, y, pen); },
+                   [&](int x, int y) { set(x, y, background); });
     } else {
         QPolygon on, off;
         walkDashes([&](int x, int y) { on << QPoint(x, y); },
@@ -176,7 +204,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
         return;
     }
     if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty() &&
-        !ownImageOf(dc.image_, dc.region_.has_value(), p)) {
+        !ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p)) {
         // A solid line through the painter: the pixels of all segments,
         // in the same order, in one call.
         QPolygon pixels;
@@ -229,7 +257,7 @@ void DC::lineTo(int x, int y)
     const int w = Impl::widthOf(pen_);
     const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
     const QPoint ends[] = {a, b};
-    paintOn(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, ends, false); });
+    paintFigure(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, ends, false); });
 }
 
 void DC::polyline(std::span<const QPoint> points)
@@ -251,8 +279,8 @@ void DC::polyline(std::span<const QPoint> points)
         return;
     }
     const int w = Impl::widthOf(pen_);
-    paintOn(bounds.adjusted(-w, -w, w, w), true,
-            [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
+    paintFigure(bounds.adjusted(-w, -w, w, w), true,
+                [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
 }
 
 } // namespace fw

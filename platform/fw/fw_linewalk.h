@@ -8,11 +8,14 @@
 #include "platform/fw/fw_work.h"
 
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <utility>
 
 namespace fw {
@@ -116,5 +119,130 @@ void forEachLinePixelIn(QPoint a, QPoint b, const QRect& box, Visit&& visit)
     const auto [first, last] = walk.within(box);
     walk.visit(first, last, visit);
 }
+
+// One-pixel lines through points anywhere, not only on pixel centres (the
+// flattened curves of ellipses, arcs and Bezier runs), walked as the
+// painter's aliased one-pixel pen walks them, so that a figure cut to a
+// clip here inks the pixels the painter inks:
+//  - each point in sixty-fourths of a pixel, cut toward zero;
+//  - a segment walks the rows (or, when it runs wider than tall, the
+//    columns) whose centres lie from its upper end on and before its lower
+//    one, each at the column where it crosses the row's centre (its top
+//    edge going left), by a 16.16 slope cut toward zero;
+//  - a segment starting on the pixel the last one ended on leaves that
+//    pixel out; one turning away leaving a gap of a pixel or more starts a
+//    pixel early; one going on the same way beside the last one's end
+//    moves half a step; a turn back along the same axis, and a square cap
+//    at an open line's ends, reach half a pixel beyond the end.
+// A closed line starts as if its closing segment came before it. The
+// pixels inside box (inclusive) go to visit(x, y), each segment walking
+// only its part within the box's rows (or columns).
+class PainterLineWalk {
+public:
+    template <class Visit>
+    static void walk(std::span<const QPointF> pts, bool closed, bool squareEnds, const QRect& box,
+                     Visit&& visit)
+    {
+        const std::size_t n = pts.size();
+        if (n < 2)
+            return;
+        PainterLineWalk w;
+        if (closed)
+            w.segment(pts[n - 2], pts[n - 1], false, false, nullptr, visit);
+        for (std::size_t k = 1; k < n; ++k)
+            w.segment(pts[k - 1], pts[k], squareEnds && !closed && k == 1,
+                      squareEnds && !closed && k == n - 1, &box, visit);
+    }
+
+private:
+    struct Pixel {
+        std::int64_t major, minor;
+    };
+    // Directions: along y down or up, along x right or left.
+    enum : int { kDown = 1, kUp = 2, kAlongY = 3, kRight = 4, kLeft = 8, kAlongX = 12 };
+
+    template <class Visit>
+    void segment(QPointF from, QPointF to, bool capFrom, bool capTo, const QRect* box, Visit& visit)
+    {
+        const auto fixed = [](double v) { return static_cast<std::int64_t>(v * 64.0); };
+        std::int64_t x1 = fixed(from.x()), y1 = fixed(from.y()), x2 = fixed(to.x()),
+                     y2 = fixed(to.y());
+        const bool alongY = std::llabs(x2 - x1) < std::llabs(y2 - y1);
+        if (!alongY)
+            std::swap(x1, y1), std::swap(x2, y2);
+        // From here y is the longer axis, x the shorter.
+        const bool swapped = y1 > y2;
+        if (swapped)
+            std::swap(y1, y2), std::swap(x1, x2), std::swap(capFrom, capTo);
+        const int dir = alongY ? (swapped ? kUp : kDown) : (swapped ? kLeft : kRight);
+        if ((lastDir_ ^ (alongY ? kAlongY : kAlongX)) == dir)
+            (swapped ? capTo : capFrom) = true;
+        const std::int64_t inc = y2 == y1 ? 0 : ((x2 - x1) << 16) / (y2 - y1);
+        std::int64_t x = x1 << 10;
+        if (capFrom)
+            y1 -= 32, x -= inc >> 1;
+        if (capTo)
+            y2 += 32;
+        std::int64_t y = (y1 + 32) >> 6, ys = (y2 + 32) >> 6;
+        ++drawingWork;
+        if (y == ys)
+            return;
+        x += ((y << 6) + (inc > 0 ? 32 : 0) - y1) * inc >> 6;
+        Pixel first{y, x >> 16}, last{ys - 1, (x + (ys - y - 1) * inc) >> 16};
+        if (swapped)
+            std::swap(first, last);
+        const bool axisAligned = std::llabs(inc) < (1 << 14);
+        if (last_.major != INT64_MIN && box) {
+            const Pixel before = alongY == lastAlongY_ ? last_ : Pixel{last_.minor, last_.major};
+            const std::int64_t dMinor = std::llabs(before.minor - first.minor),
+                               dMajor = std::llabs(before.major - first.major);
+            if (dMinor == 0 && dMajor == 0) {
+                if (swapped)
+                    --ys;
+                else
+                    ++y, x += inc;
+            } else if (lastDir_ != dir &&
+                       ((axisAligned && lastAxisAligned_ && dMinor != 0 && dMajor != 0) ||
+                        dMinor > 1 || dMajor > 1)) {
+                if (swapped)
+                    ++ys;
+                else
+                    --y, x -= inc;
+            } else if (lastDir_ == dir && dMinor <= 1 && dMajor > 1) {
+                x += inc >> 1;
+                last.minor = swapped ? x >> 16 : (x + (ys - y - 1) * inc) >> 16;
+            }
+        }
+        lastDir_ = dir;
+        lastAxisAligned_ = axisAligned;
+        last_ = last;
+        lastAlongY_ = alongY;
+        if (!box)
+            return;
+        // The part within the box's rows (columns), its pixels within its
+        // columns (rows) visited.
+        const int lo = alongY ? box->top() : box->left(),
+                  hi = alongY ? box->bottom() : box->right();
+        const int minorLo = alongY ? box->left() : box->top(),
+                  minorHi = alongY ? box->right() : box->bottom();
+        const std::int64_t start = std::max<std::int64_t>(y, lo),
+                           end = std::min<std::int64_t>(ys, std::int64_t{hi} + 1);
+        if (start >= end || std::max(first.minor, last.minor) < minorLo - 1 ||
+            std::min(first.minor, last.minor) > minorHi + 1)
+            return;
+        x += (start - y) * inc;
+        drawingWork += end - start;
+        for (std::int64_t m = start; m < end; ++m, x += inc) {
+            const std::int64_t c = x >> 16;
+            if (c >= minorLo && c <= minorHi)
+                alongY ? visit(int(c), int(m)) : visit(int(m), int(c));
+        }
+    }
+
+    Pixel last_{INT64_MIN, 0}; // the pixel the last segment ended on
+    bool lastAlongY_ = true;
+    int lastDir_ = 0;
+    bool lastAxisAligned_ = false;
+};
 
 } // namespace fw

@@ -517,6 +517,12 @@ QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)
     return runs.region();
 }
 
+bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<const int> counts,
+                 bool winding, FunctionRef<void(int, int, int)> run)
+{
+    return walkRings(kRegionReach, area, points, counts, winding, true, run);
+}
+
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding)
 {

@@ -23,6 +23,8 @@
 // edge passes exactly, just as it does in the painter.
 #pragma once
 
+#include "platform/fw/fw_funcref.h"
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -70,6 +72,14 @@ inline constexpr int kRegionReach = 1 << 30;
 // counts ask for more points than given or are negative.
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding);
+
+// The runs of pixels inside area that polygonRegion() gives for the same
+// rings, to run(row, from, to) (columns [from, to)), row by row from the
+// top and left to right (a run may end where the next one starts), without
+// a region made of them. False, with nothing handed on, where
+// polygonRegion() gives nullopt.
+bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<const int> counts,
+                 bool winding, FunctionRef<void(int, int, int)> run);
 
 // The same rule for a convex polygon of any points (pixel (x, y) the square
 // from (x, y) to (x + 1, y + 1), its centre half a pixel in), as the

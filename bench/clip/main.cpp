@@ -1,0 +1,209 @@
+// Figures under a clip of many rectangles on a printed page (2480 x 3508):
+// an ellipse outline, a one-pixel diagonal line, a one-pixel polyline, a
+// 20-pixel solid polyline and a filled polygon, each under the clip a
+// thousand-point self-crossing zig-zag path makes, a checkerboard and a
+// stripe in every other column; drawn by the device context (the clip a
+// region, as a clip path becomes on a surface of pixels) and by QPainter
+// on a plain image (the zig-zag as a clip path, the others as the region).
+// Best of five:
+//
+//     bench_clip --benchmark_repetitions=5 [--benchmark_filter=REGEX]
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fw::RGB;
+
+const QSize kPage(2480, 3508);
+
+std::vector<QPoint> zigzag(QSize size, int points)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
+                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
+    return pts;
+}
+
+QRegion stripes(QSize size, int period, bool vertical)
+{
+    std::vector<QRect> rects;
+    const int across = vertical ? size.width() : size.height();
+    for (int at = 0; at < across; at += period)
+        rects.push_back(vertical ? QRect(at, 0, period / 2, size.height())
+                                 : QRect(0, at, size.width(), period / 2));
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+// A clip: the region the context is given, and how the painter is given it.
+struct Clip {
+    const char* name;
+    QRegion region;
+    std::function<void(QPainter&)> setOn;
+};
+
+std::vector<Clip> clips()
+{
+    const std::vector<QPoint> ring = zigzag(kPage, 1000);
+    const int counts[] = {int(ring.size())};
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(ring.begin(), ring.end()))));
+    path.closeSubpath();
+    path.setFillRule(Qt::OddEvenFill);
+    const QRegion checker = stripes(kPage, 24, true) ^ stripes(kPage, 24, false);
+    const QRegion columns = stripes(kPage, 2, true);
+    return {
+        {"zigzag", *fw::polygonRegion(QRect(QPoint(), kPage), ring, counts, false),
+         [path](QPainter& p) { p.setClipPath(path.translated(0.5, 0.5)); }},
+        {"checkerboard", checker, [checker](QPainter& p) { p.setClipRegion(checker); }},
+        {"stripes", columns, [columns](QPainter& p) { p.setClipRegion(columns); }},
+    };
+}
+
+// A figure in device coordinates, drawn by the context (y up from the
+// bottom row) and by the painter.
+struct Figure {
+    const char* name;
+    std::function<void(fw::DC&)> ours;
+    std::function<void(QPainter&)> qt;
+};
+
+QPointF centre(QPoint device)
+{
+    return QPointF(device) + QPointF(0.5, 0.5);
+}
+
+std::vector<QPoint> polylinePoints()
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i <= 40; ++i)
+        pts.emplace_back(kPage.width() * (i % 2 ? 9 : 1) / 10, kPage.height() * i / 41);
+    return pts;
+}
+
+const QPoint kWide[] = {{248, 438}, {1984, 1169}, {620, 3069}, {2232, 3157}};
+const QPoint kStar[] = {{1240, 0}, {1984, 3507}, {0, 1169}, {2479, 1169}, {496, 3507}};
+
+std::vector<Figure> figures()
+{
+    const int bottom = kPage.height() - 1;
+    const auto flipped = [bottom](std::span<const QPoint> pts) {
+        std::vector<QPoint> out;
+        for (const QPoint& v : pts)
+            out.emplace_back(v.x(), bottom - v.y());
+        return out;
+    };
+    const auto centres = [](std::span<const QPoint> pts) {
+        QPolygonF out;
+        for (const QPoint& v : pts)
+            out << centre(v);
+        return out;
+    };
+    const std::vector<QPoint> line = polylinePoints();
+    return {
+        {"ellipse outline",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_SOLID, 1, RGB(0, 0, 0)});
+             dc.selectBrush(fw::Brush::null());
+             dc.ellipse(0, 0, kPage.width() - 1, kPage.height() - 1);
+         },
+         [](QPainter& p) {
+             p.setPen(QPen(Qt::black, 1));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(0.5, 0.5, kPage.width() - 1, kPage.height() - 1));
+         }},
+        {"one-pixel diagonal line",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_SOLID, 1, RGB(0, 0, 0)});
+             dc.moveTo(0, 1);
+             dc.lineTo(kPage.width() - 1, kPage.height() - 2);
+         },
+         [](QPainter& p) {
+             p.setPen(QPen(Qt::black, 1));
+             p.drawLine(centre({0, kPage.height() - 2}), centre({kPage.width() - 1, 1}));
+         }},
+        {"one-pixel polyline",
+         [line, flipped](fw::DC& dc) {
+             dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+             dc.polyline(flipped(line));
+         },
+         [line, centres](QPainter& p) {
+             p.setPen(QPen(QColor(20, 90, 200), 1));
+             p.drawPolyline(centres(line));
+         }},
+        {"20-pixel solid polyline",
+         [flipped](fw::DC& dc) {
+             dc.selectPen(
+                 {fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND | fw::PS_JOIN_ROUND, 20, RGB(255, 0, 0)});
+             dc.polyline(flipped(kWide));
+         },
+         [centres](QPainter& p) {
+             p.setPen(QPen(Qt::red, 20, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.drawPolyline(centres(kWide));
+         }},
+        {"filled polygon",
+         [flipped](fw::DC& dc) {
+             dc.selectPen({fw::PS_NULL, 1, 0});
+             dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+             dc.polygon(flipped(kStar));
+         },
+         [centres](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(200, 60, 20));
+             p.drawPolygon(centres(kStar), Qt::OddEvenFill);
+         }},
+    };
+}
+
+void registerRows()
+{
+    for (const Clip& clip : clips())
+        for (const Figure& figure : figures()) {
+            const std::string row = std::string(clip.name) + "/" + figure.name;
+            benchmark::RegisterBenchmark((row + "/ours").c_str(), [clip, figure](
+                                                                      benchmark::State& state) {
+                fw::DC dc(kPage);
+                dc.selectClipRegion(clip.region);
+                for (auto _ : state)
+                    figure.ours(dc);
+            })->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark((row + "/qpainter").c_str(), [clip, figure](
+                                                                          benchmark::State& state) {
+                QImage image(kPage, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                clip.setOn(p);
+                for (auto _ : state)
+                    figure.qt(p);
+            })->Unit(benchmark::kMillisecond);
+        }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    registerRows();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

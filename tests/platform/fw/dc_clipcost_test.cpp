@@ -1,0 +1,328 @@
+// Figures under a clip of many rectangles on the context's own image: each
+// cut to the clip by the region's rows, so that it costs its rows, its
+// pixels and the clip's rectangles on its rows, never the clip's area; and
+// the pixels the painter draws under the same clip.
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_dc_impl.h"
+#include "platform/fw/fw_polyfill.h"
+#include "tests/platform/fw/dc_testing.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QRegion>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <random>
+#include <span>
+#include <vector>
+
+namespace {
+
+using namespace dctest;
+
+// A zig-zag across a surface: x alternately at the left and the right
+// edge, y stepping by 377 rows in a thousand, scaled to the height.
+std::vector<QPoint> zigzag(QSize size, int points)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
+                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
+    return pts;
+}
+
+// The clips: the pixels inside a thousand-point self-crossing zig-zag (as a
+// clip path on a surface of pixels becomes), a checkerboard (vertical
+// stripes XOR horizontal ones) and a stripe in every other column.
+struct Clip {
+    const char* name;
+    std::function<QRegion(QSize)> make;
+};
+
+QRegion stripes(QSize size, int period, bool vertical)
+{
+    std::vector<QRect> rects;
+    const int across = vertical ? size.width() : size.height();
+    for (int at = 0; at < across; at += period)
+        rects.push_back(vertical ? QRect(at, 0, period / 2, size.height())
+                                 : QRect(0, at, size.width(), period / 2));
+    QRegion region;
+    region.setRects(rects.data(), int(rects.size()));
+    return region;
+}
+
+const Clip kClips[] = {
+    {"zig-zag clip path",
+     [](QSize size) {
+         const std::vector<QPoint> ring = zigzag(size, 1000);
+         const int counts[] = {int(ring.size())};
+         return *fw::polygonRegion(QRect(QPoint(), size), ring, counts, false);
+     }},
+    {"checkerboard", [](QSize size) { return stripes(size, 24, true) ^ stripes(size, 24, false); }},
+    {"stripes", [](QSize size) { return stripes(size, 2, true); }},
+};
+
+// The figures, drawn across a surface of this size (y up from its bottom
+// row); the pixels in which each may differ from the painter's under a
+// clip: a wide pen's pieces round a pixel at a join or an end otherwise
+// than the painter's stroke, as a dashed pen's do. A hatch under XOR is
+// mixed through a layer on a surface of pixels, as the painter does not
+// mix it: drawn in copy mode alone. The figures of the page's table come
+// first.
+struct Figure {
+    const char* name;
+    std::function<void(fw::DC&, QSize)> draw;
+    int mostDiffering = 0;
+    bool underXor = true;
+};
+constexpr std::size_t kPageFigures = 5;
+
+const Figure kFigures[] = {
+    {"ellipse outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.selectBrush(fw::Brush::null());
+         dc.ellipse(0, 0, s.width() - 1, s.height() - 1);
+     }},
+    {"one-pixel diagonal line",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.moveTo(0, 1);
+         dc.lineTo(s.width() - 1, s.height() - 2);
+     }},
+    {"one-pixel polyline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         std::vector<QPoint> pts;
+         for (int i = 0; i <= 40; ++i)
+             pts.emplace_back(s.width() * (i % 2 ? 9 : 1) / 10, s.height() * i / 41);
+         dc.polyline(pts);
+     }},
+    {"20-pixel solid polyline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND | fw::PS_JOIN_ROUND, 20, kRed});
+         const QPoint pts[] = {{s.width() / 10, s.height() / 8},
+                               {s.width() * 8 / 10, s.height() / 3},
+                               {s.width() / 4, s.height() * 7 / 8},
+                               {s.width() * 9 / 10, s.height() * 9 / 10}};
+         dc.polyline(pts);
+     },
+     2},
+    {"filled polygon",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         const QPoint star[] = {{s.width() / 2, 0},
+                                {s.width() * 4 / 5, s.height() - 1},
+                                {0, s.height() / 3},
+                                {s.width() - 1, s.height() / 3},
+                                {s.width() / 5, s.height() - 1}};
+         dc.polygon(star);
+     }},
+    {"filled polygon with its outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         const QPoint pts[] = {{s.width() / 8, s.height() / 6},
+                               {s.width() * 7 / 8, s.height() / 10},
+                               {s.width() / 2, s.height() * 9 / 10}};
+         dc.polygon(pts);
+     }},
+    {"rectangle of a hatch with a one-pixel outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.rectangle(s.width() / 9, s.height() / 7, s.width() * 7 / 8, s.height() * 5 / 6);
+     },
+     0, false},
+    {"rectangle without a pen",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.rectangle(s.width() / 5, s.height() / 9, s.width() * 3 / 4, s.height() * 7 / 8);
+     }},
+    {"arc",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.arc(0, 0, s.width() - 1, s.height() - 1, s.width(), s.height() / 2, 0, s.height());
+     }},
+    {"chord outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.chord(s.width() / 4, s.height() / 4, s.width() * 3 / 4, s.height() * 3 / 4, s.width(),
+                  0, 0, s.height() / 3);
+     }},
+};
+
+// What a figure inks drawn without a clip (on a surface of a colour no
+// figure draws with): its pixels and the rows they lie in.
+struct Ink {
+    long long pixels = 0;
+    int top = INT_MAX, bottom = INT_MIN;
+};
+
+Ink inkOf(const Figure& figure, QSize size)
+{
+    constexpr QRgb kUnused = qRgb(1, 2, 3);
+    fw::DC dc(size);
+    dc.image()->fill(kUnused);
+    figure.draw(dc, size);
+    Ink ink;
+    for (int y = 0; y < size.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(dc.image()->constScanLine(y));
+        const auto inked =
+            std::count_if(line, line + size.width(), [](QRgb c) { return c != kUnused; });
+        if (inked > 0)
+            ink.top = std::min(ink.top, y), ink.bottom = y;
+        ink.pixels += inked;
+    }
+    return ink;
+}
+
+TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesCostTheirInk)
+{
+    // On a printed page, every figure of the table under every clip: the
+    // work follows its rows, its pixels and the clip's rectangles in its
+    // rows (the clip's area is millions of pixels, its rectangles up to
+    // hundreds of thousands).
+    constexpr long long kPerUnit = 4;
+    const QSize page(2480, 3508);
+    const auto figures = std::span(kFigures).first(kPageFigures);
+    std::vector<Ink> inks;
+    for (const Figure& figure : figures)
+        inks.push_back(inkOf(figure, page));
+    for (const Clip& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        const QRegion region = clip.make(page);
+        ASSERT_GT(region.rectCount(), 1000);
+        for (std::size_t i = 0; i < figures.size(); ++i) {
+            SCOPED_TRACE(figures[i].name);
+            const Ink& ink = inks[i];
+            ASSERT_GT(ink.pixels, 0);
+            const long long rects =
+                std::count_if(region.begin(), region.end(), [&](const QRect& r) {
+                    return r.bottom() >= ink.top && r.top() <= ink.bottom;
+                });
+            fw::DC dc(page);
+            ASSERT_TRUE(dc.selectClipRegion(region));
+            fw::resetFigureWork();
+            figures[i].draw(dc, page);
+            const long long work = fw::figureWork();
+            EXPECT_LE(work, kPerUnit * (ink.bottom - ink.top + 1 + ink.pixels + rects))
+                << "rows " << ink.bottom - ink.top + 1 << ", pixels " << ink.pixels
+                << ", rectangles " << rects;
+        }
+    }
+}
+
+TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt)
+{
+    // The same figures and clips on a small surface, on the context's own
+    // image (cut to the clip by its rows) and through an outside painter
+    // given the clip: the same pixels, copied and under XOR (a filled
+    // figure's outline mixed over its inside, as the painter mixes it).
+    const QSize size(200, 200);
+    for (const Clip& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        const QRegion region = clip.make(size);
+        for (const Figure& figure : kFigures) {
+            SCOPED_TRACE(figure.name);
+            for (const int rop : {fw::R2_COPYPEN, fw::R2_XORPEN}) {
+                if (rop == fw::R2_XORPEN && !figure.underXor)
+                    continue;
+                SCOPED_TRACE(rop);
+                TwoRoads roads(size);
+                roads.draw([&](fw::DC& dc) {
+                    ASSERT_TRUE(dc.selectClipRegion(region));
+                    dc.setROP2(rop);
+                    figure.draw(dc, size);
+                });
+                long long wrong = 0;
+                for (int y = 0; y < size.height(); ++y)
+                    for (int x = 0; x < size.width(); ++x)
+                        wrong += roads.direct.image()->pixel(x, y) != roads.painted.pixel(x, y);
+                EXPECT_LE(wrong, figure.mostDiffering);
+            }
+        }
+    }
+}
+
+TEST(DcClipCost, OnePixelCurvesUnderAClipInkThePaintersPixels)
+{
+    // Outlines of curves in a one-pixel pen across a small surface under
+    // the checkerboard, walked through their flattened points on the
+    // context's own image, against the painter stroking their curves under
+    // the same clip: ellipses, round rectangles, arcs, pies and Bezier runs
+    // of many sizes and places. The painter flattens a few of its curves
+    // otherwise than their path does, and joins a few segments otherwise,
+    // which moves a few pixels of such a figure.
+    const QSize size(160, 120);
+    const QRegion clip = kClips[1].make(size);
+    long long inked = 0;
+    for (int i = 0; i < 60; ++i) {
+        const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
+                  h = 2 + (i * 29) % 90;
+        TwoRoads roads(size);
+        roads.draw([&](fw::DC& dc) {
+            ASSERT_TRUE(dc.selectClipRegion(clip));
+            dc.selectPen({fw::PS_SOLID, 1, kBlack});
+            dc.selectBrush(fw::Brush::null());
+            switch (i % 5) {
+            case 0: dc.ellipse(x, y, x + w, y + h); break;
+            case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
+            case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
+            case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
+            default: {
+                const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
+                dc.polyBezier(pts, false);
+            }
+            }
+        });
+        int differ = 0;
+        for (int py = 0; py < size.height(); ++py)
+            for (int px = 0; px < size.width(); ++px) {
+                inked += roads.painted.pixel(px, py) != qRgb(255, 255, 255);
+                differ += roads.direct.image()->pixel(px, py) != roads.painted.pixel(px, py);
+            }
+        EXPECT_LE(differ, 4) << "figure " << i;
+    }
+    EXPECT_GT(inked, 0);
+}
+
+TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
+{
+    // Walks stepping a pixel at a time, jumping within a row and across
+    // bands both ways, over every clip of the table and a region of bands
+    // with gaps between them: the rows hold a pixel exactly when the
+    // region does.
+    const QSize size(120, 90);
+    std::vector<QRegion> regions;
+    for (const Clip& clip : kClips)
+        regions.push_back(clip.make(size));
+    regions.push_back(QRegion(10, 5, 30, 8) + QRegion(50, 5, 10, 8) + QRegion(0, 40, 120, 3) +
+                      QRegion(70, 60, 9, 20));
+    std::mt19937 random(7);
+    for (const QRegion& region : regions) {
+        fw::RegionRows rows(region);
+        QPoint at(size.width() / 2, size.height() / 2);
+        long long wrong = 0;
+        for (int step = 0; step < 20000; ++step) {
+            const int move = int(random() % 10);
+            if (move < 7)
+                at += QPoint(int(random() % 3) - 1, int(random() % 3) - 1);
+            else if (move < 9)
+                at.setX(int(random() % unsigned(size.width() + 20)) - 10);
+            else
+                at.setY(int(random() % unsigned(size.height() + 20)) - 10);
+            wrong += rows.holds(at.x(), at.y()) != region.contains(at);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+} // namespace
