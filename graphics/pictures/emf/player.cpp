@@ -3,7 +3,10 @@
 // several when it draws); comments, which draw nothing.
 #include "graphics/pictures/emf/player.h"
 
+#include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 namespace emf {
 
@@ -126,6 +129,23 @@ bool drawsNothing(std::uint32_t type)
     }
 }
 
+// The picture frame's edges along one axis in reference-device pixels:
+// the frame's edges from and to (0.01 mm), held to a hundredth of a
+// millimetre. Where the bounds' pixels (first to last, inclusive) end
+// within that hundredth of the frame's edges, the frame is those pixels
+// exactly: a frame of a canvas of whole pixels, which hundredths of a
+// millimetre cannot hold, plays back at the canvas's own scale, so that
+// lengths finer than a pixel (dashes) keep their place along a figure.
+std::pair<double, double> frameEdges(std::int32_t from, std::int32_t to, std::int32_t first,
+                                     std::int32_t last, double pxPerMm)
+{
+    const double a = from / 100.0 * pxPerMm, b = to / 100.0 * pxPerMm;
+    const double unit = pxPerMm / 100.0, firstEdge = first, lastEdge = double(last) + 1.0;
+    if (std::abs(a - firstEdge) <= unit && std::abs(b - lastEdge) <= unit)
+        return {firstEdge, lastEdge};
+    return {a, b};
+}
+
 } // namespace
 
 // The record types the player takes: it draws them, keeps state from them,
@@ -146,10 +166,14 @@ Player::Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header,
     pxPerMmY_ = header.szlMillimeters.cy > 0 && header.szlDevice.cy > 0
                     ? double(header.szlDevice.cy) / header.szlMillimeters.cy
                     : 96.0 / 25.4;
-    frameLeft_ = header.rclFrame.left / 100.0 * pxPerMmX_;
-    frameTop_ = header.rclFrame.top / 100.0 * pxPerMmY_;
-    double fw = (double(header.rclFrame.right) - header.rclFrame.left) / 100.0 * pxPerMmX_;
-    double fh = (double(header.rclFrame.bottom) - header.rclFrame.top) / 100.0 * pxPerMmY_;
+    const auto [left, right] = frameEdges(header.rclFrame.left, header.rclFrame.right,
+                                          header.rclBounds.left, header.rclBounds.right, pxPerMmX_);
+    const auto [top, bottom] = frameEdges(header.rclFrame.top, header.rclFrame.bottom,
+                                          header.rclBounds.top, header.rclBounds.bottom, pxPerMmY_);
+    frameLeft_ = left;
+    frameTop_ = top;
+    double fw = right - left;
+    double fh = bottom - top;
     if (!(fw > 0.0) || !(fh > 0.0)) {
         frameLeft_ = header.rclBounds.left;
         frameTop_ = header.rclBounds.top;
