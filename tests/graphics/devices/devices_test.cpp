@@ -703,6 +703,57 @@ TEST(Metafile, PolyPolygonsCurvesAndPicturesAreRecorded)
     EXPECT_EQ(pixelAt(img, 25, 10), QColor(255, 255, 255));
 }
 
+TEST(Metafile, FineDashesPlayBackWhereTheyWereDrawnWhateverTheFramesRounding)
+{
+    // Canvases whose frame (the canvas at the screen's resolution) hundredths
+    // of a millimetre cannot hold: played back on the canvas, the recording
+    // keeps the canvas's scale, so that dashes a fraction of a pixel long
+    // fall where they fell when drawn, however far along a figure.
+    struct Case {
+        EmfScreen screen;
+        QSize canvas;
+    };
+    const std::vector<Case> cases = {
+        {{QSize(800, 800), QSize(203, 203)}, QSize(500, 500)},
+        {{QSize(1024, 768), QSize(320, 240)}, QSize(333, 257)},
+        {{QSize(1920, 1080), QSize(508, 286)}, QSize(301, 419)},
+    };
+    fw::Pen pen{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, 3, fw::RGB(0, 0, 160)};
+    pen.dashes = {0.75, 1.25};
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.canvas.width() << " x " << c.canvas.height());
+        const QSize size = c.canvas;
+        // A zig-zag across the canvas, its dashes running on from segment
+        // to segment.
+        std::vector<QPoint> zigzag;
+        for (int i = 0; i < 60; ++i)
+            zigzag.emplace_back(i % 2 ? size.width() - 1 : 0, (97 * i) % size.height());
+        const auto draw = [&](fw::DC& dc) {
+            dc.selectPen(pen);
+            dc.polyline(zigzag);
+        };
+        fw::DC direct(size);
+        draw(direct);
+        const QString file = dir.filePath(QStringLiteral("dashes.emf"));
+        EmfRecorder recorder(file.toStdString(), size, std::nullopt, u16(u"T\0D\0\0"), c.screen);
+        {
+            fw::DC dc(&recorder, size);
+            draw(dc);
+        }
+        ASSERT_TRUE(recorder.finish()) << recorder.error();
+        const QByteArray bytes = readFile(file);
+        fw::DC back(size);
+        ASSERT_TRUE(playEnhancedMetafile(std::string_view(bytes.constData(), bytes.size()), back,
+                                         QRect(QPoint(0, 0), size)));
+        int differing = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                differing += back.image()->pixel(x, y) != direct.image()->pixel(x, y);
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)
 {
     QTemporaryDir dir;
