@@ -91,7 +91,9 @@
 // (clockwise as seen) unchanged for that reason.
 //
 // The metafile's frame (its header's picture frame, in 0.01 mm, converted
-// to the reference device's pixels) is stretched onto the target rectangle.
+// to the reference device's pixels) is stretched onto the target rectangle;
+// a frame within a hundredth of a millimetre of its bounds' whole pixels
+// (a recorded canvas) is those pixels exactly.
 //
 // Input is outside data: a file above kMaxMetafileBytes is refused before
 // it is read; a file without a valid header is refused; the records are
