@@ -6,6 +6,7 @@
 #pragma once
 
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_shortcuts.h"
 #include "platform/fw/fw_work.h"
 
 #include <QPointF>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -37,10 +39,18 @@ public:
     // The rows of a band over a surface of this width.
     static int bandRows(int width)
     {
-        return int(std::clamp<std::int64_t>(kBandBytes / std::max(width, 1), 1, INT_MAX));
+        return int(std::clamp<std::int64_t>(bandBytes() / std::max(width, 1), 1, INT_MAX));
     }
 
-    // A clear mask of the pixels of band (at most kBandBytes of them, or one
+    // The bytes a band holds at most: kBandBytes, or fewer while a test
+    // has limited them (a figure of a few rows then crosses several bands).
+    static std::int64_t bandBytes() { return bandLimit_.load(std::memory_order_relaxed); }
+    static void limitBandBytes(std::int64_t bytes)
+    {
+        bandLimit_.store(std::clamp<std::int64_t>(bytes, 1, kBandBytes), std::memory_order_relaxed);
+    }
+
+    // A clear mask of the pixels of band (at most bandBytes() of them, or one
     // row), in storage a thread keeps from figure to figure.
     explicit CoverageMask(const QRect& band);
     // Clears what was marked, for the next mask of the thread.
@@ -194,6 +204,7 @@ private:
     template <class Run>
     void drainBytes(int y, int from, int to, Run&& run, Stretches stretches);
     static std::vector<Span>& spanStorage();
+    static inline std::atomic<std::int64_t> bandLimit_{kBandBytes};
 
     static std::vector<Row>& rowStorage();
     static std::vector<std::uint64_t>& touchedStorage();
@@ -228,6 +239,9 @@ private:
     // Marks the piece by the runs convexRows() gives it, each by markSpan().
     bool mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds);
     bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
+    // The plain road (takesPlainRoad()): the runs convexRows() gives the
+    // piece, each pixel's byte set, the row kept in bytes.
+    bool markPlain(std::span<const QPointF> piece, std::uint8_t kind);
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).
     static constexpr int kShortRun = 8;

@@ -79,6 +79,10 @@ public:
     {
         if (image_) {
             const BitMix ink(rop2_, ink_.color().rgb()), gap(rop2_, gap_.color().rgb());
+            if (takesPlainRoad()) {
+                mixEach(mask, clip, ink, gap);
+                return;
+            }
             uchar* const bits = image_->bits();
             const qsizetype stride = image_->bytesPerLine();
             const bool large = image_->sizeInBytes() >= kStreamedImageBytes;
@@ -149,6 +153,18 @@ public:
     }
 
 private:
+    // The plain road: each marked pixel mixed on its own.
+    void mixEach(CoverageMask& mask, const QRegion* clip, BitMix ink, BitMix gap)
+    {
+        mask.drain(
+            clip, [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                auto* const line = reinterpret_cast<QRgb*>(image_->scanLine(y + dy_)) + dx_;
+                for (int x = from; x < to; ++x)
+                    line[x] = ((marks ? marks[x] : 0) | with) & CoverageMask::kInk ? ink(line[x])
+                                                                                   : gap(line[x]);
+            });
+    }
+
     QPainter& p_;
     QBrush ink_, gap_;
     int rop2_;
