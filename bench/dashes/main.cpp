@@ -12,6 +12,13 @@
 //
 //     bench_dashes [--rounds N] [FILTER]
 //
+// With --shortcuts, the rows our wide pens draw, timed with every shortcut
+// of the dash road taken (fw_shortcuts.h), then with each of them left out
+// on its own and with none (the plain road): each column the time without
+// that shortcut over the time with all, so that what each one saves shows:
+//
+//     bench_dashes [--rounds N] --shortcuts [FILTER]
+//
 // With a file, plays that enhanced metafile onto a width x height memory
 // surface and prints the time it took, the process's peak memory and the
 // drawing work counted (fw::figureWork()). One file a process, so that the
@@ -20,6 +27,7 @@
 //     bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]
 #include "graphics/pictures/emfplayer.h"
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_shortcuts.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -318,6 +326,55 @@ int table(int rounds, const char* filter)
     return 0;
 }
 
+// The shortcuts left out one at a time, by the columns' names.
+struct Column {
+    const char* name;
+    unsigned taken;
+};
+const Column kColumns[] = {
+    {"-held", fw::kAllShortcuts & ~unsigned(fw::Shortcut::HeldBoxes)},
+    {"-rings", fw::kAllShortcuts & ~unsigned(fw::Shortcut::SegmentRings)},
+    {"-repeats", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RepeatedPieces)},
+    {"-remember", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RememberedPieces)},
+    {"-strips", fw::kAllShortcuts & ~unsigned(fw::Shortcut::Strips)},
+    {"-walk", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RowWalk)},
+    {"plain", 0},
+};
+
+int shortcutTable(int rounds, const char* filter)
+{
+    std::printf("%-36s %-9s %9s", "figure", "surface", "all s");
+    for (const Column& c : kColumns)
+        std::printf(" %9s", c.name);
+    std::printf("\n");
+    for (const QSize size : {QSize(1000, 1000), QSize(4000, 3000)})
+        for (const Row& row : rows()) {
+            // A pen one pixel wide takes the one-pixel road.
+            if (row.pen.width < 2 || (filter && !std::strstr(row.name, filter)))
+                continue;
+            const Figure f = figureOf(row, size);
+            const auto time = [&](unsigned taken) {
+                fw::takeShortcuts(taken);
+                double best = std::numeric_limits<double>::max();
+                for (int r = 0; r < rounds; ++r) {
+                    fw::DC dc(size);
+                    const double t = processorSeconds();
+                    drawOurs(dc, row, f);
+                    best = std::min(best, processorSeconds() - t);
+                }
+                fw::takeShortcuts(fw::kAllShortcuts);
+                return best;
+            };
+            const double all = time(fw::kAllShortcuts);
+            std::printf("%-36s %4dx%-4d %9.4f", row.name, size.width(), size.height(), all);
+            for (const Column& c : kColumns)
+                std::printf(" %8.2fx", time(c.taken) / all);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,10 +387,17 @@ int main(int argc, char** argv)
         rounds = std::max(1, std::atoi(argv[2]));
         first = 3;
     }
+    if (argc > first && std::strcmp(argv[first], "--shortcuts") == 0) {
+        if (argc - first > 2) {
+            std::fprintf(stderr, "usage: bench_dashes [--rounds N] --shortcuts [FILTER]\n");
+            return 2;
+        }
+        return shortcutTable(rounds, argc - first == 2 ? argv[first + 1] : nullptr);
+    }
     const bool file = argc - first >= 1 && QFile::exists(QString::fromLocal8Bit(argv[first]));
     if (!file) {
         if (argc - first > 1) {
-            std::fprintf(stderr, "usage: bench_dashes [--rounds N] [FILTER]\n"
+            std::fprintf(stderr, "usage: bench_dashes [--rounds N] [--shortcuts] [FILTER]\n"
                                  "       bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
             return 2;
         }

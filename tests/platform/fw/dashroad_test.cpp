@@ -12,7 +12,11 @@
 #include <QImage>
 #include <QRegion>
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -30,15 +34,16 @@ struct Figure {
     int rop2 = fw::R2_COPYPEN;
     std::vector<QRect> clip; // none: not clipped
     std::int64_t bandBytes = fw::CoverageMask::kBandBytes;
+    // Narrow, or wide enough that the mask keeps a few runs of a row
+    // before it keeps the row in bytes.
+    QSize size;
 };
-
-const QSize kSize(120, 90);
 
 std::string describe(const Figure& f)
 {
     static const char* const kinds[] = {"polyline", "polygon", "ellipse", "Bezier run"};
     std::ostringstream out;
-    out << kinds[int(f.kind)] << " {";
+    out << f.size.width() << "x" << f.size.height() << ", " << kinds[int(f.kind)] << " {";
     for (const QPoint& p : f.points)
         out << " (" << p.x() << ", " << p.y() << ")";
     out << " }, pen style 0x" << std::hex << f.pen.style << std::dec << " " << f.pen.width
@@ -58,25 +63,33 @@ Figure randomFigure(std::mt19937& random)
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
     const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
     Figure f;
+    f.size = QSize(chance(75) ? 120 : 480, 90);
     f.kind = Figure::Kind(pick(0, 3));
     // Points on the surface and a little beyond it.
     const auto point = [&] {
-        return QPoint(pick(-30, kSize.width() + 30), pick(-30, kSize.height() + 30));
+        return QPoint{pick(-30, f.size.width() + 30), pick(-30, f.size.height() + 30)};
     };
     const int count = f.kind == Figure::Kind::Ellipse  ? 2
                       : f.kind == Figure::Kind::Bezier ? 1 + 3 * pick(1, 3)
                                                        : pick(2, 9);
     for (int i = 0; i < count; ++i)
         f.points.push_back(point());
-    // Laid over itself: the same points again (back and forth, or round
-    // once more).
-    if (f.kind != Figure::Kind::Ellipse && chance(30)) {
+    // Laid over itself: the same points again, back and forth or round
+    // once more, or a pixel aside (its dashes over the first one's but for
+    // their edges).
+    if (f.kind != Figure::Kind::Ellipse && chance(60)) {
         const std::vector<QPoint> once = f.points;
-        for (int times = pick(1, 3); times > 0; --times)
+        for (int times = pick(1, 3); times > 0; --times) {
+            const QPoint aside = chance(30) ? QPoint() : QPoint{pick(-1, 1), pick(-1, 1)};
+            const auto lay = [&](auto from, auto to) {
+                for (; from != to; ++from)
+                    f.points.push_back(*from + aside);
+            };
             if (chance(50))
-                f.points.insert(f.points.end(), once.begin(), once.end());
+                lay(once.begin(), once.end());
             else
-                f.points.insert(f.points.end(), once.rbegin(), once.rend());
+                lay(once.rbegin(), once.rend());
+        }
     }
     // Pens of a few pixels mostly, some as wide as the surface and more.
     const int width = chance(60) ? pick(2, 12) : chance(60) ? pick(13, 90) : pick(91, 700);
@@ -85,8 +98,10 @@ Figure randomFigure(std::mt19937& random)
     static const int styles[] = {fw::PS_DASH, fw::PS_DOT, fw::PS_DASHDOT, fw::PS_DASHDOTDOT,
                                  fw::PS_USERSTYLE};
     const int style = styles[pick(0, 4)];
-    f.pen = {fw::PS_GEOMETRIC | style | caps[pick(0, 2)] | joins[pick(0, 2)], width,
-             fw::RGB(pick(0, 255), pick(0, 255), pick(0, 255))};
+    const int cap = caps[pick(0, 2)], join = joins[pick(0, 2)];
+    const std::array<int, 3> colour{pick(0, 255), pick(0, 255), pick(0, 255)};
+    f.pen = {fw::PS_GEOMETRIC | style | cap | join, width,
+             fw::RGB(colour[0], colour[1], colour[2])};
     if (style == fw::PS_USERSTYLE)
         for (int i = 2 * pick(1, 3); i > 0; --i)
             f.pen.dashes.push_back(chance(15) ? 0 : pick(1, 3 * width));
@@ -97,39 +112,37 @@ Figure randomFigure(std::mt19937& random)
                                 fw::R2_MASKPEN,   fw::R2_MERGEPEN,  fw::R2_NOTCOPYPEN,
                                 fw::R2_NOTXORPEN, fw::R2_MASKPENNOT};
     f.rop2 = mixes[pick(0, 7)];
+    // Clipped to a few rectangles, or not.
     if (chance(50))
         for (int i = pick(1, 5); i > 0; --i)
-            f.clip.emplace_back(pick(0, kSize.width() - 1), pick(0, kSize.height() - 1),
-                                pick(1, 60), pick(1, 45));
+            f.clip.push_back(QRect{pick(0, f.size.width() - 1), pick(0, f.size.height() - 1),
+                                   pick(1, 60), pick(1, 45)});
     // Bands of a row or a few (more over a figure narrower than the
     // surface), or the whole surface.
     f.bandBytes =
-        chance(70) ? std::int64_t{pick(1, 9)} * kSize.width() : fw::CoverageMask::kBandBytes;
+        chance(70) ? std::int64_t{pick(1, 9)} * f.size.width() : fw::CoverageMask::kBandBytes;
     return f;
 }
 
 // The surface figures are drawn over: pixels that all differ, so that
 // every mix mode shows what it kept.
-const QImage& surface()
+QImage surface(QSize size)
 {
-    static const QImage image = [] {
-        QImage out(kSize, QImage::Format_RGB32);
-        for (int y = 0; y < kSize.height(); ++y) {
-            auto* const line = reinterpret_cast<QRgb*>(out.scanLine(y));
-            for (int x = 0; x < kSize.width(); ++x)
-                line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5 + (x >> 3)) & 0xFF, (x ^ y) & 0xFF);
-        }
-        return out;
-    }();
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = qRgb((x * 7 + y) & 0xFF, (y * 5 + (x >> 3)) & 0xFF, (x ^ y) & 0xFF);
+    }
     return image;
 }
 
-// The figure drawn over surface() taking the shortcuts of bits.
+// The figure drawn over its surface() taking the shortcuts of bits.
 QImage drawn(const Figure& f, unsigned shortcuts)
 {
     fw::takeShortcuts(shortcuts);
     fw::CoverageMask::limitBandBytes(f.bandBytes);
-    fw::DC dc(surface().copy());
+    fw::DC dc(surface(f.size));
     dc.setYBase(0);
     dc.selectPen(f.pen);
     dc.selectBrush(fw::Brush::null());
@@ -160,6 +173,21 @@ QImage drawn(const Figure& f, unsigned shortcuts)
     return *dc.image();
 }
 
+// The pixels in which two images differ.
+int differing(const QImage& a, const QImage& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* const p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* const q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        count += int(std::inner_product(p, p + a.width(), q, std::ptrdiff_t{0}, std::plus<>(),
+                                        std::not_equal_to<>()));
+    }
+    return count;
+}
+
+// Each figure by the plain road, with every shortcut, and with some of
+// them (as a bench leaves one out).
 TEST(DashRoad, RandomFiguresDrawTheSamePixelsWithEveryShortcutAndWithNone)
 {
     std::mt19937 random(79);
@@ -167,13 +195,14 @@ TEST(DashRoad, RandomFiguresDrawTheSamePixelsWithEveryShortcutAndWithNone)
     constexpr int kFigures = 400;
     for (int i = 0; i < kFigures; ++i) {
         const Figure f = randomFigure(random);
-        const QImage fast = drawn(f, fw::kAllShortcuts), plain = drawn(f, 0);
-        int differ = 0;
-        for (int y = 0; y < kSize.height(); ++y)
-            for (int x = 0; x < kSize.width(); ++x)
-                differ += fast.pixel(x, y) != plain.pixel(x, y);
-        reaching += plain != surface();
-        EXPECT_EQ(differ, 0) << "figure " << i << ": " << describe(f);
+        const unsigned some = std::uniform_int_distribution(1u, fw::kAllShortcuts - 1)(random);
+        const QImage plain = drawn(f, 0);
+        reaching += plain != surface(f.size);
+        EXPECT_EQ(differing(drawn(f, fw::kAllShortcuts), plain), 0)
+            << "figure " << i << ": " << describe(f);
+        EXPECT_EQ(differing(drawn(f, some), plain), 0)
+            << "figure " << i << " with shortcuts 0x" << std::hex << some << std::dec << ": "
+            << describe(f);
     }
     // Most figures reach the surface: the roads are compared on pixels
     // they draw.
