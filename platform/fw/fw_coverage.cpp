@@ -150,11 +150,17 @@ CoverageMask::~CoverageMask()
     clear();
 }
 
-std::vector<std::pair<const CoverageMask*, CoverageMask::Remembered>>& CoverageMask::remembered()
+std::vector<std::pair<std::uint64_t, CoverageMask::Remembered>>& CoverageMask::remembered()
 {
-    thread_local std::vector<std::pair<const CoverageMask*, Remembered>> kept =
-        std::vector<std::pair<const CoverageMask*, Remembered>>(kRememberedPieces);
+    thread_local std::vector<std::pair<std::uint64_t, Remembered>> kept =
+        std::vector<std::pair<std::uint64_t, Remembered>>(kRememberedPieces);
     return kept;
+}
+
+std::uint64_t CoverageMask::freshStamp()
+{
+    thread_local std::uint64_t last = 0;
+    return ++last;
 }
 
 void CoverageMask::clear()
@@ -176,10 +182,8 @@ void CoverageMask::clear()
     }
     wholeRows_[0] = wholeRows_[1] = 0;
     strips_.clear();
-    // The pieces remembered belong to this mask alone.
-    for (auto& slot : remembered())
-        if (slot.first == this)
-            slot.first = nullptr;
+    // The pieces remembered belong to the marks cleared.
+    stamp_ = freshStamp();
 }
 
 bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds)
@@ -256,11 +260,11 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
         }
         // The high bits of a last multiply, which all the points stir.
         auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
-        if (slot.first == this && slot.second == key) {
+        if (slot.first == stamp_ && slot.second == key) {
             ++drawingWork;
             return true;
         }
-        slot = {this, key};
+        slot = {stamp_, key};
     }
     if (across && takes(Shortcut::Strips) && gatherStrip(xs, ys, n, kind)) {
         drawingWork += static_cast<long long>(n);
