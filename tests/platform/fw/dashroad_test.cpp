@@ -63,15 +63,15 @@ Figure randomFigure(std::mt19937& random)
     const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution(lo, hi)(random); };
     const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
     Figure f;
-    f.size = QSize(chance(75) ? 120 : 480, 90);
+    f.size = QSize(chance(75) ? 120 : 360, 90);
     f.kind = Figure::Kind(pick(0, 3));
     // Points on the surface and a little beyond it.
     const auto point = [&] {
         return QPoint{pick(-30, f.size.width() + 30), pick(-30, f.size.height() + 30)};
     };
     const int count = f.kind == Figure::Kind::Ellipse  ? 2
-                      : f.kind == Figure::Kind::Bezier ? 1 + 3 * pick(1, 3)
-                                                       : pick(2, 9);
+                      : f.kind == Figure::Kind::Bezier ? 1 + 3 * pick(1, 2)
+                                                       : pick(3, 12);
     for (int i = 0; i < count; ++i)
         f.points.push_back(point());
     // Laid over itself: the same points again, back and forth or round
@@ -92,7 +92,7 @@ Figure randomFigure(std::mt19937& random)
         }
     }
     // Pens of a few pixels mostly, some as wide as the surface and more.
-    const int width = chance(60) ? pick(2, 12) : chance(60) ? pick(13, 90) : pick(91, 700);
+    const int width = chance(75) ? pick(2, 12) : chance(70) ? pick(13, 90) : pick(91, 700);
     static const int caps[] = {fw::PS_ENDCAP_ROUND, fw::PS_ENDCAP_SQUARE, fw::PS_ENDCAP_FLAT};
     static const int joins[] = {fw::PS_JOIN_ROUND, fw::PS_JOIN_BEVEL, fw::PS_JOIN_MITER};
     static const int styles[] = {fw::PS_DASH, fw::PS_DOT, fw::PS_DASHDOT, fw::PS_DASHDOTDOT,
@@ -137,12 +137,12 @@ QImage surface(QSize size)
     return image;
 }
 
-// The figure drawn over its surface() taking the shortcuts of bits.
-QImage drawn(const Figure& f, unsigned shortcuts)
+// The figure drawn over under (its surface()) taking the shortcuts of bits.
+QImage drawn(const Figure& f, const QImage& under, unsigned shortcuts)
 {
     fw::takeShortcuts(shortcuts);
     fw::CoverageMask::limitBandBytes(f.bandBytes);
-    fw::DC dc(surface(f.size));
+    fw::DC dc(under);
     dc.setYBase(0);
     dc.selectPen(f.pen);
     dc.selectBrush(fw::Brush::null());
@@ -192,15 +192,15 @@ TEST(DashRoad, RandomFiguresDrawTheSamePixelsWithEveryShortcutAndWithNone)
 {
     std::mt19937 random(79);
     int reaching = 0;
-    constexpr int kFigures = 400;
+    constexpr int kFigures = 600;
     for (int i = 0; i < kFigures; ++i) {
         const Figure f = randomFigure(random);
         const unsigned some = std::uniform_int_distribution(1u, fw::kAllShortcuts - 1)(random);
-        const QImage plain = drawn(f, 0);
-        reaching += plain != surface(f.size);
-        EXPECT_EQ(differing(drawn(f, fw::kAllShortcuts), plain), 0)
+        const QImage under = surface(f.size), plain = drawn(f, under, 0);
+        reaching += plain != under;
+        EXPECT_EQ(differing(drawn(f, under, fw::kAllShortcuts), plain), 0)
             << "figure " << i << ": " << describe(f);
-        EXPECT_EQ(differing(drawn(f, some), plain), 0)
+        EXPECT_EQ(differing(drawn(f, under, some), plain), 0)
             << "figure " << i << " with shortcuts 0x" << std::hex << some << std::dec << ": "
             << describe(f);
     }
