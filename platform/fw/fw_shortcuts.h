@@ -4,8 +4,9 @@
 //
 // With none taken the stroke takes the plain road: every convex piece is
 // marked by convexRows() into the mask's bytes (no rows kept as runs, no
-// row counted wholly marked), and the mask is mixed into the surface pixel
-// by pixel. The fast road is held to it.
+// row counted wholly marked), and the mask is mixed into the context's own
+// image pixel by pixel (through a painter, as ever). The fast road is held
+// to it (tests/platform/fw/dashroad_test.cpp).
 #pragma once
 
 #include <atomic>
