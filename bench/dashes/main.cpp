@@ -3,7 +3,8 @@
 // Without a file, a table: the families of dashed figures that once cost
 // the most (zig-zags across the surface, ellipses, a long Bezier run, one-
 // pixel and thin round dashes, wide flat dashes, under XOR, a long walk of
-// short steps over an opaque background) drawn by the
+// short steps over an opaque background, a zig-zag retraced back and forth
+// many times) drawn by the
 // device context on 1000 x 1000 and 4000 x 3000, against Qt's own dashing
 // of the same figures with the same pen on a QImage. Each row gives the
 // processor time of a figure, ours and Qt's (drawn alternately, the best of
@@ -11,6 +12,13 @@
 // A filter picks the rows whose name holds it:
 //
 //     bench_dashes [--rounds N] [FILTER]
+//
+// With --shortcuts, the rows our wide pens draw, timed with every shortcut
+// of the dash road taken (fw_shortcuts.h), then with each of them left out
+// on its own and with none (the plain road): each column the time without
+// that shortcut over the time with all, so that what each one saves shows:
+//
+//     bench_dashes [--rounds N] --shortcuts [FILTER]
 //
 // With a file, plays that enhanced metafile onto a width x height memory
 // surface and prints the time it took, the process's peak memory and the
@@ -20,6 +28,7 @@
 //     bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]
 #include "graphics/pictures/emfplayer.h"
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_shortcuts.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -31,6 +40,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -85,7 +95,7 @@ double processorSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-enum class Kind { Zigzag, Walk, Ellipses, Bezier };
+enum class Kind { Zigzag, Retraced, Walk, Ellipses, Bezier };
 
 // A row of the table: a figure and the pen it is drawn with, as the
 // device context takes it and as Qt does.
@@ -139,6 +149,10 @@ std::vector<Row> rows()
          flat(400)},
         {"Bezier 999, flat 700 {1,2}", Kind::Bezier, 999, userDashes(700, fw::PS_ENDCAP_FLAT),
          flat(700)},
+        {"zig-zag 20 retraced, round 3 {1,2}", Kind::Retraced, 2000,
+         userDashes(3, fw::PS_ENDCAP_ROUND), round(3)},
+        {"zig-zag 20 retraced, round 3, opaque", Kind::Retraced, 2000,
+         userDashes(3, fw::PS_ENDCAP_ROUND), round(3), fw::R2_COPYPEN, true},
         {"walk 100000, round 3 {1,2}, opaque", Kind::Walk, 100000,
          userDashes(3, fw::PS_ENDCAP_ROUND), round(3), fw::R2_COPYPEN, true},
         {"ellipses 300, one pixel, dash",
@@ -156,7 +170,8 @@ std::vector<Row> rows()
 
 // The figure of a row on a surface of the given size, in device pixels:
 // a zig-zag across it (x alternately at the left and right edge, y
-// stepping by 377 rows modulo the height); a walk of steps of a few pixels
+// stepping by 377 rows modulo the height); the first 20 points of that
+// zig-zag there and back again, over and over; a walk of steps of a few pixels
 // to and fro across it, in x and y at rates that never meet, at whole
 // pixels; ellipses shrinking inwards; Bezier arcs between points of a grid
 // walked row by row.
@@ -173,6 +188,13 @@ Figure figureOf(const Row& row, QSize size)
     case Kind::Zigzag:
         for (int i = 0; i < row.points; ++i)
             f.points.emplace_back(i % 2 ? w : 0, (377 * i) % size.height());
+        break;
+    case Kind::Retraced:
+        for (int i = 0; i < row.points; ++i) {
+            // 0, 1, ..., 19, 18, ..., 1, 0, 1, ...
+            const int k = std::abs((i + 19) % 38 - 19);
+            f.points.emplace_back(k % 2 ? w : 0, (377 * k) % size.height());
+        }
         break;
     case Kind::Walk:
         for (int i = 0; i < row.points; ++i)
@@ -236,6 +258,7 @@ void drawOurs(fw::DC& dc, const Row& row, const Figure& f)
         logical.emplace_back(p.x(), -p.y());
     switch (row.kind) {
     case Kind::Zigzag:
+    case Kind::Retraced:
     case Kind::Walk: dc.polyline(logical); break;
     case Kind::Bezier: dc.polyBezier(logical, false); break;
     case Kind::Ellipses:
@@ -318,6 +341,56 @@ int table(int rounds, const char* filter)
     return 0;
 }
 
+// The shortcuts left out one at a time, by the columns' names.
+struct Column {
+    const char* name;
+    unsigned taken;
+};
+const Column kColumns[] = {
+    {"-held", fw::kAllShortcuts & ~unsigned(fw::Shortcut::HeldBoxes)},
+    {"-rings", fw::kAllShortcuts & ~unsigned(fw::Shortcut::SegmentRings)},
+    {"-repeats", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RepeatedPieces)},
+    {"-remember", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RememberedPieces)},
+    {"-strips", fw::kAllShortcuts & ~unsigned(fw::Shortcut::Strips)},
+    {"-walk", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RowWalk)},
+    {"plain", 0},
+};
+
+int shortcutTable(int rounds, const char* filter)
+{
+    std::printf("%-36s %-9s %9s", "figure", "surface", "all s");
+    for (const Column& c : kColumns)
+        std::printf(" %9s", c.name);
+    std::printf("\n");
+    for (const QSize size : {QSize(1000, 1000), QSize(4000, 3000)})
+        for (const Row& row : rows()) {
+            // A pen one pixel wide takes the one-pixel road.
+            if (row.pen.width < 2 || (filter && !std::strstr(row.name, filter)))
+                continue;
+            const Figure f = figureOf(row, size);
+            // Every setting once a round, so that what else the machine
+            // does weighs on all of them alike; the best of the rounds.
+            constexpr std::size_t kSettings = std::size(kColumns) + 1;
+            std::array<double, kSettings> best;
+            best.fill(std::numeric_limits<double>::max());
+            for (int r = 0; r < rounds; ++r)
+                for (std::size_t i = 0; i < kSettings; ++i) {
+                    fw::takeShortcuts(i == 0 ? fw::kAllShortcuts : kColumns[i - 1].taken);
+                    fw::DC dc(size);
+                    const double t = processorSeconds();
+                    drawOurs(dc, row, f);
+                    best[i] = std::min(best[i], processorSeconds() - t);
+                }
+            fw::takeShortcuts(fw::kAllShortcuts);
+            std::printf("%-36s %4dx%-4d %9.4f", row.name, size.width(), size.height(), best[0]);
+            for (std::size_t i = 1; i < kSettings; ++i)
+                std::printf(" %8.2fx", best[i] / best[0]);
+            std::printf("\n");
+            std::fflush(stdout);
+        }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -330,10 +403,17 @@ int main(int argc, char** argv)
         rounds = std::max(1, std::atoi(argv[2]));
         first = 3;
     }
+    if (argc > first && std::strcmp(argv[first], "--shortcuts") == 0) {
+        if (argc - first > 2) {
+            std::fprintf(stderr, "usage: bench_dashes [--rounds N] --shortcuts [FILTER]\n");
+            return 2;
+        }
+        return shortcutTable(rounds, argc - first == 2 ? argv[first + 1] : nullptr);
+    }
     const bool file = argc - first >= 1 && QFile::exists(QString::fromLocal8Bit(argv[first]));
     if (!file) {
         if (argc - first > 1) {
-            std::fprintf(stderr, "usage: bench_dashes [--rounds N] [FILTER]\n"
+            std::fprintf(stderr, "usage: bench_dashes [--rounds N] [--shortcuts] [FILTER]\n"
                                  "       bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]\n");
             return 2;
         }

@@ -150,11 +150,17 @@ CoverageMask::~CoverageMask()
     clear();
 }
 
-std::vector<std::pair<const CoverageMask*, CoverageMask::Remembered>>& CoverageMask::remembered()
+std::vector<std::pair<std::uint64_t, CoverageMask::Remembered>>& CoverageMask::remembered()
 {
-    thread_local std::vector<std::pair<const CoverageMask*, Remembered>> kept =
-        std::vector<std::pair<const CoverageMask*, Remembered>>(kRememberedPieces);
+    thread_local std::vector<std::pair<std::uint64_t, Remembered>> kept =
+        std::vector<std::pair<std::uint64_t, Remembered>>(kRememberedPieces);
     return kept;
+}
+
+std::uint64_t CoverageMask::freshStamp()
+{
+    thread_local std::uint64_t last = 0;
+    return ++last;
 }
 
 void CoverageMask::clear()
@@ -176,16 +182,16 @@ void CoverageMask::clear()
     }
     wholeRows_[0] = wholeRows_[1] = 0;
     strips_.clear();
-    // The pieces remembered belong to this mask alone.
-    for (auto& slot : remembered())
-        if (slot.first == this)
-            slot.first = nullptr;
+    // The pieces remembered belong to the marks cleared.
+    stamp_ = freshStamp();
 }
 
 bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds)
 {
     if (!bits_)
         return true;
+    if (takesPlainRoad())
+        return markPlain(piece, kind);
     const int k = kind == kInk ? 0 : 1;
     if (wholeRows_[k] == band_.height()) {
         ++drawingWork;
@@ -229,7 +235,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
         across = first <= band_.top() && last >= band_.bottom();
         // Each row looked at counts, the piece's points too if it is
         // passed over.
-        if (askHolds && to - from <= kNarrowest) {
+        if (askHolds && to - from <= kNarrowest && takes(Shortcut::HeldBoxes)) {
             long long looked = 0;
             const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
             drawingWork += looked;
@@ -242,7 +248,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
     // A small piece marked before with the same points marks nothing new:
     // figures going back and forth over themselves lay the same pieces
     // again and again.
-    if (n <= kRememberedPoints) {
+    if (n <= kRememberedPoints && takes(Shortcut::RememberedPieces)) {
         Remembered key;
         key.kind = kind;
         key.count = std::uint8_t(n);
@@ -254,18 +260,20 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
         }
         // The high bits of a last multiply, which all the points stir.
         auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
-        if (slot.first == this && slot.second == key) {
+        if (slot.first == stamp_ && slot.second == key) {
             ++drawingWork;
             return true;
         }
-        slot = {this, key};
+        slot = {stamp_, key};
     }
-    if (across && gatherStrip(xs, ys, n, kind)) {
+    if (across && takes(Shortcut::Strips) && gatherStrip(xs, ys, n, kind)) {
         drawingWork += static_cast<long long>(n);
         if (strips_.size() >= kStrips)
             mergeStrips(false);
         return true;
     }
+    if (!takes(Shortcut::RowWalk))
+        return markRows(piece, kind);
     // Each row walked, and the runs longer than a few pixels as markSpan()
     // counts them.
     long long work = static_cast<long long>(n);
@@ -304,6 +312,8 @@ bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
 {
     if (!bits_)
         return true;
+    if (!takes(Shortcut::HeldBoxes))
+        return false;
     const int k = kind == kInk ? 0 : 1;
     if (wholeRows_[k] == band_.height())
         return true;
@@ -340,6 +350,8 @@ bool CoverageMask::holdsPiece(std::span<const QPointF> piece, std::uint8_t kind)
 {
     if (!bits_)
         return true;
+    if (!takes(Shortcut::SegmentRings))
+        return false;
     const int k = kind == kInk ? 0 : 1;
     if (wholeRows_[k] == band_.height())
         return true;
@@ -446,6 +458,27 @@ bool CoverageMask::markRows(std::span<const QPointF> piece, std::uint8_t kind)
     for (const RowSpan& s : spans)
         markSpan(s.row, s.from, s.to, kind, work);
     drawingWork += work;
+    return true;
+}
+
+bool CoverageMask::markPlain(std::span<const QPointF> piece, std::uint8_t kind)
+{
+    thread_local std::vector<RowSpan> spans;
+    if (!convexRows(band_, piece, spans))
+        return false;
+    const int k = kind == kInk ? 0 : 1;
+    for (const RowSpan& s : spans) {
+        if (s.from >= s.to)
+            continue;
+        Row& row = rows_[std::size_t(s.row - band_.top())];
+        if (!row.inBytes[k])
+            kindToBytes(row, s.row, k);
+        std::uint8_t* const marks = line(s.row) - band_.left();
+        for (int x = s.from; x < s.to; ++x)
+            marks[x] |= kind;
+        touch(s.row, s.from, s.to);
+    }
+    drawingWork += static_cast<long long>(piece.size() + spans.size());
     return true;
 }
 

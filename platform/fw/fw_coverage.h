@@ -7,6 +7,7 @@
 
 #include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_shortcuts.h"
 #include "platform/fw/fw_work.h"
 
 #include <QPointF>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cstdint>
@@ -38,10 +40,18 @@ public:
     // The rows of a band over a surface of this width.
     static int bandRows(int width)
     {
-        return int(std::clamp<std::int64_t>(kBandBytes / std::max(width, 1), 1, INT_MAX));
+        return int(std::clamp<std::int64_t>(bandBytes() / std::max(width, 1), 1, INT_MAX));
     }
 
-    // A clear mask of the pixels of band (at most kBandBytes of them, or one
+    // The bytes a band holds at most: kBandBytes, or fewer while a test
+    // has limited them (a figure of a few rows then crosses several bands).
+    static std::int64_t bandBytes() { return bandLimit_.load(std::memory_order_relaxed); }
+    static void limitBandBytes(std::int64_t bytes)
+    {
+        bandLimit_.store(std::clamp<std::int64_t>(bytes, 1, kBandBytes), std::memory_order_relaxed);
+    }
+
+    // A clear mask of the pixels of band (at most bandBytes() of them, or one
     // row), in storage a thread keeps from figure to figure.
     explicit CoverageMask(const QRect& band);
     // Clears what was marked, for the next mask of the thread.
@@ -208,6 +218,7 @@ private:
     template <class Columns>
     void runColumns(int y, const Row& row, Columns&& columns);
     static std::vector<Span>& spanStorage();
+    static inline std::atomic<std::int64_t> bandLimit_{kBandBytes};
 
     static std::vector<Row>& rowStorage();
     static std::vector<std::uint64_t>& touchedStorage();
@@ -242,6 +253,9 @@ private:
     // Marks the piece by the runs convexRows() gives it, each by markSpan().
     bool mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds);
     bool markRows(std::span<const QPointF> piece, std::uint8_t kind);
+    // The plain road (takesPlainRoad()): the runs convexRows() gives the
+    // piece, each pixel's byte set, the row kept in bytes.
+    bool markPlain(std::span<const QPointF> piece, std::uint8_t kind);
     // Runs up to this long are marked a word at a time, as they come (the
     // pixels they add counted, but no wholly marked run kept).
     static constexpr int kShortRun = 8;
@@ -305,7 +319,10 @@ private:
     }
 
     // Pieces of a few points marked last, by their points as the row walk
-    // rounds them (sixty-fourths of a pixel), in slots by a hash.
+    // rounds them (sixty-fourths of a pixel), in slots by a hash, each with
+    // the stamp of the marks it went into: those of one mask from its start
+    // or its last clear(), so that a clear forgets them without a look at
+    // the slots (a mask of a few pixels costs those, not the slots).
     static constexpr std::size_t kRememberedPoints = 6;
     static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
     struct Remembered {
@@ -321,7 +338,9 @@ private:
             return true;
         }
     };
-    static std::vector<std::pair<const CoverageMask*, Remembered>>& remembered();
+    static std::vector<std::pair<std::uint64_t, Remembered>>& remembered();
+    // A stamp no marks of the thread had before (none is 0).
+    static std::uint64_t freshStamp();
     std::uint8_t* line(int y) { return bits_ + std::size_t(y - band_.top()) * stride_; }
     // The columns [from, to) of the runs of set blocks of word, in order.
     template <class Columns>
@@ -341,6 +360,7 @@ private:
     std::size_t twoSlopeStrips_ = 0; // of strips_
     std::vector<Span>& spans_;       // per row and kind: runsPerKind_ runs
     std::size_t runsPerKind_ = 1;
+    std::uint64_t stamp_ = freshStamp(); // of the marks, for remembered()
 };
 
 template <class Columns>

@@ -1,5 +1,6 @@
 #include "platform/fw/fw_dashpieces.h"
 
+#include "platform/fw/fw_shortcuts.h"
 #include "platform/fw/fw_work.h"
 
 #include <QLineF>
@@ -438,7 +439,7 @@ RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
 {
     const std::size_t count = pts.size();
     // Indices are kept in 32 bits.
-    if (count < 4 || count >= std::size_t{1} << 31)
+    if (count < 4 || count >= std::size_t{1} << 31 || !takes(Shortcut::RepeatedPieces))
         return;
     flags_.assign(count, 0);
     // An open table of the first index of each run of n points, by their

@@ -32,7 +32,9 @@
 // fw_maskmix.h (a band's marks mixed into a line of a 32-bit image),
 // fw_convexmark.h (the row walk of a convex piece straight into the mask),
 // fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
-// fw_funcref.h the callbacks the geometry calls for each dash and piece.
+// fw_shortcuts.h the switch of the dash road's shortcuts (none: the plain
+// road), fw_funcref.h the callbacks the geometry calls for each dash and
+// piece.
 //
 // The work rule: a figure's work is bounded by the surface it draws on
 // plus its own size (its points, the dashes that can show), whatever its

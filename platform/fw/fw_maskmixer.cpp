@@ -39,6 +39,10 @@ void MaskMixer::mix(CoverageMask& mask, const QRegion* clip)
 {
     if (image_) {
         const BitMix ink(rop2_, ink_.color().rgb()), gap(rop2_, gap_.color().rgb());
+        if (takesPlainRoad()) {
+            mixEach(mask, clip, ink, gap);
+            return;
+        }
         uchar* const bits = image_->bits();
         const qsizetype stride = image_->bytesPerLine();
         const bool large = image_->sizeInBytes() >= kStreamedImageBytes;
@@ -103,6 +107,16 @@ void MaskMixer::mix(CoverageMask& mask, const QRegion* clip)
     });
     fill(0);
     fill(1);
+}
+
+void MaskMixer::mixEach(CoverageMask& mask, const QRegion* clip, BitMix ink, BitMix gap)
+{
+    mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+        auto* const line = reinterpret_cast<QRgb*>(image_->scanLine(y + dy_)) + dx_;
+        for (int x = from; x < to; ++x)
+            line[x] =
+                ((marks ? marks[x] : 0) | with) & CoverageMask::kInk ? ink(line[x]) : gap(line[x]);
+    });
 }
 
 } // namespace fw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/fw/fw_coverage.h"
+#include "platform/fw/fw_maskmix.h"
 
 #include <QBrush>
 #include <QImage>
@@ -25,6 +26,9 @@ public:
     void mix(CoverageMask& mask, const QRegion* clip);
 
 private:
+    // The plain road: each marked pixel mixed on its own.
+    void mixEach(CoverageMask& mask, const QRegion* clip, BitMix ink, BitMix gap);
+
     QPainter& p_;
     QBrush ink_, gap_;
     int rop2_;

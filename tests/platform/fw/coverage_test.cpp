@@ -574,6 +574,11 @@ TEST(CoverageMask, DrainHandsTheRunsOfAFullScanAndLeavesTheMaskClear)
                                                            col - c.band.left())]);
                        });
             EXPECT_EQ(drained, expected);
+            // Drained, the mask forgets the pieces it was given as well:
+            // marked again, it holds them again.
+            for (const Marked& m : pieces)
+                EXPECT_TRUE(mask.mark(m.points, m.kind));
+            EXPECT_EQ(differing(::drained(mask), marks), 0);
             // What the mask held is gone: one piece marked next is all a
             // new mask holds.
             const std::vector<Marked> one(pieces.begin(), pieces.begin() + 1);
