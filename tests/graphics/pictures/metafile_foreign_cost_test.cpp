@@ -754,6 +754,15 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
     // A glyph inks about a third of its box, which a text's layer costs
     // twice (taken from the surface, put back within the clip).
     constexpr long long kWorkPerUnit = 16;
+    // The peak memory grows by less than a page's picture (the old road
+    // made one of the visible area per figure: 17 MiB and more). The
+    // sanitizer build holds freed blocks back, so there every block the
+    // play takes counts towards the peak.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr long kMostPeakGrowth = 48;
+#else
+    constexpr long kMostPeakGrowth = 16;
+#endif
     for (const ManyRectangles& clip : manyRectangles())
         for (const BoxInking& figure : boxInkings()) {
             SCOPED_TRACE(::testing::Message() << figure.name << " under the " << clip.name);
@@ -782,7 +791,7 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                 EXPECT_GT(pixels, 0);
                 EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
                     << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
-                EXPECT_LT(cost.peakGrowth, 16);
+                EXPECT_LT(cost.peakGrowth, kMostPeakGrowth);
             }
             const QSize small(200, 200);
             const Counted cost = countedPlay(file(small, true), small);
