@@ -423,13 +423,18 @@ struct DC::Impl {
                              std::span<const int> counts, const QRect& bounds);
 
     // A figure of curves (a device path, its inside filled with the brush
-    // when fill is set) without an inside or a pen, or with a solid
-    // one-pixel outline alone, on the road that cuts it to the clip
-    // region: the outline walked through the flattened points as the
-    // painter walks them. False, with nothing drawn, for any other, which
-    // the painter draws (its inside filled over its curves, a dashed or
-    // wide pen's stroke).
+    // when fill is set) on the road that cuts it to the clip region: its
+    // inside by the rows of its flattened ring (fillCurveCut()), a
+    // one-pixel outline walked through the flattened points as the painter
+    // walks them, a wide one as the pen's pieces along them (strokeCut()).
+    // False, with nothing drawn, for a one-pixel dashed pen and for an
+    // inside of several rings, which the painter draws.
     static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
+
+    // The inside of one flattened ring (device points) by its rows
+    // (ringRows(), the painter's rule for a fill of any points) and the
+    // fill rule, on the road that cuts a figure to the clip region.
+    static void fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bool winding);
 
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);

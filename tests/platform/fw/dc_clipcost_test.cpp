@@ -69,7 +69,14 @@ const Clip kClips[] = {
 // The figures, drawn across a surface of this size (y up from its bottom
 // row); the pixels in which each may differ from the painter's under a
 // clip: a wide pen's pieces round a pixel at a join or an end otherwise
-// than the painter's stroke, as a dashed pen's do. A hatch under XOR is
+// than the painter's stroke, as a dashed pen's do. On a curve the painter
+// offsets each curve by half the pen and flattens the offset curves, where
+// the pen's pieces lie along the flattened curve, joined at its points:
+// the two edges part by a fraction of a pixel along the whole curve, and
+// the centres between them (measured: 14 to 41 of the several hundred to a thousand pixels
+// on the edges of these wide curves, about one in thirty) fall the other
+// way. A one-pixel outline over a curve's inside moves a few pixels as in
+// the one-pixel curves' test below. A hatch under XOR is
 // mixed through a layer on a surface of pixels, as the painter does not
 // mix it: drawn in copy mode alone. The figures of the page's table come
 // first.
@@ -79,7 +86,7 @@ struct Figure {
     int mostDiffering = 0;
     bool underXor = true;
 };
-constexpr std::size_t kPageFigures = 5;
+constexpr std::size_t kPageFigures = 8;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -123,6 +130,27 @@ const Figure kFigures[] = {
                                 {s.width() / 5, s.height() - 1}};
          dc.polygon(star);
      }},
+    {"wide ellipse outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 12, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.ellipse(s.width() / 10, s.height() / 12, s.width() * 9 / 10, s.height() * 11 / 12);
+     },
+     41},
+    {"filled ellipse",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.ellipse(s.width() / 7, s.height() / 5, s.width() * 6 / 7, s.height() * 4 / 5);
+     },
+     0},
+    {"pie",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_JOIN_ROUND, 5, kBlack});
+         dc.selectBrush(fw::Brush::solid(RGB(0, 160, 0)));
+         dc.pie(0, 0, s.width() - 1, s.height() - 1, s.width(), s.height() / 3, s.width() / 4, 0);
+     },
+     32},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
@@ -157,6 +185,32 @@ const Figure kFigures[] = {
          dc.chord(s.width() / 4, s.height() / 4, s.width() * 3 / 4, s.height() * 3 / 4, s.width(),
                   0, 0, s.height() / 3);
      }},
+    {"chord of a hatch with a wide outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 7, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.chord(s.width() / 8, s.height() / 6, s.width() * 7 / 8, s.height() * 5 / 6, 0,
+                  s.height() / 4, s.width(), s.height() / 3);
+     },
+     40, false},
+    {"filled round rectangle",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.roundRect(s.width() / 6, s.height() / 9, s.width() * 5 / 6, s.height() * 8 / 9,
+                      s.width() / 3, s.height() / 4);
+     },
+     5},
+    {"wide Bezier run",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_MITER, 9, kRed});
+         const QPoint pts[] = {{s.width() / 10, s.height() / 10},
+                               {s.width(), s.height() / 3},
+                               {0, s.height() * 2 / 3},
+                               {s.width() * 9 / 10, s.height() * 9 / 10}};
+         dc.polyBezier(pts, false);
+     },
+     16},
 };
 
 // What a figure inks drawn without a clip (on a surface of a colour no
