@@ -326,9 +326,9 @@ bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
     const bool inside = fill && dc.brush_.kind != Brush::Kind::Null;
     const bool thin = isOnePixel(dc.pen_);
     const QList<QPolygonF> parts = path.toSubpathPolygons();
-    // A one-pixel dashed pen is the painter's to dash; an inside of several
-    // rings the painter's to fill by the fill rule over all of them.
-    if ((!isNull(dc.pen_) && thin && !penDashes(dc.pen_).empty()) || (inside && parts.size() > 1))
+    // An inside of several rings is the painter's to fill by the fill rule
+    // over all of them.
+    if (inside && parts.size() > 1)
         return false;
     drawingWork += std::ssize(parts);
     dc.paintCut(true, [&](QPainter& p) {
@@ -338,8 +338,8 @@ bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
             return;
         if (thin) {
             for (const QPolygonF& part : parts)
-                writeThinCurve(dc, std::span(part.constData(), std::size_t(part.size())),
-                               part.size() > 2 && part.isClosed());
+                strokeThinCurve(dc, p, std::span(part.constData(), std::size_t(part.size())),
+                                part.size() > 2 && part.isClosed());
             return;
         }
         // A wide pen's outline as the pen's pieces along the flattened
@@ -380,7 +380,11 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         // figure's outline is stroked as the polygon it flattens to, whose
         // joins close the inside as a polygon's do.
         const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
-        if (near && !folds) {
+        // A one-pixel outline on a surface of pixels is walked as the
+        // painter walks it, its dashes counted in pixels (below).
+        const bool walked =
+            q.style() != Qt::NoPen && Impl::isOnePixel(pen_) && !Impl::drawsFigures(p);
+        if (near && !folds && !walked) {
             if (w > Impl::kMostQtPenWidth) {
                 if (fill) {
                     p.setPen(Qt::NoPen);
@@ -422,6 +426,13 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         if (q.style() == Qt::NoPen)
             return;
+        if (walked) {
+            for (const QPolygonF& part : parts)
+                Impl::strokeThinCurve(*this, p,
+                                      std::span(part.constData(), std::size_t(part.size())),
+                                      part.size() > 2 && part.isClosed());
+            return;
+        }
         p.setBrush(Qt::NoBrush);
         for (QPolygonF part : parts) {
             const bool closed = part.size() > 2 && part.isClosed();

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QRegion>
 
 #include <algorithm>
@@ -86,7 +88,7 @@ struct Figure {
     int mostDiffering = 0;
     bool underXor = true;
 };
-constexpr std::size_t kPageFigures = 8;
+constexpr std::size_t kPageFigures = 9;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -151,6 +153,14 @@ const Figure kFigures[] = {
          dc.pie(0, 0, s.width() - 1, s.height() - 1, s.width(), s.height() / 3, s.width() / 4, 0);
      },
      32},
+    {"one-pixel dashed ellipse",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_DASHDOT, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.setBkMode(fw::BKMODE_OPAQUE);
+         dc.setBkColor(RGB(250, 240, 100));
+         dc.ellipse(s.width() / 9, s.height() / 7, s.width() - 1, s.height() * 6 / 7);
+     }},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
@@ -306,46 +316,71 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
     }
 }
 
-TEST(DcClipCost, OnePixelCurvesUnderAClipInkThePaintersPixels)
+// What the painter draws of figures: the context on a painter that records
+// figures (which hands it each curve whole, to stroke itself), played onto
+// a white image.
+QImage paintedByThePainter(QSize size, const std::function<void(fw::DC&)>& draw)
 {
-    // Outlines of curves in a one-pixel pen across a small surface under
-    // the checkerboard, walked through their flattened points on the
-    // context's own image, against the painter stroking their curves under
-    // the same clip: ellipses, round rectangles, arcs, pies and Bezier runs
-    // of many sizes and places. The painter flattens a few of its curves
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        fw::DC dc(&recorder, size);
+        draw(dc);
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter player(&image);
+    player.drawPicture(0, 0, picture);
+    return image;
+}
+
+TEST(DcClipCost, OnePixelCurvesInkThePaintersPixels)
+{
+    // Outlines of curves in a one-pixel pen across a small surface, walked
+    // through their flattened points on the context's own image, against
+    // the painter stroking their curves, under the checkerboard and with
+    // no clip: ellipses, round rectangles, arcs, pies and Bezier runs of
+    // many sizes and places. The painter flattens a few of its curves
     // otherwise than their path does, and joins a few segments otherwise,
     // which moves a few pixels of such a figure.
     const QSize size(160, 120);
-    const QRegion clip = kClips[1].make(size);
-    long long inked = 0;
-    for (int i = 0; i < 60; ++i) {
-        const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
-                  h = 2 + (i * 29) % 90;
-        TwoRoads roads(size);
-        roads.draw([&](fw::DC& dc) {
-            ASSERT_TRUE(dc.selectClipRegion(clip));
-            dc.selectPen({fw::PS_SOLID, 1, kBlack});
-            dc.selectBrush(fw::Brush::null());
-            switch (i % 5) {
-            case 0: dc.ellipse(x, y, x + w, y + h); break;
-            case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
-            case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
-            case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
-            default: {
-                const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
-                dc.polyBezier(pts, false);
-            }
-            }
-        });
-        int differ = 0;
-        for (int py = 0; py < size.height(); ++py)
-            for (int px = 0; px < size.width(); ++px) {
-                inked += roads.painted.pixel(px, py) != qRgb(255, 255, 255);
-                differ += roads.direct.image()->pixel(px, py) != roads.painted.pixel(px, py);
-            }
-        EXPECT_LE(differ, 4) << "figure " << i;
+    const QRegion checkerboard = kClips[1].make(size);
+    for (const bool clipped : {true, false}) {
+        SCOPED_TRACE(clipped);
+        long long inked = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
+                      h = 2 + (i * 29) % 90;
+            const auto draw = [&](fw::DC& dc) {
+                if (clipped) {
+                    ASSERT_TRUE(dc.selectClipRegion(checkerboard));
+                }
+                dc.selectPen({fw::PS_SOLID, 1, kBlack});
+                dc.selectBrush(fw::Brush::null());
+                switch (i % 5) {
+                case 0: dc.ellipse(x, y, x + w, y + h); break;
+                case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
+                case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
+                case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
+                default: {
+                    const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
+                    dc.polyBezier(pts, false);
+                }
+                }
+            };
+            fw::DC direct(size);
+            draw(direct);
+            const QImage painted = paintedByThePainter(size, draw);
+            int differ = 0;
+            for (int py = 0; py < size.height(); ++py)
+                for (int px = 0; px < size.width(); ++px) {
+                    inked += painted.pixel(px, py) != qRgb(255, 255, 255);
+                    differ += direct.image()->pixel(px, py) != painted.pixel(px, py);
+                }
+            EXPECT_LE(differ, 4) << "figure " << i;
+        }
+        EXPECT_GT(inked, 0);
     }
-    EXPECT_GT(inked, 0);
 }
 
 TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
