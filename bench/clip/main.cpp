@@ -1,6 +1,7 @@
 // Figures under a clip of many rectangles on a printed page (2480 x 3508):
 // an ellipse outline, a one-pixel diagonal line, a one-pixel polyline, a
-// 20-pixel solid polyline and a filled polygon, each under the clip a
+// 20-pixel solid polyline, a filled polygon, a 12-pixel ellipse outline, a
+// filled ellipse and a pie of a 5-pixel pen, each under the clip a
 // thousand-point self-crossing zig-zag path makes, a checkerboard and a
 // stripe in every other column; drawn by the device context (the clip a
 // region, as a clip path becomes on a surface of pixels) and by QPainter
@@ -167,6 +168,42 @@ std::vector<Figure> figures()
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(200, 60, 20));
              p.drawPolygon(centres(kStar), Qt::OddEvenFill);
+         }},
+        {"12-pixel ellipse outline",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_SOLID, 12, RGB(20, 90, 200)});
+             dc.selectBrush(fw::Brush::null());
+             dc.ellipse(248, 292, 2232, 3216);
+         },
+         [](QPainter& p) {
+             p.setPen(QPen(QColor(20, 90, 200), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(Qt::NoBrush);
+             p.drawEllipse(QRectF(248.5, 291.5, 1984, 2924));
+         }},
+        {"filled ellipse",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_NULL, 1, 0});
+             dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+             dc.ellipse(354, 701, 2126, 2806);
+         },
+         [](QPainter& p) {
+             p.setPen(Qt::NoPen);
+             p.setBrush(QColor(200, 60, 20));
+             p.drawEllipse(QRectF(354.5, 701.5, 1772, 2105));
+         }},
+        {"pie",
+         [](fw::DC& dc) {
+             dc.selectPen({fw::PS_GEOMETRIC | fw::PS_JOIN_ROUND, 5, RGB(0, 0, 0)});
+             dc.selectBrush(fw::Brush::solid(RGB(0, 160, 0)));
+             dc.pie(0, 0, kPage.width() - 1, kPage.height() - 1, kPage.width(), kPage.height() / 3,
+                    kPage.width() / 4, 0);
+         },
+         [](QPainter& p) {
+             // The context's start and end points as angles (y up), in sixteenths
+             // of a degree.
+             p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
+             p.setBrush(QColor(0, 160, 0));
+             p.drawPie(QRectF(0.5, 0.5, kPage.width() - 1, kPage.height() - 1), -404, 4412);
          }},
     };
 }

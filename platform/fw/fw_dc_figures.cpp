@@ -294,21 +294,65 @@ double tightestTurn(const QPainterPath& path)
 
 } // namespace
 
-namespace {} // namespace
+void DC::Impl::fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bool winding)
+{
+    const std::span<const QPointF> points(ring.constData(), std::size_t(ring.size()));
+    std::vector<RowSpan> rows;
+    fillCut(dc, p, ring.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1),
+            [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
+                if (!ringRows(band, points, winding, rows)) {
+                    // Points beyond the reach of the row walk: the painter
+                    // fills the ring within the region, in parts as it
+                    // takes them.
+                    drawWithin(p, *dc.region_, [&](QPainter& q) {
+                        QPainterPath inside;
+                        inside.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+                        inside.addPolygon(ring);
+                        q.setPen(Qt::NoPen);
+                        q.setBrush(qbrush(dc.brush_));
+                        q.drawPath(inside);
+                    });
+                    return false;
+                }
+                drawingWork += std::ssize(points) + std::ssize(rows);
+                for (const RowSpan& r : rows)
+                    run(r.row, r.from, r.to);
+                return true;
+            });
+}
 
 bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
 {
-    if ((fill && dc.brush_.kind != Brush::Kind::Null) ||
-        !(isNull(dc.pen_) || (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty())))
-        return false;
+    const bool inside = fill && dc.brush_.kind != Brush::Kind::Null;
+    const bool thin = isOnePixel(dc.pen_);
     const QList<QPolygonF> parts = path.toSubpathPolygons();
+    // An inside of several rings is the painter's to fill by the fill rule
+    // over all of them.
+    if (inside && parts.size() > 1)
+        return false;
     drawingWork += std::ssize(parts);
-    dc.paintCut(true, [&](QPainter&) {
+    dc.paintCut(true, [&](QPainter& p) {
+        if (inside && !parts.empty())
+            fillCurveCut(dc, p, parts.front(), path.fillRule() == Qt::WindingFill);
         if (isNull(dc.pen_))
             return;
-        for (const QPolygonF& part : parts)
-            writeThinCurve(dc, std::span(part.constData(), std::size_t(part.size())),
-                           part.size() > 2 && part.isClosed());
+        if (thin) {
+            for (const QPolygonF& part : parts)
+                strokeThinCurve(dc, p, std::span(part.constData(), std::size_t(part.size())),
+                                part.size() > 2 && part.isClosed());
+            return;
+        }
+        // A wide pen's outline as the pen's pieces along the flattened
+        // points, marked and mixed as a wide polyline's are.
+        QPen q = qpenOn(dc);
+        if (!isGeometric(dc.pen_))
+            q.setStyle(Qt::SolidLine);
+        for (QPolygonF part : parts) {
+            const bool closed = part.size() > 2 && part.isClosed();
+            if (closed)
+                part.removeLast();
+            strokeCut(dc, p, q, part, closed);
+        }
     });
     return true;
 }
@@ -336,7 +380,11 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         // figure's outline is stroked as the polygon it flattens to, whose
         // joins close the inside as a polygon's do.
         const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
-        if (near && !folds) {
+        // A one-pixel outline on a surface of pixels is walked as the
+        // painter walks it, its dashes counted in pixels (below).
+        const bool walked =
+            q.style() != Qt::NoPen && Impl::isOnePixel(pen_) && !Impl::drawsFigures(p);
+        if (near && !folds && !walked) {
             if (w > Impl::kMostQtPenWidth) {
                 if (fill) {
                     p.setPen(Qt::NoPen);
@@ -378,6 +426,13 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         }
         if (q.style() == Qt::NoPen)
             return;
+        if (walked) {
+            for (const QPolygonF& part : parts)
+                Impl::strokeThinCurve(*this, p,
+                                      std::span(part.constData(), std::size_t(part.size())),
+                                      part.size() > 2 && part.isClosed());
+            return;
+        }
         p.setBrush(Qt::NoBrush);
         for (QPolygonF part : parts) {
             const bool closed = part.size() > 2 && part.isClosed();

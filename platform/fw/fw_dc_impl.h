@@ -368,16 +368,27 @@ struct DC::Impl {
     // visible area; the same pixels thinLine() paints.
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
-    // A solid one-pixel line through flattened points (device points, pixel
-    // centres half a pixel in) written into the context's own image as the
-    // painter walks it (PainterLineWalk), each pixel mixed by the mix mode,
-    // inside the visible area and the clip region.
-    static void writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed);
+    // A one-pixel line through flattened points (device points, pixel
+    // centres half a pixel in; closed: the last point is the first) walked
+    // as the painter walks it (PainterLineWalk), with the pen's dashes
+    // counted in pixels from the line's start.
+    static void strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts,
+                                bool closed);
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern, in pixels. A pixel is set when
     // its centre falls in a dash.
     static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash);
+
+    // The pixels of a one-pixel line inked with the pen's dashes from dash
+    // on (kept from line to line), the gaps in the background colour when
+    // it is opaque: walk(visible, visit, pass) hands each pixel of the line
+    // inside visible to visit(x, y) and the pixels left out to
+    // pass(count), in order. On the context's own image each is mixed into
+    // it by the mix mode (within the clip region on the road that cuts a
+    // figure to it); else the painter draws them as points.
+    template <class Walk>
+    static void inkThinLine(const DC& dc, QPainter& p, double& dash, Walk&& walk);
 
     // Whether the painter writes figures rather than pixels (a print job, a
     // document): there a one-pixel line is drawn as one line, not as the
@@ -425,13 +436,18 @@ struct DC::Impl {
                              std::span<const int> counts, const QRect& bounds);
 
     // A figure of curves (a device path, its inside filled with the brush
-    // when fill is set) without an inside or a pen, or with a solid
-    // one-pixel outline alone, on the road that cuts it to the clip
-    // region: the outline walked through the flattened points as the
-    // painter walks them. False, with nothing drawn, for any other, which
-    // the painter draws (its inside filled over its curves, a dashed or
-    // wide pen's stroke).
+    // when fill is set) on the road that cuts it to the clip region: its
+    // inside by the rows of its flattened ring (fillCurveCut()), a
+    // one-pixel outline walked through the flattened points as the painter
+    // walks them (strokeThinCurve()), a wide one as the pen's pieces along
+    // them (strokeCut()). False, with nothing drawn, for an inside of
+    // several rings, which the painter fills.
     static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
+
+    // The inside of one flattened ring (device points) by its rows
+    // (ringRows(), the painter's rule for a fill of any points) and the
+    // fill rule, on the road that cuts a figure to the clip region.
+    static void fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bool winding);
 
     // Device polyline with the selected pen; closed adds the closing segment.
     static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);

@@ -52,7 +52,103 @@ QImage* ownImageOf(const std::optional<QImage>& own, bool region, const QPainter
                : nullptr;
 }
 
+// A one-pixel pen's dash pattern counted pixel by pixel along a line, from
+// the position at (in pixels, kept by the caller from line to line): a
+// pixel is in a dash when its centre falls in one. No pattern: every pixel
+// in a dash.
+class PixelDashes {
+public:
+    PixelDashes(std::span<const double> dashes, double& at) : dashes_(dashes), at_(at)
+    {
+        for (const double d : dashes)
+            period_ += d;
+    }
+
+    // Whether the next pixel is in a dash; the pattern moves on past it.
+    bool next()
+    {
+        if (period_ <= 0)
+            return true;
+        // Where the pixel's centre falls in the pattern (wrapped round once
+        // a period, not divided at every pixel).
+        double pos = at_ + 0.5;
+        if (pos >= period_)
+            pos = std::fmod(pos, period_);
+        std::size_t i = 0;
+        while (i + 1 < dashes_.size() && pos >= dashes_[i])
+            pos -= dashes_[i++];
+        at_ += 1.0;
+        if (at_ >= period_)
+            at_ = std::fmod(at_, period_);
+        return i % 2 == 0;
+    }
+
+    // Moves the pattern on by the given number of pixels, left out.
+    void pass(std::int64_t pixels)
+    {
+        if (period_ > 0 && pixels > 0)
+            at_ = std::fmod(at_ + double(pixels), period_);
+    }
+
+private:
+    std::span<const double> dashes_;
+    double& at_;
+    double period_ = 0;
+};
+
 } // namespace
+
+template <class Walk>
+void DC::Impl::inkThinLine(const DC& dc, QPainter& p, double& dash, Walk&& walk)
+{
+    PixelDashes dashes(penDashes(dc.pen_), dash);
+    const bool gaps = dc.bkMode_ == BKMODE_OPAQUE;
+    QRect visible = visibleArea(dc);
+    // On the context's own image the pixels are mixed into it as they are
+    // walked; else they are gathered and drawn by the painter as points.
+    QImage* const own = ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p);
+    if (own)
+        visible &= own->rect();
+    const auto walkDashes = [&](auto&& on, auto&& off) {
+        walk(
+            visible,
+            [&](int x, int y) {
+                if (dashes.next())
+                    on(x, y);
+                else if (gaps)
+                    off(x, y);
+            },
+            [&](std::int64_t pixels) { dashes.pass(pixels); });
+    };
+    if (own) {
+        const PixelWriter pixels(*own, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+        const QRgb pen = toQColor(dc.pen_.colour).rgb(), background = toQColor(dc.bkColor_).rgb();
+        // On the road that cuts a figure to the clip region, the pixels
+        // outside it are walked (moving the dashes on) but not set.
+        std::optional<RegionRows> clip;
+        if (dc.cutToRegion_)
+            clip.emplace(*dc.region_);
+        const auto set = [&](int x, int y, QRgb colour) {
+            if (!clip || clip->holds(x, y))
+                pixels.set(x, y, colour);
+        };
+        walkDashes([&](int x, int y) { set(x, y, pen); },
+                   [&](int x, int y) { set(x, y, background); });
+        return;
+    }
+    QPolygon on, off;
+    walkDashes([&](int x, int y) { on << QPoint(x, y); },
+               [&](int x, int y) { off << QPoint(x, y); });
+    p.setBrush(Qt::NoBrush);
+    if (!on.isEmpty()) {
+        p.setPen(QPen(toQColor(dc.pen_.colour), 1));
+        p.drawPoints(on);
+    }
+    if (!off.isEmpty()) {
+        p.setPen(QPen(toQColor(dc.bkColor_), 1));
+        p.drawPoints(off);
+    }
+}
 
 void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed)
 {
@@ -75,101 +171,29 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
-void DC::Impl::writeThinCurve(DC& dc, std::span<const QPointF> pts, bool closed)
+void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts, bool closed)
 {
-    const QRect visible = visibleArea(dc) & dc.image_->rect();
-    if (visible.isEmpty())
-        return;
-    const PixelWriter pixels(*dc.image_, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
-    const QRgb pen = toQColor(dc.pen_.colour).rgb();
-    std::optional<RegionRows> clip;
-    if (dc.region_)
-        clip.emplace(*dc.region_);
-    PainterLineWalk::walk(pts, closed, qpenOn(dc).capStyle() == Qt::SquareCap, visible,
-                          [&](int x, int y) {
-                              if (!clip || clip->holds(x, y))
-                                  pixels.set(x, y, pen);
-                          });
+    double dash = 0;
+    const bool square = qpenOn(dc).capStyle() == Qt::SquareCap;
+    inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+        PainterLineWalk::walk(pts, closed, square, visible, visit, pass);
+    });
 }
 
 void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash)
 {
-    const auto dashes = penDashes(dc.pen_);
-    double period = 0;
-    for (const double d : dashes)
-        period += d;
-    // Pixels left out at either end still move the dash pattern on.
-    const auto advance = [&](long long pixels) {
-        if (period > 0)
-            dash = std::fmod(dash + double(pixels), period);
-    };
     // Only the pixels on the surface are walked; those before and after
     // them move the pattern on all the same.
     const LineWalk walk(a, b);
-    QRect visible = visibleArea(dc);
-    // On the context's own image the pixels are mixed into it as they are
-    // walked; else they are gathered and drawn by the painter as points.
-    QImage* const own = ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p);
-    if (own)
-        visible &= own->rect();
-    // Plain names rather than a structured binding, which the lambdas below
-    // could not capture with every compiler the project is built with.
-    const auto span = walk.within(visible);
-    const std::int64_t first = span.first, last = span.second;
-    advance(first);
-    const bool gaps = dc.bkMode_ == BKMODE_OPAQUE;
-    const auto walkDashes = [&](auto&& on, auto&& off) {
-        walk.visit(first, last, [&](int x, int y) {
-            bool drawn = true;
-            if (period > 0) {
-                // Where the pixel's centre falls in the pattern (wrapped
-                // round once a period, not divided at every pixel).
-                double pos = dash + 0.5;
-                if (pos >= period)
-                    pos = std::fmod(pos, period);
-                std::size_t i = 0;
-                while (i + 1 < dashes.size() && pos >= dashes[i])
-                    pos -= dashes[i++];
-                drawn = (i % 2) == 0;
-                dash += 1.0;
-                if (dash >= period)
-                    dash = std::fmod(dash, period);
-            }
-            if (drawn)
-                on(x, y);
-            else if (gaps)
-                off(x, y);
-        });
-    };
-    if (own) {
-        const PixelWriter pixels(*own, dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
-        const QRgb pen = toQColor(dc.pen_.colour).rgb(), background = toQColor(dc.bkColor_).rgb();
-        // On the road that cuts a figure to the clip region, the pixels
-        // outside it are walked (moving the dashes on) but not set.
-        std::optional<RegionRows> clip;
-        if (dc.cutToRegion_)
-            clip.emplace(*dc.region_);
-        const auto set = [&](int x, int y, QRgb colour) {
-            if (!clip || clip->holds(x, y))
-                pixels.set(x, y, colour);
-        };
-        walkDashes([&](int x, int y) { set(x, y, pen); },
-                   [&](int x, int y) { set(x, y, background); });
-    } else {
-        QPolygon on, off;
-        walkDashes([&](int x, int y) { on << QPoint(x, y); },
-                   [&](int x, int y) { off << QPoint(x, y); });
-        p.setBrush(Qt::NoBrush);
-        if (!on.isEmpty()) {
-            p.setPen(QPen(toQColor(dc.pen_.colour), 1));
-            p.drawPoints(on);
-        }
-        if (!off.isEmpty()) {
-            p.setPen(QPen(toQColor(dc.bkColor_), 1));
-            p.drawPoints(off);
-        }
-    }
-    advance(walk.length() - std::max(first, last));
+    inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+        // Plain names rather than a structured binding, which the lambdas
+        // could not capture with every compiler the project is built with.
+        const auto span = walk.within(visible);
+        const std::int64_t first = span.first, last = span.second;
+        pass(first);
+        walk.visit(first, last, visit);
+        pass(walk.length() - std::max(first, last));
+    });
 }
 
 void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)

@@ -136,22 +136,31 @@ void forEachLinePixelIn(QPoint a, QPoint b, const QRect& box, Visit&& visit)
 //    at an open line's ends, reach half a pixel beyond the end.
 // A closed line starts as if its closing segment came before it. The
 // pixels inside box (inclusive) go to visit(x, y), each segment walking
-// only its part within the box's rows (or columns).
+// only its part within the box's rows (or columns); the steps of the line
+// outside box go to pass(steps), in their place among the pixels, so that
+// a dash pattern counted in steps runs on through them.
 class PainterLineWalk {
 public:
     template <class Visit>
     static void walk(std::span<const QPointF> pts, bool closed, bool squareEnds, const QRect& box,
                      Visit&& visit)
     {
+        walk(pts, closed, squareEnds, box, visit, [](std::int64_t) {});
+    }
+
+    template <class Visit, class Pass>
+    static void walk(std::span<const QPointF> pts, bool closed, bool squareEnds, const QRect& box,
+                     Visit&& visit, Pass&& pass)
+    {
         const std::size_t n = pts.size();
         if (n < 2)
             return;
         PainterLineWalk w;
         if (closed)
-            w.segment(pts[n - 2], pts[n - 1], false, false, nullptr, visit);
+            w.segment(pts[n - 2], pts[n - 1], false, false, nullptr, visit, pass);
         for (std::size_t k = 1; k < n; ++k)
             w.segment(pts[k - 1], pts[k], squareEnds && !closed && k == 1,
-                      squareEnds && !closed && k == n - 1, &box, visit);
+                      squareEnds && !closed && k == n - 1, &box, visit, pass);
     }
 
 private:
@@ -161,8 +170,9 @@ private:
     // Directions: along y down or up, along x right or left.
     enum : int { kDown = 1, kUp = 2, kAlongY = 3, kRight = 4, kLeft = 8, kAlongX = 12 };
 
-    template <class Visit>
-    void segment(QPointF from, QPointF to, bool capFrom, bool capTo, const QRect* box, Visit& visit)
+    template <class Visit, class Pass>
+    void segment(QPointF from, QPointF to, bool capFrom, bool capTo, const QRect* box, Visit& visit,
+                 Pass& pass)
     {
         const auto fixed = [](double v) { return static_cast<std::int64_t>(v * 64.0); };
         std::int64_t x1 = fixed(from.x()), y1 = fixed(from.y()), x2 = fixed(to.x()),
@@ -228,15 +238,29 @@ private:
         const std::int64_t start = std::max<std::int64_t>(y, lo),
                            end = std::min<std::int64_t>(ys, std::int64_t{hi} + 1);
         if (start >= end || std::max(first.minor, last.minor) < minorLo - 1 ||
-            std::min(first.minor, last.minor) > minorHi + 1)
+            std::min(first.minor, last.minor) > minorHi + 1) {
+            pass(ys - y);
             return;
+        }
+        // The steps of a segment walked backwards come last to first.
+        pass(swapped ? ys - end : start - y);
         x += (start - y) * inc;
         drawingWork += end - start;
-        for (std::int64_t m = start; m < end; ++m, x += inc) {
-            const std::int64_t c = x >> 16;
+        const auto step = [&](std::int64_t m, std::int64_t c) {
             if (c >= minorLo && c <= minorHi)
                 alongY ? visit(int(c), int(m)) : visit(int(m), int(c));
+            else
+                pass(1);
+        };
+        if (swapped) {
+            x += (end - 1 - start) * inc;
+            for (std::int64_t m = end - 1; m >= start; --m, x -= inc)
+                step(m, x >> 16);
+        } else {
+            for (std::int64_t m = start; m < end; ++m, x += inc)
+                step(m, x >> 16);
         }
+        pass(swapped ? start - y : ys - end);
     }
 
     Pixel last_{INT64_MIN, 0}; // the pixel the last segment ended on

@@ -404,6 +404,12 @@ void crossRows(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, co
 
 bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out)
 {
+    return ringRows(area, points, true, out);
+}
+
+bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
+              std::vector<RowSpan>& out)
+{
     out.clear();
     const std::size_t n = points.size();
     // The points in sixty-fourths of a pixel.
@@ -464,7 +470,8 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
         }
         return true;
     }
-    // By the winding of the crossings in each row, in order.
+    // By the crossings in each row, in order, and the fill rule.
+    const int mask = winding ? ~0 : 1;
     thread_local std::vector<std::pair<std::int64_t, int>> crossings;
     crossings.clear();
     walkEdges([&](int r, int column, int winding) {
@@ -476,7 +483,7 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
     for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
         sum += crossings[i].second;
         const std::int64_t here = crossings[i].first, next = crossings[i + 1].first;
-        if (sum == 0 || (here >> 32) != (next >> 32))
+        if ((sum & mask) == 0 || (here >> 32) != (next >> 32))
             continue;
         const int row = int(here >> 32);
         const int from = int(std::uint32_t(here) ^ 0x80000000u);

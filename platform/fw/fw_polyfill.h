@@ -222,6 +222,13 @@ Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t
 // beyond kConvexReach.
 bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out);
 
+// The same rule for one ring of any points, closed from its last point to
+// its first: a row filled wherever the crossings to the left wind round the
+// ring (winding), or cross it an odd number of times. convexRows() is this
+// rule by winding; a convex ring is filled alike by either.
+bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
+              std::vector<RowSpan>& out);
+
 // The pixels of one colour in an image, as a region moved by offset.
 QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset = {});
 

@@ -505,6 +505,13 @@ TEST(DashMask, OnePixelDashedOutlinesInkThePixelsOfTheSolidOne)
         {"chord", fw::PS_DASHDOTDOT, [](fw::DC& dc) { dc.chord(4, 3, 60, 45, 5, 40, 60, 10); }},
         {"ellipse reaching far beyond the surface", fw::PS_DOT,
          [](fw::DC& dc) { dc.ellipse(-80000, 10, 60, 40); }},
+        {"arc", fw::PS_DASHDOT, [](fw::DC& dc) { dc.arc(2, 2, 62, 46, 62, 40, 2, 30); }},
+        {"Bezier run", fw::PS_DASH,
+         [](fw::DC& dc) {
+             const QPoint pts[] = {{1, 46},  {70, 30}, {-10, 20}, {60, 2},
+                                   {40, 20}, {20, 40}, {5, 5}};
+             dc.polyBezier(pts, false);
+         }},
     };
     const QSize size(64, 48);
     for (const Outline& o : rows) {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QRegion>
 
 #include <algorithm>
@@ -69,7 +71,14 @@ const Clip kClips[] = {
 // The figures, drawn across a surface of this size (y up from its bottom
 // row); the pixels in which each may differ from the painter's under a
 // clip: a wide pen's pieces round a pixel at a join or an end otherwise
-// than the painter's stroke, as a dashed pen's do. A hatch under XOR is
+// than the painter's stroke, as a dashed pen's do. On a curve the painter
+// offsets each curve by half the pen and flattens the offset curves, where
+// the pen's pieces lie along the flattened curve, joined at its points:
+// the two edges part by a fraction of a pixel along the whole curve, and
+// the centres between them (measured: 14 to 41 of the several hundred to a thousand pixels
+// on the edges of these wide curves, about one in thirty) fall the other
+// way. A one-pixel outline over a curve's inside moves a few pixels as in
+// the one-pixel curves' test below. A hatch under XOR is
 // mixed through a layer on a surface of pixels, as the painter does not
 // mix it: drawn in copy mode alone. The figures of the page's table come
 // first.
@@ -79,7 +88,7 @@ struct Figure {
     int mostDiffering = 0;
     bool underXor = true;
 };
-constexpr std::size_t kPageFigures = 5;
+constexpr std::size_t kPageFigures = 9;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -123,6 +132,35 @@ const Figure kFigures[] = {
                                 {s.width() / 5, s.height() - 1}};
          dc.polygon(star);
      }},
+    {"wide ellipse outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 12, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.ellipse(s.width() / 10, s.height() / 12, s.width() * 9 / 10, s.height() * 11 / 12);
+     },
+     41},
+    {"filled ellipse",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_NULL, 1, 0});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.ellipse(s.width() / 7, s.height() / 5, s.width() * 6 / 7, s.height() * 4 / 5);
+     },
+     0},
+    {"pie",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_JOIN_ROUND, 5, kBlack});
+         dc.selectBrush(fw::Brush::solid(RGB(0, 160, 0)));
+         dc.pie(0, 0, s.width() - 1, s.height() - 1, s.width(), s.height() / 3, s.width() / 4, 0);
+     },
+     32},
+    {"one-pixel dashed ellipse",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_DASHDOT, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.setBkMode(fw::BKMODE_OPAQUE);
+         dc.setBkColor(RGB(250, 240, 100));
+         dc.ellipse(s.width() / 9, s.height() / 7, s.width() - 1, s.height() * 6 / 7);
+     }},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
@@ -157,6 +195,32 @@ const Figure kFigures[] = {
          dc.chord(s.width() / 4, s.height() / 4, s.width() * 3 / 4, s.height() * 3 / 4, s.width(),
                   0, 0, s.height() / 3);
      }},
+    {"chord of a hatch with a wide outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 7, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.chord(s.width() / 8, s.height() / 6, s.width() * 7 / 8, s.height() * 5 / 6, 0,
+                  s.height() / 4, s.width(), s.height() / 3);
+     },
+     40, false},
+    {"filled round rectangle",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, kBlack});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.roundRect(s.width() / 6, s.height() / 9, s.width() * 5 / 6, s.height() * 8 / 9,
+                      s.width() / 3, s.height() / 4);
+     },
+     5},
+    {"wide Bezier run",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT | fw::PS_JOIN_MITER, 9, kRed});
+         const QPoint pts[] = {{s.width() / 10, s.height() / 10},
+                               {s.width(), s.height() / 3},
+                               {0, s.height() * 2 / 3},
+                               {s.width() * 9 / 10, s.height() * 9 / 10}};
+         dc.polyBezier(pts, false);
+     },
+     16},
 };
 
 // What a figure inks drawn without a clip (on a surface of a colour no
@@ -252,46 +316,71 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
     }
 }
 
-TEST(DcClipCost, OnePixelCurvesUnderAClipInkThePaintersPixels)
+// What the painter draws of figures: the context on a painter that records
+// figures (which hands it each curve whole, to stroke itself), played onto
+// a white image.
+QImage paintedByThePainter(QSize size, const std::function<void(fw::DC&)>& draw)
 {
-    // Outlines of curves in a one-pixel pen across a small surface under
-    // the checkerboard, walked through their flattened points on the
-    // context's own image, against the painter stroking their curves under
-    // the same clip: ellipses, round rectangles, arcs, pies and Bezier runs
-    // of many sizes and places. The painter flattens a few of its curves
+    QPicture picture;
+    {
+        QPainter recorder(&picture);
+        fw::DC dc(&recorder, size);
+        draw(dc);
+    }
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter player(&image);
+    player.drawPicture(0, 0, picture);
+    return image;
+}
+
+TEST(DcClipCost, OnePixelCurvesInkThePaintersPixels)
+{
+    // Outlines of curves in a one-pixel pen across a small surface, walked
+    // through their flattened points on the context's own image, against
+    // the painter stroking their curves, under the checkerboard and with
+    // no clip: ellipses, round rectangles, arcs, pies and Bezier runs of
+    // many sizes and places. The painter flattens a few of its curves
     // otherwise than their path does, and joins a few segments otherwise,
     // which moves a few pixels of such a figure.
     const QSize size(160, 120);
-    const QRegion clip = kClips[1].make(size);
-    long long inked = 0;
-    for (int i = 0; i < 60; ++i) {
-        const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
-                  h = 2 + (i * 29) % 90;
-        TwoRoads roads(size);
-        roads.draw([&](fw::DC& dc) {
-            ASSERT_TRUE(dc.selectClipRegion(clip));
-            dc.selectPen({fw::PS_SOLID, 1, kBlack});
-            dc.selectBrush(fw::Brush::null());
-            switch (i % 5) {
-            case 0: dc.ellipse(x, y, x + w, y + h); break;
-            case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
-            case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
-            case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
-            default: {
-                const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
-                dc.polyBezier(pts, false);
-            }
-            }
-        });
-        int differ = 0;
-        for (int py = 0; py < size.height(); ++py)
-            for (int px = 0; px < size.width(); ++px) {
-                inked += roads.painted.pixel(px, py) != qRgb(255, 255, 255);
-                differ += roads.direct.image()->pixel(px, py) != roads.painted.pixel(px, py);
-            }
-        EXPECT_LE(differ, 4) << "figure " << i;
+    const QRegion checkerboard = kClips[1].make(size);
+    for (const bool clipped : {true, false}) {
+        SCOPED_TRACE(clipped);
+        long long inked = 0;
+        for (int i = 0; i < 60; ++i) {
+            const int x = (i * 37) % 90, y = (i * 53) % 70, w = 3 + (i * 71) % 110,
+                      h = 2 + (i * 29) % 90;
+            const auto draw = [&](fw::DC& dc) {
+                if (clipped) {
+                    ASSERT_TRUE(dc.selectClipRegion(checkerboard));
+                }
+                dc.selectPen({fw::PS_SOLID, 1, kBlack});
+                dc.selectBrush(fw::Brush::null());
+                switch (i % 5) {
+                case 0: dc.ellipse(x, y, x + w, y + h); break;
+                case 1: dc.roundRect(x, y, x + w, y + h, 1 + i % 23, 1 + i % 17); break;
+                case 2: dc.arc(x, y, x + w, y + h, x + w, y + i % 13, x, y + h - i % 7); break;
+                case 3: dc.pie(x, y, x + w, y + h, x + i % 11, y, x + w, y + h); break;
+                default: {
+                    const QPoint pts[] = {{x, y}, {x + w, y + h / 3}, {x, y + h}, {x + w, y + h}};
+                    dc.polyBezier(pts, false);
+                }
+                }
+            };
+            fw::DC direct(size);
+            draw(direct);
+            const QImage painted = paintedByThePainter(size, draw);
+            int differ = 0;
+            for (int py = 0; py < size.height(); ++py)
+                for (int px = 0; px < size.width(); ++px) {
+                    inked += painted.pixel(px, py) != qRgb(255, 255, 255);
+                    differ += direct.image()->pixel(px, py) != painted.pixel(px, py);
+                }
+            EXPECT_LE(differ, 4) << "figure " << i;
+        }
+        EXPECT_GT(inked, 0);
     }
-    EXPECT_GT(inked, 0);
 }
 
 TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
