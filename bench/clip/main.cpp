@@ -11,6 +11,7 @@
 //     bench_clip --benchmark_repetitions=5 [--benchmark_filter=REGEX]
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
+#include "testing/clipfigures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,30 +28,11 @@
 
 namespace {
 
+using clipfigures::stripes;
+using clipfigures::zigzag;
 using fw::RGB;
 
 const QSize kPage(2480, 3508);
-
-std::vector<QPoint> zigzag(QSize size, int points)
-{
-    std::vector<QPoint> pts;
-    for (int i = 0; i < points; ++i)
-        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
-                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
-    return pts;
-}
-
-QRegion stripes(QSize size, int period, bool vertical)
-{
-    std::vector<QRect> rects;
-    const int across = vertical ? size.width() : size.height();
-    for (int at = 0; at < across; at += period)
-        rects.push_back(vertical ? QRect(at, 0, period / 2, size.height())
-                                 : QRect(0, at, size.width(), period / 2));
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
-}
 
 // A clip: the region the context is given, and how the painter is given it.
 struct Clip {

@@ -8,6 +8,7 @@
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
+#include "testing/clipfigures.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,7 @@
 
 namespace {
 
+using clipfigures::zigzag;
 using fw::RGB;
 constexpr fw::COLORREF kBlue = RGB(0, 0, 255);
 constexpr fw::COLORREF kWhite = RGB(255, 255, 255);
@@ -46,17 +48,6 @@ long peakMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
-}
-
-// A zig-zag across a surface: x alternately at the left and the right
-// edge, y stepping by 377 rows in a thousand, scaled to the height.
-std::vector<QPoint> zigzag(QSize size, int points)
-{
-    std::vector<QPoint> pts;
-    for (int i = 0; i < points; ++i)
-        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
-                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
-    return pts;
 }
 
 struct Dashed {

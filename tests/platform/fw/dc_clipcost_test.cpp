@@ -5,6 +5,7 @@
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_dc_impl.h"
 #include "platform/fw/fw_polyfill.h"
+#include "testing/clipfigures.h"
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +26,8 @@
 namespace {
 
 using namespace dctest;
-
-// A zig-zag across a surface: x alternately at the left and the right
-// edge, y stepping by 377 rows in a thousand, scaled to the height.
-std::vector<QPoint> zigzag(QSize size, int points)
-{
-    std::vector<QPoint> pts;
-    for (int i = 0; i < points; ++i)
-        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
-                         int(std::int64_t(377 * i % 1000) * (size.height() - 1) / 999));
-    return pts;
-}
+using clipfigures::stripes;
+using clipfigures::zigzag;
 
 // The clips: the pixels inside a thousand-point self-crossing zig-zag (as a
 // clip path on a surface of pixels becomes), a checkerboard (vertical
@@ -44,18 +36,6 @@ struct Clip {
     const char* name;
     std::function<QRegion(QSize)> make;
 };
-
-QRegion stripes(QSize size, int period, bool vertical)
-{
-    std::vector<QRect> rects;
-    const int across = vertical ? size.width() : size.height();
-    for (int at = 0; at < across; at += period)
-        rects.push_back(vertical ? QRect(at, 0, period / 2, size.height())
-                                 : QRect(0, at, size.width(), period / 2));
-    QRegion region;
-    region.setRects(rects.data(), int(rects.size()));
-    return region;
-}
 
 const Clip kClips[] = {
     {"zig-zag clip path",
