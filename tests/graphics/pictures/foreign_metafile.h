@@ -4,6 +4,7 @@
 #pragma once
 
 #include "graphics/pictures/emfplayer.h"
+#include "platform/fw/fw_dc.h"
 
 extern "C" {
 #include <uemf.h>
@@ -237,6 +238,29 @@ inline long peakMiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
+}
+
+// A file played onto a white surface of size, with the drawing work it
+// counted and the growth of the process's peak memory while it played (the
+// surface made first).
+struct CountedPlay {
+    Play play;
+    long long work = 0;
+    long peakGrowth = 0; // MiB
+};
+
+inline CountedPlay countedPlay(const std::string& bytes, QSize size)
+{
+    CountedPlay c;
+    fw::DC dc(size);
+    dc.image()->fill(Qt::white);
+    const long before = peakMiB();
+    fw::resetFigureWork();
+    c.play.played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size), &c.play.report);
+    c.work = fw::figureWork();
+    c.peakGrowth = peakMiB() - before;
+    c.play.img = *dc.image();
+    return c;
 }
 
 // Every file plays whole: nothing passed over, no broken record.

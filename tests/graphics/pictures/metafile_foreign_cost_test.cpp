@@ -701,28 +701,6 @@ std::vector<BoxInking> boxInkings()
     };
 }
 
-// A file played onto a white surface of size, with the drawing work it
-// counted and the growth of the process's peak memory (MiB) while it
-// played.
-struct Counted {
-    Play play;
-    long long work = 0;
-    long peakGrowth = 0;
-};
-
-Counted countedPlay(const std::string& bytes, QSize size)
-{
-    Counted c;
-    fw::DC dc(size);
-    const long before = peakMiB();
-    fw::resetFigureWork();
-    c.play.played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size), &c.play.report);
-    c.work = fw::figureWork();
-    c.peakGrowth = peakMiB() - before;
-    c.play.img = *dc.image();
-    return c;
-}
-
 // The pixels of a picture that differ from white, and their box.
 std::pair<long long, QRect> inked(const QImage& img)
 {
@@ -783,7 +761,7 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                                            selectManyRectangles(append, clip, page);
                                        }),
                             page);
-                const Counted cost = countedPlay(file(page, true), page);
+                const CountedPlay cost = countedPlay(file(page, true), page);
                 expectWhole(cost.play, figure.name);
                 const auto [pixels, box] = inked(cost.play.img);
                 const auto rects = std::count_if(region.begin(), region.end(),
@@ -794,7 +772,7 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                 EXPECT_LT(cost.peakGrowth, kMostPeakGrowth);
             }
             const QSize small(200, 200);
-            const Counted cost = countedPlay(file(small, true), small);
+            const CountedPlay cost = countedPlay(file(small, true), small);
             QImage expected(small, QImage::Format_RGB32);
             expected.fill(Qt::white);
             {

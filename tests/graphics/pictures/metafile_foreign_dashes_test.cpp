@@ -153,28 +153,6 @@ std::string familyFile(const Family& f, QSize size, Family::Mode mode, int point
     });
 }
 
-struct Cost {
-    Play play;
-    long long work = 0;
-    long peakGrowth = 0; // MiB
-};
-
-// Plays bytes onto a surface of size, counting the work and the growth of
-// the process's peak memory while it plays (the surface made first).
-Cost played(const std::string& bytes, QSize size)
-{
-    Cost c;
-    fw::DC dc(size);
-    dc.image()->fill(Qt::white);
-    const long before = peakMiB();
-    fw::resetFigureWork();
-    c.play.played = playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), size), &c.play.report);
-    c.work = fw::figureWork();
-    c.peakGrowth = peakMiB() - before;
-    c.play.img = *dc.image();
-    return c;
-}
-
 // The zig-zag drawn by the painter in the pen's colour on white: whole
 // (for a pen so wide that a join covers the picture), or each segment on
 // its own with the pattern in the phase the whole figure has there. Flat
@@ -432,7 +410,7 @@ TEST(ForeignMetafileDashes, WorkAndMemoryFollowWhatTheDashesCover)
             const QSize size = sizes[s];
             SCOPED_TRACE(size.width());
             const int points = f.points[s];
-            const Cost c = played(familyFile(f, size, f.mode, points), size);
+            const CountedPlay c = countedPlay(familyFile(f, size, f.mode, points), size);
             expectWhole(c.play, f.name);
             const long long across = size.width() + size.height();
             const long long bound = f.width > 1000 ? 4LL * points * size.width() * size.height()
@@ -471,7 +449,7 @@ TEST(ForeignMetafileDashes, StripsLaidOverEachOtherAreMarkedOnce)
         append(U_EMRPOLYLINE_set(box(0, 0, size.width() - 1, size.height() - 1),
                                  static_cast<uint32_t>(pts.size()), pts.data()));
     });
-    const Cost c = played(file, size);
+    const CountedPlay c = countedPlay(file, size);
     expectWhole(c.play, "back and forth");
     EXPECT_LT(c.work,
               4LL * size.width() * size.height() + 8LL * points * (size.width() + size.height()));
@@ -499,7 +477,8 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
                 continue; // the painter's own wide slivers take seconds on a window
             SCOPED_TRACE(size.width());
             const int points = f.points[size == kThumb ? 0 : 1];
-            const Cost copy = played(familyFile(f, size, Family::Mode::Copy, points), size);
+            const CountedPlay copy =
+                countedPlay(familyFile(f, size, Family::Mode::Copy, points), size);
             const bool closed = f.kind == Figure::Kind::Polygon;
             const bool wide = f.width > 1000;
             const int reach = wide ? -1 : static_cast<int>(f.width) + 2;
@@ -528,7 +507,7 @@ TEST(ForeignMetafileDashes, ManyDashesDrawWhatThePainterDrawsForShortRuns)
             // copy mode (the pen's; in opaque mode the background's too)
             // wherever that inks (XOR: each pixel mixed once; a clip path:
             // within the box of what shows), white elsewhere.
-            const Cost mixed = played(familyFile(f, size, f.mode, points), size);
+            const CountedPlay mixed = countedPlay(familyFile(f, size, f.mode, points), size);
             QRect inside;
             for (int y = 0; y < size.height(); ++y)
                 for (int x = 0; x < size.width(); ++x)
