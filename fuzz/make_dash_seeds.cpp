@@ -102,6 +102,16 @@ void polyline(const Append& append, const std::vector<U_POINTL>& pts)
     append(U_EMRPOLYLINE_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
 }
 
+// The clip path of a 1 000-point zig-zag crossing itself, selected alone.
+void selectZigzagClipPath(const Append& append)
+{
+    const std::vector<U_POINTL> ring = zigzag(1000);
+    append(U_EMRBEGINPATH_set());
+    append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+}
+
 // A red square under the figures, so that the mix modes show.
 void redSquare(const Append& append, EMFHANDLES* eht)
 {
@@ -160,11 +170,7 @@ std::vector<Seed> seeds()
              append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
              append(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
              append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
-             const std::vector<U_POINTL> ring = zigzag(1000);
-             append(U_EMRBEGINPATH_set());
-             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
-             append(U_EMRENDPATH_set());
-             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             selectZigzagClipPath(append);
              selectDashedPen(append, eht, U_PS_ENDCAP_ROUND, 3, {1, 2});
              polyline(append, zigzag(1000));
          }},
@@ -172,11 +178,7 @@ std::vector<Seed> seeds()
         // by a clip of many thousand rectangles.
         {"clip_path_zigzag_over_500_rectangles.emf",
          [](const Append& append, EMFHANDLES* eht) {
-             const std::vector<U_POINTL> ring = zigzag(1000);
-             append(U_EMRBEGINPATH_set());
-             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
-             append(U_EMRENDPATH_set());
-             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             selectZigzagClipPath(append);
              uint32_t ih = 0;
              append(
                  createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
@@ -191,11 +193,7 @@ std::vector<Seed> seeds()
         // not the clip's area.
         {"clip_path_zigzag_under_500_ellipses.emf",
          [](const Append& append, EMFHANDLES* eht) {
-             const std::vector<U_POINTL> ring = zigzag(1000);
-             append(U_EMRBEGINPATH_set());
-             append(U_EMRPOLYGON_set(kAll, static_cast<uint32_t>(ring.size()), ring.data()));
-             append(U_EMRENDPATH_set());
-             append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             selectZigzagClipPath(append);
              append(selectobject_set(U_NULL_BRUSH, eht));
              for (int i = 0; i < 500; ++i)
                  append(
