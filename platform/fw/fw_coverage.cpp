@@ -206,10 +206,7 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
         return false;
     // A narrow piece over pixels all marked with its kind already adds
     // nothing: figures laid over themselves many times, as a thin pen's
-    // dashes going back and forth are, mostly lay such pieces. Its pixels
-    // lie in the rows its rounded points span, and in the columns they
-    // span, a crossing's rounding taking it a 65536th of a pixel left at
-    // most.
+    // dashes going back and forth are, mostly lay such pieces.
     // Whether the piece may cross every row of the band, as a strip does.
     bool across = true;
     if (n >= 3) {
@@ -218,26 +215,20 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
             xMin = std::min(xMin, xs[i]), xMax = std::max(xMax, xs[i]);
             yMin = std::min(yMin, ys[i]), yMax = std::max(yMax, ys[i]);
         }
-        const std::int64_t from =
-            std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
-        const std::int64_t to = std::min<std::int64_t>(std::int64_t{band_.right()} + 1,
-                                                       ((xMax << 10) + (1 << 15)) >> 16);
-        const std::int64_t first = rowwalk::firstRow(yMin);
-        const std::int64_t last = rowwalk::lastRow(yMax);
-        const std::int64_t top = std::max<std::int64_t>(band_.top(), first);
-        const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), last);
+        const rowwalk::Cells cells = rowwalk::cellsWithin(band_, xMin, xMax, yMin, yMax);
         // A piece beside the band, or between two rows' centres, fills
         // none of its pixels.
-        if (from >= to || top > bottom) {
+        if (cells.empty()) {
             drawingWork += static_cast<long long>(n);
             return true;
         }
-        across = first <= band_.top() && last >= band_.bottom();
+        across = rowwalk::firstRow(yMin) <= band_.top() && rowwalk::lastRow(yMax) >= band_.bottom();
         // Each row looked at counts, the piece's points too if it is
         // passed over.
-        if (askHolds && to - from <= kNarrowest && takes(Shortcut::HeldBoxes)) {
+        if (askHolds && cells.to - cells.from <= kNarrowest && takes(Shortcut::HeldBoxes)) {
             long long looked = 0;
-            const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+            const bool held = holds(int(cells.top), int(cells.bottom), int(cells.from),
+                                    int(cells.to), kind, looked);
             drawingWork += looked;
             if (held) {
                 drawingWork += static_cast<long long>(n);
@@ -322,26 +313,18 @@ bool CoverageMask::holdsBox(const QRectF& box, std::uint8_t kind)
           std::abs(y0) <= kConvexReach && std::abs(y1) <= kConvexReach))
         return false;
     // The box's ends in sixty-fourths, outward: every point within it
-    // rounds to one within them, so that the columns and rows worked out
-    // from them, by mark()'s rule for a piece's rounded points (kept in
-    // step with it there, where the walk's code is laid out for speed),
-    // hold all of the piece's.
-    const auto xMin = std::int64_t(std::floor(x0 * 64.0)),
-               xMax = std::int64_t(std::ceil(x1 * 64.0));
-    const auto yMin = std::int64_t(std::floor(y0 * 64.0)),
-               yMax = std::int64_t(std::ceil(y1 * 64.0));
-    const std::int64_t from =
-        std::max<std::int64_t>(band_.left(), ((xMin << 10) + (1 << 15) - 1) >> 16);
-    const std::int64_t to =
-        std::min<std::int64_t>(std::int64_t{band_.right()} + 1, ((xMax << 10) + (1 << 15)) >> 16);
-    const std::int64_t top = std::max<std::int64_t>(band_.top(), rowwalk::firstRow(yMin));
-    const std::int64_t bottom = std::min<std::int64_t>(band_.bottom(), rowwalk::lastRow(yMax));
-    if (from >= to || top > bottom)
+    // rounds to one within them, so that the pixels a piece within them
+    // may fill hold all of the piece's.
+    const rowwalk::Cells cells = rowwalk::cellsWithin(
+        band_, std::int64_t(std::floor(x0 * 64.0)), std::int64_t(std::ceil(x1 * 64.0)),
+        std::int64_t(std::floor(y0 * 64.0)), std::int64_t(std::ceil(y1 * 64.0)));
+    if (cells.empty())
         return true;
-    if (to - from > kNarrowest)
+    if (cells.to - cells.from > kNarrowest)
         return false;
     long long looked = 0;
-    const bool held = holds(int(top), int(bottom), int(from), int(to), kind, looked);
+    const bool held =
+        holds(int(cells.top), int(cells.bottom), int(cells.from), int(cells.to), kind, looked);
     drawingWork += looked;
     return held;
 }

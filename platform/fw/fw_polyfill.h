@@ -197,6 +197,25 @@ constexpr std::int64_t lastRow(std::int64_t yb)
     return floorBy64(yb - 32);
 }
 
+// The pixels of area a piece may fill whose points, rounded, lie within
+// [xMin, xMax] x [yMin, yMax] (sixty-fourths): columns [from, to) and rows
+// top to bottom, none when from >= to or top > bottom. Its rows are those
+// its points span; its columns those they span, a crossing's rounding
+// taking it a 65536th of a pixel left at most.
+struct Cells {
+    std::int64_t from, to, top, bottom;
+    bool empty() const { return from >= to || top > bottom; }
+};
+inline Cells cellsWithin(const QRect& area, std::int64_t xMin, std::int64_t xMax, std::int64_t yMin,
+                         std::int64_t yMax)
+{
+    return {
+        std::max<std::int64_t>(area.left(), ((xMin << 10) + (1 << 15) - 1) >> 16),
+        std::min<std::int64_t>(std::int64_t{area.right()} + 1, ((xMax << 10) + (1 << 15)) >> 16),
+        std::max<std::int64_t>(area.top(), firstRow(yMin)),
+        std::min<std::int64_t>(area.bottom(), lastRow(yMax))};
+}
+
 // The edge's change of column from row to row, in 16.16, cut toward zero.
 inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb)
 {
