@@ -1,5 +1,5 @@
 #include "platform/fw/fw_coverage.h"
-#include "platform/fw/fw_convexmark.h"
+#include "platform/fw/fw_rowwalk.h"
 
 #include <cmath>
 #include <cstring>
