@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
 #include <utility>
 
 namespace fw {
@@ -57,13 +56,6 @@ int markRun(std::uint8_t* marks, int count, std::uint8_t kind)
     }
     return count - held;
 }
-
-// A strip walked down the band's rows: its sides' crossings of the next
-// row (16.16 times 64) and their steps from row to row, its low side left
-// of its high side in every row.
-struct Track {
-    std::int64_t lo, hi, loStep, hiStep;
-};
 
 // The runs of one row of bytes that tracks t to end give it, every
 // crossing of theirs inside the band's columns and counted from its left
@@ -257,12 +249,14 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
         }
         slot = {stamp_, key};
     }
-    if (across && takes(Shortcut::Strips) && gatherStrip(xs, ys, n, kind)) {
-        drawingWork += static_cast<long long>(n);
-        if (strips_.size() >= kStrips)
-            mergeStrips(false);
-        return true;
-    }
+    if (across && takes(Shortcut::Strips))
+        if (const std::optional<Strip> strip = stripOf(band_, xs, ys, n, kind)) {
+            gather(*strip);
+            drawingWork += static_cast<long long>(n);
+            if (strips_.size() >= kStrips)
+                markStrips(false);
+            return true;
+        }
     if (!takes(Shortcut::RowWalk))
         return markRows(piece, kind);
     // Each row walked, and the runs longer than a few pixels as markSpan()
@@ -626,267 +620,143 @@ void CoverageMask::markBytes(Row& row, int y, int from, int to, std::uint8_t kin
     touch(y, from, to);
 }
 
-bool CoverageMask::gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
-                               std::uint8_t kind)
+void CoverageMask::gather(const Strip& strip)
 {
-    // The edges as the row walk takes them: an edge crossing the rows whose
-    // centres lie below its upper end and not below its lower one.
-    if (n < 3)
-        return false;
-    struct Side {
-        std::int64_t slope;
-        __int128 at;
-    } sides[2];
-    int found = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::int64_t ax = px[i], ay = py[i];
-        std::int64_t bx = px[(i + 1) % n], by = py[(i + 1) % n];
-        if (ay == by)
-            continue;
-        if (ay > by)
-            std::swap(ax, bx), std::swap(ay, by);
-        const std::int64_t r0 = rowwalk::firstRow(ay), r1 = rowwalk::lastRow(by);
-        if (r1 < band_.top() || r0 > band_.bottom())
-            continue;
-        if (r0 > band_.top() || r1 < band_.bottom() || found == 2)
-            return false;
-        // The walk crosses row y at (ax << 10) + 2^15 + floor(slope * (64 y
-        // + 32 - ay) / 64) in 16.16, which is floor((at + slope * (64 y +
-        // 32)) / 64): in every row the same order for all sides of a slope.
-        const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
-        sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
-    }
-    if (found != 2)
-        return false;
-    // The walk's run of a row lies between its two sides' crossings,
-    // whichever comes first.
-    if (sides[0].slope == sides[1].slope)
-        strips_.push_back({kind, sides[0].slope, sides[0].slope, std::min(sides[0].at, sides[1].at),
-                           std::max(sides[0].at, sides[1].at)});
-    else {
+    if (strip.twoSlopes()) {
         if (twoSlopeStrips_ == kTwoSlopeStrips)
-            mergeStrips(true);
-        strips_.push_back({kind, sides[0].slope, sides[1].slope, sides[0].at, sides[1].at});
+            markStrips(true);
         ++twoSlopeStrips_;
     }
-    return true;
+    strips_.push_back(strip);
 }
 
-void CoverageMask::mergeStrips(bool markAll)
+void CoverageMask::markStrips(bool all)
 {
     if (strips_.empty())
         return;
-    const auto key = [](const Strip& s) { return std::tuple(s.kind, s.slope, s.hiSlope); };
-    std::sort(strips_.begin(), strips_.end(), [&](const Strip& a, const Strip& b) {
-        return key(a) != key(b) ? key(a) < key(b) : a.lo < b.lo;
-    });
     long long work = static_cast<long long>(strips_.size());
-    // Strips of one kind and slope (both sides) that meet in their
-    // intercepts meet in every row: their union is the strip from the first
-    // one's low side to the highest side.
-    std::size_t kept = 0;
-    for (const Strip& s : strips_) {
-        Strip& last = strips_[kept - (kept > 0)];
-        if (kept > 0 && key(last) == key(s) && s.slope == s.hiSlope && s.lo <= last.hi)
-            last.hi = std::max(last.hi, s.hi);
-        else
-            strips_[kept++] = s;
-    }
-    strips_.resize(kept);
-    if (markAll || kept > kStrips / 2) {
-        const int top = band_.top(), bottom = band_.bottom();
-        const int left = band_.left(), right = band_.right() + 1;
-        // Each row's run, a few pixels marked as they come.
-        const auto markRow = [&](int y, int from, int to, std::uint8_t kind) {
-            if (to - from > kShortRun)
-                markSpan(y, from, to, kind, work);
-            else if (from < to)
-                markShort(y, from, to, kind);
-        };
-        // The strips whose crossings fit in 64 bits in the first and last
-        // rows (and so in those between), marked row by row, so that a
-        // row's marks are at hand for all of them; the others strip by
-        // strip.
-        // Per kind: the ink's, the background's.
-        thread_local std::vector<Track> tracks[2];
-        tracks[0].clear();
-        tracks[1].clear();
-        // Per kind: whether every track's sides cross every row inside the
-        // band's columns, so that none of its crossings needs cutting to them.
-        bool inside[2] = {true, true};
-        for (const Strip& s : strips_) {
-            work += bottom - top + 1;
-            // The sides' crossings of the first row and their steps, in
-            // 16.16 times 64.
-            const std::int64_t centre = std::int64_t{top} * 64 + 32;
-            __int128 lo = s.lo + __int128(s.slope) * centre;
-            __int128 hi = s.hi + __int128(s.hiSlope) * centre;
-            __int128 loStep = __int128(s.slope) * 64, hiStep = __int128(s.hiSlope) * 64;
-            __int128 loLast = lo + loStep * (bottom - top), hiLast = hi + hiStep * (bottom - top);
-            // Sides of two slopes: the one on the left in the first and
-            // last rows (and so in those between) taken as the low one.
-            if (lo > hi && loLast > hiLast) {
-                std::swap(lo, hi), std::swap(loStep, hiStep), std::swap(loLast, hiLast);
-            }
-            constexpr __int128 kFits = __int128{1} << 62;
-            const auto fits = [&](__int128 v) { return v > -kFits && v < kFits; };
-            if (lo <= hi && loLast <= hiLast && fits(loStep) && fits(hiStep) && fits(lo) &&
-                fits(hi) && fits(loLast) && fits(hiLast)) {
-                const int k = s.kind == kInk ? 0 : 1;
-                tracks[k].push_back({static_cast<std::int64_t>(lo), static_cast<std::int64_t>(hi),
-                                     static_cast<std::int64_t>(loStep),
-                                     static_cast<std::int64_t>(hiStep)});
-                // A side's crossing moves one way from row to row: inside
-                // the columns in the first and last rows, inside in all.
-                const auto within = [&](__int128 x) {
-                    return (x >> 22) >= left && (x >> 22) <= right;
-                };
-                inside[k] =
-                    inside[k] && within(lo) && within(hi) && within(loLast) && within(hiLast);
-                continue;
-            }
-            // Sides crossing in the band, or crossings beyond 64 bits.
-            const auto column = [&](__int128 x) {
-                return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
-            };
-            for (int y = top; y <= bottom; ++y, lo += loStep, hi += hiStep) {
-                const int a = column(lo), b = column(hi);
-                markRow(y, std::min(a, b), std::max(a, b), s.kind);
-            }
-        }
-        // The tracks of a kind all inside the columns counted from the
-        // band's left one (a whole number of columns, 2^22 each, off every
-        // crossing): none of them negative.
-        for (int k = 0; k < 2; ++k)
-            if (inside[k])
-                for (Track& t : tracks[k]) {
-                    t.lo -= std::int64_t{left} << 22;
-                    t.hi -= std::int64_t{left} << 22;
-                }
-        const auto column = [&](std::int64_t x) {
-            return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
-        };
-        // A strip's run of this row, the strip moved on to the next.
-        const auto runOf = [&](Track& t, int k) {
-            const Span run = inside[k] ? Span{int(t.lo >> 22) + left, int(t.hi >> 22) + left}
-                                       : Span{column(t.lo), column(t.hi)};
-            t.lo += t.loStep;
-            t.hi += t.hiStep;
-            return run;
-        };
-        // In each row a kind's strips by column (the order of the row above
-        // mended: strips cross each other now and then), those that meet
-        // marked as one run. A row whose order would take more swaps than
-        // it has strips is marked strip by strip.
-        const auto mend = [](std::vector<Track>& list) {
-            std::size_t swaps = 0;
-            for (std::size_t i = 1; i < list.size(); ++i)
-                for (std::size_t j = i; j > 0 && list[j].lo < list[j - 1].lo; --j) {
-                    if (++swaps > list.size())
-                        return false;
-                    std::swap(list[j], list[j - 1]);
-                }
-            return true;
-        };
-        // A kind's runs of a row, merged in order: laid into the row's runs
-        // at once, else one by one (more of them than the row keeps: the
-        // row taken to bytes first, as markSpan() would after the runs it
-        // keeps).
-        thread_local std::vector<Span> merged;
-        const auto flush = [&](int y, int k) {
-            const std::uint8_t kind = k == 0 ? kInk : kGap;
-            if (!merged.empty() && !addRuns(y, kind, merged, work)) {
-                Row& row = rows_[std::size_t(y - top)];
-                if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k))
-                    kindToBytes(row, y, k);
-                for (const Span& r : merged)
-                    markRow(y, r.from, r.to, kind);
-            }
-            merged.clear();
-        };
-        for (int y = top; y <= bottom; ++y) {
-            for (int k = 0; k < 2; ++k) {
-                std::vector<Track>& list = tracks[k];
-                if (list.empty())
-                    continue;
-                const std::uint8_t kind = k == 0 ? kInk : kGap;
-                // A row that keeps the kind in bytes takes each run as it
-                // comes: merged first they would mark the same bytes. The
-                // order is mended when a row needs it.
-                Row& row = rows_[std::size_t(y - top)];
-                if (row.inBytes[k]) {
-                    // A few pixels a strip, as markShort() marks them: the
-                    // row's count and blocks kept at hand for all of them.
-                    // Longer runs are put in order and those that meet
-                    // marked as one, as strips laid over each other are
-                    // wide ones more often than not.
-                    std::uint8_t* const marks = line(y) - left;
-                    const int shift = blockShift_; // not read again after each write
-                    int unmarked = row.unmarked[k];
-                    std::uint64_t blocks = 0;
-                    if (inside[k]) {
-                        const auto longer = [](int a, int b) { merged.push_back({a, b}); };
-                        unmarked -=
-                            k == 0 ? markTracksRow<kInk>(list.data(), list.data() + list.size(),
-                                                         line(y), left, shift, blocks, longer)
-                                   : markTracksRow<kGap>(list.data(), list.data() + list.size(),
-                                                         line(y), left, shift, blocks, longer);
-                    } else
-                        for (Track& t : list) {
-                            const auto [a, b] = runOf(t, k);
-                            if (a >= b)
-                                continue;
-                            if (b - a > kShortRun) {
-                                merged.push_back({a, b});
-                                continue;
-                            }
-                            const int added = markWords(marks + a, b - a, kind);
-                            if (!added)
-                                continue;
-                            unmarked -= added;
-                            blocks |= blockBits((a - left) >> shift, (b - 1 - left) >> shift);
-                        }
-                    if (unmarked == 0 && row.unmarked[k] != 0)
-                        ++wholeRows_[k];
-                    row.unmarked[k] = unmarked;
-                    touched_[std::size_t(y - top)] |= blocks;
-                    if (!merged.empty()) {
-                        std::sort(merged.begin(), merged.end(),
-                                  [](const Span& l, const Span& r) { return l.from < r.from; });
-                        Span run = merged.front();
-                        for (const Span& next : merged) {
-                            if (next.from > run.to) {
-                                markSpan(y, run.from, run.to, kind, work);
-                                run = next;
-                            }
-                            run.to = std::max(run.to, next.to);
-                        }
-                        markSpan(y, run.from, run.to, kind, work);
-                        merged.clear();
-                    }
-                    continue;
-                }
-                const bool ordered = mend(list);
-                for (Track& t : list) {
-                    const auto [a, b] = runOf(t, k);
-                    if (a >= b)
-                        continue;
-                    if (!ordered) {
-                        markRow(y, a, b, kind);
-                        continue;
-                    }
-                    if (!merged.empty() && a <= merged.back().to)
-                        merged.back().to = std::max(merged.back().to, b);
-                    else
-                        merged.push_back({a, b});
-                }
-                flush(y, k);
-            }
-        }
+    mergeStrips(strips_);
+    if (all || strips_.size() > kStrips / 2) {
+        work += static_cast<long long>(strips_.size()) * band_.height();
+        markTracks(work);
         strips_.clear();
         twoSlopeStrips_ = 0;
     }
     drawingWork += work;
+}
+
+void CoverageMask::markTracks(long long& work)
+{
+    // Per kind: the ink's, the background's.
+    thread_local Tracks tracks[2];
+    laidAsTracks(strips_, band_, tracks, [&](int y, int from, int to, std::uint8_t kind) {
+        markStripRun(y, from, to, kind, work);
+    });
+    // A kind's runs of a row, merged in order.
+    thread_local std::vector<Span> merged;
+    for (int y = band_.top(); y <= band_.bottom(); ++y)
+        for (int k = 0; k < 2; ++k) {
+            if (tracks[k].list.empty())
+                continue;
+            // A row that keeps the kind in bytes takes each run as it
+            // comes: merged first they would mark the same bytes. The
+            // order is mended when a row needs it.
+            if (rows_[std::size_t(y - band_.top())].inBytes[k])
+                markTracksInBytes(y, k, tracks[k], merged, work);
+            else
+                markTracksInRuns(y, k, tracks[k], merged, work);
+        }
+}
+
+void CoverageMask::markTracksInBytes(int y, int k, Tracks& tracks, std::vector<Span>& merged,
+                                     long long& work)
+{
+    // A few pixels a strip, as markShort() marks them: the row's count and
+    // blocks kept at hand for all of them. Longer runs are put in order and
+    // those that meet marked as one, as strips laid over each other are
+    // wide ones more often than not.
+    const std::uint8_t kind = k == 0 ? kInk : kGap;
+    const int left = band_.left(), right = band_.right() + 1;
+    Row& row = rows_[std::size_t(y - band_.top())];
+    std::uint8_t* const marks = line(y) - left;
+    const int shift = blockShift_; // not read again after each write
+    int unmarked = row.unmarked[k];
+    std::uint64_t blocks = 0;
+    std::vector<Track>& list = tracks.list;
+    if (tracks.inside) {
+        const auto longer = [&merged](int a, int b) { merged.push_back({a, b}); };
+        unmarked -= k == 0 ? markTracksRow<kInk>(list.data(), list.data() + list.size(), line(y),
+                                                 left, shift, blocks, longer)
+                           : markTracksRow<kGap>(list.data(), list.data() + list.size(), line(y),
+                                                 left, shift, blocks, longer);
+    } else
+        for (Track& t : list) {
+            const auto [a, b] = runOf(t, false, left, right);
+            if (a >= b)
+                continue;
+            if (b - a > kShortRun) {
+                merged.push_back({a, b});
+                continue;
+            }
+            const int added = markWords(marks + a, b - a, kind);
+            if (!added)
+                continue;
+            unmarked -= added;
+            blocks |= blockBits((a - left) >> shift, (b - 1 - left) >> shift);
+        }
+    if (unmarked == 0 && row.unmarked[k] != 0)
+        ++wholeRows_[k];
+    row.unmarked[k] = unmarked;
+    touched_[std::size_t(y - band_.top())] |= blocks;
+    if (merged.empty())
+        return;
+    std::sort(merged.begin(), merged.end(),
+              [](const Span& l, const Span& r) { return l.from < r.from; });
+    Span run = merged.front();
+    for (const Span& next : merged) {
+        if (next.from > run.to) {
+            markSpan(y, run.from, run.to, kind, work);
+            run = next;
+        }
+        run.to = std::max(run.to, next.to);
+    }
+    markSpan(y, run.from, run.to, kind, work);
+    merged.clear();
+}
+
+void CoverageMask::markTracksInRuns(int y, int k, Tracks& tracks, std::vector<Span>& merged,
+                                    long long& work)
+{
+    // In each row a kind's tracks by column, those that meet marked as one
+    // run. A row whose order would take more swaps than it has tracks is
+    // marked track by track.
+    const std::uint8_t kind = k == 0 ? kInk : kGap;
+    const int left = band_.left(), right = band_.right() + 1;
+    const bool ordered = mendOrder(tracks.list);
+    for (Track& t : tracks.list) {
+        const auto [a, b] = runOf(t, tracks.inside, left, right);
+        if (a >= b)
+            continue;
+        if (!ordered) {
+            markStripRun(y, a, b, kind, work);
+            continue;
+        }
+        if (!merged.empty() && a <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, b);
+        else
+            merged.push_back({a, b});
+    }
+    // The runs laid into the row's runs at once, else one by one (more of
+    // them than the row keeps: the row taken to bytes first, as markSpan()
+    // would after the runs it keeps).
+    if (!merged.empty() && !addRuns(y, kind, merged, work)) {
+        Row& row = rows_[std::size_t(y - band_.top())];
+        if (!row.inBytes[k] && row.unmarked[k] != 0 && merged.size() > runsKept(k))
+            kindToBytes(row, y, k);
+        for (const Span& r : merged)
+            markStripRun(y, r.from, r.to, kind, work);
+    }
+    merged.clear();
 }
 
 std::vector<CoverageMask::Row>& CoverageMask::rowStorage()

@@ -8,6 +8,7 @@
 #include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_shortcuts.h"
+#include "platform/fw/fw_strips.h"
 #include "platform/fw/fw_work.h"
 
 #include <QPointF>
@@ -223,30 +224,37 @@ private:
     static std::vector<Row>& rowStorage();
     static std::vector<std::uint64_t>& touchedStorage();
 
-    // A strip across the band: in row y its sides cross at
-    // floor((lo + slope * (64 y + 32)) / 64) and the same of hi by hiSlope
-    // (16.16, half a pixel on), the run of the row between them. Sides of
-    // one slope (lo the lower) keep their order in every row, as do the
-    // strips of that slope, and two of them meeting in lo and hi meet in
-    // every row; sides of two slopes may cross in the band.
-    struct Strip {
-        std::uint8_t kind;
-        std::int64_t slope, hiSlope;
-        __int128 lo, hi;
-    };
-    // How many strips are gathered at most before those merged are marked.
+    // How many strips (fw_strips.h) are gathered at most before those
+    // merged are marked.
     static constexpr std::size_t kStrips = 4096;
     // How many strips of two slopes are gathered at most before all are
     // marked: they merge with none, and once marked a full band passes
     // by the pieces laid over it after them.
     static constexpr std::size_t kTwoSlopeStrips = 64;
-    // The piece's points in sixty-fourths of a pixel, as the row walk
-    // rounds them.
-    bool gatherStrip(const std::int64_t* px, const std::int64_t* py, std::size_t n,
-                     std::uint8_t kind);
-    // Sorts and merges the strips gathered; marks them when merged they
-    // still fill half the room (all), or always (markAll).
-    void mergeStrips(bool markAll);
+    // Adds a strip across the band to those gathered.
+    void gather(const Strip& strip);
+    // Merges the strips gathered; marks them when merged they still fill
+    // half the room (all), or always (all).
+    void markStrips(bool all);
+    // Marks the strips gathered row by row, so that a row's marks are at
+    // hand for all of them.
+    void markTracks(long long& work);
+    // Marks kind's tracks (k its index) in row y, kept in bytes: a few
+    // pixels a track as they come, longer runs merged first (merged: room
+    // for them).
+    void markTracksInBytes(int y, int k, Tracks& tracks, std::vector<Span>& merged,
+                           long long& work);
+    // Marks kind's tracks (k its index) in row y, kept in runs: those that
+    // meet merged into one run.
+    void markTracksInRuns(int y, int k, Tracks& tracks, std::vector<Span>& merged, long long& work);
+    // Marks kind in columns [from, to) of row y, a few pixels as they come.
+    void markStripRun(int y, int from, int to, std::uint8_t kind, long long& work)
+    {
+        if (to - from > kShortRun)
+            markSpan(y, from, to, kind, work);
+        else if (from < to)
+            markShort(y, from, to, kind);
+    }
     // Marks kind in columns [from, to) of row y; counts the work of the
     // pixels it adds (in bytes: of those outside the row's wholly marked run).
     void markSpan(int y, int from, int to, std::uint8_t kind, long long& work);
@@ -479,7 +487,7 @@ void CoverageMask::drainBytes(int y, int from, int to, Run&& run, Stretches stre
 template <class Run>
 void CoverageMask::drain(const QRegion* clip, Run&& run, Stretches stretches)
 {
-    mergeStrips(true);
+    markStrips(true);
     const QRect* rects = clip ? clip->begin() : nullptr;
     const QRect* rectsEnd = clip ? clip->end() : nullptr;
     // The band of the row drained last: its rectangles, and how far into
