@@ -142,19 +142,6 @@ CoverageMask::~CoverageMask()
     clear();
 }
 
-std::vector<std::pair<std::uint64_t, CoverageMask::Remembered>>& CoverageMask::remembered()
-{
-    thread_local std::vector<std::pair<std::uint64_t, Remembered>> kept =
-        std::vector<std::pair<std::uint64_t, Remembered>>(kRememberedPieces);
-    return kept;
-}
-
-std::uint64_t CoverageMask::freshStamp()
-{
-    thread_local std::uint64_t last = 0;
-    return ++last;
-}
-
 void CoverageMask::clear()
 {
     if (!bits_)
@@ -175,7 +162,7 @@ void CoverageMask::clear()
     wholeRows_[0] = wholeRows_[1] = 0;
     strips_.clear();
     // The pieces remembered belong to the marks cleared.
-    stamp_ = freshStamp();
+    remembered_.forget();
 }
 
 bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool askHolds)
@@ -231,23 +218,10 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
     // A small piece marked before with the same points marks nothing new:
     // figures going back and forth over themselves lay the same pieces
     // again and again.
-    if (n <= kRememberedPoints && takes(Shortcut::RememberedPieces)) {
-        Remembered key;
-        key.kind = kind;
-        key.count = std::uint8_t(n);
-        std::uint64_t hash = kind * 0x9E3779B97F4A7C15ull + n;
-        for (std::size_t i = 0; i < n; ++i) {
-            key.points[i] = {xs[i], ys[i]};
-            hash = (hash ^ std::uint64_t(xs[i])) * 0x100000001B3ull;
-            hash = (hash ^ std::uint64_t(ys[i])) * 0x100000001B3ull;
-        }
-        // The high bits of a last multiply, which all the points stir.
-        auto& slot = remembered()[std::size_t((hash * 0x9E3779B97F4A7C15ull) >> 52)];
-        if (slot.first == stamp_ && slot.second == key) {
-            ++drawingWork;
-            return true;
-        }
-        slot = {stamp_, key};
+    if (n <= RememberedPieces::kPoints && takes(Shortcut::RememberedPieces) &&
+        remembered_.markedBefore(xs, ys, n, kind)) {
+        ++drawingWork;
+        return true;
     }
     if (across && takes(Shortcut::Strips))
         if (const std::optional<Strip> strip = stripOf(band_, xs, ys, n, kind)) {

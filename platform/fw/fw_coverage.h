@@ -7,6 +7,7 @@
 
 #include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_remembered.h"
 #include "platform/fw/fw_shortcuts.h"
 #include "platform/fw/fw_strips.h"
 #include "platform/fw/fw_work.h"
@@ -326,29 +327,6 @@ private:
             blockBits((from - band_.left()) >> blockShift_, (to - 1 - band_.left()) >> blockShift_);
     }
 
-    // Pieces of a few points marked last, by their points as the row walk
-    // rounds them (sixty-fourths of a pixel), in slots by a hash, each with
-    // the stamp of the marks it went into: those of one mask from its start
-    // or its last clear(), so that a clear forgets them without a look at
-    // the slots (a mask of a few pixels costs those, not the slots).
-    static constexpr std::size_t kRememberedPoints = 6;
-    static constexpr std::size_t kRememberedPieces = 4096; // 2^12 slots
-    struct Remembered {
-        std::uint8_t kind = 0, count = 0;
-        std::pair<long long, long long> points[kRememberedPoints] = {};
-        bool operator==(const Remembered& o) const
-        {
-            if (kind != o.kind || count != o.count)
-                return false;
-            for (std::size_t i = 0; i < count; ++i)
-                if (points[i] != o.points[i])
-                    return false;
-            return true;
-        }
-    };
-    static std::vector<std::pair<std::uint64_t, Remembered>>& remembered();
-    // A stamp no marks of the thread had before (none is 0).
-    static std::uint64_t freshStamp();
     std::uint8_t* line(int y) { return bits_ + std::size_t(y - band_.top()) * stride_; }
     // The columns [from, to) of the runs of set blocks of word, in order.
     template <class Columns>
@@ -368,7 +346,7 @@ private:
     std::size_t twoSlopeStrips_ = 0; // of strips_
     std::vector<Span>& spans_;       // per row and kind: runsPerKind_ runs
     std::size_t runsPerKind_ = 1;
-    std::uint64_t stamp_ = freshStamp(); // of the marks, for remembered()
+    RememberedPieces remembered_; // of the marks
 };
 
 template <class Columns>
