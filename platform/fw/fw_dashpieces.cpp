@@ -568,10 +568,9 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     // square end, and a miter's tip a miter limit of half widths out (with
     // a pixel for the rounding). Pieces of the segments and corners beyond
     // near by that much are passed over without being worked out.
-    const double miter = std::clamp(pen.miterLimit, 1.0, kMostMiterLimit);
-    const bool mitred = pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin;
+    const double miter = heldMiterLimit(pen.miterLimit);
     const double bandReach = 2.0 * half + 1.0;
-    const double joinReach = (mitred ? miter : 1.0) * half + 1.0;
+    const double cornerReach = (mitred(pen) ? miter : 1.0) * half + 1.0;
     for (std::size_t k = 0; k < segments; ++k) {
         QPointF a = points[k], b = points[nextOf(k)];
         // Above or below near first, as most of a long stroke lies from
@@ -649,9 +648,10 @@ void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen
     std::size_t beforeOf = count;
     for (std::size_t k = 1; k < count - 1; ++k) {
         const QPointF v = points[k];
-        if (v.y() + joinReach < top || v.y() - joinReach > bottom)
+        if (v.y() + cornerReach < top || v.y() - cornerReach > bottom)
             continue;
-        if (beyond(v.x() - joinReach, v.y() - joinReach, v.x() + joinReach, v.y() + joinReach))
+        if (beyond(v.x() - cornerReach, v.y() - cornerReach, v.x() + cornerReach,
+                   v.y() + cornerReach))
             continue;
         if (repeats && repeats->join(k))
             continue;
@@ -754,6 +754,29 @@ std::array<QPointF, kSegmentRingPoints> segmentRing(QPointF a, QPointF b, QPoint
         ring[j + kHalf] = a - d;
     }
     return ring;
+}
+
+QRectF dashBox(QPointF a, QPointF b, QPointF along, const PenShape& pen)
+{
+    double rx = kArcBulge * pen.half + kHair, ry = rx;
+    if (pen.cap != Qt::RoundCap) {
+        if (pen.cap == Qt::SquareCap)
+            a -= pen.half * along, b += pen.half * along;
+        rx = pen.half * std::abs(along.y()) + kHair;
+        ry = pen.half * std::abs(along.x()) + kHair;
+    }
+    return QRectF(QPointF(std::min(a.x(), b.x()) - rx, std::min(a.y(), b.y()) - ry),
+                  QPointF(std::max(a.x(), b.x()) + rx, std::max(a.y(), b.y()) + ry));
+}
+
+QRectF cornerBox(std::span<const QPointF> points, const PenShape& pen)
+{
+    const double reach = pen.half * std::max(capReach(pen), joinReach(pen)) + kHair;
+    double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
+    for (const QPointF& v : points)
+        x0 = std::min(x0, v.x()), x1 = std::max(x1, v.x()), y0 = std::min(y0, v.y()),
+        y1 = std::max(y1, v.y());
+    return QRectF(QPointF(x0 - reach, y0 - reach), QPointF(x1 + reach, y1 + reach));
 }
 
 } // namespace fw

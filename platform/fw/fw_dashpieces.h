@@ -26,13 +26,18 @@ namespace fw {
 // matter, and are bevelled as a join over the limit is.
 inline constexpr double kMostMiterLimit = 64.0;
 
+// The miter limit a mitred join keeps: at least 1, at most kMostMiterLimit.
+inline double heldMiterLimit(double miterLimit)
+{
+    return miterLimit >= 1.0 ? std::min(miterLimit, kMostMiterLimit) : 1.0;
+}
+
 // How far all that a pen of this width brings around a figure reaches
 // beyond it, in pixels: a mitred join out to its miter limit, a square
 // cap half the width's diagonal, and two pixels for the rounding.
 inline double penReach(double width, double miterLimit)
 {
-    const double miter = miterLimit >= 1.0 ? std::min(miterLimit, kMostMiterLimit) : 1.0;
-    return (miter + 1.0) * width + 2.0;
+    return (heldMiterLimit(miterLimit) + 1.0) * width + 2.0;
 }
 
 // The shape of a wide pen: half its width in pixels, its caps and its
@@ -111,6 +116,26 @@ inline constexpr double kArcBulge = 1.001;
 // moves it.
 inline constexpr double kHair = 1.0 / 32.0;
 
+// Whether the pen's joins are mitred (out to its miter limit).
+inline bool mitred(const PenShape& pen)
+{
+    return pen.join == Qt::MiterJoin || pen.join == Qt::SvgMiterJoin;
+}
+
+// How far a cap reaches from the end of its segment at most, in half
+// widths: a square cap's corner, or a flattened round cap's bulge.
+inline double capReach(const PenShape& pen)
+{
+    return pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge;
+}
+
+// How far a join reaches from its corner at most, in half widths: a
+// miter's tip out to the limit it keeps, or a flattened round join's bulge.
+inline double joinReach(const PenShape& pen)
+{
+    return mitred(pen) ? heldMiterLimit(pen.miterLimit) : kArcBulge;
+}
+
 // How far a dash's flat end is moved up and left along its segment, times
 // the sum of the segment's direction's two parts: so that a pixel centre
 // on the end falls on one side of it whatever the rounding of the fill.
@@ -125,8 +150,20 @@ inline double dashReach(const PenShape& pen)
     // dash's point and of the ring's, with room left over.
     constexpr double kSpare = 3.0 * kHair;
     static_assert(kSpare > std::numbers::sqrt2 * (kFlatEndTie + 2.0 / 128.0));
-    return pen.half * (pen.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge) + kSpare;
+    return pen.half * capReach(pen) + kSpare;
 }
+
+// The boxes a dash's pieces lie in, asked of a coverage mask before they
+// are built: each reaches what its pieces reach, and kHair more for the
+// rounding of their points to sixty-fourths.
+//
+// A dash from a to b along one segment (along: its unit direction), as
+// strokeDash() builds it: both ends round (round caps), or the band's
+// corners (held out by square caps).
+QRectF dashBox(QPointF a, QPointF b, QPointF along, const PenShape& pen);
+// A dash through corners, by its points: its caps and joins reach a
+// square cap's corner, or a mitred join's tip, from them at most.
+QRectF cornerBox(std::span<const QPointF> points, const PenShape& pen);
 
 // How many points segmentRing() gives.
 inline constexpr std::size_t kSegmentRingPoints = 16;

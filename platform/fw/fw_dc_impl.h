@@ -26,11 +26,14 @@
 // one end), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
 // laid along a run, the dashes that can show), fw_dashpieces.h (a wide
-// pen's stroke as convex pieces), fw_polyfill.h (the row walks of filled
-// polygons and convex pieces, one pixel rule, and their regions),
-// fw_coverage.h (the coverage mask the pieces mark, mixed once per pixel),
-// fw_maskmix.h (a band's marks mixed into a line of a 32-bit image),
-// fw_convexmark.h (the row walk of a convex piece straight into the mask),
+// pen's stroke as convex pieces, the boxes its dashes lie in),
+// fw_polyfill.h (the row walks of filled polygons and convex pieces, and
+// their regions), fw_rowwalk.h (the pixel rule of a convex piece, and its
+// row walk straight into the mask), fw_coverage.h (the coverage mask the
+// pieces mark, mixed once per pixel: a band choosing each piece's road),
+// fw_maskrows.h (a band's rows of marks), fw_strips.h (pieces across a
+// band, marked as their union), fw_remembered.h (the pieces a mask marked
+// last), fw_maskmix.h (a band's marks mixed into a line of a 32-bit image),
 // fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
 // fw_shortcuts.h the switch of the dash road's shortcuts (none: the plain
 // road), fw_funcref.h the callbacks the geometry calls for each dash and

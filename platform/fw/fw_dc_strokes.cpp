@@ -132,39 +132,6 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
     };
     std::vector<QPointF> dash;
-    // The boxes a dash's pieces lie in, asked of the mask before they are
-    // built: a flattened arc reaches kArcBulge of the pen's half width, and
-    // the rounding of a point to 64ths takes it less than kHair more.
-    // A dash from p to q along one segment (along its direction), as
-    // strokeDash() builds it: both ends round (round caps), or the band's
-    // corners (held out by square caps).
-    const auto dashBox = [&](QPointF p, QPointF q, QPointF along) {
-        double rx = kArcBulge * shape.half + kHair, ry = rx;
-        if (shape.cap != Qt::RoundCap) {
-            if (shape.cap == Qt::SquareCap)
-                p -= shape.half * along, q += shape.half * along;
-            rx = shape.half * std::abs(along.y()) + kHair;
-            ry = shape.half * std::abs(along.x()) + kHair;
-        }
-        return QRectF(QPointF(std::min(p.x(), q.x()) - rx, std::min(p.y(), q.y()) - ry),
-                      QPointF(std::max(p.x(), q.x()) + rx, std::max(p.y(), q.y()) + ry));
-    };
-    // A dash through corners, by its points: its caps and joins reach a
-    // square cap's corner, or a mitred join's tip, from them at most.
-    const bool mitred = shape.join == Qt::MiterJoin || shape.join == Qt::SvgMiterJoin;
-    const double cornerReach =
-        shape.half *
-            std::max(shape.cap == Qt::SquareCap ? std::numbers::sqrt2 : kArcBulge,
-                     mitred ? std::clamp(shape.miterLimit, 1.0, kMostMiterLimit) : kArcBulge) +
-        kHair;
-    const auto cornerBox = [&](std::span<const QPointF> points) {
-        double x0 = points[0].x(), x1 = x0, y0 = points[0].y(), y1 = y0;
-        for (const QPointF& v : points)
-            x0 = std::min(x0, v.x()), x1 = std::max(x1, v.x()), y0 = std::min(y0, v.y()),
-            y1 = std::max(y1, v.y());
-        return QRectF(QPointF(x0 - cornerReach, y0 - cornerReach),
-                      QPointF(x1 + cornerReach, y1 + cornerReach));
-    };
     // A segment whose ring (segmentRing()) the mask holds has its dashes
     // passed over without a look at each: every dash along that segment
     // alone lies within it. Asked for a thin pen, whose ring crosses few
@@ -233,7 +200,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                             return;
                         const QPointF from = endAt(layout, k, along, a, -far, far);
                         const QPointF to = endAt(layout, k, along, b, -far, far);
-                        if (mask.holdsBox(dashBox(from, to, along), CoverageMask::kInk))
+                        if (mask.holdsBox(dashBox(from, to, along, shape), CoverageMask::kInk))
                             return;
                         strokeDash(from, to, along, shape, near,
                                    [&mask](std::span<const QPointF> piece) {
@@ -246,7 +213,7 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                     for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
                         dash.push_back(layout.v[qsizetype(k + 1)]);
                     dash.push_back(endAt(layout, k, layout.direction(k), b, layout.along[k], far));
-                    if (mask.holdsBox(cornerBox(dash), CoverageMask::kInk))
+                    if (mask.holdsBox(cornerBox(dash, shape), CoverageMask::kInk))
                         return;
                     strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
                 });

@@ -24,23 +24,17 @@
 #pragma once
 
 #include "platform/fw/fw_funcref.h"
+#include "platform/fw/fw_rowwalk.h"
 
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
 
-#include <QPointF>
-
-#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace fw {
 
@@ -95,126 +89,6 @@ bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<co
 struct RowSpan {
     int row, from, to; // columns [from, to) of row
 };
-
-// How far from the origin the points of convexRows() may lie.
-inline constexpr double kConvexReach = 1 << 24;
-
-// The rule of convexRows(), shared by every walk that must ink the pixels
-// it inks: a piece's points in sixty-fourths of a pixel, and for one edge,
-// its points (xa, ya) above (xb, yb), the rows it crosses and where.
-namespace rowwalk {
-
-// v rounded to the nearest integer, halves away from zero, as std::llround
-// takes it, for |v| below 2^62.
-inline std::int64_t roundHalfAway(double v)
-{
-    const auto whole = static_cast<std::int64_t>(v); // toward zero
-    const double rest = v - static_cast<double>(whole);
-    return whole + (rest >= 0.5) - (rest <= -0.5);
-}
-
-// p in sixty-fourths of a pixel, into x and y; false when p is not a
-// number or lies beyond kConvexReach.
-inline bool sixtyFourths(const QPointF& p, std::int64_t& x, std::int64_t& y)
-{
-    if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
-        return false;
-    x = roundHalfAway(p.x() * 64.0), y = roundHalfAway(p.y() * 64.0);
-    return true;
-}
-
-// The points of a piece in sixty-fourths of a pixel, into xs and ys, each
-// as sixtyFourths() rounds it; false when a point is not a number or lies
-// beyond kConvexReach (what is written then is of no use). Two points at
-// once where the processor can, their xs together and their ys together:
-// within kConvexReach a point in sixty-fourths fits 32 bits.
-inline bool sixtyFourths(std::span<const QPointF> points, std::int64_t* xs, std::int64_t* ys)
-{
-#if defined(__SSE2__)
-    static_assert(kConvexReach * 64.0 < 2147483648.0);
-    static_assert(sizeof(QPointF) == 2 * sizeof(double));
-    const __m128d scale = _mm_set1_pd(64.0), reach = _mm_set1_pd(kConvexReach);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
-    // |p| <= reach in both lanes, false for a NaN.
-    const auto within = [&](__m128d p) { return _mm_cmple_pd(_mm_and_pd(p, magnitude), reach); };
-    // Two values in sixty-fourths, rounded halves away from zero, as two
-    // 64-bit integers.
-    const auto rounded = [&](__m128d v) {
-        const __m128i whole = _mm_cvttpd_epi32(v); // toward zero, in the low two lanes
-        const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
-        // All ones (minus one) where the rest reaches a half either way.
-        const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(rest, half));
-        const __m128i down = _mm_castpd_si128(_mm_cmple_pd(rest, minusHalf));
-        const __m128i wide = _mm_unpacklo_epi32(whole, _mm_srai_epi32(whole, 31));
-        return _mm_add_epi64(_mm_sub_epi64(wide, up), down);
-    };
-    const auto* const at = reinterpret_cast<const double*>(points.data());
-    const std::size_t n = points.size();
-    std::size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        const __m128d p = _mm_loadu_pd(at + 2 * i), q = _mm_loadu_pd(at + 2 * i + 2);
-        if (_mm_movemask_pd(_mm_and_pd(within(p), within(q))) != 3)
-            return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i),
-                         rounded(_mm_mul_pd(_mm_unpacklo_pd(p, q), scale)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i),
-                         rounded(_mm_mul_pd(_mm_unpackhi_pd(p, q), scale)));
-    }
-    if (i < n) {
-        const __m128d p = _mm_loadu_pd(at + 2 * i);
-        if (_mm_movemask_pd(within(p)) != 3)
-            return false;
-        const __m128i both = rounded(_mm_mul_pd(p, scale));
-        xs[i] = _mm_cvtsi128_si64(both);
-        ys[i] = _mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both));
-    }
-    return true;
-#else
-    for (std::size_t i = 0; i < points.size(); ++i)
-        if (!sixtyFourths(points[i], xs[i], ys[i]))
-            return false;
-    return true;
-#endif
-}
-
-// floor(v / 64) (a signed shift rounds toward minus infinity).
-constexpr std::int64_t floorBy64(std::int64_t v)
-{
-    return v >> 6;
-}
-static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
-              floorBy64(63) == 0 && floorBy64(64) == 1);
-
-// The first and the last row whose centre line, 32 sixty-fourths down,
-// lies below the edge's upper end and not below its lower one.
-constexpr std::int64_t firstRow(std::int64_t ya)
-{
-    return floorBy64(ya - 32) + 1;
-}
-constexpr std::int64_t lastRow(std::int64_t yb)
-{
-    return floorBy64(yb - 32);
-}
-
-// The edge's change of column from row to row, in 16.16, cut toward zero.
-inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb)
-{
-    return xb == xa ? 0 : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * 65536.0);
-}
-
-// Where the edge crosses row r's centre line, in 16.16 half a pixel on:
-// the pixel it names is the crossing shifted right by 16. Wide holds the
-// sums: 64 bits while the piece's points lie within 2^24 sixty-fourths of
-// each other, else 128.
-template <class Wide>
-Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
-{
-    const Wide dy = Wide((r * 64 + 32) - ya) << 10;
-    return (Wide(xa) << 10) + (1 << 15) + ((Wide(slope) * dy) >> 16);
-}
-
-} // namespace rowwalk
 
 // The runs of pixels of area a convex polygon (points in order, either way
 // round) fills, into out (row by row from the top, left to right); its work

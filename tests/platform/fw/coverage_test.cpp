@@ -2,7 +2,7 @@
 // are marked, and however the mask gathers those that cross its whole band,
 // it holds exactly the union of the pixels convexRows() gives each piece,
 // and pieces laid over each other cost their union once.
-#include "platform/fw/fw_convexmark.h"
+#include "platform/fw/fw_rowwalk.h"
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_polyfill.h"
@@ -452,7 +452,7 @@ TEST(CoverageMask, TheSlopesOfARingWorkedOutAtOnceAreThoseOfTheRowWalk)
                     ys[i] = ys[0] + (random() % 2 ? 1 : -1);
             }
             std::int64_t slopes[fw::kConvexMarkPoints];
-            fw::convexmark::slopes(xs, ys, c.count, slopes);
+            fw::rowwalk::slopes(xs, ys, c.count, slopes);
             for (std::size_t i = 0; i < c.count; ++i) {
                 const std::size_t j = (i + 1) % c.count;
                 if (ys[i] == ys[j])

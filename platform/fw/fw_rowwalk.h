@@ -1,22 +1,26 @@
-// The row walk of convexRows() (fw_polyfill.h) for a convex piece, handing
-// each row's run straight on instead of gathering the runs: a piece a pixel
-// thick crossing hundreds of rows, as a dash of a wide pen is, costs a few
-// additions a row, and a round-ended dash of a thin pen, a few dozen points
-// of which most edges cross no row's centre, costs its points and rows. The
-// pixels are those convexRows() gives, by the same fixed-point crossings
-// (rowwalk, fw_polyfill.h); a piece the walk cannot take as two sides
-// running down from its top point (not convex once its points are rounded,
-// or too large for 64-bit sums) is left to convexRows().
+// The row walk of a convex piece: the pixels convexRows() (fw_polyfill.h)
+// fills, the painter's aliased rule for fractional corners, in one home.
+// A piece's points in sixty-fourths of a pixel; for one edge the rows it
+// crosses and where (rowwalk); the pixels a box of rounded points may fill
+// (rowwalk::cellsWithin()); and walkConvex(), which hands each row's run
+// of a convex piece straight on instead of gathering the runs: a piece a
+// pixel thick crossing hundreds of rows, as a dash of a wide pen is, costs
+// a few additions a row, and a round-ended dash of a thin pen, a few dozen
+// points of which most edges cross no row's centre, costs its points and
+// rows. A piece the walk cannot take as two sides running down from its
+// top point (not convex once its points are rounded, or too large for
+// 64-bit sums) is left to convexRows().
 #pragma once
 
-#include "platform/fw/fw_polyfill.h"
-
+#include <QPointF>
 #include <QRect>
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <type_traits>
 #include <utility>
 
@@ -26,7 +30,142 @@
 
 namespace fw {
 
-namespace convexmark {
+// How far from the origin the points of convexRows() may lie.
+inline constexpr double kConvexReach = 1 << 24;
+
+// The rule of convexRows(), shared by every walk that must ink the pixels
+// it inks: a piece's points in sixty-fourths of a pixel, and for one edge,
+// its points (xa, ya) above (xb, yb), the rows it crosses and where.
+namespace rowwalk {
+
+// v rounded to the nearest integer, halves away from zero, as std::llround
+// takes it, for |v| below 2^62.
+inline std::int64_t roundHalfAway(double v)
+{
+    const auto whole = static_cast<std::int64_t>(v); // toward zero
+    const double rest = v - static_cast<double>(whole);
+    return whole + (rest >= 0.5) - (rest <= -0.5);
+}
+
+// p in sixty-fourths of a pixel, into x and y; false when p is not a
+// number or lies beyond kConvexReach.
+inline bool sixtyFourths(const QPointF& p, std::int64_t& x, std::int64_t& y)
+{
+    if (!(std::abs(p.x()) <= kConvexReach && std::abs(p.y()) <= kConvexReach))
+        return false;
+    x = roundHalfAway(p.x() * 64.0), y = roundHalfAway(p.y() * 64.0);
+    return true;
+}
+
+// The points of a piece in sixty-fourths of a pixel, into xs and ys, each
+// as sixtyFourths() rounds it; false when a point is not a number or lies
+// beyond kConvexReach (what is written then is of no use). Two points at
+// once where the processor can, their xs together and their ys together:
+// within kConvexReach a point in sixty-fourths fits 32 bits.
+inline bool sixtyFourths(std::span<const QPointF> points, std::int64_t* xs, std::int64_t* ys)
+{
+#if defined(__SSE2__)
+    static_assert(kConvexReach * 64.0 < 2147483648.0);
+    static_assert(sizeof(QPointF) == 2 * sizeof(double));
+    const __m128d scale = _mm_set1_pd(64.0), reach = _mm_set1_pd(kConvexReach);
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d half = _mm_set1_pd(0.5), minusHalf = _mm_set1_pd(-0.5);
+    // |p| <= reach in both lanes, false for a NaN.
+    const auto within = [&](__m128d p) { return _mm_cmple_pd(_mm_and_pd(p, magnitude), reach); };
+    // Two values in sixty-fourths, rounded halves away from zero, as two
+    // 64-bit integers.
+    const auto rounded = [&](__m128d v) {
+        const __m128i whole = _mm_cvttpd_epi32(v); // toward zero, in the low two lanes
+        const __m128d rest = _mm_sub_pd(v, _mm_cvtepi32_pd(whole));
+        // All ones (minus one) where the rest reaches a half either way.
+        const __m128i up = _mm_castpd_si128(_mm_cmpge_pd(rest, half));
+        const __m128i down = _mm_castpd_si128(_mm_cmple_pd(rest, minusHalf));
+        const __m128i wide = _mm_unpacklo_epi32(whole, _mm_srai_epi32(whole, 31));
+        return _mm_add_epi64(_mm_sub_epi64(wide, up), down);
+    };
+    const auto* const at = reinterpret_cast<const double*>(points.data());
+    const std::size_t n = points.size();
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+        const __m128d p = _mm_loadu_pd(at + 2 * i), q = _mm_loadu_pd(at + 2 * i + 2);
+        if (_mm_movemask_pd(_mm_and_pd(within(p), within(q))) != 3)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(xs + i),
+                         rounded(_mm_mul_pd(_mm_unpacklo_pd(p, q), scale)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ys + i),
+                         rounded(_mm_mul_pd(_mm_unpackhi_pd(p, q), scale)));
+    }
+    if (i < n) {
+        const __m128d p = _mm_loadu_pd(at + 2 * i);
+        if (_mm_movemask_pd(within(p)) != 3)
+            return false;
+        const __m128i both = rounded(_mm_mul_pd(p, scale));
+        xs[i] = _mm_cvtsi128_si64(both);
+        ys[i] = _mm_cvtsi128_si64(_mm_unpackhi_epi64(both, both));
+    }
+    return true;
+#else
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!sixtyFourths(points[i], xs[i], ys[i]))
+            return false;
+    return true;
+#endif
+}
+
+// floor(v / 64) (a signed shift rounds toward minus infinity).
+constexpr std::int64_t floorBy64(std::int64_t v)
+{
+    return v >> 6;
+}
+static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
+              floorBy64(63) == 0 && floorBy64(64) == 1);
+
+// The first and the last row whose centre line, 32 sixty-fourths down,
+// lies below the edge's upper end and not below its lower one.
+constexpr std::int64_t firstRow(std::int64_t ya)
+{
+    return floorBy64(ya - 32) + 1;
+}
+constexpr std::int64_t lastRow(std::int64_t yb)
+{
+    return floorBy64(yb - 32);
+}
+
+// The pixels of area a piece may fill whose points, rounded, lie within
+// [xMin, xMax] x [yMin, yMax] (sixty-fourths): columns [from, to) and rows
+// top to bottom, none when from >= to or top > bottom. Its rows are those
+// its points span; its columns those they span, a crossing's rounding
+// taking it a 65536th of a pixel left at most.
+struct Cells {
+    std::int64_t from, to, top, bottom;
+    bool empty() const { return from >= to || top > bottom; }
+};
+inline Cells cellsWithin(const QRect& area, std::int64_t xMin, std::int64_t xMax, std::int64_t yMin,
+                         std::int64_t yMax)
+{
+    return {
+        std::max<std::int64_t>(area.left(), ((xMin << 10) + (1 << 15) - 1) >> 16),
+        std::min<std::int64_t>(std::int64_t{area.right()} + 1, ((xMax << 10) + (1 << 15)) >> 16),
+        std::max<std::int64_t>(area.top(), firstRow(yMin)),
+        std::min<std::int64_t>(area.bottom(), lastRow(yMax))};
+}
+
+// The edge's change of column from row to row, in 16.16, cut toward zero.
+inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb)
+{
+    return xb == xa ? 0 : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * 65536.0);
+}
+
+// Where the edge crosses row r's centre line, in 16.16 half a pixel on:
+// the pixel it names is the crossing shifted right by 16. Wide holds the
+// sums: 64 bits while the piece's points lie within 2^24 sixty-fourths of
+// each other, else 128.
+template <class Wide>
+Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
+{
+    const Wide dy = Wide((r * 64 + 32) - ya) << 10;
+    return (Wide(xa) << 10) + (1 << 15) + ((Wide(slope) * dy) >> 16);
+}
 
 // One side of a piece walked down its rows: its edges taken one after the
 // other from the top point, each set up only once a row's centre line
@@ -112,7 +251,7 @@ inline void slopes(const std::int64_t* xs, const std::int64_t* ys, std::size_t n
     }
 }
 
-} // namespace convexmark
+} // namespace rowwalk
 
 // How many points walkConvex() takes at most.
 inline constexpr std::size_t kConvexMarkPoints = 64;
@@ -177,8 +316,8 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
     std::int64_t slopes[kConvexMarkPoints];
     const bool many = n > kStretchedPoints;
     if (many)
-        convexmark::slopes(xs, ys, n, slopes);
-    convexmark::Chain down(xs, ys, n, topPoint, 1, many ? slopes : nullptr),
+        rowwalk::slopes(xs, ys, n, slopes);
+    rowwalk::Chain down(xs, ys, n, topPoint, 1, many ? slopes : nullptr),
         up(xs, ys, n, topPoint, n - 1, many ? slopes : nullptr);
     const std::int64_t left = area.left(), right = std::int64_t{area.right()} + 1;
     rows += bottom - top + 1;
