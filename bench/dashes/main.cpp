@@ -16,9 +16,12 @@
 // With --shortcuts, the rows our wide pens draw, timed with every shortcut
 // of the dash road taken (fw_shortcuts.h), then with each of them left out
 // on its own and with none (the plain road): each column the time without
-// that shortcut over the time with all, so that what each one saves shows:
+// that shortcut over the time with all, so that what each one saves shows;
+// with a file, that enhanced metafile played so (on 1000 x 1000 and
+// 4000 x 3000, or on width x height):
 //
 //     bench_dashes [--rounds N] --shortcuts [FILTER]
+//     bench_dashes [--rounds N] --shortcuts FILE [WIDTH HEIGHT]
 //
 // With a file, plays that enhanced metafile onto a width x height memory
 // surface and prints the time it took, the process's peak memory and the
@@ -48,6 +51,8 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,14 +60,29 @@ namespace {
 
 using fw::RGB;
 
+// The bytes of the file named name; none, said, if it cannot be read.
+std::optional<QByteArray> fileBytes(const char* name)
+{
+    QFile in(QString::fromLocal8Bit(name));
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", name);
+        return std::nullopt;
+    }
+    return in.readAll();
+}
+
+bool play(const QByteArray& bytes, fw::DC& dc, QSize size)
+{
+    return playEnhancedMetafile(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), dc,
+        QRect(QPoint(0, 0), size));
+}
+
 int playFile(int argc, char** argv)
 {
-    QFile in(QString::fromLocal8Bit(argv[1]));
-    if (!in.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", argv[1]);
+    const std::optional<QByteArray> bytes = fileBytes(argv[1]);
+    if (!bytes)
         return 1;
-    }
-    const QByteArray bytes = in.readAll();
     const QSize size =
         argc >= 4 ? QSize(std::atoi(argv[2]), std::atoi(argv[3])) : QSize(1000, 1000);
     fw::DC dc(size);
@@ -70,9 +90,7 @@ int playFile(int argc, char** argv)
     getrusage(RUSAGE_SELF, &before);
     fw::resetFigureWork();
     const auto start = std::chrono::steady_clock::now();
-    const bool played = playEnhancedMetafile(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), dc,
-        QRect(QPoint(0, 0), size));
+    const bool played = play(*bytes, dc, size);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
@@ -356,38 +374,63 @@ const Column kColumns[] = {
     {"plain", 0},
 };
 
-int shortcutTable(int rounds, const char* filter)
+void shortcutHeader()
 {
     std::printf("%-36s %-9s %9s", "figure", "surface", "all s");
     for (const Column& c : kColumns)
         std::printf(" %9s", c.name);
     std::printf("\n");
-    for (const QSize size : {QSize(1000, 1000), QSize(4000, 3000)})
+}
+
+// One line of the shortcut table: draw on a fresh surface of size with
+// every setting once a round, so that what else the machine does weighs on
+// all of them alike; the best of the rounds.
+template <typename Draw>
+void shortcutLine(const char* name, QSize size, int rounds, Draw draw)
+{
+    constexpr std::size_t kSettings = std::size(kColumns) + 1;
+    std::array<double, kSettings> best;
+    best.fill(std::numeric_limits<double>::max());
+    for (int r = 0; r < rounds; ++r)
+        for (std::size_t i = 0; i < kSettings; ++i) {
+            fw::takeShortcuts(i == 0 ? fw::kAllShortcuts : kColumns[i - 1].taken);
+            fw::DC dc(size);
+            const double t = processorSeconds();
+            draw(dc);
+            best[i] = std::min(best[i], processorSeconds() - t);
+        }
+    fw::takeShortcuts(fw::kAllShortcuts);
+    std::printf("%-36s %4dx%-4d %9.4f", name, size.width(), size.height(), best[0]);
+    for (std::size_t i = 1; i < kSettings; ++i)
+        std::printf(" %8.2fx", best[i] / best[0]);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+const QSize kSizes[] = {QSize(1000, 1000), QSize(4000, 3000)};
+
+int shortcutTable(int rounds, const char* filter)
+{
+    shortcutHeader();
+    for (const QSize size : kSizes)
         for (const Row& row : rows()) {
             // A pen one pixel wide takes the one-pixel road.
             if (row.pen.width < 2 || (filter && !std::strstr(row.name, filter)))
                 continue;
             const Figure f = figureOf(row, size);
-            // Every setting once a round, so that what else the machine
-            // does weighs on all of them alike; the best of the rounds.
-            constexpr std::size_t kSettings = std::size(kColumns) + 1;
-            std::array<double, kSettings> best;
-            best.fill(std::numeric_limits<double>::max());
-            for (int r = 0; r < rounds; ++r)
-                for (std::size_t i = 0; i < kSettings; ++i) {
-                    fw::takeShortcuts(i == 0 ? fw::kAllShortcuts : kColumns[i - 1].taken);
-                    fw::DC dc(size);
-                    const double t = processorSeconds();
-                    drawOurs(dc, row, f);
-                    best[i] = std::min(best[i], processorSeconds() - t);
-                }
-            fw::takeShortcuts(fw::kAllShortcuts);
-            std::printf("%-36s %4dx%-4d %9.4f", row.name, size.width(), size.height(), best[0]);
-            for (std::size_t i = 1; i < kSettings; ++i)
-                std::printf(" %8.2fx", best[i] / best[0]);
-            std::printf("\n");
-            std::fflush(stdout);
+            shortcutLine(row.name, size, rounds, [&](fw::DC& dc) { drawOurs(dc, row, f); });
         }
+    return 0;
+}
+
+int shortcutFileTable(int rounds, const char* file, std::span<const QSize> sizes)
+{
+    const std::optional<QByteArray> bytes = fileBytes(file);
+    if (!bytes)
+        return 1;
+    shortcutHeader();
+    for (const QSize size : sizes)
+        shortcutLine(file, size, rounds, [&](fw::DC& dc) { play(*bytes, dc, size); });
     return 0;
 }
 
@@ -404,11 +447,21 @@ int main(int argc, char** argv)
         first = 3;
     }
     if (argc > first && std::strcmp(argv[first], "--shortcuts") == 0) {
-        if (argc - first > 2) {
-            std::fprintf(stderr, "usage: bench_dashes [--rounds N] --shortcuts [FILTER]\n");
+        const int left = argc - first - 1;
+        const char* named = left >= 1 ? argv[first + 1] : nullptr;
+        const bool file = named && QFile::exists(QString::fromLocal8Bit(named));
+        if (left > 3 || left == 2 || (left == 3 && !file)) {
+            std::fprintf(stderr,
+                         "usage: bench_dashes [--rounds N] --shortcuts [FILTER]\n"
+                         "       bench_dashes [--rounds N] --shortcuts FILE [WIDTH HEIGHT]\n");
             return 2;
         }
-        return shortcutTable(rounds, argc - first == 2 ? argv[first + 1] : nullptr);
+        if (!file)
+            return shortcutTable(rounds, named);
+        const QSize given(left == 3 ? std::atoi(argv[first + 2]) : 0,
+                          left == 3 ? std::atoi(argv[first + 3]) : 0);
+        return shortcutFileTable(rounds, named,
+                                 left == 3 ? std::span<const QSize>(&given, 1) : kSizes);
     }
     const bool file = argc - first >= 1 && QFile::exists(QString::fromLocal8Bit(argv[first]));
     if (!file) {
