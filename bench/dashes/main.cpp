@@ -368,7 +368,6 @@ const Column kColumns[] = {
     {"-held", fw::kAllShortcuts & ~unsigned(fw::Shortcut::HeldBoxes)},
     {"-rings", fw::kAllShortcuts & ~unsigned(fw::Shortcut::SegmentRings)},
     {"-repeats", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RepeatedPieces)},
-    {"-remember", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RememberedPieces)},
     {"-strips", fw::kAllShortcuts & ~unsigned(fw::Shortcut::Strips)},
     {"-walk", fw::kAllShortcuts & ~unsigned(fw::Shortcut::RowWalk)},
     {"plain", 0},

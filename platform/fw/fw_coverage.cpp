@@ -65,14 +65,6 @@ bool CoverageMask::mark(std::span<const QPointF> piece, std::uint8_t kind, bool 
             }
         }
     }
-    // A small piece marked before with the same points marks nothing new:
-    // figures going back and forth over themselves lay the same pieces
-    // again and again.
-    if (n <= RememberedPieces::kPoints && takes(Shortcut::RememberedPieces) &&
-        remembered_.markedBefore(xs, ys, n, kind)) {
-        ++drawingWork;
-        return true;
-    }
     if (across && takes(Shortcut::Strips))
         if (const std::optional<Strip> strip = stripOf(band_, xs, ys, n, kind)) {
             gather(*strip);

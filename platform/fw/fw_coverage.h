@@ -6,7 +6,6 @@
 #pragma once
 
 #include "platform/fw/fw_maskrows.h"
-#include "platform/fw/fw_remembered.h"
 #include "platform/fw/fw_shortcuts.h"
 #include "platform/fw/fw_strips.h"
 #include "platform/fw/fw_work.h"
@@ -29,7 +28,7 @@ namespace fw {
 
 // The mask of a band: the roads a piece may take into its rows (fw_maskrows.h)
 // chosen here, by the piece and the shortcuts taken (fw_shortcuts.h): passed
-// over where the rows hold it, remembered, gathered as a strip
+// over where the rows hold it, gathered as a strip
 // (fw_strips.h), walked by the row walk (fw_rowwalk.h), or by convexRows().
 class CoverageMask {
 public:
@@ -134,8 +133,6 @@ public:
     {
         markStrips(true);
         rows_.drain(clip, run, stretches);
-        // The pieces remembered belong to the marks cleared.
-        remembered_.forget();
     }
 
 private:
@@ -166,7 +163,6 @@ private:
     MaskRows rows_;
     std::vector<Strip> strips_;
     std::size_t twoSlopeStrips_ = 0; // of strips_
-    RememberedPieces remembered_;    // of the marks
 };
 
 } // namespace fw

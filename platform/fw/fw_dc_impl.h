@@ -32,9 +32,8 @@
 // row walk straight into the mask), fw_coverage.h (the coverage mask the
 // pieces mark, mixed once per pixel: a band choosing each piece's road),
 // fw_maskrows.h (a band's rows of marks), fw_strips.h (pieces across a
-// band, marked as their union), fw_remembered.h (the pieces a mask marked
-// last), fw_maskmix.h (a band's marks mixed into a line of a 32-bit image),
-// fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
+// band, marked as their union), fw_maskmix.h (a band's marks mixed into a
+// line of a 32-bit image), fw_wide.h (products wider than 64 bits); fw_work.h holds the work counter,
 // fw_shortcuts.h the switch of the dash road's shortcuts (none: the plain
 // road), fw_funcref.h the callbacks the geometry calls for each dash and
 // piece.

@@ -23,17 +23,14 @@ enum class Shortcut : unsigned {
     // The bands and joins of a polyline that repeat earlier ones are
     // passed over (RepeatedPieces).
     RepeatedPieces = 1u << 2,
-    // A small piece marked before with the same points is passed over
-    // (the mask's remembered pieces).
-    RememberedPieces = 1u << 3,
     // Pieces across the band are gathered and their union marked.
-    Strips = 1u << 4,
+    Strips = 1u << 3,
     // A piece is walked down its rows by walkConvex(), runs of a few
     // pixels set a word at a time, rather than gathered by convexRows().
-    RowWalk = 1u << 5,
+    RowWalk = 1u << 4,
 };
 
-inline constexpr unsigned kAllShortcuts = (1u << 6) - 1;
+inline constexpr unsigned kAllShortcuts = (1u << 5) - 1;
 
 namespace detail {
 inline std::atomic<unsigned> shortcutsTaken{kAllShortcuts};

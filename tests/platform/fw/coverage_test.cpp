@@ -1267,11 +1267,10 @@ TEST(CoverageMask, SlabsTilingANarrowBandLeaveNoRowWhollyMarkedBeforeItIs)
 
 TEST(CoverageMask, PiecesBeyondTheRowWalksReachMarkNothingEveryTime)
 {
-    // A small piece is remembered once marked; one the row walk cannot
-    // take is refused again when laid a second time, as the first time,
-    // and the mask stays clear: across the band, beside it (where a piece
-    // within reach would fill nothing), or with a point that is not a
-    // number.
+    // A piece the row walk cannot take is refused again when laid a
+    // second time, as the first time, and the mask stays clear: across
+    // the band, beside it (where a piece within reach would fill nothing),
+    // or with a point that is not a number.
     const QRect band(0, 0, 40, 30);
     const double far = 2.0 * fw::kConvexReach, nan = std::nan("");
     const struct {
