@@ -13,6 +13,7 @@
 // hold it:
 //
 //     bench_clipped_pictures [--rounds N] [FILTER]
+#include "bench/common/rounds.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
 
@@ -36,13 +37,7 @@ namespace {
 
 constexpr QSize kPage(2480, 3508);
 
-// The processor time of the process so far, in seconds.
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchrounds::processorSeconds;
 
 struct Clip {
     const char* name;
@@ -205,12 +200,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    int rounds = 5;
     int first = 1;
-    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
-        rounds = std::max(1, std::atoi(argv[2]));
-        first = 3;
-    }
+    const int rounds = benchrounds::roundsOption(argc, argv, first);
     if (argc - first > 1) {
         std::fprintf(stderr, "usage: bench_clipped_pictures [--rounds N] [FILTER]\n");
         return 2;

@@ -29,6 +29,7 @@
 // peak memory is the file's own:
 //
 //     bench_dashes FILE [WIDTH HEIGHT [PICTURE.png]]
+#include "bench/common/rounds.h"
 #include "graphics/pictures/emfplayer.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_shortcuts.h"
@@ -105,13 +106,7 @@ int playFile(int argc, char** argv)
     return 0;
 }
 
-// The processor time of the process so far, in seconds.
-double processorSeconds()
-{
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+using benchrounds::processorSeconds;
 
 enum class Kind { Zigzag, Retraced, Walk, Ellipses, Bezier };
 
@@ -439,12 +434,8 @@ int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);
-    int rounds = 5;
     int first = 1;
-    if (argc >= 3 && std::strcmp(argv[1], "--rounds") == 0) {
-        rounds = std::max(1, std::atoi(argv[2]));
-        first = 3;
-    }
+    const int rounds = benchrounds::roundsOption(argc, argv, first);
     if (argc > first && std::strcmp(argv[first], "--shortcuts") == 0) {
         const int left = argc - first - 1;
         const char* named = left >= 1 ? argv[first + 1] : nullptr;
