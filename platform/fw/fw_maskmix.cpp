@@ -171,6 +171,23 @@ void mixMarked(std::uint32_t* __restrict line, const std::uint8_t* __restrict ma
             line[x] = mixedWith(line[x], marks[x], ink, gap);
 }
 
+// Fills count pixels of line with colour through the cache: four a store,
+// the last store overlapping the one before (the pixels are all alike), so
+// that a short run costs a store or two rather than one a pixel.
+void fillCached(std::uint32_t* line, int count, std::uint32_t colour)
+{
+#if defined(__SSE2__)
+    if (count >= 4) {
+        const __m128i four = _mm_set1_epi32(int(colour));
+        for (int x = 0; x + 4 < count; x += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), four);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(line + count - 4), four);
+        return;
+    }
+#endif
+    std::fill_n(line, count, colour);
+}
+
 void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool large)
 {
     if (mix.keep == 0) {
@@ -178,18 +195,18 @@ void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool l
 #if defined(__SSE2__)
         if (streamed(large, count)) {
             int x = headPixels(line);
-            std::fill_n(line, x, colour);
+            fillCached(line, x, colour);
             const __m128i four = _mm_set1_epi32(int(colour));
             for (; x + 16 <= count; x += 16) {
                 auto* const at = reinterpret_cast<__m128i*>(line + x);
                 for (int i = 0; i < 4; ++i)
                     _mm_stream_si128(at + i, four);
             }
-            std::fill_n(line + x, count - x, colour);
+            fillCached(line + x, count - x, colour);
             return;
         }
 #endif
-        std::fill_n(line, count, colour);
+        fillCached(line, count, colour);
         return;
     }
     for (int x = 0; x < count; ++x)
@@ -306,20 +323,27 @@ FW_AVX512 void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int cou
     }
 }
 
+// Pixels [x, to) of a fill through the cache, sixteen a store, the last
+// ones masked.
+FW_AVX512 void fillCached(std::uint32_t* line, int x, int to, __m512i pixels)
+{
+    for (; x < to; x += 16)
+        _mm512_mask_storeu_epi32(line + x, lanes(x, to), pixels);
+}
+
 FW_AVX512 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
 {
     if (mix.keep == 0) {
-        const std::uint32_t colour = mix(0);
+        const __m512i pixels = _mm512_set1_epi32(int(mix(0)));
         if (!streamed(large, count)) {
-            std::fill_n(line, count, colour);
+            fillCached(line, 0, count, pixels);
             return;
         }
-        const __m512i pixels = _mm512_set1_epi32(int(colour));
         int x = headPixels(line);
-        std::fill_n(line, x, colour);
+        fillCached(line, 0, x, pixels);
         for (; x + 16 <= count; x += 16)
             _mm512_stream_si512(reinterpret_cast<__m512i*>(line + x), pixels);
-        std::fill_n(line + x, count - x, colour);
+        fillCached(line, x, count, pixels);
         return;
     }
     const __m512i keep = _mm512_set1_epi32(int(mix.keep));
@@ -391,13 +415,13 @@ FW_AVX2 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool larg
     const std::uint32_t colour = mix(0);
     const __m256i pixels = _mm256_set1_epi32(int(colour));
     int x = headPixels(line);
-    std::fill_n(line, x, colour);
+    baseline::fillCached(line, x, colour);
     for (; x + 16 <= count; x += 16) {
         auto* const at = reinterpret_cast<__m256i*>(line + x);
         _mm256_stream_si256(at, pixels);
         _mm256_stream_si256(at + 1, pixels);
     }
-    std::fill_n(line + x, count - x, colour);
+    baseline::fillCached(line + x, count - x, colour);
 }
 
 #undef FW_AVX2
