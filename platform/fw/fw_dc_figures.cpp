@@ -105,12 +105,24 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
         const bool large = image->sizeInBytes() >= kStreamedImageBytes;
         const BitMix mix(rop2, toQColor(dc.brush_.colour).rgb());
         RegionRows clip(*dc.region_);
+        // The parts of a run within the clip, mixed a few dozen at a time
+        // (and counted once a run).
+        constexpr int kParts = 64;
+        PixelRun parts[kParts];
         runs(reach, [&](int y, int from, int to) {
             auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+            int n = 0;
+            long long work = 0;
             clip.forEachWithin(y, from, to, [&](int a, int b) {
-                drawingWork += 1 + (b - a) / 64;
-                mixSame(line + a, b - a, mix, large);
+                work += 1 + (b - a) / 64;
+                parts[n++] = {a, b};
+                if (n == kParts) {
+                    mixSameRuns(line, parts, mix, large);
+                    n = 0;
+                }
             });
+            mixSameRuns(line, std::span(parts, std::size_t(n)), mix, large);
+            drawingWork += work;
         });
         fenceStreams();
         return;

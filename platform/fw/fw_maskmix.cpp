@@ -213,6 +213,12 @@ void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool l
         line[x] = mix(line[x]);
 }
 
+void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix, bool large)
+{
+    for (const PixelRun& r : runs)
+        baseline::mixSame(line + r.from, r.to - r.from, mix, large);
+}
+
 } // namespace baseline
 
 #if defined(FW_WIDE_MIX)
@@ -358,6 +364,13 @@ FW_AVX512 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool la
     }
 }
 
+FW_AVX512 void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix,
+                           bool large)
+{
+    for (const PixelRun& r : runs)
+        avx512::mixSame(line + r.from, r.to - r.from, mix, large);
+}
+
 #undef FW_AVX512
 
 } // namespace avx512
@@ -424,6 +437,13 @@ FW_AVX2 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool larg
     baseline::fillCached(line + x, count - x, colour);
 }
 
+FW_AVX2 void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix,
+                         bool large)
+{
+    for (const PixelRun& r : runs)
+        avx2::mixSame(line + r.from, r.to - r.from, mix, large);
+}
+
 #undef FW_AVX2
 
 } // namespace avx2
@@ -483,6 +503,17 @@ void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
     case MixRoad::Avx2: avx2::mixSame(line, count, mix, large); return;
 #endif
     default: baseline::mixSame(line, count, mix, large); return;
+    }
+}
+
+void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix, bool large)
+{
+    switch (mixRoad()) {
+#if defined(FW_WIDE_MIX)
+    case MixRoad::Avx512: avx512::mixSameRuns(line, runs, mix, large); return;
+    case MixRoad::Avx2: avx2::mixSameRuns(line, runs, mix, large); return;
+#endif
+    default: baseline::mixSameRuns(line, runs, mix, large); return;
     }
 }
 

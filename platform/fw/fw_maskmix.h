@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace fw {
 
@@ -46,6 +47,15 @@ void mixMarked(std::uint32_t* line, const std::uint8_t* marks, int count, BitMix
 // Mixes count pixels of line that all take one mix (large as for
 // mixRun()): a fill of one colour when nothing of the surface is kept.
 void mixSame(std::uint32_t* line, int count, BitMix mix, bool large);
+
+// Columns [from, to) of a line.
+struct PixelRun {
+    int from, to;
+};
+
+// Mixes each run of line as mixSame() does, the road taken once for all of
+// them: a row of a fill under a clip of many rectangles is many short runs.
+void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, BitMix mix, bool large);
 
 // Orders the streamed stores of mixRun() and mixSame() before every store
 // after it. The pixels of one figure are each written once, so streamed

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numeric>
 #include <utility>
 #include <vector>
 
@@ -400,6 +401,25 @@ void crossRows(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, co
     }
 }
 
+// Fills a row by its crossings, sorted by column (each a column and a
+// winding), and the fill rule's mask: the runs go to out, one going on
+// where the last ended joining it.
+void fillRow(int y, std::span<const std::pair<int, int>> crossings, int mask,
+             std::vector<RowSpan>& out)
+{
+    int sum = 0;
+    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
+        sum += crossings[i].second;
+        const int from = crossings[i].first, to = crossings[i + 1].first;
+        if ((sum & mask) == 0 || from >= to)
+            continue;
+        if (!out.empty() && out.back().row == y && out.back().to >= from)
+            out.back().to = std::max(out.back().to, to);
+        else
+            out.push_back({y, from, to});
+    }
+}
+
 } // namespace
 
 bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<RowSpan>& out)
@@ -470,30 +490,26 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
         }
         return true;
     }
-    // By the crossings in each row, in order, and the fill rule.
-    const int mask = winding ? ~0 : 1;
-    thread_local std::vector<std::pair<std::int64_t, int>> crossings;
-    crossings.clear();
+    // By the crossings in each row, in order, and the fill rule: the
+    // crossings put by their row first (counted, then placed, each row's
+    // end moving on from where it begins), then each row's few sorted by
+    // column, with no sort of them all.
+    thread_local std::vector<std::size_t> rowEnds;
+    rowEnds.assign(rows + 1, 0);
+    walkEdges([&](int r, int, int) { ++rowEnds[std::size_t(r - top) + 1]; });
+    std::partial_sum(rowEnds.begin(), rowEnds.end(), rowEnds.begin());
+    thread_local std::vector<std::pair<int, int>> crossings; // column, winding
+    crossings.resize(rowEnds.back());
     walkEdges([&](int r, int column, int winding) {
-        crossings.emplace_back((std::int64_t(r) << 32) | (std::uint32_t(column) ^ 0x80000000u),
-                               winding);
+        crossings[rowEnds[std::size_t(r - top)]++] = {column, winding};
     });
-    std::sort(crossings.begin(), crossings.end());
-    int sum = 0;
-    for (std::size_t i = 0; i + 1 < crossings.size(); ++i) {
-        sum += crossings[i].second;
-        const std::int64_t here = crossings[i].first, next = crossings[i + 1].first;
-        if ((sum & mask) == 0 || (here >> 32) != (next >> 32))
-            continue;
-        const int row = int(here >> 32);
-        const int from = int(std::uint32_t(here) ^ 0x80000000u);
-        const int to = int(std::uint32_t(next) ^ 0x80000000u);
-        if (from >= to)
-            continue;
-        if (!out.empty() && out.back().row == row && out.back().to >= from)
-            out.back().to = std::max(out.back().to, to);
-        else
-            out.push_back({row, from, to});
+    const int mask = winding ? ~0 : 1;
+    std::size_t begin = 0;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const auto row = std::span(crossings).subspan(begin, rowEnds[i] - begin);
+        begin = rowEnds[i];
+        std::sort(row.begin(), row.end());
+        fillRow(top + int(i), row, mask, out);
     }
     return true;
 }

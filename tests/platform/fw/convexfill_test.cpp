@@ -1,6 +1,7 @@
 // Convex pieces filled by the context's own row walk against the painter's
 // aliased fill of the same polygons: bands of every width and slope, caps
-// and joins as the dashes make them, ends between pixels.
+// and joins as the dashes make them, ends between pixels; and rings of any
+// shape by either fill rule.
 #include "platform/fw/fw_polyfill.h"
 
 #include <gtest/gtest.h>
@@ -20,29 +21,38 @@ namespace {
 
 constexpr QSize kSurface(160, 120);
 
-// The pixels the painter's aliased fill of the polygon sets, as a mask.
-QImage painterPixels(const QPolygonF& polygon)
+// The pixels the painter's aliased fill of the polygon sets within area, as
+// a mask.
+QImage painterPixels(const QPolygonF& polygon, Qt::FillRule rule = Qt::OddEvenFill,
+                     const QRect& area = QRect(QPoint(), kSurface))
 {
     QImage image(kSurface, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, false);
+    p.setClipRect(area);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    p.drawPolygon(polygon);
+    p.drawPolygon(polygon, rule);
+    return image;
+}
+
+// The runs of spans as a mask.
+QImage spanPixels(const std::vector<fw::RowSpan>& spans)
+{
+    QImage image(kSurface, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (const fw::RowSpan& s : spans)
+        for (int x = s.from; x < s.to; ++x)
+            image.setPixel(x, s.row, qRgb(0, 0, 0));
     return image;
 }
 
 QImage rowPixels(const QPolygonF& polygon, const QRect& area = QRect(QPoint(), kSurface))
 {
-    QImage image(kSurface, QImage::Format_RGB32);
-    image.fill(Qt::white);
     std::vector<fw::RowSpan> spans;
     EXPECT_TRUE(fw::convexRows(area, std::span(polygon.constData(), polygon.size()), spans));
-    for (const fw::RowSpan& s : spans)
-        for (int x = s.from; x < s.to; ++x)
-            image.setPixel(x, s.row, qRgb(0, 0, 0));
-    return image;
+    return spanPixels(spans);
 }
 
 int differing(const QImage& a, const QImage& b)
@@ -118,6 +128,61 @@ TEST(ConvexRows, FillTheSamePixelsAsThePaintersAliasedFill)
                 }
             }
     EXPECT_EQ(failures, 0) << "of " << cases;
+}
+
+TEST(RingRows, FillTheSamePixelsAsThePaintersAliasedFillByEitherRule)
+{
+    // Rings that are not convex: random ones crossing themselves many
+    // times in a row, reaching past the surface, points on centres and
+    // anywhere; pies of every sweep; by either rule, over the surface and
+    // over a band of it, every run within the band, in order, none empty.
+    std::mt19937 random(1216);
+    std::uniform_real_distribution<double> where(-30.0, 190.0);
+    std::vector<QPolygonF> rings;
+    for (int k = 0; k < 40; ++k) {
+        QPolygonF ring;
+        for (int i = 0, n = 3 + k % 29; i < n; ++i) {
+            QPointF q(where(random), where(random) * 0.75);
+            if (k % 2 == 0)
+                q = QPointF(std::floor(q.x()) + 0.5, std::floor(q.y()) + 0.5);
+            ring << q;
+        }
+        rings.push_back(ring);
+    }
+    for (int k = 1; k < 12; ++k) {
+        const QPointF c(80.0 + k, 60.0 - k * 0.37);
+        QPolygonF pie{c};
+        const double sweep = 2.0 * std::numbers::pi * k / 12.0;
+        for (int i = 0; i <= 4 * k; ++i) {
+            const double t = 0.3 + sweep * i / (4 * k);
+            pie << c + QPointF(70.0 * std::cos(t), 50.0 * std::sin(t));
+        }
+        rings.push_back(pie);
+    }
+    const QRect areas[] = {QRect(QPoint(), kSurface), QRect(13, 27, 120, 16)};
+    for (std::size_t k = 0; k < rings.size(); ++k)
+        for (const bool winding : {false, true})
+            for (const QRect& area : areas) {
+                SCOPED_TRACE(testing::Message() << "ring " << k << (winding ? " winding" : "")
+                                                << " area " << area.y());
+                const QPolygonF& ring = rings[k];
+                std::vector<fw::RowSpan> spans;
+                ASSERT_TRUE(
+                    fw::ringRows(area, std::span(ring.constData(), ring.size()), winding, spans));
+                for (std::size_t i = 0; i < spans.size(); ++i) {
+                    const fw::RowSpan& s = spans[i];
+                    EXPECT_LT(s.from, s.to);
+                    EXPECT_TRUE(area.contains(s.from, s.row) && area.contains(s.to - 1, s.row));
+                    if (i > 0) {
+                        EXPECT_TRUE(spans[i - 1].row < s.row ||
+                                    (spans[i - 1].row == s.row && spans[i - 1].to < s.from));
+                    }
+                }
+                EXPECT_EQ(differing(painterPixels(ring, winding ? Qt::WindingFill : Qt::OddEvenFill,
+                                                  area),
+                                    spanPixels(spans)),
+                          0);
+            }
 }
 
 } // namespace
