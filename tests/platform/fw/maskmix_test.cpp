@@ -3,8 +3,9 @@
 // beside the run changes, on the baseline road and on each wider one the
 // processor has alike (each against the mix worked out pixel by pixel):
 // runs of every length up to a few vector widths and long ones streamed
-// past the caches, starting anywhere in a line of 64 bytes; and stretches
-// whose unmarked pixels keep what they hold.
+// past the caches, starting anywhere in a line of 64 bytes; stretches
+// whose unmarked pixels keep what they hold; and rows of runs of one mix
+// taken together.
 #include "platform/fw/fw_coverage.h"
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_dc_impl.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <random>
@@ -242,6 +244,43 @@ TEST(MaskMix, RunsOfOneMixUnderEveryMode)
                         fw::fenceStreams();
                         expectMixed(before, after, rop2, [&](int) { return colour; });
                     }
+    });
+}
+
+TEST(MaskMix, RowsOfRunsOfOneMixUnderEveryMode)
+{
+    // The parts of a row within a clip, mixed together: runs of every
+    // length up to a few vector widths (and a long one, streamed), apart by
+    // a pixel or more; the pixels between them keep what they hold.
+    std::mt19937 random(1216);
+    Roads roads;
+    roads.each([&] {
+        for (int rop2 = fw::R2_BLACK; rop2 <= fw::R2_WHITE; ++rop2)
+            for (int offset : {0, 1, 7, 15})
+                for (bool large : {false, true}) {
+                    SCOPED_TRACE("mode " + std::to_string(rop2) + " from " +
+                                 std::to_string(offset) + (large ? ", large" : ""));
+                    std::vector<fw::PixelRun> runs;
+                    int at = 0;
+                    for (int length = 0; length <= 40; ++length) {
+                        runs.push_back({at, at + length});
+                        at += length + 1 + int(random() % 20);
+                    }
+                    runs.push_back({at, at + fw::kStreamedPixels + 3});
+                    const int count = runs.back().to;
+                    const auto kept = [&](int x) {
+                        return std::none_of(runs.begin(), runs.end(), [x](fw::PixelRun r) {
+                            return r.from <= x && x < r.to;
+                        });
+                    };
+                    const std::uint32_t colour = std::uint32_t(random());
+                    const Line before = randomLine(count, offset, random);
+                    Line after(before);
+                    fw::mixSameRuns(after.run(), runs, fw::BitMix(rop2, colour), large);
+                    fw::fenceStreams();
+                    expectMixed(
+                        before, after, rop2, [&](int) { return colour; }, kept);
+                }
     });
 }
 
