@@ -213,12 +213,6 @@ void mixSame(std::uint32_t* __restrict line, int count, const BitMix mix, bool l
         line[x] = mix(line[x]);
 }
 
-void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix, bool large)
-{
-    for (const PixelRun& r : runs)
-        baseline::mixSame(line + r.from, r.to - r.from, mix, large);
-}
-
 } // namespace baseline
 
 #if defined(FW_WIDE_MIX)
@@ -364,13 +358,6 @@ FW_AVX512 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool la
     }
 }
 
-FW_AVX512 void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix,
-                           bool large)
-{
-    for (const PixelRun& r : runs)
-        avx512::mixSame(line + r.from, r.to - r.from, mix, large);
-}
-
 #undef FW_AVX512
 
 } // namespace avx512
@@ -437,13 +424,6 @@ FW_AVX2 void mixSame(std::uint32_t* line, int count, const BitMix mix, bool larg
     baseline::fillCached(line + x, count - x, colour);
 }
 
-FW_AVX2 void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix,
-                         bool large)
-{
-    for (const PixelRun& r : runs)
-        avx2::mixSame(line + r.from, r.to - r.from, mix, large);
-}
-
 #undef FW_AVX2
 
 } // namespace avx2
@@ -508,12 +488,16 @@ void mixSame(std::uint32_t* line, int count, const BitMix mix, bool large)
 
 void mixSameRuns(std::uint32_t* line, std::span<const PixelRun> runs, const BitMix mix, bool large)
 {
+    const auto onEach = [&](auto same) {
+        for (const PixelRun& r : runs)
+            same(line + r.from, r.to - r.from, mix, large);
+    };
     switch (mixRoad()) {
 #if defined(FW_WIDE_MIX)
-    case MixRoad::Avx512: avx512::mixSameRuns(line, runs, mix, large); return;
-    case MixRoad::Avx2: avx2::mixSameRuns(line, runs, mix, large); return;
+    case MixRoad::Avx512: onEach(avx512::mixSame); return;
+    case MixRoad::Avx2: onEach(avx2::mixSame); return;
 #endif
-    default: baseline::mixSameRuns(line, runs, mix, large); return;
+    default: onEach(baseline::mixSame); return;
     }
 }
 
