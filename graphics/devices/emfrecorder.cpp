@@ -59,7 +59,7 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
 
 // The logical units a pixel in which what is finer than a pixel is
 // written: clip paths, and the pens whose dashes are lengths.
-constexpr int kFineUnits = 16;
+constexpr int kFineUnits = 64;
 
 // The logical units a pixel a path within box (device pixels, y down
 // from yBase) is written in: kFineUnits, or fewer where its points would

@@ -62,9 +62,10 @@ QPainterPath regionPath(const QRegion& region)
     return out;
 }
 
-// The corners of a path that is one convex polygon of straight sides
-// through whole device points (a turned rectangle, a clip path of a few
-// corners), either way round; nullopt for any other path.
+// The corners of a path that is one convex polygon of straight sides (a
+// turned rectangle, a clip path of a few corners), either way round, at
+// the whole device points a polygon narrowing the clip takes; nullopt for
+// any other path.
 std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
 {
     constexpr int kMostCorners = 8;
@@ -73,9 +74,7 @@ std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
         const QPainterPath::Element e = p.elementAt(i);
         if ((i == 0) != e.isMoveTo() || e.isCurveTo() || e.type == QPainterPath::CurveToDataElement)
             return std::nullopt;
-        const QPoint c(int(std::lround(e.x)), int(std::lround(e.y)));
-        if (c.x() != e.x || c.y() != e.y)
-            return std::nullopt;
+        const QPoint c(whole(e.x), whole(e.y));
         if (corners.isEmpty() || corners.back() != c)
             corners.push_back(c);
         if (corners.size() > kMostCorners + 1)
@@ -127,13 +126,14 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 } // namespace
 
-// The path as device points: each figure closed, its Bezier runs kept as
-// curves, inside by the fill mode in force.
+// The path as device points where they fall between the pixels: each
+// figure closed, its Bezier runs kept as curves, inside by the fill mode in
+// force.
 QPainterPath Player::devicePath() const
 {
     QPainterPath out;
     out.setFillRule(dc_.polyFillMode() == fw::WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const auto at = [&](const QPoint& p) { return QPointF(dc_.toDevice(p.x(), p.y())); };
+    const auto at = [&](const QPointF& p) { return QPointF(p.x(), dc_.yBase() - p.y()); };
     for (const Figure& f : path_) {
         if (f.points.empty())
             continue;
@@ -205,10 +205,12 @@ void Player::settleCut(ClipShape& shape)
 std::optional<QRegion> Player::clipPathRegion()
 {
     if (path_.size() == 1 &&
-        std::none_of(path_[0].curve.begin(), path_[0].curve.end(), [](bool c) { return c; })) {
+        std::none_of(path_[0].curve.begin(), path_[0].curve.end(), [](bool c) { return c; }) &&
+        std::all_of(path_[0].points.begin(), path_[0].points.end(),
+                    [](const QPointF& p) { return QPointF(p.toPoint()) == p; })) {
         std::vector<QPoint> ring;
         ring.reserve(path_[0].points.size());
-        for (const QPoint& p : path_[0].points)
+        for (const QPoint& p : wholePoints(path_[0].points))
             ring.push_back(dc_.toDevice(p.x(), p.y()));
         if (auto region = uprightRectangleRegion(ring, workArea()))
             return region;
