@@ -206,8 +206,7 @@ std::optional<QRegion> Player::clipPathRegion()
 {
     if (path_.size() == 1 &&
         std::none_of(path_[0].curve.begin(), path_[0].curve.end(), [](bool c) { return c; }) &&
-        std::all_of(path_[0].points.begin(), path_[0].points.end(),
-                    [](const QPointF& p) { return QPointF(p.toPoint()) == p; })) {
+        onWholePoints(path_[0].points)) {
         std::vector<QPoint> ring;
         ring.reserve(path_[0].points.size());
         for (const QPoint& p : wholePoints(path_[0].points))

@@ -90,13 +90,11 @@ void Player::moveOrLine(std::uint32_t type, std::string_view rec)
     const QPointF fine = fineMap(r.ptl.x, r.ptl.y);
     const QPoint p(whole(fine.x()), whole(fine.y()));
     if (pathOpen_) {
-        if (type == U_EMR_MOVETOEX) {
+        if (type == U_EMR_MOVETOEX)
             figureEnded_ = true;
-            pathAt_ = fine;
-        } else {
+        else
             pathLine(fine);
-        }
-        dc_.moveTo(p.x(), p.y());
+        pathMoveTo(fine);
     } else if (type == U_EMR_MOVETOEX) {
         dc_.moveTo(p.x(), p.y());
     } else {

@@ -8,35 +8,52 @@ namespace emf {
 
 namespace {
 
+// The rings of device points (counts[i] points each, rings of fewer than
+// three left out) as one ring, in the order of their starts down the
+// surface: from each ring's start on to the next one's, and at the end back
+// up through the starts along the same lines, whose crossings cancel by
+// either fill rule and cross the surface's rows twice at most.
+std::vector<QPointF> oneRing(const std::vector<QPointF>& points, const std::vector<int>& counts)
+{
+    struct Ring {
+        std::size_t at;
+        int count;
+    };
+    std::vector<Ring> rings;
+    std::size_t at = 0;
+    for (const int count : counts) {
+        if (count >= 3)
+            rings.push_back({at, count});
+        at += std::size_t(count);
+    }
+    std::stable_sort(rings.begin(), rings.end(), [&](const Ring& a, const Ring& b) {
+        return points[a.at].y() < points[b.at].y();
+    });
+    std::vector<QPointF> out;
+    out.reserve(points.size() + 2 * rings.size());
+    for (const Ring& r : rings) {
+        out.insert(out.end(), points.begin() + std::ptrdiff_t(r.at),
+                   points.begin() + std::ptrdiff_t(r.at) + r.count);
+        out.push_back(points[r.at]);
+    }
+    for (auto r = rings.rbegin() + (rings.empty() ? 0 : 1); r < rings.rend(); ++r)
+        out.push_back(points[r->at]);
+    return out;
+}
+
 // The pixels whose centres lie inside rings of device points that fall
 // between the pixels (rows from the top, a pixel named by its centre), by
-// the polygon fill's rule, within area. The rings are walked as one: each
-// reached from the first ring's start and left back to it along the same
-// line, whose crossings cancel by either fill rule. nullopt for rings of
-// whole points only (the fill's own walk takes them) or beyond the walk's
-// reach.
+// the polygon fill's rule, within area. nullopt for rings of whole points
+// only (the fill's own walk takes them) or beyond the walk's reach.
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
                                   const std::vector<int>& counts, bool winding)
 {
-    if (std::all_of(points.begin(), points.end(), [](const QPointF& p) {
-            return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y());
-        }))
+    if (onWholePoints(points))
         return std::nullopt;
     // The walk names a pixel by its top left corner.
-    const QPointF corner(0.5, 0.5);
-    std::vector<QPointF> ring;
-    ring.reserve(points.size() + 2 * counts.size());
-    std::size_t at = 0;
-    for (const int count : counts) {
-        if (count >= 3) {
-            if (!ring.empty())
-                ring.push_back(ring.front());
-            for (int i = 0; i < count; ++i)
-                ring.push_back(points[at + i] + corner);
-            ring.push_back(points[at] + corner);
-        }
-        at += std::size_t(count);
-    }
+    std::vector<QPointF> ring = oneRing(points, counts);
+    for (QPointF& p : ring)
+        p += QPointF(0.5, 0.5);
     std::vector<fw::RowSpan> spans;
     if (!fw::ringRows(area, ring, winding, spans))
         return std::nullopt;
@@ -107,8 +124,13 @@ void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curve
     f.closed = closed;
     path_.push_back(std::move(f));
     figureEnded_ = true;
-    pathAt_ = pts.front();
-    dc_.moveTo(whole(pathAt_.x()), whole(pathAt_.y()));
+    pathMoveTo(pts.front());
+}
+
+void Player::pathMoveTo(QPointF p)
+{
+    pathAt_ = p;
+    dc_.moveTo(whole(p.x()), whole(p.y()));
 }
 
 // The path bracket and the records that use it.
@@ -125,8 +147,7 @@ bool Player::pathRecord(std::uint32_t type)
         if (pathOpen_ && !path_.empty() && !figureEnded_) {
             path_.back().closed = true;
             figureEnded_ = true;
-            pathAt_ = path_.back().points.front();
-            dc_.moveTo(whole(pathAt_.x()), whole(pathAt_.y()));
+            pathMoveTo(path_.back().points.front());
         }
         return true;
     case U_EMR_ABORTPATH:

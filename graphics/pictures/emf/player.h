@@ -125,6 +125,14 @@ inline std::vector<QPoint> wholePoints(const std::vector<QPointF>& fine)
     return out;
 }
 
+// Whether the points all lie on whole points already.
+inline bool onWholePoints(const std::vector<QPointF>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const QPointF& p) {
+        return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y());
+    });
+}
+
 // A figure of a path in the surface's logical coordinates, at the
 // fractional positions the mapping gives (a clip takes the path there,
 // finer than a pixel): a start point, then line ends and Bezier runs (three
@@ -335,6 +343,9 @@ private:
     void pathLine(QPointF p);
     void pathCurve(QPointF p);
     void pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves = false);
+    // Moves the current position to a point of the path (the DC's to its
+    // whole point).
+    void pathMoveTo(QPointF p);
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
     std::optional<QRegion> pathRegion();
