@@ -58,21 +58,28 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
 }
 
 // The logical units a pixel in which what is finer than a pixel is
-// written: clip paths, and the pens whose dashes are lengths.
-constexpr int kFineUnits = 16;
+// written: clip paths, and the pens whose dashes are lengths. Sixty-fourths,
+// the steps a player's fill takes points in: a recording played at its own
+// size crosses the pixels its figures did.
+constexpr int kFineUnits = 64;
 
-// The logical units a pixel a path within box (device pixels, y down
-// from yBase) is written in: kFineUnits, or fewer where its points would
-// not fit a record's 32-bit numbers.
-int unitsAPixel(const QRectF& box, int yBase)
+// The logical units a pixel lengths up to far pixels are written in:
+// kFineUnits, or fewer where they would not fit a record's 32-bit numbers.
+int unitsUpTo(double far)
 {
     constexpr double kMost = double(std::int64_t{1} << 30);
-    const double far = std::max({std::abs(box.left()), std::abs(box.right()),
-                                 std::abs(yBase - box.top()), std::abs(yBase - box.bottom())});
     int units = kFineUnits;
     while (units > 1 && far * units >= kMost)
         units /= 2;
     return units;
+}
+
+// The logical units a pixel a path within box (device pixels, y down
+// from yBase) is written in.
+int unitsAPixel(const QRectF& box, int yBase)
+{
+    return unitsUpTo(std::max({std::abs(box.left()), std::abs(box.right()),
+                               std::abs(yBase - box.top()), std::abs(yBase - box.bottom())}));
 }
 
 // Objects the recording has selected, compared with the DC's before each figure.
@@ -279,7 +286,12 @@ struct EmfRecorder::Impl {
             // A geometric pen's user style keeps its fractions of a pixel:
             // the pen is created in the finer unit clip paths are written in.
             const bool userStyle = (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
-            units = geometric && userStyle ? kFineUnits : 1;
+            if (geometric && userStyle) {
+                double far = p.width;
+                for (double d : p.dashes)
+                    far = std::max(far, d);
+                units = unitsUpTo(far);
+            }
             std::vector<U_STYLEENTRY> entries;
             if (userStyle)
                 for (double d : p.dashes)

@@ -14,7 +14,7 @@
 // viewport extent (w, h), window extent (w, -h), viewport origin (0, h - 1))
 // make a player turn them into picture pixels with the origin at the lower
 // left corner. A clip path's points, which the DC holds between pixels,
-// are written in sixteenths of a pixel, the window's extent widened around
+// are written in sixty-fourths of a pixel, the window's extent widened around
 // the path and put back after it.
 //
 // The file is built in memory and written only by finish(): into a

@@ -166,7 +166,7 @@ void Player::boxFigure(std::uint32_t type, std::string_view rec)
                          : type == U_EMR_ROUNDRECT ? roundRectPoints(r.rclBox, r.szlCorner, inset)
                                                    : rectanglePoints(r.rclBox, inset);
         if (pathOpen_)
-            pathFigure(pts, true);
+            pathFigure({pts.begin(), pts.end()}, true);
         else
             dc_.polygon(pts);
         return;
@@ -207,7 +207,7 @@ void Player::arcFigure(std::uint32_t type, std::string_view rec)
             pts.push_back(map(cx, cy));
         }
         if (pathOpen_)
-            pathFigure(pts, type != U_EMR_ARC);
+            pathFigure({pts.begin(), pts.end()}, type != U_EMR_ARC);
         else if (type == U_EMR_ARC)
             dc_.polyline(pts);
         else

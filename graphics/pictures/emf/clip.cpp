@@ -3,6 +3,7 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_rowwalk.h"
 
 #include <cstdint>
 #include <cmath>
@@ -15,22 +16,23 @@ namespace {
 
 // The pixels inside a ring of device points that runs once round a
 // rectangle with sides along the axes (repeated points and a closing point
-// left out), within area: the pixels the polygon fill sets for it, the
-// columns right of its left side up to its right side and the rows below
-// its top up to its bottom, by either fill mode. nullopt for any other
-// ring, or one beyond the region's reach.
-std::optional<QRegion> uprightRectangleRegion(const std::vector<QPoint>& ring, const QRect& area)
+// left out), within area: the pixels the polygon fill's walk sets for it,
+// the columns whose centres lie right of its left side up to its right
+// side and the rows below its top up to its bottom (each side first rounded
+// to the walk's sixty-fourths of a pixel), by either fill mode. nullopt for
+// any other ring, or one beyond the region's reach.
+std::optional<QRegion> uprightRectangleRegion(const std::vector<QPointF>& ring, const QRect& area)
 {
-    QPoint c[5];
+    QPointF c[5];
     std::size_t n = 0;
-    for (const QPoint& p : ring) {
-        if (n > 0 && c[n - 1] == p)
+    for (const QPointF& p : ring) {
+        if (n > 0 && c[n - 1].x() == p.x() && c[n - 1].y() == p.y())
             continue;
         if (n == 5)
             return std::nullopt;
         c[n++] = p;
     }
-    if (n == 5 && c[4] == c[0])
+    if (n == 5 && c[4].x() == c[0].x() && c[4].y() == c[0].y())
         --n;
     if (n != 4)
         return std::nullopt;
@@ -40,13 +42,22 @@ std::optional<QRegion> uprightRectangleRegion(const std::vector<QPoint>& ring, c
                            c[3].y() == c[0].y();
     if (!acrossFirst && !downFirst)
         return std::nullopt;
-    const auto beyondReach = [](int v) { return std::llabs(std::int64_t{v}) > fw::kRegionReach; };
+    const auto beyondReach = [](double v) { return !(std::abs(v) <= fw::kRegionReach); };
     for (std::size_t i = 0; i < n; ++i)
         if (beyondReach(c[i].x()) || beyondReach(c[i].y()))
             return std::nullopt;
-    const int left = std::min(c[0].x(), c[2].x()), right = std::max(c[0].x(), c[2].x());
-    const int top = std::min(c[0].y(), c[2].y()), bottom = std::max(c[0].y(), c[2].y());
-    return QRegion(QRect(QPoint(left + 1, top + 1), QPoint(right, bottom)) & area);
+    // The walk names a pixel by its top left corner, half a pixel before
+    // its centre.
+    const auto walked = [](double v) { return fw::rowwalk::roundHalfAway((v + 0.5) * 64.0); };
+    const auto column = [&](double x) { return fw::rowwalk::floorBy64(walked(x) + 32); };
+    const double left = std::min(c[0].x(), c[2].x()), right = std::max(c[0].x(), c[2].x());
+    const double top = std::min(c[0].y(), c[2].y()), bottom = std::max(c[0].y(), c[2].y());
+    const std::int64_t from = column(left), to = column(right);
+    const std::int64_t first = fw::rowwalk::firstRow(walked(top));
+    const std::int64_t last = fw::rowwalk::lastRow(walked(bottom));
+    if (from >= to || first > last)
+        return QRegion();
+    return QRegion(QRect(QPoint(int(from), int(first)), QPoint(int(to - 1), int(last))) & area);
 }
 
 // A region as a path of device points whose inside, by the pixel rule of
@@ -62,9 +73,10 @@ QPainterPath regionPath(const QRegion& region)
     return out;
 }
 
-// The corners of a path that is one convex polygon of straight sides
-// through whole device points (a turned rectangle, a clip path of a few
-// corners), either way round; nullopt for any other path.
+// The corners of a path that is one convex polygon of straight sides (a
+// turned rectangle, a clip path of a few corners), either way round, at
+// the whole device points a polygon narrowing the clip takes; nullopt for
+// any other path.
 std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
 {
     constexpr int kMostCorners = 8;
@@ -73,9 +85,7 @@ std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
         const QPainterPath::Element e = p.elementAt(i);
         if ((i == 0) != e.isMoveTo() || e.isCurveTo() || e.type == QPainterPath::CurveToDataElement)
             return std::nullopt;
-        const QPoint c(int(std::lround(e.x)), int(std::lround(e.y)));
-        if (c.x() != e.x || c.y() != e.y)
-            return std::nullopt;
+        const QPoint c(whole(e.x), whole(e.y));
         if (corners.isEmpty() || corners.back() != c)
             corners.push_back(c);
         if (corners.size() > kMostCorners + 1)
@@ -127,13 +137,14 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 } // namespace
 
-// The path as device points: each figure closed, its Bezier runs kept as
-// curves, inside by the fill mode in force.
+// The path as device points where they fall between the pixels: each
+// figure closed, its Bezier runs kept as curves, inside by the fill mode in
+// force.
 QPainterPath Player::devicePath() const
 {
     QPainterPath out;
     out.setFillRule(dc_.polyFillMode() == fw::WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const auto at = [&](const QPoint& p) { return QPointF(dc_.toDevice(p.x(), p.y())); };
+    const auto at = [&](const QPointF& p) { return QPointF(p.x(), dc_.yBase() - p.y()); };
     for (const Figure& f : path_) {
         if (f.points.empty())
             continue;
@@ -206,10 +217,10 @@ std::optional<QRegion> Player::clipPathRegion()
 {
     if (path_.size() == 1 &&
         std::none_of(path_[0].curve.begin(), path_[0].curve.end(), [](bool c) { return c; })) {
-        std::vector<QPoint> ring;
+        std::vector<QPointF> ring;
         ring.reserve(path_[0].points.size());
-        for (const QPoint& p : path_[0].points)
-            ring.push_back(dc_.toDevice(p.x(), p.y()));
+        for (const QPointF& p : path_[0].points)
+            ring.emplace_back(p.x(), dc_.yBase() - p.y());
         if (auto region = uprightRectangleRegion(ring, workArea()))
             return region;
     }

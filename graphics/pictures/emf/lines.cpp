@@ -87,13 +87,14 @@ void Player::moveOrLine(std::uint32_t type, std::string_view rec)
     U_EMRLINETO r;
     if (!readRecord(rec, r))
         return;
-    const QPoint p = map(r.ptl.x, r.ptl.y);
+    const QPointF fine = fineMap(r.ptl.x, r.ptl.y);
+    const QPoint p(whole(fine.x()), whole(fine.y()));
     if (pathOpen_) {
         if (type == U_EMR_MOVETOEX)
             figureEnded_ = true;
         else
-            pathLine(p);
-        dc_.moveTo(p.x(), p.y());
+            pathLine(fine);
+        pathMoveTo(fine);
     } else if (type == U_EMR_MOVETOEX) {
         dc_.moveTo(p.x(), p.y());
     } else {
@@ -101,14 +102,15 @@ void Player::moveOrLine(std::uint32_t type, std::string_view rec)
     }
 }
 
-// The points of a record mapped to DC points.
+// The points of a record mapped to DC points, where they fall between the
+// pixels.
 template <class P>
-std::vector<QPoint> Player::points(const P* pts, std::uint32_t n) const
+std::vector<QPointF> Player::finePoints(const P* pts, std::uint32_t n) const
 {
-    std::vector<QPoint> out;
+    std::vector<QPointF> out;
     out.reserve(n);
     for (std::uint32_t i = 0; i < n; ++i)
-        out.push_back(map(pts[i].x, pts[i].y));
+        out.push_back(fineMap(pts[i].x, pts[i].y));
     return out;
 }
 
@@ -128,18 +130,19 @@ bool Player::poly(std::string_view rec, PolyKind kind)
         return true;
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + at, n * sizeof(P));
-    std::vector<QPoint> mapped = points(pts.data(), n);
+    const std::vector<QPointF> fine = finePoints(pts.data(), n);
+    std::vector<QPoint> mapped = wholePoints(fine);
     if (pathOpen_) {
         switch (kind) {
         case PolyKind::BezierTo:
-            for (const QPoint& p : mapped)
+            for (const QPointF& p : fine)
                 pathCurve(p);
             break;
         case PolyKind::LineTo:
-            for (const QPoint& p : mapped)
+            for (const QPointF& p : fine)
                 pathLine(p);
             break;
-        default: pathFigure(mapped, kind == PolyKind::Polygon, kind == PolyKind::Bezier); break;
+        default: pathFigure(fine, kind == PolyKind::Polygon, kind == PolyKind::Bezier); break;
         }
         dc_.moveTo(mapped.back().x(), mapped.back().y());
         return true;
@@ -188,16 +191,17 @@ bool Player::polyPoly(std::string_view rec, bool closed)
         return true;
     std::vector<P> pts(n);
     std::memcpy(pts.data(), rec.data() + pointsAt, n * sizeof(P));
-    const auto mapped = points(pts.data(), n);
+    const std::vector<QPointF> fine = finePoints(pts.data(), n);
     if (pathOpen_) {
         std::size_t at = 0;
         for (std::uint32_t c : counts) {
             if (c > 0)
-                pathFigure({mapped.begin() + at, mapped.begin() + at + c}, closed);
+                pathFigure({fine.begin() + at, fine.begin() + at + c}, closed);
             at += c;
         }
         return true;
     }
+    const std::vector<QPoint> mapped = wholePoints(fine);
     if (closed) {
         const std::vector<int> c(counts.begin(), counts.end());
         dc_.polyPolygon(mapped, c);
@@ -239,7 +243,8 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
         constexpr int kSteps = 64;
         for (int i = 1; i <= kSteps; ++i) {
             const double t = a1 + (clockwise ? -sweep : sweep) * i / kSteps;
-            pathLine({whole(held(cx + rx * std::cos(t))), whole(held(cy + ry * std::sin(t)))});
+            pathLine(
+                QPoint(whole(held(cx + rx * std::cos(t))), whole(held(cy + ry * std::sin(t)))));
         }
         dc_.moveTo(to.x(), to.y());
         return;
@@ -361,7 +366,8 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
         if (bezierRun)
             i += 2;
     }
-    const std::vector<QPoint> mapped = points(pts.data(), n);
+    const std::vector<QPointF> fine = finePoints(pts.data(), n);
+    const std::vector<QPoint> mapped = wholePoints(fine);
     QPoint figureStart = dc_.position();
     const auto close = [&] {
         if (pathOpen_) {
@@ -375,8 +381,10 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
         const std::uint8_t t = types[i] & ~U_PT_CLOSEFIGURE;
         if (t == U_PT_MOVETO) {
             figureStart = mapped[i];
-            if (pathOpen_)
+            if (pathOpen_) {
                 figureEnded_ = true;
+                pathAt_ = fine[i];
+            }
             dc_.moveTo(mapped[i].x(), mapped[i].y());
             if (types[i] & U_PT_CLOSEFIGURE)
                 close();
@@ -385,6 +393,7 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
         }
         // A run of one kind up to a point that closes its figure.
         std::vector<QPoint> run{dc_.position()};
+        const std::uint32_t first = i;
         bool closes = false;
         while (i < n && (types[i] & ~U_PT_CLOSEFIGURE) == t && !closes) {
             const std::uint32_t step = t == U_PT_BEZIERTO ? 3 : 1;
@@ -395,8 +404,8 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
             i += step;
         }
         if (pathOpen_) {
-            for (std::size_t k = 1; k < run.size(); ++k)
-                t == U_PT_BEZIERTO ? pathCurve(run[k]) : pathLine(run[k]);
+            for (std::uint32_t k = first; k < i; ++k)
+                t == U_PT_BEZIERTO ? pathCurve(fine[k]) : pathLine(fine[k]);
         } else if (t == U_PT_BEZIERTO) {
             dc_.polyBezier(run, false);
         } else {

@@ -150,10 +150,16 @@ QPointF Player::deviceVector(double dx, double dy) const
     return {held((b.x() - a.x()) * scaleX_), held((b.y() - a.y()) * scaleY_)};
 }
 
-QPoint Player::map(double x, double y) const
+QPointF Player::fineMap(double x, double y) const
 {
     const QPointF r = toReference(x, y);
-    return {whole(column(r.x())), whole(held(dc_.yBase() - row(r.y())))};
+    return {column(r.x()), held(dc_.yBase() - row(r.y()))};
+}
+
+QPoint Player::map(double x, double y) const
+{
+    const QPointF p = fineMap(x, y);
+    return {whole(p.x()), whole(p.y())};
 }
 
 double Player::lengthScale() const

@@ -6,6 +6,95 @@
 
 namespace emf {
 
+namespace {
+
+// The rings of device points (counts[i] points each, rings of fewer than
+// three left out) as one ring, in the order of their starts down the
+// surface: from each ring's start on to the next one's, and at the end back
+// up through the starts along the same lines, whose crossings cancel by
+// either fill rule and cross the surface's rows twice at most.
+std::vector<QPointF> oneRing(const std::vector<QPointF>& points, const std::vector<int>& counts)
+{
+    struct Ring {
+        std::size_t at;
+        int count;
+    };
+    std::vector<Ring> rings;
+    std::size_t at = 0;
+    for (const int count : counts) {
+        if (count >= 3)
+            rings.push_back({at, count});
+        at += std::size_t(count);
+    }
+    std::stable_sort(rings.begin(), rings.end(), [&](const Ring& a, const Ring& b) {
+        return points[a.at].y() < points[b.at].y();
+    });
+    std::vector<QPointF> out;
+    out.reserve(points.size() + 2 * rings.size());
+    for (const Ring& r : rings) {
+        out.insert(out.end(), points.begin() + std::ptrdiff_t(r.at),
+                   points.begin() + std::ptrdiff_t(r.at) + r.count);
+        out.push_back(points[r.at]);
+    }
+    for (auto r = rings.rbegin() + (rings.empty() ? 0 : 1); r < rings.rend(); ++r)
+        out.push_back(points[r->at]);
+    return out;
+}
+
+// The runs of pixels the fill's walk gives (row by row from the top, left
+// to right, none touching another) as a region: like rows one after another
+// gathered into bands, the rectangles a region is set from. The work
+// follows the runs.
+QRegion regionOfRuns(const std::vector<fw::RowSpan>& runs)
+{
+    std::vector<QRect> rects;
+    std::size_t band = 0; // the first rectangle of the band grown
+    for (std::size_t i = 0; i < runs.size();) {
+        std::size_t end = i;
+        while (end < runs.size() && runs[end].row == runs[i].row)
+            ++end;
+        const std::size_t n = end - i;
+        bool joins = n == rects.size() - band && rects[band].bottom() + 1 == runs[i].row;
+        for (std::size_t k = 0; joins && k < n; ++k)
+            joins = rects[band + k].left() == runs[i + k].from &&
+                    rects[band + k].left() + rects[band + k].width() == runs[i + k].to;
+        if (joins) {
+            for (std::size_t k = band; k < rects.size(); ++k)
+                rects[k].setBottom(runs[i].row);
+        } else {
+            band = rects.size();
+            for (std::size_t k = i; k < end; ++k)
+                rects.emplace_back(runs[k].from, runs[k].row, runs[k].to - runs[k].from, 1);
+        }
+        i = end;
+    }
+    QRegion region;
+    if (!rects.empty())
+        region.setRects(rects.data(), static_cast<int>(rects.size()));
+    return region;
+}
+
+// The pixels whose centres lie inside rings of device points that fall
+// between the pixels (rows from the top, a pixel named by its centre), by
+// the polygon fill's rule, within area. nullopt for rings of whole points
+// only (the fill's own walk takes them) or beyond the walk's reach.
+std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
+                                  const std::vector<int>& counts, bool winding)
+{
+    if (onWholePoints(points))
+        return std::nullopt;
+    // The walk names a pixel by its top left corner.
+    std::vector<QPointF> ring = oneRing(points, counts);
+    for (QPointF& p : ring)
+        p += QPointF(0.5, 0.5);
+    std::vector<fw::RowSpan> runs;
+    if (!fw::ringRows(area, ring, winding, runs))
+        return std::nullopt;
+    return regionOfRuns(runs);
+}
+
+} // namespace
+
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
 {
     switch (type) {
@@ -24,9 +113,12 @@ Figure& Player::openFigure()
 {
     if (path_.empty() || figureEnded_) {
         // A new figure from the current position (after CLOSEFIGURE: the
-        // start of the closed one, where the position went back to).
+        // start of the closed one, where the position went back to), where
+        // the last path record left it while the DC's position is there.
+        const QPoint at = dc_.position();
+        const bool fine = whole(pathAt_.x()) == at.x() && whole(pathAt_.y()) == at.y();
         Figure f;
-        f.points.push_back(dc_.position());
+        f.points.push_back(fine ? pathAt_ : QPointF(at));
         f.curve.push_back(false);
         path_.push_back(std::move(f));
         figureEnded_ = false;
@@ -34,21 +126,23 @@ Figure& Player::openFigure()
     return path_.back();
 }
 
-void Player::pathLine(QPoint p)
+void Player::pathLine(QPointF p)
 {
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(false);
+    pathAt_ = p;
 }
 
-void Player::pathCurve(QPoint p)
+void Player::pathCurve(QPointF p)
 {
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(true);
+    pathAt_ = p;
 }
 
-void Player::pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves)
+void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves)
 {
     if (pts.empty())
         return;
@@ -59,7 +153,13 @@ void Player::pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves
     f.closed = closed;
     path_.push_back(std::move(f));
     figureEnded_ = true;
-    dc_.moveTo(pts.front().x(), pts.front().y());
+    pathMoveTo(pts.front());
+}
+
+void Player::pathMoveTo(QPointF p)
+{
+    pathAt_ = p;
+    dc_.moveTo(whole(p.x()), whole(p.y()));
 }
 
 // The path bracket and the records that use it.
@@ -76,8 +176,7 @@ bool Player::pathRecord(std::uint32_t type)
         if (pathOpen_ && !path_.empty() && !figureEnded_) {
             path_.back().closed = true;
             figureEnded_ = true;
-            const QPoint start = path_.back().points.front();
-            dc_.moveTo(start.x(), start.y());
+            pathMoveTo(path_.back().points.front());
         }
         return true;
     case U_EMR_ABORTPATH:
@@ -101,25 +200,25 @@ void Player::drawPath(std::uint32_t type)
         return;
     const bool fill = type != U_EMR_STROKEPATH, stroke = type != U_EMR_FILLPATH;
     if (path_.size() == 1 && path_[0].onlyCurves()) {
-        const Figure& f = path_[0];
+        const std::vector<QPoint> points = wholePoints(path_[0].points);
         if (!fill) {
-            dc_.polyBezier(f.points, false);
-            if (f.closed) {
-                dc_.moveTo(f.points.back().x(), f.points.back().y());
-                dc_.lineTo(f.points.front().x(), f.points.front().y());
+            dc_.polyBezier(points, false);
+            if (path_[0].closed) {
+                dc_.moveTo(points.back().x(), points.back().y());
+                dc_.lineTo(points.front().x(), points.front().y());
             }
         } else if (!stroke) {
             const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
-            dc_.polyBezier(f.points, true);
+            dc_.polyBezier(points, true);
             dc_.selectPen(pen);
         } else {
-            dc_.polyBezier(f.points, true);
+            dc_.polyBezier(points, true);
         }
         return;
     }
     std::vector<std::vector<QPoint>> flat;
     for (const Figure& f : path_)
-        flat.push_back(f.flattened());
+        flat.push_back(wholePoints(f.flattened()));
     if (fill) {
         std::vector<QPoint> all;
         std::vector<int> counts;
@@ -138,7 +237,7 @@ void Player::drawPath(std::uint32_t type)
         if (path_[i].closed || fill)
             dc_.polygon(flat[i]);
         else if (path_[i].onlyCurves())
-            dc_.polyBezier(path_[i].points, false);
+            dc_.polyBezier(wholePoints(path_[i].points), false);
         else
             dc_.polyline(flat[i]);
     }
@@ -146,22 +245,34 @@ void Player::drawPath(std::uint32_t type)
 }
 
 // The area inside the path, in target device pixels: all figures together
-// by the fill mode, the pixels FILLPATH sets, within the work area however
-// far the path reaches. nullopt (counted) for a path the region cannot
-// take; the player's points are held within its reach.
+// by the fill mode, the pixels whose centres lie inside it where its
+// points fall (the pixels FILLPATH sets where they are whole points),
+// within the work area however far the path reaches. nullopt (counted) for
+// a path the region cannot take; the player's points are held within its
+// reach.
 std::optional<QRegion> Player::pathRegion()
 {
     if (path_.size() == 1 && path_[0].onlyCurves())
         return curveRegion(path_[0]);
-    std::vector<QPoint> all;
+    std::vector<QPointF> points;
     std::vector<int> counts;
     for (const Figure& f : path_) {
-        const std::vector<QPoint> flat = f.flattened();
-        for (const QPoint& p : flat)
-            all.push_back(dc_.toDevice(p.x(), p.y()));
+        const std::vector<QPointF> flat = f.flattened();
+        points.insert(points.end(), flat.begin(), flat.end());
         counts.push_back(static_cast<int>(flat.size()));
     }
-    auto region = fw::polygonRegion(workArea(), all, counts, dc_.polyFillMode() == fw::WINDING);
+    std::vector<QPointF> fine;
+    fine.reserve(points.size());
+    for (const QPointF& p : points)
+        fine.emplace_back(p.x(), dc_.yBase() - p.y());
+    const bool winding = dc_.polyFillMode() == fw::WINDING;
+    if (auto region = fineRegion(workArea(), fine, counts, winding))
+        return region;
+    std::vector<QPoint> all;
+    all.reserve(points.size());
+    for (const QPoint& p : wholePoints(points))
+        all.push_back(dc_.toDevice(p.x(), p.y()));
+    auto region = fw::polygonRegion(workArea(), all, counts, winding);
     if (!region)
         skip(U_EMR_SELECTCLIPPATH);
     return region;
@@ -173,8 +284,9 @@ std::optional<QRegion> Player::pathRegion()
 // around the curve's points.
 QRegion Player::curveRegion(const Figure& f) const
 {
+    const std::vector<QPoint> points = wholePoints(f.points);
     QRect bounds;
-    for (const QPoint& p : f.points)
+    for (const QPoint& p : points)
         bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
     const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
     QRegion region;
@@ -188,7 +300,7 @@ QRegion Player::curveRegion(const Figure& f) const
     // Logical x lies in the mask's column x - area.left(), logical y in its
     // row yBase - y once the mask's rows start at the band's top.
     std::vector<QPoint> shifted;
-    for (const QPoint& p : f.points)
+    for (const QPoint& p : points)
         shifted.emplace_back(p.x() - area.left(), p.y());
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const int rows = std::min(bandRows, area.bottom() + 1 - top);

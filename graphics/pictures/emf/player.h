@@ -114,10 +114,31 @@ struct Mapping {
     QTransform world;
 };
 
-// A figure of a path in the surface's logical coordinates: a start point,
-// then line ends and Bezier runs (three points each: curve[i] set).
+// Points at the fractional positions the mapping gives, rounded to the
+// whole points a figure is drawn through.
+inline std::vector<QPoint> wholePoints(const std::vector<QPointF>& fine)
+{
+    std::vector<QPoint> out;
+    out.reserve(fine.size());
+    for (const QPointF& p : fine)
+        out.emplace_back(whole(p.x()), whole(p.y()));
+    return out;
+}
+
+// Whether the points all lie on whole points already.
+inline bool onWholePoints(const std::vector<QPointF>& points)
+{
+    return std::all_of(points.begin(), points.end(), [](const QPointF& p) {
+        return p.x() == std::floor(p.x()) && p.y() == std::floor(p.y());
+    });
+}
+
+// A figure of a path in the surface's logical coordinates, at the
+// fractional positions the mapping gives (a clip takes the path there,
+// finer than a pixel): a start point, then line ends and Bezier runs (three
+// points each: curve[i] set).
 struct Figure {
-    std::vector<QPoint> points;
+    std::vector<QPointF> points;
     std::vector<bool> curve;
     bool closed = false;
 
@@ -127,9 +148,9 @@ struct Figure {
                std::all_of(curve.begin() + 1, curve.end(), [](bool c) { return c; });
     }
     // The figure with its Bezier runs cut into short lines.
-    std::vector<QPoint> flattened() const
+    std::vector<QPointF> flattened() const
     {
-        std::vector<QPoint> out;
+        std::vector<QPointF> out;
         if (points.empty())
             return out;
         out.push_back(points[0]);
@@ -145,9 +166,8 @@ struct Figure {
             constexpr int kSteps = 16;
             for (int s = 1; s <= kSteps; ++s) {
                 const double t = double(s) / kSteps, u = 1.0 - t;
-                const QPointF q =
-                    u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 + t * t * t * p3;
-                out.emplace_back(whole(q.x()), whole(q.y()));
+                out.push_back(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 +
+                              t * t * t * p3);
             }
             i += 3;
         }
@@ -211,7 +231,9 @@ private:
     QPointF devicePoint(double x, double y) const;
     // A logical length and direction -> target device pixels (y down).
     QPointF deviceVector(double dx, double dy) const;
-    // Logical metafile point -> DC logical point (y-up).
+    // Logical metafile point -> DC logical point (y-up), where it falls
+    // between the pixels, and rounded to the whole point figures take.
+    QPointF fineMap(double x, double y) const;
     QPoint map(double x, double y) const;
     // How much longer a logical length becomes on the target.
     double lengthScale() const;
@@ -290,7 +312,7 @@ private:
     std::optional<bool> playLine(std::uint32_t type, std::string_view rec);
     void moveOrLine(std::uint32_t type, std::string_view rec);
     template <class P>
-    std::vector<QPoint> points(const P* pts, std::uint32_t n) const;
+    std::vector<QPointF> finePoints(const P* pts, std::uint32_t n) const;
     enum class PolyKind { Polygon, Polyline, Bezier, BezierTo, LineTo };
     template <class Rec, class P>
     bool poly(std::string_view rec, PolyKind kind);
@@ -318,9 +340,12 @@ private:
     // ---- Paths (paths.cpp) -----------------------------------------------------
     std::optional<bool> playPath(std::uint32_t type, std::string_view rec);
     Figure& openFigure();
-    void pathLine(QPoint p);
-    void pathCurve(QPoint p);
-    void pathFigure(const std::vector<QPoint>& pts, bool closed, bool curves = false);
+    void pathLine(QPointF p);
+    void pathCurve(QPointF p);
+    void pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves = false);
+    // Moves the current position to a point of the path (the DC's to its
+    // whole point).
+    void pathMoveTo(QPointF p);
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
     std::optional<QRegion> pathRegion();
@@ -449,6 +474,10 @@ private:
     void settleCut(ClipShape& shape);
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
+    // The last point a path record reached, finer than the DC's current
+    // position: a figure starts there while the DC's position is its
+    // whole point.
+    QPointF pathAt_;
     bool pathOpen_ = false;
     bool figureEnded_ = true;
     // The file's drawing is in EMF+ records alone (no records of this

@@ -754,6 +754,53 @@ TEST(Metafile, FineDashesPlayBackWhereTheyWereDrawnWhateverTheFramesRounding)
     }
 }
 
+TEST(Metafile, ADashedPenIsCreatedInAUnitItsWidthFits)
+{
+    // A geometric pen in dashes of lengths of its own is created in a unit
+    // finer than a pixel (the window's extent widened around it); one so wide
+    // that its width would not fit the record's number there, in a coarser
+    // one: its width in the record is its width in pixels in that unit.
+    const QSize size(100, 100);
+    QTemporaryDir dir;
+    for (const int width : {3, 1 << 26}) {
+        SCOPED_TRACE(width);
+        fw::Pen pen{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, width,
+                    fw::RGB(0, 0, 160)};
+        pen.dashes = {0.75, 1.25};
+        const QString file = dir.filePath(QStringLiteral("pen.emf"));
+        EmfRecorder recorder(file.toStdString(), size, std::nullopt, u16(u"T\0D\0\0"),
+                             {QSize(800, 800), QSize(203, 203)});
+        {
+            fw::DC dc(&recorder, size);
+            dc.selectPen(pen);
+            dc.polyline(std::vector<QPoint>{{0, 0}, {99, 99}});
+        }
+        ASSERT_TRUE(recorder.finish()) << recorder.error();
+        const QByteArray bytes = readFile(file);
+        std::int64_t unitsAPixel = 0;
+        int pens = 0;
+        for (qsizetype at = 0; at + 8 <= bytes.size();) {
+            U_EMR emr;
+            std::memcpy(&emr, bytes.constData() + at, sizeof(emr));
+            if (emr.nSize < 8 || at + emr.nSize > bytes.size())
+                break;
+            if (emr.iType == U_EMR_SETWINDOWEXTEX) {
+                U_EMRSETWINDOWEXTEX r;
+                std::memcpy(&r, bytes.constData() + at, sizeof(r));
+                unitsAPixel = r.szlExtent.cx / size.width();
+            } else if (emr.iType == U_EMR_EXTCREATEPEN) {
+                U_EMREXTCREATEPEN r;
+                std::memcpy(&r, bytes.constData() + at, sizeof(r));
+                ++pens;
+                EXPECT_GE(unitsAPixel, 1);
+                EXPECT_EQ(std::int64_t{r.elp.elpWidth}, unitsAPixel * width);
+            }
+            at += emr.nSize;
+        }
+        EXPECT_EQ(pens, 1);
+    }
+}
+
 TEST(Metafile, UnwritableFileIsReportedAndTheEarlierFileSurvives)
 {
     QTemporaryDir dir;

@@ -565,6 +565,32 @@ void curvedWindingClip(const Append& append)
     append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
 }
 
+// A star and a square selected by WINDING and cutting the clip, then an
+// oval of two Bezier arcs combined with it by XOR: on a recording the
+// combined outline crosses the star's sides between the pixels.
+void starThenOvalByXor(const Append& append)
+{
+    append(U_EMRSETPOLYFILLMODE_set(U_WINDING));
+    append(U_EMRBEGINPATH_set());
+    std::vector<U_POINTL> star = {pointl_set(500, 50), pointl_set(770, 900), pointl_set(50, 370),
+                                  pointl_set(950, 370), pointl_set(230, 900)};
+    append(U_EMRPOLYGON_set(box(0, 0, kSide, kSide), 5, star.data()));
+    std::vector<U_POINTL> square = {pointl_set(300, 300), pointl_set(300, 700),
+                                    pointl_set(700, 700), pointl_set(700, 300)};
+    append(U_EMRPOLYGON_set(box(0, 0, kSide, kSide), 4, square.data()));
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+    append(U_EMRBEGINPATH_set());
+    append(U_EMRMOVETOEX_set(pointl_set(100, 500)));
+    std::vector<U_POINTL> arcs = {pointl_set(100, 0),    pointl_set(900, 0),
+                                  pointl_set(900, 500),  pointl_set(900, 1000),
+                                  pointl_set(100, 1000), pointl_set(100, 500)};
+    append(U_EMRPOLYBEZIERTO_set(box(0, 0, kSide, kSide), 6, arcs.data()));
+    append(U_EMRCLOSEFIGURE_set());
+    append(U_EMRENDPATH_set());
+    append(U_EMRSELECTCLIPPATH_set(U_RGN_XOR));
+}
+
 // A region of ten thousand rectangles, the dark cells of a checkerboard
 // of 200 x 100, then the diamond cutting it.
 void checkerboardAndDiamond(const Append& append)
@@ -594,15 +620,20 @@ struct ClipCase {
     std::function<void(const Append&)> clip;
     // Drawn over the red fill, within the clip (nothing when empty).
     std::function<void(const Append&, EMFHANDLES*)> over = {};
+    // The canvases played on: the recording's own, and others where the
+    // recording holds what they show.
+    std::vector<int> sides = {500};
 };
 
 } // namespace
 
 // A clip path combined with rectangles and regions by every mode, moved and
 // saved, on a recording surface: recorded as paths and rectangles, played
-// back it lets through what the clip of a direct play lets through. (The
-// outlines here cross at whole units; elsewhere a combined outline's
-// crossings are rounded to them.)
+// back it lets through what the clip of a direct play lets through. The
+// recording's paths keep their points between its pixels, so that played
+// on a smaller canvas they cross the pixels the file's own do there.
+// (Regions and rectangles are recorded in the recording's pixels: a larger
+// canvas shows them at its steps.)
 TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
 {
     const U_RECTL band = box(0, 400, kSide, 600);
@@ -630,25 +661,33 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              diamondPath(a);
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
              a(U_EMREXCLUDECLIPRECT_set(box(450, 0, 550, kSide)));
-         }},
+         },
+         {},
+         {100, 333, 500}},
         {"path or a band",
          [region](const Append& a) {
              diamondPath(a);
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
              region(U_RGN_OR)(a);
-         }},
+         },
+         {},
+         {100, 333, 500}},
         {"path xor a band",
          [region](const Append& a) {
              diamondPath(a);
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
              region(U_RGN_XOR)(a);
-         }},
+         },
+         {},
+         {100, 333, 500}},
         {"band less a path",
          [region](const Append& a) {
              region(U_RGN_COPY)(a);
              diamondPath(a);
              a(U_EMRSELECTCLIPPATH_set(U_RGN_DIFF));
-         }},
+         },
+         {},
+         {100, 333, 500}},
         {"path moved",
          [](const Append& a) {
              diamondPath(a);
@@ -771,8 +810,13 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
              a(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide, kSide)));
              a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
-         }},
+         },
+         {},
+         {100, 333, 500}},
         {"region of many squares and a path", checkerboardAndDiamond},
+        // The oval goes out flattened by the combination, which the
+        // smaller canvas does not see.
+        {"star, then an oval by xor", starThenOvalByXor, {}, {100}},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -784,7 +828,6 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QSize canvas(500, 500);
     for (const ClipCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = foreign_emf::metafileOf(
@@ -805,15 +848,19 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         }
         EXPECT_TRUE(cost.complete);
         const QByteArray back = readFile(recorded);
-        const QImage played =
-            directPlay(std::string(back.constData(), std::size_t(back.size())), canvas);
-        const QImage direct = directPlay(bytes, canvas);
-        int red = 0;
-        for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x)
-                red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
-        EXPECT_GT(red, 0);
-        EXPECT_EQ(differingPixels(played, direct), 0);
+        for (const int side : c.sides) {
+            SCOPED_TRACE(side);
+            const QSize canvas(side, side);
+            const QImage played =
+                directPlay(std::string(back.constData(), std::size_t(back.size())), canvas);
+            const QImage direct = directPlay(bytes, canvas);
+            int red = 0;
+            for (int y = 0; y < direct.height(); ++y)
+                for (int x = 0; x < direct.width(); ++x)
+                    red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
+            EXPECT_GT(red, 0);
+            EXPECT_EQ(differingPixels(played, direct), 0);
+        }
     }
 }
 

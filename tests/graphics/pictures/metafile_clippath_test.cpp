@@ -84,6 +84,10 @@ TEST(MetafileClipPath, UprightRectangleTakesThePolygonsPixels)
         {"scaled by 1.5", xform_set(1.5, 0, 0, 1.5, 0.25, 0.25)},
         {"mirrored left to right", xform_set(-1, 0, 0, 1, 99, 0)},
         {"upside down", xform_set(1, 0, 0, -1, 0, 99)},
+        // The sides between the pixels, and a hair before the pixels'
+        // centres, where the fill's walk rounds them onto the centres.
+        {"seven units to three", xform_set(3.0f / 7, 0, 0, 3.0f / 7, 0.1f, 0.3f)},
+        {"a hair before the centres", xform_set(1, 0, 0, 1, -0.003f, -0.003f)},
     };
     for (const World& w : worlds) {
         for (const Rect& r : rects) {

@@ -1,14 +1,17 @@
 // Clip paths and regions as other programs write them: figures far larger
 // than the picture cost what the surface costs and may be moved in later;
 // a clip path takes the pixels FILLPATH fills, by the fill mode, for
-// figures that cross themselves or run round a hole either way; a region's
-// rectangles may come in any order and overlap.
+// figures that cross themselves or run round a hole either way, and the
+// pixels whose centres lie inside it where its points fall between the
+// pixels; a region's rectangles may come in any order and overlap.
 #include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -218,6 +221,83 @@ TEST(ForeignMetafileClip, ClipPathTakesTheFillPathsPixels)
             const bool in = mode == U_WINDING || c.insideByAlternate;
             EXPECT_EQ(clip.at(c.inside.x(), c.inside.y()), in ? kRed : kWhite);
             EXPECT_EQ(clip.at(c.outside.x(), c.outside.y()), kWhite);
+        }
+    }
+}
+
+// Whether a point lies within reach of a side of the rings.
+bool nearASide(const std::vector<QPolygonF>& rings, QPointF p, double reach)
+{
+    for (const QPolygonF& ring : rings) {
+        for (qsizetype i = 0; i < ring.size(); ++i) {
+            const QPointF a = ring[i], d = ring[(i + 1) % ring.size()] - a;
+            const double t =
+                std::clamp(QPointF::dotProduct(p - a, d) / QPointF::dotProduct(d, d), 0.0, 1.0);
+            const QPointF off = p - (a + t * d);
+            if (std::hypot(off.x(), off.y()) <= reach)
+                return true;
+        }
+    }
+    return false;
+}
+
+TEST(ForeignMetafileClip, ClipPathBetweenPixelsTakesThePixelsWhoseCentresLieInside)
+{
+    // Seven units to three pixels: the corners fall between the pixels. A
+    // star drawn in one stroke (its middle inside by winding only) and a
+    // square round a square drawn the same way round (filled by winding).
+    // Every pixel whose centre lies clear of the sides is inside where its
+    // centre is, by the fill mode; the centres a side passes within the
+    // fill's sixty-fourths of a pixel are left to its rounding.
+    constexpr double kScale = 3.0 / 7.0;
+    const std::vector<U_POINTL> star = {pointl_set(117, 12), pointl_set(180, 211),
+                                        pointl_set(12, 86), pointl_set(221, 86),
+                                        pointl_set(53, 211)};
+    const std::vector<U_POINTL> outer = {pointl_set(23, 23), pointl_set(211, 23),
+                                         pointl_set(211, 211), pointl_set(23, 211)};
+    const std::vector<U_POINTL> inner = {pointl_set(71, 71), pointl_set(163, 71),
+                                         pointl_set(163, 163), pointl_set(71, 163)};
+    const std::vector<std::pair<const char*, std::vector<std::vector<U_POINTL>>>> cases = {
+        {"star", {star}}, {"square round a square", {outer, inner}}};
+    for (const auto& [name, figures] : cases) {
+        for (const uint32_t mode : {uint32_t{U_WINDING}, uint32_t{U_ALTERNATE}}) {
+            SCOPED_TRACE(std::string(name) + (mode == U_WINDING ? ", winding" : ", alternate"));
+            const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                append(U_EMRSETWINDOWEXTEX_set(sizel_set(700, 700)));
+                append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(300, 300)));
+                append(U_EMRSETPOLYFILLMODE_set(mode));
+                append(U_EMRBEGINPATH_set());
+                for (const auto& f : figures)
+                    figure(append, f);
+                append(U_EMRENDPATH_set());
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                solid(append, eht, 255, 0, 0);
+                append(U_EMRRECTANGLE_set(box(-10, -10, 250, 250)));
+            }));
+            expectWhole(p, "clip");
+            QPainterPath inside;
+            inside.setFillRule(mode == U_WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+            std::vector<QPolygonF> rings;
+            for (const auto& f : figures) {
+                QPolygonF ring;
+                for (const U_POINTL& q : f)
+                    ring << QPointF(q.x * kScale, q.y * kScale);
+                inside.addPolygon(ring);
+                inside.closeSubpath();
+                rings.push_back(ring);
+            }
+            int clear = 0, wrong = 0;
+            for (int y = 0; y < 100; ++y) {
+                for (int x = 0; x < 100; ++x) {
+                    if (nearASide(rings, QPointF(x, y), 1.0 / 32))
+                        continue;
+                    ++clear;
+                    wrong += (p.at(x, y) == kRed) != inside.contains(QPointF(x, y));
+                }
+            }
+            EXPECT_GT(clear, 9000);
+            EXPECT_EQ(wrong, 0);
         }
     }
 }
