@@ -484,6 +484,14 @@ private:
     // mostly) are worked out once for their bands and the joins either side.
     static constexpr std::size_t kFewSegments = 16;
 
+    // How many segments a polyline of count points has: a closed one of
+    // three points and more as many as its points.
+    static std::size_t segmentsOf(std::size_t count, bool closed)
+    {
+        if (count < 2)
+            return 0;
+        return closed && count > 2 ? count : count - 1;
+    }
     // The point after point k, round the ring.
     std::size_t nextOf(std::size_t k) const { return k + 1 < count_ ? k + 1 : 0; }
     QPointF direction(std::size_t k) const;
@@ -514,8 +522,9 @@ private:
     // The ends are capped: an open polyline, or a closed one of two points.
     bool capped_;
     // How far a band's pieces reach beyond its segment's ends, and a join's
-    // beyond its corner, with a hair for the rounding of the points worked
-    // out: a cap's reach, or the pen's half width across a band; a join's.
+    // beyond its corner, with a hair to spare for the rounding of the points
+    // worked out: a cap's reach, or the pen's half width across a band; a
+    // join's reach.
     double bandReach_, cornerReach_;
     QPointF few_[kFewSegments];
 };
@@ -524,11 +533,8 @@ StrokeBuilder::StrokeBuilder(std::span<const QPointF> points, bool closed, const
                              const QRectF& near, PieceSink piece, std::vector<QPointF>& shape)
     : points_(points), pen_(pen), near_(near), piece_(piece), shape_(shape), left_(near.left()),
       right_(near.right()), top_(near.top()), bottom_(near.bottom()), count_(points.size()),
-      segments_(count_ < 2             ? 0
-                : closed && count_ > 2 ? count_
-                                       : count_ - 1),
-      capped_(!closed || count_ <= 2), bandReach_(pen.half * capReach(pen) + kHair),
-      cornerReach_(pen.half * joinReach(pen) + kHair)
+      segments_(segmentsOf(count_, closed)), capped_(!closed || count_ <= 2),
+      bandReach_(pen.half * capReach(pen) + kHair), cornerReach_(pen.half * joinReach(pen) + kHair)
 {
     if (segments_ <= kFewSegments)
         for (std::size_t k = 0; k < segments_; ++k)
