@@ -52,8 +52,9 @@ struct DashedPen {
     // dashes.
     bool opaque = false;
     bool flat = false;
-    // How far the join at a corner reaches, for the dash holding it.
-    double joinReach = 0.0;
+    // How far from an area a corner may lie for the dash holding it (and
+    // its join) to show there.
+    double cornerReach = 0.0;
     // How far the pieces of a dash along one segment reach from it, and
     // whether the rings of that reach round segments are asked of the mask
     // (for a thin pen, whose ring crosses few columns and whose dashes are
@@ -66,19 +67,20 @@ struct DashedPen {
           pattern(std::move(dashes)),
           // A solid stroke has no gaps to take the background.
           opaque(opaqueBackground && DashRuler(pattern, 0.0).valid()),
-          flat(shape.cap == Qt::FlatCap), joinReach(penReach(width, q.miterLimit()) / 2.0 + 1.0),
+          flat(shape.cap == Qt::FlatCap), cornerReach(penReach(width, q.miterLimit()) / 2.0 + 1.0),
           segmentReach(dashReach(shape)),
           askSegments(2.0 * segmentReach <= double(CoverageMask::kNarrowest))
     {}
 };
 
-// A flat end inks the pixels whose centres lie from a dash's left (upper)
-// end on and before its right (lower) end. Each end is moved a little up
-// and left, so that a centre on it falls that way whatever the rounding of
-// the fill. An end is held to [lo, hi] along the run: a dash running on
-// through a corner keeps its ends on their side of it, which moved past it
-// would turn the dash back on itself there (the join of that turn inking
-// half a pen's disc). The end s along the run on segment k, of direction u.
+// The end of a dash s along the run, on segment k (of direction u). A flat
+// end inks the pixels whose centres lie from a dash's left (upper) end on
+// and before its right (lower) end. Each end is moved a little up and
+// left, so that a centre on it falls that way whatever the rounding of the
+// fill. An end is held to [lo, hi] along the run: a dash running on through
+// a corner keeps its ends on their side of it, which moved past it would
+// turn the dash back on itself there (the join of that turn inking half a
+// pen's disc).
 QPointF dashEnd(const RunLayout& layout, std::size_t k, QPointF u, double s, double lo, double hi,
                 bool flat)
 {
@@ -210,7 +212,7 @@ void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
         return;
     }
     DashMarker marker(mask, near, layout, pen, dash);
-    dashesNear(layout, ruler, area, pen.shape.half + 2.0, pen.joinReach, pen.flat, marker);
+    dashesNear(layout, ruler, area, pen.shape.half + 2.0, pen.cornerReach, pen.flat, marker);
 }
 
 } // namespace
