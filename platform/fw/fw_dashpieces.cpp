@@ -433,6 +433,250 @@ bool sameBits(const QPointF* p, const QPointF* q, std::size_t n)
     return true;
 }
 
+// The points strokePieces() strokes: pts with the steps too short to keep
+// passed over (pts itself when every step is long enough, as mostly: a long
+// polyline is not copied for each area it is cut to; else kept, filled with
+// them), a closed polyline's last point left out when it lies on its first.
+std::span<const QPointF> longSteps(std::span<const QPointF> pts, bool closed,
+                                   std::vector<QPointF>& kept)
+{
+    std::size_t firstShort = 1;
+    while (firstShort < pts.size() && longStep(pts[firstShort - 1], pts[firstShort]))
+        ++firstShort;
+    std::span<const QPointF> points = pts;
+    if (firstShort < pts.size()) {
+        kept.assign(pts.begin(), pts.begin() + std::ptrdiff_t(firstShort));
+        for (const QPointF& p : pts.subspan(firstShort))
+            if (longStep(kept.back(), p))
+                kept.push_back(p);
+        points = kept;
+    }
+    if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
+        points = points.first(points.size() - 1);
+    return points;
+}
+
+// The pieces of the stroke of a polyline (its steps all long enough), each
+// built in shape and handed on unless it lies wholly beyond near, where it
+// fills none of the pixels. The pieces of the segments and corners that lie
+// beyond near by all that a band or a join reaches are passed over without
+// being worked out, so that the pieces of a long stroke far from near cost
+// little.
+class StrokeBuilder {
+public:
+    StrokeBuilder(std::span<const QPointF> points, bool closed, const PenShape& pen,
+                  const QRectF& near, PieceSink piece, std::vector<QPointF>& shape);
+
+    // The stroke of a single point: a round cap's disc, a square cap's
+    // square turned along along (a unit direction), nothing for flat caps.
+    void dot(QPointF along);
+    // The band of each segment, an open polyline's first and last held out
+    // by square caps or rounded by round ones; with repeats, those
+    // repeating a band before them left out.
+    void bands(const RepeatedPieces* repeats);
+    // The join at each corner, on its outer side (a closed polyline's at
+    // its first point too); with repeats, those repeating a join before
+    // them left out.
+    void joins(const RepeatedPieces* repeats);
+
+private:
+    // The directions of the segments of a polyline this short (a dash's,
+    // mostly) are worked out once for their bands and the joins either side.
+    static constexpr std::size_t kFewSegments = 16;
+
+    // How many segments a polyline of count points has: a closed one of
+    // three points and more as many as its points.
+    static std::size_t segmentsOf(std::size_t count, bool closed)
+    {
+        if (count < 2)
+            return 0;
+        return closed && count > 2 ? count : count - 1;
+    }
+    // The point after point k, round the ring.
+    std::size_t nextOf(std::size_t k) const { return k + 1 < count_ ? k + 1 : 0; }
+    QPointF direction(std::size_t k) const;
+    QPointF unit(std::size_t k) const { return segments_ <= kFewSegments ? few_[k] : direction(k); }
+    bool beyond(double x0, double y0, double x1, double y1) const
+    {
+        return x1 < left_ || x0 > right_ || y1 < top_ || y0 > bottom_;
+    }
+    // Whether all within reach of the box of a and b lies beyond near
+    // (above or below it asked first, as most of a long stroke lies from a
+    // band of rows).
+    bool beyondBy(QPointF a, QPointF b, double reach) const
+    {
+        return std::max(a.y(), b.y()) + reach < top_ || std::min(a.y(), b.y()) - reach > bottom_ ||
+               std::max(a.x(), b.x()) + reach < left_ || std::min(a.x(), b.x()) - reach > right_;
+    }
+    void handOn();
+    void band(std::size_t k);
+    void join(QPointF v, QPointF u1, QPointF u2);
+
+    std::span<const QPointF> points_;
+    const PenShape& pen_;
+    const QRectF& near_;
+    PieceSink piece_;
+    std::vector<QPointF>& shape_;
+    double left_, right_, top_, bottom_;
+    std::size_t count_, segments_;
+    // The ends are capped: an open polyline, or a closed one of two points.
+    bool capped_;
+    // How far a band's pieces reach beyond its segment's ends, and a join's
+    // beyond its corner, with a hair to spare for the rounding of the points
+    // worked out: a cap's reach, or the pen's half width across a band; a
+    // join's reach.
+    double bandReach_, cornerReach_;
+    QPointF few_[kFewSegments];
+};
+
+StrokeBuilder::StrokeBuilder(std::span<const QPointF> points, bool closed, const PenShape& pen,
+                             const QRectF& near, PieceSink piece, std::vector<QPointF>& shape)
+    : points_(points), pen_(pen), near_(near), piece_(piece), shape_(shape), left_(near.left()),
+      right_(near.right()), top_(near.top()), bottom_(near.bottom()), count_(points.size()),
+      segments_(segmentsOf(count_, closed)), capped_(!closed || count_ <= 2),
+      bandReach_(pen.half * capReach(pen) + kHair), cornerReach_(pen.half * joinReach(pen) + kHair)
+{
+    if (segments_ <= kFewSegments)
+        for (std::size_t k = 0; k < segments_; ++k)
+            few_[k] = direction(k);
+}
+
+QPointF StrokeBuilder::direction(std::size_t k) const
+{
+    const QPointF a = points_[k], b = points_[nextOf(k)];
+    return (b - a) / QLineF(a, b).length();
+}
+
+void StrokeBuilder::handOn()
+{
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    for (const QPointF& p : shape_)
+        x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y()), x1 = std::max(x1, p.x()),
+        y1 = std::max(y1, p.y());
+    if (!beyond(x0, y0, x1, y1))
+        piece_(std::span<const QPointF>(shape_));
+}
+
+void StrokeBuilder::dot(QPointF along)
+{
+    if (pen_.cap == Qt::FlatCap)
+        return;
+    const QPointF c = points_.front();
+    shape_.clear();
+    if (pen_.cap == Qt::RoundCap) {
+        appendArc(shape_, c, pen_.half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, ArcCuts::Even,
+                  near_);
+        shape_.pop_back();
+    } else {
+        const QPointF u = pen_.half * along, n = normalOf(u);
+        shape_ = {c - u - n, c + u - n, c + u + n, c - u + n};
+    }
+    handOn();
+}
+
+void StrokeBuilder::bands(const RepeatedPieces* repeats)
+{
+    for (std::size_t k = 0; k < segments_; ++k) {
+        if (beyondBy(points_[k], points_[nextOf(k)], bandReach_))
+            continue;
+        if (repeats && repeats->band(k))
+            continue;
+        band(k);
+    }
+}
+
+void StrokeBuilder::band(std::size_t k)
+{
+    const double half = pen_.half;
+    QPointF a = points_[k], b = points_[nextOf(k)];
+    const QPointF u = unit(k), n = half * normalOf(u);
+    const bool first = k == 0, last = k + 1 == segments_;
+    if (!capped_ || pen_.cap != Qt::RoundCap) {
+        if (capped_ && pen_.cap == Qt::SquareCap) {
+            if (first)
+                a -= half * u;
+            if (last)
+                b += half * u;
+        }
+        shape_ = {a + n, b + n, b - n, a - n};
+    } else {
+        // Round caps are half discs on the ends of the first and last band:
+        // one convex piece with the band.
+        shape_.clear();
+        if (first)
+            appendArc(shape_, a, half, normalOf(-u), -std::numbers::pi, ArcCuts::Even, near_);
+        else
+            shape_.insert(shape_.end(), {a - n, a + n});
+        if (last)
+            appendArc(shape_, b, half, normalOf(u), -std::numbers::pi, ArcCuts::Even, near_);
+        else
+            shape_.insert(shape_.end(), {b + n, b - n});
+    }
+    handOn();
+}
+
+void StrokeBuilder::joins(const RepeatedPieces* repeats)
+{
+    // Each segment's direction taken on to the next join (worked out anew
+    // after a corner passed over).
+    QPointF before;
+    std::size_t beforeOf = count_;
+    for (std::size_t k = 1; k + 1 < count_; ++k) {
+        const QPointF v = points_[k];
+        if (beyondBy(v, v, cornerReach_))
+            continue;
+        if (repeats && repeats->join(k))
+            continue;
+        if (beforeOf != k - 1)
+            before = unit(k - 1);
+        const QPointF after = unit(k);
+        join(v, before, after);
+        before = after;
+        beforeOf = k;
+    }
+    if (!capped_ && !beyondBy(points_.front(), points_.front(), cornerReach_))
+        join(points_.front(), unit(count_ - 1), unit(0));
+}
+
+void StrokeBuilder::join(QPointF v, QPointF u1, QPointF u2)
+{
+    const double half = pen_.half;
+    const double cross = u1.x() * u2.y() - u1.y() * u2.x();
+    const double dot = u1.x() * u2.x() + u1.y() * u2.y();
+    if (cross == 0.0 && dot > 0.0)
+        return;
+    // The outer side: away from the turn.
+    const double side = cross > 0.0 ? -1.0 : 1.0;
+    const QPointF n1 = side * normalOf(u1), n2 = side * normalOf(u2);
+    shape_.clear();
+    switch (pen_.join) {
+    case Qt::RoundJoin: {
+        // From the first band's outer edge round to the second's, the way
+        // the stroke turns (turning back: round the far side).
+        shape_.push_back(v);
+        const double turn = cross == 0.0 ? -std::numbers::pi : std::atan2(cross, dot);
+        appendArc(shape_, v, half, n1, turn, ArcCuts::Quadrants, near_);
+        break;
+    }
+    case Qt::MiterJoin:
+    case Qt::SvgMiterJoin: {
+        // The tip lies 1 / cos(turn / 2) half widths out.
+        if (dot > -1.0 && std::sqrt(2.0 / (1.0 + dot)) <= heldMiterLimit(pen_.miterLimit)) {
+            const QPointF tip = v + half * (n1 + n2) / (1.0 + dot);
+            shape_ = {v, v + half * n1, tip, v + half * n2};
+            break;
+        }
+        [[fallthrough]];
+    }
+    default:
+        if (cross == 0.0)
+            return;
+        shape_ = {v, v + half * n1, v + half * n2};
+        break;
+    }
+    handOn();
+}
+
 } // namespace
 
 RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
@@ -482,188 +726,20 @@ RepeatedPieces::RepeatedPieces(std::span<const QPointF> pts) : pts_(pts)
 void strokePieces(std::span<const QPointF> pts, bool closed, const PenShape& pen, QPointF along,
                   const QRectF& near, PieceSink piece, const RepeatedPieces* repeats)
 {
-    const double half = pen.half;
     PieceStorage& storage = pieceStorage();
-    std::vector<QPointF>& kept = storage.kept;
-    std::vector<QPointF>& shape = storage.shape;
-    // The points with steps too short to keep passed over: pts itself when
-    // every step is long enough, as mostly (a long polyline is not copied
-    // for each area it is cut to).
-    std::size_t firstShort = 1;
-    while (firstShort < pts.size() && longStep(pts[firstShort - 1], pts[firstShort]))
-        ++firstShort;
-    std::span<const QPointF> points = pts;
-    if (firstShort < pts.size()) {
-        kept.assign(pts.begin(), pts.begin() + std::ptrdiff_t(firstShort));
-        for (const QPointF& p : pts.subspan(firstShort))
-            if (longStep(kept.back(), p))
-                kept.push_back(p);
-        points = kept;
-    }
-    if (closed && points.size() > 2 && !longStep(points.back(), points.front()))
-        points = points.first(points.size() - 1);
+    const std::span<const QPointF> points = longSteps(pts, closed, storage.kept);
     // The repeats are those of these very points.
     if (repeats &&
         (repeats->points().data() != points.data() || repeats->points().size() != points.size()))
         repeats = nullptr;
-    // A piece wholly beyond near fills none of its pixels: passed over, so
-    // that the pieces of a long stroke far from near cost little.
-    const double left = near.left(), right = near.right(), top = near.top(), bottom = near.bottom();
-    const auto beyond = [&](double x0, double y0, double x1, double y1) {
-        return x1 < left || x0 > right || y1 < top || y0 > bottom;
-    };
-    const auto handOn = [&] {
-        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-        for (const QPointF& p : shape)
-            x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y()), x1 = std::max(x1, p.x()),
-            y1 = std::max(y1, p.y());
-        if (!beyond(x0, y0, x1, y1))
-            piece(std::span<const QPointF>(shape));
-    };
-
+    StrokeBuilder stroke(points, closed, pen, near, piece, storage.shape);
     if (points.size() < 2) {
-        if (pts.empty() || pen.cap == Qt::FlatCap)
-            return;
-        const QPointF c = pts.front();
-        shape.clear();
-        if (pen.cap == Qt::RoundCap) {
-            appendArc(shape, c, half, QPointF(1.0, 0.0), 2.0 * std::numbers::pi, ArcCuts::Even,
-                      near);
-            shape.pop_back();
-        } else {
-            const QPointF u = half * along, n = normalOf(u);
-            shape = {c - u - n, c + u - n, c + u + n, c - u + n};
-        }
-        handOn();
+        if (!points.empty())
+            stroke.dot(along);
         return;
     }
-
-    const std::size_t count = points.size();
-    const std::size_t segments = closed && count > 2 ? count : count - 1;
-    // The point after point k, round the ring.
-    const auto nextOf = [&](std::size_t k) { return k + 1 < count ? k + 1 : 0; };
-    const auto direction = [&](std::size_t k) {
-        const QPointF a = points[k], b = points[nextOf(k)];
-        return (b - a) / QLineF(a, b).length();
-    };
-    // The directions of the few segments of a dash worked out once for
-    // their bands and the joins either side.
-    constexpr std::size_t kFewSegments = 16;
-    QPointF few[kFewSegments];
-    if (segments <= kFewSegments)
-        for (std::size_t k = 0; k < segments; ++k)
-            few[k] = direction(k);
-    const auto unit = [&](std::size_t k) {
-        return segments <= kFewSegments ? few[k] : direction(k);
-    };
-    const bool capped = !closed || count <= 2;
-    const double extend = capped && pen.cap == Qt::SquareCap ? half : 0.0;
-    // Round caps are half discs on the ends of the first and last band:
-    // one convex piece with the band.
-    const bool roundEnds = capped && pen.cap == Qt::RoundCap;
-    // The bands, an open polyline's first and last held out by square caps
-    // or rounded by round ones.
-    // A piece lies within this of its segment's ends, or its corner: half
-    // a width across a band or round a round end, half a width more along a
-    // square end, and a miter's tip a miter limit of half widths out (with
-    // a pixel for the rounding). Pieces of the segments and corners beyond
-    // near by that much are passed over without being worked out.
-    const double miter = heldMiterLimit(pen.miterLimit);
-    const double bandReach = 2.0 * half + 1.0;
-    const double cornerReach = (mitred(pen) ? miter : 1.0) * half + 1.0;
-    for (std::size_t k = 0; k < segments; ++k) {
-        QPointF a = points[k], b = points[nextOf(k)];
-        // Above or below near first, as most of a long stroke lies from
-        // a band of rows.
-        if (std::max(a.y(), b.y()) + bandReach < top || std::min(a.y(), b.y()) - bandReach > bottom)
-            continue;
-        if (beyond(std::min(a.x(), b.x()) - bandReach, std::min(a.y(), b.y()) - bandReach,
-                   std::max(a.x(), b.x()) + bandReach, std::max(a.y(), b.y()) + bandReach))
-            continue;
-        if (repeats && repeats->band(k))
-            continue;
-        const QPointF u = unit(k), n = half * normalOf(u);
-        if (k == 0)
-            a -= extend * u;
-        if (k + 1 == segments)
-            b += extend * u;
-        if (!roundEnds) {
-            shape = {a + n, b + n, b - n, a - n};
-        } else {
-            shape.clear();
-            if (k == 0)
-                appendArc(shape, a, half, normalOf(-u), -std::numbers::pi, ArcCuts::Even, near);
-            else
-                shape.insert(shape.end(), {a - n, a + n});
-            if (k + 1 == segments)
-                appendArc(shape, b, half, normalOf(u), -std::numbers::pi, ArcCuts::Even, near);
-            else
-                shape.insert(shape.end(), {b + n, b - n});
-        }
-        handOn();
-    }
-    // The joins, each on the outer side of its corner.
-    const auto join = [&](QPointF v, QPointF u1, QPointF u2) {
-        const double cross = u1.x() * u2.y() - u1.y() * u2.x();
-        const double dot = u1.x() * u2.x() + u1.y() * u2.y();
-        if (cross == 0.0 && dot > 0.0)
-            return;
-        // The outer side: away from the turn.
-        const double side = cross > 0.0 ? -1.0 : 1.0;
-        const QPointF n1 = side * normalOf(u1), n2 = side * normalOf(u2);
-        shape.clear();
-        switch (pen.join) {
-        case Qt::RoundJoin: {
-            // The arc lies within half of the corner.
-            if (beyond(v.x() - half, v.y() - half, v.x() + half, v.y() + half))
-                return;
-            // From the first band's outer edge round to the second's, the
-            // way the stroke turns (turning back: round the far side).
-            shape.push_back(v);
-            const double turn = cross == 0.0 ? -std::numbers::pi : std::atan2(cross, dot);
-            appendArc(shape, v, half, n1, turn, ArcCuts::Quadrants, near);
-            break;
-        }
-        case Qt::MiterJoin:
-        case Qt::SvgMiterJoin: {
-            // The tip lies 1 / cos(turn / 2) half widths out.
-            if (dot > -1.0 && std::sqrt(2.0 / (1.0 + dot)) <= miter) {
-                const QPointF tip = v + half * (n1 + n2) / (1.0 + dot);
-                shape = {v, v + half * n1, tip, v + half * n2};
-                break;
-            }
-            [[fallthrough]];
-        }
-        default:
-            if (cross == 0.0)
-                return;
-            shape = {v, v + half * n1, v + half * n2};
-            break;
-        }
-        handOn();
-    };
-    // Each segment's direction taken on to the next join (worked out anew
-    // after a corner passed over).
-    QPointF before;
-    std::size_t beforeOf = count;
-    for (std::size_t k = 1; k < count - 1; ++k) {
-        const QPointF v = points[k];
-        if (v.y() + cornerReach < top || v.y() - cornerReach > bottom)
-            continue;
-        if (beyond(v.x() - cornerReach, v.y() - cornerReach, v.x() + cornerReach,
-                   v.y() + cornerReach))
-            continue;
-        if (repeats && repeats->join(k))
-            continue;
-        if (beforeOf != k - 1)
-            before = unit(k - 1);
-        const QPointF after = unit(k);
-        join(v, before, after);
-        before = after;
-        beforeOf = k;
-    }
-    if (!capped)
-        join(points.front(), unit(count - 1), unit(0));
+    stroke.bands(repeats);
+    stroke.joins(repeats);
 }
 
 void strokeDash(QPointF a, QPointF b, QPointF along, const PenShape& pen, const QRectF& near,

@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
-#include <numbers>
+#include <span>
+#include <utility>
 #include <vector>
 
 // Wide strokes: cut to what the pen can bring into the visible area. On a
@@ -40,6 +41,178 @@ double dashPeriod(const QPen& q)
     for (qreal d : q.dashPattern())
         period += d;
     return period > 0.0 ? period : 1.0;
+}
+
+// A dashed wide pen as its runs are marked in coverage masks: its shape
+// and pattern (in pixels), and how far its pieces reach.
+struct DashedPen {
+    PenShape shape;
+    QList<qreal> pattern;
+    // The gaps take the background: each run stroked solid beneath its
+    // dashes.
+    bool opaque = false;
+    bool flat = false;
+    // How far from an area a corner may lie for the dash holding it (and
+    // its join) to show there.
+    double cornerReach = 0.0;
+    // How far the pieces of a dash along one segment reach from it, and
+    // whether the rings of that reach round segments are asked of the mask
+    // (for a thin pen, whose ring crosses few columns and whose dashes are
+    // many).
+    double segmentReach = 0.0;
+    bool askSegments = false;
+
+    DashedPen(const QPen& q, double width, QList<qreal> dashes, bool opaqueBackground)
+        : shape{width / 2.0, q.capStyle(), q.joinStyle(), q.miterLimit()},
+          pattern(std::move(dashes)),
+          // A solid stroke has no gaps to take the background.
+          opaque(opaqueBackground && DashRuler(pattern, 0.0).valid()),
+          flat(shape.cap == Qt::FlatCap), cornerReach(penReach(width, q.miterLimit()) / 2.0 + 1.0),
+          segmentReach(dashReach(shape)),
+          askSegments(2.0 * segmentReach <= double(CoverageMask::kNarrowest))
+    {}
+};
+
+// The end of a dash s along the run, on segment k (of direction u). A flat
+// end inks the pixels whose centres lie from a dash's left (upper) end on
+// and before its right (lower) end. Each end is moved a little up and
+// left, so that a centre on it falls that way whatever the rounding of the
+// fill. An end is held to [lo, hi] along the run: a dash running on through
+// a corner keeps its ends on their side of it, which moved past it would
+// turn the dash back on itself there (the join of that turn inking half a
+// pen's disc).
+QPointF dashEnd(const RunLayout& layout, std::size_t k, QPointF u, double s, double lo, double hi,
+                bool flat)
+{
+    const double on = std::clamp(s, layout.along[k], layout.along[k + 1]);
+    const double moved = std::clamp(on - (flat ? kFlatEndTie * (u.x() + u.y()) : 0.0), lo, hi);
+    return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
+}
+
+// Where the pieces go: marked in mask as kind.
+auto markAs(CoverageMask& mask, std::uint8_t kind)
+{
+    return [&mask, kind](std::span<const QPointF> piece) { mask.mark(piece, kind); };
+}
+
+// The dashes of one run marked in the coverage mask of a band of rows, one
+// by one as dashesNear() hands them on; those the mask holds already are
+// passed over.
+class DashMarker {
+public:
+    DashMarker(CoverageMask& mask, const QRectF& near, const RunLayout& layout,
+               const DashedPen& pen, std::vector<QPointF>& dash)
+        : mask_(mask), near_(near), layout_(layout), pen_(pen), dash_(dash)
+    {}
+
+    // The dash from a to b along the run, a on segment k.
+    void operator()(double a, double b, std::size_t k)
+    {
+        const QPointF along = layout_.direction(k);
+        if (k + 1 >= layout_.segments() || layout_.along[k + 1] >= b)
+            markOnSegment(a, b, k, along);
+        else
+            markThroughCorners(a, b, k, along);
+    }
+
+private:
+    static constexpr double kFar = std::numeric_limits<double>::infinity();
+    static constexpr int kMostMisses = 6;
+
+    bool segmentHeld(std::size_t k, QPointF along);
+    void markOnSegment(double a, double b, std::size_t k, QPointF along);
+    void markThroughCorners(double a, double b, std::size_t k, QPointF along);
+
+    CoverageMask& mask_;
+    const QRectF& near_;
+    const RunLayout& layout_;
+    const DashedPen& pen_;
+    std::vector<QPointF>& dash_;
+    // The segment asked last, and whether the mask held its ring; the rings
+    // not held one after the other, and the segments to pass before asking
+    // again.
+    std::size_t asked_ = SIZE_MAX;
+    bool held_ = false;
+    int misses_ = 0, pass_ = 0;
+};
+
+// Whether the mask holds the ring (segmentRing()) of segment k, of
+// direction along: then every dash along that segment alone lies within
+// it, and is passed over without a look at each. Asked once for the
+// dashes of a segment. A figure whose rings go on not being held (laid
+// over itself along other dashes, not along its own lines) is asked less
+// and less often: after n misses in a row, once in 2^n segments, down to
+// once in 64.
+bool DashMarker::segmentHeld(std::size_t k, QPointF along)
+{
+    if (!pen_.askSegments || k == asked_)
+        return held_;
+    asked_ = k;
+    held_ = false;
+    // A segment of no length has no direction to lay a ring along.
+    if (pass_ > 0) {
+        --pass_;
+    } else if (along != QPointF()) {
+        const auto ring = segmentRing(layout_.v[qsizetype(k)], layout_.v[qsizetype(k + 1)], along,
+                                      pen_.segmentReach);
+        held_ = mask_.holdsPiece(ring, CoverageMask::kInk);
+        misses_ = held_ ? 0 : std::min(misses_ + 1, kMostMisses);
+        pass_ = (1 << misses_) - 1;
+    }
+    return held_;
+}
+
+void DashMarker::markOnSegment(double a, double b, std::size_t k, QPointF along)
+{
+    if (segmentHeld(k, along))
+        return;
+    const QPointF from = dashEnd(layout_, k, along, a, -kFar, kFar, pen_.flat);
+    const QPointF to = dashEnd(layout_, k, along, b, -kFar, kFar, pen_.flat);
+    if (mask_.holdsBox(dashBox(from, to, along, pen_.shape), CoverageMask::kInk))
+        return;
+    strokeDash(from, to, along, pen_.shape, near_, [this](std::span<const QPointF> piece) {
+        mask_.markUnheld(piece, CoverageMask::kInk);
+    });
+}
+
+// A dash through corners: its ends stay on their side of them.
+void DashMarker::markThroughCorners(double a, double b, std::size_t k, QPointF along)
+{
+    dash_.assign(1, dashEnd(layout_, k, along, a, -kFar, layout_.along[k + 1], pen_.flat));
+    for (; k + 1 < layout_.segments() && layout_.along[k + 1] < b; ++k)
+        dash_.push_back(layout_.v[qsizetype(k + 1)]);
+    dash_.push_back(
+        dashEnd(layout_, k, layout_.direction(k), b, layout_.along[k], kFar, pen_.flat));
+    if (mask_.holdsBox(cornerBox(dash_, pen_.shape), CoverageMask::kInk))
+        return;
+    strokePieces(dash_, false, pen_.shape, along, near_, markAs(mask_, CoverageMask::kInk));
+}
+
+// The stroke of one run marked in the coverage mask of a band of rows: its
+// dashes, and beneath them (an opaque background) the gaps; a pattern of no
+// dashes, solid. repeats: the pieces of the run laid over itself, for the
+// run stroked solid.
+void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
+             const DashedPen& pen, const RepeatedPieces* repeats, std::vector<QPointF>& dash)
+{
+    if (layout.v.size() < 2)
+        return;
+    const QRectF area(mask.band());
+    const QRectF near = area.adjusted(-2.0, -2.0, 2.0, 2.0);
+    const std::span<const QPointF> points(run.points.constData(), std::size_t(run.points.size()));
+    // The gaps take the background: the run solid beneath the dashes, each
+    // pixel mixed once with what covers it.
+    if (pen.opaque)
+        strokePieces(points, run.closed, pen.shape, layout.direction(0), near,
+                     markAs(mask, CoverageMask::kGap), repeats);
+    const DashRuler ruler(pen.pattern, run.offset);
+    if (!ruler.valid()) {
+        strokePieces(points, run.closed, pen.shape, layout.direction(0), near,
+                     markAs(mask, CoverageMask::kInk), repeats);
+        return;
+    }
+    DashMarker marker(mask, near, layout, pen, dash);
+    dashesNear(layout, ruler, area, pen.shape.half + 2.0, pen.cornerReach, pen.flat, marker);
 }
 
 } // namespace
@@ -92,22 +265,18 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
                             std::span<const StrokeRun> runs, const QRectF& bounds)
 {
     const double width = widthOf(dc.pen_);
-    const PenShape shape{width / 2.0, q.capStyle(), q.joinStyle(), q.miterLimit()};
     const double reachBy = penReach(width, q.miterLimit());
     const QRect reach =
         visibleArea(dc) & bounds.adjusted(-reachBy, -reachBy, reachBy, reachBy).toAlignedRect();
     if (reach.isEmpty() || runs.empty())
         return;
-    const QList<qreal> pattern = dashPixels(dc, q);
-    // A solid stroke has no gaps to take the background.
-    const bool opaque = p.backgroundMode() == Qt::OpaqueMode && DashRuler(pattern, 0.0).valid();
-    const bool flat = shape.cap == Qt::FlatCap;
+    const DashedPen pen(q, width, dashPixels(dc, q), p.backgroundMode() == Qt::OpaqueMode);
     std::vector<RunLayout> layouts(runs.begin(), runs.end());
     // The runs stroked solid in every band (beneath the dashes of an opaque
     // background, or for a pattern of no dashes): the pieces of a figure
     // laid over itself found once, to be marked once.
     std::vector<RepeatedPieces> repeats;
-    if (opaque || !DashRuler(pattern, 0.0).valid()) {
+    if (pen.opaque || !DashRuler(pen.pattern, 0.0).valid()) {
         repeats.reserve(runs.size());
         for (const StrokeRun& run : runs)
             repeats.emplace_back(
@@ -116,108 +285,13 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
     MaskMixer mixer(p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
                     dc.drawBand_.has_value(), dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
     const QRegion* clip = dc.region_ ? &*dc.region_ : nullptr;
-
-    // A flat end inks the pixels whose centres lie from a dash's left
-    // (upper) end on and before its right (lower) end. Each end is moved a
-    // little up and left, so that a centre on it falls that way whatever the
-    // rounding of the fill. An end is held to [lo, hi] along the run: a
-    // dash running on through a corner keeps its ends on their side of it,
-    // which moved past it would turn the dash back on itself there (the
-    // join of that turn inking half a pen's disc).
-    // u: the direction of segment k.
-    const auto endAt = [&](const RunLayout& layout, std::size_t k, QPointF u, double s, double lo,
-                           double hi) {
-        const double on = std::clamp(s, layout.along[k], layout.along[k + 1]);
-        const double moved = std::clamp(on - (flat ? kFlatEndTie * (u.x() + u.y()) : 0.0), lo, hi);
-        return layout.v[qsizetype(k)] + (moved - layout.along[k]) * u;
-    };
     std::vector<QPointF> dash;
-    // A segment whose ring (segmentRing()) the mask holds has its dashes
-    // passed over without a look at each: every dash along that segment
-    // alone lies within it. Asked for a thin pen, whose ring crosses few
-    // columns and whose dashes are many. A figure whose rings go on not
-    // being held (laid over itself along other dashes, not along its own
-    // lines) is asked less and less often: after n misses in a row, once in
-    // 2^n segments, down to once in 64.
-    const double segmentReach = dashReach(shape);
-    const bool askSegments = 2.0 * segmentReach <= double(CoverageMask::kNarrowest);
-    constexpr int kMostMisses = 6;
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
         CoverageMask mask(
             QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
-        const QRectF area(mask.band());
-        const QRectF near = area.adjusted(-2.0, -2.0, 2.0, 2.0);
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-            const RunLayout& layout = layouts[i];
-            if (layout.v.size() < 2)
-                continue;
-            // The segment asked last, and whether the mask held its ring;
-            // the rings not held one after the other, and the segments to
-            // pass before asking again.
-            std::size_t asked = SIZE_MAX;
-            bool segmentHeld = false;
-            int misses = 0, pass = 0;
-            const std::span<const QPointF> points(runs[i].points.constData(),
-                                                  std::size_t(runs[i].points.size()));
-            const auto markAs = [&](std::uint8_t kind) {
-                return [&mask, kind](std::span<const QPointF> piece) { mask.mark(piece, kind); };
-            };
-            // The gaps take the background: the run solid beneath the
-            // dashes, each pixel mixed once with what covers it.
-            if (opaque)
-                strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
-                             markAs(CoverageMask::kGap), &repeats[i]);
-            const DashRuler ruler(pattern, runs[i].offset);
-            if (!ruler.valid()) {
-                strokePieces(points, runs[i].closed, shape, layout.direction(0), near,
-                             markAs(CoverageMask::kInk), &repeats[i]);
-                continue;
-            }
-            dashesNear(
-                layout, ruler, area, shape.half + 2.0, penReach(width, q.miterLimit()) / 2.0 + 1.0,
-                flat, [&](double a, double b, std::size_t k) {
-                    const QPointF along = layout.direction(k);
-                    const double far = std::numeric_limits<double>::infinity();
-                    if (k + 1 >= layout.segments() || layout.along[k + 1] >= b) {
-                        if (askSegments && k != asked) {
-                            asked = k;
-                            segmentHeld = false;
-                            // A segment of no length has no direction to lay
-                            // a ring along.
-                            if (pass > 0) {
-                                --pass;
-                            } else if (along != QPointF()) {
-                                const auto ring =
-                                    segmentRing(layout.v[qsizetype(k)], layout.v[qsizetype(k + 1)],
-                                                along, segmentReach);
-                                segmentHeld = mask.holdsPiece(ring, CoverageMask::kInk);
-                                misses = segmentHeld ? 0 : std::min(misses + 1, kMostMisses);
-                                pass = (1 << misses) - 1;
-                            }
-                        }
-                        if (segmentHeld)
-                            return;
-                        const QPointF from = endAt(layout, k, along, a, -far, far);
-                        const QPointF to = endAt(layout, k, along, b, -far, far);
-                        if (mask.holdsBox(dashBox(from, to, along, shape), CoverageMask::kInk))
-                            return;
-                        strokeDash(from, to, along, shape, near,
-                                   [&mask](std::span<const QPointF> piece) {
-                                       mask.markUnheld(piece, CoverageMask::kInk);
-                                   });
-                        return;
-                    }
-                    // A dash through corners: its ends stay on their side of them.
-                    dash.assign(1, endAt(layout, k, along, a, -far, layout.along[k + 1]));
-                    for (; k + 1 < layout.segments() && layout.along[k + 1] < b; ++k)
-                        dash.push_back(layout.v[qsizetype(k + 1)]);
-                    dash.push_back(endAt(layout, k, layout.direction(k), b, layout.along[k], far));
-                    if (mask.holdsBox(cornerBox(dash, shape), CoverageMask::kInk))
-                        return;
-                    strokePieces(dash, false, shape, along, near, markAs(CoverageMask::kInk));
-                });
-        }
+        for (std::size_t i = 0; i < runs.size(); ++i)
+            markRun(mask, runs[i], layouts[i], pen, repeats.empty() ? nullptr : &repeats[i], dash);
         mixer.mix(mask, clip);
     }
 }

@@ -11,6 +11,7 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -227,6 +228,52 @@ TEST(StrokePieces, PiecesBeyondTheAreaAreLeftOut)
                 }
                 EXPECT_TRUE(pieces(QRectF(1000, 1000, 50, 50)).empty());
             }
+}
+
+TEST(StrokePieces, OnlyPiecesWhollyBeyondTheAreaArePassedOver)
+{
+    // Segments and corners are passed over by how far their pieces reach:
+    // a square cap's corner, a miter's tip out at its limit. A small area
+    // slid past the ends and the sharp corners of a zig-zag gets every
+    // piece of the whole stroke whose box meets it, to the last bit (no
+    // round shapes: their chords follow the area), and no other.
+    // It begins across the rows, where a square cap reaches farthest.
+    std::vector<QPointF> zigzag{{-50.2, -55.3}};
+    for (int i = 0; i < 12; ++i)
+        zigzag.emplace_back(i % 2 ? 390.25 : 10.5, 5.0 + i * 7.3);
+    // Each turn takes a miter about 52 half widths long.
+    const fw::PenShape pens[] = {{6.0, Qt::SquareCap, Qt::MiterJoin, 64.0},
+                                 {20.0, Qt::FlatCap, Qt::MiterJoin, 64.0},
+                                 {1.5, Qt::SquareCap, Qt::MiterJoin, 4.0},
+                                 {6.0, Qt::FlatCap, Qt::BevelJoin, 2.0}};
+    const auto meets = [](const std::vector<QPointF>& piece, const QRectF& near) {
+        double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+        for (const QPointF& p : piece)
+            x0 = std::min(x0, p.x()), y0 = std::min(y0, p.y()), x1 = std::max(x1, p.x()),
+            y1 = std::max(y1, p.y());
+        return !(x1 < near.left() || x0 > near.right() || y1 < near.top() || y0 > near.bottom());
+    };
+    for (const fw::PenShape& pen : pens) {
+        const auto pieces = [&](const QRectF& near) {
+            Pieces out;
+            fw::strokePieces(zigzag, false, pen, QPointF(1, 0), near,
+                             [&](std::span<const QPointF> piece) {
+                                 out.emplace_back(piece.begin(), piece.end());
+                             });
+            return out;
+        };
+        const Pieces all = pieces(QRectF(-2000, -2000, 4000, 4000));
+        for (double y : {-56.1, -19.1, -2.2, 1.3, 41.7, 85.4, 96.6})
+            for (double x = -1300.0; x < 1700.0; x += 3.7) {
+                const QRectF near(x, y, 2.5, 2.5);
+                Pieces meeting;
+                for (const auto& piece : all)
+                    if (meets(piece, near))
+                        meeting.push_back(piece);
+                EXPECT_EQ(pieces(near), meeting)
+                    << "half " << pen.half << " join " << pen.join << " x " << x << " y " << y;
+            }
+    }
 }
 
 TEST(StrokePieces, StepsTooShortArePassedOver)
