@@ -201,27 +201,28 @@ inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std
                     : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * kSlopeScale);
 }
 
-// The fine crossing of the edge from (xa, ya) by slope with the line at
-// height y (sixty-fourths). Wide holds the sums: 64 bits while y lies
-// between the edge's ends and the piece's points within 2^24 sixty-fourths
-// of each other, else 128.
+// The fine crossing height h below a line the edge crosses at the fine
+// crossing at. Wide holds the sums: 64 bits for an edge whose points lie
+// within 2^24 sixty-fourths of each other, at taken at its upper end and
+// h within its height; else 128.
 template <class Wide>
-constexpr Wide fineCrossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t y)
+constexpr Wide fineCrossing(Wide at, std::int64_t slope, std::int64_t h)
 {
-    return (Wide(crossingAt(xa)) << kFineBits) + Wide(slope) * (y - ya);
+    return at + Wide(slope) * h;
 }
 
-// The edge's intercept: its fine crossing of any height y is the intercept
-// plus slope times y (a sum of 128 bits, for any edge).
+// The fine crossing of an edge at its point x (sixty-fourths).
+template <class Wide>
+constexpr Wide fineCrossingAt(std::int64_t x)
+{
+    return Wide(crossingAt(x)) << kFineBits;
+}
+
+// The intercept of the edge from (xa, ya) by slope: the fine crossing of
+// height 0, from which its fine crossing of height y is y below.
 constexpr __int128 intercept(std::int64_t xa, std::int64_t ya, std::int64_t slope)
 {
-    return fineCrossing<__int128>(xa, ya, slope, 0);
-}
-
-// The fine crossing of height y of the edge of that intercept and slope.
-constexpr __int128 fineCrossing(__int128 intercept, std::int64_t slope, std::int64_t y)
-{
-    return intercept + __int128(slope) * y;
+    return fineCrossing(fineCrossingAt<__int128>(xa), slope, -ya);
 }
 
 // A fine crossing's step from row to row.
@@ -231,12 +232,13 @@ constexpr Wide fineStep(std::int64_t slope)
     return Wide(slope) << kFineBits;
 }
 
-// Where the edge crosses row r's centre line (a crossing), Wide as for
-// fineCrossing(). From row to row it steps by the slope.
+// Where the edge from (xa, ya) by slope crosses row r's centre line (a
+// crossing), Wide as for fineCrossing(). From row to row it steps by the
+// slope.
 template <class Wide>
 constexpr Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
 {
-    return fineCrossing<Wide>(xa, ya, slope, centreLine(r)) >> kFineBits;
+    return fineCrossing(fineCrossingAt<Wide>(xa), slope, centreLine(r) - ya) >> kFineBits;
 }
 
 // One side of a piece walked down its rows: its edges taken one after the
