@@ -218,8 +218,8 @@ constexpr Wide fineCrossingAt(std::int64_t x)
     return Wide(crossingAt(x)) << kFineBits;
 }
 
-// The intercept of the edge from (xa, ya) by slope: the fine crossing of
-// height 0, from which its fine crossing of height y is y below.
+// The intercept of the edge from (xa, ya) by slope, its fine crossing of
+// height 0: that of height y is fineCrossing(intercept, slope, y).
 constexpr __int128 intercept(std::int64_t xa, std::int64_t ya, std::int64_t slope)
 {
     return fineCrossing(fineCrossingAt<__int128>(xa), slope, -ya);
