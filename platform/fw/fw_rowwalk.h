@@ -120,15 +120,59 @@ constexpr std::int64_t floorBy64(std::int64_t v)
 static_assert(floorBy64(-1) == -1 && floorBy64(-64) == -1 && floorBy64(-65) == -2 &&
               floorBy64(63) == 0 && floorBy64(64) == 1);
 
-// The first and the last row whose centre line, 32 sixty-fourths down,
-// lies below the edge's upper end and not below its lower one.
+// The centre line of row r, half a row down, in sixty-fourths.
+inline constexpr std::int64_t kCentre = 32;
+constexpr std::int64_t centreLine(std::int64_t r)
+{
+    return r * 64 + kCentre;
+}
+
+// The first and the last row whose centre line lies below the edge's upper
+// end and not below its lower one.
 constexpr std::int64_t firstRow(std::int64_t ya)
 {
-    return floorBy64(ya - 32) + 1;
+    return floorBy64(ya - kCentre) + 1;
 }
 constexpr std::int64_t lastRow(std::int64_t yb)
 {
-    return floorBy64(yb - 32);
+    return floorBy64(yb - kCentre);
+}
+
+// Where an edge crosses a line, as a crossing: in 16.16 fixed point, half
+// a pixel on, so that the column it names is it shifted right by
+// kCrossingShift. A fine crossing is a crossing times 64 (a pixel is
+// 2^kFineBits sixty-fourths): the slope times a height in sixty-fourths
+// taken whole, so that the fine crossings of an edge are a line in the
+// height, its intercept (the fine crossing of height 0) plus the slope
+// times the height. A crossing is its fine crossing floored to 16.16.
+inline constexpr int kCrossingShift = 16;
+inline constexpr int kFineBits = 6;
+inline constexpr int kFineShift = kCrossingShift + kFineBits;
+
+// The crossing of an edge upright through x (sixty-fourths).
+constexpr std::int64_t crossingAt(std::int64_t x)
+{
+    return (x << (kCrossingShift - kFineBits)) + (std::int64_t{1} << (kCrossingShift - 1));
+}
+
+// The column a crossing names, and a fine crossing.
+template <class Wide>
+constexpr Wide column(Wide crossing)
+{
+    return crossing >> kCrossingShift;
+}
+template <class Wide>
+constexpr Wide fineColumn(Wide fine)
+{
+    return fine >> kFineShift;
+}
+
+// n columns as a fine crossing: taken off a fine crossing, they take n off
+// the column it names.
+template <class Wide>
+constexpr Wide fineColumns(Wide n)
+{
+    return n << kFineShift;
 }
 
 // The pixels of area a piece may fill whose points, rounded, lie within
@@ -143,28 +187,58 @@ struct Cells {
 inline Cells cellsWithin(const QRect& area, std::int64_t xMin, std::int64_t xMax, std::int64_t yMin,
                          std::int64_t yMax)
 {
-    return {
-        std::max<std::int64_t>(area.left(), ((xMin << 10) + (1 << 15) - 1) >> 16),
-        std::min<std::int64_t>(std::int64_t{area.right()} + 1, ((xMax << 10) + (1 << 15)) >> 16),
-        std::max<std::int64_t>(area.top(), firstRow(yMin)),
-        std::min<std::int64_t>(area.bottom(), lastRow(yMax))};
+    return {std::max<std::int64_t>(area.left(), column(crossingAt(xMin) - 1)),
+            std::min<std::int64_t>(std::int64_t{area.right()} + 1, column(crossingAt(xMax))),
+            std::max<std::int64_t>(area.top(), firstRow(yMin)),
+            std::min<std::int64_t>(area.bottom(), lastRow(yMax))};
 }
 
 // The edge's change of column from row to row, in 16.16, cut toward zero.
+inline constexpr double kSlopeScale = std::int64_t{1} << kCrossingShift;
 inline std::int64_t slope(std::int64_t xa, std::int64_t ya, std::int64_t xb, std::int64_t yb)
 {
-    return xb == xa ? 0 : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * 65536.0);
+    return xb == xa ? 0
+                    : static_cast<std::int64_t>(double(xb - xa) / double(yb - ya) * kSlopeScale);
 }
 
-// Where the edge crosses row r's centre line, in 16.16 half a pixel on:
-// the pixel it names is the crossing shifted right by 16. Wide holds the
-// sums: 64 bits while the piece's points lie within 2^24 sixty-fourths of
-// each other, else 128.
+// The fine crossing height h below a line the edge crosses at the fine
+// crossing at. Wide holds the sums: 64 bits for an edge whose points lie
+// within 2^24 sixty-fourths of each other, at taken at its upper end and
+// h within its height; else 128.
 template <class Wide>
-Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
+constexpr Wide fineCrossing(Wide at, std::int64_t slope, std::int64_t h)
 {
-    const Wide dy = Wide((r * 64 + 32) - ya) << 10;
-    return (Wide(xa) << 10) + (1 << 15) + ((Wide(slope) * dy) >> 16);
+    return at + Wide(slope) * h;
+}
+
+// The fine crossing of an edge at its point x (sixty-fourths).
+template <class Wide>
+constexpr Wide fineCrossingAt(std::int64_t x)
+{
+    return Wide(crossingAt(x)) << kFineBits;
+}
+
+// The intercept of the edge from (xa, ya) by slope, its fine crossing of
+// height 0: that of height y is fineCrossing(intercept, slope, y).
+constexpr __int128 intercept(std::int64_t xa, std::int64_t ya, std::int64_t slope)
+{
+    return fineCrossing(fineCrossingAt<__int128>(xa), slope, -ya);
+}
+
+// A fine crossing's step from row to row.
+template <class Wide>
+constexpr Wide fineStep(std::int64_t slope)
+{
+    return Wide(slope) << kFineBits;
+}
+
+// Where the edge from (xa, ya) by slope crosses row r's centre line (a
+// crossing), Wide as for fineCrossing(). From row to row it steps by the
+// slope.
+template <class Wide>
+constexpr Wide crossing(std::int64_t xa, std::int64_t ya, std::int64_t slope, std::int64_t r)
+{
+    return fineCrossing(fineCrossingAt<Wide>(xa), slope, centreLine(r) - ya) >> kFineBits;
 }
 
 // One side of a piece walked down its rows: its edges taken one after the
@@ -231,7 +305,7 @@ inline void slopes(const std::int64_t* xs, const std::int64_t* ys, std::size_t n
 {
     std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128d scale = _mm_set1_pd(65536.0);
+    const __m128d scale = _mm_set1_pd(kSlopeScale);
     for (; i + 1 < n; i += 2) {
         const std::size_t j = i + 2 < n ? i + 2 : 0;
         const std::int64_t dx0 = xs[i + 1] - xs[i], dx1 = xs[j] - xs[i + 1];
@@ -334,8 +408,8 @@ bool walkConvex(const QRect& area, const std::int64_t* xs, const std::int64_t* y
         } else {
             xd += sd, xu += su;
         }
-        const int a = int(std::clamp(std::min(xd, xu) >> 16, left, right));
-        const int b = int(std::clamp(std::max(xd, xu) >> 16, left, right));
+        const int a = int(std::clamp(rowwalk::column(std::min(xd, xu)), left, right));
+        const int b = int(std::clamp(rowwalk::column(std::max(xd, xu)), left, right));
         if (a != b) {
             // A run answering false ends the walk there.
             if constexpr (std::is_same_v<decltype(run(y, a, b)), bool>) {

@@ -29,11 +29,10 @@ std::optional<Strip> stripOf(const QRect& band, const std::int64_t* px, const st
             continue;
         if (r0 > band.top() || r1 < band.bottom() || found == 2)
             return std::nullopt;
-        // The walk crosses row y at (ax << 10) + 2^15 + floor(slope * (64 y
-        // + 32 - ay) / 64) in 16.16, which is floor((at + slope * (64 y +
-        // 32)) / 64): in every row the same order for all sides of a slope.
+        // The side by its intercept: the sides of a slope keep one order in
+        // every row.
         const std::int64_t slope = rowwalk::slope(ax, ay, bx, by);
-        sides[found++] = {slope, ((__int128(ax) << 10) + (1 << 15)) * 64 - __int128(slope) * ay};
+        sides[found++] = {slope, rowwalk::intercept(ax, ay, slope)};
     }
     if (found != 2)
         return std::nullopt;

@@ -2,10 +2,12 @@
 // every row of the band and whose other edges cross none (a wide pen's
 // dashes crossing a band of a few rows mostly are). Gathered by kind and
 // slope, those laid over each other merge into their union, and each is
-// walked down the band's rows as a track: its two sides' crossings stepped
-// from row to row by the row walk's own fixed point (fw_rowwalk.h), so
-// that a strip marks the pixels the row walk gives its piece.
+// walked down the band's rows as a track: its two sides' fine crossings
+// stepped from row to row, the row walk's own (fw_rowwalk.h), so that a
+// strip marks the pixels the row walk gives its piece.
 #pragma once
+
+#include "platform/fw/fw_rowwalk.h"
 
 #include <QRect>
 
@@ -19,12 +21,12 @@
 
 namespace fw {
 
-// A strip across a band: in row y its sides cross at
-// floor((lo + slope * (64 y + 32)) / 64) and the same of hi by hiSlope
-// (16.16, half a pixel on), the run of the row between them. Sides of one
-// slope (lo the lower) keep their order in every row, as do the strips of
-// that slope, and two of them meeting in lo and hi meet in every row;
-// sides of two slopes may cross in the band.
+// A strip across a band: its sides by their intercepts, lo by slope and hi
+// by hiSlope (rowwalk::intercept()), the run of a row between their
+// crossings of its centre line. Sides of one slope (lo the lower) keep
+// their order in every row, as do the strips of that slope, and two of
+// them meeting in lo and hi meet in every row; sides of two slopes may
+// cross in the band.
 struct Strip {
     std::uint8_t kind;
     std::int64_t slope, hiSlope;
@@ -43,9 +45,9 @@ std::optional<Strip> stripOf(const QRect& band, const std::int64_t* px, const st
 // that meet into their union (strips of two slopes merge with none).
 void mergeStrips(std::vector<Strip>& strips);
 
-// A strip walked down a band's rows: its sides' crossings of the next row
-// (16.16 times 64) and their steps from row to row, its low side left of
-// its high side in every row.
+// A strip walked down a band's rows: its sides' fine crossings of the next
+// row (rowwalk::fineCrossing()) and their steps from row to row, its low
+// side left of its high side in every row.
 struct Track {
     std::int64_t lo, hi, loStep, hiStep;
 };
@@ -72,11 +74,11 @@ void laidAsTracks(std::span<const Strip> strips, const QRect& band, Tracks (&tra
 inline std::pair<int, int> runOf(Track& t, bool inside, int left, int right)
 {
     const auto column = [&](std::int64_t x) {
-        return static_cast<int>(std::clamp<std::int64_t>(x >> 22, left, right));
+        return static_cast<int>(std::clamp<std::int64_t>(rowwalk::fineColumn(x), left, right));
     };
-    const std::pair<int, int> run = inside
-                                        ? std::pair{int(t.lo >> 22) + left, int(t.hi >> 22) + left}
-                                        : std::pair{column(t.lo), column(t.hi)};
+    const auto counted = [&](std::int64_t x) { return int(rowwalk::fineColumn(x)) + left; };
+    const std::pair<int, int> run =
+        inside ? std::pair{counted(t.lo), counted(t.hi)} : std::pair{column(t.lo), column(t.hi)};
     t.lo += t.loStep;
     t.hi += t.hiStep;
     return run;
@@ -97,12 +99,12 @@ void laidAsTracks(std::span<const Strip> strips, const QRect& band, Tracks (&tra
         t.inside = true;
     }
     for (const Strip& s : strips) {
-        // The sides' crossings of the first row and their steps, in 16.16
-        // times 64.
-        const std::int64_t centre = std::int64_t{top} * 64 + 32;
-        __int128 lo = s.lo + __int128(s.slope) * centre;
-        __int128 hi = s.hi + __int128(s.hiSlope) * centre;
-        __int128 loStep = __int128(s.slope) * 64, hiStep = __int128(s.hiSlope) * 64;
+        // The sides' fine crossings of the first row and their steps.
+        const std::int64_t centre = rowwalk::centreLine(top);
+        __int128 lo = rowwalk::fineCrossing(s.lo, s.slope, centre);
+        __int128 hi = rowwalk::fineCrossing(s.hi, s.hiSlope, centre);
+        __int128 loStep = rowwalk::fineStep<__int128>(s.slope);
+        __int128 hiStep = rowwalk::fineStep<__int128>(s.hiSlope);
         __int128 loLast = lo + loStep * (bottom - top), hiLast = hi + hiStep * (bottom - top);
         // Sides of two slopes: the one on the left in the first and last
         // rows (and so in those between) taken as the low one.
@@ -119,25 +121,29 @@ void laidAsTracks(std::span<const Strip> strips, const QRect& band, Tracks (&tra
                                static_cast<std::int64_t>(hiStep)});
             // A side's crossing moves one way from row to row: inside the
             // columns in the first and last rows, inside in all.
-            const auto within = [&](__int128 x) { return (x >> 22) >= left && (x >> 22) <= right; };
+            const auto within = [&](__int128 x) {
+                return rowwalk::fineColumn(x) >= left && rowwalk::fineColumn(x) <= right;
+            };
             of.inside = of.inside && within(lo) && within(hi) && within(loLast) && within(hiLast);
             continue;
         }
         const auto column = [&](__int128 x) {
-            return static_cast<int>(std::clamp<__int128>(x >> 22, left, __int128{right}));
+            return static_cast<int>(
+                std::clamp<__int128>(rowwalk::fineColumn(x), left, __int128{right}));
         };
         for (int y = top; y <= bottom; ++y, lo += loStep, hi += hiStep) {
             const int a = column(lo), b = column(hi);
             row(y, std::min(a, b), std::max(a, b), s.kind);
         }
     }
-    // A whole number of columns (2^22 each) off every crossing of the
-    // tracks of a kind all inside.
+    // The band's left column off every crossing of the tracks of a kind all
+    // inside.
+    const std::int64_t offset = rowwalk::fineColumns<std::int64_t>(left);
     for (Tracks& t : tracks)
         if (t.inside)
             for (Track& track : t.list) {
-                track.lo -= std::int64_t{left} << 22;
-                track.hi -= std::int64_t{left} << 22;
+                track.lo -= offset;
+                track.hi -= offset;
             }
 }
 

@@ -185,6 +185,27 @@ TEST(RingRows, FillTheSamePixelsAsThePaintersAliasedFillByEitherRule)
             }
 }
 
+TEST(ConvexRows, SidesCrossingARowAHairLeftOfAPixelsEdgeFillAsThePainterDoes)
+{
+    // Sides (their upper point and their run down, in sixty-fourths) whose
+    // crossing of a row's centre line falls on the last step of the fixed
+    // point short of a pixel's left edge, as random points hardly ever do:
+    // a crossing a step on would take that row's run a pixel further.
+    struct Side {
+        int x, y, dx, dy;
+    };
+    const Side sides[] = {
+        {645, 321, 283, 223}, {645, 341, 273, 225}, {645, 349, 182, 262}, {645, 343, -299, 346}};
+    for (const Side& s : sides) {
+        // A band between the side and the same side 40 pixels right.
+        const QPointF a(s.x / 64.0, s.y / 64.0), b = a + QPointF(s.dx / 64.0, s.dy / 64.0);
+        const QPointF across(40.0, 0.0);
+        const QPolygonF piece{a, a + across, b + across, b};
+        EXPECT_EQ(differing(painterPixels(piece), rowPixels(piece)), 0)
+            << s.x << " " << s.y << " " << s.dx << " " << s.dy;
+    }
+}
+
 } // namespace
 
 TEST(ConvexRows, APiecesPointsRoundToSixtyFourthsAsEachPointDoes)
