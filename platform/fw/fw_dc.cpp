@@ -338,6 +338,27 @@ void DC::selectClip(const Clip& clip)
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
 }
 
+void DC::fillPath(const QPainterPath& devicePath)
+{
+    const Pen pen = selectPen({PS_NULL, 1, 0});
+    if (recorder_) {
+        std::vector<QPoint> points;
+        std::vector<int> counts;
+        for (const QPolygonF& ring : devicePath.toSubpathPolygons()) {
+            for (const QPointF& p : ring)
+                points.emplace_back(int(std::lround(p.x())), int(std::lround(yBase_ - p.y())));
+            counts.push_back(int(ring.size()));
+        }
+        polyPolygon(points, counts);
+    } else {
+        // The painter's aliased fill takes the pixels whose centres lie
+        // inside, a pixel's centre half a pixel in from its corner.
+        const QPainterPath path = devicePath.translated(0.5, 0.5);
+        strokeAndFill(path, true, path.boundingRect().toAlignedRect());
+    }
+    selectPen(pen);
+}
+
 bool DC::writesFigures() const
 {
     return recorder_ || (external_ && Impl::drawsFigures(*external_));

@@ -492,6 +492,13 @@ public:
     // each part is outlined as a closed figure. The counts must not ask for
     // more points than given (the call draws nothing then).
     void polyPolygon(std::span<const QPoint> points, std::span<const int> counts);
+    // The inside of a path of device points that may fall between the
+    // pixels (a point names a pixel's centre, as selectClipPath()'s), by the
+    // path's fill rule, filled with the brush and not outlined: the pixels
+    // whose centres lie inside it, as a clip of the path takes them. A
+    // recording context hands its recorder the poly-polygon of the path's
+    // points rounded to whole points.
+    void fillPath(const QPainterPath& devicePath);
     // Cubic Bezier segments through points 0, 3, 6, ... with the two points
     // between as control points (3m + 1 points; extra points are ignored).
     // closeAndFill: the figure is closed back to the first point, filled

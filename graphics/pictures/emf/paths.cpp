@@ -93,6 +93,22 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
     return regionOfRuns(runs);
 }
 
+// Rings of device points as a path, inside by the fill mode.
+QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int>& counts,
+                       bool winding)
+{
+    QPainterPath out;
+    out.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+    std::size_t at = 0;
+    for (const int count : counts) {
+        out.addPolygon(QPolygonF(QList<QPointF>(points.begin() + std::ptrdiff_t(at),
+                                                points.begin() + std::ptrdiff_t(at) + count)));
+        out.closeSubpath();
+        at += std::size_t(count);
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
@@ -216,32 +232,57 @@ void Player::drawPath(std::uint32_t type)
         }
         return;
     }
-    std::vector<std::vector<QPoint>> flat;
-    for (const Figure& f : path_)
-        flat.push_back(wholePoints(f.flattened()));
+    std::vector<QPointF> points;
+    std::vector<int> counts;
+    flatPath(points, counts);
+    const std::vector<QPoint> whole = wholePoints(points);
     if (fill) {
-        std::vector<QPoint> all;
-        std::vector<int> counts;
-        for (const auto& f : flat) {
-            all.insert(all.end(), f.begin(), f.end());
-            counts.push_back(static_cast<int>(f.size()));
-        }
+        // Between the pixels the inside is the pixels whose centres lie in
+        // it, as a clip of the path takes them.
         const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
-        dc_.polyPolygon(all, counts);
+        if (onWholePoints(points))
+            dc_.polyPolygon(whole, counts);
+        else
+            dc_.fillPath(
+                ringsPath(devicePoints(points), counts, dc_.polyFillMode() == fw::WINDING));
         dc_.selectPen(pen);
     }
     if (!stroke)
         return;
     const fw::Brush brush = dc_.selectBrush(fw::Brush::null());
-    for (std::size_t i = 0; i < flat.size(); ++i) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+        const std::span<const QPoint> ring(whole.data() + at, std::size_t(counts[i]));
+        at += ring.size();
         if (path_[i].closed || fill)
-            dc_.polygon(flat[i]);
+            dc_.polygon(ring);
         else if (path_[i].onlyCurves())
             dc_.polyBezier(wholePoints(path_[i].points), false);
         else
-            dc_.polyline(flat[i]);
+            dc_.polyline(ring);
     }
     dc_.selectBrush(brush);
+}
+
+// The figures of the path with their Bezier runs cut into short lines, one
+// after another, and the number of points of each.
+void Player::flatPath(std::vector<QPointF>& points, std::vector<int>& counts) const
+{
+    for (const Figure& f : path_) {
+        const std::vector<QPointF> flat = f.flattened();
+        points.insert(points.end(), flat.begin(), flat.end());
+        counts.push_back(static_cast<int>(flat.size()));
+    }
+}
+
+// DC points -> device points, where they fall between the pixels.
+std::vector<QPointF> Player::devicePoints(const std::vector<QPointF>& points) const
+{
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& p : points)
+        out.emplace_back(p.x(), dc_.yBase() - p.y());
+    return out;
 }
 
 // The area inside the path, in target device pixels: all figures together
@@ -256,17 +297,9 @@ std::optional<QRegion> Player::pathRegion()
         return curveRegion(path_[0]);
     std::vector<QPointF> points;
     std::vector<int> counts;
-    for (const Figure& f : path_) {
-        const std::vector<QPointF> flat = f.flattened();
-        points.insert(points.end(), flat.begin(), flat.end());
-        counts.push_back(static_cast<int>(flat.size()));
-    }
-    std::vector<QPointF> fine;
-    fine.reserve(points.size());
-    for (const QPointF& p : points)
-        fine.emplace_back(p.x(), dc_.yBase() - p.y());
+    flatPath(points, counts);
     const bool winding = dc_.polyFillMode() == fw::WINDING;
-    if (auto region = fineRegion(workArea(), fine, counts, winding))
+    if (auto region = fineRegion(workArea(), devicePoints(points), counts, winding))
         return region;
     std::vector<QPoint> all;
     all.reserve(points.size());

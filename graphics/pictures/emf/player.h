@@ -348,6 +348,8 @@ private:
     void pathMoveTo(QPointF p);
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
+    void flatPath(std::vector<QPointF>& points, std::vector<int>& counts) const;
+    std::vector<QPointF> devicePoints(const std::vector<QPointF>& points) const;
     std::optional<QRegion> pathRegion();
     QRegion curveRegion(const Figure& f) const;
 
