@@ -467,10 +467,17 @@ private:
     // A convex polygon cutting the path besides (a turned rectangle), while
     // nothing but rectangles has been combined with it since, is kept as
     // it stands (cutBy), so that the surface writes the path once.
+    // The paths the path combines, each by its mode (the first a copy),
+    // are kept beside it (steps) and handed to the surface with it, whose
+    // recording keeps their curves as curves; none once they would cost
+    // several times what the path does.
     struct ClipShape {
         QPainterPath path;
         QRect within;
         std::optional<QPolygon> cutBy;
+        std::vector<fw::DC::PathStep> steps;
+        // path combined with p by a region mode, and the step kept.
+        void combine(const QPainterPath& p, std::uint32_t mode);
     };
     std::optional<ClipShape> clipShape_;
     void settleCut(ClipShape& shape);

@@ -814,9 +814,25 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          {},
          {100, 333, 500}},
         {"region of many squares and a path", checkerboardAndDiamond},
-        // The oval goes out flattened by the combination, which the
-        // smaller canvas does not see.
-        {"star, then an oval by xor", starThenOvalByXor, {}, {100}},
+        // The recording keeps the oval a curve, as each canvas draws it.
+        {"star, then an oval by xor", starThenOvalByXor, {}, {100, 333, 500, 1000}},
+        {"star, an oval by xor, then cut by a rectangle",
+         [](const Append& a) {
+             starThenOvalByXor(a);
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+         },
+         {},
+         {100, 333, 500, 1000}},
+        // Moved by whole pixels of these canvases (a clip moves by whole
+        // pixels of the canvas it is played on).
+        {"star, an oval by xor, cut by a rectangle and moved",
+         [](const Append& a) {
+             starThenOvalByXor(a);
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             a(U_EMROFFSETCLIPRGN_set(pointl_set(150, -70)));
+         },
+         {},
+         {100, 500, 1000}},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
