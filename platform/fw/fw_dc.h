@@ -519,6 +519,9 @@ public:
     // with the brush by the polygon fill mode and outlined; otherwise only
     // the curve is drawn.
     void polyBezier(std::span<const QPoint> points, bool closeAndFill);
+    // The same through points that may fall between the pixels (a
+    // recording context hands its recorder them rounded to whole points).
+    void polyBezier(std::span<const QPointF> points, bool closeAndFill);
     // Draws a picture stretched (nearest pixel, no smoothing) into the
     // rectangle between two logical corners (deviceRect()); the picture's
     // top row lands on the rectangle's top row. Pixels of the transparent

@@ -150,17 +150,21 @@ bool Player::poly(std::string_view rec, PolyKind kind)
     switch (kind) {
     case PolyKind::BezierTo:
     case PolyKind::LineTo:
-        // From the current position, which moves to the last point.
-        mapped.insert(mapped.begin(), dc_.position());
-        if (kind == PolyKind::BezierTo)
-            dc_.polyBezier(mapped, false);
-        else
+        // From the current position, which moves to the last point; a
+        // curve through its points where they fall between the pixels.
+        if (kind == PolyKind::BezierTo) {
+            std::vector<QPointF> curve{QPointF(dc_.position())};
+            curve.insert(curve.end(), fine.begin(), fine.end());
+            dc_.polyBezier(curve, false);
+        } else {
+            mapped.insert(mapped.begin(), dc_.position());
             dc_.polyline(mapped);
+        }
         dc_.moveTo(mapped.back().x(), mapped.back().y());
         break;
     case PolyKind::Polygon: dc_.polygon(mapped); break;
     case PolyKind::Polyline: dc_.polyline(mapped); break;
-    case PolyKind::Bezier: dc_.polyBezier(mapped, false); break;
+    case PolyKind::Bezier: dc_.polyBezier(fine, false); break;
     }
     return true;
 }
@@ -407,7 +411,9 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
             for (std::uint32_t k = first; k < i; ++k)
                 t == U_PT_BEZIERTO ? pathCurve(fine[k]) : pathLine(fine[k]);
         } else if (t == U_PT_BEZIERTO) {
-            dc_.polyBezier(run, false);
+            std::vector<QPointF> curve{QPointF(run.front())};
+            curve.insert(curve.end(), fine.begin() + first, fine.begin() + i);
+            dc_.polyBezier(curve, false);
         } else {
             dc_.polyline(run);
         }

@@ -216,12 +216,12 @@ void Player::drawPath(std::uint32_t type)
         return;
     const bool fill = type != U_EMR_STROKEPATH, stroke = type != U_EMR_FILLPATH;
     if (path_.size() == 1 && path_[0].onlyCurves()) {
-        const std::vector<QPoint> points = wholePoints(path_[0].points);
+        const std::vector<QPointF>& points = path_[0].points;
         if (!fill) {
             dc_.polyBezier(points, false);
             if (path_[0].closed) {
-                dc_.moveTo(points.back().x(), points.back().y());
-                dc_.lineTo(points.front().x(), points.front().y());
+                dc_.moveTo(whole(points.back().x()), whole(points.back().y()));
+                dc_.lineTo(whole(points.front().x()), whole(points.front().y()));
             }
         } else if (!stroke) {
             const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
@@ -257,7 +257,7 @@ void Player::drawPath(std::uint32_t type)
         if (path_[i].closed || fill)
             dc_.polygon(ring);
         else if (path_[i].onlyCurves())
-            dc_.polyBezier(wholePoints(path_[i].points), false);
+            dc_.polyBezier(path_[i].points, false);
         else
             dc_.polyline(ring);
     }
@@ -317,10 +317,9 @@ std::optional<QRegion> Player::pathRegion()
 // around the curve's points.
 QRegion Player::curveRegion(const Figure& f) const
 {
-    const std::vector<QPoint> points = wholePoints(f.points);
     QRect bounds;
-    for (const QPoint& p : points)
-        bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
+    for (const QPointF& p : f.points)
+        bounds |= QRectF(QPointF(p.x(), dc_.yBase() - p.y()), QSizeF(1, 1)).toAlignedRect();
     const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
     QRegion region;
     if (area.isEmpty())
@@ -332,8 +331,8 @@ QRegion Player::curveRegion(const Figure& f) const
     thread_local QImage kept;
     // Logical x lies in the mask's column x - area.left(), logical y in its
     // row yBase - y once the mask's rows start at the band's top.
-    std::vector<QPoint> shifted;
-    for (const QPoint& p : points)
+    std::vector<QPointF> shifted;
+    for (const QPointF& p : f.points)
         shifted.emplace_back(p.x() - area.left(), p.y());
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const int rows = std::min(bandRows, area.bottom() + 1 - top);

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -302,6 +303,52 @@ TEST(ForeignMetafileClip, ClipPathBetweenPixelsTakesThePixelsWhoseCentresLieInsi
     }
 }
 
+TEST(ForeignMetafileClip, CurvedClipPathBetweenPixelsFollowsTheCurve)
+{
+    // An oval of two Bezier runs whose points fall between the pixels
+    // (seven units to three): the clip takes the pixels whose centres lie
+    // inside the curve through those points, not through them rounded to
+    // whole pixels; the centres within a quarter of a pixel of the curve
+    // are left to the fill's flattening.
+    constexpr double kScale = 3.0 / 7.0;
+    const U_POINTL start = pointl_set(20, 117);
+    const U_POINTL runs[6] = {{20, 5}, {213, 5}, {213, 117}, {213, 229}, {20, 229}, {20, 117}};
+    const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        append(U_EMRSETWINDOWEXTEX_set(sizel_set(700, 700)));
+        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(300, 300)));
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRMOVETOEX_set(start));
+        append(U_EMRPOLYBEZIERTO_set(box(0, 0, 233, 233), 6, runs));
+        append(U_EMRCLOSEFIGURE_set());
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(-10, -10, 250, 250)));
+    }));
+    expectWhole(p, "clip");
+    const auto at = [&](const U_POINTL& q) { return QPointF(q.x * kScale, q.y * kScale); };
+    QPainterPath oval;
+    oval.moveTo(at(start));
+    oval.cubicTo(at(runs[0]), at(runs[1]), at(runs[2]));
+    oval.cubicTo(at(runs[3]), at(runs[4]), at(runs[5]));
+    oval.closeSubpath();
+    // Finely flattened: within a thousandth of a pixel of the curve.
+    const QPolygonF ring =
+        QTransform::fromScale(1e-3, 1e-3).map(oval.toFillPolygon(QTransform::fromScale(1e3, 1e3)));
+    int clear = 0, wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (nearASide({ring}, QPointF(x, y), 0.25))
+                continue;
+            ++clear;
+            wrong += (p.at(x, y) == kRed) != ring.containsPoint(QPointF(x, y), Qt::OddEvenFill);
+        }
+    }
+    EXPECT_GT(clear, 9000);
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
 {
     // Seven units to three pixels: the corners fall between the pixels.
@@ -323,9 +370,13 @@ TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
         append(U_EMRPOLYBEZIERTO_set(box(0, 0, 233, 233), 6, runs));
         append(U_EMRCLOSEFIGURE_set());
     };
+    // A lone curve is filled as the curve the drawing layer draws, which
+    // under a region follows the rows of the curve flattened otherwise than
+    // the painter flattens it: played on its own only.
     struct Case {
         const char* name;
         std::function<void(const Append&)> path;
+        bool inBandsToo = true;
     };
     const Case cases[] = {
         {"star", [&](const Append& a) { figure(a, star); }},
@@ -335,6 +386,7 @@ TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
              figure(a, inner);
          }},
         {"upright rectangle", [&](const Append& a) { figure(a, upright); }},
+        {"oval", oval, false},
         {"oval and a square",
          [&](const Append& a) {
              oval(a);
@@ -345,6 +397,8 @@ TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
     for (const Case& c : cases) {
         for (const uint32_t mode : {uint32_t{U_WINDING}, uint32_t{U_ALTERNATE}}) {
             for (const bool inBands : {false, true}) {
+                if (inBands && !c.inBandsToo)
+                    continue;
                 SCOPED_TRACE(std::string(c.name) +
                              (mode == U_WINDING ? ", winding" : ", alternate") +
                              (inBands ? ", in two bands" : ""));
