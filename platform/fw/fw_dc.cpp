@@ -348,7 +348,10 @@ void DC::fillPath(const QPainterPath& devicePath)
     if (recorder_) {
         std::vector<QPoint> points;
         std::vector<int> counts;
-        for (const QPolygonF& ring : devicePath.toSubpathPolygons()) {
+        for (QPolygonF ring : devicePath.toSubpathPolygons()) {
+            // A closed ring's closing point is the recorded polygon's own.
+            if (ring.size() > 1 && ring.isClosed())
+                ring.removeLast();
             for (const QPointF& p : ring)
                 points.emplace_back(int(std::lround(p.x())), int(std::lround(yBase_ - p.y())));
             counts.push_back(int(ring.size()));
