@@ -145,12 +145,13 @@ void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
     static_assert(U_RGN_AND == fw::RGN_AND && U_RGN_COPY == fw::RGN_COPY);
     steps.push_back({p, int(mode)});
     // Past a few times the path's own cost the steps are given up: the
-    // surface takes the path as it stands.
-    constexpr int kMostStepsAPathElement = 4, kFewElements = 1024;
-    int elements = 0;
+    // surface takes the path as it stands. A path costs its points and the
+    // records around them, counted as a few points.
+    constexpr int kMostTimes = 4, kRecordsAPath = 16;
+    int cost = 0;
     for (const fw::DC::PathStep& s : steps)
-        elements += s.path.elementCount();
-    if (elements > kMostStepsAPathElement * path.elementCount() + kFewElements)
+        cost += s.path.elementCount() + kRecordsAPath;
+    if (cost > kMostTimes * (path.elementCount() + kRecordsAPath))
         steps.clear();
 }
 

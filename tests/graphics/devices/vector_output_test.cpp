@@ -623,6 +623,8 @@ struct ClipCase {
     // The canvases played on: the recording's own, and others where the
     // recording holds what they show.
     std::vector<int> sides = {500};
+    // The most bytes the recording takes, where it is bounded here.
+    std::optional<qsizetype> mostBytes = std::nullopt;
 };
 
 } // namespace
@@ -833,6 +835,18 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          },
          {},
          {100, 500, 1000}},
+        // The paths a clip combines are recorded while they cost a few
+        // times what the combined path does, no more.
+        {"path or'd with itself over and over",
+         [](const Append& a) {
+             for (int i = 0; i < 2000; ++i) {
+                 diamondPath(a);
+                 a(U_EMRSELECTCLIPPATH_set(i == 0 ? U_RGN_COPY : U_RGN_OR));
+             }
+         },
+         {},
+         {500},
+         10000},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -864,6 +878,8 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         }
         EXPECT_TRUE(cost.complete);
         const QByteArray back = readFile(recorded);
+        if (c.mostBytes)
+            EXPECT_LE(back.size(), *c.mostBytes);
         for (const int side : c.sides) {
             SCOPED_TRACE(side);
             const QSize canvas(side, side);
