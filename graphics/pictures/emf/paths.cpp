@@ -129,12 +129,9 @@ Figure& Player::openFigure()
 {
     if (path_.empty() || figureEnded_) {
         // A new figure from the current position (after CLOSEFIGURE: the
-        // start of the closed one, where the position went back to), where
-        // the last path record left it while the DC's position is there.
-        const QPoint at = dc_.position();
-        const bool fine = whole(pathAt_.x()) == at.x() && whole(pathAt_.y()) == at.y();
+        // start of the closed one, where the position went back to).
         Figure f;
-        f.points.push_back(fine ? pathAt_ : QPointF(at));
+        f.points.push_back(fineAt());
         f.curve.push_back(false);
         path_.push_back(std::move(f));
         figureEnded_ = false;
@@ -147,7 +144,7 @@ void Player::pathLine(QPointF p)
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(false);
-    pathAt_ = p;
+    fineAt_ = p;
 }
 
 void Player::pathCurve(QPointF p)
@@ -155,7 +152,7 @@ void Player::pathCurve(QPointF p)
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(true);
-    pathAt_ = p;
+    fineAt_ = p;
 }
 
 void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves)
@@ -169,13 +166,19 @@ void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curve
     f.closed = closed;
     path_.push_back(std::move(f));
     figureEnded_ = true;
-    pathMoveTo(pts.front());
+    fineMoveTo(pts.front());
 }
 
-void Player::pathMoveTo(QPointF p)
+void Player::fineMoveTo(QPointF p)
 {
-    pathAt_ = p;
+    fineAt_ = p;
     dc_.moveTo(whole(p.x()), whole(p.y()));
+}
+
+QPointF Player::fineAt() const
+{
+    const QPoint at = dc_.position();
+    return whole(fineAt_.x()) == at.x() && whole(fineAt_.y()) == at.y() ? fineAt_ : QPointF(at);
 }
 
 // The path bracket and the records that use it.
@@ -192,7 +195,7 @@ bool Player::pathRecord(std::uint32_t type)
         if (pathOpen_ && !path_.empty() && !figureEnded_) {
             path_.back().closed = true;
             figureEnded_ = true;
-            pathMoveTo(path_.back().points.front());
+            fineMoveTo(path_.back().points.front());
         }
         return true;
     case U_EMR_ABORTPATH:
@@ -220,7 +223,7 @@ void Player::drawPath(std::uint32_t type)
         if (!fill) {
             dc_.polyBezier(points, false);
             if (path_[0].closed) {
-                dc_.moveTo(whole(points.back().x()), whole(points.back().y()));
+                fineMoveTo(points.back());
                 dc_.lineTo(whole(points.front().x()), whole(points.front().y()));
             }
         } else if (!stroke) {
