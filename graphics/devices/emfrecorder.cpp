@@ -507,16 +507,12 @@ struct EmfRecorder::Impl {
                                                  -perPixel * std::max(1, canvas.height()))));
     }
 
-    // The clip rectangle, then the path (its figures closed) selected
-    // within it. The path's points are written in a finer unit than a
-    // pixel (the window's extent widened around the path and put back
-    // after it), so that its edges cross the pixels where the path's own
-    // do.
-    void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
+    // A path (its figures closed) selected into the clip by a region mode.
+    // Its points are written in a finer unit than a pixel (the window's
+    // extent widened around the path and put back after it), so that its
+    // edges cross the pixels where the path's own do.
+    void selectPath(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
     {
-        PU_RGNDATA rd = region(within);
-        append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
-        std::free(rd);
         const int units = unitsAPixel(devicePath.boundingRect(), dc.yBase());
         if (units > 1)
             windowUnits(units);
@@ -567,14 +563,33 @@ struct EmfRecorder::Impl {
         if (open)
             append(U_EMRCLOSEFIGURE_set());
         append(U_EMRENDPATH_set());
-        const int mode = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
-        if (sel.polyFillMode != mode) {
-            append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
-            sel.polyFillMode = mode;
+        const int fill = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
+        if (sel.polyFillMode != fill) {
+            append(U_EMRSETPOLYFILLMODE_set(fill == fw::WINDING ? U_WINDING : U_ALTERNATE));
+            sel.polyFillMode = fill;
         }
-        append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+        append(U_EMRSELECTCLIPPATH_set(mode));
         if (units > 1)
             windowUnits(1);
+    }
+
+    // The clip path within a rectangle: the rectangle, then the path (its
+    // figures closed) cutting it; or, where the DC knows the paths the clip
+    // path combines, each of them by its mode (their curves kept as
+    // curves), then the rectangle cutting the whole.
+    void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
+    {
+        const fw::DC::Clip clip = dc.clip();
+        PU_RGNDATA rd = region(within);
+        if (!clip.steps.empty() && clip.path == devicePath) {
+            for (const fw::DC::PathStep& step : clip.steps)
+                selectPath(dc, step.path, static_cast<uint32_t>(step.mode));
+            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+        } else {
+            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+            selectPath(dc, devicePath, U_RGN_AND);
+        }
+        std::free(rd);
         position.reset();
         pathWithin = dc.clipRect().value_or(within);
         narrowed.reset();

@@ -15,7 +15,8 @@
 // make a player turn them into picture pixels with the origin at the lower
 // left corner. A clip path's points, which the DC holds between pixels,
 // are written in sixty-fourths of a pixel, the window's extent widened around
-// the path and put back after it.
+// the path and put back after it; a clip path the DC knows as paths combined
+// by their modes is written as those paths, so that curves stay curves.
 //
 // The file is built in memory and written only by finish(): into a
 // temporary file in the target's folder (lsx::ReplacementFile, opened when

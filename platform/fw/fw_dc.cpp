@@ -193,6 +193,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
     clip_ = deviceRect;
     region_.reset();
     path_.reset();
+    pathSteps_.clear();
     pathWithin_.reset();
     narrowing_.reset();
     if (recorder_)
@@ -211,12 +212,14 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
     path_.reset();
+    pathSteps_.clear();
     pathWithin_.reset();
     narrowing_.reset();
     return true;
 }
 
-bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
+bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
+                        std::vector<PathStep> steps)
 {
     if (!writesFigures())
         return false;
@@ -226,7 +229,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
     // The path in force again (a text's rectangle cutting it, or the
     // rectangle it had put back): only the rectangle changes. The
     // comparison costs the path's points at most, as handing it on would.
-    if (path_ && *path_ == devicePath) {
+    if (path_ && *path_ == devicePath && pathSteps_ == steps) {
         clip_ = inside;
         narrowing_.reset();
         if (narrowingHeld_ || !pathWithin_ ||
@@ -246,6 +249,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within)
     narrowing_.reset();
     region_.reset();
     path_ = devicePath;
+    pathSteps_ = std::move(steps);
     if (recorder_)
         recorder_->clipPath(*this, devicePath, within);
     return true;
@@ -328,7 +332,7 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
 
 void DC::selectClip(const Clip& clip)
 {
-    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect)) {
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect, clip.steps)) {
         if (clip.narrowing)
             narrowClipPath(*clip.narrowing);
         return;
@@ -336,6 +340,30 @@ void DC::selectClip(const Clip& clip)
     if (clip.region && selectClipRegion(*clip.region))
         return;
     selectClipRect(clip.region ? std::optional<QRect>(clip.region->boundingRect()) : clip.rect);
+}
+
+void DC::fillPath(const QPainterPath& devicePath)
+{
+    const Pen pen = selectPen({PS_NULL, 1, 0});
+    if (recorder_) {
+        std::vector<QPoint> points;
+        std::vector<int> counts;
+        for (QPolygonF ring : devicePath.toSubpathPolygons()) {
+            // A closed ring's closing point is the recorded polygon's own.
+            if (ring.size() > 1 && ring.isClosed())
+                ring.removeLast();
+            for (const QPointF& p : ring)
+                points.emplace_back(int(std::lround(p.x())), int(std::lround(yBase_ - p.y())));
+            counts.push_back(int(ring.size()));
+        }
+        polyPolygon(points, counts);
+    } else {
+        // The painter's aliased fill takes the pixels whose centres lie
+        // inside, a pixel's centre half a pixel in from its corner.
+        const QPainterPath path = devicePath.translated(0.5, 0.5);
+        strokeAndFill(path, true, path.boundingRect().toAlignedRect());
+    }
+    selectPen(pen);
 }
 
 bool DC::writesFigures() const

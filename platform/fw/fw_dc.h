@@ -131,6 +131,8 @@ enum : int { BKMODE_TRANSPARENT = 1, BKMODE_OPAQUE = 2 };
 
 // Polygon fill modes: alternate (even-odd) and winding (non-zero).
 enum : int { ALTERNATE = 1, WINDING = 2 };
+// How a clip combines with the clip before it.
+enum : int { RGN_AND = 1, RGN_OR = 2, RGN_XOR = 3, RGN_DIFF = 4, RGN_COPY = 5 };
 
 // Mix modes (ROP2).
 enum : int {
@@ -447,7 +449,18 @@ public:
     // selected again within another rectangle (a text's rectangle cutting
     // it, and the rectangle it had put back) is not handed on again: the
     // figures drawn meanwhile are cut to the narrower rectangle beside it.
-    bool selectClipPath(const QPainterPath& devicePath, const QRect& within);
+    // steps, when given: the paths whose combination devicePath is, each
+    // combined by its mode with the clip before it (the first by RGN_COPY),
+    // the whole then cut to within. A recorder records them in place of
+    // devicePath, so that their curves, which the combination cuts into
+    // lines, stay curves.
+    struct PathStep {
+        QPainterPath path;
+        int mode;
+        bool operator==(const PathStep&) const = default;
+    };
+    bool selectClipPath(const QPainterPath& devicePath, const QRect& within,
+                        std::vector<PathStep> steps = {});
     // While a clip path is in force: the clip cut also by a convex polygon
     // of device points (a turned text's rectangle) until the clip is
     // selected again, the path not handed on again for it. clipRect() is
@@ -466,9 +479,10 @@ public:
         std::optional<QRegion> region;
         std::optional<QPainterPath> path;  // a path clip within rect
         std::optional<QPolygon> narrowing; // a polygon cutting path besides (narrowClipPath())
+        std::vector<PathStep> steps;       // the paths path combines (selectClipPath())
         bool operator==(const Clip&) const = default;
     };
-    Clip clip() const { return {clip_, region_, path_, narrowing_}; }
+    Clip clip() const { return {clip_, region_, path_, narrowing_, pathSteps_}; }
     void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.
@@ -492,12 +506,22 @@ public:
     // each part is outlined as a closed figure. The counts must not ask for
     // more points than given (the call draws nothing then).
     void polyPolygon(std::span<const QPoint> points, std::span<const int> counts);
+    // The inside of a path of device points that may fall between the
+    // pixels (a point names a pixel's centre, as selectClipPath()'s), by the
+    // path's fill rule, filled with the brush and not outlined: the pixels
+    // whose centres lie inside it, as a clip of the path takes them. A
+    // recording context hands its recorder the poly-polygon of the path's
+    // points rounded to whole points.
+    void fillPath(const QPainterPath& devicePath);
     // Cubic Bezier segments through points 0, 3, 6, ... with the two points
     // between as control points (3m + 1 points; extra points are ignored).
     // closeAndFill: the figure is closed back to the first point, filled
     // with the brush by the polygon fill mode and outlined; otherwise only
     // the curve is drawn.
     void polyBezier(std::span<const QPoint> points, bool closeAndFill);
+    // The same through points that may fall between the pixels (a
+    // recording context hands its recorder them rounded to whole points).
+    void polyBezier(std::span<const QPointF> points, bool closeAndFill);
     // Draws a picture stretched (nearest pixel, no smoothing) into the
     // rectangle between two logical corners (deviceRect()); the picture's
     // top row lands on the rectangle's top row. Pixels of the transparent
@@ -590,6 +614,7 @@ private:
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
     bool cutToRegion_ = false;         // the figure drawn now cuts itself to region_ (paintCut())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
+    std::vector<PathStep> pathSteps_;  // the paths path_ combines, when known
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one
     // around it.

@@ -620,19 +620,27 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
 
 void DC::polyBezier(std::span<const QPoint> points, bool closeAndFill)
 {
+    polyBezier(std::vector<QPointF>(points.begin(), points.end()), closeAndFill);
+}
+
+void DC::polyBezier(std::span<const QPointF> points, bool closeAndFill)
+{
     if (points.size() < 4)
         return;
     const std::size_t n = points.size() - (points.size() - 1) % 3;
     if (recorder_) {
-        recorder_->polyBezier(*this, points.first(n), closeAndFill);
+        std::vector<QPoint> whole;
+        for (const QPointF& p : points.first(n))
+            whole.emplace_back(int(std::lround(p.x())), int(std::lround(p.y())));
+        recorder_->polyBezier(*this, whole, closeAndFill);
         return;
     }
     QPainterPath path;
     QRect bounds;
     auto dev = [&](std::size_t i) {
-        const QPoint d = toDevice(points[i].x(), points[i].y());
-        bounds |= QRect(d, QSize(1, 1));
-        return QPointF(d) + QPointF(0.5, 0.5);
+        const QPointF d(points[i].x(), yBase_ - points[i].y());
+        bounds |= QRectF(d, QSizeF(1, 1)).toAlignedRect();
+        return d + QPointF(0.5, 0.5);
     };
     path.moveTo(dev(0));
     for (std::size_t i = 1; i + 2 < n; i += 3) {

@@ -137,6 +137,24 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 } // namespace
 
+void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
+{
+    path = combined(path, p, mode);
+    if (steps.empty())
+        return;
+    static_assert(U_RGN_AND == fw::RGN_AND && U_RGN_COPY == fw::RGN_COPY);
+    steps.push_back({p, int(mode)});
+    // Past a few times the path's own cost the steps are given up: the
+    // surface takes the path as it stands. A path costs its points and the
+    // records around them, counted as a few points.
+    constexpr int kMostTimes = 4, kRecordsAPath = 16;
+    int cost = 0;
+    for (const fw::DC::PathStep& s : steps)
+        cost += s.path.elementCount() + kRecordsAPath;
+    if (cost > kMostTimes * (path.elementCount() + kRecordsAPath))
+        steps.clear();
+}
+
 // The path as device points where they fall between the pixels: each
 // figure closed, its Bezier runs kept as curves, inside by the fill mode in
 // force.
@@ -172,7 +190,7 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
         return;
     const QRect work = workArea();
     if (mode == U_RGN_COPY) {
-        clipShape_ = ClipShape{p, work, std::nullopt};
+        clipShape_ = ClipShape{p, work, std::nullopt, {{p, fw::RGN_COPY}}};
     } else if (clipShape_) {
         ClipShape& shape = *clipShape_;
         if (mode == U_RGN_AND && !shape.cutBy) {
@@ -185,16 +203,20 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
         }
         settleCut(shape);
         if (mode != U_RGN_AND && !shape.within.contains(work))
-            shape.path = shape.path.intersected(regionPath(QRegion(shape.within)));
-        shape.path = combined(shape.path, p, mode);
+            shape.combine(regionPath(QRegion(shape.within)), U_RGN_AND);
+        shape.combine(p, mode);
         if (mode != U_RGN_AND)
             shape.within = work;
     } else {
         const QRegion base = clip_ ? *clip_ : surface();
-        if (mode == U_RGN_AND && base.rectCount() <= 1)
-            clipShape_ = ClipShape{p, base.boundingRect() & work, std::nullopt};
-        else
-            clipShape_ = ClipShape{combined(regionPath(base), p, mode), work, std::nullopt};
+        if (mode == U_RGN_AND && base.rectCount() <= 1) {
+            clipShape_ =
+                ClipShape{p, base.boundingRect() & work, std::nullopt, {{p, fw::RGN_COPY}}};
+        } else {
+            const QPainterPath area = regionPath(base);
+            clipShape_ = ClipShape{area, work, std::nullopt, {{area, fw::RGN_COPY}}};
+            clipShape_->combine(p, mode);
+        }
     }
     clip_.reset();
     applyClip();
@@ -206,7 +228,7 @@ void Player::settleCut(ClipShape& shape)
 {
     if (!shape.cutBy)
         return;
-    shape.path = shape.path.intersected(polygonPath(*shape.cutBy));
+    shape.combine(polygonPath(*shape.cutBy), U_RGN_AND);
     shape.cutBy.reset();
 }
 
@@ -286,6 +308,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         const QPoint o = map(r.ptlOffset.x, r.ptlOffset.y) - map(0, 0);
         if (clipShape_) {
             clipShape_->path.translate(o.x(), -o.y());
+            for (fw::DC::PathStep& s : clipShape_->steps)
+                s.path.translate(o.x(), -o.y());
             if (clipShape_->cutBy)
                 clipShape_->cutBy->translate(o.x(), -o.y());
             clipShape_->within = clipShape_->within.translated(o.x(), -o.y()) & workArea();
@@ -334,12 +358,13 @@ void Player::applyClip()
     pieces_.clear();
     if (clipShape_) {
         const QRegion outer = surface();
-        QPainterPath path = clipShape_->path;
+        ClipShape shape = *clipShape_;
         if (outer.rectCount() > 1)
-            path = path.intersected(regionPath(outer));
-        const QRect within = clipShape_->within & outer.boundingRect();
-        if (within.isEmpty() || !dc_.selectClipPath(path, within))
-            dc_.selectClipRect(within & path.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
+            shape.combine(regionPath(outer), U_RGN_AND);
+        const QRect within = shape.within & outer.boundingRect();
+        if (within.isEmpty() || !dc_.selectClipPath(shape.path, within, shape.steps))
+            dc_.selectClipRect(within &
+                               shape.path.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
         else if (clipShape_->cutBy)
             dc_.narrowClipPath(*clipShape_->cutBy);
         return;
@@ -366,16 +391,17 @@ bool Player::selectRegion(const QRegion& r)
     // write the path again for.
     if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path) {
         if (r.rectCount() <= 1) {
-            if (dc_.selectClipPath(*now.path, r.boundingRect())) {
+            if (dc_.selectClipPath(*now.path, r.boundingRect(), now.steps)) {
                 if (now.narrowing)
                     dc_.narrowClipPath(*now.narrowing);
                 return true;
             }
         } else {
-            QPainterPath path = *now.path;
+            ClipShape shape{*now.path, r.boundingRect(), std::nullopt, now.steps};
             if (now.narrowing)
-                path = path.intersected(polygonPath(*now.narrowing));
-            if (dc_.selectClipPath(path.intersected(regionPath(r)), r.boundingRect()))
+                shape.combine(polygonPath(*now.narrowing), U_RGN_AND);
+            shape.combine(regionPath(r), U_RGN_AND);
+            if (dc_.selectClipPath(shape.path, shape.within, shape.steps))
                 return true;
         }
     }

@@ -94,11 +94,12 @@ void Player::moveOrLine(std::uint32_t type, std::string_view rec)
             figureEnded_ = true;
         else
             pathLine(fine);
-        pathMoveTo(fine);
+        fineMoveTo(fine);
     } else if (type == U_EMR_MOVETOEX) {
-        dc_.moveTo(p.x(), p.y());
+        fineMoveTo(fine);
     } else {
         dc_.lineTo(p.x(), p.y());
+        fineAt_ = fine;
     }
 }
 
@@ -144,23 +145,27 @@ bool Player::poly(std::string_view rec, PolyKind kind)
             break;
         default: pathFigure(fine, kind == PolyKind::Polygon, kind == PolyKind::Bezier); break;
         }
-        dc_.moveTo(mapped.back().x(), mapped.back().y());
+        fineMoveTo(fine.back());
         return true;
     }
     switch (kind) {
     case PolyKind::BezierTo:
     case PolyKind::LineTo:
-        // From the current position, which moves to the last point.
-        mapped.insert(mapped.begin(), dc_.position());
-        if (kind == PolyKind::BezierTo)
-            dc_.polyBezier(mapped, false);
-        else
+        // From the current position, which moves to the last point; a
+        // curve through its points where they fall between the pixels.
+        if (kind == PolyKind::BezierTo) {
+            std::vector<QPointF> curve{fineAt()};
+            curve.insert(curve.end(), fine.begin(), fine.end());
+            dc_.polyBezier(curve, false);
+        } else {
+            mapped.insert(mapped.begin(), dc_.position());
             dc_.polyline(mapped);
-        dc_.moveTo(mapped.back().x(), mapped.back().y());
+        }
+        fineMoveTo(fine.back());
         break;
     case PolyKind::Polygon: dc_.polygon(mapped); break;
     case PolyKind::Polyline: dc_.polyline(mapped); break;
-    case PolyKind::Bezier: dc_.polyBezier(mapped, false); break;
+    case PolyKind::Bezier: dc_.polyBezier(fine, false); break;
     }
     return true;
 }
@@ -228,7 +233,7 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
         const double rx = std::abs(b.x() - a.x()) / 2.0, ry = std::abs(b.y() - a.y()) / 2.0;
         if (!(rx > 0) || !(ry > 0)) {
             pathLine(to);
-            dc_.moveTo(to.x(), to.y());
+            fineMoveTo(to);
             return;
         }
         const auto angle = [&](QPoint p) {
@@ -246,7 +251,7 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
             pathLine(
                 QPoint(whole(held(cx + rx * std::cos(t))), whole(held(cy + ry * std::sin(t)))));
         }
-        dc_.moveTo(to.x(), to.y());
+        fineMoveTo(to);
         return;
     }
     dc_.lineTo(from.x(), from.y());
@@ -254,7 +259,7 @@ void Player::arcTo(QPoint a, QPoint b, QPoint start, QPoint end, bool clockwise)
         dc_.arc(a.x(), a.y(), b.x(), b.y(), end.x(), end.y(), start.x(), start.y());
     else
         dc_.arc(a.x(), a.y(), b.x(), b.y(), start.x(), start.y(), end.x(), end.y());
-    dc_.moveTo(to.x(), to.y());
+    fineMoveTo(to);
 }
 
 // A line from the current position to the first point, on through the
@@ -271,7 +276,7 @@ void Player::lineAlong(const std::vector<QPoint>& pts)
         dc_.lineTo(pts.front().x(), pts.front().y());
         dc_.polyline(pts);
     }
-    dc_.moveTo(pts.back().x(), pts.back().y());
+    fineMoveTo(pts.back());
 }
 
 // A circular arc by its centre, radius, start and sweep angles (degrees,
@@ -300,7 +305,7 @@ bool Player::angleArc(std::string_view rec)
             pathLine(from);
         else
             dc_.lineTo(from.x(), from.y());
-        dc_.moveTo(to.x(), to.y());
+        fineMoveTo(to);
         return true;
     }
     if (turned()) {
@@ -312,7 +317,7 @@ bool Player::angleArc(std::string_view rec)
         for (int i = 0; i <= steps; ++i)
             pts.push_back(at(start + turn * i / steps, radius));
         lineAlong(pts);
-        dc_.moveTo(to.x(), to.y());
+        fineMoveTo(to);
         return true;
     }
     const U_RECTL square = rectl_set(pointl_set(int(held(cx - radius)), int(held(cy - radius))),
@@ -327,7 +332,7 @@ bool Player::angleArc(std::string_view rec)
         const double far = std::max(radius, 1.0) * 1024.0;
         arcTo(a, b, at(start, far), at(start + sweep, far), sweep < 0);
     }
-    dc_.moveTo(to.x(), to.y());
+    fineMoveTo(to);
     return true;
 }
 
@@ -368,24 +373,23 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
     }
     const std::vector<QPointF> fine = finePoints(pts.data(), n);
     const std::vector<QPoint> mapped = wholePoints(fine);
-    QPoint figureStart = dc_.position();
+    QPointF figureStart = fineAt();
     const auto close = [&] {
         if (pathOpen_) {
             pathRecord(U_EMR_CLOSEFIGURE);
             return;
         }
-        dc_.lineTo(figureStart.x(), figureStart.y());
+        dc_.lineTo(whole(figureStart.x()), whole(figureStart.y()));
+        fineAt_ = figureStart;
     };
     std::uint32_t i = 0;
     while (i < n) {
         const std::uint8_t t = types[i] & ~U_PT_CLOSEFIGURE;
         if (t == U_PT_MOVETO) {
-            figureStart = mapped[i];
-            if (pathOpen_) {
+            figureStart = fine[i];
+            if (pathOpen_)
                 figureEnded_ = true;
-                pathAt_ = fine[i];
-            }
-            dc_.moveTo(mapped[i].x(), mapped[i].y());
+            fineMoveTo(fine[i]);
             if (types[i] & U_PT_CLOSEFIGURE)
                 close();
             ++i;
@@ -407,11 +411,13 @@ bool Player::polyDraw(std::uint32_t type, std::string_view rec)
             for (std::uint32_t k = first; k < i; ++k)
                 t == U_PT_BEZIERTO ? pathCurve(fine[k]) : pathLine(fine[k]);
         } else if (t == U_PT_BEZIERTO) {
-            dc_.polyBezier(run, false);
+            std::vector<QPointF> curve{fineAt()};
+            curve.insert(curve.end(), fine.begin() + first, fine.begin() + i);
+            dc_.polyBezier(curve, false);
         } else {
             dc_.polyline(run);
         }
-        dc_.moveTo(run.back().x(), run.back().y());
+        fineMoveTo(fine[i - 1]);
         if (closes)
             close();
     }

@@ -93,6 +93,22 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
     return regionOfRuns(runs);
 }
 
+// Rings of device points as a path, inside by the fill mode.
+QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int>& counts,
+                       bool winding)
+{
+    QPainterPath out;
+    out.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
+    std::size_t at = 0;
+    for (const int count : counts) {
+        out.addPolygon(QPolygonF(QList<QPointF>(points.begin() + std::ptrdiff_t(at),
+                                                points.begin() + std::ptrdiff_t(at) + count)));
+        out.closeSubpath();
+        at += std::size_t(count);
+    }
+    return out;
+}
+
 } // namespace
 
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
@@ -113,12 +129,9 @@ Figure& Player::openFigure()
 {
     if (path_.empty() || figureEnded_) {
         // A new figure from the current position (after CLOSEFIGURE: the
-        // start of the closed one, where the position went back to), where
-        // the last path record left it while the DC's position is there.
-        const QPoint at = dc_.position();
-        const bool fine = whole(pathAt_.x()) == at.x() && whole(pathAt_.y()) == at.y();
+        // start of the closed one, where the position went back to).
         Figure f;
-        f.points.push_back(fine ? pathAt_ : QPointF(at));
+        f.points.push_back(fineAt());
         f.curve.push_back(false);
         path_.push_back(std::move(f));
         figureEnded_ = false;
@@ -131,7 +144,7 @@ void Player::pathLine(QPointF p)
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(false);
-    pathAt_ = p;
+    fineAt_ = p;
 }
 
 void Player::pathCurve(QPointF p)
@@ -139,7 +152,7 @@ void Player::pathCurve(QPointF p)
     Figure& f = openFigure();
     f.points.push_back(p);
     f.curve.push_back(true);
-    pathAt_ = p;
+    fineAt_ = p;
 }
 
 void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves)
@@ -153,13 +166,19 @@ void Player::pathFigure(const std::vector<QPointF>& pts, bool closed, bool curve
     f.closed = closed;
     path_.push_back(std::move(f));
     figureEnded_ = true;
-    pathMoveTo(pts.front());
+    fineMoveTo(pts.front());
 }
 
-void Player::pathMoveTo(QPointF p)
+void Player::fineMoveTo(QPointF p)
 {
-    pathAt_ = p;
+    fineAt_ = p;
     dc_.moveTo(whole(p.x()), whole(p.y()));
+}
+
+QPointF Player::fineAt() const
+{
+    const QPoint at = dc_.position();
+    return whole(fineAt_.x()) == at.x() && whole(fineAt_.y()) == at.y() ? fineAt_ : QPointF(at);
 }
 
 // The path bracket and the records that use it.
@@ -176,7 +195,7 @@ bool Player::pathRecord(std::uint32_t type)
         if (pathOpen_ && !path_.empty() && !figureEnded_) {
             path_.back().closed = true;
             figureEnded_ = true;
-            pathMoveTo(path_.back().points.front());
+            fineMoveTo(path_.back().points.front());
         }
         return true;
     case U_EMR_ABORTPATH:
@@ -200,12 +219,12 @@ void Player::drawPath(std::uint32_t type)
         return;
     const bool fill = type != U_EMR_STROKEPATH, stroke = type != U_EMR_FILLPATH;
     if (path_.size() == 1 && path_[0].onlyCurves()) {
-        const std::vector<QPoint> points = wholePoints(path_[0].points);
+        const std::vector<QPointF>& points = path_[0].points;
         if (!fill) {
             dc_.polyBezier(points, false);
             if (path_[0].closed) {
-                dc_.moveTo(points.back().x(), points.back().y());
-                dc_.lineTo(points.front().x(), points.front().y());
+                fineMoveTo(points.back());
+                dc_.lineTo(whole(points.front().x()), whole(points.front().y()));
             }
         } else if (!stroke) {
             const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
@@ -216,32 +235,57 @@ void Player::drawPath(std::uint32_t type)
         }
         return;
     }
-    std::vector<std::vector<QPoint>> flat;
-    for (const Figure& f : path_)
-        flat.push_back(wholePoints(f.flattened()));
+    std::vector<QPointF> points;
+    std::vector<int> counts;
+    flatPath(points, counts);
+    const std::vector<QPoint> whole = wholePoints(points);
     if (fill) {
-        std::vector<QPoint> all;
-        std::vector<int> counts;
-        for (const auto& f : flat) {
-            all.insert(all.end(), f.begin(), f.end());
-            counts.push_back(static_cast<int>(f.size()));
-        }
+        // Between the pixels the inside is the pixels whose centres lie in
+        // it, as a clip of the path takes them.
         const fw::Pen pen = dc_.selectPen({fw::PS_NULL, 1, 0});
-        dc_.polyPolygon(all, counts);
+        if (onWholePoints(points))
+            dc_.polyPolygon(whole, counts);
+        else
+            dc_.fillPath(
+                ringsPath(devicePoints(points), counts, dc_.polyFillMode() == fw::WINDING));
         dc_.selectPen(pen);
     }
     if (!stroke)
         return;
     const fw::Brush brush = dc_.selectBrush(fw::Brush::null());
-    for (std::size_t i = 0; i < flat.size(); ++i) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < path_.size(); ++i) {
+        const std::span<const QPoint> ring(whole.data() + at, std::size_t(counts[i]));
+        at += ring.size();
         if (path_[i].closed || fill)
-            dc_.polygon(flat[i]);
+            dc_.polygon(ring);
         else if (path_[i].onlyCurves())
-            dc_.polyBezier(wholePoints(path_[i].points), false);
+            dc_.polyBezier(path_[i].points, false);
         else
-            dc_.polyline(flat[i]);
+            dc_.polyline(ring);
     }
     dc_.selectBrush(brush);
+}
+
+// The figures of the path with their Bezier runs cut into short lines, one
+// after another, and the number of points of each.
+void Player::flatPath(std::vector<QPointF>& points, std::vector<int>& counts) const
+{
+    for (const Figure& f : path_) {
+        const std::vector<QPointF> flat = f.flattened();
+        points.insert(points.end(), flat.begin(), flat.end());
+        counts.push_back(static_cast<int>(flat.size()));
+    }
+}
+
+// DC points -> device points, where they fall between the pixels.
+std::vector<QPointF> Player::devicePoints(const std::vector<QPointF>& points) const
+{
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const QPointF& p : points)
+        out.emplace_back(p.x(), dc_.yBase() - p.y());
+    return out;
 }
 
 // The area inside the path, in target device pixels: all figures together
@@ -256,17 +300,9 @@ std::optional<QRegion> Player::pathRegion()
         return curveRegion(path_[0]);
     std::vector<QPointF> points;
     std::vector<int> counts;
-    for (const Figure& f : path_) {
-        const std::vector<QPointF> flat = f.flattened();
-        points.insert(points.end(), flat.begin(), flat.end());
-        counts.push_back(static_cast<int>(flat.size()));
-    }
-    std::vector<QPointF> fine;
-    fine.reserve(points.size());
-    for (const QPointF& p : points)
-        fine.emplace_back(p.x(), dc_.yBase() - p.y());
+    flatPath(points, counts);
     const bool winding = dc_.polyFillMode() == fw::WINDING;
-    if (auto region = fineRegion(workArea(), fine, counts, winding))
+    if (auto region = fineRegion(workArea(), devicePoints(points), counts, winding))
         return region;
     std::vector<QPoint> all;
     all.reserve(points.size());
@@ -284,10 +320,9 @@ std::optional<QRegion> Player::pathRegion()
 // around the curve's points.
 QRegion Player::curveRegion(const Figure& f) const
 {
-    const std::vector<QPoint> points = wholePoints(f.points);
     QRect bounds;
-    for (const QPoint& p : points)
-        bounds |= QRect(dc_.toDevice(p.x(), p.y()), QSize(1, 1));
+    for (const QPointF& p : f.points)
+        bounds |= QRectF(QPointF(p.x(), dc_.yBase() - p.y()), QSizeF(1, 1)).toAlignedRect();
     const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
     QRegion region;
     if (area.isEmpty())
@@ -299,8 +334,8 @@ QRegion Player::curveRegion(const Figure& f) const
     thread_local QImage kept;
     // Logical x lies in the mask's column x - area.left(), logical y in its
     // row yBase - y once the mask's rows start at the band's top.
-    std::vector<QPoint> shifted;
-    for (const QPoint& p : points)
+    std::vector<QPointF> shifted;
+    for (const QPointF& p : f.points)
         shifted.emplace_back(p.x() - area.left(), p.y());
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const int rows = std::min(bandRows, area.bottom() + 1 - top);

@@ -204,18 +204,18 @@ bool Player::play(std::uint32_t type, std::string_view rec)
         // A clip of several rectangles: the figure once into each, from
         // the same current position.
         const std::vector<QRect> pieces = pieces_;
-        const QPoint from = dc_.position();
-        QPoint to = from;
+        const QPointF from = fineAt();
+        QPointF to = from;
         for (const QRect& piece : pieces) {
             dc_.selectClipRect(piece);
-            dc_.moveTo(from.x(), from.y());
+            fineMoveTo(from);
             ok = playOne(type, rec);
-            to = dc_.position();
+            to = fineAt();
             if (!ok)
                 break;
         }
         applyClip();
-        dc_.moveTo(to.x(), to.y());
+        fineMoveTo(to);
     }
     // A path is used up by the record that draws it.
     if (type == U_EMR_FILLPATH || type == U_EMR_STROKEPATH || type == U_EMR_STROKEANDFILLPATH) {

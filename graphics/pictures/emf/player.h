@@ -343,11 +343,16 @@ private:
     void pathLine(QPointF p);
     void pathCurve(QPointF p);
     void pathFigure(const std::vector<QPointF>& pts, bool closed, bool curves = false);
-    // Moves the current position to a point of the path (the DC's to its
-    // whole point).
-    void pathMoveTo(QPointF p);
+    // Moves the current position to a point where it falls between the
+    // pixels (the DC's to its whole point).
+    void fineMoveTo(QPointF p);
+    // The current position where the last record that moved it left it,
+    // while the DC's position is its whole point; else the DC's.
+    QPointF fineAt() const;
     bool pathRecord(std::uint32_t type);
     void drawPath(std::uint32_t type);
+    void flatPath(std::vector<QPointF>& points, std::vector<int>& counts) const;
+    std::vector<QPointF> devicePoints(const std::vector<QPointF>& points) const;
     std::optional<QRegion> pathRegion();
     QRegion curveRegion(const Figure& f) const;
 
@@ -465,19 +470,25 @@ private:
     // A convex polygon cutting the path besides (a turned rectangle), while
     // nothing but rectangles has been combined with it since, is kept as
     // it stands (cutBy), so that the surface writes the path once.
+    // The paths the path combines, each by its mode (the first a copy),
+    // are kept beside it (steps) and handed to the surface with it, whose
+    // recording keeps their curves as curves; none once they would cost
+    // several times what the path does.
     struct ClipShape {
         QPainterPath path;
         QRect within;
         std::optional<QPolygon> cutBy;
+        std::vector<fw::DC::PathStep> steps;
+        // path combined with p by a region mode, and the step kept.
+        void combine(const QPainterPath& p, std::uint32_t mode);
     };
     std::optional<ClipShape> clipShape_;
     void settleCut(ClipShape& shape);
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
-    // The last point a path record reached, finer than the DC's current
-    // position: a figure starts there while the DC's position is its
-    // whole point.
-    QPointF pathAt_;
+    // The last point a record of lines, curves or a path moved the
+    // current position to, finer than the DC's (fineAt()).
+    QPointF fineAt_;
     bool pathOpen_ = false;
     bool figureEnded_ = true;
     // The file's drawing is in EMF+ records alone (no records of this

@@ -395,7 +395,7 @@ void Player::setText(const TextRecord& t)
         QPointF to = ref;
         if ((align & fw::TA_CENTER) != fw::TA_CENTER)
             to += along * (align & fw::TA_RIGHT ? -width : width);
-        dc_.moveTo(whole(held(to.x())), whole(held(dc_.yBase() - to.y())));
+        fineMoveTo(QPoint(whole(held(to.x())), whole(held(dc_.yBase() - to.y()))));
     }
     dc_.setTextAlign(alignment);
     dc_.selectFont(logical);

@@ -623,6 +623,8 @@ struct ClipCase {
     // The canvases played on: the recording's own, and others where the
     // recording holds what they show.
     std::vector<int> sides = {500};
+    // The most bytes the recording takes, where it is bounded here.
+    std::optional<qsizetype> mostBytes = std::nullopt;
 };
 
 } // namespace
@@ -814,9 +816,37 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          {},
          {100, 333, 500}},
         {"region of many squares and a path", checkerboardAndDiamond},
-        // The oval goes out flattened by the combination, which the
-        // smaller canvas does not see.
-        {"star, then an oval by xor", starThenOvalByXor, {}, {100}},
+        // The recording keeps the oval a curve, as each canvas draws it.
+        {"star, then an oval by xor", starThenOvalByXor, {}, {100, 333, 500, 1000}},
+        {"star, an oval by xor, then cut by a rectangle",
+         [](const Append& a) {
+             starThenOvalByXor(a);
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+         },
+         {},
+         {100, 333, 500, 1000}},
+        // Moved by whole pixels of these canvases (a clip moves by whole
+        // pixels of the canvas it is played on).
+        {"star, an oval by xor, cut by a rectangle and moved",
+         [](const Append& a) {
+             starThenOvalByXor(a);
+             a(U_EMRINTERSECTCLIPRECT_set(box(0, 0, 600, kSide)));
+             a(U_EMROFFSETCLIPRGN_set(pointl_set(150, -70)));
+         },
+         {},
+         {100, 500, 1000}},
+        // The paths a clip combines are recorded while they cost a few
+        // times what the combined path does, no more.
+        {"path or'd with itself over and over",
+         [](const Append& a) {
+             for (int i = 0; i < 2000; ++i) {
+                 diamondPath(a);
+                 a(U_EMRSELECTCLIPPATH_set(i == 0 ? U_RGN_COPY : U_RGN_OR));
+             }
+         },
+         {},
+         {500},
+         10000},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -848,6 +878,8 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         }
         EXPECT_TRUE(cost.complete);
         const QByteArray back = readFile(recorded);
+        if (c.mostBytes)
+            EXPECT_LE(back.size(), *c.mostBytes);
         for (const int side : c.sides) {
             SCOPED_TRACE(side);
             const QSize canvas(side, side);

@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QPainterPath>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -298,6 +299,145 @@ TEST(ForeignMetafileClip, ClipPathBetweenPixelsTakesThePixelsWhoseCentresLieInsi
             }
             EXPECT_GT(clear, 9000);
             EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+TEST(ForeignMetafileClip, CurvedClipPathBetweenPixelsFollowsTheCurve)
+{
+    // An oval of two Bezier runs whose points fall between the pixels
+    // (seven units to three): the clip takes the pixels whose centres lie
+    // inside the curve through those points, not through them rounded to
+    // whole pixels; the centres within a quarter of a pixel of the curve
+    // are left to the fill's flattening.
+    constexpr double kScale = 3.0 / 7.0;
+    const U_POINTL start = pointl_set(20, 117);
+    const U_POINTL runs[6] = {{20, 5}, {213, 5}, {213, 117}, {213, 229}, {20, 229}, {20, 117}};
+    const Play p = play(metafile([&](const Append& append, EMFHANDLES* eht) {
+        append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        append(U_EMRSETWINDOWEXTEX_set(sizel_set(700, 700)));
+        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(300, 300)));
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRMOVETOEX_set(start));
+        append(U_EMRPOLYBEZIERTO_set(box(0, 0, 233, 233), 6, runs));
+        append(U_EMRCLOSEFIGURE_set());
+        append(U_EMRENDPATH_set());
+        append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+        solid(append, eht, 255, 0, 0);
+        append(U_EMRRECTANGLE_set(box(-10, -10, 250, 250)));
+    }));
+    expectWhole(p, "clip");
+    const auto at = [&](const U_POINTL& q) { return QPointF(q.x * kScale, q.y * kScale); };
+    QPainterPath oval;
+    oval.moveTo(at(start));
+    oval.cubicTo(at(runs[0]), at(runs[1]), at(runs[2]));
+    oval.cubicTo(at(runs[3]), at(runs[4]), at(runs[5]));
+    oval.closeSubpath();
+    // Finely flattened: within a thousandth of a pixel of the curve.
+    const QPolygonF ring =
+        QTransform::fromScale(1e-3, 1e-3).map(oval.toFillPolygon(QTransform::fromScale(1e3, 1e3)));
+    int clear = 0, wrong = 0;
+    for (int y = 0; y < 100; ++y) {
+        for (int x = 0; x < 100; ++x) {
+            if (nearASide({ring}, QPointF(x, y), 0.25))
+                continue;
+            ++clear;
+            wrong += (p.at(x, y) == kRed) != ring.containsPoint(QPointF(x, y), Qt::OddEvenFill);
+        }
+    }
+    EXPECT_GT(clear, 9000);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
+{
+    // Seven units to three pixels: the corners fall between the pixels.
+    // FILLPATH of a path takes the pixels a clip of the same path lets a
+    // fill of everything through, by either fill mode, on its own and
+    // within a region of two bands (where a figure is cut to the region).
+    const std::vector<U_POINTL> star = {pointl_set(117, 12), pointl_set(180, 211),
+                                        pointl_set(12, 86), pointl_set(221, 86),
+                                        pointl_set(53, 211)};
+    const std::vector<U_POINTL> outer = {pointl_set(23, 23), pointl_set(211, 23),
+                                         pointl_set(211, 211), pointl_set(23, 211)};
+    const std::vector<U_POINTL> inner = {pointl_set(71, 71), pointl_set(163, 71),
+                                         pointl_set(163, 163), pointl_set(71, 163)};
+    const std::vector<U_POINTL> upright = {pointl_set(31, 45), pointl_set(200, 45),
+                                           pointl_set(200, 178), pointl_set(31, 178)};
+    const auto oval = [](const Append& append) {
+        append(U_EMRMOVETOEX_set(pointl_set(20, 117)));
+        const U_POINTL runs[6] = {{20, 5}, {213, 5}, {213, 117}, {213, 229}, {20, 229}, {20, 117}};
+        append(U_EMRPOLYBEZIERTO_set(box(0, 0, 233, 233), 6, runs));
+        append(U_EMRCLOSEFIGURE_set());
+    };
+    // A lone curve is filled as the curve the drawing layer draws, which
+    // under a region follows the rows of the curve flattened otherwise than
+    // the painter flattens it: played on its own only.
+    struct Case {
+        const char* name;
+        std::function<void(const Append&)> path;
+        bool inBandsToo = true;
+    };
+    const Case cases[] = {
+        {"star", [&](const Append& a) { figure(a, star); }},
+        {"square round a square",
+         [&](const Append& a) {
+             figure(a, outer);
+             figure(a, inner);
+         }},
+        {"upright rectangle", [&](const Append& a) { figure(a, upright); }},
+        {"oval", oval, false},
+        {"oval and a square",
+         [&](const Append& a) {
+             oval(a);
+             figure(a, inner);
+         }},
+    };
+    std::vector<U_RECTL> bands = {box(0, 0, 100, 40), box(0, 55, 100, 100)};
+    for (const Case& c : cases) {
+        for (const uint32_t mode : {uint32_t{U_WINDING}, uint32_t{U_ALTERNATE}}) {
+            for (const bool inBands : {false, true}) {
+                if (inBands && !c.inBandsToo)
+                    continue;
+                SCOPED_TRACE(std::string(c.name) +
+                             (mode == U_WINDING ? ", winding" : ", alternate") +
+                             (inBands ? ", in two bands" : ""));
+                const auto played = [&](bool clip) {
+                    return play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                        if (inBands) {
+                            PU_RGNDATA rd = rgndata_set(rgndataheader_set(2, box(0, 0, 100, 100)),
+                                                        bands.data());
+                            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                            std::free(rd);
+                        }
+                        append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                        append(U_EMRSETWINDOWEXTEX_set(sizel_set(700, 700)));
+                        append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(300, 300)));
+                        append(U_EMRSETPOLYFILLMODE_set(mode));
+                        solid(append, eht, 255, 0, 0);
+                        append(U_EMRBEGINPATH_set());
+                        c.path(append);
+                        append(U_EMRENDPATH_set());
+                        if (clip) {
+                            append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                            append(U_EMRRECTANGLE_set(box(-10, -10, 250, 250)));
+                        } else {
+                            append(U_EMRFILLPATH_set(box(0, 0, 233, 233)));
+                        }
+                    }));
+                };
+                const Play clip = played(true), fill = played(false);
+                expectWhole(clip, "clip");
+                expectWhole(fill, "fill");
+                int red = 0, differ = 0;
+                for (int y = 0; y < 100; ++y)
+                    for (int x = 0; x < 100; ++x) {
+                        red += clip.at(x, y) == kRed;
+                        differ += clip.at(x, y) != fill.at(x, y);
+                    }
+                EXPECT_GT(red, 1000);
+                EXPECT_EQ(differ, 0);
+            }
         }
     }
 }

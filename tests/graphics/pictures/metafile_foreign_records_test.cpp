@@ -378,6 +378,51 @@ std::vector<U_RECTL> ellipseBands(int cx, int cy, int rx, int ry)
     return bands;
 }
 
+TEST(ForeignRecords, ACurveBetweenThePixelsRunsThroughItsPointsWhereverItStarts)
+{
+    // Seven units to three pixels: the points fall between the pixels. A
+    // Bezier run given its start (POLYBEZIER), from the position a move left
+    // (MOVETOEX, POLYBEZIERTO) and as POLYDRAW16's move and run draws the
+    // one curve, through the points where they fall, in a wide pen and a
+    // thin one.
+    const std::vector<U_POINTL> pts = {pointl_set(23, 209), pointl_set(69, 138),
+                                       pointl_set(139, 138), pointl_set(186, 209)};
+    const std::vector<U_POINT16> pts16 = {{23, 209}, {69, 138}, {139, 138}, {186, 209}};
+    const std::vector<std::function<void(const Append&)>> ways = {
+        [&](const Append& a) { a(U_EMRPOLYBEZIER_set(box(0, 0, 233, 233), 4, pts.data())); },
+        [&](const Append& a) {
+            a(U_EMRMOVETOEX_set(pts[0]));
+            a(U_EMRPOLYBEZIERTO_set(box(0, 0, 233, 233), 3, pts.data() + 1));
+        },
+        [&](const Append& a) {
+            a(polyDraw16(box(0, 0, 233, 233), pts16,
+                         {U_PT_MOVETO, U_PT_BEZIERTO, U_PT_BEZIERTO, U_PT_BEZIERTO}));
+        },
+    };
+    for (const int width : {1, 9}) {
+        SCOPED_TRACE(width);
+        std::vector<Play> plays;
+        for (const auto& way : ways) {
+            plays.push_back(play(metafile([&](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                append(U_EMRSETWINDOWEXTEX_set(sizel_set(700, 700)));
+                append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(300, 300)));
+                selectPen(append, eht, U_PS_SOLID, width, U_RGB(0, 0, 0));
+                way(append);
+            })));
+            expectWhole(plays.back(), "curve");
+        }
+        EXPECT_GT(inkBox(plays[0], kBlack).width(), 60);
+        for (std::size_t i = 1; i < plays.size(); ++i) {
+            int differ = 0;
+            for (int y = 0; y < 100; ++y)
+                for (int x = 0; x < 100; ++x)
+                    differ += plays[i].at(x, y) != plays[0].at(x, y);
+            EXPECT_EQ(differ, 0) << i;
+        }
+    }
+}
+
 TEST(ForeignRecords, ARegionOfManyRectanglesClipsEveryFigureAsEachRectangleWould)
 {
     // Figures of every kind of stroke and fill: solid and hatched brushes,
