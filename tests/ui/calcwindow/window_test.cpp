@@ -651,9 +651,12 @@ TEST_F(MapServiceTest, ViewerProgramReallyReceivesTheFile)
     ASSERT_TRUE(real.startProgram(
         cmd->arguments.front(),
         std::vector<std::string>(cmd->arguments.begin() + 1, cmd->arguments.end())));
-    for (int i = 0; i < 100 && readFile(desktop.log.string()).empty(); ++i)
+    // The viewer writes its arguments one at a time: waited for until all
+    // are there (a loaded machine can take seconds to start it).
+    const std::string expected = "--open\n" + file + "\n";
+    for (int i = 0; i < 1500 && readFile(desktop.log.string()) != expected; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(readFile(desktop.log.string()), "--open\n" + file + "\n");
+    EXPECT_EQ(readFile(desktop.log.string()), expected);
 }
 
 TEST_F(MapServiceTest, WithoutAnEditorAPointFileOpensInItsDefaultApplication)
