@@ -87,7 +87,7 @@ int markTracksRow(Track* t, Track* const end, std::uint8_t* const marks, const i
         Track* const stop = end - t > 255 ? t + 255 : end;
         std::uint64_t sums = 0;
         for (; t != stop; ++t) {
-            const int a = int(t->lo >> 22), b = int(t->hi >> 22);
+            const int a = int(rowwalk::fineColumn(t->lo)), b = int(rowwalk::fineColumn(t->hi));
             t->lo += t->loStep;
             t->hi += t->hiStep;
             if (unsigned(b - a - 1) >= 8u) {

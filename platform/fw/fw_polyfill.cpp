@@ -397,7 +397,7 @@ void crossRows(const std::int64_t* xs, const std::int64_t* ys, std::size_t n, co
         Wide x = rowwalk::crossing<Wide>(ax, ay, slope, r0);
         const Wide left = area.left(), right = Wide{area.right()} + 1;
         for (int r = r0; r <= r1; ++r, x += slope)
-            cross(r, static_cast<int>(std::clamp<Wide>(x >> kFixedShift, left, right)), winding);
+            cross(r, static_cast<int>(std::clamp<Wide>(rowwalk::column(x), left, right)), winding);
     }
 }
 
