@@ -118,19 +118,23 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
     }
 }
 
-// Whether a banded region holds pixel after pixel of a walk: the band of
-// the pixel's row kept while the walk stays in it, another found from it
-// by galloping when the walk leaves it, and the rectangle in the band
-// stepped to from the one found last, so that a walk costs its pixels and
-// a look among the rectangles near them, not the region.
+// Whether a banded region holds pixel after pixel of a walk. The region's
+// rectangles are one run ordered by band and, within a band, by column, so
+// that the rectangle a pixel lies in, or the first after it, is one
+// partition point of them all: found by galloping from the one found last,
+// within the band the walk stays in, else from as far on as the band left
+// was long (the bands of a region are much alike), so that a walk costs its
+// pixels and a look among the rectangles near them, not the region.
 class RegionRows {
 public:
-    explicit RegionRows(const QRegion& region) : begin_(region.begin()), end_(region.end()) {}
+    explicit RegionRows(const QRegion& region)
+        : begin_(region.begin()), end_(region.end()), at_(begin_)
+    {}
 
     bool holds(int x, int y)
     {
         seek(x, y);
-        return at_ != rowEnd_ && at_->left() <= x;
+        return at_ != end_ && at_->top() <= y && at_->left() <= x;
     }
 
     // Hands the columns [a, b) of row y the region holds within [from, to)
@@ -139,63 +143,74 @@ public:
     void forEachWithin(int y, int from, int to, F&& f)
     {
         seek(from, y);
-        for (const QRect* q = at_; q != rowEnd_ && q->left() < to; ++q)
+        for (const QRect* q = at_; q != end_ && q->top() <= y && q->left() < to; ++q)
             f(std::max(q->left(), from), std::min(q->right() + 1, to));
     }
 
 private:
-    // To the band of row y, and in it to the first rectangle whose right
-    // reaches x (at_).
+    // To the first rectangle (at_) whose band lies below row y or holds it
+    // and whose right reaches x.
     void seek(int x, int y)
     {
-        if (y < top_ || y > bottom_)
-            findRow(y, x);
-        const auto before = [x](const QRect& q) { return q.right() < x; };
-        if (at_ != rowEnd_ && before(*at_)) {
-            ++at_;
-            if (at_ != rowEnd_ && before(*at_))
-                at_ = gallopFrom(at_, rowEnd_, before);
-        } else if (at_ != rowBegin_ && !before(at_[-1])) {
-            --at_;
-            if (at_ != rowBegin_ && !before(at_[-1]))
-                at_ = gallopBack(rowBegin_, at_, before);
-        }
-    }
-
-    void findRow(int y, int x)
-    {
-        ++drawingWork;
-        const auto above = [y](const QRect& q) { return q.bottom() < y; };
-        // How long the band walked last was and where x lay in it: the
-        // bands of a region are much alike from one to the next.
-        const std::ptrdiff_t size = rowEnd_ - rowBegin_, offset = at_ - rowBegin_;
-        const QRect* const from =
-            !rowEnd_      ? std::partition_point(begin_, end_, above)
-            : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
-                          : gallopAround(begin_, rowBegin_ - std::min(size, rowBegin_ - begin_),
-                                         rowBegin_, above);
-        rowBegin_ = from;
-        if (from == end_ || from->top() > y) {
-            // Between bands (or beyond them): no rectangle in the rows up
-            // to the next band.
-            top_ = from == begin_ ? INT_MIN : from[-1].bottom() + 1;
-            bottom_ = from == end_ ? INT_MAX : from->top() - 1;
-            rowEnd_ = at_ = from;
+        const auto before = [x, y](const QRect& q) {
+            return q.bottom() < y || (q.top() <= y && q.right() < x);
+        };
+        if (y >= top_ && y <= bottom_) {
+            moveTo(before);
             return;
         }
-        const int top = from->top();
-        top_ = top;
-        bottom_ = from->bottom();
-        const auto inBand = [top](const QRect& q) { return q.top() == top; };
-        const auto before = [x](const QRect& q) { return q.right() < x; };
-        rowEnd_ = gallopAround(from, from + std::min(size, end_ - from), end_, inBand);
-        at_ = gallopAround(from, from + std::min(offset, rowEnd_ - from), rowEnd_, before);
+        ++drawingWork;
+        // A step to the next band or the one before: from as far on as the
+        // band left was long.
+        const bool step = std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1;
+        const QRect* const left = at_;
+        if (step)
+            at_ = begin_ +
+                  std::clamp<std::ptrdiff_t>(
+                      (at_ - begin_) + (y > bottom_ ? bandSize_ : -bandSize_), 0, end_ - begin_);
+        moveTo(before);
+        if (step)
+            bandSize_ = std::abs(at_ - left);
+        findBand(y);
     }
 
-    const QRect *begin_, *end_;
-    const QRect *rowBegin_ = nullptr, *rowEnd_ = nullptr, *at_ = nullptr;
-    // The rows of the band (or of the gap between bands) found last.
-    int top_ = 1, bottom_ = 0;
+    // To the partition point of before (at_) from where at_ is: a look at
+    // the rectangles beside it, then by galloping.
+    template <class Before>
+    void moveTo(Before before)
+    {
+        if (at_ != end_ && before(*at_)) {
+            ++at_;
+            if (at_ != end_ && before(*at_))
+                at_ = gallopFrom(at_, end_, before);
+        } else if (at_ != begin_ && !before(at_[-1])) {
+            --at_;
+            if (at_ != begin_ && !before(at_[-1]))
+                at_ = gallopBack(begin_, at_, before);
+        }
+    }
+
+    // The rows of the band holding row y, or of the gap between bands it
+    // lies in (top_ to bottom_), from at_.
+    void findBand(int y)
+    {
+        if (at_ != end_ && at_->top() <= y) {
+            top_ = at_->top();
+            bottom_ = at_->bottom();
+        } else if (at_ != begin_ && at_[-1].bottom() >= y) {
+            top_ = at_[-1].top();
+            bottom_ = at_[-1].bottom();
+        } else {
+            top_ = at_ == begin_ ? INT_MIN : at_[-1].bottom() + 1;
+            bottom_ = at_ == end_ ? INT_MAX : at_->top() - 1;
+        }
+    }
+
+    const QRect *begin_, *end_, *at_;
+    // The rows of the band (or of the gap between bands) walked last, none
+    // at first, and how many rectangles the walk passed stepping into it.
+    int top_ = INT_MAX, bottom_ = INT_MIN;
+    std::ptrdiff_t bandSize_ = 0;
 };
 
 // How much of a clip region a painter is given at once, in rectangles
