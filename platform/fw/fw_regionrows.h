@@ -9,6 +9,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -18,16 +19,17 @@ namespace fw {
 // Whether a banded region holds pixel after pixel of a walk. The region's
 // rectangles are one run ordered by band and, within a band, by column, so
 // that the rectangle a pixel lies in, or the first after it, is one
-// partition point of them all: found by galloping from the one found last
-// within the band the walk stays in; in the next band (or the one before),
-// from as far on from where the walk met the band it leaves as that band
-// was long (the bands of a region are much alike, and the rows of a walk
-// meet much the same rectangles), so that a walk costs its pixels and a
-// look among the rectangles near them, not the region.
+// partition point of them all, found by galloping: from the one found last
+// while the walk stays near it in its band; else, in the next band (or the
+// one before) or far along the band, from where the walk met the band
+// before nearest to it, as far on as that band was long (the bands of a
+// region are much alike, and the rows of a walk meet much the same
+// rectangles: a ring's outline both its sides). So a walk costs its pixels
+// and a look among the rectangles near them, not the region.
 class RegionRows {
 public:
     explicit RegionRows(const QRegion& region)
-        : begin_(region.begin()), end_(region.end()), at_(begin_), met_(begin_)
+        : begin_(region.begin()), end_(region.end()), at_(begin_)
     {}
 
     bool holds(int x, int y)
@@ -47,30 +49,73 @@ public:
     }
 
 private:
+    // Where the walk met a band: the column, and the rectangle found there.
+    struct Met {
+        int x;
+        const QRect* at;
+    };
+    // How far along a band a pixel is looked for from the one before it.
+    static constexpr int kNear = 64;
+    // The most places of meeting a band kept.
+    static constexpr int kMostMet = 8;
+
     // To the first rectangle (at_) whose band lies below row y or holds it
     // and whose right reaches x.
     void seek(int x, int y)
     {
-        const auto before = [x, y](const QRect& q) {
-            return q.bottom() < y || (q.top() <= y && q.right() < x);
-        };
-        if (y >= top_ && y <= bottom_) {
-            moveTo(before);
-            return;
+        const bool inBand = y >= top_ && y <= bottom_;
+        if (!inBand) {
+            ++drawingWork;
+            leaveBand(std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1);
+            down_ = y > bottom_;
         }
-        ++drawingWork;
-        // A step to the next band or the one before: from as far on from
-        // where the walk met the band it leaves as that band was long.
-        const bool step = std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1;
-        if (step)
-            at_ = begin_ +
-                  std::clamp<std::ptrdiff_t>(
-                      (met_ - begin_) + (y > bottom_ ? bandSize_ : -bandSize_), 0, end_ - begin_);
-        moveTo(before);
-        if (step)
-            bandSize_ = std::abs(at_ - met_);
-        met_ = at_;
-        findBand(y);
+        const bool far = !inBand || std::abs(std::int64_t{x} - lastX_) > kNear;
+        const Met* const before = far ? lookFrom(x) : nullptr;
+        moveTo(
+            [x, y](const QRect& q) { return q.bottom() < y || (q.top() <= y && q.right() < x); });
+        if (before && !inBand)
+            bandSize_ = std::abs(at_ - before->at);
+        if (far && metCount_ < kMostMet)
+            met_[metCount_++] = {x, at_};
+        lastX_ = x;
+        if (!inBand)
+            findBand(y);
+    }
+
+    // The places the walk met the band it leaves, and the last, kept for
+    // the next one; none when the next is not beside it (step).
+    void leaveBand(bool step)
+    {
+        if (metCount_ < kMostMet)
+            met_[metCount_++] = {lastX_, at_};
+        std::copy_n(met_.begin(), metCount_, metBefore_.begin());
+        beforeCount_ = step ? metCount_ : 0;
+        metCount_ = 0;
+    }
+
+    // at_ to where the walk met this band nearest column x, or the band
+    // before, as far on as that band was long; the place in the band
+    // before it looks from, if one.
+    const Met* lookFrom(int x)
+    {
+        const auto distance = [x](const Met& m) { return std::abs(std::int64_t{m.x} - x); };
+        const auto nearest = [&](const Met* first, int count) {
+            return std::min_element(first, first + count, [&](const Met& a, const Met& b) {
+                return distance(a) < distance(b);
+            });
+        };
+        const Met* const here = nearest(met_.data(), metCount_);
+        const Met* const before = nearest(metBefore_.data(), beforeCount_);
+        if (before == metBefore_.data() + beforeCount_ ||
+            (here != met_.data() + metCount_ && distance(*here) <= distance(*before))) {
+            if (here != met_.data() + metCount_)
+                at_ = here->at;
+            return nullptr;
+        }
+        at_ = begin_ +
+              std::clamp<std::ptrdiff_t>((before->at - begin_) + (down_ ? bandSize_ : -bandSize_),
+                                         0, end_ - begin_);
+        return before;
     }
 
     // To the partition point of before (at_) from where at_ is: a look at
@@ -105,13 +150,18 @@ private:
         }
     }
 
-    // The rectangle found last, and the first found in its band.
-    const QRect *begin_, *end_, *at_, *met_;
+    const QRect *begin_, *end_, *at_;
     // The rows of the band (or of the gap between bands) walked last, none
-    // at first, and how many rectangles lay from where the walk met the
-    // band before it to where it met this one.
+    // at first; the column looked for last.
     int top_ = INT_MAX, bottom_ = INT_MIN;
+    int lastX_ = 0;
+    // Where the walk met the band walked last (far apart along it), and
+    // the band before it, beside it; how many rectangles lay from the one
+    // to the other, and whether the walk stepped down to it.
+    std::array<Met, kMostMet> met_{}, metBefore_{};
+    int metCount_ = 0, beforeCount_ = 0;
     std::ptrdiff_t bandSize_ = 0;
+    bool down_ = true;
 };
 
 } // namespace fw
