@@ -32,7 +32,7 @@ public:
         : begin_(region.begin()), end_(region.end()), at_(begin_)
     {}
 
-    bool holds(int x, int y)
+    [[gnu::always_inline]] bool holds(int x, int y)
     {
         seek(x, y);
         return at_ != end_ && at_->top() <= y && at_->left() <= x;
@@ -59,9 +59,32 @@ private:
     // The most places of meeting a band kept.
     static constexpr int kMostMet = 8;
 
+    // Whether a rectangle lies before the one seek(x, y) looks for (both
+    // sides worked out, without a branch between them).
+    struct Before {
+        int x, y;
+        bool operator()(const QRect& q) const
+        {
+            return (q.bottom() < y) | ((q.top() <= y) & (q.right() < x));
+        }
+    };
+
     // To the first rectangle (at_) whose band lies below row y or holds it
-    // and whose right reaches x.
-    void seek(int x, int y)
+    // and whose right reaches x: from at_ while the walk stays near it in
+    // its band.
+    [[gnu::always_inline]] void seek(int x, int y)
+    {
+        if (y >= top_ && y <= bottom_ && std::abs(std::int64_t{x} - lastX_) <= kNear) {
+            moveTo(Before{x, y});
+            lastX_ = x;
+            return;
+        }
+        seekFar(x, y);
+    }
+
+    // seek() into another band or far along this one: from where the walk
+    // met this band or the band before nearest to x.
+    [[gnu::noinline]] void seekFar(int x, int y)
     {
         const bool inBand = y >= top_ && y <= bottom_;
         if (!inBand) {
@@ -69,14 +92,12 @@ private:
             leaveBand(std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1);
             down_ = y > bottom_;
         }
-        const bool far = !inBand || std::abs(std::int64_t{x} - lastX_) > kNear;
-        const Met* const before = far ? lookFrom(x) : nullptr;
-        moveTo(
-            [x, y](const QRect& q) { return q.bottom() < y || (q.top() <= y && q.right() < x); });
-        if (before && !inBand)
-            bandSize_ = std::abs(at_ - before->at);
-        if (far && metCount_ < kMostMet)
-            met_[metCount_++] = {x, at_};
+        const Met* const met = lookFrom(x);
+        moveTo(Before{x, y});
+        if (met && !inBand)
+            bandSize_ = std::abs(at_ - met->at);
+        if (metCount_ < kMostMet)
+            met_[here_][std::size_t(metCount_++)] = {x, at_};
         lastX_ = x;
         if (!inBand)
             findBand(y);
@@ -87,10 +108,10 @@ private:
     void leaveBand(bool step)
     {
         if (metCount_ < kMostMet)
-            met_[metCount_++] = {lastX_, at_};
-        std::copy_n(met_.begin(), metCount_, metBefore_.begin());
+            met_[here_][std::size_t(metCount_++)] = {lastX_, at_};
         beforeCount_ = step ? metCount_ : 0;
         metCount_ = 0;
+        here_ ^= 1;
     }
 
     // at_ to where the walk met this band nearest column x, or the band
@@ -104,11 +125,11 @@ private:
                 return distance(a) < distance(b);
             });
         };
-        const Met* const here = nearest(met_.data(), metCount_);
-        const Met* const before = nearest(metBefore_.data(), beforeCount_);
-        if (before == metBefore_.data() + beforeCount_ ||
-            (here != met_.data() + metCount_ && distance(*here) <= distance(*before))) {
-            if (here != met_.data() + metCount_)
+        const Met* const here = nearest(met_[here_].data(), metCount_);
+        const Met* const before = nearest(met_[here_ ^ 1].data(), beforeCount_);
+        if (before == met_[here_ ^ 1].data() + beforeCount_ ||
+            (here != met_[here_].data() + metCount_ && distance(*here) <= distance(*before))) {
+            if (here != met_[here_].data() + metCount_)
                 at_ = here->at;
             return nullptr;
         }
@@ -120,7 +141,6 @@ private:
 
     // To the partition point of before (at_) from where at_ is: a look at
     // the rectangles beside it, then by galloping.
-    template <class Before>
     void moveTo(Before before)
     {
         if (at_ != end_ && before(*at_)) {
@@ -155,11 +175,12 @@ private:
     // at first; the column looked for last.
     int top_ = INT_MAX, bottom_ = INT_MIN;
     int lastX_ = 0;
-    // Where the walk met the band walked last (far apart along it), and
-    // the band before it, beside it; how many rectangles lay from the one
-    // to the other, and whether the walk stepped down to it.
-    std::array<Met, kMostMet> met_{}, metBefore_{};
-    int metCount_ = 0, beforeCount_ = 0;
+    // Where the walk met the band walked last (met_[here_], far apart
+    // along it), and the band before it, beside it; how many rectangles
+    // lay from the one to the other, and whether the walk stepped down to
+    // it.
+    std::array<Met, kMostMet> met_[2]{};
+    int here_ = 0, metCount_ = 0, beforeCount_ = 0;
     std::ptrdiff_t bandSize_ = 0;
     bool down_ = true;
 };
