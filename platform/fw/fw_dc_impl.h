@@ -23,7 +23,7 @@
 // painter whole, goesWhole()), and the pure geometry beneath them, without
 // a painter: fw_linewalk.h (the one-pixel line walk, and the painter's own
 // through points anywhere), fw_gallop.h (a partition point looked for from
-// one end), fw_cut.h
+// one end), fw_regionrows.h (a walk's pixels asked of a clip region), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
 // laid along a run, the dashes that can show), fw_dashpieces.h (a wide
 // pen's stroke as convex pieces, the boxes its dashes lie in),
@@ -53,7 +53,7 @@
 #include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
-#include "platform/fw/fw_gallop.h"
+#include "platform/fw/fw_regionrows.h"
 #include "platform/fw/fw_work.h"
 
 #include <QBrush>
@@ -117,86 +117,6 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
         r = rowEnd;
     }
 }
-
-// Whether a banded region holds pixel after pixel of a walk: the band of
-// the pixel's row kept while the walk stays in it, another found from it
-// by galloping when the walk leaves it, and the rectangle in the band
-// stepped to from the one found last, so that a walk costs its pixels and
-// a look among the rectangles near them, not the region.
-class RegionRows {
-public:
-    explicit RegionRows(const QRegion& region) : begin_(region.begin()), end_(region.end()) {}
-
-    bool holds(int x, int y)
-    {
-        seek(x, y);
-        return at_ != rowEnd_ && at_->left() <= x;
-    }
-
-    // Hands the columns [a, b) of row y the region holds within [from, to)
-    // to f(a, b), left to right.
-    template <class F>
-    void forEachWithin(int y, int from, int to, F&& f)
-    {
-        seek(from, y);
-        for (const QRect* q = at_; q != rowEnd_ && q->left() < to; ++q)
-            f(std::max(q->left(), from), std::min(q->right() + 1, to));
-    }
-
-private:
-    // To the band of row y, and in it to the first rectangle whose right
-    // reaches x (at_).
-    void seek(int x, int y)
-    {
-        if (y < top_ || y > bottom_)
-            findRow(y, x);
-        const auto before = [x](const QRect& q) { return q.right() < x; };
-        if (at_ != rowEnd_ && before(*at_)) {
-            ++at_;
-            if (at_ != rowEnd_ && before(*at_))
-                at_ = gallopFrom(at_, rowEnd_, before);
-        } else if (at_ != rowBegin_ && !before(at_[-1])) {
-            --at_;
-            if (at_ != rowBegin_ && !before(at_[-1]))
-                at_ = gallopBack(rowBegin_, at_, before);
-        }
-    }
-
-    void findRow(int y, int x)
-    {
-        ++drawingWork;
-        const auto above = [y](const QRect& q) { return q.bottom() < y; };
-        // How long the band walked last was and where x lay in it: the
-        // bands of a region are much alike from one to the next.
-        const std::ptrdiff_t size = rowEnd_ - rowBegin_, offset = at_ - rowBegin_;
-        const QRect* const from =
-            !rowEnd_      ? std::partition_point(begin_, end_, above)
-            : y > bottom_ ? gallopFrom(rowEnd_, end_, above)
-                          : gallopAround(begin_, rowBegin_ - std::min(size, rowBegin_ - begin_),
-                                         rowBegin_, above);
-        rowBegin_ = from;
-        if (from == end_ || from->top() > y) {
-            // Between bands (or beyond them): no rectangle in the rows up
-            // to the next band.
-            top_ = from == begin_ ? INT_MIN : from[-1].bottom() + 1;
-            bottom_ = from == end_ ? INT_MAX : from->top() - 1;
-            rowEnd_ = at_ = from;
-            return;
-        }
-        const int top = from->top();
-        top_ = top;
-        bottom_ = from->bottom();
-        const auto inBand = [top](const QRect& q) { return q.top() == top; };
-        const auto before = [x](const QRect& q) { return q.right() < x; };
-        rowEnd_ = gallopAround(from, from + std::min(size, end_ - from), end_, inBand);
-        at_ = gallopAround(from, from + std::min(offset, rowEnd_ - from), rowEnd_, before);
-    }
-
-    const QRect *begin_, *end_;
-    const QRect *rowBegin_ = nullptr, *rowEnd_ = nullptr, *at_ = nullptr;
-    // The rows of the band (or of the gap between bands) found last.
-    int top_ = 1, bottom_ = 0;
-};
 
 // How much of a clip region a painter is given at once, in rectangles
 // times the rows the region spans: Qt's raster engine sets aside room for

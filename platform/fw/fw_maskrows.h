@@ -5,8 +5,8 @@
 // run cut to a clip.
 #pragma once
 
-#include "platform/fw/fw_gallop.h"
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_regionrows.h"
 #include "platform/fw/fw_strips.h"
 #include "platform/fw/fw_work.h"
 
@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -422,11 +423,9 @@ void MaskRows::drainBytes(int y, int from, int to, Run&& run, Stretches stretche
 template <class Run>
 void MaskRows::drain(const QRegion* clip, Run&& run, Stretches stretches)
 {
-    const QRect* rects = clip ? clip->begin() : nullptr;
-    const QRect* rectsEnd = clip ? clip->end() : nullptr;
-    // The band of the row drained last: its rectangles, and how far into
-    // it the row met the clip first.
-    std::ptrdiff_t bandSize = 0, metFirst = 0;
+    std::optional<RegionRows> clipRows;
+    if (clip)
+        clipRows.emplace(*clip);
     for (int y = band_.top(); y <= band_.bottom(); ++y) {
         const Row& row = rows_[std::size_t(y - band_.top())];
         std::uint64_t blocks = touched_[std::size_t(y - band_.top())];
@@ -474,43 +473,12 @@ void MaskRows::drain(const QRegion* clip, Run&& run, Stretches stretches)
             else
                 runColumns(y, row, within);
         };
-        if (!clip) {
+        if (!clipRows) {
             columns(span);
             continue;
         }
-        // The clip's rectangles in this row: the band of the region (y-x
-        // banded) holding it, found from the band of the row drained last,
-        // from the first reaching the marks.
-        const QRect* r =
-            gallopFrom(rects, rectsEnd, [&](const QRect& q) { return q.bottom() < y; });
-        rects = r;
-        if (r == rectsEnd || r->top() > y)
-            continue;
-        const int bandTop = r->top();
-        // The band as long as the band of the row drained last, and the
-        // rectangle met first as far into it: the bands of a region are
-        // much alike, and the rows of a figure meet much the same
-        // rectangles.
-        const QRect* const bandEnd =
-            gallopAround(r, r + std::min(bandSize, rectsEnd - r), rectsEnd,
-                         [&](const QRect& q) { return q.top() == bandTop; });
-        bandSize = bandEnd - r;
-        // The rows after the band's last start beyond it.
-        if (r->bottom() == y)
-            rects = bandEnd;
-        const QRect* q = r + std::min(metFirst, bandSize);
-        bool first = true;
-        columns([&](int from, int to) {
-            const auto before = [from](const QRect& c) { return c.right() < from; };
-            q = first ? gallopAround(r, q, bandEnd, before) : gallopFrom(q, bandEnd, before);
-            if (first)
-                metFirst = q - r, first = false;
-            for (; q != bandEnd && q->left() < to; ++q)
-                span(std::max(q->left(), from), std::min(q->right() + 1, to));
-            // The next columns may begin in the last rectangle met.
-            if (q != r)
-                --q;
-        });
+        // The clip's rectangles in this row the marks meet.
+        columns([&](int from, int to) { clipRows->forEachWithin(y, from, to, span); });
     }
     clear();
 }

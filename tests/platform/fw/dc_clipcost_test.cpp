@@ -363,20 +363,25 @@ TEST(DcClipCost, OnePixelCurvesInkThePaintersPixels)
     }
 }
 
-TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
+// Every clip of the table on a surface of this size, and a region of
+// bands with gaps between them.
+std::vector<QRegion> cursorRegions(QSize size)
 {
-    // Walks stepping a pixel at a time, jumping within a row and across
-    // bands both ways, over every clip of the table and a region of bands
-    // with gaps between them: the rows hold a pixel exactly when the
-    // region does.
-    const QSize size(120, 90);
     std::vector<QRegion> regions;
     for (const Clip& clip : kClips)
         regions.push_back(clip.make(size));
     regions.push_back(QRegion(10, 5, 30, 8) + QRegion(50, 5, 10, 8) + QRegion(0, 40, 120, 3) +
                       QRegion(70, 60, 9, 20));
+    return regions;
+}
+
+TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
+{
+    // Walks stepping a pixel at a time, jumping within a row and across
+    // bands both ways: the rows hold a pixel exactly when the region does.
+    const QSize size(120, 90);
     std::mt19937 random(7);
-    for (const QRegion& region : regions) {
+    for (const QRegion& region : cursorRegions(size)) {
         fw::RegionRows rows(region);
         QPoint at(size.width() / 2, size.height() / 2);
         long long wrong = 0;
@@ -390,6 +395,38 @@ TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
                 at.setY(int(random() % unsigned(size.height() + 20)) - 10);
             wrong += rows.holds(at.x(), at.y()) != region.contains(at);
         }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
+{
+    // Rows drained as a mask drains them: down the surface, then up it,
+    // then rows at random, each as runs of columns left to right, some a
+    // pixel or two apart, some far apart (a ring's two sides): each run's
+    // columns are those of the region's rectangles in the row, cut to it.
+    const QSize size(400, 60);
+    std::mt19937 random(11);
+    for (const QRegion& region : cursorRegions(size)) {
+        fw::RegionRows rows(region);
+        long long wrong = 0;
+        const auto drainRow = [&](int y) {
+            for (int from = -5 + int(random() % 20); from < size.width() + 5;) {
+                const int to = from + 1 + int(random() % 30);
+                std::vector<std::pair<int, int>> got, want;
+                rows.forEachWithin(y, from, to, [&](int a, int b) { got.emplace_back(a, b); });
+                for (const QRect& r : region& QRect(from, y, to - from, 1))
+                    want.emplace_back(r.left(), r.right() + 1);
+                wrong += got != want;
+                from = to + (random() % 3 ? int(random() % 3) : 80 + int(random() % 100));
+            }
+        };
+        for (int y = -2; y < size.height() + 2; ++y)
+            drainRow(y);
+        for (int y = size.height() + 1; y >= -2; --y)
+            drainRow(y);
+        for (int i = 0; i < 100; ++i)
+            drainRow(int(random() % unsigned(size.height() + 4)) - 2);
         EXPECT_EQ(wrong, 0);
     }
 }

@@ -1,0 +1,188 @@
+// A walk's pixels, or a row's columns, asked of a clip region: the
+// rectangle of each looked for among those near the one found last.
+#pragma once
+
+#include "platform/fw/fw_gallop.h"
+#include "platform/fw/fw_work.h"
+
+#include <QRect>
+#include <QRegion>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+
+namespace fw {
+
+// Whether a banded region holds pixel after pixel of a walk. The region's
+// rectangles are one run ordered by band and, within a band, by column, so
+// that the rectangle a pixel lies in, or the first after it, is one
+// partition point of them all, found by galloping: from the one found last
+// while the walk stays near it in its band; else, in the next band (or the
+// one before) or far along the band, from where the walk met the band
+// before nearest to it, as far on as that band was long (the bands of a
+// region are much alike, and the rows of a walk meet much the same
+// rectangles: a ring's outline both its sides). So a walk costs its pixels
+// and a look among the rectangles near them, not the region.
+class RegionRows {
+public:
+    explicit RegionRows(const QRegion& region)
+        : begin_(region.begin()), end_(region.end()), at_(begin_)
+    {}
+
+    [[gnu::always_inline]] bool holds(int x, int y)
+    {
+        seek(x, y);
+        return at_ != end_ && at_->top() <= y && at_->left() <= x;
+    }
+
+    // Hands the columns [a, b) of row y the region holds within [from, to)
+    // to f(a, b), left to right.
+    template <class F>
+    void forEachWithin(int y, int from, int to, F&& f)
+    {
+        seek(from, y);
+        for (const QRect* q = at_; q != end_ && q->top() <= y && q->left() < to; ++q)
+            f(std::max(q->left(), from), std::min(q->right() + 1, to));
+    }
+
+private:
+    // Where the walk met a band: the column, and the rectangle found there.
+    struct Met {
+        int x;
+        const QRect* at;
+    };
+    // How far along a band a pixel is looked for from the one before it.
+    static constexpr int kNear = 64;
+    // The most places of meeting a band kept.
+    static constexpr int kMostMet = 8;
+
+    // Whether a rectangle lies before the one seek(x, y) looks for (both
+    // sides worked out, without a branch between them).
+    struct Before {
+        int x, y;
+        bool operator()(const QRect& q) const
+        {
+            return (q.bottom() < y) | ((q.top() <= y) & (q.right() < x));
+        }
+    };
+
+    // To the first rectangle (at_) whose band lies below row y or holds it
+    // and whose right reaches x: from at_ while the walk stays near it in
+    // its band.
+    [[gnu::always_inline]] void seek(int x, int y)
+    {
+        if (y >= top_ && y <= bottom_ && std::abs(std::int64_t{x} - lastX_) <= kNear) {
+            moveTo(Before{x, y});
+            lastX_ = x;
+            return;
+        }
+        seekFar(x, y);
+    }
+
+    // seek() into another band or far along this one: from where the walk
+    // met this band or the band before nearest to x.
+    [[gnu::noinline]] void seekFar(int x, int y)
+    {
+        const bool inBand = y >= top_ && y <= bottom_;
+        if (!inBand) {
+            ++drawingWork;
+            leaveBand(std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1);
+            down_ = y > bottom_;
+        }
+        const Met* const met = lookFrom(x);
+        moveTo(Before{x, y});
+        if (met && !inBand)
+            bandSize_ = std::abs(at_ - met->at);
+        if (metCount_ < kMostMet)
+            met_[here_][std::size_t(metCount_++)] = {x, at_};
+        lastX_ = x;
+        if (!inBand)
+            findBand(y);
+    }
+
+    // The places the walk met the band it leaves, and the last, kept for
+    // the next one; none when the next is not beside it (step).
+    void leaveBand(bool step)
+    {
+        if (metCount_ < kMostMet)
+            met_[here_][std::size_t(metCount_++)] = {lastX_, at_};
+        beforeCount_ = step ? metCount_ : 0;
+        metCount_ = 0;
+        here_ ^= 1;
+    }
+
+    // at_ to where the walk met this band nearest column x, or the band
+    // before, as far on as that band was long; the place in the band
+    // before it looks from, if one.
+    const Met* lookFrom(int x)
+    {
+        const auto distance = [x](const Met& m) { return std::abs(std::int64_t{m.x} - x); };
+        const auto nearest = [&](const Met* first, int count) {
+            return std::min_element(first, first + count, [&](const Met& a, const Met& b) {
+                return distance(a) < distance(b);
+            });
+        };
+        const Met* const here = nearest(met_[here_].data(), metCount_);
+        const Met* const before = nearest(met_[here_ ^ 1].data(), beforeCount_);
+        if (before == met_[here_ ^ 1].data() + beforeCount_ ||
+            (here != met_[here_].data() + metCount_ && distance(*here) <= distance(*before))) {
+            if (here != met_[here_].data() + metCount_)
+                at_ = here->at;
+            return nullptr;
+        }
+        at_ = begin_ +
+              std::clamp<std::ptrdiff_t>((before->at - begin_) + (down_ ? bandSize_ : -bandSize_),
+                                         0, end_ - begin_);
+        return before;
+    }
+
+    // To the partition point of before (at_) from where at_ is: a look at
+    // the rectangles beside it, then by galloping.
+    void moveTo(Before before)
+    {
+        if (at_ != end_ && before(*at_)) {
+            ++at_;
+            if (at_ != end_ && before(*at_))
+                at_ = gallopFrom(at_, end_, before);
+        } else if (at_ != begin_ && !before(at_[-1])) {
+            --at_;
+            if (at_ != begin_ && !before(at_[-1]))
+                at_ = gallopBack(begin_, at_, before);
+        }
+    }
+
+    // The rows of the band holding row y, or of the gap between bands it
+    // lies in (top_ to bottom_), from at_.
+    void findBand(int y)
+    {
+        if (at_ != end_ && at_->top() <= y) {
+            top_ = at_->top();
+            bottom_ = at_->bottom();
+        } else if (at_ != begin_ && at_[-1].bottom() >= y) {
+            top_ = at_[-1].top();
+            bottom_ = at_[-1].bottom();
+        } else {
+            top_ = at_ == begin_ ? INT_MIN : at_[-1].bottom() + 1;
+            bottom_ = at_ == end_ ? INT_MAX : at_->top() - 1;
+        }
+    }
+
+    const QRect *begin_, *end_, *at_;
+    // The rows of the band (or of the gap between bands) walked last, none
+    // at first; the column looked for last.
+    int top_ = INT_MAX, bottom_ = INT_MIN;
+    int lastX_ = 0;
+    // Where the walk met the band walked last (met_[here_], far apart
+    // along it), and the band before it, beside it; how many rectangles
+    // lay from the one to the other, and whether the walk stepped down to
+    // it.
+    std::array<Met, kMostMet> met_[2]{};
+    int here_ = 0, metCount_ = 0, beforeCount_ = 0;
+    std::ptrdiff_t bandSize_ = 0;
+    bool down_ = true;
+};
+
+} // namespace fw
