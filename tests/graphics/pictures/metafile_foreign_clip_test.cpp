@@ -242,6 +242,18 @@ bool nearASide(const std::vector<QPolygonF>& rings, QPointF p, double reach)
     return false;
 }
 
+// Figures whose corners fall between the pixels at seven units to three:
+// a star crossing itself, and a square round a square.
+struct BetweenPixels {
+    const std::vector<U_POINTL> star = {pointl_set(117, 12), pointl_set(180, 211),
+                                        pointl_set(12, 86), pointl_set(221, 86),
+                                        pointl_set(53, 211)};
+    const std::vector<U_POINTL> outer = {pointl_set(23, 23), pointl_set(211, 23),
+                                         pointl_set(211, 211), pointl_set(23, 211)};
+    const std::vector<U_POINTL> inner = {pointl_set(71, 71), pointl_set(163, 71),
+                                         pointl_set(163, 163), pointl_set(71, 163)};
+};
+
 TEST(ForeignMetafileClip, ClipPathBetweenPixelsTakesThePixelsWhoseCentresLieInside)
 {
     // Seven units to three pixels: the corners fall between the pixels. A
@@ -251,13 +263,8 @@ TEST(ForeignMetafileClip, ClipPathBetweenPixelsTakesThePixelsWhoseCentresLieInsi
     // centre is, by the fill mode; the centres a side passes within the
     // fill's sixty-fourths of a pixel are left to its rounding.
     constexpr double kScale = 3.0 / 7.0;
-    const std::vector<U_POINTL> star = {pointl_set(117, 12), pointl_set(180, 211),
-                                        pointl_set(12, 86), pointl_set(221, 86),
-                                        pointl_set(53, 211)};
-    const std::vector<U_POINTL> outer = {pointl_set(23, 23), pointl_set(211, 23),
-                                         pointl_set(211, 211), pointl_set(23, 211)};
-    const std::vector<U_POINTL> inner = {pointl_set(71, 71), pointl_set(163, 71),
-                                         pointl_set(163, 163), pointl_set(71, 163)};
+    const BetweenPixels shapes;
+    const auto& [star, outer, inner] = shapes;
     const std::vector<std::pair<const char*, std::vector<std::vector<U_POINTL>>>> cases = {
         {"star", {star}}, {"square round a square", {outer, inner}}};
     for (const auto& [name, figures] : cases) {
@@ -355,13 +362,8 @@ TEST(ForeignMetafileClip, FillPathBetweenPixelsTakesTheClipsPixels)
     // FILLPATH of a path takes the pixels a clip of the same path lets a
     // fill of everything through, by either fill mode, on its own and
     // within a region of two bands (where a figure is cut to the region).
-    const std::vector<U_POINTL> star = {pointl_set(117, 12), pointl_set(180, 211),
-                                        pointl_set(12, 86), pointl_set(221, 86),
-                                        pointl_set(53, 211)};
-    const std::vector<U_POINTL> outer = {pointl_set(23, 23), pointl_set(211, 23),
-                                         pointl_set(211, 211), pointl_set(23, 211)};
-    const std::vector<U_POINTL> inner = {pointl_set(71, 71), pointl_set(163, 71),
-                                         pointl_set(163, 163), pointl_set(71, 163)};
+    const BetweenPixels shapes;
+    const auto& [star, outer, inner] = shapes;
     const std::vector<U_POINTL> upright = {pointl_set(31, 45), pointl_set(200, 45),
                                            pointl_set(200, 178), pointl_set(31, 178)};
     const auto oval = [](const Append& append) {

@@ -3,6 +3,7 @@
 // and joins as the dashes make them, ends between pixels; and rings of any
 // shape by either fill rule.
 #include "platform/fw/fw_polyfill.h"
+#include "tests/platform/fw/hairsides.h"
 
 #include <gtest/gtest.h>
 
@@ -187,16 +188,8 @@ TEST(RingRows, FillTheSamePixelsAsThePaintersAliasedFillByEitherRule)
 
 TEST(ConvexRows, SidesCrossingARowAHairLeftOfAPixelsEdgeFillAsThePainterDoes)
 {
-    // Sides (their upper point and their run down, in sixty-fourths) whose
-    // crossing of a row's centre line falls on the last step of the fixed
-    // point short of a pixel's left edge, as random points hardly ever do:
-    // a crossing a step on would take that row's run a pixel further.
-    struct Side {
-        int x, y, dx, dy;
-    };
-    const Side sides[] = {
-        {645, 321, 283, 223}, {645, 341, 273, 225}, {645, 349, 182, 262}, {645, 343, -299, 346}};
-    for (const Side& s : sides) {
+    // Sides crossing a row's centre line a hair left of a pixel's edge.
+    for (const fwtest::HairSide& s : fwtest::kHairLeftSides) {
         // A band between the side and the same side 40 pixels right.
         const QPointF a(s.x / 64.0, s.y / 64.0), b = a + QPointF(s.dx / 64.0, s.dy / 64.0);
         const QPointF across(40.0, 0.0);

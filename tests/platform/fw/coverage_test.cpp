@@ -7,6 +7,7 @@
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
+#include "tests/platform/fw/hairsides.h"
 
 #include <gtest/gtest.h>
 
@@ -285,18 +286,11 @@ TEST(CoverageMask, StripsLaidOverEachOtherCostTheirUnion)
 
 TEST(CoverageMask, StripsWhoseSidesCrossARowAHairLeftOfAPixelsEdgeMarkTheRowWalksPixels)
 {
-    // Sides (their upper point and their run down, in sixty-fourths) whose
-    // crossing of a row's centre line falls on the last step of the fixed
-    // point short of a pixel's left edge: a strip's crossing a step on
-    // would take that row's run a pixel further. Each is a band's left
-    // side, its right one 40 pixels on, the mask's band the rows it
-    // crosses.
-    struct Side {
-        int x, y, dx, dy;
-    };
-    const Side sides[] = {
-        {645, 321, 283, 223}, {645, 341, 273, 225}, {645, 349, 182, 262}, {645, 343, -299, 346}};
-    for (const Side& s : sides) {
+    // Sides crossing a row's centre line a hair left of a pixel's edge,
+    // where a strip's crossing a step on would take that row's run a pixel
+    // further. Each is a band's left side, its right one 40 pixels on, the
+    // mask's band the rows it crosses.
+    for (const fwtest::HairSide& s : fwtest::kHairLeftSides) {
         const QPointF a(s.x / 64.0, s.y / 64.0), b = a + QPointF(s.dx / 64.0, s.dy / 64.0);
         const QPointF across(40.0, 0.0);
         const std::vector<Marked> piece{{{a, a + across, b + across, b}, fw::CoverageMask::kInk}};

@@ -34,15 +34,22 @@ Pieces dashPieces(QPointF a, QPointF b, QPointF along, const fw::PenShape& pen, 
     return out;
 }
 
+Pieces strokedPieces(std::span<const QPointF> points, bool closed, const fw::PenShape& pen,
+                     QPointF along, const QRectF& near, const fw::RepeatedPieces* repeats = nullptr)
+{
+    Pieces out;
+    fw::strokePieces(
+        points, closed, pen, along, near,
+        [&](std::span<const QPointF> piece) { out.emplace_back(piece.begin(), piece.end()); },
+        repeats);
+    return out;
+}
+
 Pieces strokedPieces(QPointF a, QPointF b, QPointF along, const fw::PenShape& pen,
                      const QRectF& near)
 {
-    Pieces out;
     const QPointF points[] = {a, b};
-    fw::strokePieces(points, false, pen, along, near, [&](std::span<const QPointF> piece) {
-        out.emplace_back(piece.begin(), piece.end());
-    });
-    return out;
+    return strokedPieces(points, false, pen, along, near);
 }
 
 // The pixels of area the pieces fill.
@@ -212,12 +219,7 @@ TEST(StrokePieces, PiecesBeyondTheAreaAreLeftOut)
             for (double r : {1.5, 6.0}) {
                 const fw::PenShape pen{r, cap, join, 4.0};
                 const auto pieces = [&](const QRectF& near) {
-                    Pieces out;
-                    fw::strokePieces(zigzag, false, pen, QPointF(1, 0), near,
-                                     [&](std::span<const QPointF> piece) {
-                                         out.emplace_back(piece.begin(), piece.end());
-                                     });
-                    return out;
+                    return strokedPieces(zigzag, false, pen, QPointF(1, 0), near);
                 };
                 const Pieces all = pieces(whole);
                 for (int top : {0, 97, 290}) {
@@ -255,12 +257,7 @@ TEST(StrokePieces, OnlyPiecesWhollyBeyondTheAreaArePassedOver)
     };
     for (const fw::PenShape& pen : pens) {
         const auto pieces = [&](const QRectF& near) {
-            Pieces out;
-            fw::strokePieces(zigzag, false, pen, QPointF(1, 0), near,
-                             [&](std::span<const QPointF> piece) {
-                                 out.emplace_back(piece.begin(), piece.end());
-                             });
-            return out;
+            return strokedPieces(zigzag, false, pen, QPointF(1, 0), near);
         };
         const Pieces all = pieces(QRectF(-2000, -2000, 4000, 4000));
         for (double y : {-56.1, -19.1, -2.2, 1.3, 41.7, 85.4, 96.6})
@@ -303,12 +300,8 @@ TEST(StrokePieces, StepsTooShortArePassedOver)
         for (const Case& k : cases) {
             const fw::PenShape pen{3.0, Qt::RoundCap, join, 4.0};
             const auto pieces = [&](const std::vector<QPointF>& points) {
-                Pieces out;
-                fw::strokePieces(points, k.closed, pen, QPointF(1, 0), QRectF(-50, -50, 300, 300),
-                                 [&](std::span<const QPointF> piece) {
-                                     out.emplace_back(piece.begin(), piece.end());
-                                 });
-                return out;
+                return strokedPieces(points, k.closed, pen, QPointF(1, 0),
+                                     QRectF(-50, -50, 300, 300));
             };
             EXPECT_EQ(pieces(k.given), pieces(k.kept))
                 << "join " << join << " points " << k.given.size() << " closed " << k.closed;
@@ -410,14 +403,7 @@ TEST(StrokePieces, RepeatsLeftOutFillTheSamePixels)
                 const fw::PenShape pen{4.5, cap, join, 4.0};
                 const auto pieces = [&](std::span<const QPointF> points,
                                         const fw::RepeatedPieces* repeats) {
-                    Pieces out;
-                    fw::strokePieces(
-                        points, closed, pen, QPointF(1, 0), near,
-                        [&](std::span<const QPointF> piece) {
-                            out.emplace_back(piece.begin(), piece.end());
-                        },
-                        repeats);
-                    return out;
+                    return strokedPieces(points, closed, pen, QPointF(1, 0), near, repeats);
                 };
                 const fw::RepeatedPieces repeats(laps);
                 const Pieces all = pieces(laps, nullptr), once = pieces(laps, &repeats);
