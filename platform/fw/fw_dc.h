@@ -379,6 +379,8 @@ public:
     void setYBase(int yBase) { yBase_ = yBase; }
     int yBase() const { return yBase_; }
     QPoint toDevice(int x, int y) const { return {x, yBase_ - y}; }
+    // The same for a point that may fall between the pixels.
+    QPointF toDevice(QPointF p) const { return {p.x(), yBase_ - p.y()}; }
     // The device pixels a rectangle between two logical corners covers.
     QRect deviceRect(int x1, int y1, int x2, int y2) const;
 

@@ -638,7 +638,7 @@ void DC::polyBezier(std::span<const QPointF> points, bool closeAndFill)
     QPainterPath path;
     QRect bounds;
     auto dev = [&](std::size_t i) {
-        const QPointF d(points[i].x(), yBase_ - points[i].y());
+        const QPointF d = toDevice(points[i]);
         bounds |= QRectF(d, QSizeF(1, 1)).toAlignedRect();
         return d + QPointF(0.5, 0.5);
     };

@@ -546,6 +546,14 @@ bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<co
     return walkRings(kRegionReach, area, points, counts, winding, true, run);
 }
 
+QRegion regionOfRows(std::span<const RowSpan> runs)
+{
+    RegionRuns gathered;
+    for (const RowSpan& r : runs)
+        gathered(r.row, r.from, r.to);
+    return gathered.region();
+}
+
 std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> points,
                                      std::span<const int> counts, bool winding)
 {

@@ -103,6 +103,11 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
 bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
               std::vector<RowSpan>& out);
 
+// Runs of rows (row by row from the top, left to right, as ringRows()
+// gives them) as a region, like rows gathered into bands: its work follows
+// the runs.
+QRegion regionOfRows(std::span<const RowSpan> runs);
+
 // The pixels of one colour in an image, as a region moved by offset.
 QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset = {});
 

@@ -162,7 +162,7 @@ QPainterPath Player::devicePath() const
 {
     QPainterPath out;
     out.setFillRule(dc_.polyFillMode() == fw::WINDING ? Qt::WindingFill : Qt::OddEvenFill);
-    const auto at = [&](const QPointF& p) { return QPointF(p.x(), dc_.yBase() - p.y()); };
+    const auto at = [&](const QPointF& p) { return dc_.toDevice(p); };
     for (const Figure& f : path_) {
         if (f.points.empty())
             continue;
@@ -242,7 +242,7 @@ std::optional<QRegion> Player::clipPathRegion()
         std::vector<QPointF> ring;
         ring.reserve(path_[0].points.size());
         for (const QPointF& p : path_[0].points)
-            ring.emplace_back(p.x(), dc_.yBase() - p.y());
+            ring.push_back(dc_.toDevice(p));
         if (auto region = uprightRectangleRegion(ring, workArea()))
             return region;
     }

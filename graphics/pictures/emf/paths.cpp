@@ -41,39 +41,6 @@ std::vector<QPointF> oneRing(const std::vector<QPointF>& points, const std::vect
     return out;
 }
 
-// The runs of pixels the fill's walk gives (row by row from the top, left
-// to right, none touching another) as a region: like rows one after another
-// gathered into bands, the rectangles a region is set from. The work
-// follows the runs.
-QRegion regionOfRuns(const std::vector<fw::RowSpan>& runs)
-{
-    std::vector<QRect> rects;
-    std::size_t band = 0; // the first rectangle of the band grown
-    for (std::size_t i = 0; i < runs.size();) {
-        std::size_t end = i;
-        while (end < runs.size() && runs[end].row == runs[i].row)
-            ++end;
-        const std::size_t n = end - i;
-        bool joins = n == rects.size() - band && rects[band].bottom() + 1 == runs[i].row;
-        for (std::size_t k = 0; joins && k < n; ++k)
-            joins = rects[band + k].left() == runs[i + k].from &&
-                    rects[band + k].left() + rects[band + k].width() == runs[i + k].to;
-        if (joins) {
-            for (std::size_t k = band; k < rects.size(); ++k)
-                rects[k].setBottom(runs[i].row);
-        } else {
-            band = rects.size();
-            for (std::size_t k = i; k < end; ++k)
-                rects.emplace_back(runs[k].from, runs[k].row, runs[k].to - runs[k].from, 1);
-        }
-        i = end;
-    }
-    QRegion region;
-    if (!rects.empty())
-        region.setRects(rects.data(), static_cast<int>(rects.size()));
-    return region;
-}
-
 // The pixels whose centres lie inside rings of device points that fall
 // between the pixels (rows from the top, a pixel named by its centre), by
 // the polygon fill's rule, within area. nullopt for rings of whole points
@@ -90,7 +57,7 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
     std::vector<fw::RowSpan> runs;
     if (!fw::ringRows(area, ring, winding, runs))
         return std::nullopt;
-    return regionOfRuns(runs);
+    return fw::regionOfRows(runs);
 }
 
 // Rings of device points as a path, inside by the fill mode.
@@ -284,7 +251,7 @@ std::vector<QPointF> Player::devicePoints(const std::vector<QPointF>& points) co
     std::vector<QPointF> out;
     out.reserve(points.size());
     for (const QPointF& p : points)
-        out.emplace_back(p.x(), dc_.yBase() - p.y());
+        out.push_back(dc_.toDevice(p));
     return out;
 }
 
@@ -322,7 +289,7 @@ QRegion Player::curveRegion(const Figure& f) const
 {
     QRect bounds;
     for (const QPointF& p : f.points)
-        bounds |= QRectF(QPointF(p.x(), dc_.yBase() - p.y()), QSizeF(1, 1)).toAlignedRect();
+        bounds |= QRectF(dc_.toDevice(p), QSizeF(1, 1)).toAlignedRect();
     const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
     QRegion region;
     if (area.isEmpty())
