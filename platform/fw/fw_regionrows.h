@@ -20,7 +20,8 @@ namespace fw {
 // rectangles are one run ordered by band and, within a band, by column, so
 // that the rectangle a pixel lies in, or the first after it, is one
 // partition point of them all, found by galloping: from the one found last
-// while the walk stays near it in its band; else, in the next band (or the
+// while the walk stays near it in its band, or from the one before that
+// (a ring's other side); else, in the next band (or the
 // one before) or far along the band, from where the walk met the band
 // before nearest to it, as far on as that band was long (the bands of a
 // region are much alike, and the rows of a walk meet much the same
@@ -71,13 +72,20 @@ private:
 
     // To the first rectangle (at_) whose band lies below row y or holds it
     // and whose right reaches x: from at_ while the walk stays near it in
-    // its band.
+    // its band, or from the place it left last in the band.
     [[gnu::always_inline]] void seek(int x, int y)
     {
-        if (y >= top_ && y <= bottom_ && std::abs(std::int64_t{x} - lastX_) <= kNear) {
-            moveTo(Before{x, y});
-            lastX_ = x;
-            return;
+        if (y >= top_ && y <= bottom_) {
+            if (std::abs(std::int64_t{x} - lastX_) > kNear && altAt_ &&
+                std::abs(std::int64_t{x} - altX_) <= kNear) {
+                std::swap(at_, altAt_);
+                std::swap(lastX_, altX_);
+            }
+            if (std::abs(std::int64_t{x} - lastX_) <= kNear) {
+                moveTo(Before{x, y});
+                lastX_ = x;
+                return;
+            }
         }
         seekFar(x, y);
     }
@@ -87,6 +95,8 @@ private:
     [[gnu::noinline]] void seekFar(int x, int y)
     {
         const bool inBand = y >= top_ && y <= bottom_;
+        altAt_ = inBand ? at_ : nullptr;
+        altX_ = lastX_;
         if (!inBand) {
             ++drawingWork;
             leaveBand(std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1);
@@ -101,6 +111,13 @@ private:
         lastX_ = x;
         if (!inBand)
             findBand(y);
+        // Where the walk will look in the next band from here: fetched now,
+        // so that the row between pays for the wait.
+        const std::ptrdiff_t next = (at_ - begin_) + (down_ ? bandSize_ : -bandSize_);
+        if (next >= 0 && next < end_ - begin_) {
+            __builtin_prefetch(begin_ + next);
+            __builtin_prefetch(begin_ + next + 4);
+        }
     }
 
     // The places the walk met the band it leaves, and the last, kept for
@@ -175,6 +192,10 @@ private:
     // at first; the column looked for last.
     int top_ = INT_MAX, bottom_ = INT_MIN;
     int lastX_ = 0;
+    // The place in this band the walk was at before it went far along it
+    // (none at first): where a ring's other side looks from.
+    const QRect* altAt_ = nullptr;
+    int altX_ = 0;
     // Where the walk met the band walked last (met_[here_], far apart
     // along it), and the band before it, beside it; how many rectangles
     // lay from the one to the other, and whether the walk stepped down to

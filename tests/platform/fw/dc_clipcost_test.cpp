@@ -378,25 +378,29 @@ std::vector<QRegion> cursorRegions(QSize size)
 TEST(DcClipCost, TheRegionsRowsHoldWhatTheRegionHolds)
 {
     // Walks stepping a pixel at a time, jumping within a row and across
-    // bands both ways: the rows hold a pixel exactly when the region does.
+    // bands both ways; alone, and two in turn, as a ring's two sides are
+    // walked: the rows hold a pixel exactly when the region does.
     const QSize size(120, 90);
     std::mt19937 random(7);
-    for (const QRegion& region : cursorRegions(size)) {
-        fw::RegionRows rows(region);
-        QPoint at(size.width() / 2, size.height() / 2);
-        long long wrong = 0;
-        for (int step = 0; step < 20000; ++step) {
-            const int move = int(random() % 10);
-            if (move < 7)
-                at += QPoint(int(random() % 3) - 1, int(random() % 3) - 1);
-            else if (move < 9)
-                at.setX(int(random() % unsigned(size.width() + 20)) - 10);
-            else
-                at.setY(int(random() % unsigned(size.height() + 20)) - 10);
-            wrong += rows.holds(at.x(), at.y()) != region.contains(at);
+    for (const QRegion& region : cursorRegions(size))
+        for (const int walks : {1, 2}) {
+            fw::RegionRows rows(region);
+            QPoint at[2] = {{size.width() / 4, size.height() / 2},
+                            {size.width() * 3 / 4, size.height() / 2}};
+            long long wrong = 0;
+            for (int step = 0; step < 20000; ++step) {
+                QPoint& walk = at[step % walks];
+                const int move = int(random() % 10);
+                if (move < 7)
+                    walk += QPoint(int(random() % 3) - 1, int(random() % 3) - 1);
+                else if (move < 9)
+                    walk.setX(int(random() % unsigned(size.width() + 20)) - 10);
+                else
+                    walk.setY(int(random() % unsigned(size.height() + 20)) - 10);
+                wrong += rows.holds(walk.x(), walk.y()) != region.contains(walk);
+            }
+            EXPECT_EQ(wrong, 0) << walks << " walks";
         }
-        EXPECT_EQ(wrong, 0);
-    }
 }
 
 TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
