@@ -111,17 +111,18 @@ void DC::Impl::fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs
         PixelRun parts[kParts];
         runs(reach, [&](int y, int from, int to) {
             auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
-            int n = 0;
+            const std::span<const QRect> rects = clip.within(y, from, to);
             long long work = 0;
-            clip.forEachWithin(y, from, to, [&](int a, int b) {
-                work += 1 + (b - a) / 64;
-                parts[n++] = {a, b};
-                if (n == kParts) {
-                    mixSameRuns(line, parts, mix, large);
-                    n = 0;
+            for (std::size_t i = 0; i < rects.size(); i += kParts) {
+                const std::size_t n = std::min(rects.size() - i, std::size_t{kParts});
+                for (std::size_t k = 0; k < n; ++k) {
+                    const int a = std::max(rects[i + k].left(), from);
+                    const int b = std::min(rects[i + k].right() + 1, to);
+                    work += 1 + (b - a) / 64;
+                    parts[k] = {a, b};
                 }
-            });
-            mixSameRuns(line, std::span(parts, std::size_t(n)), mix, large);
+                mixSameRuns(line, std::span(parts, n), mix, large);
+            }
             drawingWork += work;
         });
         fenceStreams();

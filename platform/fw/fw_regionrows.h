@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace fw {
 
@@ -39,14 +40,24 @@ public:
         return at_ != end_ && at_->top() <= y && at_->left() <= x;
     }
 
+    // The rectangles of the region in row y that meet the columns
+    // [from, to), left to right (the first and last may reach beyond).
+    std::span<const QRect> within(int y, int from, int to)
+    {
+        seek(from, y);
+        const QRect* q = at_;
+        while (q != end_ && q->top() <= y && q->left() < to)
+            ++q;
+        return {at_, q};
+    }
+
     // Hands the columns [a, b) of row y the region holds within [from, to)
     // to f(a, b), left to right.
     template <class F>
     void forEachWithin(int y, int from, int to, F&& f)
     {
-        seek(from, y);
-        for (const QRect* q = at_; q != end_ && q->top() <= y && q->left() < to; ++q)
-            f(std::max(q->left(), from), std::min(q->right() + 1, to));
+        for (const QRect& q : within(y, from, to))
+            f(std::max(q.left(), from), std::min(q.right() + 1, to));
     }
 
 private:
