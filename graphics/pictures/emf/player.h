@@ -133,6 +133,14 @@ inline bool onWholePoints(const std::vector<QPointF>& points)
     });
 }
 
+// The pixels whose centres lie inside rings of device points that fall
+// between the pixels (rows from the top, a pixel named by its centre), by
+// the polygon fill's rule, within area (paths.cpp). nullopt for rings of
+// whole points only (the fill's own walk takes them) or beyond the walk's
+// reach.
+std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
+                                  const std::vector<int>& counts, bool winding);
+
 // A figure of a path in the surface's logical coordinates, at the
 // fractional positions the mapping gives (a clip takes the path there,
 // finer than a pixel): a start point, then line ends and Bezier runs (three
@@ -409,7 +417,7 @@ private:
     // points) and the clip the text found, put back for a fill cut to the
     // corners by the player on a document.
     struct TextCut {
-        QPolygon corners;
+        QPolygonF corners;
         fw::DC::Clip found;
     };
     std::optional<TextCut> textCut_;
@@ -477,7 +485,7 @@ private:
     struct ClipShape {
         QPainterPath path;
         QRect within;
-        std::optional<QPolygon> cutBy;
+        std::optional<QPolygonF> cutBy;
         std::vector<fw::DC::PathStep> steps;
         // path combined with p by a region mode, and the step kept.
         void combine(const QPainterPath& p, std::uint32_t mode);

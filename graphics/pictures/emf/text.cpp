@@ -485,24 +485,28 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         box(*t.rect, a, b);
         area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     } else {
-        std::vector<QPoint> quad;
+        // Its corners where they fall between the pixels, as a clip path's.
+        std::vector<QPointF> quad;
         for (const QPointF& c :
              {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
               devicePoint(t.rect->right, t.rect->bottom),
               devicePoint(t.rect->left, t.rect->bottom)})
-            quad.emplace_back(whole(held(c.x())), whole(held(c.y())));
+            quad.emplace_back(held(c.x()), held(c.y()));
         // Within a clip path on a surface that writes figures: the path
         // stays as it was handed on, cut by the turned rectangle beside it,
         // so that a text costs its own size rather than the path's.
-        const QPolygon corners(QList<QPoint>(quad.begin(), quad.end()));
+        const QPolygonF corners(QList<QPointF>(quad.begin(), quad.end()));
         if (clipShape_ && before.path && !before.narrowing && dc_.narrowClipPath(corners)) {
             textCut_ = TextCut{corners, before};
             return;
         }
-        // Worked out over the work area by the scan-line fill, so that its
-        // cost follows the surface however far the rectangle reaches.
-        const int four[] = {4};
-        const auto turnedArea = fw::polygonRegion(workArea(), quad, four, false);
+        // The pixels whose centres it holds, as a clip path takes them;
+        // worked out over the work area, so that its cost follows the
+        // surface however far the rectangle reaches.
+        const std::vector<int> four = {4};
+        auto turnedArea = fineRegion(workArea(), quad, four, false);
+        if (!turnedArea)
+            turnedArea = fw::polygonRegion(workArea(), wholePoints(quad), four, false);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());
@@ -580,7 +584,7 @@ void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
     // beside the path and cuts the fill by it itself.
     const bool cutHere = textCut_ && !dc_.recording();
     if (cutHere) {
-        shape = fw::cutRingByConvex(shape, QPolygonF(textCut_->corners));
+        shape = fw::cutRingByConvex(shape, textCut_->corners);
         if (shape.size() < 3)
             return;
         dc_.selectClip(textCut_->found);
