@@ -272,23 +272,12 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         const std::uint32_t mode = type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF;
         if (turned() && dc_.writesFigures()) {
             // The turned rectangle as a path of its four corners.
-            const U_RECTL& c = r.rclClip;
-            QPainterPath quad;
-            const auto at = [&](double x, double y) {
-                const QPoint p = map(x, y);
-                return QPointF(dc_.toDevice(p.x(), p.y()));
-            };
-            quad.moveTo(at(c.left, c.top));
-            quad.lineTo(at(c.right, c.top));
-            quad.lineTo(at(c.right, c.bottom));
-            quad.lineTo(at(c.left, c.bottom));
-            quad.closeSubpath();
-            combineClipPath(quad, mode);
+            combineClipPath(polygonPath(turnedCorners(r.rclClip)), mode);
             return true;
         }
         if (turned()) {
             // The turned rectangle, not the box around it.
-            if (const auto area = turnedRects({r.rclClip}, workArea()))
+            if (const auto area = turnedClip(r.rclClip))
                 combineClip(*area, mode);
             else
                 skip(type);

@@ -443,6 +443,13 @@ private:
     // count) when the rectangles would cross more than a bounded number of
     // rows of the area in all.
     std::optional<QRegion> turnedRects(const std::vector<U_RECTL>& rects, const QRect& area) const;
+    // The corners of a logical rectangle turned by the world transform, in
+    // turn round it: device points where they fall between the pixels.
+    QPolygonF turnedCorners(const U_RECTL& r) const;
+    // A turned rectangle as a clip takes it within the work area: the
+    // pixels whose centres it holds, as a clip path's; at whole corners,
+    // as turnedRects() sets them. nullopt as there.
+    std::optional<QRegion> turnedClip(const U_RECTL& r) const;
     // The device pixels a clip or region is worked out over: the surface and
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.

@@ -4,7 +4,6 @@
 
 #include "lib/codepage.h"
 #include "platform/fw/fw_cut.h"
-#include "platform/fw/fw_polyfill.h"
 
 #include <QFontMetrics>
 #include <QString>
@@ -485,28 +484,17 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         box(*t.rect, a, b);
         area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     } else {
-        // Its corners where they fall between the pixels, as a clip path's.
-        std::vector<QPointF> quad;
-        for (const QPointF& c :
-             {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
-              devicePoint(t.rect->right, t.rect->bottom),
-              devicePoint(t.rect->left, t.rect->bottom)})
-            quad.emplace_back(held(c.x()), held(c.y()));
         // Within a clip path on a surface that writes figures: the path
         // stays as it was handed on, cut by the turned rectangle beside it,
         // so that a text costs its own size rather than the path's.
-        const QPolygonF corners(QList<QPointF>(quad.begin(), quad.end()));
+        const QPolygonF corners = turnedCorners(*t.rect);
         if (clipShape_ && before.path && !before.narrowing && dc_.narrowClipPath(corners)) {
             textCut_ = TextCut{corners, before};
             return;
         }
-        // The pixels whose centres it holds, as a clip path takes them;
-        // worked out over the work area, so that its cost follows the
+        // Worked out over the work area, so that its cost follows the
         // surface however far the rectangle reaches.
-        const std::vector<int> four = {4};
-        auto turnedArea = fineRegion(workArea(), quad, four, false);
-        if (!turnedArea)
-            turnedArea = fw::polygonRegion(workArea(), wholePoints(quad), four, false);
+        const auto turnedArea = turnedClip(*t.rect);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());

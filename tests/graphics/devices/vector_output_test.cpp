@@ -823,6 +823,16 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                                box(480, -60, 760, 0), U_GM_ADVANCED);
          },
          {100, 333, 500}},
+        {"path cut by a turned rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 400, -200)));
+             a(U_EMRINTERSECTCLIPRECT_set(box(100, 100, 700, 600)));
+             a(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 0, 0, 1, 0, 0), U_MWT_IDENTITY));
+         },
+         {},
+         {100, 333, 500}},
         {"curved path crossing itself, by winding", curvedWindingClip},
         {"polygon between pixels",
          [](const Append& a) {
