@@ -169,20 +169,20 @@ struct EmfRecorder::Impl {
     // is cut to it, and any other figure records the path within it first.
     std::optional<QRect> pathWithin;
     std::optional<QRect> narrowed;
-    // A convex polygon (a turned text's rectangle, logical points) the DC
+    // A convex polygon (a turned text's rectangle, device points) the DC
     // has cut the clip path by since, not recorded as such: the figures
     // drawn meanwhile are recorded within a saved level that selects the
-    // polygon as a clip path beside the path, so that the path is not
-    // recorded again. The level is put back before any other record (a
-    // selection, a mode, a clip), so that what it puts back is only the
-    // polygon and the position.
-    std::vector<U_POINTL> narrowedTo;
-    std::vector<U_POINTL> levelCutBy; // the polygon of the level open, if any
+    // polygon as a clip path beside the path (its points as fine as the
+    // path's), so that the path is not recorded again. The level is put
+    // back before any other record (a selection, a mode, a clip), so that
+    // what it puts back is only the polygon and the position.
+    QPolygonF narrowedTo;
+    QPolygonF levelCutBy; // the polygon of the level open, if any
     bool inFigure = false;
 
     void closeLevel()
     {
-        if (levelCutBy.empty())
+        if (levelCutBy.isEmpty())
             return;
         levelCutBy.clear();
         append(U_EMRRESTOREDC_set(-1));
@@ -192,25 +192,21 @@ struct EmfRecorder::Impl {
     // The figure recorded while it lives cut by narrowedTo, if any.
     class Narrowed {
     public:
-        explicit Narrowed(Impl& impl) : d_(impl)
+        Narrowed(Impl& impl, const fw::DC& dc) : d_(impl)
         {
-            const std::vector<U_POINTL>& q = d_.narrowedTo;
-            const auto same = [](const std::vector<U_POINTL>& a, const std::vector<U_POINTL>& b) {
-                return std::equal(
-                    a.begin(), a.end(), b.begin(), b.end(),
-                    [](const U_POINTL& u, const U_POINTL& v) { return u.x == v.x && u.y == v.y; });
-            };
-            if (!same(d_.levelCutBy, q))
+            const QPolygonF& q = d_.narrowedTo;
+            if (d_.levelCutBy != q)
                 d_.closeLevel();
-            if (!q.empty() && d_.levelCutBy.empty()) {
+            if (!q.isEmpty() && d_.levelCutBy.isEmpty()) {
                 d_.append(U_EMRSAVEDC_set());
-                d_.append(U_EMRBEGINPATH_set());
-                d_.append(U_EMRMOVETOEX_set(q.front()));
-                d_.append(U_EMRPOLYLINETO_set(rect(0, 0, -1, -1),
-                                              static_cast<uint32_t>(q.size() - 1), q.data() + 1));
-                d_.append(U_EMRCLOSEFIGURE_set());
-                d_.append(U_EMRENDPATH_set());
-                d_.append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                // Either fill mode takes a convex polygon alike: the one in
+                // force, so that the level puts back nothing but the clip.
+                QPainterPath polygon;
+                polygon.setFillRule(d_.sel.polyFillMode == fw::WINDING ? Qt::WindingFill
+                                                                       : Qt::OddEvenFill);
+                polygon.addPolygon(q);
+                polygon.closeSubpath();
+                d_.selectPath(dc, polygon, U_RGN_AND);
                 d_.levelCutBy = q;
                 d_.position.reset();
             }
@@ -478,7 +474,7 @@ struct EmfRecorder::Impl {
         if (!narrowed)
             return;
         // A turned rectangle cutting it besides stays in force.
-        const std::vector<U_POINTL> cutBy = narrowedTo;
+        const QPolygonF cutBy = narrowedTo;
         if (const std::optional<QPainterPath> path = dc.clip().path)
             recordClipPath(dc, *path, *narrowed);
         narrowedTo = cutBy;
@@ -691,7 +687,7 @@ void EmfRecorder::lineTo(const fw::DC& dc, QPoint from, QPoint to)
     if (!ok())
         return;
     d_->syncFigure(dc, false);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     if (d_->position != from)
         d_->append(U_EMRMOVETOEX_set(pt(from.x(), from.y())));
     d_->append(U_EMRLINETO_set(pt(to.x(), to.y())));
@@ -717,7 +713,7 @@ void EmfRecorder::polyline(const fw::DC& dc, std::span<const QPoint> points)
         return;
     d_->syncFigure(dc, false);
     const auto v = points32(points);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRPOLYLINE_set(d_->bounds(dc, points, dc.pen().width),
                                  static_cast<uint32_t>(v.size()), v.data()));
 }
@@ -729,7 +725,7 @@ void EmfRecorder::polygon(const fw::DC& dc, std::span<const QPoint> points)
     d_->syncFigure(dc, true);
     d_->syncFillMode(dc);
     const auto v = points32(points);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
                                 static_cast<uint32_t>(v.size()), v.data()));
 }
@@ -743,7 +739,7 @@ void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
     d_->syncFillMode(dc);
     const auto v = points32(points);
     std::vector<uint32_t> n(counts.begin(), counts.end());
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
                                     static_cast<uint32_t>(n.size()), n.data(),
                                     static_cast<uint32_t>(v.size()), v.data()));
@@ -754,7 +750,7 @@ void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, b
     if (!ok() || points.size() < 4)
         return;
     d_->syncFigure(dc, closeAndFill);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     const auto v = points32(points);
     const U_RECTL bounds = d_->bounds(dc, points, dc.pen().width);
     if (!closeAndFill) {
@@ -778,7 +774,7 @@ void EmfRecorder::rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2)
     if (!ok())
         return;
     d_->syncFigure(dc, true);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRRECTANGLE_set(rect(x1, y1, x2, y2)));
 }
 
@@ -787,7 +783,7 @@ void EmfRecorder::ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2)
     if (!ok())
         return;
     d_->syncFigure(dc, true);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRELLIPSE_set(rect(x1, y1, x2, y2)));
 }
 
@@ -797,7 +793,7 @@ void EmfRecorder::roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, in
     if (!ok())
         return;
     d_->syncFigure(dc, true);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRROUNDRECT_set(rect(x1, y1, x2, y2), sizel_set(cornerW, cornerH)));
 }
 
@@ -807,7 +803,7 @@ void EmfRecorder::arc(const fw::DC& dc, ArcKind kind, int x1, int y1, int x2, in
     if (!ok())
         return;
     d_->syncFigure(dc, kind != ArcKind::Arc);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     const U_RECTL box = rect(x1, y1, x2, y2);
     switch (kind) {
     case ArcKind::Arc: d_->append(U_EMRARC_set(box, pt(sx, sy), pt(ex, ey))); break;
@@ -833,7 +829,7 @@ void EmfRecorder::fillRect(const fw::DC& dc, int x1, int y1, int x2, int y2, con
     }
     if (d_->sel.brush != brush)
         d_->selectBrush(brush);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     const int top = dc.yBase() - r.top();
     const int bottom = dc.yBase() - (r.top() + r.height() + 1);
     d_->append(U_EMRRECTANGLE_set(rect(r.left(), top, r.left() + r.width() + 1, bottom)));
@@ -844,7 +840,7 @@ void EmfRecorder::setPixel(const fw::DC& dc, int x, int y, fw::COLORREF c)
     if (!ok())
         return;
     d_->syncClip(dc);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRSETPIXELV_set(pt(x, y), cref(c)));
 }
 
@@ -857,7 +853,7 @@ void EmfRecorder::bitBlt(const fw::DC& dc, int x, int y, int w, int h, const QIm
     const QRect r = dc.deviceRect(x, y, x + w, y + h);
     // The picture's top-left corner is the logical corner (x, y + h); the
     // negative height runs down the logical y axis, so it stands upright.
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(U_EMRSTRETCHDIBITS_set(rect(r.left(), r.top(), r.right(), r.bottom()), pt(x, y + h),
                                       pt(w, -h), pt(0, 0), pt(dib.width, dib.height),
                                       U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
@@ -885,7 +881,7 @@ void EmfRecorder::stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2,
                                      U_DIB_RGB_COLORS, U_SRCCOPY, dib.info, dib.size(),
                                      dib.pixels.data());
     }
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(rec);
 }
 
@@ -958,7 +954,7 @@ void EmfRecorder::mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, con
                                      U_DIB_RGB_COLORS, ropOf(mix), dib.info, dib.size(),
                                      dib.pixels.data());
     }
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(rec);
 }
 
@@ -992,7 +988,7 @@ void EmfRecorder::textOut(const fw::DC& dc, int x, int y, const std::string& tex
         U_EMREXTTEXTOUTW_set(rect(x - width, dy - fm.height(), x + width, dy + fm.height()),
                              U_GM_COMPATIBLE, 1.0f, 1.0f, reinterpret_cast<PU_EMRTEXT>(emrtext));
     std::free(emrtext);
-    const Impl::Narrowed cutByPolygon(*d_);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->append(rec);
 }
 
@@ -1056,11 +1052,8 @@ void EmfRecorder::clipPathWithin(const fw::DC& dc, const QPainterPath& devicePat
     d_->recordClipPath(dc, devicePath, within);
 }
 
-void EmfRecorder::clipPathNarrowed(const fw::DC& dc, const QPolygon& devicePolygon)
+void EmfRecorder::clipPathNarrowed(const fw::DC&, const QPolygonF& devicePolygon)
 {
-    if (!ok())
-        return;
-    d_->narrowedTo.clear();
-    for (const QPoint& p : devicePolygon)
-        d_->narrowedTo.push_back(pt(p.x(), dc.yBase() - p.y()));
+    if (ok())
+        d_->narrowedTo = devicePolygon;
 }

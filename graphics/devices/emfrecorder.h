@@ -95,7 +95,7 @@ public:
     // The path recorded last cut also by a convex polygon: each figure
     // drawn meanwhile recorded within a saved level that selects the
     // polygon as a clip path beside it.
-    void clipPathNarrowed(const fw::DC& dc, const QPolygon& devicePolygon) override;
+    void clipPathNarrowed(const fw::DC& dc, const QPolygonF& devicePolygon) override;
 
 private:
     struct Impl;

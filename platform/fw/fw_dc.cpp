@@ -255,15 +255,15 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
     return true;
 }
 
-bool DC::narrowClipPath(const QPolygon& devicePolygon)
+bool DC::narrowClipPath(const QPolygonF& devicePolygon)
 {
     if (!path_ || !clip_ || devicePolygon.size() < 3)
         return false;
     // A painter's level that holds an earlier polygon is given up.
     if (narrowingHeld_)
         releasePathClip();
-    // The pixels whose centres the polygon can hold.
-    clip_ = *clip_ & devicePolygon.boundingRect();
+    // The pixels whose centres the polygon can hold: a point names a centre.
+    clip_ = *clip_ & devicePolygon.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
     narrowing_ = devicePolygon;
     if (recorder_)
         recorder_->clipPathNarrowed(*this, devicePolygon);
@@ -294,7 +294,7 @@ QPainterPath DC::narrowedArea() const
         return area;
     // Its points name pixel centres, as a figure's do.
     QPainterPath polygon;
-    polygon.addPolygon(QPolygonF(*narrowing_).translated(0.5, 0.5));
+    polygon.addPolygon(narrowing_->translated(0.5, 0.5));
     polygon.closeSubpath();
     return area.intersected(polygon);
 }
@@ -308,7 +308,7 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
     // Written as a document's own fill, the path cut by the polygon would be
     // written out again for every such figure. Cut here, side by side, the
     // fill costs what its own rings cost.
-    const QPolygonF convex = QPolygonF(*narrowing_).translated(0.5, 0.5);
+    const QPolygonF convex = narrowing_->translated(0.5, 0.5);
     QPainterPath area;
     area.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
     for (const QPolygonF& ring : rings) {
@@ -381,7 +381,7 @@ void DCRecorder::clipPath(const DC& dc, const QPainterPath& devicePath, const QR
     clip(dc, within & devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
 }
 
-void DCRecorder::clipPathNarrowed(const DC& dc, const QPolygon&)
+void DCRecorder::clipPathNarrowed(const DC& dc, const QPolygonF&)
 {
     clip(dc, dc.clipRect());
 }

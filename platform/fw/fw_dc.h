@@ -329,7 +329,7 @@ public:
     // The clip path in force cut also by a convex polygon of device points
     // (DC::narrowClipPath), dc.clipRect() the part of the clip around it,
     // until the clip is selected again. The default records that rectangle.
-    virtual void clipPathNarrowed(const DC& dc, const QPolygon& devicePolygon);
+    virtual void clipPathNarrowed(const DC& dc, const QPolygonF& devicePolygon);
 };
 
 class DC {
@@ -464,14 +464,15 @@ public:
     bool selectClipPath(const QPainterPath& devicePath, const QRect& within,
                         std::vector<PathStep> steps = {});
     // While a clip path is in force: the clip cut also by a convex polygon
-    // of device points (a turned text's rectangle) until the clip is
-    // selected again, the path not handed on again for it. clipRect() is
-    // then the part of the clip around the polygon. A text cuts itself to
-    // it (its outlines, where its ink reaches beyond); a recorder records
-    // the polygon beside the path; a document takes any other figure that
-    // reaches beyond the polygon with the path cut by it, written anew.
-    // False, nothing changed, without a clip path.
-    bool narrowClipPath(const QPolygon& devicePolygon);
+    // of device points (a turned text's rectangle), kept where they fall
+    // between the pixels as the path's are, until the clip is selected
+    // again, the path not handed on again for it. clipRect() is then the
+    // part of the clip around the polygon: the pixels whose centres it can
+    // hold. A text cuts itself to it (its outlines, where its ink reaches
+    // beyond); a recorder records the polygon beside the path; a document
+    // takes any other figure that reaches beyond the polygon with the path
+    // cut by it, written anew. False, nothing changed, without a clip path.
+    bool narrowClipPath(const QPolygonF& devicePolygon);
     // The whole clip as a value: its rectangle and, for a clip of several
     // rectangles, its region. clip() takes it, selectClip() puts it back as
     // it was (a recording context, which takes no region, gets the region's
@@ -479,9 +480,9 @@ public:
     struct Clip {
         std::optional<QRect> rect;
         std::optional<QRegion> region;
-        std::optional<QPainterPath> path;  // a path clip within rect
-        std::optional<QPolygon> narrowing; // a polygon cutting path besides (narrowClipPath())
-        std::vector<PathStep> steps;       // the paths path combines (selectClipPath())
+        std::optional<QPainterPath> path;   // a path clip within rect
+        std::optional<QPolygonF> narrowing; // a polygon cutting path besides (narrowClipPath())
+        std::vector<PathStep> steps;        // the paths path combines (selectClipPath())
         bool operator==(const Clip&) const = default;
     };
     Clip clip() const { return {clip_, region_, path_, narrowing_, pathSteps_}; }
@@ -634,7 +635,7 @@ private:
     // The polygon that cuts the clip path besides clip_ (narrowClipPath()),
     // whether the painter's level holds it too, and whether the figure
     // drawn now cuts itself to it (a text).
-    std::optional<QPolygon> narrowing_;
+    std::optional<QPolygonF> narrowing_;
     bool narrowingHeld_ = false;
     bool figureCutsItself_ = false;
     // Whether a rectangle of device pixels lies inside the narrowed clip

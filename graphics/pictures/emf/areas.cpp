@@ -59,6 +59,23 @@ std::optional<QRegion> Player::turnedRects(const std::vector<U_RECTL>& rects,
     return fw::polygonRegion(area, points, counts, true);
 }
 
+QPolygonF Player::turnedCorners(const U_RECTL& r) const
+{
+    QPolygonF corners;
+    for (const QPointF& c : {devicePoint(r.left, r.top), devicePoint(r.right, r.top),
+                             devicePoint(r.right, r.bottom), devicePoint(r.left, r.bottom)})
+        corners.emplace_back(held(c.x()), held(c.y()));
+    return corners;
+}
+
+std::optional<QRegion> Player::turnedClip(const U_RECTL& r) const
+{
+    const QPolygonF corners = turnedCorners(r);
+    if (auto area = fineRegion(workArea(), {corners.begin(), corners.end()}, {4}, false))
+        return area;
+    return turnedRects({r}, workArea());
+}
+
 // A file may list a region's rectangles in any order and overlapping, which
 // the region's own operations do not take; and a few thousand crossing
 // strips make millions of rectangles. Their union is worked out instead as

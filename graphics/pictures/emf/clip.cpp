@@ -74,18 +74,17 @@ QPainterPath regionPath(const QRegion& region)
 }
 
 // The corners of a path that is one convex polygon of straight sides (a
-// turned rectangle, a clip path of a few corners), either way round, at
-// the whole device points a polygon narrowing the clip takes; nullopt for
-// any other path.
-std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
+// turned rectangle, a clip path of a few corners), either way round, where
+// they fall between the pixels; nullopt for any other path.
+std::optional<QPolygonF> convexPolygonOf(const QPainterPath& p)
 {
     constexpr int kMostCorners = 8;
-    QPolygon corners;
+    QPolygonF corners;
     for (int i = 0; i < p.elementCount(); ++i) {
         const QPainterPath::Element e = p.elementAt(i);
         if ((i == 0) != e.isMoveTo() || e.isCurveTo() || e.type == QPainterPath::CurveToDataElement)
             return std::nullopt;
-        const QPoint c(whole(e.x), whole(e.y));
+        const QPointF c(e.x, e.y);
         if (corners.isEmpty() || corners.back() != c)
             corners.push_back(c);
         if (corners.size() > kMostCorners + 1)
@@ -100,25 +99,24 @@ std::optional<QPolygon> convexPolygonOf(const QPainterPath& p)
     int sign = 0;
     double angle = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const QPoint a = corners[i], b = corners[(i + 1) % n], c = corners[(i + 2) % n];
-        const long long cross = (long long)(b.x() - a.x()) * (c.y() - b.y()) -
-                                (long long)(b.y() - a.y()) * (c.x() - b.x());
+        const QPointF u = corners[(i + 1) % n] - corners[i];
+        const QPointF v = corners[(i + 2) % n] - corners[(i + 1) % n];
+        const double cross = u.x() * v.y() - u.y() * v.x();
         const int s = cross > 0 ? 1 : cross < 0 ? -1 : 0;
         if (s == 0 || (sign != 0 && s != sign))
             return std::nullopt;
         sign = s;
-        angle += std::atan2(double(cross), double((long long)(b.x() - a.x()) * (c.x() - b.x()) +
-                                                  (long long)(b.y() - a.y()) * (c.y() - b.y())));
+        angle += std::atan2(cross, QPointF::dotProduct(u, v));
     }
     if (std::abs(std::abs(angle) - 2 * std::numbers::pi) > 1e-6)
         return std::nullopt;
     return corners;
 }
 
-QPainterPath polygonPath(const QPolygon& corners)
+QPainterPath polygonPath(const QPolygonF& corners)
 {
     QPainterPath out;
-    out.addPolygon(QPolygonF(corners));
+    out.addPolygon(corners);
     out.closeSubpath();
     return out;
 }
@@ -274,23 +272,12 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         const std::uint32_t mode = type == U_EMR_INTERSECTCLIPRECT ? U_RGN_AND : U_RGN_DIFF;
         if (turned() && dc_.writesFigures()) {
             // The turned rectangle as a path of its four corners.
-            const U_RECTL& c = r.rclClip;
-            QPainterPath quad;
-            const auto at = [&](double x, double y) {
-                const QPoint p = map(x, y);
-                return QPointF(dc_.toDevice(p.x(), p.y()));
-            };
-            quad.moveTo(at(c.left, c.top));
-            quad.lineTo(at(c.right, c.top));
-            quad.lineTo(at(c.right, c.bottom));
-            quad.lineTo(at(c.left, c.bottom));
-            quad.closeSubpath();
-            combineClipPath(quad, mode);
+            combineClipPath(polygonPath(turnedCorners(r.rclClip)), mode);
             return true;
         }
         if (turned()) {
             // The turned rectangle, not the box around it.
-            if (const auto area = turnedRects({r.rclClip}, workArea()))
+            if (const auto area = turnedClip(r.rclClip))
                 combineClip(*area, mode);
             else
                 skip(type);

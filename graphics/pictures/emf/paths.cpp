@@ -41,25 +41,6 @@ std::vector<QPointF> oneRing(const std::vector<QPointF>& points, const std::vect
     return out;
 }
 
-// The pixels whose centres lie inside rings of device points that fall
-// between the pixels (rows from the top, a pixel named by its centre), by
-// the polygon fill's rule, within area. nullopt for rings of whole points
-// only (the fill's own walk takes them) or beyond the walk's reach.
-std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
-                                  const std::vector<int>& counts, bool winding)
-{
-    if (onWholePoints(points))
-        return std::nullopt;
-    // The walk names a pixel by its top left corner.
-    std::vector<QPointF> ring = oneRing(points, counts);
-    for (QPointF& p : ring)
-        p += QPointF(0.5, 0.5);
-    std::vector<fw::RowSpan> runs;
-    if (!fw::ringRows(area, ring, winding, runs))
-        return std::nullopt;
-    return fw::regionOfRows(runs);
-}
-
 // Rings of device points as a path, inside by the fill mode.
 QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int>& counts,
                        bool winding)
@@ -77,6 +58,21 @@ QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int
 }
 
 } // namespace
+
+std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
+                                  const std::vector<int>& counts, bool winding)
+{
+    if (onWholePoints(points))
+        return std::nullopt;
+    // The walk names a pixel by its top left corner.
+    std::vector<QPointF> ring = oneRing(points, counts);
+    for (QPointF& p : ring)
+        p += QPointF(0.5, 0.5);
+    std::vector<fw::RowSpan> runs;
+    if (!fw::ringRows(area, ring, winding, runs))
+        return std::nullopt;
+    return fw::regionOfRows(runs);
+}
 
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
 {

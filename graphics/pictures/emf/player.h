@@ -133,6 +133,14 @@ inline bool onWholePoints(const std::vector<QPointF>& points)
     });
 }
 
+// The pixels whose centres lie inside rings of device points that fall
+// between the pixels (rows from the top, a pixel named by its centre), by
+// the polygon fill's rule, within area (paths.cpp). nullopt for rings of
+// whole points only (the fill's own walk takes them) or beyond the walk's
+// reach.
+std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
+                                  const std::vector<int>& counts, bool winding);
+
 // A figure of a path in the surface's logical coordinates, at the
 // fractional positions the mapping gives (a clip takes the path there,
 // finer than a pixel): a start point, then line ends and Bezier runs (three
@@ -409,7 +417,7 @@ private:
     // points) and the clip the text found, put back for a fill cut to the
     // corners by the player on a document.
     struct TextCut {
-        QPolygon corners;
+        QPolygonF corners;
         fw::DC::Clip found;
     };
     std::optional<TextCut> textCut_;
@@ -435,6 +443,13 @@ private:
     // count) when the rectangles would cross more than a bounded number of
     // rows of the area in all.
     std::optional<QRegion> turnedRects(const std::vector<U_RECTL>& rects, const QRect& area) const;
+    // The corners of a logical rectangle turned by the world transform, in
+    // turn round it: device points where they fall between the pixels.
+    QPolygonF turnedCorners(const U_RECTL& r) const;
+    // A turned rectangle as a clip takes it within the work area: the
+    // pixels whose centres it holds, as a clip path's; at whole corners,
+    // as turnedRects() sets them. nullopt as there.
+    std::optional<QRegion> turnedClip(const U_RECTL& r) const;
     // The device pixels a clip or region is worked out over: the surface and
     // as much again on every side (what a later OFFSETCLIPRGN by up to the
     // surface's size can bring in), so that its cost follows the surface.
@@ -477,7 +492,7 @@ private:
     struct ClipShape {
         QPainterPath path;
         QRect within;
-        std::optional<QPolygon> cutBy;
+        std::optional<QPolygonF> cutBy;
         std::vector<fw::DC::PathStep> steps;
         // path combined with p by a region mode, and the step kept.
         void combine(const QPainterPath& p, std::uint32_t mode);

@@ -4,7 +4,6 @@
 
 #include "lib/codepage.h"
 #include "platform/fw/fw_cut.h"
-#include "platform/fw/fw_polyfill.h"
 
 #include <QFontMetrics>
 #include <QString>
@@ -485,24 +484,17 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
         box(*t.rect, a, b);
         area = dc_.deviceRect(a.x(), a.y(), b.x(), b.y());
     } else {
-        std::vector<QPoint> quad;
-        for (const QPointF& c :
-             {devicePoint(t.rect->left, t.rect->top), devicePoint(t.rect->right, t.rect->top),
-              devicePoint(t.rect->right, t.rect->bottom),
-              devicePoint(t.rect->left, t.rect->bottom)})
-            quad.emplace_back(whole(held(c.x())), whole(held(c.y())));
         // Within a clip path on a surface that writes figures: the path
         // stays as it was handed on, cut by the turned rectangle beside it,
         // so that a text costs its own size rather than the path's.
-        const QPolygon corners(QList<QPoint>(quad.begin(), quad.end()));
+        const QPolygonF corners = turnedCorners(*t.rect);
         if (clipShape_ && before.path && !before.narrowing && dc_.narrowClipPath(corners)) {
             textCut_ = TextCut{corners, before};
             return;
         }
-        // Worked out over the work area by the scan-line fill, so that its
-        // cost follows the surface however far the rectangle reaches.
-        const int four[] = {4};
-        const auto turnedArea = fw::polygonRegion(workArea(), quad, four, false);
+        // Worked out over the work area, so that its cost follows the
+        // surface however far the rectangle reaches.
+        const auto turnedArea = turnedClip(*t.rect);
         if (!turnedArea)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());
@@ -580,7 +572,7 @@ void Player::fillQuad(const std::array<QPointF, 4>& corners, COLORREF colour)
     // beside the path and cuts the fill by it itself.
     const bool cutHere = textCut_ && !dc_.recording();
     if (cutHere) {
-        shape = fw::cutRingByConvex(shape, QPolygonF(textCut_->corners));
+        shape = fw::cutRingByConvex(shape, textCut_->corners);
         if (shape.size() < 3)
             return;
         dc_.selectClip(textCut_->found);

@@ -746,6 +746,9 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
          }},
+        // At the recording's canvas: its fills, the texts' cells and their
+        // glyphs are recorded at that canvas's whole pixels and font sizes,
+        // which another canvas rounds again (the next row shows the cut).
         {"turned texts cut by their rectangles within the path, then a figure",
          [](const Append& a) {
              diamondPath(a);
@@ -778,6 +781,29 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              foreign_emf::solid(a, eht, 0, 160, 0);
              a(U_EMRRECTANGLE_set(box(0, 700, kSide, 760)));
          }},
+        // Their backgrounds alone, reaching well beyond the rectangles: what
+        // shows is cut by the rectangles and the path alone, at any canvas.
+        {"turned texts' backgrounds cut by their rectangles within the path",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+         },
+         [](const Append& a, EMFHANDLES* eht) {
+             const double turn = std::numbers::pi / 6;
+             const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                                    float(m - c * m + s * m),
+                                                    float(m - s * m - c * m))));
+             foreign_emf::arial(a, eht, 200);
+             a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+             a(U_EMRSETBKMODE_set(U_OPAQUE));
+             // Within the path, then across its edge.
+             foreign_emf::text(a, 300, 250, u"    ", {100, 100, 100, 100}, U_ETO_CLIPPED,
+                               box(353, 291, 598, 389), U_GM_ADVANCED);
+             foreign_emf::text(a, 80, 400, u"    ", {100, 100, 100, 100}, U_ETO_CLIPPED,
+                               box(131, 446, 379, 538), U_GM_ADVANCED);
+         },
+         {100, 333, 500}},
         {"path narrowed by a rectangle, then a turned text cut by its rectangle",
          [](const Append& a) {
              diamondPath(a);
@@ -795,7 +821,18 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSETBKMODE_set(U_OPAQUE));
              foreign_emf::text(a, 500, -50, u"Wg", {60, 60}, U_ETO_CLIPPED | U_ETO_OPAQUE,
                                box(480, -60, 760, 0), U_GM_ADVANCED);
-         }},
+         },
+         {100, 333, 500}},
+        {"path cut by a turned rectangle",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             a(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 400, -200)));
+             a(U_EMRINTERSECTCLIPRECT_set(box(100, 100, 700, 600)));
+             a(U_EMRMODIFYWORLDTRANSFORM_set(xform_set(1, 0, 0, 1, 0, 0), U_MWT_IDENTITY));
+         },
+         {},
+         {100, 333, 500}},
         {"curved path crossing itself, by winding", curvedWindingClip},
         {"polygon between pixels",
          [](const Append& a) {
@@ -878,8 +915,9 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         }
         EXPECT_TRUE(cost.complete);
         const QByteArray back = readFile(recorded);
-        if (c.mostBytes)
+        if (c.mostBytes) {
             EXPECT_LE(back.size(), *c.mostBytes);
+        }
         for (const int side : c.sides) {
             SCOPED_TRACE(side);
             const QSize canvas(side, side);
