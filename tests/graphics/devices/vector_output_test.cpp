@@ -994,14 +994,12 @@ TEST(VectorOutput, FiguresBetweenThePixelsOnARecordingFallWhereADirectPlayPutsTh
              onePixelPen(a, eht);
              sCurve(a);
          }},
-        // The recording holds the pen's width in its own whole pixels.
         {"curve by a wide geometric pen",
          [](const Append& a, EMFHANDLES* eht) {
              foreign_emf::selectGeometricPen(a, eht, U_PS_SOLID | U_PS_ENDCAP_ROUND, 21,
                                              U_RGB(0, 0, 0));
              sCurve(a);
-         },
-         {500}},
+         }},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
