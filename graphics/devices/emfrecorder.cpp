@@ -566,6 +566,13 @@ struct EmfRecorder::Impl {
         return unitsUpTo(std::max({far, double(canvas.width()), double(canvas.height())}));
     }
 
+    // The logical units a pixel a path within box (device pixels, y down
+    // from yBase) is written in.
+    int unitsAPixel(const QRectF& box, int yBase) const
+    {
+        return unitsFor(reachOf(flipped(box, yBase)));
+    }
+
     // The window's logical units a pixel: perPixel of them (1: the
     // recording's own mapping).
     void windowUnits(int perPixel)
@@ -591,7 +598,7 @@ struct EmfRecorder::Impl {
     // edges cross the pixels where the path's own do.
     void selectPath(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
     {
-        const int units = unitsFor(reachOf(flipped(devicePath.boundingRect(), dc.yBase())));
+        const int units = unitsAPixel(devicePath.boundingRect(), dc.yBase());
         inUnits(units, [&] {
             writePath(dc, devicePath, units);
             syncFillMode(fillModeOf(devicePath));
@@ -890,7 +897,7 @@ void EmfRecorder::fillPath(const fw::DC& dc, const QPainterPath& devicePath)
         DCRecorder::fillPath(dc, devicePath);
         return;
     }
-    const int units = d_->unitsFor(reachOf(flipped(devicePath.boundingRect(), dc.yBase())));
+    const int units = d_->unitsAPixel(devicePath.boundingRect(), dc.yBase());
     d_->syncFigure(dc, true);
     d_->syncFillMode(fillModeOf(devicePath));
     const Impl::Narrowed cutByPolygon(*d_);
