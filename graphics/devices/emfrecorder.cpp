@@ -58,10 +58,13 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
 }
 
 // The logical units a pixel in which what is finer than a pixel is
-// written: clip paths, and the pens whose dashes are lengths. Sixty-fourths,
-// the steps a player's fill takes points in: a recording played at its own
-// size crosses the pixels its figures did.
-constexpr int kFineUnits = 64;
+// written: clip paths, fills and curves between the pixels, and the pens
+// whose dashes are lengths. Far finer than the sixty-fourths a player's
+// fill takes points in: a curve is cut into lines before its points are
+// taken in them, and a canvas of another size scales the points first, so
+// that only a finer step lets a recording played back cross the pixels its
+// figures did.
+constexpr int kFineUnits = 1 << 16;
 
 // The logical units a pixel lengths up to far pixels are written in:
 // kFineUnits, or fewer where they would not fit a record's 32-bit numbers.
@@ -74,12 +77,62 @@ int unitsUpTo(double far)
     return units;
 }
 
-// The logical units a pixel a path within box (device pixels, y down
-// from yBase) is written in.
-int unitsAPixel(const QRectF& box, int yBase)
+// The farthest a point within box lies from the origin along either axis.
+double reachOf(const QRectF& box)
 {
-    return unitsUpTo(std::max({std::abs(box.left()), std::abs(box.right()),
-                               std::abs(yBase - box.top()), std::abs(yBase - box.bottom())}));
+    return std::max(
+        {std::abs(box.left()), std::abs(box.right()), std::abs(box.top()), std::abs(box.bottom())});
+}
+
+// The box mirrored about yBase: device points (y down) to logical ones
+// (y up), and back.
+QRectF flipped(const QRectF& box, int yBase)
+{
+    return {box.left(), yBase - box.bottom(), box.width(), box.height()};
+}
+
+// The longest length a pen's record holds: its width or a dash.
+double penReach(const fw::Pen& p)
+{
+    double far = p.width;
+    for (double d : p.dashes)
+        far = std::max(far, d);
+    return far;
+}
+
+// The device pixels (for a record's bounds) about box (device points, y
+// down), widened by pad.
+U_RECTL pixelBounds(const QRectF& box, int pad)
+{
+    return rect(int(std::floor(box.left())) - pad, int(std::floor(box.top())) - pad,
+                int(std::ceil(box.right())) + pad, int(std::ceil(box.bottom())) + pad);
+}
+
+bool isWhole(const QPointF& p)
+{
+    return p.x() == std::round(p.x()) && p.y() == std::round(p.y());
+}
+
+// Whether every point is a whole point (the figure recorded as it is).
+bool onWholePoints(std::span<const QPointF> points)
+{
+    return std::all_of(points.begin(), points.end(), isWhole);
+}
+
+// Whether a path is of straight sides between whole points.
+bool onWholePoints(const QPainterPath& path)
+{
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isCurveTo() || !isWhole(e))
+            return false;
+    }
+    return true;
+}
+
+int fillModeOf(const QPainterPath& path)
+{
+    return path.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
 }
 
 // Objects the recording has selected, compared with the DC's before each figure.
@@ -88,6 +141,8 @@ struct Selected {
     std::optional<fw::Brush> brush;
     std::optional<fw::LogFont> font;
     bool nullPen = false; // the stock null pen (fillRect)
+    // The window's logical units a pixel the pen was created in.
+    int penUnits = 1;
     std::optional<int> rop2, bkMode, textAlign;
     std::optional<fw::COLORREF> bkColor, textColor;
     // A playing starts with ALTERNATE: the mode is written only once a
@@ -258,36 +313,40 @@ struct EmfRecorder::Impl {
     // a geometric pen's ends, joins, dashes and brush, a user style's
     // dashes, and a cosmetic pen wider than a pixel, which is drawn solid
     // with square ends and mitred joins (the plain record's wide pens are
-    // played with round ones).
-    void syncPen(const fw::DC& dc)
+    // played with round ones). A figure written in figureUnits logical
+    // units a pixel has a pen whose width is a length (a geometric one)
+    // created in them too; a plain or cosmetic pen is the same pixels
+    // whatever the units.
+    void syncPen(const fw::DC& dc, int figureUnits = 1)
     {
         const fw::Pen& p = dc.pen();
         if (mitres(p))
             syncMiterLimit(dc);
-        if (sel.pen == p && !sel.nullPen)
-            return;
         const int dash = p.style & fw::PS_STYLE_MASK;
         const bool geometric = (p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC;
+        const bool plain =
+            dash == fw::PS_NULL || (!geometric && p.width <= 1 && dash != fw::PS_USERSTYLE);
+        int style = p.style;
+        if (!plain && !geometric && p.width > 1)
+            style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
+                    (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
+        const bool userStyle = (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
+        int units = 1; // the window's logical units a pixel the pen is created in
+        if (!plain && (style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC)
+            // In the figure's units; elsewhere a geometric pen's user style
+            // keeps its fractions of a pixel in the finer unit clip paths
+            // are written in.
+            units = figureUnits > 1          ? figureUnits
+                    : geometric && userStyle ? unitsFor(penReach(p))
+                                             : 1;
+        if (sel.pen == p && !sel.nullPen && sel.penUnits == units)
+            return;
         uint32_t ih = 0;
         char* rec = nullptr;
-        int units = 1; // the window's logical units a pixel the pen is created in
-        if (dash == fw::PS_NULL || (!geometric && p.width <= 1 && dash != fw::PS_USERSTYLE)) {
+        if (plain) {
             rec = createpen_set(
                 &ih, eht, logpen_set(static_cast<uint32_t>(dash), pt(p.width, 0), cref(p.colour)));
         } else {
-            int style = p.style;
-            if (!geometric && p.width > 1)
-                style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
-                        (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
-            // A geometric pen's user style keeps its fractions of a pixel:
-            // the pen is created in the finer unit clip paths are written in.
-            const bool userStyle = (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
-            if (geometric && userStyle) {
-                double far = p.width;
-                for (double d : p.dashes)
-                    far = std::max(far, d);
-                units = unitsUpTo(far);
-            }
             std::vector<U_STYLEENTRY> entries;
             if (userStyle)
                 for (double d : p.dashes)
@@ -295,13 +354,10 @@ struct EmfRecorder::Impl {
                         static_cast<U_STYLEENTRY>(std::lround(units * std::max(d, 0.0))));
             rec = extPenRecord(style, p, entries, geometric, units, ih);
         }
-        if (units > 1)
-            windowUnits(units);
-        replace(penHandle, rec, ih);
-        if (units > 1)
-            windowUnits(1);
+        inUnits(units, [&] { replace(penHandle, rec, ih); });
         sel.pen = p;
         sel.nullPen = false;
+        sel.penUnits = units;
     }
 
     // Whether the pen joins lines with miters: a geometric pen with mitred
@@ -460,7 +516,11 @@ struct EmfRecorder::Impl {
     // decides which parts of a figure that crosses itself are inside.
     void syncFillMode(const fw::DC& dc)
     {
-        const int mode = dc.polyFillMode() == fw::WINDING ? fw::WINDING : fw::ALTERNATE;
+        syncFillMode(dc.polyFillMode() == fw::WINDING ? fw::WINDING : fw::ALTERNATE);
+    }
+
+    void syncFillMode(int mode)
+    {
         if (sel.polyFillMode == mode)
             return;
         append(U_EMRSETPOLYFILLMODE_set(mode == fw::WINDING ? U_WINDING : U_ALTERNATE));
@@ -480,11 +540,11 @@ struct EmfRecorder::Impl {
         narrowedTo = cutBy;
     }
 
-    void syncFigure(const fw::DC& dc, bool filled)
+    void syncFigure(const fw::DC& dc, bool filled, int units = 1)
     {
         syncClip(dc);
         syncModes(dc, false);
-        syncPen(dc);
+        syncPen(dc, units);
         if (filled)
             syncBrush(dc);
     }
@@ -495,6 +555,20 @@ struct EmfRecorder::Impl {
         return rgndata_set(rgndataheader_set(1, box), &box);
     }
 
+    // The logical units a pixel lengths up to far pixels are written in,
+    // the window's extent in them within a record's numbers too.
+    int unitsFor(double far) const
+    {
+        return unitsUpTo(std::max({far, double(canvas.width()), double(canvas.height())}));
+    }
+
+    // The logical units a pixel a path within box (device pixels, y down
+    // from yBase) is written in.
+    int unitsAPixel(const QRectF& box, int yBase) const
+    {
+        return unitsFor(reachOf(flipped(box, yBase)));
+    }
+
     // The window's logical units a pixel: perPixel of them (1: the
     // recording's own mapping).
     void windowUnits(int perPixel)
@@ -503,17 +577,36 @@ struct EmfRecorder::Impl {
                                                  -perPixel * std::max(1, canvas.height()))));
     }
 
+    // What write appends, written in units logical units a pixel: the
+    // window's extent widened around it and put back after it.
+    template <class Write>
+    void inUnits(int units, const Write& write)
+    {
+        if (units > 1)
+            windowUnits(units);
+        write();
+        if (units > 1)
+            windowUnits(1);
+    }
+
     // A path (its figures closed) selected into the clip by a region mode.
-    // Its points are written in a finer unit than a pixel (the window's
-    // extent widened around the path and put back after it), so that its
+    // Its points are written in a finer unit than a pixel, so that its
     // edges cross the pixels where the path's own do.
     void selectPath(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
     {
         const int units = unitsAPixel(devicePath.boundingRect(), dc.yBase());
-        if (units > 1)
-            windowUnits(units);
-        // The path's figures in logical units (y up), each closed: a straight
-        // run as one POLYLINETO, a curve run as one POLYBEZIERTO.
+        inUnits(units, [&] {
+            writePath(dc, devicePath, units);
+            syncFillMode(fillModeOf(devicePath));
+            append(U_EMRSELECTCLIPPATH_set(mode));
+        });
+    }
+
+    // The path's figures in units logical units a pixel (y up), each
+    // closed, between BEGINPATH and ENDPATH: a straight run as one
+    // POLYLINETO, a curve run as one POLYBEZIERTO.
+    void writePath(const fw::DC& dc, const QPainterPath& devicePath, int units)
+    {
         const auto logical = [&](const QPointF& p) {
             return pt(static_cast<int>(std::lround(units * p.x())),
                       static_cast<int>(std::lround(units * (dc.yBase() - p.y()))));
@@ -559,14 +652,24 @@ struct EmfRecorder::Impl {
         if (open)
             append(U_EMRCLOSEFIGURE_set());
         append(U_EMRENDPATH_set());
-        const int fill = devicePath.fillRule() == Qt::WindingFill ? fw::WINDING : fw::ALTERNATE;
-        if (sel.polyFillMode != fill) {
-            append(U_EMRSETPOLYFILLMODE_set(fill == fw::WINDING ? U_WINDING : U_ALTERNATE));
-            sel.polyFillMode = fill;
+        position.reset();
+    }
+
+    // A curve through points (3m + 1, logical units): as such, or closed
+    // into a path, then outlined and filled.
+    void writeCurve(const U_RECTL& bounds, const std::vector<U_POINTL>& v, bool closeAndFill)
+    {
+        if (!closeAndFill) {
+            append(U_EMRPOLYBEZIER_set(bounds, static_cast<uint32_t>(v.size()), v.data()));
+            return;
         }
-        append(U_EMRSELECTCLIPPATH_set(mode));
-        if (units > 1)
-            windowUnits(1);
+        append(U_EMRBEGINPATH_set());
+        append(U_EMRMOVETOEX_set(v.front()));
+        append(U_EMRPOLYBEZIERTO_set(bounds, static_cast<uint32_t>(v.size() - 1), v.data() + 1));
+        append(U_EMRCLOSEFIGURE_set());
+        append(U_EMRENDPATH_set());
+        append(U_EMRSTROKEANDFILLPATH_set(bounds));
+        position.reset();
     }
 
     // The clip path within a rectangle: the rectangle, then the path (its
@@ -750,23 +853,54 @@ void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, b
     if (!ok() || points.size() < 4)
         return;
     d_->syncFigure(dc, closeAndFill);
+    if (closeAndFill)
+        d_->syncFillMode(dc);
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    const auto v = points32(points);
-    const U_RECTL bounds = d_->bounds(dc, points, dc.pen().width);
-    if (!closeAndFill) {
-        d_->append(U_EMRPOLYBEZIER_set(bounds, static_cast<uint32_t>(v.size()), v.data()));
+    d_->writeCurve(d_->bounds(dc, points, dc.pen().width), points32(points), closeAndFill);
+}
+
+// Between the pixels: the points in a finer unit, as a clip path's, and the
+// pen created in it where its width is a length.
+void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPointF> points, bool closeAndFill)
+{
+    if (!ok() || points.size() < 4)
+        return;
+    if (onWholePoints(points)) {
+        DCRecorder::polyBezier(dc, points, closeAndFill);
         return;
     }
-    // A closed, filled curve is a path: the curve, closed, then outlined
-    // and filled.
-    d_->syncFillMode(dc);
-    d_->append(U_EMRBEGINPATH_set());
-    d_->append(U_EMRMOVETOEX_set(v.front()));
-    d_->append(U_EMRPOLYBEZIERTO_set(bounds, static_cast<uint32_t>(v.size() - 1), v.data() + 1));
-    d_->append(U_EMRCLOSEFIGURE_set());
-    d_->append(U_EMRENDPATH_set());
-    d_->append(U_EMRSTROKEANDFILLPATH_set(bounds));
-    d_->position.reset();
+    const QRectF box = QPolygonF(QList<QPointF>(points.begin(), points.end())).boundingRect();
+    const int units = d_->unitsFor(std::max(reachOf(box), penReach(dc.pen())));
+    d_->syncFigure(dc, closeAndFill, units);
+    if (closeAndFill)
+        d_->syncFillMode(dc);
+    std::vector<U_POINTL> v;
+    v.reserve(points.size());
+    for (const QPointF& p : points)
+        v.push_back(pt(int(std::lround(units * p.x())), int(std::lround(units * p.y()))));
+    const U_RECTL bounds = pixelBounds(flipped(box, dc.yBase()), dc.pen().width);
+    const Impl::Narrowed cutByPolygon(*d_, dc);
+    d_->inUnits(units, [&] { d_->writeCurve(bounds, v, closeAndFill); });
+}
+
+// Between the pixels: the path's figures in a finer unit, as a clip path's,
+// filled by its fill rule.
+void EmfRecorder::fillPath(const fw::DC& dc, const QPainterPath& devicePath)
+{
+    if (!ok() || devicePath.isEmpty())
+        return;
+    if (onWholePoints(devicePath)) {
+        DCRecorder::fillPath(dc, devicePath);
+        return;
+    }
+    const int units = d_->unitsAPixel(devicePath.boundingRect(), dc.yBase());
+    d_->syncFigure(dc, true);
+    d_->syncFillMode(fillModeOf(devicePath));
+    const Impl::Narrowed cutByPolygon(*d_, dc);
+    d_->inUnits(units, [&] {
+        d_->writePath(dc, devicePath, units);
+        d_->append(U_EMRFILLPATH_set(pixelBounds(devicePath.boundingRect(), 0)));
+    });
 }
 
 void EmfRecorder::rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2)

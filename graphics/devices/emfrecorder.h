@@ -66,6 +66,10 @@ public:
     void polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
                      std::span<const int> counts) override;
     void polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill) override;
+    // Figures between the pixels written in a finer unit than a pixel, as
+    // clip paths are (whole points as the figures above).
+    void polyBezier(const fw::DC& dc, std::span<const QPointF> points, bool closeAndFill) override;
+    void fillPath(const fw::DC& dc, const QPainterPath& devicePath) override;
     void stretchImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
                       std::optional<fw::COLORREF> transparent) override;
     void mixImage(const fw::DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,

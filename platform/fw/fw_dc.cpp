@@ -346,17 +346,7 @@ void DC::fillPath(const QPainterPath& devicePath)
 {
     const Pen pen = selectPen({PS_NULL, 1, 0});
     if (recorder_) {
-        std::vector<QPoint> points;
-        std::vector<int> counts;
-        for (QPolygonF ring : devicePath.toSubpathPolygons()) {
-            // A closed ring's closing point is the recorded polygon's own.
-            if (ring.size() > 1 && ring.isClosed())
-                ring.removeLast();
-            for (const QPointF& p : ring)
-                points.emplace_back(int(std::lround(p.x())), int(std::lround(yBase_ - p.y())));
-            counts.push_back(int(ring.size()));
-        }
-        polyPolygon(points, counts);
+        recorder_->fillPath(*this, devicePath);
     } else {
         // The painter's aliased fill takes the pixels whose centres lie
         // inside, a pixel's centre half a pixel in from its corner.
@@ -369,6 +359,31 @@ void DC::fillPath(const QPainterPath& devicePath)
 bool DC::writesFigures() const
 {
     return recorder_ || (external_ && Impl::drawsFigures(*external_));
+}
+
+void DCRecorder::polyBezier(const DC& dc, std::span<const QPointF> points, bool closeAndFill)
+{
+    std::vector<QPoint> whole;
+    whole.reserve(points.size());
+    for (const QPointF& p : points)
+        whole.emplace_back(int(std::lround(p.x())), int(std::lround(p.y())));
+    polyBezier(dc, whole, closeAndFill);
+}
+
+void DCRecorder::fillPath(const DC& dc, const QPainterPath& devicePath)
+{
+    std::vector<QPoint> points;
+    std::vector<int> counts;
+    for (QPolygonF ring : devicePath.toSubpathPolygons()) {
+        // A closed ring's closing point is the recorded polygon's own.
+        if (ring.size() > 1 && ring.isClosed())
+            ring.removeLast();
+        for (const QPointF& p : ring)
+            points.emplace_back(int(std::lround(p.x())), int(std::lround(dc.yBase() - p.y())));
+        counts.push_back(int(ring.size()));
+    }
+    if (!points.empty())
+        polyPolygon(dc, points, counts);
 }
 
 bool DCRecorder::clipRegion(const DC&, const QRegion&)

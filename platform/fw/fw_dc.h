@@ -294,6 +294,14 @@ public:
                              std::span<const int> counts) = 0;
     // points: 3m + 1 points (extra points already left out).
     virtual void polyBezier(const DC& dc, std::span<const QPoint> points, bool closeAndFill) = 0;
+    // The same through points that may fall between the pixels. The
+    // default hands on the nearest whole points.
+    virtual void polyBezier(const DC& dc, std::span<const QPointF> points, bool closeAndFill);
+    // The inside of a path of device points that may fall between the
+    // pixels, by the path's fill rule, filled with the brush under the null
+    // pen (DC::fillPath). The default hands on the poly-polygon of its
+    // points rounded to whole points.
+    virtual void fillPath(const DC& dc, const QPainterPath& devicePath);
     virtual void stretchImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
                               std::optional<COLORREF> transparent) = 0;
     // A picture mixed with the surface (DC::mixImage). A recorder that has
@@ -513,8 +521,7 @@ public:
     // pixels (a point names a pixel's centre, as selectClipPath()'s), by the
     // path's fill rule, filled with the brush and not outlined: the pixels
     // whose centres lie inside it, as a clip of the path takes them. A
-    // recording context hands its recorder the poly-polygon of the path's
-    // points rounded to whole points.
+    // recording context hands the path to its recorder.
     void fillPath(const QPainterPath& devicePath);
     // Cubic Bezier segments through points 0, 3, 6, ... with the two points
     // between as control points (3m + 1 points; extra points are ignored).
@@ -523,7 +530,7 @@ public:
     // the curve is drawn.
     void polyBezier(std::span<const QPoint> points, bool closeAndFill);
     // The same through points that may fall between the pixels (a
-    // recording context hands its recorder them rounded to whole points).
+    // recording context hands its recorder them as they fall).
     void polyBezier(std::span<const QPointF> points, bool closeAndFill);
     // Draws a picture stretched (nearest pixel, no smoothing) into the
     // rectangle between two logical corners (deviceRect()); the picture's

@@ -630,10 +630,7 @@ void DC::polyBezier(std::span<const QPointF> points, bool closeAndFill)
         return;
     const std::size_t n = points.size() - (points.size() - 1) % 3;
     if (recorder_) {
-        std::vector<QPoint> whole;
-        for (const QPointF& p : points.first(n))
-            whole.emplace_back(int(std::lround(p.x())), int(std::lround(p.y())));
-        recorder_->polyBezier(*this, whole, closeAndFill);
+        recorder_->polyBezier(*this, points.first(n), closeAndFill);
         return;
     }
     QPainterPath path;

@@ -30,6 +30,7 @@ extern "C" {
 #include "tests/common/file_size_limit.h"
 
 #include <cstring>
+#include <functional>
 #include <map>
 
 namespace {
@@ -754,30 +755,54 @@ TEST(Metafile, FineDashesPlayBackWhereTheyWereDrawnWhateverTheFramesRounding)
     }
 }
 
-TEST(Metafile, ADashedPenIsCreatedInAUnitItsWidthFits)
+TEST(Metafile, AGeometricPenIsCreatedInAUnitItsWidthAndFigureFit)
 {
-    // A geometric pen in dashes of lengths of its own is created in a unit
-    // finer than a pixel (the window's extent widened around it); one so wide
-    // that its width would not fit the record's number there, in a coarser
-    // one: its width in the record is its width in pixels in that unit.
+    // A geometric pen in dashes of lengths of its own, or drawing a curve
+    // whose points fall between the pixels, is created in a unit finer than
+    // a pixel (the window's extent widened around it); one so wide that its
+    // width would not fit the record's number there, in a coarser one: its
+    // width in the record is its width in pixels in that unit. A solid one
+    // drawing a curve through whole points is created in pixels.
     const QSize size(100, 100);
+    fw::Pen dashed{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, 3, fw::RGB(0, 0, 160)};
+    dashed.dashes = {0.75, 1.25};
+    fw::Pen wideDashed = dashed;
+    wideDashed.width = 1 << 26;
+    const fw::Pen solid{fw::PS_GEOMETRIC | fw::PS_ENDCAP_ROUND, 5, fw::RGB(0, 0, 160)};
+    const auto line = [](fw::DC& dc) { dc.polyline(std::vector<QPoint>{{0, 0}, {99, 99}}); };
+    const auto curve = [](double at) {
+        return [at](fw::DC& dc) {
+            dc.polyBezier(
+                std::vector<QPointF>{{at, at}, {at + 40, at}, {at, at + 40}, {at + 60, at + 60}},
+                false);
+        };
+    };
+    struct Case {
+        const char* name;
+        fw::Pen pen;
+        std::function<void(fw::DC&)> draw;
+        bool finer;
+    };
+    const std::vector<Case> cases = {
+        {"dashed", dashed, line, true},
+        {"dashed and wide", wideDashed, line, true},
+        {"a curve between the pixels", solid, curve(10.3), true},
+        {"a curve through whole points", solid, curve(10), false},
+    };
     QTemporaryDir dir;
-    for (const int width : {3, 1 << 26}) {
-        SCOPED_TRACE(width);
-        fw::Pen pen{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, width,
-                    fw::RGB(0, 0, 160)};
-        pen.dashes = {0.75, 1.25};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const QString file = dir.filePath(QStringLiteral("pen.emf"));
         EmfRecorder recorder(file.toStdString(), size, std::nullopt, u16(u"T\0D\0\0"),
                              {QSize(800, 800), QSize(203, 203)});
         {
             fw::DC dc(&recorder, size);
-            dc.selectPen(pen);
-            dc.polyline(std::vector<QPoint>{{0, 0}, {99, 99}});
+            dc.selectPen(c.pen);
+            c.draw(dc);
         }
         ASSERT_TRUE(recorder.finish()) << recorder.error();
         const QByteArray bytes = readFile(file);
-        std::int64_t unitsAPixel = 0;
+        std::int64_t unitsAPixel = 1; // the recording's own mapping
         int pens = 0;
         for (qsizetype at = 0; at + 8 <= bytes.size();) {
             U_EMR emr;
@@ -792,8 +817,8 @@ TEST(Metafile, ADashedPenIsCreatedInAUnitItsWidthFits)
                 U_EMREXTCREATEPEN r;
                 std::memcpy(&r, bytes.constData() + at, sizeof(r));
                 ++pens;
-                EXPECT_GE(unitsAPixel, 1);
-                EXPECT_EQ(std::int64_t{r.elp.elpWidth}, unitsAPixel * width);
+                EXPECT_EQ(unitsAPixel > 1, c.finer);
+                EXPECT_EQ(std::int64_t{r.elp.elpWidth}, unitsAPixel * c.pen.width);
             }
             at += emr.nSize;
         }

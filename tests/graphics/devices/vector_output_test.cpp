@@ -393,6 +393,25 @@ int differingPixels(const QImage& a, const QImage& b)
     return n;
 }
 
+// The file played on a recording surface (GENHMETAFILE), played whole; the
+// recording's bytes (empty where it failed).
+QByteArray recordingOf(const std::string& bytes, const QTemporaryDir& dir)
+{
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    EXPECT_TRUE(writeFile(emf, bytes));
+    const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+    Cost cost;
+    {
+        GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
+        if (!meta.DESTROY()) {
+            ADD_FAILURE() << meta.error();
+            return {};
+        }
+    }
+    EXPECT_TRUE(cost.complete);
+    return readFile(recorded);
+}
+
 struct Case {
     const char* name;
     std::string bytes;
@@ -613,6 +632,14 @@ void fillAll(const Append& append, EMFHANDLES* eht)
 {
     foreign_emf::solid(append, eht, 255, 0, 0);
     append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
+}
+
+// Seven units to three of the picture: points fall between the pixels of
+// the canvas.
+void sevenToThree(const Append& append)
+{
+    append(U_EMRSETWINDOWEXTEX_set(sizel_set(7 * kSide, 7 * kSide)));
+    append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(3 * kSide, 3 * kSide)));
 }
 
 struct ClipCase {
@@ -836,10 +863,7 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
         {"curved path crossing itself, by winding", curvedWindingClip},
         {"polygon between pixels",
          [](const Append& a) {
-             // Seven units to three of the picture: the corners fall
-             // between the pixels of the canvas.
-             a(U_EMRSETWINDOWEXTEX_set(sizel_set(7 * kSide, 7 * kSide)));
-             a(U_EMRSETVIEWPORTEXTEX_set(sizel_set(3 * kSide, 3 * kSide)));
+             sevenToThree(a);
              a(U_EMRBEGINPATH_set());
              std::vector<U_POINTL> pts = {pointl_set(211, 1503), pointl_set(1999, 305),
                                           pointl_set(2297, 2101), pointl_set(1187, 1801),
@@ -905,24 +929,14 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                 if (c.over)
                     c.over(append, eht);
             });
-        const QString emf = dir.filePath(QStringLiteral("input.emf"));
-        ASSERT_TRUE(writeFile(emf, bytes));
-        const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
-        Cost cost;
-        {
-            GENHMETAFILE meta(recorded.toStdString(), 0, 0, {}, true, playing(emf, cost));
-            ASSERT_TRUE(meta.DESTROY()) << meta.error();
-        }
-        EXPECT_TRUE(cost.complete);
-        const QByteArray back = readFile(recorded);
+        const QByteArray back = recordingOf(bytes, dir);
         if (c.mostBytes) {
             EXPECT_LE(back.size(), *c.mostBytes);
         }
         for (const int side : c.sides) {
             SCOPED_TRACE(side);
             const QSize canvas(side, side);
-            const QImage played =
-                directPlay(std::string(back.constData(), std::size_t(back.size())), canvas);
+            const QImage played = directPlay(back.toStdString(), canvas);
             const QImage direct = directPlay(bytes, canvas);
             int red = 0;
             for (int y = 0; y < direct.height(); ++y)
@@ -930,6 +944,121 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                     red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
             EXPECT_GT(red, 0);
             EXPECT_EQ(differingPixels(played, direct), 0);
+        }
+    }
+}
+
+namespace {
+
+// In units of sevenToThree: a five-pointed star crossing itself, and an
+// oval of two Bezier arcs about it.
+void starFigure(const Append& append)
+{
+    std::vector<U_POINTL> star = {pointl_set(1163, 117), pointl_set(1801, 2099),
+                                  pointl_set(121, 869), pointl_set(2213, 871),
+                                  pointl_set(533, 2101)};
+    append(U_EMRPOLYGON_set(box(121, 117, 2213, 2101), 5, star.data()));
+}
+
+void ovalFigure(const Append& append)
+{
+    append(U_EMRMOVETOEX_set(pointl_set(235, 1165)));
+    std::vector<U_POINTL> arcs = {pointl_set(235, 3),     pointl_set(2099, 3),
+                                  pointl_set(2099, 1165), pointl_set(2099, 2327),
+                                  pointl_set(235, 2327),  pointl_set(235, 1165)};
+    append(U_EMRPOLYBEZIERTO_set(box(235, 3, 2099, 2327), 6, arcs.data()));
+    append(U_EMRCLOSEFIGURE_set());
+}
+
+// The figures drawn by a path record under the fill mode (a blue brush).
+std::function<void(const Append&, EMFHANDLES*)> pathOf(std::vector<void (*)(const Append&)> figures,
+                                                       std::uint32_t fillMode, std::uint32_t record)
+{
+    return [=](const Append& a, EMFHANDLES* eht) {
+        foreign_emf::solid(a, eht, 0, 0, 255);
+        a(U_EMRSETPOLYFILLMODE_set(fillMode));
+        a(U_EMRBEGINPATH_set());
+        for (const auto figure : figures)
+            figure(a);
+        a(U_EMRENDPATH_set());
+        a(record == U_EMR_FILLPATH ? U_EMRFILLPATH_set(box(0, 0, 2333, 2333))
+                                   : U_EMRSTROKEANDFILLPATH_set(box(0, 0, 2333, 2333)));
+    };
+}
+
+// An S of two Bezier arcs across the picture.
+void sCurve(const Append& append)
+{
+    std::vector<U_POINTL> pts = {pointl_set(151, 2203),  pointl_set(2290, 2251),
+                                 pointl_set(-305, 1203), pointl_set(1167, 1165),
+                                 pointl_set(2639, 1127), pointl_set(43, 77),
+                                 pointl_set(2181, 123)};
+    append(U_EMRPOLYBEZIER_set(box(-305, 77, 2639, 2251), 7, pts.data()));
+}
+
+struct FigureCase {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*)> figure;
+    // The canvases played on: the recording's own, and others.
+    std::vector<int> sides = {100, 333, 500};
+};
+
+} // namespace
+
+// Fills of paths and curves whose points fall between the pixels, on a
+// recording surface: recorded with their points between its pixels, played
+// back they cover the pixels a direct play does, on the recording's canvas
+// and on others.
+TEST(VectorOutput, FiguresBetweenThePixelsOnARecordingFallWhereADirectPlayPutsThem)
+{
+    const auto onePixelPen = [](const Append& a, EMFHANDLES* eht) {
+        foreign_emf::selectPen(a, eht, U_PS_SOLID, 1, U_RGB(0, 0, 0));
+    };
+    const std::vector<FigureCase> cases = {
+        {"star filled, alternate", pathOf({starFigure}, U_ALTERNATE, U_EMR_FILLPATH)},
+        {"star filled, winding", pathOf({starFigure}, U_WINDING, U_EMR_FILLPATH)},
+        {"star and oval filled together, alternate",
+         pathOf({starFigure, ovalFigure}, U_ALTERNATE, U_EMR_FILLPATH)},
+        {"star and oval filled together, winding",
+         pathOf({starFigure, ovalFigure}, U_WINDING, U_EMR_FILLPATH)},
+        {"oval filled", pathOf({ovalFigure}, U_ALTERNATE, U_EMR_FILLPATH)},
+        {"oval outlined by a one-pixel pen and filled",
+         [=](const Append& a, EMFHANDLES* eht) {
+             onePixelPen(a, eht);
+             pathOf({ovalFigure}, U_ALTERNATE, U_EMR_STROKEANDFILLPATH)(a, eht);
+         }},
+        {"curve by a one-pixel pen",
+         [=](const Append& a, EMFHANDLES* eht) {
+             onePixelPen(a, eht);
+             sCurve(a);
+         }},
+        {"curve by a wide geometric pen",
+         [](const Append& a, EMFHANDLES* eht) {
+             foreign_emf::selectGeometricPen(a, eht, U_PS_SOLID | U_PS_ENDCAP_ROUND, 21,
+                                             U_RGB(0, 0, 0));
+             sCurve(a);
+         }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const FigureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                anisotropic(append);
+                fillAll(append, eht);
+                sevenToThree(append);
+                c.figure(append, eht);
+            });
+        const QByteArray back = recordingOf(bytes, dir);
+        for (const int side : c.sides) {
+            SCOPED_TRACE(side);
+            const QSize canvas(side, side);
+            const QImage direct = directPlay(bytes, canvas);
+            QImage red(canvas, QImage::Format_RGB32);
+            red.fill(QColor(255, 0, 0));
+            EXPECT_GT(differingPixels(direct, red), 0);
+            EXPECT_EQ(differingPixels(directPlay(back.toStdString(), canvas), direct), 0);
         }
     }
 }
