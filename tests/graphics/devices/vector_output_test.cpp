@@ -551,6 +551,16 @@ void diamondPath(const Append& append)
     append(U_EMRENDPATH_set());
 }
 
+// The world turned by a twelfth of a turn about the middle of the picture.
+void turnAboutTheMiddle(const Append& append)
+{
+    const double turn = std::numbers::pi / 6;
+    const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
+    append(
+        U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
+                                             float(m - c * m + s * m), float(m - s * m - c * m))));
+}
+
 // One path of three figures selected by WINDING: a five-pointed star
 // crossing itself, a square within it and a circle of Bezier arcs about
 // them.
@@ -782,12 +792,7 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
          },
          [](const Append& a, EMFHANDLES* eht) {
-             // A third of a turn about the middle of the picture.
-             const double turn = std::numbers::pi / 6;
-             const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
-             a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
-                                                    float(m - c * m + s * m),
-                                                    float(m - s * m - c * m))));
+             turnAboutTheMiddle(a);
              foreign_emf::arial(a, eht, 80);
              foreign_emf::blueText(a);
              a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
@@ -816,11 +821,7 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
              a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
          },
          [](const Append& a, EMFHANDLES* eht) {
-             const double turn = std::numbers::pi / 6;
-             const double c = std::cos(turn), s = std::sin(turn), m = kSide / 2.0;
-             a(U_EMRSETWORLDTRANSFORM_set(xform_set(float(c), float(s), float(-s), float(c),
-                                                    float(m - c * m + s * m),
-                                                    float(m - s * m - c * m))));
+             turnAboutTheMiddle(a);
              foreign_emf::arial(a, eht, 200);
              a(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
              a(U_EMRSETBKMODE_set(U_OPAQUE));
