@@ -13,10 +13,11 @@
 // (logical, y up); the mapping records written at the start (anisotropic,
 // viewport extent (w, h), window extent (w, -h), viewport origin (0, h - 1))
 // make a player turn them into picture pixels with the origin at the lower
-// left corner. A clip path's points, which the DC holds between pixels,
-// are written in sixty-fourths of a pixel, the window's extent widened around
-// the path and put back after it; a clip path the DC knows as paths combined
-// by their modes is written as those paths, so that curves stay curves.
+// left corner. What the DC holds between the pixels (a clip path's points,
+// the polygon narrowing it, a fill or curve through such points) is written
+// in 65 536ths of a pixel, the window's extent widened around it and put
+// back after it; a clip path the DC knows as paths combined by their modes
+// is written as those paths, so that curves stay curves.
 //
 // The file is built in memory and written only by finish(): into a
 // temporary file in the target's folder (lsx::ReplacementFile, opened when
