@@ -26,6 +26,7 @@ bool QtAppServices::openWindows()
     shell_ = new WINSHELL(nullptr, *shellServices_);
     shell_->SHOW();
     auto* data = new DTACALCPAR(shell_->canvasWidget(), *calcServices_);
+    shell_->hostForm(data);
     data->show();
     shell_->RESIZE();
     data->setFocus();

@@ -4,6 +4,7 @@
 #include "appkit/winfunc.h"
 #include "platform/fw/fw_controls.h"
 #include "settings/globals.h"
+#include "ui/dialoghints.h"
 #include "ui/dlgmsg.h"
 #include "ui/opensavedialog.h"
 #include "ui/textboxmb.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QShortcut>
 #include <QStringList>
 #include <QTextBrowser>
 #include <QTimer>
@@ -38,6 +40,7 @@ QString q(const std::string& s)
 void popup(QMessageBox::Icon icon, const std::string& text)
 {
     auto* box = new QMessageBox(icon, QStringLiteral("Lattisculpt"), q(text));
+    ui::setDialogHints(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
@@ -164,8 +167,8 @@ void QtUiServices::hideHint()
 
 bool QtUiServices::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
 {
-    return QMessageBox::question(owner, q(title), q(text), QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    return ui::messageBox(owner, QMessageBox::Question, q(title), q(text),
+                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 int QtUiServices::choose(QWidget* owner, const std::string& title, const std::string& text,
@@ -185,12 +188,12 @@ int QtUiServices::choose(QWidget* owner, const std::string& title, const std::st
 
 void QtUiServices::informationBox(const std::string& title, const std::string& text)
 {
-    QMessageBox::information(nullptr, q(title), q(text));
+    ui::messageBox(nullptr, QMessageBox::Information, q(title), q(text), QMessageBox::Ok);
 }
 
 void QtUiServices::errorBox(const std::string& title, const std::string& text)
 {
-    QMessageBox::critical(nullptr, q(title), q(text));
+    ui::messageBox(nullptr, QMessageBox::Critical, q(title), q(text), QMessageBox::Ok);
 }
 
 // ---- standard dialogs ------------------------------------------------------------------------
@@ -280,6 +283,15 @@ void QtUiServices::showHelp(const std::string& topic)
         help->setAttribute(Qt::WA_DeleteOnClose);
         help->setOpenExternalLinks(true);
         help->resize(760, 640);
+        // Closed from the keyboard as desktop viewers are: Escape, and
+        // the desktop's close keys (Ctrl+W among them).
+        QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
+        for (const QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+            if (!closeKeys.contains(keys))
+                closeKeys << keys; // one shortcut a key: two would stand in each other's way
+        for (const QKeySequence& keys : closeKeys)
+            QObject::connect(new QShortcut(keys, help), &QShortcut::activated, help.data(),
+                             &QWidget::close);
         // Wherever the window manager puts it, the whole window (frame
         // included) lies on the screen that holds it, smaller where needed.
         keepWindowOnItsScreen(help);

@@ -2,6 +2,7 @@
 
 #include "platform/fw/fw_controls.h"
 #include "platform/fw/fw_dc.h"
+#include "ui/dialoghints.h"
 #include "ui/msgstring.h"
 #include "ui/uiservices.h"
 
@@ -32,6 +33,7 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
                      int buttonWidth, WaitPicture picture, std::vector<MbCaption> buttons)
     : fw::DialogWindow(owner)
 {
+    ui::setDialogHints(*this);
     setModal(true);
     if (buttonWidth < 50)
         buttonWidth = 100;
@@ -139,6 +141,16 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
             b->move(x, clientHeight - kGap - kButtonHeight);
         }
     }
+
+    // Tab follows the row as the user sees it, from left to right (the
+    // buttons were made from the right).
+    QWidget* previous = nullptr;
+    for (QPushButton* b : buttons_)
+        if (b) {
+            if (previous)
+                QWidget::setTabOrder(previous, b);
+            previous = b;
+        }
 
     // As in the platform's message box, the first button is the default:
     // Return presses it, and it has the focus when the box opens (the

@@ -31,6 +31,7 @@ enum class ShellMessage : int {
     LogFilesFilter = 26,             // Log files
     TextFilesFilter = 27,            // Text files
     AllFilesFilter = 28,             // All files
+    RunInProgress = 29,              // A run is in progress. Cancel it first, then end the program.
 };
 
 // DLGMSG_STRING: the captions of the message service's three popups.

@@ -97,6 +97,31 @@ TEST(TextBoxMb, ReturnPressesTheFirstButtonOrTheFocusedOne)
     }
 }
 
+// Tab follows the row as the user sees it: from the first button (where
+// the focus is as the box opens) to the right; the box's frame has no
+// minimise or maximise button.
+TEST(TextBoxMb, TabFollowsTheRowAndTheFrameIsADialogs)
+{
+    FakeUi ui;
+    TEXTBOXMB box(nullptr, std::string("T"), std::string("Which?"), "", 0, 125, 4,
+                  {6, 7, std::string("Show"), std::string("Test"), 9});
+    std::vector<int> order;
+    QWidget* w = box.button(1);
+    do {
+        for (int position = 1; position <= 5; ++position)
+            if (w == box.button(position))
+                order.push_back(position);
+        w = w->nextInFocusChain();
+    } while (w != box.button(1));
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
+    for (int position = 1; position < 5; ++position)
+        EXPECT_LT(box.button(position)->x(), box.button(position + 1)->x());
+    const Qt::WindowFlags flags = box.windowFlags();
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+}
+
 TEST(TextBoxMb, WithoutButtonsOneCloseButton)
 {
     FakeUi ui;

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 
 #include <filesystem>
 
@@ -150,7 +151,14 @@ void DTACALCPAR::DESTROY()
 DTACALCPAR& DTACALCPAR::GROESSENEU(const QSize& canvas)
 {
     // The shell's status bar lies outside its central area, so the window
-    // fills the whole area.
+    // fills the whole area. Within a scroll area (WINSHELL::hostForm) the
+    // area takes the canvas and fits the window to its view.
+    QWidget* view = parentWidget();
+    if (auto* area = qobject_cast<QScrollArea*>(view ? view->parentWidget() : nullptr);
+        area && area->widget() == this) {
+        area->setGeometry(0, 0, canvas.width(), canvas.height());
+        return *this;
+    }
     setGeometry(0, 0, canvas.width(), canvas.height());
     return *this;
 }

@@ -284,6 +284,11 @@ void FormSettings::apply(const SettingsPairs& given, const std::string& listFold
     engine_.lBreiteGueltig = engine_.lLaengeGueltig = false;
     engine_.NTV2LATCALC("S_LAT");
     engine_.NTV2LONCALC("W_LON");
+    // An axis refused on loading leaves no grid: the node count the other
+    // axis's refit worked out with a mesh count of 1 in its place would
+    // stand beside a blank mesh count.
+    if (!engine_.lBreiteGueltig || !engine_.lLaengeGueltig)
+        form_.setText("POINTCOUNT", "");
     const std::string model = value("ParaModel").value_or("TFF");
     for (int i = 0; i < 3; ++i)
         setModel(i + 1,

@@ -8,6 +8,7 @@
 #include "ui/shell/shellprofile.h"
 #include "ui/uimessages.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -63,12 +64,14 @@ DLGFARBEN::DLGFARBEN(QWidget* owner, UiServices& services)
     slider_->setTickInterval(15);
     controls_.push_back(slider_);
     // The buttons are no tab stops; Alt and the marked letter presses one,
-    // Return presses the accept button (on a colour field see eventFilter).
+    // Return presses the accept button (on a colour field it opens the
+    // palette, see eventFilter).
     button("FARBRICHTUNG", "&Richtung", units(160, 160, 58, 15));
     button("FARBSTANDARD", "&Standard", units(8, 186, 52, 15));
     button("FARBHILFE", "&Hilfe", units(63, 186, 52, 15));
     button("FARBABBRECHEN", "&Abbrechen", units(118, 186, 52, 15));
     button("FARBWEITER", "Ü&bernehmen", units(173, 186, 52, 15))->setDefault(true);
+    control("FARBWEITER")->installEventFilter(this);
     buttonsFocusOnClick();
     registerCommand("FARBWEITER", [this] { FARBWEITER(); });
     registerCommand("FARBABBRECHEN", [this] { FARBABBRECHEN(); });
@@ -109,43 +112,33 @@ void DLGFARBEN::colourField(int i)
 
 bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == control("FARBWEITER")) {
+        // Leaving the accept button for another control ends Tab's place by
+        // the field; a visit to another window does not.
+        if (event->type() == QEvent::FocusOut) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                paletteField_ = 0;
+        }
+        return ShellDialog::eventFilter(watched, event);
+    }
     const QString name = watched->objectName();
     if (!isVisible() || !name.startsWith(QStringLiteral("FARBFELD")))
         return ShellDialog::eventFilter(watched, event);
     const int i = name.mid(8).toInt();
     switch (event->type()) {
-    case QEvent::MouseButtonPress: returnAccepts_ = chooseColour(i) ? i : 0; return true;
+    case QEvent::MouseButtonPress: chooseColour(i); return true;
     case QEvent::FocusIn: {
-        // A field reached by the keyboard opens the palette as a click
-        // does; the field keeps the focus, so the next Tab goes on to the
-        // next field and Space or Return opens the palette again. (The focus
-        // that comes back when the palette closes opens nothing.) A new
-        // colour chosen in a palette, however it was opened, is what the
-        // user came for: Return right after it accepts the dialog instead.
+        // A field reached by the keyboard opens the palette as a click does.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            QMetaObject::invokeMethod(
-                this, [this, i] { returnAccepts_ = chooseColour(i) ? i : 0; },
-                Qt::QueuedConnection);
-        break;
-    }
-    case QEvent::FocusOut: {
-        // Leaving the field ends that, a visit to another window does not.
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
-            returnAccepts_ = 0;
+            QMetaObject::invokeMethod(this, [this, i] { chooseColour(i); }, Qt::QueuedConnection);
         break;
     }
     case QEvent::KeyPress: {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && returnAccepts_ == i) {
-            returnAccepts_ = 0;
-            static_cast<QPushButton*>(control("FARBWEITER"))->click();
-            return true;
-        }
-        if (key == Qt::Key_Space || enter) {
-            returnAccepts_ = chooseColour(i) ? i : 0;
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+            chooseColour(i);
             return true;
         }
         break;
@@ -153,6 +146,25 @@ bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return ShellDialog::eventFilter(watched, event);
+}
+
+bool DLGFARBEN::focusNextPrevChild(bool next)
+{
+    QWidget* from = paletteField_ ? control("FARBFELD" + std::to_string(paletteField_)) : nullptr;
+    paletteField_ = 0;
+    if (!from || QApplication::focusWidget() != control("FARBWEITER"))
+        return ShellDialog::focusNextPrevChild(next);
+    // The control Tab (or Shift+Tab) would reach from the field.
+    for (QWidget* w = from;;) {
+        w = next ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (w == from)
+            return ShellDialog::focusNextPrevChild(next);
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(this) && w->isEnabled() &&
+            isAncestorOf(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    }
 }
 
 void DLGFARBEN::PAINT()
@@ -171,6 +183,13 @@ bool DLGFARBEN::chooseColour(int i)
     const std::size_t slot = static_cast<std::size_t>(i - 1);
     const QColor start = toQColor(aFarbenNeu[slot]);
     const QColor chosen = services_.chooseColour(this, start);
+    // As the palette closes the focus goes to the accept button: a colour
+    // field never keeps it, and a second click on the same field opens the
+    // palette again.
+    if (isVisible()) {
+        control("FARBWEITER")->setFocus(Qt::OtherFocusReason);
+        paletteField_ = i;
+    }
     if (!chosen.isValid() || chosen.rgb() == start.rgb())
         return false;
     lGeaendert = true;

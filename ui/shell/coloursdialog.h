@@ -21,7 +21,8 @@ public:
     void FARBSTANDARD();
     void FARBRICHTUNG();
     // A click into colour field i (1 to 5): the palette, then the field;
-    // true when a new colour was chosen.
+    // true when a new colour was chosen. The focus then rests on the
+    // accept button, so that Return accepts the colours chosen.
     bool chooseColour(int i);
     // The slider released at a position.
     void HORIZONTALSLIDE(int position);
@@ -34,13 +35,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void colourField(int i);
     QSlider* slider_ = nullptr;
     std::array<bool, 5> isDefault_{};
-    // The field (1 to 5) whose palette, opened when Tab reached it, has just
-    // given a new colour: Return there accepts the dialog instead of opening
-    // the palette again. 0: none.
-    int returnAccepts_ = 0;
+    // The field (1 to 5) whose palette handed the focus to the accept button
+    // (0: none): Tab from there goes on from that field, as if the focus
+    // had stayed on it.
+    int paletteField_ = 0;
 };

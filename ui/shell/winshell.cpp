@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTime>
 #include <QTimer>
 
@@ -224,6 +225,21 @@ void WINSHELL::RESIZE()
         goCalcPar->GROESSENEU(canvasWidget()->size());
 }
 
+void WINSHELL::hostForm(QWidget* form)
+{
+    auto* area = new QScrollArea(canvasWidget());
+    area->setObjectName(QStringLiteral("FORMAREA"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    // The form fills the view and paints all of it; below its controls'
+    // extent (and their margin on the right and at the bottom) it scrolls.
+    const QRect extent = form->childrenRect();
+    form->setMinimumSize(extent.right() + 1 + extent.left(), extent.bottom() + 1 + extent.top());
+    area->setWidget(form);
+    area->setGeometry(canvasWidget()->rect());
+    area->show();
+}
+
 void WINSHELL::ACTIVATE()
 {
     // Qt gives the focus back to the control that had it; only a window
@@ -286,10 +302,16 @@ void WINSHELL::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    // A running task keeps the program open; a second close request while
-    // the first one's questions are shown is ignored.
-    if (closing_ || (goCalcPar && !goCalcPar->canClose())) {
+    // A second close request while the first one's questions are shown is
+    // ignored. A running task keeps the program open, and the hint popup
+    // says why (it does not stop the run, as a modal box would).
+    if (closing_) {
         event->ignore();
+        return;
+    }
+    if (goCalcPar && !goCalcPar->canClose()) {
+        event->ignore();
+        services_.hint(msg(ShellMessage::RunInProgress), "SystemExclamation");
         return;
     }
     closing_ = true;

@@ -70,6 +70,9 @@ public:
     void PROBEENDEN();
     // Fits the data window to the canvas.
     void RESIZE();
+    // Puts the data window into a scroll area over the canvas: a shell
+    // smaller than the form shows scroll bars instead of cutting it off.
+    void hostForm(QWidget* form);
     void ACTIVATE();
 
     // ---- settings -----------------------------------------------------------

@@ -219,6 +219,10 @@ TEST_F(RunTest, AWidthShownAsStarsIsTheWidthCreateAndTheSettingsKeep)
     window->BUTKONFLADEN(vlx);
     EXPECT_EQ(services.errors(), std::vector<std::string>{msg(67)});
     EXPECT_EQ(window->text("LON_INC"), stars);
+    // No grid is defined: no node count beside the blank mesh count.
+    EXPECT_EQ(window->text("MASHLON"), "");
+    EXPECT_EQ(window->text("POINTCOUNT"), "");
+    EXPECT_NE(window->text("MASHLAT"), "");
     services.calls.clear();
     std::filesystem::remove(gsa);
     window->invokeCommand("BUTBERECHNEN");

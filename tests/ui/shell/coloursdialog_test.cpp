@@ -77,8 +77,9 @@ TEST_F(ShellTest, ColoursDialogAcceptedWithoutChangesKeepsEverything)
 }
 
 // The keyboard alone chooses colours: a field reached by Tab opens the
-// palette, Space and Return open it again on a field not just given a new
-// colour; the focus that comes back from the palette opens nothing.
+// palette, Space and Return on a field open it too; as the palette closes
+// the focus rests on the accept button, and the next Tab goes on from the
+// field whose palette it was.
 TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
 {
     makeShell();
@@ -86,37 +87,64 @@ TEST_F(ShellTest, ColoursDialogFieldsOpenThePaletteFromTheKeyboard)
     dialog.show();
     dialog.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QWidget* apply = dialog.control("FARBWEITER");
     auto* first = static_cast<QLineEdit*>(dialog.control("FARBFELD1"));
-    auto* second = static_cast<QLineEdit*>(dialog.control("FARBFELD2"));
     services.calls.clear();
     services.colours = {QColor(10, 20, 30)};
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), first);
+    EXPECT_EQ(QApplication::focusWidget(), apply);
     ASSERT_EQ(services.of("colour").size(), 1u);
     EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{10, 20, 30}));
     EXPECT_TRUE(dialog.lGeaendert);
-    first->setFocus(Qt::ActiveWindowFocusReason);
-    QApplication::processEvents();
-    EXPECT_EQ(services.of("colour").size(), 1u);
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
-        // The field entered anew (not by Tab): no new colour just chosen.
-        second->setFocus(Qt::OtherFocusReason);
         first->setFocus(Qt::OtherFocusReason);
         QApplication::processEvents();
         const std::uint8_t blue = key == Qt::Key_Space ? 60 : 70;
         services.colours = {QColor(40, 50, blue)};
         QTest::keyClick(first, key);
+        QApplication::processEvents();
         EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{40, 50, blue}));
+        EXPECT_EQ(QApplication::focusWidget(), apply);
     }
     EXPECT_EQ(services.of("colour").size(), 4u);
-    // The next Tab goes on to the next field.
-    services.colours = {QColor(1, 2, 3)};
-    QTest::keyClick(first, Qt::Key_Tab);
+    // The next Tab goes on to the next field, Shift+Tab back to the first.
+    services.colours = {QColor(1, 2, 3), QColor(4, 5, 6)};
+    QTest::keyClick(apply, Qt::Key_Tab);
     QApplication::processEvents();
-    EXPECT_EQ(QApplication::focusWidget(), second);
     EXPECT_EQ(dialog.aFarbenNeu[1], (WindowColour{1, 2, 3}));
+    EXPECT_EQ(QApplication::focusWidget(), apply);
+    QTest::keyClick(apply, Qt::Key_Backtab, Qt::ShiftModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.aFarbenNeu[0], (WindowColour{4, 5, 6}));
+    EXPECT_EQ(services.of("colour").size(), 6u);
     dialog.FARBABBRECHEN();
+}
+
+// A click into a field opens the palette; as it closes, whatever it
+// answered, the focus is on the accept button and not on the field, so a
+// second click opens the palette again and Return accepts.
+TEST_F(ShellTest, ColoursDialogPaletteHandsTheFocusToTheAcceptButton)
+{
+    makeShell();
+    for (const QColor answer : {QColor(7, 8, 9), QColor()}) {
+        SCOPED_TRACE(answer.isValid() ? "a new colour" : "cancelled");
+        DLGFARBEN dialog(shell.get(), services);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        services.calls.clear();
+        services.colours = {answer, answer};
+        auto* third = dialog.control("FARBFELD3");
+        QTest::mouseClick(third, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), dialog.control("FARBWEITER"));
+        QTest::mouseClick(third, Qt::LeftButton);
+        EXPECT_EQ(services.of("colour").size(), 2u);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(dialog.result(), 1);
+    }
 }
 
 } // namespace
@@ -147,8 +175,8 @@ protected:
 
 // Tab to colour 2, choose a colour in its palette, accept by keyboard: the
 // colour becomes the program's, and the data window's file-name fields take
-// it. The keys that accept: Return on the field just chosen, the accept
-// button's mnemonic, Return on the slider.
+// it. The keys that accept: Return as the palette closes (the focus is on
+// the accept button), the accept button's mnemonic, Return on the slider.
 TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
 {
     makeShell(true);
@@ -158,7 +186,7 @@ TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
         std::function<void(DLGFARBEN&)> accept;
         std::size_t palettes; // opened in all: once per field reached
     } ways[] = {
-        {"Return on the field",
+        {"Return after the palette",
          [](DLGFARBEN&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); }, 2},
         {"Alt and the accept button's letter",
          [](DLGFARBEN& dialog) {
@@ -187,7 +215,7 @@ TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
         tab(); // colour 1: its palette answers unchanged
         services.colours = {chosen};
         tab(); // colour 2
-        ASSERT_EQ(QApplication::focusWidget(), dialog.control("FARBFELD2"));
+        ASSERT_EQ(QApplication::focusWidget(), dialog.control("FARBWEITER"));
         ASSERT_EQ(services.of("colour").size(), 2u);
         EXPECT_EQ(baseOf(dialog.control("FARBFELD2")), chosen);
         way.accept(dialog);
@@ -202,64 +230,51 @@ TEST_F(ColoursDialogKeys, ColourChosenByTabIsAcceptedByKeyboard)
     }
 }
 
-// Return right after any palette that gave a new colour accepts the
-// dialog, whether Tab, Space or Return opened that palette; after a palette
-// that gave nothing new (cancelled, or the same colour) Return opens the
-// palette again. Escape cancels the dialog and drops the colours chosen.
-TEST_F(ColoursDialogKeys, ReturnAcceptsRightAfterAnyPaletteThatGaveANewColour)
+// Return right after any palette accepts the dialog with the colours
+// chosen so far, whether Tab, Space or Return opened that palette; Escape
+// cancels the dialog and drops them.
+TEST_F(ColoursDialogKeys, ReturnAfterAPaletteAcceptsAndEscapeCancels)
 {
     makeShell(true);
-    const QColor unchanged, first(1, 2, 3), second(4, 5, 6);
+    const QColor unchanged, first(1, 2, 3);
     const struct {
         const char* how;
-        std::vector<QColor> answers; // the palettes' answers: Tab's, then one per key
-        std::vector<Qt::Key> keys;   // pressed on colour 1 before the last Return
-        bool accepted;
+        Qt::Key opening; // Tab, or a key pressed on colour 1
+        QColor answer;
+        Qt::Key ending;
     } ways[] = {
-        {"Tab, a new colour", {first}, {}, true},
-        {"Space, a new colour", {unchanged, first}, {Qt::Key_Space}, true},
-        {"Return, a new colour", {unchanged, first}, {Qt::Key_Return}, true},
-        {"Space again, a new colour",
-         {first, unchanged, second},
-         {Qt::Key_Space, Qt::Key_Space},
-         true},
-        {"Space, nothing new", {first, unchanged, second}, {Qt::Key_Space}, false},
-        {"Return, nothing new", {unchanged, unchanged, first}, {Qt::Key_Return}, false},
+        {"Tab, a new colour, Return", Qt::Key_Tab, first, Qt::Key_Return},
+        {"Space, a new colour, Return", Qt::Key_Space, first, Qt::Key_Return},
+        {"Return, a new colour, Return", Qt::Key_Return, first, Qt::Key_Return},
+        {"Tab, nothing new, Return", Qt::Key_Tab, unchanged, Qt::Key_Return},
+        {"Tab, a new colour, Escape", Qt::Key_Tab, first, Qt::Key_Escape},
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.how);
         gaFarben = gaFarbPinsel = gaFarbenStd;
-        const std::string before = gcFarben;
+        gcFarben.clear();
         DLGFARBEN dialog(shell.get(), services);
         open(dialog);
         services.calls.clear();
-        services.colours.assign(way.answers.begin(), way.answers.end());
-        tab(); // colour 1
+        services.colours = {way.answer};
         auto* field = dialog.control("FARBFELD1");
-        ASSERT_EQ(QApplication::focusWidget(), field);
-        for (const Qt::Key key : way.keys)
-            QTest::keyClick(field, key);
-        QTest::keyClick(field, Qt::Key_Return);
-        const QColor last = way.answers.back(); // a new colour in every row
-        const WindowColour chosen{static_cast<std::uint8_t>(last.red()),
-                                  static_cast<std::uint8_t>(last.green()),
-                                  static_cast<std::uint8_t>(last.blue())};
-        // Every palette was opened, and the last Return opened one only
-        // where it did not accept.
-        EXPECT_EQ(services.of("colour").size(), way.answers.size());
-        if (way.accepted) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
-            EXPECT_EQ(dialog.result(), 1);
-            EXPECT_EQ(gaFarben[0], chosen);
-            continue;
+        if (way.opening == Qt::Key_Tab) {
+            tab();
+        } else {
+            field->setFocus(Qt::OtherFocusReason);
+            QTest::keyClick(field, way.opening);
+            QApplication::processEvents();
         }
-        EXPECT_TRUE(dialog.isVisible());
-        EXPECT_EQ(dialog.aFarbenNeu[0], chosen);
-        QTest::keyClick(field, Qt::Key_Escape);
-        EXPECT_FALSE(dialog.isVisible());
-        EXPECT_EQ(dialog.result(), 0);
-        EXPECT_EQ(gaFarben, gaFarbenStd);
-        EXPECT_EQ(gcFarben, before);
+        ASSERT_EQ(services.of("colour").size(), 1u);
+        ASSERT_EQ(QApplication::focusWidget(), dialog.control("FARBWEITER"));
+        QTest::keyClick(QApplication::focusWidget(), way.ending);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_EQ(services.of("colour").size(), 1u) << "the closing key opened no palette";
+        const bool accepted = way.ending == Qt::Key_Return;
+        EXPECT_EQ(dialog.result(), accepted ? 1 : 0);
+        const bool taken = accepted && way.answer.isValid();
+        EXPECT_EQ(gaFarben[0], taken ? (WindowColour{1, 2, 3}) : gaFarbenStd[0]);
+        EXPECT_EQ(gcFarben.empty(), !taken);
     }
 }
 

@@ -61,6 +61,9 @@ TEST_F(ShellTest, CloseIsRefusedWhileTheDataWindowIsBusy)
     data->engine().lBeschaeftigt = true;
     EXPECT_FALSE(shell->close());
     EXPECT_TRUE(services.questions.empty());
+    // The refusal says why; the run goes on (a hint, not a modal box).
+    EXPECT_TRUE(services.has("hint:" + shell->msg(ShellMessage::RunInProgress)));
+    EXPECT_FALSE(shell->msg(ShellMessage::RunInProgress).empty());
     data->engine().lBeschaeftigt = false;
 }
 

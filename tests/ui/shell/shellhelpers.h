@@ -120,6 +120,7 @@ protected:
         if (withData) {
             terrakit::setdllinit();
             data = new DTACALCPAR(shell->canvasWidget(), calc);
+            shell->hostForm(data);
             data->setPumpInterval(0);
             data->show();
             shell->RESIZE();

@@ -8,6 +8,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QTextBrowser>
 
 namespace {
@@ -134,6 +137,56 @@ TEST_F(ShellTest, OpenHelpWindowFollowsTheLanguageSwitch)
     EXPECT_NE(help->toPlainText(), english);
     help->close();
     QApplication::processEvents();
+}
+
+// The help window closes from the keyboard as desktop viewers do.
+TEST_F(ShellTest, HelpWindowClosesWithEscapeAndCtrlW)
+{
+    makeShell(false);
+    QtUiServices real;
+    for (const QKeySequence keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        real.showHelp("a_formate");
+        QPointer<QTextBrowser> help;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+                help = b;
+        ASSERT_TRUE(help);
+        help->activateWindow();
+        help->setFocus();
+        QTest::keyClick(help, keys[0].key(), keys[0].keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_TRUE(!help || !help->isVisible());
+    }
+}
+
+// A shell smaller than the form scrolls it: every button can be reached,
+// and a shell large enough shows no scroll bar.
+TEST_F(ShellTest, FormScrollsInAShellSmallerThanIt)
+{
+    makeShell();
+    auto* area = shell->findChild<QScrollArea*>(QStringLiteral("FORMAREA"));
+    ASSERT_NE(area, nullptr);
+    ASSERT_EQ(area->widget(), data);
+    QApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    QWidget* exit = data->control("BUTBEENDEN");
+    const int formWidth = data->minimumWidth();
+    ASSERT_GT(formWidth, exit->geometry().right());
+    shell->resize(formWidth / 2, shell->height());
+    QApplication::processEvents();
+    EXPECT_EQ(area->geometry(), shell->canvasWidget()->rect());
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(data->width(), formWidth);
+    area->ensureWidgetVisible(exit);
+    QApplication::processEvents();
+    const QRect shown(exit->mapTo(area->viewport(), QPoint(0, 0)), exit->size());
+    EXPECT_TRUE(area->viewport()->rect().contains(shown));
+    shell->resize(formWidth + 200, shell->height());
+    QApplication::processEvents();
+    EXPECT_FALSE(area->horizontalScrollBar()->isVisible());
+    EXPECT_EQ(data->width(), area->viewport()->width());
 }
 
 TEST_F(ShellTest, StatusBarShowsDateAndTime)
