@@ -132,7 +132,8 @@ bool DLGFARBEN::eventFilter(QObject* watched, QEvent* event)
         // A field reached by the keyboard opens the palette as a click does.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
-            QMetaObject::invokeMethod(this, [this, i] { chooseColour(i); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, i] { chooseColour(i); }, Qt::QueuedConnection);
         break;
     }
     case QEvent::KeyPress: {
