@@ -4,7 +4,6 @@
 #include "appkit/winfunc.h"
 #include "platform/fw/fw_controls.h"
 #include "settings/globals.h"
-#include "ui/dialoghints.h"
 #include "ui/dlgmsg.h"
 #include "ui/opensavedialog.h"
 #include "ui/textboxmb.h"
@@ -40,7 +39,6 @@ QString q(const std::string& s)
 void popup(QMessageBox::Icon icon, const std::string& text)
 {
     auto* box = new QMessageBox(icon, QStringLiteral("Lattisculpt"), q(text));
-    ui::setDialogHints(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->setWindowModality(Qt::NonModal);
@@ -167,8 +165,8 @@ void QtUiServices::hideHint()
 
 bool QtUiServices::askYesNo(QWidget* owner, const std::string& title, const std::string& text)
 {
-    return ui::messageBox(owner, QMessageBox::Question, q(title), q(text),
-                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(owner, q(title), q(text), QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 int QtUiServices::choose(QWidget* owner, const std::string& title, const std::string& text,
@@ -188,12 +186,12 @@ int QtUiServices::choose(QWidget* owner, const std::string& title, const std::st
 
 void QtUiServices::informationBox(const std::string& title, const std::string& text)
 {
-    ui::messageBox(nullptr, QMessageBox::Information, q(title), q(text), QMessageBox::Ok);
+    QMessageBox::information(nullptr, q(title), q(text));
 }
 
 void QtUiServices::errorBox(const std::string& title, const std::string& text)
 {
-    ui::messageBox(nullptr, QMessageBox::Critical, q(title), q(text), QMessageBox::Ok);
+    QMessageBox::critical(nullptr, q(title), q(text));
 }
 
 // ---- standard dialogs ------------------------------------------------------------------------

@@ -2,7 +2,6 @@
 
 #include "platform/fw/fw_controls.h"
 #include "platform/fw/fw_dc.h"
-#include "ui/dialoghints.h"
 #include "ui/msgstring.h"
 #include "ui/uiservices.h"
 
@@ -33,7 +32,6 @@ TEXTBOXMB::TEXTBOXMB(QWidget* owner, std::optional<std::string> caption,
                      int buttonWidth, WaitPicture picture, std::vector<MbCaption> buttons)
     : fw::DialogWindow(owner)
 {
-    ui::setDialogHints(*this);
     setModal(true);
     if (buttonWidth < 50)
         buttonWidth = 100;

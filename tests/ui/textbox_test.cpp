@@ -98,9 +98,8 @@ TEST(TextBoxMb, ReturnPressesTheFirstButtonOrTheFocusedOne)
 }
 
 // Tab follows the row as the user sees it: from the first button (where
-// the focus is as the box opens) to the right; the box's frame has no
-// minimise or maximise button.
-TEST(TextBoxMb, TabFollowsTheRowAndTheFrameIsADialogs)
+// the focus is as the box opens) to the right.
+TEST(TextBoxMb, TabFollowsTheRow)
 {
     FakeUi ui;
     TEXTBOXMB box(nullptr, std::string("T"), std::string("Which?"), "", 0, 125, 4,
@@ -116,10 +115,6 @@ TEST(TextBoxMb, TabFollowsTheRowAndTheFrameIsADialogs)
     EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5}));
     for (int position = 1; position < 5; ++position)
         EXPECT_LT(box.button(position)->x(), box.button(position + 1)->x());
-    const Qt::WindowFlags flags = box.windowFlags();
-    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
-    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
-    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
 }
 
 TEST(TextBoxMb, WithoutButtonsOneCloseButton)

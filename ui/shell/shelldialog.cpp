@@ -2,7 +2,6 @@
 
 #include "settings/globals.h"
 #include "lib/text.h"
-#include "ui/dialoghints.h"
 #include "ui/uimessages.h"
 
 #include <QLabel>
@@ -27,7 +26,6 @@ ShellDialog::ShellDialog(QWidget* owner, UiServices& services, const char* class
     : GDIALOGWINDOW(owner), services_(services), className_(className)
 {
     setObjectName(QString::fromLatin1(className));
-    ui::setDialogHints(*this);
     // Modal to the owner window only, as the platform's dialogs are: the help
     // window stays usable beside the dialog that opened it.
     setWindowModality(Qt::WindowModal);
