@@ -9,12 +9,25 @@
 # Every test program runs in a private home folder that its main makes and
 # removes (tests/common/private_home.h), so nothing touches the developer's
 # files: GUI programs link lsx_gui_test_main, the others get lsx_test_main.
+# lsx_test_code_options(<target>)
+#
+# The code of the tests themselves is built for a quick build rather than
+# for speed or a debugger's every variable: most of a test program's time
+# goes to the product code it calls, which keeps its own options. Line
+# tables stay (-g1), so a failure's or a sanitizer's stack names files and
+# lines. In the optimised build the tests' code takes -O1: its results are
+# those of -O2 (no fused multiply-add, SSE arithmetic), in half the time.
+function(lsx_test_code_options target)
+  target_compile_options(${target} PRIVATE -g1 $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+endfunction()
+
 function(lsx_add_test name)
   cmake_parse_arguments(T "GUI" "OFFSCREEN_CONFIG" "SOURCES;LIBS" ${ARGN})
   if(NOT T_OFFSCREEN_CONFIG)
     set(T_OFFSCREEN_CONFIG ${CMAKE_SOURCE_DIR}/tests/offscreen-screen.json)
   endif()
   add_executable(${name} ${T_SOURCES})
+  lsx_test_code_options(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock)
   if(NOT lsx_gui_test_main IN_LIST T_LIBS)
     target_link_libraries(${name} PRIVATE lsx_test_main)

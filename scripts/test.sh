@@ -22,7 +22,7 @@ if [[ "${LSX_ASAN:-1}" != 0 ]]; then
   # moves the last bits of some floating-point results, which the golden
   # files of the grid tests would report as differences.
   cmake -S "$root" -B "$root/build-asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-    -DLSX_SANITIZE=ON >/dev/null
+    -DLSX_SANITIZE=ON -DLSX_BENCH=OFF >/dev/null
   cmake --build "$root/build-asan" -j "$(nproc)"
   ctest --test-dir "$root/build-asan" --output-on-failure -j "$(nproc)" "$@"
 fi
