@@ -91,7 +91,22 @@ RunInputs CalcEngine::runInputs() const
     return in;
 }
 
+PointFileDigests CalcEngine::pointFileDigests() const
+{
+    const CalcFiles files = host_.runFiles();
+    const auto digestOf = [](const std::string& path) -> std::optional<lsx::Digest> {
+        lsx::Digest d;
+        if (lsx::fileDigest(path, d) != 0)
+            return std::nullopt;
+        return d;
+    };
+    return {digestOf(files.source), digestOf(files.target)};
+}
+
 bool CalcEngine::analysisServes() const
 {
-    return lAnalyseGueltig && analysisInputs == runInputs();
+    // The stamps first, which cost nothing; the bytes only for files whose
+    // stamps are unchanged.
+    return lAnalyseGueltig && analysisInputs == runInputs() &&
+           analysisDigests == pointFileDigests();
 }
