@@ -58,8 +58,9 @@ int fileDigest(const std::string& path, Digest& digest)
     if (fd < 0)
         return errno;
     DigestState state;
-    // Large blocks: the reading, not the digest, is what takes the time.
-    std::vector<char> block(std::size_t{1} << 20);
+    // Blocks that stay in the processor's cache between the copy out of
+    // the page cache and the digest.
+    std::vector<char> block(std::size_t{1} << 17);
     int error = 0;
     for (;;) {
         const ssize_t got = ::read(fd, block.data(), block.size());
