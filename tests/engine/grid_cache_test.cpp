@@ -5,6 +5,7 @@
 #include "engine/ntv2ascii.h"
 #include "tests/common/coarse_volume.h"
 #include "tests/common/copy_keeping_time.h"
+#include "tests/common/exfat_volume.h"
 #include "tests/engine/gridtest.h"
 
 #include <cctype>
@@ -188,6 +189,32 @@ TEST_P(GridCacheOnCoarseVolumeTest, RunReadsTheFilesUnlessNothingChangedSinceThe
     runAfter(GetParam());
 }
 
+// The same changes with the point files on an exFAT volume itself, where
+// the system allows one to be mounted.
+class GridCacheOnExfatTest : public GridCacheTest {
+protected:
+    void SetUp() override
+    {
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.why();
+        for (std::string* file : {&source, &target, &otherSource, &otherTarget}) {
+            const std::string onVolume = volume.folder() + fs::path(*file).filename().string();
+            enginetest::writeBytes(onVolume, enginetest::readBytes(*file));
+            *file = onVolume;
+        }
+        pointFiles(source, target, kGrs80, kGrs80);
+        engine.aEllQuelle = {kGrs80, kBessel};
+        engine.aEllZiel = {kGrs80, kBessel};
+    }
+
+    lsxtest::ExfatVolume volume{tmp.str()};
+};
+
+TEST_P(GridCacheOnExfatTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
+{
+    runAfter(GetParam());
+}
+
 // Rewrites a file in place with other text of the same size, its
 // modification time a nanosecond after the old one.
 void rewriteInPlace(const std::string& path, const std::string& text)
@@ -253,6 +280,8 @@ INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheTest, ::testing::ValuesIn(kC
                          changeName);
 INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheOnCoarseVolumeTest,
                          ::testing::ValuesIn(kChanges), changeName);
+INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheOnExfatTest, ::testing::ValuesIn(kChanges),
+                         changeName);
 
 // Analyse, then several runs in a row on unchanged inputs: each takes the
 // analysis's points, none reads the files; a run after a change reads
