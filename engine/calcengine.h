@@ -155,10 +155,10 @@ public:
     // Reads one open point file (fileNo 1 source, else target; format
     // 1..26) into a new block and row list. On success count = points and
     // error is empty; on failure count = 0 and error holds the message.
-    // When digest is given, it receives the digest of the bytes from where
-    // the stream stood to its end, taken as the points are read from them
-    // (the lines after the last point read only for it); nothing when the
-    // read fails.
+    // When digest is given, it receives the digest of the bytes read, from
+    // where the read began to the end of the file (of a stream just opened,
+    // the whole file), taken as the points are read from them (the lines
+    // after the last point read only for it); nothing when the read fails.
     bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
                        PointFileRows& rows, uint32_t& count, std::string& error,
                        std::optional<lsx::Digest>* digest = nullptr);

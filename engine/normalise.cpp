@@ -66,6 +66,8 @@ public:
     {}
 
     bool ok = true;
+    // Where the digests of the files read go (null: nowhere).
+    PointFileDigests* digests = nullptr;
 
     void checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAxes);
     void sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes);
@@ -114,10 +116,6 @@ private:
     const uint16_t sourceFormat, targetFormat;
     const FormatClass sourceClass, targetClass;
     uint32_t sourceCount = 0;
-
-public:
-    // Where the digests of the files read go (null: nowhere).
-    PointFileDigests* digests = nullptr;
 };
 
 // The selected ellipsoid's axes of one side, if its values are valid.
