@@ -16,7 +16,7 @@
 // leaves a stamp that no longer matches.
 //   The stamp is the first test, which costs nothing; a volume that keeps
 // less than it asks for (FAT and exFAT: no change time, modification times
-// in coarse steps, a file number that stays with the name) lets a rewrite
+// in coarse steps, a file number that may stay with the name) lets a rewrite
 // keep it. So an unchanged stamp is followed by the second test: the file
 // is read once more and its digest compared with the digest of the bytes
 // the points were read from (PointFileDigests), taken as they were read.

@@ -1,8 +1,8 @@
 // Digests of file contents: what tells that a file still holds the bytes it
 // held when it was read where its stamp (lsx::FileStamp) cannot tell. A
 // FAT or exFAT volume keeps no change time, keeps modification times in
-// steps of up to two seconds and gives a file the number of its directory
-// entry: a file rewritten there with its old time put back (touch -d, cp -p,
+// steps of up to two seconds, and its drivers may give a file the number
+// of its directory entry: a file rewritten there with its old time put back (touch -d, cp -p,
 // rsync -a --inplace), or within one step of the clock, keeps its stamp.
 //
 // The digest is XXH3 with 128 bits: fast enough to be computed while a file

@@ -121,7 +121,8 @@ bool isFile(const std::string& path);
 // it carries. present is false when the name leads to no regular file.
 //   A stamp tells what the volume keeps, and a FAT or exFAT volume keeps
 // less: no change time, modification times in steps of up to two seconds
-// and a file number that stays with the name. There a rewrite with the old
+// and, with some drivers, a file number that stays with the name. There a
+// rewrite with the old
 // time put back, or within one step, keeps the stamp; what must know the
 // bytes compares their digest (lib/digest.h) once the stamp is unchanged.
 struct FileStamp {
