@@ -54,7 +54,8 @@ private:
     EllipsoidAxes sourceAxes{0.0, 0.0}, targetAxes{0.0, 0.0};
     HelmertParameters helmert{};
     uint32_t n = 0;
-    RunInputs inputs; // what the normalisation read
+    RunInputs inputs;         // what the normalisation read
+    PointFileDigests digests; // and the digests of the bytes it read
 };
 
 // A grid entered already is replaced only when the user agrees.
@@ -109,7 +110,7 @@ void Analysis::normalise()
     inputs = eng.runInputs();
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
-                             helmert, n, text))
+                             helmert, n, text, &digests))
         failShown(text); // the normalisation has shown its message
 }
 
@@ -395,9 +396,10 @@ void Analysis::keepOrClear()
         return;
     }
     // A file that was not there when its stamp was taken (it came while
-    // the analysis started) has no stamp to compare: the next grid run
-    // reads it anew.
-    eng.lAnalyseGueltig = inputs.sourceStamp.present && inputs.targetStamp.present;
+    // the analysis started) has no stamp to compare, and one that could
+    // not be read to its end no digest: the next grid run reads it anew.
+    eng.lAnalyseGueltig = inputs.sourceStamp.present && inputs.targetStamp.present &&
+                          digests.source && digests.target;
     eng.pKoordQuelle = std::move(source);
     eng.pKoordZiel = std::move(target);
     eng.aPunkteQuelle = std::move(sourceRows);
@@ -408,6 +410,7 @@ void Analysis::keepOrClear()
     eng.nPunkte = n;
     eng.analysisModel = model;
     eng.analysisInputs = std::move(inputs);
+    eng.analysisDigests = digests;
 }
 
 // Give the window back.

@@ -3,6 +3,9 @@
 
 #include "lib/text.h"
 
+#include <future>
+#include <system_error>
+
 CalcEngine::CalcEngine(CalcHost& host) : host_(host) {}
 
 const std::string& CalcEngine::message(CalcMessage n) const
@@ -91,7 +94,35 @@ RunInputs CalcEngine::runInputs() const
     return in;
 }
 
+PointFileDigests CalcEngine::pointFileDigests() const
+{
+    const CalcFiles files = host_.runFiles();
+    const auto digestOf = [](const std::string& path) -> std::optional<lsx::Digest> {
+        lsx::Digest d;
+        if (lsx::fileDigest(path, d) != 0)
+            return std::nullopt;
+        return d;
+    };
+    // The two files side by side, the target on a thread of its own: the
+    // check takes about as long as reading one of them (on the calling
+    // thread alone where no thread may be started).
+    std::future<std::optional<lsx::Digest>> target;
+    if (computeThreads != 1) {
+        try {
+            target = std::async(std::launch::async, digestOf, files.target);
+        } catch (const std::system_error&) {
+        }
+    }
+    PointFileDigests digests;
+    digests.source = digestOf(files.source);
+    digests.target = target.valid() ? target.get() : digestOf(files.target);
+    return digests;
+}
+
 bool CalcEngine::analysisServes() const
 {
-    return lAnalyseGueltig && analysisInputs == runInputs();
+    // The stamps first, which cost nothing; the bytes only for files whose
+    // stamps are unchanged.
+    return lAnalyseGueltig && analysisInputs == runInputs() &&
+           analysisDigests == pointFileDigests();
 }

@@ -89,6 +89,8 @@ public:
     // inputs (runInputs()) equal them and the run writes no coordinate list
     // (the lists are written as the files are read).
     RunInputs analysisInputs;
+    // The digests of the bytes the cached points were read from.
+    PointFileDigests analysisDigests;
 
     // ---- ellipsoids of the form -----------------------------------------
     // One entry {a, b} per item of COMELLQ / COMELLZ (item k is entry k-1);
@@ -122,9 +124,13 @@ public:
     // their stamps on disk and the form's reading options; the ellipsoids
     // as the engine's tables hold them.
     RunInputs runInputs() const;
+    // The digests of the host's point files as they are now (each read
+    // once more).
+    PointFileDigests pointFileDigests() const;
     // Whether the analysis cache holds the points a normalisation would
-    // read now (lAnalyseGueltig, and the inputs it was made from are the
-    // current ones).
+    // read now: lAnalyseGueltig, the inputs it was made from are the
+    // current ones (the stamps on disk included), and then, the stamps
+    // being no proof, the files hold the bytes the points were read from.
     bool analysisServes() const;
 
     // ---- services of the window -----------------------------------------
@@ -149,16 +155,24 @@ public:
     // Reads one open point file (fileNo 1 source, else target; format
     // 1..26) into a new block and row list. On success count = points and
     // error is empty; on failure count = 0 and error holds the message.
+    // When digest is given, it receives the digest of the bytes read, from
+    // where the read began to the end of the file (of a stream just opened,
+    // the whole file), taken as the points are read from them (the lines
+    // after the last point read only for it); nothing when the read fails.
     bool NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                       PointFileRows& rows, uint32_t& count, std::string& error);
+                       PointFileRows& rows, uint32_t& count, std::string& error,
+                       std::optional<lsx::Digest>* digest = nullptr);
 
     // Reads and normalises both point files named on the form into
     // geographic blocks, writes the optional coordinate lists, runs the
     // optional outlier test and removal and, for the models RADIOHELM and
-    // RADIOZWANG, estimates the overall Helmert parameters.
+    // RADIOZWANG, estimates the overall Helmert parameters. When digests
+    // is given, it receives the digests of the bytes the points were read
+    // from (NTV2LESEKOORD).
     bool NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes, PointFileRows& sourceRows,
                          KOORDBLOCK& target, EllipsoidAxes& targetAxes, PointFileRows& targetRows,
-                         HelmertParameters& helmert, uint32_t& count, std::string& error);
+                         HelmertParameters& helmert, uint32_t& count, std::string& error,
+                         PointFileDigests* digests = nullptr);
 
     // ---- ellipsoid values -----------------------------------------------
     // Inverse flattening f = a / (a - b) from the axes; message 51 on

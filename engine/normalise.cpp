@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "engine/calcengine.h"
 #include "engine/messages.h"
@@ -65,6 +66,8 @@ public:
     {}
 
     bool ok = true;
+    // Where the digests of the files read go (null: nowhere).
+    PointFileDigests* digests = nullptr;
 
     void checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAxes);
     void sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes);
@@ -99,7 +102,7 @@ private:
     bool axesOf(const std::vector<EllipsoidAxes>& table, std::string_view list,
                 EllipsoidAxes& axes) const;
     void readFile(const std::string& path, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                  PointFileRows& rows, uint32_t& n);
+                  PointFileRows& rows, uint32_t& n, std::optional<lsx::Digest>* digest);
     void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n);
     void checkGeographic(const KOORDBLOCK& block, const PointFileRows& rows, uint32_t n,
                          const std::string& path);
@@ -150,7 +153,8 @@ void Normalisation::checkForm(EllipsoidAxes& sourceAxes, EllipsoidAxes& targetAx
 
 // Reads one file into its block and rows.
 void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t format,
-                             KOORDBLOCK& block, PointFileRows& rows, uint32_t& n)
+                             KOORDBLOCK& block, PointFileRows& rows, uint32_t& n,
+                             std::optional<lsx::Digest>* digest)
 {
     // A pipe or a device is refused at once: the read never waits for a
     // writer.
@@ -160,7 +164,7 @@ void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t 
         return;
     }
     std::string readError;
-    if (!eng.NTV2LESEKOORD(file.get(), fileNo, format, block, rows, n, readError))
+    if (!eng.NTV2LESEKOORD(file.get(), fileNo, format, block, rows, n, readError, digest))
         fail(readError);
 }
 
@@ -223,7 +227,8 @@ void Normalisation::checkGeographic(const KOORDBLOCK& block, const PointFileRows
 void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const EllipsoidAxes& axes)
 {
     if (ok)
-        readFile(files.source, 1, sourceFormat, source, rows, sourceCount);
+        readFile(files.source, 1, sourceFormat, source, rows, sourceCount,
+                 digests ? &digests->source : nullptr);
     if (ok) {
         host.MELDUNGHINWEIS(eng.message(kMsgSourceRead, {CalcEngine::numberText(sourceCount)}), "");
         if (sourceCount == 0)
@@ -249,7 +254,8 @@ void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const El
 {
     uint32_t targetCount = 0;
     if (ok)
-        readFile(files.target, 2, targetFormat, target, rows, targetCount);
+        readFile(files.target, 2, targetFormat, target, rows, targetCount,
+                 digests ? &digests->target : nullptr);
     if (ok)
         host.MELDUNGHINWEIS(eng.message(kMsgTargetRead, {CalcEngine::numberText(targetCount)}), "");
     if (ok && host.checked("CHECKORGOUT"))
@@ -335,9 +341,13 @@ void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourc
 bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
                                  PointFileRows& sourceRows, KOORDBLOCK& target,
                                  EllipsoidAxes& targetAxes, PointFileRows& targetRows,
-                                 HelmertParameters& helmert, uint32_t& count, std::string& error)
+                                 HelmertParameters& helmert, uint32_t& count, std::string& error,
+                                 PointFileDigests* digests)
 {
+    if (digests)
+        *digests = PointFileDigests{};
     Normalisation run(*this, error);
+    run.digests = digests;
     run.checkForm(sourceAxes, targetAxes);
     run.sourceSide(source, sourceRows, sourceAxes);
     run.targetSide(target, targetRows, targetAxes, count);

@@ -18,12 +18,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/calcengine.h"
 #include "engine/messages.h"
+#include "lib/digest.h"
 #include "lib/linereader.h"
 #include "lib/numbers.h"
 #include "lib/text.h"
@@ -370,8 +372,11 @@ private:
 } // namespace
 
 bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
-                               PointFileRows& rows, uint32_t& count, std::string& error)
+                               PointFileRows& rows, uint32_t& count, std::string& error,
+                               std::optional<lsx::Digest>* digest)
 {
+    if (digest)
+        digest->reset();
     const bool source = fileNo == 1;
     const FormatInfo info = formatInfo(format);
     error.clear();
@@ -398,6 +403,11 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     const long start = std::ftell(file);
     LineReader reader(file);
     reader.setMaxLine(kMaxLineBytes);
+    std::optional<lsx::DigestState> digestState;
+    if (digest) {
+        digestState.emplace();
+        reader.digestInto(&*digestState);
+    }
     std::string_view line; // the reader's own memory, until its next line
     std::string commaFree; // the line's rest with decimal commas as points
     uint32_t lineNo = 0;
@@ -476,5 +486,9 @@ bool CalcEngine::NTV2LESEKOORD(std::FILE* file, uint16_t fileNo, uint16_t format
     else
         store.abandon();
     count = ok ? store.points() : 0;
+    // The bytes after the last point read belong to the file the points
+    // came from; a file that cannot be read to its end gets no digest.
+    if (ok && digest && reader.readRest())
+        *digest = digestState->value();
     return ok;
 }

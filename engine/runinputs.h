@@ -14,13 +14,21 @@
 // removed or replaced by something that is no file gets no stamp. The
 // stamp is taken before the file is read, so that a write during the read
 // leaves a stamp that no longer matches.
+//   The stamp is the first test, which costs nothing; a volume that keeps
+// less than it asks for (FAT and exFAT: no change time, modification times
+// in coarse steps, a file number that may stay with the name) lets a rewrite
+// keep it. So an unchanged stamp is followed by the second test: the file
+// is read once more and its digest compared with the digest of the bytes
+// the points were read from (PointFileDigests), taken as they were read.
 //
 // This header includes no Qt.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "engine/geofunc.h"
+#include "lib/digest.h"
 #include "lib/filedir.h"
 
 // The inputs of the normalisation as the form and the files hold them now.
@@ -48,4 +56,13 @@ struct RunInputs {
     bool outlierTest = false, outlierRemoval = false;
 
     friend bool operator==(const RunInputs&, const RunInputs&) = default;
+};
+
+// The digests of the bytes the two point files held (lsx::Digest): as the
+// points were read, or as the files are now. Empty for a file that was not
+// read to its end (it could not be opened or read).
+struct PointFileDigests {
+    std::optional<lsx::Digest> source, target;
+
+    friend bool operator==(const PointFileDigests&, const PointFileDigests&) = default;
 };

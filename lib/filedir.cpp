@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -423,11 +424,25 @@ bool isFile(const std::string& path)
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+namespace {
+
+std::atomic<StatusCall> gStampStatus{nullptr};
+
+} // namespace
+
+StatusCall replaceStampStatus(StatusCall call)
+{
+    return gStampStatus.exchange(call);
+}
+
 FileStamp FileStamp::of(const std::string& path)
 {
     FileStamp stamp;
     struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    StatusCall status = gStampStatus.load();
+    if (!status)
+        status = [](const char* name, struct stat* s) { return ::stat(name, s); };
+    if (path.empty() || status(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return stamp;
     const auto time = [](const timespec& t) {
         return Time{static_cast<std::int64_t>(t.tv_sec), static_cast<long>(t.tv_nsec)};

@@ -13,6 +13,8 @@
 // 0, an empty text or list).
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -117,6 +119,12 @@ bool isFile(const std::string& path);
 // even when the old modification time is put back (no user tool sets the
 // change time); a copy renamed into the name is another file, whatever time
 // it carries. present is false when the name leads to no regular file.
+//   A stamp tells what the volume keeps, and a FAT or exFAT volume keeps
+// less: no change time, modification times in steps of up to two seconds
+// and, with some drivers, a file number that stays with the name. There a
+// rewrite with the old
+// time put back, or within one step, keeps the stamp; what must know the
+// bytes compares their digest (lib/digest.h) once the stamp is unchanged.
 struct FileStamp {
     // A time as the file system keeps it.
     struct Time {
@@ -134,6 +142,12 @@ struct FileStamp {
 
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
+
+// The call FileStamp::of asks a file's status with: stat(2) until it is
+// replaced. A test puts in its place one that tells what a volume keeping
+// less tells; the call it replaces is returned (null: stat(2)).
+using StatusCall = int (*)(const char* path, struct stat* status);
+StatusCall replaceStampStatus(StatusCall call);
 
 // True when two names denote one file: both name one existing file (the
 // same device and file number, so a hard link or a symbolic link to the file

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lib/codepage.h"
+#include "lib/digest.h"
 #include "lib/filedir.h"
 #include "lib/text.h"
 
@@ -113,9 +114,14 @@ bool findKey(const std::vector<Line>& lines, std::size_t first, std::size_t last
 // A small cache of parsed files, so that reading many keys of a language file
 // does not parse it again for every key. An entry is valid while the file's
 // stamp is unchanged (lsx::FileStamp: the file it is, its size, modification
-// and change time).
+// and change time) and the file holds the bytes it was parsed from: a
+// volume without change times and with coarse modification times (FAT,
+// exFAT) lets a rewrite keep its stamp, so the file is read each time and
+// its digest compared (reading is the cheap part; the parse is what the
+// cache saves).
 struct Parsed {
     lsx::FileStamp stamp;
+    lsx::Digest digest;
     std::vector<Line> lines;
 };
 
@@ -123,25 +129,36 @@ class ParseCache {
 public:
     std::shared_ptr<const Parsed> get(const std::string& path)
     {
+        // Taken before the read: a write during the read leaves a stamp
+        // that no longer matches.
         const lsx::FileStamp stamp = lsx::FileStamp::of(path);
         if (!stamp.present)
             return nullptr;
         std::lock_guard lock(mutex_);
-        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-            if (it->first != path)
-                continue;
-            if (it->second->stamp == stamp) {
+        auto it = entries_.begin();
+        while (it != entries_.end() && it->first != path)
+            ++it;
+        if (it != entries_.end() && it->second->stamp != stamp) {
+            entries_.erase(it);
+            it = entries_.end();
+        }
+        std::string bytes;
+        if (!lsx::readWholeFile(path, bytes, kIniFileLimit)) {
+            if (it != entries_.end())
+                entries_.erase(it);
+            return nullptr;
+        }
+        const lsx::Digest digest = lsx::digestOf(bytes);
+        if (it != entries_.end()) {
+            if (it->second->digest == digest) {
                 entries_.splice(entries_.begin(), entries_, it);
                 return entries_.front().second;
             }
             entries_.erase(it);
-            break;
         }
-        std::string bytes;
-        if (!lsx::readWholeFile(path, bytes, kIniFileLimit))
-            return nullptr;
         auto parsed = std::make_shared<Parsed>();
         parsed->stamp = stamp;
+        parsed->digest = digest;
         parsed->lines = splitLines(bytes);
         entries_.emplace_front(path, parsed);
         if (entries_.size() > kEntries)

@@ -1,5 +1,7 @@
 #include "lib/linereader.h"
 
+#include "lib/digest.h"
+
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -113,9 +115,20 @@ bool LineReader::fill()
     }
     if (n == 0)
         return false;
+    if (digest_)
+        digest_->add(buffer_.data(), n);
     pos_ = 0;
     end_ = n;
     return true;
+}
+
+bool LineReader::readRest()
+{
+    spill_.clear();
+    while (fill()) {
+    }
+    pos_ = end_;
+    return error_ == 0;
 }
 
 } // namespace lsx

@@ -18,6 +18,8 @@
 
 namespace lsx {
 
+class DigestState;
+
 // Whole lines of a stdio stream or a descriptor, however long, through a
 // buffer of its own (it reads ahead: what it has not handed out yet is
 // unread()).
@@ -97,6 +99,14 @@ public:
     // Bytes read from the file but not handed out in a line.
     std::size_t unread() const { return end_ - pos_; }
 
+    // Every byte read from the file from now on is added to the digest as
+    // it is read (null: to none). Read from the file's start to its end,
+    // it is the digest of the bytes the lines were taken from.
+    void digestInto(DigestState* digest) { digest_ = digest; }
+    // Reads the file to its end past the lines handed out, for the digest
+    // (no line is handed out any more); false after a read error (error()).
+    bool readRest();
+
 private:
     bool fill();
     // The first CR or LF in [p, stop), or stop.
@@ -111,6 +121,7 @@ private:
     std::size_t maxLine_ = std::string().max_size();
     bool tooLong_ = false;
     std::string spill_; // a line that runs over loads of the buffer
+    DigestState* digest_ = nullptr;
 };
 
 } // namespace lsx

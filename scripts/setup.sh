@@ -8,7 +8,8 @@ PACKAGES=(
   g++ cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n qt6-svg-dev libgl-dev
-  libproj-dev proj-data proj-bin libeigen3-dev
+  libproj-dev proj-data proj-bin libeigen3-dev libxxhash-dev
+  exfatprogs exfat-fuse
   libcurl4-openssl-dev libcanberra-dev libuemf-dev imagemagick
   fonts-liberation2 fonts-dejavu-core
   gdal-bin libxml2-utils poppler-utils python3

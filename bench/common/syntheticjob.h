@@ -58,6 +58,7 @@ inline void fill(CalcEngine& e, uint32_t n = 10000)
                      error);
     e.analysisModel = 1;
     e.analysisInputs = e.runInputs();
+    e.analysisDigests = e.pointFileDigests();
     e.lAnalyseGueltig = true;
     e.grid.S_LAT = 48.0;
     e.grid.W_LON = 8.0;

@@ -195,7 +195,12 @@ int gridForward(double lon, double lat, double& lonOut, double& latOut)
     if (!grid)
         return fail(Msg::NoGridOpen);
 
-    constexpr double kEdge = 1e-6; // tolerance on the limits [arc seconds]
+    // A position on a limit, written to the millimetre in projected or
+    // geocentric coordinates, comes back from its conversion a fraction of
+    // a millimetre either side of it: the limits hold within the width of
+    // the 180th meridian (kOnMeridianDegrees, about a millimetre) [arc
+    // seconds].
+    constexpr double kEdge = kOnMeridianDegrees * 3600.0;
     const double phi = lat * 3600.0;
     const Subgrid* best = nullptr;
     double west = 0.0;

@@ -3,7 +3,9 @@
 // of the options they are read with, the run reads the files anew, and its
 // grid, protocol and quality check are those of the files the form names.
 #include "engine/ntv2ascii.h"
+#include "tests/common/coarse_volume.h"
 #include "tests/common/copy_keeping_time.h"
+#include "tests/common/exfat_volume.h"
 #include "tests/engine/gridtest.h"
 
 #include <cctype>
@@ -111,11 +113,15 @@ public:
     }
 
     std::string source, target, otherSource, otherTarget;
+
+    // Analyse, make the change, run: the grid and protocol of the files
+    // and options the form names, and the same as a run that never
+    // analysed.
+    void runAfter(const Change& change);
 };
 
-TEST_P(GridCacheTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
+void GridCacheTest::runAfter(const Change& change)
 {
-    const Change& change = GetParam();
     engine.BUTANALYSIEREN();
     ASSERT_EQ(host.errors(), std::vector<std::string>{});
     ASSERT_TRUE(engine.lAnalyseGueltig);
@@ -163,6 +169,52 @@ TEST_P(GridCacheTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
     }
 }
 
+TEST_P(GridCacheTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
+{
+    runAfter(GetParam());
+}
+
+// The same changes with the files on a volume that keeps no change time,
+// keeps modification times in steps of two seconds and gives a file the
+// number of its name (FAT, exFAT): a rewrite in place within one step, or
+// one with the old time put back, and a copy renamed in with the old time
+// all keep the files' stamps, and the bytes tell the change.
+class GridCacheOnCoarseVolumeTest : public GridCacheTest {
+protected:
+    const lsxtest::CoarseVolume volume;
+};
+
+TEST_P(GridCacheOnCoarseVolumeTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
+{
+    runAfter(GetParam());
+}
+
+// The same changes with the point files on an exFAT volume itself, where
+// the system allows one to be mounted.
+class GridCacheOnExfatTest : public GridCacheTest {
+protected:
+    void SetUp() override
+    {
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.why();
+        for (std::string* file : {&source, &target, &otherSource, &otherTarget}) {
+            const std::string onVolume = volume.folder() + fs::path(*file).filename().string();
+            enginetest::writeBytes(onVolume, enginetest::readBytes(*file));
+            *file = onVolume;
+        }
+        pointFiles(source, target, kGrs80, kGrs80);
+        engine.aEllQuelle = {kGrs80, kBessel};
+        engine.aEllZiel = {kGrs80, kBessel};
+    }
+
+    lsxtest::ExfatVolume volume{tmp.str()};
+};
+
+TEST_P(GridCacheOnExfatTest, RunReadsTheFilesUnlessNothingChangedSinceTheAnalysis)
+{
+    runAfter(GetParam());
+}
+
 // Rewrites a file in place with other text of the same size, its
 // modification time a nanosecond after the old one.
 void rewriteInPlace(const std::string& path, const std::string& text)
@@ -175,58 +227,61 @@ void rewriteInPlace(const std::string& path, const std::string& text)
 
 const double kNone = std::nan("");
 
-INSTANTIATE_TEST_SUITE_P(
-    AfterTheAnalysis, GridCacheTest,
-    ::testing::Values(
-        Change{"nothing", [](Scene&) {}, false, 1.0},
-        Change{"the source file chosen",
-               [](Scene& t) {
-                   t.host.files.source = t.otherSource;
-                   t.host.texts["DATEINAMEQ"] = t.otherSource;
-               },
-               true, 20.0},
-        Change{"the target file chosen",
-               [](Scene& t) {
-                   t.host.files.target = t.otherTarget;
-                   t.host.texts["DATEINAMEZ"] = t.otherTarget;
-               },
-               true, 20.0},
-        Change{"the target file rewritten in place",
-               [](Scene& t) { rewriteInPlace(t.target, pointText(sources(), 20.0)); }, true, 20.0},
-        // The same size and modification time: the file it is and its
-        // change time tell the difference.
-        Change{"the target file rewritten, time restored",
-               [](Scene& t) { lsxtest::rewriteKeepingTime(t.target, pointText(sources(), 20.0)); },
-               true, 20.0},
-        Change{"the target file renamed in with the old time",
-               [](Scene& t) { lsxtest::renameInKeepingTime(t.target, pointText(sources(), 20.0)); },
-               true, 20.0},
-        Change{"the target file removed", [](Scene& t) { fs::remove(t.target); }, true, kNone,
-               true},
-        // Point lines of two numbers: the heights are passed over.
-        Change{"a format", [](Scene& t) { t.host.selections["COMFORMZ"] = 7; }, true, 1.0},
-        Change{"the target ellipsoid", [](Scene& t) { t.host.selections["COMELLZ"] = 2; }, true,
-               kNone},
-        Change{"the user-defined axes of the source ellipsoid",
-               [](Scene& t) { t.engine.aEllQuelle[0] = kBessel; }, true, kNone},
-        Change{"the outlier test", [](Scene& t) { t.host.checks["CHECKAUSREISTEST"] = true; }, true,
-               1.0},
-        Change{"the outlier removal",
-               [](Scene& t) {
-                   t.host.checks["CHECKAUSREISTEST"] = true;
-                   t.host.checks["CHECKAUSREISOHNE"] = true;
-               },
-               true, 1.0},
-        Change{"the lines to pass over", [](Scene& t) { t.host.texts["UEBERLESEN"] = "1"; }, true,
-               1.0},
-        Change{"the decimal comma", [](Scene& t) { t.host.checks["CHECKKOMMA"] = true; }, true,
-               kNone}),
-    [](const ::testing::TestParamInfo<Change>& info) {
-        std::string name;
-        for (const char* c = info.param.name; *c; ++c)
-            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-        return name;
-    });
+const std::vector<Change> kChanges = {
+    Change{"nothing", [](Scene&) {}, false, 1.0},
+    Change{"the source file chosen",
+           [](Scene& t) {
+               t.host.files.source = t.otherSource;
+               t.host.texts["DATEINAMEQ"] = t.otherSource;
+           },
+           true, 20.0},
+    Change{"the target file chosen",
+           [](Scene& t) {
+               t.host.files.target = t.otherTarget;
+               t.host.texts["DATEINAMEZ"] = t.otherTarget;
+           },
+           true, 20.0},
+    Change{"the target file rewritten in place",
+           [](Scene& t) { rewriteInPlace(t.target, pointText(sources(), 20.0)); }, true, 20.0},
+    // The same size and modification time: the file it is and its
+    // change time tell the difference.
+    Change{"the target file rewritten, time restored",
+           [](Scene& t) { lsxtest::rewriteKeepingTime(t.target, pointText(sources(), 20.0)); },
+           true, 20.0},
+    Change{"the target file renamed in with the old time",
+           [](Scene& t) { lsxtest::renameInKeepingTime(t.target, pointText(sources(), 20.0)); },
+           true, 20.0},
+    Change{"the target file removed", [](Scene& t) { fs::remove(t.target); }, true, kNone, true},
+    // Point lines of two numbers: the heights are passed over.
+    Change{"a format", [](Scene& t) { t.host.selections["COMFORMZ"] = 7; }, true, 1.0},
+    Change{"the target ellipsoid", [](Scene& t) { t.host.selections["COMELLZ"] = 2; }, true, kNone},
+    Change{"the user-defined axes of the source ellipsoid",
+           [](Scene& t) { t.engine.aEllQuelle[0] = kBessel; }, true, kNone},
+    Change{"the outlier test", [](Scene& t) { t.host.checks["CHECKAUSREISTEST"] = true; }, true,
+           1.0},
+    Change{"the outlier removal",
+           [](Scene& t) {
+               t.host.checks["CHECKAUSREISTEST"] = true;
+               t.host.checks["CHECKAUSREISOHNE"] = true;
+           },
+           true, 1.0},
+    Change{"the lines to pass over", [](Scene& t) { t.host.texts["UEBERLESEN"] = "1"; }, true, 1.0},
+    Change{"the decimal comma", [](Scene& t) { t.host.checks["CHECKKOMMA"] = true; }, true, kNone}};
+
+std::string changeName(const ::testing::TestParamInfo<Change>& info)
+{
+    std::string name;
+    for (const char* c = info.param.name; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheTest, ::testing::ValuesIn(kChanges),
+                         changeName);
+INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheOnCoarseVolumeTest,
+                         ::testing::ValuesIn(kChanges), changeName);
+INSTANTIATE_TEST_SUITE_P(AfterTheAnalysis, GridCacheOnExfatTest, ::testing::ValuesIn(kChanges),
+                         changeName);
 
 // Analyse, then several runs in a row on unchanged inputs: each takes the
 // analysis's points, none reads the files; a run after a change reads

@@ -5,6 +5,7 @@
 #include "tests/engine/proj_tools.h"
 
 #include <cmath>
+#include <functional>
 #include <sstream>
 
 using namespace gridtest;
@@ -99,6 +100,74 @@ TEST_F(GridQualityTest, ReportOfEightMeasuredAndTwoFailedPoints)
     EXPECT_NE(p.find("M109 #\r\n\r\n\r\n"), std::string::npos);
     EXPECT_EQ(host.successes(), std::vector<std::string>{"M109 #\r\nM111 #"});
     EXPECT_EQ(host.hints(), std::vector<std::string>{"M86 " + gsb});
+}
+
+// Points on the grid's limits whose coordinates were written to the
+// millimetre in UTM or as geocentric X, Y, Z: converted back, they lie a
+// fraction of a millimetre either side of the limit, and the grid holds
+// them as it holds the limit itself (each deviates by nothing).
+TEST_F(GridQualityTest, PointsOnTheLimitsWrittenToTheMillimetreAreChecked)
+{
+    const std::vector<TestPoint> onLimits = {
+        {8.0, 50.0, 0.0}, {9.0, 50.0, 0.0}, {8.0, 51.0, 0.0}, {9.0, 51.0, 0.0},
+        {8.5, 50.0, 0.0}, {8.5, 51.0, 0.0}, {8.0, 50.5, 0.0}, {9.0, 50.5, 0.0},
+        {8.3, 50.0, 0.0}, {8.7, 51.0, 0.0}, {8.0, 50.2, 0.0}, {9.0, 50.8, 0.0},
+    };
+    const auto toMillimetres = [](double v) { return std::round(v * 1000.0) / 1000.0; };
+    struct Conversion {
+        const char* name;
+        std::function<std::vector<TestPoint>(const std::vector<TestPoint>&)> there, back;
+    };
+    const Conversion conversions[] = {
+        {"UTM zone 32",
+         [](const std::vector<TestPoint>& p) {
+             return enginetest::cct({"+proj=utm", "+zone=32", "+ellps=GRS80"}, p);
+         },
+         [](const std::vector<TestPoint>& p) {
+             std::vector<TestPoint> q = p;
+             for (TestPoint& r : q)
+                 r[0] += 32000000.0; // the zone in front
+             uint32_t failing = 0;
+             std::string error;
+             KOORDBLOCK b = block(q);
+             EXPECT_TRUE(UTM2G(b.data(), b.data(), false, kGrs80, b.points(), failing, error));
+             for (uint32_t i = 1; i <= b.points(); ++i)
+                 q[i - 1] = {b.first(i), b.second(i), b.third(i)};
+             return q;
+         }},
+        {"X, Y, Z",
+         [](const std::vector<TestPoint>& p) {
+             KOORDBLOCK b = block(p);
+             uint32_t failing = 0;
+             EXPECT_TRUE(BLH2KAT(b.data(), b.data(), kGrs80, b.points(), failing));
+             std::vector<TestPoint> q;
+             for (uint32_t i = 1; i <= b.points(); ++i)
+                 q.push_back({b.first(i), b.second(i), b.third(i)});
+             return q;
+         },
+         [](const std::vector<TestPoint>& p) {
+             KOORDBLOCK b = block(p);
+             uint32_t failing = 0;
+             EXPECT_TRUE(KAT2BLH(b.data(), b.data(), kGrs80, b.points(), failing));
+             std::vector<TestPoint> q;
+             for (uint32_t i = 1; i <= b.points(); ++i)
+                 q.push_back({b.first(i), b.second(i), b.third(i)});
+             return q;
+         }},
+    };
+    for (const Conversion& c : conversions) {
+        SCOPED_TRACE(c.name);
+        std::vector<TestPoint> written = c.there(onLimits);
+        ASSERT_EQ(written.size(), onLimits.size()) << "cct is needed";
+        for (TestPoint& r : written)
+            r = {toMillimetres(r[0]), toMillimetres(r[1]), toMillimetres(r[2])};
+        source = c.back(written);
+        target = source;
+        const std::size_t before = protocol().size();
+        check();
+        const std::string p = protocol().substr(before);
+        EXPECT_NE(p.find("M102 12\r\nM103 12\r\nM104 0\r\n"), std::string::npos) << p;
+    }
 }
 
 // The lists show each deviation with two significant decimals (below 1 mm

@@ -146,6 +146,7 @@ protected:
                                   error);
         engine.analysisModel = host.checks["RADIOPOLY"] ? 2 : (host.checks["RADIOZWANG"] ? 3 : 1);
         engine.analysisInputs = engine.runInputs();
+        engine.analysisDigests = engine.pointFileDigests();
         engine.lAnalyseGueltig = true;
     }
 

@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "lib/digest.h"
 #include "tests/engine/enginetest.h"
 
 using namespace enginetest;
@@ -79,6 +81,7 @@ struct ReadResult {
     PointFileRows rows;
     uint32_t count = 0;
     std::string error;
+    std::optional<lsx::Digest> digest;
 };
 
 ReadResult readFile(CalcEngine& engine, const std::string& path, int format, uint16_t fileNo = 1)
@@ -89,7 +92,7 @@ ReadResult readFile(CalcEngine& engine, const std::string& path, int format, uin
     if (!file)
         return r;
     r.ok = engine.NTV2LESEKOORD(file.get(), fileNo, static_cast<uint16_t>(format), r.block, r.rows,
-                                r.count, r.error);
+                                r.count, r.error, &r.digest);
     return r;
 }
 
@@ -132,6 +135,9 @@ TEST_P(FormatTest, ReadsEveryFormatFromItsFixture)
         EXPECT_EQ(r.block.second(i), p[1]);
         EXPECT_EQ(r.block.third(i), c.height ? p[2] : 0.0);
     }
+    // The digest is of every byte of the file, whatever lines the format
+    // passes over.
+    EXPECT_EQ(r.digest, lsx::digestOf(readBytes(dataPath(name))));
 }
 
 INSTANTIATE_TEST_SUITE_P(AllFormats, FormatTest, ::testing::ValuesIn(kFormats),
@@ -391,11 +397,13 @@ TEST_F(PointReaderTest, ReadsAtMostAMillionPointsAndSaysSo)
     text.reserve(4000008);
     for (int i = 0; i < 1000001; ++i)
         text += "1 2\n";
+    text += "3 4\n5 6"; // in the digest, as every line left unread
     const ReadResult r = readText(text, 7);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.count, 1000000u);
     EXPECT_EQ(r.block.bytes(), 24000000u);
     EXPECT_EQ(host.hints().back(), "M182 1000000");
+    EXPECT_EQ(r.digest, lsx::digestOf(text));
 }
 
 TEST_F(PointReaderTest, VeryLongLineIsReadWhole)
@@ -461,6 +469,7 @@ TEST_F(PointReaderTest, CancelDuringTheReadStopsIt)
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "M78 #");
     EXPECT_EQ(r.count, 0u);
+    EXPECT_EQ(r.digest, std::nullopt); // a read that failed vouches for no bytes
     EXPECT_EQ(host.pumpCalls, 10);
 }
 

@@ -7,9 +7,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 
+#include "tests/common/coarse_volume.h"
 #include "tests/common/copy_keeping_time.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/lib/tempfolder.h"
@@ -402,6 +404,41 @@ TEST_F(IniFile, ReadsSeeEveryWrite)
     EXPECT_EQ(GETINISTRING("Config", "Counter", file), "rewritten, same");
     lsxtest::renameInKeepingTime(file, "[Config]\r\nCounter=renamed in, old\r\n");
     EXPECT_EQ(GETINISTRING("Config", "Counter", file), "renamed in, old");
+}
+
+// On a volume without change times and with coarse modification times
+// (FAT, exFAT) a change of the same size keeps the file's stamp: written
+// within one step of the clock, rewritten with the old time put back, or
+// renamed in with it. The read still sees it, and a file left alone is
+// still read from the parse kept.
+TEST_F(IniFile, ReadsSeeChangesThatKeepTheStampOnACoarseVolume)
+{
+    const lsxtest::CoarseVolume volume;
+    dir.write("lattisculpt.ini", "[Config]\r\nCounter=as first written\r\n");
+    ASSERT_EQ(GETINISTRING("Config", "Counter", file), "as first written");
+    const lsx::FileStamp first = lsx::FileStamp::of(file);
+    const std::pair<const char*, std::function<void(const std::string&)>> changes[] = {
+        {"written again at once",
+         [&](const std::string& text) { dir.write("lattisculpt.ini", text); }},
+        {"rewritten, time put back",
+         [&](const std::string& text) { lsxtest::rewriteKeepingTime(file, text); }},
+        {"renamed in with the old time",
+         [&](const std::string& text) { lsxtest::renameInKeepingTime(file, text); }},
+    };
+    int k = 0;
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const std::string value = "change number " + std::to_string(++k) + "!";
+        ASSERT_EQ(value.size(), std::string("as first written").size());
+        change("[Config]\r\nCounter=" + value + "\r\n");
+        // The stamp is as the volume keeps it: the change leaves it.
+        const lsx::FileStamp now = lsx::FileStamp::of(file);
+        if (now.modified == first.modified) {
+            EXPECT_EQ(now, first);
+        }
+        EXPECT_EQ(GETINISTRING("Config", "Counter", file), value);
+        EXPECT_EQ(GETINISTRING("Config", "Counter", file), value);
+    }
 }
 
 TEST_F(IniFile, WritingThroughASymbolicLinkKeepsTheLink)

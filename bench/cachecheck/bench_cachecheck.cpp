@@ -1,0 +1,184 @@
+// Whether the analysis's points still serve a grid run is told by the
+// stamps of the two point files and then by their digests, for which both
+// files are read once more (analysisServes). A run without the analysis's
+// points reads and normalises both files itself (NTV2NORMALKOORD). Both on
+// the same two files of 1 000 000 identical points each (longitude,
+// latitude and height on GRS 80, about 35 MB each); the check should cost
+// a few per cent of the read it saves. Also the point reader of one file
+// with and without the digest it takes as it reads (what the analysis
+// adds to its read). The files are in the page cache after the first
+// round, as they are for a run after an analysis. Built with everything
+// else, never run by the tests.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+
+#include "engine/calcengine.h"
+#include "platform/terrakit/terrakit.h"
+#include "testing/quiethost.h"
+
+namespace {
+
+constexpr int kPoints = 1000000;
+constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
+
+// The form: the two point files in format 3 on the first (user-defined)
+// ellipsoid of each side, the grid-wide Helmert model.
+class RunHost : public QuietHost {
+public:
+    std::string text(std::string_view control) const override
+    {
+        if (control == "DATEINAMEQ")
+            return files.source;
+        if (control == "DATEINAMEZ")
+            return files.target;
+        return {};
+    }
+    int selected(std::string_view control) const override
+    {
+        if (control == "COMFORMQ" || control == "COMFORMZ")
+            return 3;
+        return control == "COMELLQ" || control == "COMELLZ" ? 1 : 0;
+    }
+    bool checked(std::string_view control) const override { return control == "RADIOHELM"; }
+};
+
+std::string folder()
+{
+    static const std::string path = [] {
+        const auto dir = std::filesystem::temp_directory_path() /
+                         ("lsx_bench_cachecheck_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        return dir.string() + "/";
+    }();
+    return path;
+}
+
+void writePointFiles(const std::string& source, const std::string& target)
+{
+    std::mt19937_64 rng(20261216);
+    std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
+    std::FILE* q = std::fopen(source.c_str(), "wb");
+    std::FILE* z = std::fopen(target.c_str(), "wb");
+    for (int i = 0; i < kPoints; ++i) {
+        const double l = lon(rng), b = lat(rng);
+        std::fprintf(q, "%.10f %.10f 100.000\n", l, b);
+        std::fprintf(z, "%.10f %.10f 100.000\n", l + 5e-7 * std::sin(l * 3.0),
+                     b + 1.0 / 3600.0 + 4e-7 * std::cos(b * 2.0));
+    }
+    std::fclose(q);
+    std::fclose(z);
+}
+
+// An engine on the host with the files written, the ellipsoids set and the
+// analysis's record of the files filled as an analysis fills it.
+struct Job {
+    RunHost host;
+    CalcEngine engine{host};
+
+    Job()
+    {
+        terrakit::setdllinit();
+        host.files.source = folder() + "source.txt";
+        host.files.target = folder() + "target.txt";
+        host.files.protocolFolder = folder();
+        if (!std::filesystem::exists(host.files.target))
+            writePointFiles(host.files.source, host.files.target);
+        engine.aEllQuelle = engine.aEllZiel = {kGrs80};
+        engine.lEllUserQuelle = engine.lEllUserZiel = true;
+        engine.analysisInputs = engine.runInputs();
+        engine.analysisDigests = engine.pointFileDigests();
+        engine.lAnalyseGueltig = true;
+    }
+};
+
+double fileBytes(const Job& job)
+{
+    return static_cast<double>(std::filesystem::file_size(job.host.files.source) +
+                               std::filesystem::file_size(job.host.files.target));
+}
+
+// The check before a run takes the analysis's points.
+void check(benchmark::State& state)
+{
+    Job job;
+    for (auto _ : state) {
+        if (!job.engine.analysisServes()) {
+            state.SkipWithError("the analysis's points do not serve");
+            break;
+        }
+    }
+    state.counters["bytes/s"] = benchmark::Counter(
+        fileBytes(job) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The read of a run that takes nothing from the analysis.
+void uncachedRead(benchmark::State& state)
+{
+    Job job;
+    for (auto _ : state) {
+        KOORDBLOCK source, target;
+        PointFileRows sourceRows, targetRows;
+        EllipsoidAxes sourceAxes{}, targetAxes{};
+        HelmertParameters helmert{};
+        uint32_t count = 0;
+        std::string error;
+        if (!job.engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes,
+                                        targetRows, helmert, count, error) ||
+            count != kPoints) {
+            state.SkipWithError(("normalisation failed: " + error).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(source.data());
+    }
+    state.counters["bytes/s"] = benchmark::Counter(
+        fileBytes(job) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The point reader on the source file, with (1) or without (0) its digest.
+void pointReader(benchmark::State& state)
+{
+    Job job;
+    const bool withDigest = state.range(0) != 0;
+    for (auto _ : state) {
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+            std::fopen(job.host.files.source.c_str(), "rb"), &std::fclose);
+        KOORDBLOCK block;
+        PointFileRows rows;
+        uint32_t count = 0;
+        std::string error;
+        std::optional<lsx::Digest> digest;
+        if (!file ||
+            !job.engine.NTV2LESEKOORD(file.get(), 1, 3, block, rows, count, error,
+                                      withDigest ? &digest : nullptr) ||
+            count != kPoints) {
+            state.SkipWithError(("read failed: " + error).c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(block.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(check)->Unit(benchmark::kMillisecond);
+BENCHMARK(uncachedRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(pointReader)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(folder());
+    return 0;
+}
