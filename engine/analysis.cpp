@@ -43,7 +43,7 @@ public:
     void end();
 
 private:
-    bool nearPole(double south, double north);
+    std::string nearPole(const KOORDBLOCK& points, const PointFileRows& rows, uint32_t count) const;
     bool fitGrid(double s, double nn, double w, double e);
     void showGrid();
 
@@ -108,9 +108,14 @@ void Analysis::normalise()
     // Taken before the files are read: a file written meanwhile no longer
     // matches its stamp, and the next grid run reads it anew.
     inputs = eng.runInputs();
+    // A point that no grid can hold is named before the estimate, which
+    // such a point (a pole in one file only) would otherwise spoil unnamed.
+    const auto poles = [this](const KOORDBLOCK& points, const PointFileRows& rows, uint32_t count) {
+        return nearPole(points, rows, count);
+    };
     std::string text;
     if (!eng.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
-                             helmert, n, text, &digests))
+                             helmert, n, text, &digests, poles))
         failShown(text); // the normalisation has shown its message
 }
 
@@ -171,8 +176,6 @@ void Analysis::proposeGrid()
         pointCountText.replace(p, 1, count);
     eng.SCHREIBEPROTO(pointCountText + kCrLf);
     const Extent x = extentOf(source, n);
-    if (nearPole(x.s, x.n))
-        return;
     if (x.acrossMeridian) {
         fail(eng.message(kMsgBothSidesOfMeridian));
         return;
@@ -250,7 +253,7 @@ double meshWidth(double lo, double hi, long m)
 // the last mesh (points close together for their number), the width is
 // instead the smallest whole thousandth that reaches it. (A point that no
 // grid within the globe takes in, on a pole or within a thousandth of an
-// arc second of it, is refused before: Analysis::nearPole.)
+// arc second of it, is refused by the normalisation: Analysis::nearPole.)
 ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
 {
     const double low = thousandths(lo), high = thousandths(hi);
@@ -292,22 +295,27 @@ ProposedAxis proposeAxis(griddef::Axis axis, double lo, double hi, long m)
 }
 
 // A source point on a pole or so close to it that no limit short of the
-// pole lies beyond it (gridCanHold) leaves no grid to propose: the first
-// such point is named, with its line and file. Every step of gridCanHold
-// keeps the order of the latitudes, so on either side of the equator every
-// latitude farther from it than one refused is refused too: the
-// southernmost and the northernmost latitude (south, north) tell whether
-// any point is refused, and only then are the points looked at one by one.
-bool Analysis::nearPole(double south, double north)
+// pole lies beyond it (gridCanHold) leaves no grid to propose: the message
+// that names the first such point, with its line and file ("" when there
+// is none). Every step of gridCanHold keeps the order of the latitudes, so
+// on either side of the equator every latitude farther from it than one
+// refused is refused too: the southernmost and the northernmost latitude
+// tell whether any point is refused, and only then are the points looked
+// at one by one.
+std::string Analysis::nearPole(const KOORDBLOCK& points, const PointFileRows& rows,
+                               uint32_t count) const
 {
+    double south = 90.0, north = -90.0;
+    for (uint32_t k = 1; k <= count; ++k) {
+        south = std::min(south, points.second(k));
+        north = std::max(north, points.second(k));
+    }
     if (gridCanHold(south) && gridCanHold(north))
-        return false;
-    for (uint32_t k = 1; k <= n; ++k)
-        if (!gridCanHold(source.second(k))) {
-            fail(eng.pointMessage(kMsgTooCloseToPole, sourceRows, k, host.runFiles().source));
-            return true;
-        }
-    return false;
+        return {};
+    for (uint32_t k = 1; k <= count; ++k)
+        if (!gridCanHold(points.second(k)))
+            return eng.pointMessage(kMsgTooCloseToPole, rows, k, host.runFiles().source);
+    return {};
 }
 
 // The grid definition over the points' extent [deg]: about sqrt(n) meshes

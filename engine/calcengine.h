@@ -163,16 +163,24 @@ public:
                        PointFileRows& rows, uint32_t& count, std::string& error,
                        std::optional<lsx::Digest>* digest = nullptr);
 
+    // A caller's own check of the normalised source points (count of them,
+    // with their rows), made before anything is estimated from them: the
+    // message that names the first point refused, or "" when every point
+    // passes.
+    using SourceCheck = std::function<std::string(const KOORDBLOCK& source,
+                                                  const PointFileRows& rows, uint32_t count)>;
+
     // Reads and normalises both point files named on the form into
     // geographic blocks, writes the optional coordinate lists, runs the
-    // optional outlier test and removal and, for the models RADIOHELM and
-    // RADIOZWANG, estimates the overall Helmert parameters. When digests
-    // is given, it receives the digests of the bytes the points were read
-    // from (NTV2LESEKOORD).
+    // optional outlier test and removal, the caller's check of the source
+    // points (a refusal ends it with that message) and, for the models
+    // RADIOHELM and RADIOZWANG, estimates the overall Helmert parameters.
+    // When digests is given, it receives the digests of the bytes the
+    // points were read from (NTV2LESEKOORD).
     bool NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes, PointFileRows& sourceRows,
                          KOORDBLOCK& target, EllipsoidAxes& targetAxes, PointFileRows& targetRows,
                          HelmertParameters& helmert, uint32_t& count, std::string& error,
-                         PointFileDigests* digests = nullptr);
+                         PointFileDigests* digests = nullptr, const SourceCheck& check = {});
 
     // ---- ellipsoid values -----------------------------------------------
     // Inverse flattening f = a / (a - b) from the axes; message 51 on

@@ -128,6 +128,12 @@ bool atCentre(double x, double y, double z)
     return std::sqrt(x * x + y * y) < kPolarAxis && std::fabs(z) < kPolarAxis;
 }
 
+bool farInside(double x, double y, double z, const EllipsoidAxes& axes)
+{
+    const double limit = axes[1] / 2.0;
+    return !(std::hypot(x, y, z) >= limit);
+}
+
 // The engine's geocentric blocks come from here, so the analysis and the
 // grid run estimate from the same numbers: the geodesy layer's formula, with
 // the range check, the failing point and the event pump of a block.

@@ -61,6 +61,20 @@ bool KAT2BLH(const double* in, double* out, const EllipsoidAxes& axes, uint32_t 
 // position on the ellipsoid.
 bool atCentre(double x, double y, double z);
 
+// Whether geocentric X, Y, Z [m] lie so deep inside the ellipsoid with the
+// given axes that they are no position on it: closer to its centre than
+// half its semi-minor axis (a NaN counts as such a point). Every place on
+// the earth lies more than 6000 km from the centre of every ellipsoid a
+// user may define (ellipsoid.h), whatever its datum, while the bound is at
+// most 3350 km. Well within the bound lies the region around
+// the centre where a point has no single foot on the ellipsoid (within the
+// evolute of its meridian: 42.8 km from the centre for GRS 80, at most
+// 1482 km for the axes a user may define), where the latitude is not
+// defined and KAT2BLH's iteration finds none or one of several; and near
+// it a metre of the point moves its foot by hundreds of metres. The centre
+// itself (atCentre) is such a point.
+bool farInside(double x, double y, double z, const EllipsoidAxes& axes);
+
 // A longitude and latitude [deg] that are geographic coordinates: the
 // longitude within -180..180, the latitude within -90..90, the limits
 // included (every comparison with NaN is false: a NaN is on no globe).

@@ -77,6 +77,8 @@ public:
                   KOORDBLOCK& target, const EllipsoidAxes& targetAxes, PointFileRows& targetRows,
                   uint32_t& count);
     void meridian(KOORDBLOCK& source, KOORDBLOCK& target, uint32_t count) const;
+    void sourceCheck(const CalcEngine::SourceCheck& check, const KOORDBLOCK& source,
+                     const PointFileRows& rows, uint32_t count);
     void helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
                  const KOORDBLOCK& target, const EllipsoidAxes& targetAxes, uint32_t count,
                  HelmertParameters& parameters);
@@ -103,11 +105,12 @@ private:
                 EllipsoidAxes& axes) const;
     void readFile(const std::string& path, uint16_t fileNo, uint16_t format, KOORDBLOCK& block,
                   PointFileRows& rows, uint32_t& n, std::optional<lsx::Digest>* digest);
-    void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n);
+    void convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes,
+                 const PointFileRows& rows, uint32_t n, const std::string& path);
     void checkGeographic(const KOORDBLOCK& block, const PointFileRows& rows, uint32_t n,
                          const std::string& path);
-    void checkPlaceable(FormatClass c, const KOORDBLOCK& block, const PointFileRows& rows,
-                        uint32_t n, const std::string& path);
+    void checkPlaceable(FormatClass c, const KOORDBLOCK& block, const EllipsoidAxes& axes,
+                        const PointFileRows& rows, uint32_t n, const std::string& path);
 
     CalcEngine& eng;
     CalcHost& host;
@@ -168,41 +171,52 @@ void Normalisation::readFile(const std::string& path, uint16_t fileNo, uint16_t 
         fail(readError);
 }
 
-// Converts a block in place to geographic coordinates.
-void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes, uint32_t n)
+// Converts a block (the points of the file path, with their rows) in place
+// to geographic coordinates. A point that cannot be converted is named,
+// with its line and file.
+void Normalisation::convert(FormatClass c, KOORDBLOCK& block, const EllipsoidAxes& axes,
+                            const PointFileRows& rows, uint32_t n, const std::string& path)
 {
     uint32_t failing = 0;
     std::string text;
     switch (c) {
     case FormatClass::Cartesian:
         if (!KAT2BLH(block.data(), block.data(), axes, n, failing, eng.pump()))
-            fail(eng.message(kMsgCartesianFailed, {CalcEngine::numberText(failing)}));
+            fail(eng.pointMessage(kMsgCartesianFailed, rows, failing, path));
         break;
     case FormatClass::Dms:
         if (!GMS2G(block.data(), block.data(), n, failing, eng.pump()))
-            fail(eng.message(kMsgDmsOverflow, {CalcEngine::numberText(failing)}));
+            fail(eng.pointMessage(kMsgDmsOverflow, rows, failing, path));
         break;
     case FormatClass::UtmNorth:
     case FormatClass::UtmSouth:
         if (!UTM2G(block.data(), block.data(), c == FormatClass::UtmSouth, axes, n, failing, text,
-                   eng.pump()))
-            fail(eng.message(kMsgUtmFailed, {CalcEngine::numberText(failing)}) + "\r\n" + text);
+                   eng.pump())) {
+            // No point at all when the geodesy layer refused the set-up:
+            // its own words say why.
+            if (failing == 0)
+                fail(text);
+            else
+                fail(eng.pointMessage(kMsgUtmFailed, rows, failing, path) + "\r\n" + text);
+        }
         break;
     case FormatClass::Degrees: break;
     }
 }
 
-// Every point of a Cartesian block has a place on the ellipsoid: one at its
-// centre (atCentre) has no latitude and no longitude, and the conversion
-// would stop there without saying where it lies. The first such point is
-// named, with its line and file, before the block is converted.
+// Every point of a Cartesian block has a place on the ellipsoid: one deep
+// inside it (farInside), at its centre or around it, has no latitude, or
+// none that any grid could use, and the conversion would stop there or go
+// on with a place the point does not mean. The first such point is named,
+// with its line and file, before the block is converted.
 void Normalisation::checkPlaceable(FormatClass c, const KOORDBLOCK& block,
-                                   const PointFileRows& rows, uint32_t n, const std::string& path)
+                                   const EllipsoidAxes& axes, const PointFileRows& rows, uint32_t n,
+                                   const std::string& path)
 {
     if (c != FormatClass::Cartesian)
         return;
     for (uint32_t k = 1; k <= n; ++k)
-        if (atCentre(block.first(k), block.second(k), block.third(k))) {
+        if (farInside(block.first(k), block.second(k), block.third(k), axes)) {
             fail(eng.pointMessage(kMsgAtCentre, rows, k, path));
             return;
         }
@@ -239,9 +253,9 @@ void Normalisation::sourceSide(KOORDBLOCK& source, PointFileRows& rows, const El
     if (ok && host.checked("CHECKORGOUT"))
         eng.NTV2SCHREIBKOORD(1, listKind(sourceClass), source.data(), rows, sourceCount);
     if (ok)
-        checkPlaceable(sourceClass, source, rows, sourceCount, files.source);
+        checkPlaceable(sourceClass, source, axes, rows, sourceCount, files.source);
     if (ok)
-        convert(sourceClass, source, axes, sourceCount);
+        convert(sourceClass, source, axes, rows, sourceCount, files.source);
     if (ok)
         checkGeographic(source, rows, sourceCount, files.source);
     if (ok && host.checked("CHECKGEOOUT"))
@@ -267,11 +281,11 @@ void Normalisation::targetSide(KOORDBLOCK& target, PointFileRows& rows, const El
             count = sourceCount;
     }
     if (ok)
-        checkPlaceable(targetClass, target, rows, count, files.target);
+        checkPlaceable(targetClass, target, axes, rows, count, files.target);
     if (ok && targetClass != FormatClass::Degrees)
         host.MELDUNGHINWEIS(eng.message(kMsgConvertingTarget), "");
     if (ok)
-        convert(targetClass, target, axes, count);
+        convert(targetClass, target, axes, rows, count, files.target);
     if (ok)
         checkGeographic(target, rows, count, files.target);
     if (ok && host.checked("CHECKGEOOUT"))
@@ -323,6 +337,18 @@ void Normalisation::meridian(KOORDBLOCK& source, KOORDBLOCK& target, uint32_t co
     placeOnMeridian(target, count);
 }
 
+// The caller's check of the source points as they are now placed: a point
+// it refuses is named before an estimate that the point could spoil fails
+// without naming it.
+void Normalisation::sourceCheck(const CalcEngine::SourceCheck& check, const KOORDBLOCK& source,
+                                const PointFileRows& rows, uint32_t count)
+{
+    if (!ok || !check)
+        return;
+    if (const std::string refused = check(source, rows, count); !refused.empty())
+        fail(refused);
+}
+
 // The overall Helmert parameters, for the models that need them.
 void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
                             const KOORDBLOCK& target, const EllipsoidAxes& targetAxes,
@@ -342,7 +368,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
                                  PointFileRows& sourceRows, KOORDBLOCK& target,
                                  EllipsoidAxes& targetAxes, PointFileRows& targetRows,
                                  HelmertParameters& helmert, uint32_t& count, std::string& error,
-                                 PointFileDigests* digests)
+                                 PointFileDigests* digests, const SourceCheck& check)
 {
     if (digests)
         *digests = PointFileDigests{};
@@ -353,6 +379,7 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
     run.targetSide(target, targetRows, targetAxes, count);
     run.outliers(source, sourceAxes, sourceRows, target, targetAxes, targetRows, count);
     run.meridian(source, target, count);
+    run.sourceCheck(check, source, sourceRows, count);
     run.helmert(source, sourceAxes, target, targetAxes, count, helmert);
     return run.ok;
 }

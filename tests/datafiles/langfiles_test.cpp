@@ -253,9 +253,9 @@ std::vector<Message> messagesInUse()
 {
     std::vector<Message> m;
     // Main data window and engine. Numbers with values to fill in:
-    const std::map<int, int> filled = {{8, 1},   {11, 1},  {12, 1},  {17, 1},  {18, 1},  {25, 1},
+    const std::map<int, int> filled = {{8, 1},   {11, 3},  {12, 3},  {17, 1},  {18, 1},  {25, 1},
                                        {28, 2},  {69, 1},  {70, 1},  {71, 1},  {72, 2},  {74, 1},
-                                       {81, 1},  {83, 2},  {86, 1},  {88, 1},  {94, 3},  {97, 1},
+                                       {81, 1},  {83, 2},  {86, 1},  {88, 3},  {94, 3},  {97, 1},
                                        {98, 1},  {99, 1},  {102, 1}, {103, 1}, {104, 1}, {114, 3},
                                        {117, 1}, {139, 1}, {140, 1}, {144, 1}};
     const std::vector<std::pair<int, int>> ranges = {

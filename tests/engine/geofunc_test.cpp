@@ -202,6 +202,31 @@ TEST_F(GeoFuncTest, Kat2blhStopsAtTheCentre)
     }
 }
 
+// A point closer to the centre than half the semi-minor axis is no place on
+// the ellipsoid, whichever way it lies; from there on it is one, the
+// deepest place on the earth far beyond.
+TEST_F(GeoFuncTest, FarInsideIsWithinHalfTheMinorAxis)
+{
+    const double half = kGrs80[1] / 2.0;
+    const struct {
+        Row xyz;
+        bool farInside;
+    } cases[] = {
+        {{0.0, 0.0, 0.0}, true},
+        {{half - 0.001, 0.0, 0.0}, true},
+        {{0.0, 0.0, -(half - 0.001)}, true},
+        {{half * 0.6, -half * 0.8 + 0.001, 0.0}, true},
+        {{0.0, 0.0, half}, false},
+        {{half * 0.6, 0.0, half * 0.8 + 0.001}, false},
+        {{0.0, kGrs80[1] - 11000.0, 0.0}, false},
+        {{std::nan(""), 0.0, 0.0}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.xyz[0] << " " << c.xyz[1] << " " << c.xyz[2]);
+        EXPECT_EQ(farInside(c.xyz[0], c.xyz[1], c.xyz[2], kGrs80), c.farInside);
+    }
+}
+
 TEST_F(GeoFuncTest, Blh2katAcceptsTheLimitsAndStopsBeyondThem)
 {
     double block[] = {180.0, -90.0, 0.0, 180.000001, 0.0, 0.0, 1.0, 1.0, 1.0};

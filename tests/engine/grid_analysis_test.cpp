@@ -483,6 +483,92 @@ TEST_F(GridAnalysisTest, PointsThatNoGridCanHoldAreNamed)
         }
 }
 
+// Cartesian points (format 2) that are no place on the ellipsoid, or a
+// pole: each refusal names the point, its line and its file, in every
+// model, on either side. A point closer to the centre than half the
+// semi-minor axis (thousands of kilometres beneath the surface: at the
+// centre, or where the latitude has no single value or none is found) is
+// refused as its file is read, by the analysis and by a grid run alike. A
+// point on the polar axis at or above the surface is the pole; in the
+// source file alone it is named as the pole no grid can hold, before the
+// estimate it would spoil.
+TEST_F(GridAnalysisTest, CartesianPointsThatAreNoPlaceAreNamed)
+{
+    engine.aTexte[94] = "M94 # # #";
+    const double b = kGrs80[1];
+    const std::vector<TestPoint> base = spread(30, 50.0, 51.0, 8.0, 9.0);
+    // The points as X, Y, Z [m] on GRS 80, the target points 1" north.
+    const auto cartesian = [&base](double north) {
+        std::vector<TestPoint> xyz;
+        for (const TestPoint& p : base) {
+            TestPoint c{};
+            const double place[3] = {p[0], p[1] + north, 100.0};
+            uint32_t failing = 0;
+            EXPECT_TRUE(BLH2KAT(place, c.data(), kGrs80, 1, failing));
+            xyz.push_back(c);
+        }
+        return xyz;
+    };
+    const std::vector<TestPoint> sourceXyz = cartesian(0.0), targetXyz = cartesian(1.0 / 3600.0);
+    // Format 2 after a comment line: the point on line k + 1 is "Pk".
+    const auto write = [](const std::string& path, const std::vector<TestPoint>& points) {
+        std::ostringstream o;
+        o.imbue(std::locale::classic());
+        o.precision(15);
+        o << "# X Y Z\n";
+        for (std::size_t k = 0; k < points.size(); ++k)
+            o << 'P' << k + 1 << ' ' << points[k][0] << ' ' << points[k][1] << ' ' << points[k][2]
+              << '\n';
+        enginetest::writeBytes(path, o.str());
+    };
+    const struct {
+        const char* what;
+        TestPoint xyz;
+        bool inTarget;
+        const char* message;
+    } rows[] = {
+        {"the centre", {0.0, 0.0, 0.0}, false, "M94"},
+        {"1 mm from the centre", {0.001, 0.0, 0.0}, false, "M94"},
+        {"1 mm up the axis", {0.0, 0.0, 0.001}, true, "M94"},
+        {"1 m from the centre", {0.6, -0.8, 0.0}, false, "M94"},
+        {"40 km from the centre", {40000.0, 0.0, 0.0}, true, "M94"},
+        {"50 km from the centre", {30000.0, 0.0, 40000.0}, false, "M94"},
+        {"930 km from the centre", {0.0, -930000.0, 0.0}, false, "M94"},
+        {"just inside half the minor axis", {0.0, 0.0, b / 2.0 - 0.001}, true, "M94"},
+        {"the north pole", {0.0, 0.0, b}, false, "M187"},
+        {"the south pole", {0.0, 0.0, -b}, false, "M187"},
+        {"on the axis 1 km above the pole", {0.0, 0.0, b + 1000.0}, false, "M187"},
+    };
+    const int k = 7; // the point replaced
+    for (const auto& row : rows)
+        for (const char* radio : {"RADIOHELM", "RADIOPOLY", "RADIOZWANG"}) {
+            SCOPED_TRACE(std::string(row.what) + " " + radio);
+            model(radio);
+            host.selections["COMFORMQ"] = host.selections["COMFORMZ"] = 2;
+            std::vector<TestPoint> q = sourceXyz, z = targetXyz;
+            (row.inTarget ? z : q)[k - 1] = row.xyz;
+            write(host.files.source, q);
+            write(host.files.target, z);
+            const std::string named = std::string(row.message) + " P" + std::to_string(k) + " " +
+                                      std::to_string(k + 1) + " " +
+                                      (row.inTarget ? host.files.target : host.files.source);
+            host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
+            host.messages.clear();
+            engine.BUTANALYSIEREN();
+            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+            EXPECT_EQ(field("W_LON"), "");
+            EXPECT_FALSE(engine.lAnalyseGueltig);
+            if (std::string(row.message) != "M94")
+                continue;
+            subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
+            std::filesystem::remove(ntv2);
+            host.messages.clear();
+            engine.NTV2BERECHNEN();
+            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+            EXPECT_FALSE(std::filesystem::exists(ntv2));
+        }
+}
+
 // Where the analysis adds no margin (towards a pole, towards the meridian),
 // the limit is the outermost point's own, rounded away from the points:
 // a point at 89.945516769 N (323803.8603684") gets the northern limit

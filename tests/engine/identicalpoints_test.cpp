@@ -176,6 +176,10 @@ TEST_F(IdenticalPointsTest, ModelWithoutHelmertLeavesTheParametersAlone)
 
 TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
 {
+    // A point that cannot be converted is named: its name, line and file.
+    engine.aTexte[11] = "M11 # # #";
+    engine.aTexte[12] = "M12 # # #";
+    engine.aTexte[88] = "M88 # # #";
     const std::string dir = tmp.str();
     writeBytes(dir + "four.txt", "P1 8 50 0\nP2 8.1 50 0\nP3 8 50.1 0\nP4 8.1 50.1 0\n");
     writeBytes(dir + "none.txt", "name lon lat h\n");
@@ -188,6 +192,10 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
     writeBytes(dir + "oneplace.txt", onePlace);
     writeBytes(dir + "dms.txt", "D1 80000 500000 0\nD2 80100 500000 0\nD3 76015 500000 0\n"
                                 "D4 80000 500100 0\nD5 80100 500100 0\n");
+    // Point C3 lies 3300 km from the centre of the flattest ellipsoid a user
+    // may define, where the latitude's iteration finds no value.
+    writeBytes(dir + "xyz.txt", "C1 6700000 0 0\nC2 0 6700000 0\nC3 1236202 0 3059707\n"
+                                "C4 -6700000 0 0\nC5 0 0 6000000\n");
     writeBytes(dir + "utm.txt",
                "U1 32500000 5540000 0\nU2 32500100 5540000 0\nU3 500000 5540000 0\n"
                "U4 32500000 5540100 0\nU5 32500100 5540100 0\n");
@@ -218,13 +226,20 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
              host.files.source = dir + "dms.txt";
              host.selections["COMFORMQ"] = 12;
          },
-         "M11 3"},
+         "M11 D3 3 " + dir + "dms.txt"},
+        {"no convergence",
+         [&] {
+             host.files.source = dir + "xyz.txt";
+             host.selections["COMFORMQ"] = 2;
+             engine.aEllQuelle[1] = {6700000.0, 6000000.0};
+         },
+         "M88 C3 3 " + dir + "xyz.txt"},
         {"bad easting",
          [&] {
              host.files.source = dir + "utm.txt";
              host.selections["COMFORMQ"] = 20;
          },
-         "M12 3\r\n"},
+         "M12 U3 3 " + dir + "utm.txt\r\n"},
         {"no Helmert estimate", [&] { host.files.target = dir + "oneplace.txt"; }, "M87 #"},
     };
     for (const Case& c : cases) {
@@ -234,7 +249,7 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
         c.arrange();
         EXPECT_FALSE(normalise());
         if (std::string(c.what) == "bad easting")
-            EXPECT_EQ(error.substr(0, 7), c.error); // followed by the library's text
+            EXPECT_EQ(error.substr(0, c.error.size()), c.error); // then the library's text
         else
             EXPECT_EQ(error, c.error);
         // Shown once, by the step that failed.
@@ -249,12 +264,12 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
     }
 }
 
-// A Cartesian point at the centre of the ellipsoid (closer to it than a
-// millimetre along the polar axis and across it) has no latitude and no
-// longitude. It is refused as its file is read, on either side, naming the
-// point, its line and its file, before it is converted or estimated from.
-// A millimetre up the axis it is a pole, deep below it: converted, it
-// spoils the estimate as any far blunder does.
+// A Cartesian point at the centre of the ellipsoid or around it (closer to
+// it than half the semi-minor axis) has no latitude and no longitude that
+// any grid could use. It is refused as its file is read, on either side,
+// naming the point, its line and its file, before it is converted or
+// estimated from. Farther up the axis it is a pole, deep below it:
+// converted, it spoils the estimate as any far blunder does.
 TEST_F(IdenticalPointsTest, ACartesianPointAtTheCentreIsNamed)
 {
     engine.aTexte[94] = "M94 # # #";
@@ -276,7 +291,8 @@ TEST_F(IdenticalPointsTest, ACartesianPointAtTheCentreIsNamed)
         {"the origin", false, 5, "0 0 0", true},
         {"the origin with signs", true, 12, "-0.000 0 -0", true},
         {"a hair off the centre", false, 1, "0.0005 -0.0005 0.0009", true},
-        {"a millimetre up the axis", false, 20, "0 0 0.001", false},
+        {"a millimetre up the axis", false, 20, "0 0 0.001", true},
+        {"half the minor axis up the axis", false, 20, "0 0 3178100", false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
