@@ -1,6 +1,7 @@
 // CalcEngine: construction, messages and the window's services.
 #include "engine/calcengine.h"
 
+#include "lib/filedir.h"
 #include "lib/text.h"
 
 #include <future>
@@ -34,6 +35,16 @@ std::string CalcEngine::gridFaultMessage(griddef::Fault f) const
     if (f == griddef::Fault::TooManyNodes)
         return message(CalcMessage::kMsgGridTooLarge, {numberText(griddef::kMaxNodes)});
     return message(griddef::message(f));
+}
+
+std::string CalcEngine::writeRefusal(const std::string& file, int error) const
+{
+    return lsx::writeRefusal(file, error, message(CalcMessage::kMsgPlantedName));
+}
+
+std::string CalcEngine::cannotWrite(const std::string& file, int error) const
+{
+    return message(CalcMessage::kMsgCannotWrite, {file, writeRefusal(file, error)});
 }
 
 std::string CalcEngine::pointMessage(CalcMessage n, const PointFileRows& rows, uint32_t k,

@@ -119,6 +119,12 @@ public:
     // with the point's name, its line and the file.
     std::string pointMessage(CalcMessage n, const PointFileRows& rows, uint32_t k,
                              const std::string& file) const;
+    // Why a write to the file failed with the errno value `error`, as the
+    // user reads it (lsx::writeRefusal: a name another user planted is
+    // said to be one, message 95).
+    std::string writeRefusal(const std::string& file, int error) const;
+    // Message 197: the file cannot be written, and why (writeRefusal).
+    std::string cannotWrite(const std::string& file, int error) const;
 
     // The inputs a normalisation would read now: the host's point files,
     // their stamps on disk and the form's reading options; the ellipsoids

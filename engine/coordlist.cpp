@@ -143,7 +143,7 @@ void CalcEngine::NTV2SCHREIBKOORD(uint16_t list, uint16_t kind, const double* bl
         std::string notice = message(kMsgListFailed, {name});
         if (notice.ends_with('.'))
             notice.pop_back();
-        notice += std::string(": ") + std::strerror(error);
+        notice += ": " + writeRefusal(name, error);
         host_.MELDUNGHINWEIS(notice, "SystemExclamation");
         SCHREIBEPROTO(notice + "\r\n");
     }

@@ -60,13 +60,6 @@ bool hasControlCharacter(std::string_view text)
     });
 }
 
-std::string errorText(int err)
-{
-    char buf[256];
-    const char* t = strerror_r(err, buf, sizeof buf);
-    return t ? std::string(t) : std::string("I/O error");
-}
-
 // The grid run's own state, from the input checks to the giving back.
 class GridRun : private TaskFailures {
 public:
@@ -97,7 +90,7 @@ private:
     void failWriting()
     {
         writeFailed = true;
-        fail(eng.message(kMsgCannotWrite, {outputName, errorText(file->error())}));
+        fail(eng.cannotWrite(outputName, file->error()));
     }
     std::string binaryFailure(lsx::ReplacementFile& binary);
     bool makePair();
@@ -597,8 +590,7 @@ void GridRun::reportOutcome()
 std::string GridRun::binaryFailure(lsx::ReplacementFile& binary)
 {
     const auto cannotWrite = [&] {
-        return eng.message(kMsgBinaryFailed) + kCrLf +
-               eng.message(kMsgCannotWrite, {binaryName, errorText(binary.error())});
+        return eng.message(kMsgBinaryFailed) + kCrLf + eng.cannotWrite(binaryName, binary.error());
     };
     if (!binary.ok())
         return cannotWrite();
@@ -635,10 +627,9 @@ bool GridRun::makePair()
                 filesNamed();
                 return true;
             }
-            t = ascii.ok()
-                    ? eng.message(kMsgBinaryFailed) + kCrLf +
-                          eng.message(kMsgCannotWrite, {binaryName, errorText(binary.error())})
-                    : eng.message(kMsgCannotWrite, {outputName, errorText(ascii.error())});
+            t = ascii.ok() ? eng.message(kMsgBinaryFailed) + kCrLf +
+                                 eng.cannotWrite(binaryName, binary.error())
+                           : eng.cannotWrite(outputName, ascii.error());
         }
     }
     file.reset();

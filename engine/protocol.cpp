@@ -88,8 +88,7 @@ CalcEngine& CalcEngine::SCHREIBEPROTO(const std::string& text)
     // The user's record of the run is lost: said once per task.
     if (error != 0 && !protocolFailureSaid) {
         protocolFailureSaid = true;
-        host_.MELDUNGHINWEIS(message(kMsgCannotWrite, {name, std::strerror(error)}),
-                             "SystemExclamation");
+        host_.MELDUNGHINWEIS(cannotWrite(name, error), "SystemExclamation");
     }
     return *this;
 }

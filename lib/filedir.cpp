@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -820,6 +821,16 @@ bool plantedName(const std::string& path)
     struct stat entry {};
     return ::lstat(target.c_str(), &entry) == 0 &&
            sharedFolderStrangerError(entry.st_uid, target) == EACCES;
+}
+
+std::string writeRefusal(const std::string& path, int error, const std::string& plantedWords)
+{
+    char buffer[256];
+    const char* text = ::strerror_r(error, buffer, sizeof buffer); // any thread may ask
+    const std::string reason = text ? text : "I/O error";
+    if (!plantedWords.empty() && plantedName(path))
+        return plantedWords + " (" + reason + ")";
+    return reason;
 }
 
 } // namespace lsx

@@ -289,4 +289,11 @@ int copyFileKeepTimeError(const std::string& from, const std::string& to,
 // thing of the user's own under the name. False for anything else.
 bool plantedName(const std::string& path);
 
+// The reason a refused write to `path` gives the user: the system's text
+// for `error`, and where the name meets what another user planted
+// (plantedName), the program's own words for that (`plantedWords`) before
+// it, the system's text in brackets: the system alone says only
+// "Permission denied", "Invalid argument" or "Is a directory" there.
+std::string writeRefusal(const std::string& path, int error, const std::string& plantedWords);
+
 } // namespace lsx

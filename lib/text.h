@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace lsx {
 
@@ -159,13 +160,18 @@ inline std::string fillIn(std::string text, std::initializer_list<std::string> v
     return text;
 }
 
-// "<file>: <text without its final full stop>: <the system's reason>": a
-// message about a file followed by what the system said (errno value).
-inline std::string fileFailure(const std::string& file, std::string text, int error)
+// "<file>: <text without its final full stop>: <reason>": a message about
+// a file followed by why (the system's words for an errno value, or a
+// reason made already, such as lsx::writeRefusal's).
+inline std::string fileFailure(const std::string& file, std::string text, const std::string& reason)
 {
     if (text.ends_with('.'))
         text.pop_back();
-    return file + ": " + text + ": " + std::strerror(error);
+    return file + ": " + text + ": " + reason;
+}
+inline std::string fileFailure(const std::string& file, std::string text, int error)
+{
+    return fileFailure(file, std::move(text), std::string(std::strerror(error)));
 }
 
 } // namespace lsx

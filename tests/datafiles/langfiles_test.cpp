@@ -259,7 +259,7 @@ std::vector<Message> messagesInUse()
                                        {98, 1},  {99, 1},  {102, 1}, {103, 1}, {104, 1}, {114, 3},
                                        {117, 1}, {139, 1}, {140, 1}, {144, 1}};
     const std::vector<std::pair<int, int>> ranges = {
-        {1, 1}, {4, 21}, {23, 94}, {97, 112}, {114, 147}};
+        {1, 1}, {4, 21}, {23, 95}, {97, 112}, {114, 147}};
     for (const auto& [from, to] : ranges)
         for (int n = from; n <= to; ++n) {
             const auto it = filled.find(n);

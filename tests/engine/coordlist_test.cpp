@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 #include "tests/engine/enginetest.h"
 
 using namespace enginetest;
@@ -133,6 +135,59 @@ TEST_F(CoordListTest, AFailedListGivesAHintAndAProtocolEntryWithTheReason)
         EXPECT_EQ(host.messages[0].sound, "SystemExclamation");
         EXPECT_EQ(protocol(), tmp.file("protocol_lsx.log") + "\r\n\r\n\r\n" + said + "\r\n\r\n");
     }
+}
+
+// In a shared sticky folder (such as /tmp) another user plants each list's
+// name (predictable to the minute): a link to a file of the user, a plain
+// file everybody may write, a pipe. None is written through or into, and
+// the refusal says that another user's file or link holds the name, with
+// the system's reason in brackets; a pipe of the user's own is said by
+// the system's reason alone.
+TEST_F(CoordListTest, AListNameAnotherUserPlantedIsSaidToBeOne)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
+    engine.aTexte[95] = "M95";
+    const std::string shared = tmp.file("shared");
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    host.files.listFolder = shared + "/";
+    const std::string victim = tmp.file("victim.txt");
+    writeBytes(victim, "the user's own file");
+    enum class Planted { Link, File, Pipe, OwnPipe };
+    const struct {
+        uint16_t list;
+        const char* part;
+        Planted planted;
+        std::string reason;
+    } cases[] = {
+        {1, "OrgSource_", Planted::Link, "M95 (Permission denied)"},
+        {2, "OrgTarget_", Planted::File, "M95 (Permission denied)"},
+        {3, "GeoSource_", Planted::Pipe, "M95 (Invalid argument)"},
+        {4, "GeoTarget_", Planted::OwnPipe, "Invalid argument"},
+    };
+    const std::vector<double> block = {7.5, 50.0, 100.0};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.part);
+        const std::string path = shared + "/LSX_" + c.part + "202612090047.txt";
+        const std::string made =
+            c.planted == Planted::Link   ? lsxtest::plantLink(account, victim, path)
+            : c.planted == Planted::File ? lsxtest::plantFile(account, path, "planted")
+            : c.planted == Planted::Pipe
+                ? lsxtest::plantPipe(account, path)
+                : (::mkfifo(path.c_str(), 0600) == 0 ? "" : std::strerror(errno));
+        ASSERT_EQ(made, "");
+        host.messages.clear();
+        {
+            lsxtest::PipeWatchdog watchdog(path); // a pipe is never waited on
+            engine.NTV2SCHREIBKOORD(c.list, 2, block.data(), rows({"P1"}), 1);
+            EXPECT_FALSE(watchdog.fired());
+        }
+        EXPECT_EQ(host.hints(), std::vector<std::string>{"M117 " + path + ": " + c.reason});
+        EXPECT_NE(protocol().find("M117 " + path + ": " + c.reason + "\r\n"), std::string::npos);
+    }
+    EXPECT_EQ(readBytes(victim), "the user's own file");
+    EXPECT_EQ(readBytes(shared + "/LSX_OrgTarget_202612090047.txt"), "planted");
 }
 
 // The file name carries the date and minute of writing as YYYYMMDDhhmm:

@@ -886,13 +886,14 @@ TEST_F(GridRunTest, AnUnwritableFolderIsSaidBeforeThePointsAreRead)
 // under the binary grid's name, pointing at a file of the user. A run that
 // writes the ASCII grid there does not follow the link: the user's file and
 // the link stay byte for byte, no grid takes its name, and the failure
-// names the binary grid and the reason.
+// names the binary grid and says what holds its name.
 TEST_F(GridPairTest, ABinaryGridLinkAnotherUserPlantedIsNotFollowed)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
     if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
         GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
+    engine.aTexte[95] = "M95";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     const std::string victim = tmp.file("victim");
@@ -904,7 +905,7 @@ TEST_F(GridPairTest, ABinaryGridLinkAnotherUserPlantedIsNotFollowed)
     EXPECT_TRUE(readBytes(victim) == kEarlierBinary);
     EXPECT_EQ(std::filesystem::read_symlink(planted), victim);
     EXPECT_FALSE(std::filesystem::exists(ntv2));
-    const std::string said = "M197 " + planted + ": Permission denied";
+    const std::string said = "M197 " + planted + ": M95 (Permission denied)";
     const auto errors = host.errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find(said), std::string::npos) << errors[0];

@@ -129,13 +129,15 @@ TEST_F(ProtocolTest, APipeInTheLogsPlaceIsRefusedAtOnce)
 
 // In a shared sticky folder another user plants a link under the log's
 // fixed name, pointing at a file of the user: the entry does not follow it.
-// The file and the link stay as they were, and the refusal names the log.
+// The file and the link stay as they were, and the refusal names the log
+// and says what holds its name.
 TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
     if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
         GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
+    engine.aTexte[95] = "M95";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     const std::string victim = tmp.file("victim.txt");
@@ -149,19 +151,23 @@ TEST_F(ProtocolTest, ALogLinkAnotherUserPlantedIsNotFollowed)
     EXPECT_EQ(std::filesystem::read_symlink(planted), victim);
     EXPECT_FALSE(host.protocolWritten);
     const auto hints = host.hints();
-    EXPECT_EQ(std::count(hints.begin(), hints.end(), "M197 " + planted + ": Permission denied"), 1);
+    // Said as planted: the system's reason alone would be a plain lack of
+    // permission.
+    const std::string said = "M197 " + planted + ": M95 (Permission denied)";
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), said), 1);
 }
 
 // In a shared sticky folder another user plants a plain protocol file that
 // everybody may write: the entries are not written into it (nor is it
 // emptied), so that user never reads them. It stays byte for byte, and
-// the refusal names it once.
+// the refusal names it once, as planted.
 TEST_F(ProtocolTest, ALogFileAnotherUserPlantedIsNotWritten)
 {
     const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
     if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
         GTEST_SKIP() << why;
     engine.aTexte[197] = "M197 #: #";
+    engine.aTexte[95] = "M95";
     const std::string shared = tmp.file("shared");
     ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
     const std::string planted = shared + "/protocol_lsx.log";
@@ -172,7 +178,10 @@ TEST_F(ProtocolTest, ALogFileAnotherUserPlantedIsNotWritten)
     EXPECT_EQ(readBytes(planted), "planted\r\n");
     EXPECT_FALSE(host.protocolWritten);
     const auto hints = host.hints();
-    EXPECT_EQ(std::count(hints.begin(), hints.end(), "M197 " + planted + ": Permission denied"), 1);
+    // Said as planted: the system's reason alone would be a plain lack of
+    // permission.
+    const std::string said = "M197 " + planted + ": M95 (Permission denied)";
+    EXPECT_EQ(std::count(hints.begin(), hints.end(), said), 1);
 }
 
 TEST_F(ProtocolTest, AnEntryIsWrittenWholeOrNotAtAll)

@@ -620,6 +620,11 @@ TEST(FileFunctions, ACopyIsNotWrittenThroughWhatAnotherUserPlanted)
     EXPECT_FALSE(lsx::plantedName(shared + "/my-pipe.log"));
     EXPECT_FALSE(lsx::plantedName(shared + "/mine.log"));
     EXPECT_FALSE(lsx::plantedName(t / "victim"));
+    // The words the refusal is given: the program's own for a planted name,
+    // the system's in brackets; the system's alone for the user's own pipe.
+    EXPECT_EQ(lsx::writeRefusal(shared + "/pipe.log", EINVAL, "planted"),
+              "planted (Invalid argument)");
+    EXPECT_EQ(lsx::writeRefusal(shared + "/my-pipe.log", EINVAL, "planted"), "Invalid argument");
     EXPECT_EQ(t.read("victim"), "the user's own file");
     EXPECT_EQ(fs::read_symlink(shared + "/link.log"), t / "victim");
     EXPECT_EQ(t.read("shared/plain.log"), "planted");

@@ -135,7 +135,7 @@ bool MapService::writeKml(const std::string& file, const std::string& text)
 {
     const int error = lsx::replaceFileContentsError(file, text);
     if (error != 0)
-        form_.MELDUNGFEHLER(engine_.message(kMsgCannotWrite, {file, std::strerror(error)}));
+        form_.MELDUNGFEHLER(engine_.cannotWrite(file, error));
     return error == 0;
 }
 

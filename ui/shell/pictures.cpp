@@ -63,6 +63,8 @@ bool ShellPictures::save(QWidget& window, QWidget& content, const std::string& e
     const std::string bytes = extension == ".gif" ? gifFileBytes(picture) : bmpFileBytes(picture);
     const int error = bytes.empty() ? EINVAL : lsx::replaceFileContentsError(file, bytes);
     if (error != 0)
-        services_.error(lsx::fileFailure(file, msg(ShellMessage::PictureNotWritten), error));
+        services_.error(
+            lsx::fileFailure(file, msg(ShellMessage::PictureNotWritten),
+                             lsx::writeRefusal(file, error, msg(ShellMessage::PlantedName))));
     return error == 0;
 }

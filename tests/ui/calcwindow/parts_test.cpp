@@ -1,6 +1,8 @@
 // The data window's plain parts without the window: settings, file choice,
 // map service and field checks on a form of maps, and the engine host on a
 // bare form.
+#include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 #include "tests/ui/calcwindow/windowtest.h"
 #include "ui/calcwindow/choices.h"
 #include "ui/calcwindow/fieldchecks.h"
@@ -280,6 +282,56 @@ TEST_F(PartsTest, MapServiceShowsNothingUntilTheTermsAreAccepted)
     EXPECT_EQ(services.of("choose").size(), 2u); // accepted: no more questions
     map.showGrid();
     EXPECT_EQ(services.of("choose").size(), 2u);
+}
+
+// The KML file's name is fixed: in a shared sticky folder another user may
+// plant it. Neither a link nor a file nor a pipe of that user is written
+// through or into, and the refusal says that another user's file or link
+// holds the name, the system's reason in brackets. A folder of the user's
+// own under the name is said by the system's reason alone.
+TEST_F(PartsTest, AKmlNameAnotherUserPlantedIsSaidToBeOne)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
+    engine.aTexte[197] = "M197 #: #";
+    const std::string shared = (root / "shared").string();
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    gcPfadProto = shared + "/";
+    const std::string kml = gcPfadProto + "lattisculpt.kml";
+    const std::string victim = (root / "victim.txt").string();
+    calctest::writeFile(victim, "the user's own file");
+    enum class Planted { Link, File, Pipe, OwnFolder };
+    const struct {
+        Planted planted;
+        std::string reason;
+    } rows[] = {
+        {Planted::Link, "M95 (Permission denied)"},
+        {Planted::File, "M95 (Permission denied)"},
+        {Planted::Pipe, "M95 (Invalid argument)"},
+        {Planted::OwnFolder, "Is a directory"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.reason);
+        std::filesystem::remove_all(kml);
+        const std::string made =
+            r.planted == Planted::Link   ? lsxtest::plantLink(account, victim, kml)
+            : r.planted == Planted::File ? lsxtest::plantFile(account, kml, "planted")
+            : r.planted == Planted::Pipe
+                ? lsxtest::plantPipe(account, kml)
+                : (std::filesystem::create_directory(kml) ? "" : "no folder");
+        ASSERT_EQ(made, "");
+        MapService map(form, engine, services, nullptr);
+        form.errors.clear();
+        {
+            lsxtest::PipeWatchdog watchdog(kml); // a pipe is never waited on
+            map.showTest();
+            EXPECT_FALSE(watchdog.fired());
+        }
+        EXPECT_EQ(form.errors, std::vector<std::string>{"M197 " + kml + ": " + r.reason});
+    }
+    EXPECT_EQ(calctest::readFile(victim), "the user's own file");
 }
 
 // Where the answer cannot be stored (a settings file the start could not

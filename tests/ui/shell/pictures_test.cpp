@@ -3,6 +3,8 @@
 // or temporary is left.
 #include "lib/text.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/common/pipe_watchdog.h"
+#include "tests/common/planted_link.h"
 #include "tests/ui/shell/shellhelpers.h"
 #include "ui/shell/pictures.h"
 #include "ui/shell/shelltexts.h"
@@ -14,6 +16,8 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -148,6 +152,69 @@ TEST(ShellPicturesTest, APictureThatCannotBeWrittenNamesTheFileAndTheReason)
                 EXPECT_TRUE(entry.is_directory()) << entry.path() << ": a temporary stayed";
         }
     }
+    fs::remove_all(root);
+}
+
+// The picture's name is predictable (the program and its version): in a
+// shared sticky folder another user may plant it. Neither a link nor a file
+// nor a pipe of that user is written through or into, and the refusal says
+// that another user's file or link holds the name, the system's reason in
+// brackets.
+TEST(ShellPicturesTest, APictureNameAnotherUserPlantedIsSaidToBeOne)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (const std::string why = lsxtest::whyNoOtherAccount(account); !why.empty())
+        GTEST_SKIP() << why;
+    const fs::path root =
+        fs::temp_directory_path() / ("lsx_pictures_planted_" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    const std::string shared = (root / "shared").string();
+    ASSERT_TRUE(lsxtest::makeSharedFolder(shared));
+    const std::string victim = (root / "victim.bmp").string();
+    calctest::writeFile(victim, "the user's own file");
+    gaSprachen = calctest::languageTable();
+    gcSprache = "eng";
+    const std::vector<std::string> texts = GETSPRACHFILETEXT("WINSHELL");
+    const std::string words = shellMessage(texts, ShellMessage::PlantedName);
+    ASSERT_FALSE(words.empty());
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    QApplication::processEvents();
+    enum class Planted { Link, File, Pipe };
+    const struct {
+        const char* extension;
+        Planted planted;
+        const char* reason;
+    } cases[] = {
+        {".bmp", Planted::Link, "Permission denied"},
+        {".gif", Planted::File, "Permission denied"},
+        {".bmp", Planted::Pipe, "Invalid argument"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason + std::string(c.extension));
+        const std::string name = shared + "/Lattisculpt_514" + c.extension;
+        fs::remove(name);
+        const std::string made =
+            c.planted == Planted::Link   ? lsxtest::plantLink(account, victim, name)
+            : c.planted == Planted::File ? lsxtest::plantFile(account, name, "planted")
+                                         : lsxtest::plantPipe(account, name);
+        ASSERT_EQ(made, "");
+        shelltest::RecordingShellServices services;
+        services.folders = {shared};
+        ShellPictures pictures(services, texts);
+        {
+            lsxtest::PipeWatchdog watchdog(name); // a pipe is never waited on
+            EXPECT_FALSE(pictures.save(window, window, c.extension));
+            EXPECT_FALSE(watchdog.fired());
+        }
+        EXPECT_EQ(services.errors(), std::vector<std::string>{lsx::fileFailure(
+                                         name, shellMessage(texts, ShellMessage::PictureNotWritten),
+                                         words + " (" + c.reason + ")")});
+    }
+    EXPECT_EQ(calctest::readFile(victim), "the user's own file");
     fs::remove_all(root);
 }
 
