@@ -108,7 +108,8 @@ ReplacementFile::ReplacementFile(const std::string& path, unsigned newFileBits)
     }
     mode_ = existed_ ? (old.st_mode & 07777) : 0;
     // The temporary is made with no more than the bits the file ends with,
-    // so that nobody the file will not admit opens it while it is written:
+    // so that nobody the file will not admit opens it while it is written
+    // (its owner aside, letOwnerUse):
     // a new file's bits less the umask, as any new file gets them; an old
     // file's too, which commit then gives exactly (the umask may have taken
     // some away).
@@ -118,19 +119,46 @@ ReplacementFile::ReplacementFile(const std::string& path, unsigned newFileBits)
     if (gAnonymous && ::access("/proc/self/fd", X_OK) == 0) {
         fd_ = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC,
                      createMode);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            letOwnerUse();
             return;
+        }
     }
     for (int attempt = 0; attempt < 100; ++attempt) {
         named_ = temporaryName(folder);
         fd_ = ::open(named_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
+            letOwnerUse();
             return;
+        }
         if (errno != EEXIST)
             break;
     }
     error_ = errno != 0 ? errno : EEXIST;
     named_.clear();
+}
+
+void ReplacementFile::letOwnerUse()
+{
+    // The bits the temporary got, the umask applied: a new file keeps them.
+    struct stat made {};
+    if (::fstat(fd_, &made) != 0) {
+        error_ = errno;
+        abandon();
+        return;
+    }
+    if (!existed_)
+        mode_ = made.st_mode & 07777;
+    // Its owner may read it back while it is written (the binary grid is
+    // made from the ASCII grid's temporary), also where the file ends
+    // without the owner's read bit (0200): the owner alone gains that, for
+    // the time it is written, and seal() gives the file its own bits.
+    if ((made.st_mode & 0600) != 0600 && ::fchmod(fd_, (made.st_mode & 0777) | 0600) != 0) {
+        error_ = errno;
+        abandon();
+        return;
+    }
+    widened_ = (made.st_mode & 0600) != 0600;
 }
 
 ReplacementFile::~ReplacementFile()
@@ -168,7 +196,7 @@ int ReplacementFile::seal()
             error_ = EBADF;
         return error_;
     }
-    if (ok() && existed_ && ::fchmod(fd_, mode_) != 0)
+    if (ok() && (existed_ || widened_) && ::fchmod(fd_, mode_) != 0)
         error_ = errno;
     if (ok() && ::fsync(fd_) != 0)
         error_ = errno;

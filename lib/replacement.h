@@ -67,7 +67,9 @@ public:
 
     // Makes the temporary the target: the old file's permission bits (a new
     // file has those given at construction less the umask), the data to the
-    // disk, then the name.
+    // disk, then the name. (While it is written, the temporary lets its
+    // owner read and write it whatever bits the file ends with, so that a
+    // file the owner may write but not read, 0200, can be made from.)
     // Returns 0, or the errno of the first failure; the temporary is gone
     // either way and the old file is untouched on a failure. A second call
     // returns EBADF.
@@ -88,13 +90,17 @@ private:
     int seal();
     // The second part: the sealed temporary takes the target's name.
     int takeName();
+    // Right after the temporary is opened: remembers a new file's bits and
+    // lets the owner read and write the temporary while it is written.
+    void letOwnerUse();
 
     std::string target_;
     std::string named_; // the temporary's name; empty while it is anonymous
     int fd_ = -1;
     int error_ = 0;
     bool existed_ = false;
-    unsigned mode_ = 0; // the old file's bits, given to the new one at commit
+    unsigned mode_ = 0;    // the file's bits (an old file's own), given to it at commit
+    bool widened_ = false; // the temporary has the owner's bits beyond mode_
 };
 
 // Replaces two targets as a pair, `second` being made from `first`: both

@@ -5,6 +5,7 @@
 #include "tests/engine/proj_tools.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/planted_link.h"
+#include "tests/common/unprivileged.h"
 
 #include <chrono>
 #include <filesystem>
@@ -615,6 +616,41 @@ TEST_F(GridPairTest, ABinaryGridThatCannotBeWrittenKeepsTheEarlierPair)
     EXPECT_NE(proto.find("M82 #\r\nM197 " + gsb + "\r\nM29 #\r\n\r\n"), std::string::npos);
     EXPECT_EQ(proto.find("M101"), std::string::npos);
     EXPECT_EQ(host.captions["BUTBERECHNEN"], "M80 #");
+}
+
+// An earlier pair its owner may write but not read (made write-only, 0200)
+// is replaced as any other: the binary grid is made from the new ASCII
+// grid while it is written, and both new files keep the earlier ones'
+// bits. (Run under an ordinary account: root reads every file.)
+TEST_F(GridPairTest, AnEarlierPairItsOwnerCannotReadIsReplaced)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    for (const std::string& path : {tmp.str(), ntv2, gsb})
+        ASSERT_EQ(::chown(path.c_str(), account.uid, account.gid), 0) << path;
+    ASSERT_EQ(::chmod(ntv2.c_str(), 0200), 0);
+    ASSERT_EQ(::chmod(gsb.c_str(), 0200), 0);
+    const std::string said = lsxtest::runUnprivileged(account, [&] {
+        engine.NTV2BERECHNEN();
+        std::string errors;
+        for (const std::string& e : host.errors())
+            errors += e + "|";
+        for (const std::string& m : host.successes())
+            errors += m + "|";
+        return errors;
+    });
+    // No error; the grid said written (the binary grid is said made in a
+    // hint).
+    EXPECT_EQ(said, "M28 " + ntv2 + "|");
+    EXPECT_FALSE(fileText() == kEarlierAscii);
+    EXPECT_EQ(fileText().rfind("NUM_OREC", 0), 0u);
+    EXPECT_FALSE(readBytes(gsb) == kEarlierBinary);
+    for (const std::string& path : {ntv2, gsb}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0200u) << path;
+    }
 }
 
 // A cancel while the binary grid is made ends the run with the cancel

@@ -111,6 +111,71 @@ TEST_P(Replacement, TheTemporaryHasNoMoreBitsThanTheFile)
     ::umask(oldMask);
 }
 
+// A file its owner may write but not read (0200), or read only through
+// its group, is replaced as any other: its temporary can be read back by
+// its owner while it is written (the binary grid is made from the ASCII
+// grid's temporary), and the new file ends with the old one's bits
+// exactly. A new file asked for with such bits gets them, the umask
+// applied.
+TEST_P(Replacement, AFileItsOwnerCannotReadIsReplacedWithItsBits)
+{
+    const lsxtest::UnprivilegedAccount account = lsxtest::unprivilegedAccount();
+    if (!account.available)
+        GTEST_SKIP() << account.why;
+    TempFolder t;
+    ASSERT_EQ(::chown(t.path().c_str(), account.uid, account.gid), 0);
+    const struct {
+        const char* name;
+        unsigned oldBits;     // 0: no old file
+        unsigned newFileBits; // asked for a new file
+        unsigned fileBits;    // the file's bits at the end
+    } rows[] = {
+        {"write-only.gsa", 0200, 0666, 0200},
+        {"group-read.gsa", 0240, 0666, 0240},
+        {"new-write-only.gsa", 0, 0200, 0200},
+        {"new.gsa", 0, 0666, 0644},
+    };
+    for (const auto& r : rows) {
+        if (r.oldBits == 0)
+            continue;
+        t.write(r.name, "earlier grid");
+        ASSERT_EQ(::chown((t / r.name).c_str(), account.uid, account.gid), 0);
+        ASSERT_EQ(::chmod((t / r.name).c_str(), r.oldBits), 0);
+    }
+    const bool anonymous = GetParam();
+    const std::string results = lsxtest::runUnprivileged(account, [&] {
+        lsx::setAnonymousTemporaries(anonymous);
+        ::umask(022);
+        std::string said;
+        for (const auto& r : rows) {
+            lsx::ReplacementFile file(t / r.name, r.newFileBits);
+            file.write("new grid");
+            std::ifstream back(file.contentsPath(), std::ios::binary);
+            said += std::string(r.name) +
+                    " read back: " + std::string(std::istreambuf_iterator<char>(back), {}) +
+                    ", commit: " + std::strerror(file.commit()) + "\n";
+        }
+        return said;
+    });
+    std::string expected;
+    for (const auto& r : rows)
+        expected += std::string(r.name) + " read back: new grid, commit: Success\n";
+    EXPECT_EQ(results, expected);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(t.read(r.name), "new grid");
+        struct stat st {};
+        ASSERT_EQ(::stat((t / r.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, r.fileBits) << std::oct << (st.st_mode & 07777);
+        EXPECT_EQ(st.st_uid, account.uid);
+    }
+    std::vector<std::string> all;
+    for (const auto& r : rows)
+        all.push_back(r.name);
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(names(t.path()), all);
+}
+
 // A pair: the temporaries can be read back before they are committed, and
 // both files take their names together.
 TEST_P(Replacement, APairTakesBothNames)
