@@ -632,6 +632,9 @@ TEST_F(GridPairTest, AnEarlierPairItsOwnerCannotReadIsReplaced)
     ASSERT_EQ(::chmod(ntv2.c_str(), 0200), 0);
     ASSERT_EQ(::chmod(gsb.c_str(), 0200), 0);
     const std::string said = lsxtest::runUnprivileged(account, [&] {
+        // The forked child has none of the process's kept workers: the run
+        // computes on its own thread.
+        engine.computeThreads = 1;
         engine.NTV2BERECHNEN();
         std::string errors;
         for (const std::string& e : host.errors())
