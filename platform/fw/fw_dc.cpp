@@ -155,10 +155,25 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
         return region & area;
     std::vector<QRect> kept;
     forEachRectWithin(region, area, [&](const QRect& r) { kept.push_back(r); });
+    drawingWork += std::ssize(kept);
     QRegion within;
     if (!kept.empty())
         within.setRects(kept.data(), int(kept.size()));
     return within;
+}
+
+QRegion regionAnd(const QRegion& region, const QRegion& other)
+{
+    const QRegion near = regionWithin(region, other.boundingRect());
+    drawingWork += other.rectCount() + near.rectCount();
+    return near & other;
+}
+
+bool regionHolds(const QRegion& region, QPoint p)
+{
+    bool held = false;
+    forEachRectWithin(region, QRect(p, QSize(1, 1)), [&](const QRect&) { held = true; });
+    return held;
 }
 
 std::vector<QRegion> clipParts(const QRegion& region)
@@ -404,6 +419,32 @@ void DCRecorder::clipPathNarrowed(const DC& dc, const QPolygonF&)
 void DCRecorder::clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within)
 {
     clipPath(dc, devicePath, within);
+}
+
+std::optional<QRgb> DC::Impl::textureAt(const DC& dc, int x, int y)
+{
+    const Brush& b = dc.pen_.brush;
+    const auto background = [&]() -> std::optional<QRgb> {
+        if (dc.bkMode_ == BKMODE_OPAQUE)
+            return toQColor(dc.bkColor_).rgb();
+        return std::nullopt;
+    };
+    switch (b.kind) {
+    case Brush::Kind::Hatch:
+        if (!validHatch(b.hatch))
+            return std::nullopt;
+        return hatchBit(b.hatch, x, y) ? std::optional(toQColor(b.colour).rgb()) : background();
+    case Brush::Kind::Pattern: {
+        if (!b.picture.isNull()) {
+            const int w = b.picture.width(), h = b.picture.height();
+            return 0xFF000000u | b.picture.pixel(((x % w) + w) % w, ((y % h) + h) % h);
+        }
+        return 0xFF000000u | (b.cell[std::size_t((7 - (y & 7)) * 8 + (x & 7))] & 0x00FFFFFFu);
+    }
+    case Brush::Kind::Solid: return toQColor(b.colour).rgb();
+    case Brush::Kind::Null: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool DC::Impl::drawsFigures(const QPainter& p)

@@ -580,12 +580,17 @@ private:
     {
         return !usesRop && region_ && image_ && !image_->isNull();
     }
-    // A figure that can cut itself to the clip region (DC::Impl::cutsToRegion()
-    // says when) drawn by paintCut(), any other by paintOn().
+    // The road a figure takes to the surface (fw_dc_impl.h; decided once a
+    // figure by DC::Impl::roadOf()).
+    enum class Road : unsigned char;
+    // A figure on the road roadOf() decides: cut to the clip region here by
+    // paintCut(), else through a painter by paintOn(); draw(painter, road)
+    // draws it, and hands the road on to the stages it calls.
     template <class F>
     void paintFigure(const QRect& bounds, bool usesRop, F&& draw);
-    // paintOn() for such a figure: drawn on the context's own image without
-    // a clip, its roads cutting what they mark to region_ by its rows.
+    // paintOn() for a figure cut to the clip region: drawn on the context's
+    // own image without a clip, its stages cutting what they mark to
+    // region_ by its rows.
     template <class F>
     void paintCut(bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
@@ -622,7 +627,6 @@ private:
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
-    bool cutToRegion_ = false;         // the figure drawn now cuts itself to region_ (paintCut())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     std::vector<PathStep> pathSteps_;  // the paths path_ combines, when known
     // The rectangle path_ is handed on within (recorded, or held by the
