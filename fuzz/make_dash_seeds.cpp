@@ -270,7 +270,7 @@ std::vector<Seed> seeds()
              stripes(true, U_RGN_COPY);
              stripes(false, U_RGN_XOR);
              for (int i = 0; i < 3000; ++i)
-                 append(U_EMRSETPIXELV_set(pointl_set((i * 37) % kSide, (i * 53) % kSide),
+                 append(U_EMRSETPIXELV_set(pointl_set((i * 37) % kSide, (i * 53 + i / 3) % kSide),
                                            U_RGB(i % 256, 40, 160)));
          }},
         flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),

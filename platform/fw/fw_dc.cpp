@@ -202,6 +202,61 @@ std::vector<QRegion> clipParts(const QRegion& region)
     return parts;
 }
 
+bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
+{
+    QPainter* const p = external_;
+    // Nothing of it inside the rectangle that narrows the clip path.
+    if (pathClipNarrowed() && area.isEmpty())
+        return false;
+    if (pathClipNarrowed() && !narrowingHeld_ && !bounds.normalized().isEmpty() &&
+        !(narrowing_ ? figureCutsItself_ || narrowedHolds(bounds)
+                     : clip_->contains(bounds.normalized()))) {
+        // A figure reaching beyond the rectangle or polygon that narrows
+        // the clip path (text and fills cut themselves to a rectangle,
+        // text to a polygon): the path within the narrower rectangle, and
+        // cut by the polygon, set anew.
+        releasePathClip();
+        pathWithin_ = clip_;
+        narrowingHeld_ = narrowing_.has_value();
+    }
+    if (path_ && !pathClipHeld_) {
+        // A document writes its clip out again whenever the clip changes:
+        // a clip path is set once, on a level of the painter's state held
+        // while it is in force, and the figures within it leave the clip
+        // alone. Its points name pixel centres, as a figure's do.
+        p->save();
+        p->resetTransform();
+        p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
+        p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+        if (narrowingHeld_)
+            p->setClipPath(narrowedArea(), Qt::IntersectClip);
+        pathClipHeld_ = true;
+    }
+    return true;
+}
+
+void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QRegion& near)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // A painter that writes figures writes the clip out again with every
+    // figure; a figure drawn with the mix mode lies within its bounds (its
+    // pen included), so there the clip is set only where it cuts them.
+    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(p) &&
+                                     clip_->contains(bounds.normalized()));
+    if (path_) {
+        // Held by the painter (holdOutsideClip()).
+    } else if (region_) {
+        // Those near the figure; more than the painter takes at once, in
+        // parts, the figure drawn within each (paintOn()).
+        if (clipSpans(near) <= kMostClipSpans)
+            p.setClipRegion(near, Qt::ReplaceClip);
+    } else if (clipCuts)
+        p.setClipRect(*clip_, Qt::ReplaceClip);
+    else
+        p.setClipping(false);
+}
+
 void DC::selectClipRect(std::optional<QRect> deviceRect)
 {
     releasePathClip();

@@ -567,6 +567,15 @@ private:
     struct Impl;
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    // paintOn() on an outside painter: the clip path held by it while in
+    // force (set anew for a figure reaching beyond the rectangle or
+    // polygon that narrows it); false when nothing of the figure (area:
+    // its bounds within the clip) can show.
+    bool holdOutsideClip(const QRect& bounds, const QRect& area);
+    // The clip paintOn() gives the painter for a figure: the region's
+    // rectangles near it, the clip rectangle where it cuts the figure, or
+    // none; the path is held already.
+    void setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QRegion& near);
     // paintOn() on the context's own image under a clip of more rectangles
     // than the painter takes at once, or of several for a figure drawn as
     // a copy: band by band through a layer of the figure's box, walked over
