@@ -169,6 +169,44 @@ QRegion regionAnd(const QRegion& region, const QRegion& other)
     return near & other;
 }
 
+QRegion regionCombined(const QRegion& region, const QRegion& other, int op)
+{
+    const QRect box = other.boundingRect();
+    const QRect all = region.boundingRect() | box;
+    if (other.isEmpty() || region.rectCount() <= 1 || all.isEmpty()) {
+        drawingWork += 1 + region.rectCount() + other.rectCount();
+        switch (op) {
+        case RGN_OR: return region | other;
+        case RGN_XOR: return region ^ other;
+        default: return region - other;
+        }
+    }
+    // The rows of region above other's box, those it reaches combined with
+    // it, and those below, one after the other: each part banded, the
+    // parts in order of their rows.
+    std::vector<QRect> rects;
+    rects.reserve(std::size_t(region.rectCount()) + std::size_t(other.rectCount()));
+    const auto keep = [&](const QRect& r) { rects.push_back(r); };
+    if (box.top() > all.top())
+        forEachRectWithin(
+            region, QRect(QPoint(all.left(), all.top()), QPoint(all.right(), box.top() - 1)), keep);
+    const QRect rows(QPoint(all.left(), box.top()), QPoint(all.right(), box.bottom()));
+    const QRegion near = regionWithin(region, rows);
+    const QRegion changed = op == RGN_OR    ? near | other
+                            : op == RGN_XOR ? near ^ other
+                                            : near - other;
+    rects.insert(rects.end(), changed.begin(), changed.end());
+    if (box.bottom() < all.bottom())
+        forEachRectWithin(
+            region, QRect(QPoint(all.left(), box.bottom() + 1), QPoint(all.right(), all.bottom())),
+            keep);
+    drawingWork += std::ssize(rects) + other.rectCount();
+    QRegion combined;
+    if (!rects.empty())
+        combined.setRects(rects.data(), int(rects.size()));
+    return combined;
+}
+
 bool regionHolds(const QRegion& region, QPoint p)
 {
     bool held = false;

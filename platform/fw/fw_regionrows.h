@@ -31,6 +31,13 @@ QRegion regionWithin(const QRegion& region, const QRect& area);
 // rectangles).
 QRegion regionAnd(const QRegion& region, const QRegion& other);
 
+// region combined with other by op (OR, XOR or DIFF as
+// RGN_OR, RGN_XOR, RGN_DIFF): only region's rows that other's box reaches
+// are combined; the rows above and below are copied as they stand (a flat
+// copy, counted as work), where a combination of the whole regions would
+// walk and rebuild every band of both.
+QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
+
 // Whether a banded region holds pixel p: its row found by halving, then
 // its rectangle in the row; counted as the steps of the search.
 bool regionHolds(const QRegion& region, QPoint p);

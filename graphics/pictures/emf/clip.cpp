@@ -331,9 +331,11 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     // clip are looked at, not the whole clip (a small path cut out of a
     // clip of a million rectangles, record after record).
     case U_RGN_AND: base = fw::regionAnd(base, r); break;
-    case U_RGN_OR: base |= r; break;
-    case U_RGN_XOR: base ^= r; break;
-    case U_RGN_DIFF: base -= r; break;
+    // Another mode changes the clip's rows the region reaches, the rest
+    // copied as they stand.
+    case U_RGN_OR: base = fw::regionCombined(base, r, fw::RGN_OR); break;
+    case U_RGN_XOR: base = fw::regionCombined(base, r, fw::RGN_XOR); break;
+    case U_RGN_DIFF: base = fw::regionCombined(base, r, fw::RGN_DIFF); break;
     case U_RGN_COPY: base = r; break;
     default: return;
     }

@@ -510,4 +510,49 @@ TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
     }
 }
 
+TEST(DcClipCost, AClipCombinedByItsRowsHoldsWhatTheWholeCombinationHolds)
+{
+    // Each region of the table combined with small and large others (a
+    // rectangle, a triangle's pixels, a region of its own, one reaching
+    // beyond the surface, one above or below every row, an empty one) by
+    // every mode, as the rows the other reaches: the same pixels as the
+    // whole regions combined, and a pixel asked by halving held exactly
+    // when the region holds it.
+    const QSize size(160, 120);
+    QRegion triangle;
+    for (int y = 0; y < 30; ++y)
+        triangle += QRect(40 + y / 2, 50 + y, 30 - y, 1);
+    const QRegion others[] = {
+        QRegion(30, 20, 25, 9),
+        triangle,
+        QRegion(10, 5, 30, 8) + QRegion(90, 7, 20, 30),
+        QRegion(-20, -10, 400, 300),
+        QRegion(5, -40, 30, 20),
+        QRegion(5, 200, 30, 20),
+        QRegion(),
+    };
+    std::mt19937 random(5);
+    for (const QRegion& region : cursorRegions(size)) {
+        for (const QRegion& other : others) {
+            SCOPED_TRACE(::testing::Message()
+                         << other.boundingRect().x() << "," << other.boundingRect().y() << " "
+                         << other.rectCount() << " rectangles");
+            EXPECT_TRUE((fw::regionAnd(region, other) ^ (region & other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_OR) ^ (region | other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_XOR) ^ (region ^ other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_DIFF) ^ (region - other)).isEmpty());
+        }
+        long long wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const QPoint p(int(random() % unsigned(size.width() + 20)) - 10,
+                           int(random() % unsigned(size.height() + 20)) - 10);
+            wrong += fw::regionHolds(region, p) != region.contains(p);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 } // namespace
