@@ -199,6 +199,80 @@ std::vector<Seed> seeds()
                  append(
                      U_EMRELLIPSE_set(box(i % 50, i % 37, kSide - 1 - i % 43, kSide - 1 - i % 29)));
          }},
+        // The same clip path under 500 page-sized rectangle outlines of a
+        // pen 3 wide: each outline cut to the clip by its rows.
+        {"clip_path_zigzag_under_500_wide_pen_rectangles.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectZigzagClipPath(append);
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             uint32_t ih = 0;
+             append(createpen_set(&ih, eht,
+                                  logpen_set(U_PS_SOLID, point_set(3, 3), U_RGB(20, 40, 160))));
+             append(selectobject_set(ih, eht));
+             for (int i = 0; i < 500; ++i)
+                 append(U_EMRRECTANGLE_set(
+                     box(i % 50, i % 37, kSide - 1 - i % 43, kSide - 1 - i % 29)));
+         }},
+        // The same clip path under 500 ellipse outlines of a one-pixel pen
+        // whose stroke is filled with a hatch.
+        {"clip_path_zigzag_under_500_hatched_pen_ellipses.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectZigzagClipPath(append);
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_SOLID, 1, U_BS_HATCHED,
+                                              U_RGB(160, 20, 40), U_HS_DIAGCROSS, 0, nullptr);
+             uint32_t ih = 0;
+             append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+             append(selectobject_set(ih, eht));
+             std::free(elp);
+             for (int i = 0; i < 500; ++i)
+                 append(
+                     U_EMRELLIPSE_set(box(i % 50, i % 37, kSide - 1 - i % 43, kSide - 1 - i % 29)));
+         }},
+        // The same clip path, then 400 times: the state saved, a small
+        // triangle's path ANDed into the clip, a rectangle, the state
+        // restored. On a surface the picture is scaled onto, each clip
+        // record costs the rows the triangle changes, not the whole clip.
+        {"clip_path_zigzag_400_saved_triangles.emf",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectZigzagClipPath(append);
+             uint32_t ih = 0;
+             append(
+                 createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
+             append(selectobject_set(ih, eht));
+             for (int i = 0; i < 400; ++i) {
+                 const int x = (i * 97) % (kSide - 40), y = (i * 61) % (kSide - 40);
+                 const U_POINTL triangle[] = {pointl_set(x, y), pointl_set(x + 40, y + 8),
+                                              pointl_set(x + 12, y + 40)};
+                 append(U_EMRSAVEDC_set());
+                 append(U_EMRBEGINPATH_set());
+                 append(U_EMRPOLYGON_set(box(x, y, x + 40, y + 40), 3, triangle));
+                 append(U_EMRENDPATH_set());
+                 append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                 append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
+                 append(U_EMRRESTOREDC_set(-1));
+             }
+         }},
+        // 3 000 pixels set one by one under a clip region of a fine
+        // checkerboard: 500 one-pixel columns XOR 500 one-pixel rows, a
+        // region of 250 000 rectangles.
+        {"setpixel_3000_under_checkerboard.emf",
+         [](const Append& append, EMFHANDLES*) {
+             const auto stripes = [&](bool across, uint32_t mode) {
+                 std::vector<U_RECTL> parts;
+                 for (int i = 0; i < kSide; i += 2)
+                     parts.push_back(across ? box(i, 0, i + 1, kSide) : box(0, i, kSide, i + 1));
+                 PU_RGNDATA rd = rgndata_set(
+                     rgndataheader_set(static_cast<uint32_t>(parts.size()), kAll), parts.data());
+                 append(U_EMREXTSELECTCLIPRGN_set(mode, rd));
+                 std::free(rd);
+             };
+             stripes(true, U_RGN_COPY);
+             stripes(false, U_RGN_XOR);
+             for (int i = 0; i < 3000; ++i)
+                 append(U_EMRSETPIXELV_set(pointl_set((i * 37) % kSide, (i * 53 + i / 3) % kSide),
+                                           U_RGB(i % 256, 40, 160)));
+         }},
         flatZigzag("dashes_flat_600_wide_100_points.emf", 100, 600),
         giant(flatZigzag("dashes_flat_300_wide_1000_points.emf", 1000, 300)),
         flatZigzag("dashes_flat_300_wide_100_points_xor.emf", 100, 300, U_R2_XORPEN),

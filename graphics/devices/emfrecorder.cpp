@@ -92,7 +92,7 @@ QRectF flipped(const QRectF& box, int yBase)
 }
 
 // The longest length a pen's record holds: its width or a dash.
-double penReach(const fw::Pen& p)
+double longestPenLength(const fw::Pen& p)
 {
     double far = p.width;
     for (double d : p.dashes)
@@ -337,7 +337,7 @@ struct EmfRecorder::Impl {
             // keeps its fractions of a pixel in the finer unit clip paths
             // are written in.
             units = figureUnits > 1          ? figureUnits
-                    : geometric && userStyle ? unitsFor(penReach(p))
+                    : geometric && userStyle ? unitsFor(longestPenLength(p))
                                              : 1;
         if (sel.pen == p && !sel.nullPen && sel.penUnits == units)
             return;
@@ -870,7 +870,7 @@ void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPointF> points, 
         return;
     }
     const QRectF box = QPolygonF(QList<QPointF>(points.begin(), points.end())).boundingRect();
-    const int units = d_->unitsFor(std::max(reachOf(box), penReach(dc.pen())));
+    const int units = d_->unitsFor(std::max(reachOf(box), longestPenLength(dc.pen())));
     d_->syncFigure(dc, closeAndFill, units);
     if (closeAndFill)
         d_->syncFillMode(dc);

@@ -155,10 +155,63 @@ QRegion regionWithin(const QRegion& region, const QRect& area)
         return region & area;
     std::vector<QRect> kept;
     forEachRectWithin(region, area, [&](const QRect& r) { kept.push_back(r); });
+    drawingWork += std::ssize(kept);
     QRegion within;
     if (!kept.empty())
         within.setRects(kept.data(), int(kept.size()));
     return within;
+}
+
+QRegion regionAnd(const QRegion& region, const QRegion& other)
+{
+    const QRegion near = regionWithin(region, other.boundingRect());
+    drawingWork += other.rectCount() + near.rectCount();
+    return near & other;
+}
+
+QRegion regionCombined(const QRegion& region, const QRegion& other, int op)
+{
+    const QRect box = other.boundingRect();
+    const QRect all = region.boundingRect() | box;
+    if (other.isEmpty() || region.rectCount() <= 1 || all.isEmpty()) {
+        drawingWork += 1 + region.rectCount() + other.rectCount();
+        switch (op) {
+        case RGN_OR: return region | other;
+        case RGN_XOR: return region ^ other;
+        default: return region - other;
+        }
+    }
+    // The rows of region above other's box, those it reaches combined with
+    // it, and those below, one after the other: each part banded, the
+    // parts in order of their rows.
+    std::vector<QRect> rects;
+    rects.reserve(std::size_t(region.rectCount()) + std::size_t(other.rectCount()));
+    const auto keep = [&](const QRect& r) { rects.push_back(r); };
+    if (box.top() > all.top())
+        forEachRectWithin(
+            region, QRect(QPoint(all.left(), all.top()), QPoint(all.right(), box.top() - 1)), keep);
+    const QRect rows(QPoint(all.left(), box.top()), QPoint(all.right(), box.bottom()));
+    const QRegion near = regionWithin(region, rows);
+    const QRegion changed = op == RGN_OR    ? near | other
+                            : op == RGN_XOR ? near ^ other
+                                            : near - other;
+    rects.insert(rects.end(), changed.begin(), changed.end());
+    if (box.bottom() < all.bottom())
+        forEachRectWithin(
+            region, QRect(QPoint(all.left(), box.bottom() + 1), QPoint(all.right(), all.bottom())),
+            keep);
+    drawingWork += std::ssize(rects) + other.rectCount();
+    QRegion combined;
+    if (!rects.empty())
+        combined.setRects(rects.data(), int(rects.size()));
+    return combined;
+}
+
+bool regionHolds(const QRegion& region, QPoint p)
+{
+    bool held = false;
+    forEachRectWithin(region, QRect(p, QSize(1, 1)), [&](const QRect&) { held = true; });
+    return held;
 }
 
 std::vector<QRegion> clipParts(const QRegion& region)
@@ -185,6 +238,61 @@ std::vector<QRegion> clipParts(const QRegion& region)
         from = to;
     }
     return parts;
+}
+
+bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
+{
+    QPainter* const p = external_;
+    // Nothing of it inside the rectangle that narrows the clip path.
+    if (pathClipNarrowed() && area.isEmpty())
+        return false;
+    if (pathClipNarrowed() && !narrowingHeld_ && !bounds.normalized().isEmpty() &&
+        !(narrowing_ ? figureCutsItself_ || narrowedHolds(bounds)
+                     : clip_->contains(bounds.normalized()))) {
+        // A figure reaching beyond the rectangle or polygon that narrows
+        // the clip path (text and fills cut themselves to a rectangle,
+        // text to a polygon): the path within the narrower rectangle, and
+        // cut by the polygon, set anew.
+        releasePathClip();
+        pathWithin_ = clip_;
+        narrowingHeld_ = narrowing_.has_value();
+    }
+    if (path_ && !pathClipHeld_) {
+        // A document writes its clip out again whenever the clip changes:
+        // a clip path is set once, on a level of the painter's state held
+        // while it is in force, and the figures within it leave the clip
+        // alone. Its points name pixel centres, as a figure's do.
+        p->save();
+        p->resetTransform();
+        p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
+        p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+        if (narrowingHeld_)
+            p->setClipPath(narrowedArea(), Qt::IntersectClip);
+        pathClipHeld_ = true;
+    }
+    return true;
+}
+
+void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QRegion& near)
+{
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
+    // A painter that writes figures writes the clip out again with every
+    // figure; a figure drawn with the mix mode lies within its bounds (its
+    // pen included), so there the clip is set only where it cuts them.
+    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(p) &&
+                                     clip_->contains(bounds.normalized()));
+    if (path_) {
+        // Held by the painter (holdOutsideClip()).
+    } else if (region_) {
+        // Those near the figure; more than the painter takes at once, in
+        // parts, the figure drawn within each (paintOn()).
+        if (clipSpans(near) <= kMostClipSpans)
+            p.setClipRegion(near, Qt::ReplaceClip);
+    } else if (clipCuts)
+        p.setClipRect(*clip_, Qt::ReplaceClip);
+    else
+        p.setClipping(false);
 }
 
 void DC::selectClipRect(std::optional<QRect> deviceRect)
@@ -404,6 +512,32 @@ void DCRecorder::clipPathNarrowed(const DC& dc, const QPolygonF&)
 void DCRecorder::clipPathWithin(const DC& dc, const QPainterPath& devicePath, const QRect& within)
 {
     clipPath(dc, devicePath, within);
+}
+
+std::optional<QRgb> DC::Impl::textureAt(const DC& dc, int x, int y)
+{
+    const Brush& b = dc.pen_.brush;
+    const auto background = [&]() -> std::optional<QRgb> {
+        if (dc.bkMode_ == BKMODE_OPAQUE)
+            return toQColor(dc.bkColor_).rgb();
+        return std::nullopt;
+    };
+    switch (b.kind) {
+    case Brush::Kind::Hatch:
+        if (!validHatch(b.hatch))
+            return std::nullopt;
+        return hatchBit(b.hatch, x, y) ? std::optional(toQColor(b.colour).rgb()) : background();
+    case Brush::Kind::Pattern: {
+        if (!b.picture.isNull()) {
+            const int w = b.picture.width(), h = b.picture.height();
+            return 0xFF000000u | b.picture.pixel(((x % w) + w) % w, ((y % h) + h) % h);
+        }
+        return 0xFF000000u | (b.cell[std::size_t((7 - (y & 7)) * 8 + (x & 7))] & 0x00FFFFFFu);
+    }
+    case Brush::Kind::Solid: return toQColor(b.colour).rgb();
+    case Brush::Kind::Null: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 bool DC::Impl::drawsFigures(const QPainter& p)

@@ -567,6 +567,15 @@ private:
     struct Impl;
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    // paintOn() on an outside painter: the clip path held by it while in
+    // force (set anew for a figure reaching beyond the rectangle or
+    // polygon that narrows it); false when nothing of the figure (area:
+    // its bounds within the clip) can show.
+    bool holdOutsideClip(const QRect& bounds, const QRect& area);
+    // The clip paintOn() gives the painter for a figure: the region's
+    // rectangles near it, the clip rectangle where it cuts the figure, or
+    // none; the path is held already.
+    void setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QRegion& near);
     // paintOn() on the context's own image under a clip of more rectangles
     // than the painter takes at once, or of several for a figure drawn as
     // a copy: band by band through a layer of the figure's box, walked over
@@ -580,12 +589,17 @@ private:
     {
         return !usesRop && region_ && image_ && !image_->isNull();
     }
-    // A figure that can cut itself to the clip region (DC::Impl::cutsToRegion()
-    // says when) drawn by paintCut(), any other by paintOn().
+    // The road a figure takes to the surface (fw_dc_impl.h; decided once a
+    // figure by DC::Impl::roadOf()).
+    enum class Road : unsigned char;
+    // A figure on the road roadOf() decides: cut to the clip region here by
+    // paintCut(), else through a painter by paintOn(); draw(painter, road)
+    // draws it, and hands the road on to the stages it calls.
     template <class F>
     void paintFigure(const QRect& bounds, bool usesRop, F&& draw);
-    // paintOn() for such a figure: drawn on the context's own image without
-    // a clip, its roads cutting what they mark to region_ by its rows.
+    // paintOn() for a figure cut to the clip region: drawn on the context's
+    // own image without a clip, its stages cutting what they mark to
+    // region_ by its rows.
     template <class F>
     void paintCut(bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);
@@ -622,7 +636,6 @@ private:
     std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
     std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
-    bool cutToRegion_ = false;         // the figure drawn now cuts itself to region_ (paintCut())
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     std::vector<PathStep> pathSteps_;  // the paths path_ combines, when known
     // The rectangle path_ is handed on within (recorded, or held by the

@@ -40,15 +40,17 @@ bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<cons
     }
     const int w = widthOf(dc.pen_);
     dc.paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        eachRing([&](std::span<const QPoint> ring) { strokePolyline(dc, p, ring, true); });
+        eachRing([&](std::span<const QPoint> ring) {
+            strokePolyline(dc, p, Road::Painter, ring, true);
+        });
     });
     return true;
 }
 
-void DC::Impl::fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+void DC::Impl::fillRings(const DC& dc, QPainter& p, Road road, std::span<const QPoint> pts,
                          std::span<const int> counts, const QRect& bounds)
 {
-    if (dc.cutToRegion_) {
+    if (road == Road::CutToRegion) {
         fillRingsCut(dc, p, pts, counts, bounds);
         return;
     }
@@ -170,77 +172,87 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
         fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
                            brush_, false, r.adjusted(-w, -w, w, w), true))
         return;
-    if (Impl::cutsToRegion(*this) && (Impl::isNull(pen_) || Impl::isOnePixel(pen_)) &&
-        r.width() > 1 && r.height() > 1) {
-        paintCut(true, [&](QPainter& p) { Impl::rectangleCut(*this, p, r); });
+    paintFigure(r.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
+        if (road == Road::CutToRegion)
+            Impl::rectangleCut(*this, p, r);
+        else
+            Impl::rectanglePainted(*this, p, r);
+    });
+}
+
+void DC::Impl::rectanglePainted(const DC& dc, QPainter& p, const QRect& r)
+{
+    const Pen& pen = dc.pen_;
+    const int w = widthOf(pen);
+    const bool nullPen = isNull(pen);
+    const QBrush brush = qbrush(dc.brush_);
+    if (nullPen) {
+        // Without a pen the figure is one pixel smaller to the right and bottom.
+        p.fillRect(r.adjusted(0, 0, -1, -1), brush);
         return;
     }
-    paintOn(r.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        const bool nullPen = Impl::isNull(pen_);
-        const QBrush brush = Impl::qbrush(brush_);
-        if (nullPen) {
-            // Without a pen the figure is one pixel smaller to the right and bottom.
-            p.fillRect(r.adjusted(0, 0, -1, -1), brush);
+    if (isOnePixel(pen)) {
+        if (r.width() > 2 && r.height() > 2)
+            p.fillRect(r.adjusted(1, 1, -1, -1), brush);
+        const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
+        std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+        if (r.width() == 1 || r.height() == 1) {
+            // Degenerate: a line of pixels, drawn once (only its part
+            // on the surface is listed).
+            const QRect line = dc.visiblePart(r);
+            QPolygon pts;
+            for (int yy = line.top(); yy <= line.bottom(); ++yy)
+                for (int xx = line.left(); xx <= line.right(); ++xx)
+                    pts << QPoint(xx, yy);
+            p.setPen(QPen(toQColor(pen.colour), 1));
+            p.drawPoints(pts);
             return;
         }
-        if (Impl::isOnePixel(pen_)) {
-            if (r.width() > 2 && r.height() > 2)
-                p.fillRect(r.adjusted(1, 1, -1, -1), brush);
-            const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
-            std::vector<QPoint> loop{tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
-            if (r.width() == 1 || r.height() == 1) {
-                // Degenerate: a line of pixels, drawn once (only its part
-                // on the surface is listed).
-                const QRect line = visiblePart(r);
-                QPolygon pts;
-                for (int yy = line.top(); yy <= line.bottom(); ++yy)
-                    for (int xx = line.left(); xx <= line.right(); ++xx)
-                        pts << QPoint(xx, yy);
-                p.setPen(QPen(toQColor(pen_.colour), 1));
-                p.drawPoints(pts);
-                return;
-            }
-            Impl::strokePolyline(*this, p, loop, true);
-            return;
-        }
-        // A wide pen is centred on the outline of the inclusive rectangle.
-        const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
-        const int half = w / 2;
-        const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
-        if (inner.isValid())
-            p.fillRect(inner, brush);
-        QPen q = Impl::qpenOn(*this);
-        if (!Impl::isGeometric(pen_))
-            q.setStyle(Qt::SolidLine);
-        const QRect visible = Impl::visibleArea(*this);
-        // A dashed rectangle is dashed by strokeCut().
-        const bool near =
-            Impl::goesWhole(p, visible, r, [&] { return Impl::dashedHere(*this, q); });
-        if (near && w > Impl::kMostQtPenWidth) {
-            QPainterPath path;
-            path.addRect(outline);
-            Impl::strokePath(*this, p, q, path);
-            return;
-        }
-        p.setPen(q);
-        p.setBrush(Qt::NoBrush);
-        if (near) {
-            p.drawRect(outline);
-            return;
-        }
-        // A rectangle reaching far beyond the surface: its outline cut to it.
-        const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
-                                outline.bottomLeft()};
-        Impl::strokeCut(*this, p, q, corners, true);
-    });
+        strokePolyline(dc, p, Road::Painter, loop, true);
+        return;
+    }
+    // A wide pen is centred on the outline of the inclusive rectangle.
+    const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
+    const int half = w / 2;
+    const QRect inner = r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
+    if (inner.isValid())
+        p.fillRect(inner, brush);
+    QPen q = qpenOn(dc);
+    if (!isGeometric(pen))
+        q.setStyle(Qt::SolidLine);
+    const QRect visible = visibleArea(dc);
+    // A dashed rectangle is dashed by strokeCut().
+    const bool near = goesWhole(p, visible, r, [&] { return dashedHere(dc, q); });
+    if (near && w > kMostQtPenWidth) {
+        QPainterPath path;
+        path.addRect(outline);
+        strokePath(dc, p, q, path);
+        return;
+    }
+    p.setPen(q);
+    p.setBrush(Qt::NoBrush);
+    if (near) {
+        p.drawRect(outline);
+        return;
+    }
+    // A rectangle reaching far beyond the surface: its outline cut to it.
+    const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
+                            outline.bottomLeft()};
+    strokeCut(dc, p, Road::Painter, q, corners, true);
 }
 
 void DC::Impl::rectangleCut(const DC& dc, QPainter& p, const QRect& r)
 {
     // Without a pen the figure is one pixel smaller to the right and
-    // bottom; a one-pixel pen's outline is its outer ring of pixels.
+    // bottom; a one-pixel pen's outline is its outer ring of pixels; a wide
+    // pen is centred on the outline of the inclusive rectangle, the inside
+    // filled within it.
     const bool nullPen = isNull(dc.pen_);
-    const QRect inside = nullPen ? r.adjusted(0, 0, -1, -1) : r.adjusted(1, 1, -1, -1);
+    const bool thin = walksPixels(dc, Road::CutToRegion);
+    const int half = widthOf(dc.pen_) / 2;
+    const QRect inside = nullPen ? r.adjusted(0, 0, -1, -1)
+                         : thin  ? r.adjusted(1, 1, -1, -1)
+                                 : r.adjusted(half + 1, half + 1, -(half + 1), -(half + 1));
     if (dc.brush_.kind != Brush::Kind::Null && inside.isValid())
         fillCut(dc, p, inside, [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
             const QRect rows = band & inside;
@@ -251,8 +263,25 @@ void DC::Impl::rectangleCut(const DC& dc, QPainter& p, const QRect& r)
     if (nullPen)
         return;
     const QPoint tl = r.topLeft(), br = r.bottomRight(); // inclusive corners
-    const QPoint loop[] = {tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
-    strokePolyline(dc, p, loop, true);
+    if (thin && (r.width() == 1 || r.height() == 1)) {
+        // Degenerate: a line of pixels, each once, to the pixel after the
+        // last.
+        const QPoint ends[] = {tl, r.width() == 1 ? br + QPoint(0, 1) : br + QPoint(1, 0)};
+        strokePolyline(dc, p, Road::CutToRegion, ends, false);
+        return;
+    }
+    if (thin) {
+        const QPoint loop[] = {tl, {br.x(), tl.y()}, br, {tl.x(), br.y()}};
+        strokePolyline(dc, p, Road::CutToRegion, loop, true);
+        return;
+    }
+    QPen q = qpenOn(dc);
+    if (!isGeometric(dc.pen_))
+        q.setStyle(Qt::SolidLine);
+    const QRectF outline(r.left() + 0.5, r.top() + 0.5, r.width() - 1, r.height() - 1);
+    const QPolygonF corners{outline.topLeft(), outline.topRight(), outline.bottomRight(),
+                            outline.bottomLeft()};
+    strokeCut(dc, p, Road::CutToRegion, q, corners, true);
 }
 
 namespace {
@@ -334,126 +363,139 @@ void DC::Impl::fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bo
             });
 }
 
-bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
+void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& path, bool fill,
+                                const QRect& bounds)
 {
     const bool inside = fill && dc.brush_.kind != Brush::Kind::Null;
-    const bool thin = isOnePixel(dc.pen_);
     const QList<QPolygonF> parts = path.toSubpathPolygons();
-    // An inside of several rings is the painter's to fill by the fill rule
-    // over all of them.
-    if (inside && parts.size() > 1)
-        return false;
     drawingWork += std::ssize(parts);
-    dc.paintCut(true, [&](QPainter& p) {
-        if (inside && !parts.empty())
-            fillCurveCut(dc, p, parts.front(), path.fillRule() == Qt::WindingFill);
-        if (isNull(dc.pen_))
-            return;
-        if (thin) {
-            for (const QPolygonF& part : parts)
-                strokeThinCurve(dc, p, std::span(part.constData(), std::size_t(part.size())),
-                                part.size() > 2 && part.isClosed());
-            return;
-        }
-        // A wide pen's outline as the pen's pieces along the flattened
-        // points, marked and mixed as a wide polyline's are.
-        QPen q = qpenOn(dc);
-        if (!isGeometric(dc.pen_))
-            q.setStyle(Qt::SolidLine);
-        for (QPolygonF part : parts) {
-            const bool closed = part.size() > 2 && part.isClosed();
-            if (closed)
-                part.removeLast();
-            strokeCut(dc, p, q, part, closed);
-        }
-    });
-    return true;
+    if (inside && parts.size() == 1) {
+        fillCurveCut(dc, p, parts.front(), path.fillRule() == Qt::WindingFill);
+    } else if (inside && parts.size() > 1) {
+        // An inside of several rings: the painter fills it by the fill rule
+        // over all of them, within the region's rows they reach (in parts,
+        // as the painter takes them).
+        const QRegion near = regionWithin(*dc.region_, bounds & visibleArea(dc));
+        drawWithin(p, near, [&](QPainter& q) {
+            q.setPen(Qt::NoPen);
+            q.setBrush(qbrush(dc.brush_));
+            q.drawPath(path);
+        });
+        p.setClipping(false);
+    }
+    if (isNull(dc.pen_))
+        return;
+    if (walksPixels(dc, Road::CutToRegion)) {
+        for (const QPolygonF& part : parts)
+            strokeThinCurve(dc, p, Road::CutToRegion,
+                            std::span(part.constData(), std::size_t(part.size())),
+                            part.size() > 2 && part.isClosed());
+        return;
+    }
+    // A wide pen's outline as the pen's pieces along the flattened
+    // points, marked and mixed as a wide polyline's are.
+    QPen q = qpenOn(dc);
+    if (!isGeometric(dc.pen_))
+        q.setStyle(Qt::SolidLine);
+    for (QPolygonF part : parts) {
+        const bool closed = part.size() > 2 && part.isClosed();
+        if (closed)
+            part.removeLast();
+        strokeCut(dc, p, Road::CutToRegion, q, part, closed);
+    }
 }
 
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
-    if (Impl::cutsToRegion(*this) && Impl::strokeAndFillCut(*this, path, fill))
-        return;
     const int w = Impl::widthOf(pen_);
-    paintOn(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
-        QPen q = Impl::qpenOn(*this);
-        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w > 1)
-            q.setStyle(Qt::SolidLine);
-        if (q.style() != Qt::NoPen && !Impl::isGeometric(pen_) && w <= 1) {
-            if (const auto pattern = qtDashPattern(pen_, 1); !pattern.isEmpty())
-                q.setDashPattern(pattern);
-        }
-        const QBrush brush = fill ? Impl::qbrush(brush_) : QBrush(Qt::NoBrush);
-        const QRect visible = Impl::visibleArea(*this);
-        const bool near =
-            Impl::goesWhole(p, visible, bounds, [&] { return Impl::dashedHere(*this, q); });
-        // A pen wider than a curve's turn folds the curve's inner edge over
-        // itself, and the painter's stroke leaves the fold open (a circle
-        // under a pen wider than it gets a hole in the middle). Such a
-        // figure's outline is stroked as the polygon it flattens to, whose
-        // joins close the inside as a polygon's do.
-        const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
-        // A one-pixel outline on a surface of pixels is walked as the
-        // painter walks it, its dashes counted in pixels (below).
-        const bool walked =
-            q.style() != Qt::NoPen && Impl::isOnePixel(pen_) && !Impl::drawsFigures(p);
-        if (near && !folds && !walked) {
-            if (w > Impl::kMostQtPenWidth) {
-                if (fill) {
-                    p.setPen(Qt::NoPen);
-                    p.setBrush(brush);
-                    p.drawPath(path);
-                }
-                Impl::strokePath(*this, p, q, path);
-                return;
-            }
-            p.setPen(q);
-            p.setBrush(brush);
-            p.drawPath(path);
-            return;
-        }
-        // A figure reaching far beyond the surface (or of many dashes):
-        // cut into lines, its inside cut to the surface and its outline to
-        // what the pen can bring onto it. A folding figure near the surface
-        // is filled whole, its outline stroked the same way.
-        const QList<QPolygonF> parts = path.toSubpathPolygons();
-        if (fill && near) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(brush);
-            p.drawPath(path);
-        } else if (fill) {
-            QPainterPath inside;
-            inside.setFillRule(path.fillRule());
-            const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
-            for (const QPolygonF& part : parts) {
-                const QPolygonF cut = cutRing(part, box);
-                drawingWork += cut.size();
-                if (cut.size() >= 3) {
-                    inside.addPolygon(cut);
-                    inside.closeSubpath();
-                }
-            }
-            p.setPen(Qt::NoPen);
-            p.setBrush(brush);
-            p.drawPath(inside);
-        }
-        if (q.style() == Qt::NoPen)
-            return;
-        if (walked) {
-            for (const QPolygonF& part : parts)
-                Impl::strokeThinCurve(*this, p,
-                                      std::span(part.constData(), std::size_t(part.size())),
-                                      part.size() > 2 && part.isClosed());
-            return;
-        }
-        p.setBrush(Qt::NoBrush);
-        for (QPolygonF part : parts) {
-            const bool closed = part.size() > 2 && part.isClosed();
-            if (closed)
-                part.removeLast();
-            Impl::strokeCut(*this, p, q, part, closed);
-        }
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
+        if (road == Road::CutToRegion)
+            Impl::strokeAndFillCut(*this, p, path, fill, bounds.adjusted(-w, -w, w, w));
+        else
+            Impl::strokeAndFillPainted(*this, p, path, fill, bounds);
     });
+}
+
+void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPath& path, bool fill,
+                                    const QRect& bounds)
+{
+    const Pen& pen = dc.pen_;
+    const int w = widthOf(pen);
+    QPen q = qpenOn(dc);
+    if (q.style() != Qt::NoPen && !isGeometric(pen) && w > 1)
+        q.setStyle(Qt::SolidLine);
+    if (q.style() != Qt::NoPen && !isGeometric(pen) && w <= 1) {
+        if (const auto pattern = qtDashPattern(pen, 1); !pattern.isEmpty())
+            q.setDashPattern(pattern);
+    }
+    const QBrush brush = fill ? qbrush(dc.brush_) : QBrush(Qt::NoBrush);
+    const QRect visible = visibleArea(dc);
+    const bool near = goesWhole(p, visible, bounds, [&] { return dashedHere(dc, q); });
+    // A pen wider than a curve's turn folds the curve's inner edge over
+    // itself, and the painter's stroke leaves the fold open (a circle
+    // under a pen wider than it gets a hole in the middle). Such a
+    // figure's outline is stroked as the polygon it flattens to, whose
+    // joins close the inside as a polygon's do.
+    const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
+    // A one-pixel outline on a surface of pixels is walked as the
+    // painter walks it, its dashes counted in pixels (below).
+    const bool walked = q.style() != Qt::NoPen && isOnePixel(pen) && !drawsFigures(p);
+    if (near && !folds && !walked) {
+        if (w > kMostQtPenWidth) {
+            if (fill) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(brush);
+                p.drawPath(path);
+            }
+            strokePath(dc, p, q, path);
+            return;
+        }
+        p.setPen(q);
+        p.setBrush(brush);
+        p.drawPath(path);
+        return;
+    }
+    // A figure reaching far beyond the surface (or of many dashes):
+    // cut into lines, its inside cut to the surface and its outline to
+    // what the pen can bring onto it. A folding figure near the surface
+    // is filled whole, its outline stroked the same way.
+    const QList<QPolygonF> parts = path.toSubpathPolygons();
+    if (fill && near) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(path);
+    } else if (fill) {
+        QPainterPath inside;
+        inside.setFillRule(path.fillRule());
+        const QRectF box = QRectF(visible).adjusted(-2, -2, 2, 2);
+        for (const QPolygonF& part : parts) {
+            const QPolygonF cut = cutRing(part, box);
+            drawingWork += cut.size();
+            if (cut.size() >= 3) {
+                inside.addPolygon(cut);
+                inside.closeSubpath();
+            }
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(brush);
+        p.drawPath(inside);
+    }
+    if (q.style() == Qt::NoPen)
+        return;
+    if (walked) {
+        for (const QPolygonF& part : parts)
+            strokeThinCurve(dc, p, Road::Painter,
+                            std::span(part.constData(), std::size_t(part.size())),
+                            part.size() > 2 && part.isClosed());
+        return;
+    }
+    p.setBrush(Qt::NoBrush);
+    for (QPolygonF part : parts) {
+        const bool closed = part.size() > 2 && part.isClosed();
+        if (closed)
+            part.removeLast();
+        strokeCut(dc, p, Road::Painter, q, part, closed);
+    }
 }
 
 void DC::ellipse(int x1, int y1, int x2, int y2)
@@ -559,11 +601,11 @@ void DC::polygon(std::span<const QPoint> points)
         fillCutToNarrowing({QPolygonF(dev).translated(0.5, 0.5)}, brush_, polyFillMode_ == WINDING,
                            bounds.adjusted(-w, -w, w, w), true))
         return;
-    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
         if (brush_.kind != Brush::Kind::Null)
-            Impl::fillRings(*this, p, std::span(dev.constData(), dev.size()), std::span(&count, 1),
-                            bounds);
-        Impl::strokePolyline(*this, p, std::span(dev.constData(), dev.size()), true);
+            Impl::fillRings(*this, p, road, std::span(dev.constData(), dev.size()),
+                            std::span(&count, 1), bounds);
+        Impl::strokePolyline(*this, p, road, std::span(dev.constData(), dev.size()), true);
     });
 }
 
@@ -611,11 +653,11 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
                                bounds.adjusted(-w, -w, w, w), true))
             return;
     }
-    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p) {
+    paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
         if (brush_.kind != Brush::Kind::Null)
-            Impl::fillRings(*this, p, dev, counts, bounds);
+            Impl::fillRings(*this, p, road, dev, counts, bounds);
         for (const auto& part : parts)
-            Impl::strokePolyline(*this, p, part, true);
+            Impl::strokePolyline(*this, p, road, part, true);
     });
 }
 

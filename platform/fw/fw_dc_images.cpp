@@ -283,7 +283,7 @@ void DC::setPixelV(int x, int y, COLORREF c)
         return;
     }
     const QPoint d = toDevice(x, y);
-    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
+    if ((clip_ && !clip_->contains(d)) || (region_ && !regionHolds(*region_, d)))
         return;
     if (image_) {
         if (image_->rect().contains(d))
@@ -299,7 +299,7 @@ COLORREF DC::getPixel(int x, int y) const
     const QPoint d = toDevice(x, y);
     if (!image_ || !image_->rect().contains(d))
         return CLR_INVALID;
-    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
+    if ((clip_ && !clip_->contains(d)) || (region_ && !regionHolds(*region_, d)))
         return CLR_INVALID;
     return fromQRgb(image_->pixel(d));
 }

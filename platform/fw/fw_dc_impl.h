@@ -18,12 +18,13 @@
 //   fw_dc_images.cpp   pictures, fills of rectangles, single pixels, copies
 //   fw_maskmixer.cpp   a figure's coverage mask mixed into the surface
 //                      through the clip region
-// this header (the painter a figure is drawn with, paintOn(), or its own
-// road cut to a clip region, paintCut(); whether a figure goes to the
-// painter whole, goesWhole()), and the pure geometry beneath them, without
-// a painter: fw_linewalk.h (the one-pixel line walk, and the painter's own
-// through points anywhere), fw_gallop.h (a partition point looked for from
-// one end), fw_regionrows.h (a walk's pixels asked of a clip region), fw_cut.h
+// this header (a figure's road, roadOf(); the painter a figure is drawn
+// with, paintOn(), or its own road cut to a clip region, paintCut();
+// whether a figure goes to the painter whole, goesWhole()), and the pure
+// geometry beneath them, without a painter: fw_linewalk.h (the one-pixel
+// line walk, and the painter's own through points anywhere), fw_gallop.h
+// (a partition point looked for from one end), fw_regionrows.h (a walk's
+// pixels, a rectangle's rows, asked of a clip region), fw_cut.h
 // (segments, stroke runs and rings cut to a box), fw_dashes.h (dash patterns
 // laid along a run, the dashes that can show), fw_dashpieces.h (a wide
 // pen's stroke as convex pieces, the boxes its dashes lie in),
@@ -45,9 +46,10 @@
 // only their pixels inside it; dashes are made here where the painter
 // would make them all. figureWork() counts the work, so that tests can
 // hold it to the rule. Under a clip of many rectangles a figure on the
-// context's own image is cut to the clip here, by the region's rows
-// (cutsToRegion()), so that it costs its rows, its pixels and the clip's
-// rectangles in its rows rather than the clip's area.
+// context's own image is cut to the clip here, by the region's rows, so
+// that it costs its rows, its pixels and the clip's rectangles in its rows
+// rather than the clip's area. Which road a figure takes is decided once,
+// by DC::Impl::roadOf(), and handed down to each stage.
 #pragma once
 
 #include "platform/fw/fw_cut.h"
@@ -64,8 +66,6 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QPolygonF>
-
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <climits>
@@ -91,32 +91,6 @@ bool validHatch(int style);
 
 // The mix of a figure's colour p with the destination d (colour bits only).
 std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
-
-// The part of region (banded: rectangles in rows of equal tops, each row
-// left to right, as QRegion holds them) inside area: the rows reaching
-// area found by halving, and in each the rectangles reaching it, so that
-// the work follows the rectangles near area, not the whole region.
-QRegion regionWithin(const QRegion& region, const QRect& area);
-
-// Hands each rectangle of region (banded) inside area, cut to it, to f,
-// found as regionWithin() finds them, without a copy.
-template <class F>
-void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
-{
-    const QRect* const end = region.end();
-    const QRect* r = std::partition_point(region.begin(), end,
-                                          [&](const QRect& q) { return q.bottom() < area.top(); });
-    while (r != end && r->top() <= area.bottom()) {
-        const int top = r->top();
-        const QRect* const rowEnd =
-            std::partition_point(r, end, [&](const QRect& q) { return q.top() == top; });
-        r = std::partition_point(r, rowEnd,
-                                 [&](const QRect& q) { return q.right() < area.left(); });
-        for (; r != rowEnd && r->left() <= area.right(); ++r)
-            f(*r & area);
-        r = rowEnd;
-    }
-}
 
 // How much of a clip region a painter is given at once, in rectangles
 // times the rows the region spans: Qt's raster engine sets aside room for
@@ -165,6 +139,15 @@ std::span<const double> penDashes(const Pen& pen);
 // The same pattern as Qt takes it, in units of the pen's width (width: the
 // width Qt draws with).
 QList<qreal> qtDashPattern(const Pen& pen, int width);
+
+// The road a figure takes to the surface:
+//   Painter      a painter draws it (on the context's own image, given the
+//                clip or through a layer; an outside painter; a sink);
+//   CutToRegion  on the context's own image under a clip region, each
+//                stage cuts what it marks to the region by its rows
+//                (paintCut()): a figure costs its rows, its pixels and the
+//                region's rectangles in its rows, never the region's area.
+enum class DC::Road : unsigned char { Painter, CutToRegion };
 
 struct DC::Impl {
     // The QBrush of a brush for figures and fills; the painter's background
@@ -237,24 +220,40 @@ struct DC::Impl {
                 dc.image_->format() == QImage::Format_ARGB32);
     }
 
-    // Whether a figure on the context's own image under a clip region is
-    // cut to it here (paintCut()): its inside marked in a coverage mask and
-    // mixed through the region by its rows, its one-pixel lines walked
-    // pixel by pixel and kept to the region's rectangles in their rows, its
-    // wide outline as the pen's convex pieces marked and mixed as dashes
-    // are, so that it costs its rows, its pixels and the rectangles of the
-    // region in its rows, never the region's area. Not for a hatch or
-    // pattern brush under a mix mode other than copy, which the painter
-    // mixes through a layer, nor a textured pen one pixel wide, which the
-    // painter strokes as a line.
-    static bool cutsToRegion(const DC& dc)
+    // The one place a figure's road is decided, from the surface, the kind
+    // of clip, the pen and the brush. A figure on the context's own image
+    // under a clip region is cut to it here (paintCut()): its inside marked
+    // in a coverage mask and mixed through the region by its rows, its
+    // one-pixel outline (a textured pen's too) walked pixel by pixel and
+    // kept to the region's rectangles in their rows, its wide outline as
+    // the pen's convex pieces marked and mixed as dashes are. Not a figure
+    // drawn into a layer (drawThroughClip() cuts that), nor one of a hatch
+    // or pattern brush under a mix mode other than copy, which the painter
+    // mixes through a layer.
+    static Road roadOf(const DC& dc)
     {
-        const bool textured =
+        const bool texturedBrush =
             dc.brush_.kind == Brush::Kind::Hatch || dc.brush_.kind == Brush::Kind::Pattern;
         return dc.image_ && !dc.image_->isNull() && dc.region_ && !dc.drawBand_ &&
-               !(textured && dc.rop2_ != R2_COPYPEN) &&
-               !(isTextured(dc.pen_) && widthOf(dc.pen_) <= 1);
+                       !(texturedBrush && dc.rop2_ != R2_COPYPEN)
+                   ? Road::CutToRegion
+                   : Road::Painter;
     }
+
+    // Whether a pen's outline is walked pixel by pixel on a road: a
+    // one-pixel pen's on every road, and on the road cut to a clip region
+    // also a textured pen one pixel wide, each pixel taking its texture's
+    // colour there (textureAt()), as the painter's one-pixel stroke does.
+    static bool walksPixels(const DC& dc, Road road)
+    {
+        return isOnePixel(dc.pen_) ||
+               (road == Road::CutToRegion && isTextured(dc.pen_) && widthOf(dc.pen_) <= 1);
+    }
+
+    // The colour a textured pen inks pixel (x, y) with: its brush's pattern,
+    // phase at device (0, 0); a hatch's gap in the background colour when
+    // that is opaque, else none.
+    static std::optional<QRgb> textureAt(const DC& dc, int x, int y);
 
     // Whether the inside of a polygon can be written straight into the
     // context's own image: a solid brush (or none) in copy mode.
@@ -294,13 +293,13 @@ struct DC::Impl {
     // centres half a pixel in; closed: the last point is the first) walked
     // as the painter walks it (PainterLineWalk), with the pen's dashes
     // counted in pixels from the line's start.
-    static void strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts,
+    static void strokeThinCurve(const DC& dc, QPainter& p, Road road, std::span<const QPointF> pts,
                                 bool closed);
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern, in pixels. A pixel is set when
     // its centre falls in a dash.
-    static void thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash);
+    static void thinLine(const DC& dc, QPainter& p, Road road, QPoint a, QPoint b, double& dash);
 
     // The pixels of a one-pixel line inked with the pen's dashes from dash
     // on (kept from line to line), the gaps in the background colour when
@@ -310,7 +309,7 @@ struct DC::Impl {
     // it by the mix mode (within the clip region on the road that cuts a
     // figure to it); else the painter draws them as points.
     template <class Walk>
-    static void inkThinLine(const DC& dc, QPainter& p, double& dash, Walk&& walk);
+    static void inkThinLine(const DC& dc, QPainter& p, Road road, double& dash, Walk&& walk);
 
     // Whether the painter writes figures rather than pixels (a print job, a
     // document): there a one-pixel line is drawn as one line, not as the
@@ -329,7 +328,7 @@ struct DC::Impl {
     // pixels within the visible area (polygonRegion(), which sets the
     // pixels the painter sets): the painter would walk every row its edges
     // span.
-    static void fillRings(const DC& dc, QPainter& p, std::span<const QPoint> pts,
+    static void fillRings(const DC& dc, QPainter& p, Road road, std::span<const QPoint> pts,
                           std::span<const int> counts, const QRect& bounds);
 
     // The rings filled by the painter, as a path of the pixel centres.
@@ -347,9 +346,12 @@ struct DC::Impl {
     template <class Runs>
     static void fillCut(const DC& dc, QPainter& p, const QRect& area, Runs&& runs);
 
-    // A rectangle (device pixels, more than one each way) without a pen or
-    // with a one-pixel one, on the road that cuts it to the clip region.
+    // A rectangle (device pixels) on the road that cuts it to the clip
+    // region: its inside by its rows, its outline as a polyline's.
     static void rectangleCut(const DC& dc, QPainter& p, const QRect& r);
+
+    // A rectangle (device pixels) through the painter.
+    static void rectanglePainted(const DC& dc, QPainter& p, const QRect& r);
 
     // fillRings() on the road that cuts a figure to the clip region: the
     // rows of the rings' pixels (polygonRegion()) marked a band at a time
@@ -362,9 +364,15 @@ struct DC::Impl {
     // inside by the rows of its flattened ring (fillCurveCut()), a
     // one-pixel outline walked through the flattened points as the painter
     // walks them (strokeThinCurve()), a wide one as the pen's pieces along
-    // them (strokeCut()). False, with nothing drawn, for an inside of
-    // several rings, which the painter fills.
-    static bool strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill);
+    // them (strokeCut()). An inside of several rings is the painter's to
+    // fill by the fill rule over all of them, given the region's rows they
+    // reach.
+    static void strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& path, bool fill,
+                                 const QRect& bounds);
+
+    // A figure of curves through the painter.
+    static void strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPath& path, bool fill,
+                                     const QRect& bounds);
 
     // The inside of one flattened ring (device points) by its rows
     // (ringRows(), the painter's rule for a fill of any points) and the
@@ -372,12 +380,14 @@ struct DC::Impl {
     static void fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bool winding);
 
     // Device polyline with the selected pen; closed adds the closing segment.
-    static void strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed);
+    static void strokePolyline(const DC& dc, QPainter& p, Road road, std::span<const QPoint> pts,
+                               bool closed);
 
     // The polyline through pts (closed: back to the first) stroked with q,
     // cut to what of it the pen can bring into the visible area; the dashes
     // of each part keep the phase they have in the whole figure.
-    static void strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts, bool closed);
+    static void strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPolygonF& pts,
+                          bool closed);
 
     // The pen's dash pattern in pixels.
     static QList<qreal> dashPixels(const DC& dc, const QPen& q);
@@ -501,10 +511,11 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
 template <class F>
 void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
 {
-    if (Impl::cutsToRegion(*this))
-        paintCut(usesRop, draw);
+    const Road road = Impl::roadOf(*this);
+    if (road == Road::CutToRegion)
+        paintCut(usesRop, [&](QPainter& p) { draw(p, road); });
     else
-        paintOn(bounds, usesRop, draw);
+        paintOn(bounds, usesRop, [&](QPainter& p) { draw(p, road); });
 }
 
 template <class F>
@@ -517,8 +528,6 @@ void DC::paintCut(bool usesRop, F&& draw)
     p.setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)
                                                 : QPainter::CompositionMode_SourceOver);
     Impl::setupBackground(*this, p);
-    cutToRegion_ = true;
-    const auto done = qScopeGuard([this] { cutToRegion_ = false; });
     draw(p);
 }
 
@@ -589,57 +598,14 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         p = &*own;
     } else if (external_) {
         p = external_;
-        // Nothing of it inside the rectangle that narrows the clip path.
-        if (pathClipNarrowed() && area.isEmpty())
+        if (!holdOutsideClip(bounds, area))
             return;
-        if (pathClipNarrowed() && !narrowingHeld_ && !bounds.normalized().isEmpty() &&
-            !(narrowing_ ? figureCutsItself_ || narrowedHolds(bounds)
-                         : clip_->contains(bounds.normalized()))) {
-            // A figure reaching beyond the rectangle or polygon that narrows
-            // the clip path (text and fills cut themselves to a rectangle,
-            // text to a polygon): the path within the narrower rectangle,
-            // and cut by the polygon, set anew.
-            releasePathClip();
-            pathWithin_ = clip_;
-            narrowingHeld_ = narrowing_.has_value();
-        }
-        if (path_ && !pathClipHeld_) {
-            // A document writes its clip out again whenever the clip
-            // changes: a clip path is set once, on a level of the painter's
-            // state held while it is in force, and the figures within it
-            // leave the clip alone. Its points name pixel centres, as a
-            // figure's do.
-            p->save();
-            p->resetTransform();
-            p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
-            p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
-            if (narrowingHeld_)
-                p->setClipPath(narrowedArea(), Qt::IntersectClip);
-            pathClipHeld_ = true;
-        }
         p->save();
         p->resetTransform();
     } else {
         return;
     }
-    p->setRenderHint(QPainter::Antialiasing, false);
-    p->setRenderHint(QPainter::TextAntialiasing, true);
-    // A painter that writes figures writes the clip out again with every
-    // figure; a figure drawn with the mix mode lies within its bounds (its
-    // pen included), so there the clip is set only where it cuts them.
-    const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
-                                     clip_->contains(bounds.normalized()));
-    if (path_) {
-        // Held by the painter (above).
-    } else if (region_) {
-        // Those near the figure (above); more than the painter takes at
-        // once, in parts, the figure drawn within each (below).
-        if (clipSpans(near) <= kMostClipSpans)
-            p->setClipRegion(near, Qt::ReplaceClip);
-    } else if (clipCuts)
-        p->setClipRect(*clip_, Qt::ReplaceClip);
-    else
-        p->setClipping(false);
+    setPainterClip(*p, bounds, usesRop, near);
     // A print engine carries out no mix modes (setMixModesAsCopy): there they
     // all draw as a copy of the pen and brush.
     p->setCompositionMode(usesRop && !mixAsCopy_ ? compositionOf(rop2_)

@@ -99,14 +99,15 @@ private:
 } // namespace
 
 template <class Walk>
-void DC::Impl::inkThinLine(const DC& dc, QPainter& p, double& dash, Walk&& walk)
+void DC::Impl::inkThinLine(const DC& dc, QPainter& p, Road road, double& dash, Walk&& walk)
 {
     PixelDashes dashes(penDashes(dc.pen_), dash);
     const bool gaps = dc.bkMode_ == BKMODE_OPAQUE;
     QRect visible = visibleArea(dc);
     // On the context's own image the pixels are mixed into it as they are
     // walked; else they are gathered and drawn by the painter as points.
-    QImage* const own = ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p);
+    const bool cut = road == Road::CutToRegion;
+    QImage* const own = ownImageOf(dc.image_, dc.region_ && !cut, p);
     if (own)
         visible &= own->rect();
     const auto walkDashes = [&](auto&& on, auto&& off) {
@@ -126,14 +127,20 @@ void DC::Impl::inkThinLine(const DC& dc, QPainter& p, double& dash, Walk&& walk)
         // On the road that cuts a figure to the clip region, the pixels
         // outside it are walked (moving the dashes on) but not set.
         std::optional<RegionRows> clip;
-        if (dc.cutToRegion_)
+        if (cut)
             clip.emplace(*dc.region_);
-        const auto set = [&](int x, int y, QRgb colour) {
-            if (!clip || clip->holds(x, y))
-                pixels.set(x, y, colour);
+        // A textured pen (walked on that road only) inks each pixel in its
+        // texture's colour there.
+        const bool textured = isTextured(dc.pen_);
+        const auto set = [&](int x, int y, bool ink) {
+            if (clip && !clip->holds(x, y))
+                return;
+            if (!ink || !textured)
+                pixels.set(x, y, ink ? pen : background);
+            else if (const auto at = textureAt(dc, x, y))
+                pixels.set(x, y, *at);
         };
-        walkDashes([&](int x, int y) { set(x, y, pen); },
-                   [&](int x, int y) { set(x, y, background); });
+        walkDashes([&](int x, int y) { set(x, y, true); }, [&](int x, int y) { set(x, y, false); });
         return;
     }
     QPolygon on, off;
@@ -171,21 +178,22 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
-void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts, bool closed)
+void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, Road road, std::span<const QPointF> pts,
+                               bool closed)
 {
     double dash = 0;
     const bool square = qpenOn(dc).capStyle() == Qt::SquareCap;
-    inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+    inkThinLine(dc, p, road, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
         PainterLineWalk::walk(pts, closed, square, visible, visit, pass);
     });
 }
 
-void DC::Impl::thinLine(const DC& dc, QPainter& p, QPoint a, QPoint b, double& dash)
+void DC::Impl::thinLine(const DC& dc, QPainter& p, Road road, QPoint a, QPoint b, double& dash)
 {
     // Only the pixels on the surface are walked; those before and after
     // them move the pattern on all the same.
     const LineWalk walk(a, b);
-    inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+    inkThinLine(dc, p, road, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
         // Plain names rather than a structured binding, which the lambdas
         // could not capture with every compiler the project is built with.
         const auto span = walk.within(visible);
@@ -219,7 +227,8 @@ void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoin
     p.drawPolyline(line);
 }
 
-void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint> pts, bool closed)
+void DC::Impl::strokePolyline(const DC& dc, QPainter& p, Road road, std::span<const QPoint> pts,
+                              bool closed)
 {
     if (isNull(dc.pen_) || pts.size() < 2)
         return;
@@ -228,7 +237,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
         return;
     }
     if (isOnePixel(dc.pen_) && penDashes(dc.pen_).empty() &&
-        !ownImageOf(dc.image_, dc.region_ && !dc.cutToRegion_, p)) {
+        !ownImageOf(dc.image_, dc.region_ && road != Road::CutToRegion, p)) {
         // A solid line through the painter: the pixels of all segments,
         // in the same order, in one call.
         QPolygon pixels;
@@ -247,13 +256,25 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
         }
         return;
     }
-    if (isOnePixel(dc.pen_)) {
+    if (walksPixels(dc, road) && isTextured(dc.pen_)) {
+        // A textured pen one pixel wide: the painter's own line through the
+        // pixel centres, walked as the painter walks it.
+        QPolygonF centres;
+        for (const QPoint& pt : pts)
+            centres << QPointF(pt) + QPointF(0.5, 0.5);
+        if (closed)
+            centres << centres.front();
+        strokeThinCurve(dc, p, road, std::span(centres.constData(), std::size_t(centres.size())),
+                        closed);
+        return;
+    }
+    if (walksPixels(dc, road)) {
         // Segment after segment, the dashes running on from one to the next.
         double dash = 0;
         for (std::size_t i = 1; i < pts.size(); ++i)
-            thinLine(dc, p, pts[i - 1], pts[i], dash);
+            thinLine(dc, p, road, pts[i - 1], pts[i], dash);
         if (closed && pts.front() != pts.back())
-            thinLine(dc, p, pts.back(), pts.front(), dash);
+            thinLine(dc, p, road, pts.back(), pts.front(), dash);
         return;
     }
     QPen q = qpenOn(dc);
@@ -264,7 +285,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, std::span<const QPoint>
     for (const QPoint& pt : pts)
         centres << QPointF(pt) + QPointF(0.5, 0.5);
     p.setBrush(Qt::NoBrush);
-    strokeCut(dc, p, q, centres, closed);
+    strokeCut(dc, p, road, q, centres, closed);
 }
 
 void DC::lineTo(int x, int y)
@@ -281,7 +302,8 @@ void DC::lineTo(int x, int y)
     const int w = Impl::widthOf(pen_);
     const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
     const QPoint ends[] = {a, b};
-    paintFigure(bounds, true, [&](QPainter& p) { Impl::strokePolyline(*this, p, ends, false); });
+    paintFigure(bounds, true,
+                [&](QPainter& p, Road road) { Impl::strokePolyline(*this, p, road, ends, false); });
 }
 
 void DC::polyline(std::span<const QPoint> points)
@@ -304,7 +326,7 @@ void DC::polyline(std::span<const QPoint> points)
     }
     const int w = Impl::widthOf(pen_);
     paintFigure(bounds.adjusted(-w, -w, w, w), true,
-                [&](QPainter& p) { Impl::strokePolyline(*this, p, dev, false); });
+                [&](QPainter& p, Road road) { Impl::strokePolyline(*this, p, road, dev, false); });
 }
 
 } // namespace fw

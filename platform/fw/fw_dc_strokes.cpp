@@ -217,7 +217,8 @@ void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
 
 } // namespace
 
-void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts, bool closed)
+void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPolygonF& pts,
+                         bool closed)
 {
     const bool dashed = q.style() == Qt::CustomDashLine;
     const double width = widthOf(dc.pen_);
@@ -231,7 +232,7 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, QPen q, const QPolygonF& pts
     // measure its dashes by their length, not their steps.
     // On the road that cuts a figure to the clip region a solid stroke is
     // one long dash.
-    if ((dashed || dc.cutToRegion_) && !drawsFigures(p) && width > 1) {
+    if ((dashed || road == Road::CutToRegion) && !drawsFigures(p) && width > 1) {
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }

@@ -1,7 +1,7 @@
-// The partition point of a range looked for near one of its ends, or near
-// a guess: by steps doubling from there, then by halving the last step, so
-// that finding it costs the logarithm of its distance from there, not of
-// the range (the next band of a region from the one walked last).
+// The partition point of a range looked for near one of its ends: by
+// steps doubling from there, then by halving the last step, so that
+// finding it costs the logarithm of its distance from there, not of the
+// range (the next band of a region from the one walked last).
 #pragma once
 
 #include <algorithm>
@@ -27,15 +27,6 @@ It gallopBack(It first, It last, Pred pred)
     while (last - first >= step && !pred(*(last - step)))
         last -= step, step *= 2;
     return std::partition_point(last - std::min(step, last - first), last, pred);
-}
-
-// As std::partition_point(first, last, pred), looked for from guess
-// (first <= guess <= last) whichever way it lies.
-template <class It, class Pred>
-It gallopAround(It first, It guess, It last, Pred pred)
-{
-    return guess != first && !pred(guess[-1]) ? gallopBack(first, guess, pred)
-                                              : gallopFrom(guess, last, pred);
 }
 
 } // namespace fw

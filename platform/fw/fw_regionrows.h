@@ -10,12 +10,63 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
 namespace fw {
+
+// The part of region (banded: rectangles in rows of equal tops, each row
+// left to right, as QRegion holds them) inside area: the rows reaching
+// area found by halving, and in each the rectangles reaching it, so that
+// the work follows the rectangles near area, not the whole region. The
+// rectangles kept are counted as work.
+QRegion regionWithin(const QRegion& region, const QRect& area);
+
+// region AND other, looked for only in the rows of region that other's box
+// reaches: the work follows the rectangles of those rows and of other, not
+// the whole of region (a small area cut out of a clip of millions of
+// rectangles).
+QRegion regionAnd(const QRegion& region, const QRegion& other);
+
+// region combined with other by op (OR, XOR or DIFF as
+// RGN_OR, RGN_XOR, RGN_DIFF): only region's rows that other's box reaches
+// are combined; the rows above and below are copied as they stand (a flat
+// copy, counted as work), where a combination of the whole regions would
+// walk and rebuild every band of both.
+QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
+
+// Whether a banded region holds pixel p: its row found by halving, then
+// its rectangle in the row; counted as the steps of the search.
+bool regionHolds(const QRegion& region, QPoint p);
+
+// Hands each rectangle of region (banded) inside area, cut to it, to f,
+// found as regionWithin() finds them, without a copy. The searches are
+// counted as work (each rectangle f is handed is the caller's to count).
+template <class F>
+void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
+{
+    const QRect* const end = region.end();
+    const QRect* r = std::partition_point(region.begin(), end,
+                                          [&](const QRect& q) { return q.bottom() < area.top(); });
+    drawingWork += std::bit_width(std::size_t(end - region.begin()));
+    while (r != end && r->top() <= area.bottom()) {
+        const int top = r->top();
+        // The row's end by galloping from its start, and the first
+        // rectangle reaching area in it by halving: each costs the
+        // logarithm of the row's rectangles, not of the region's.
+        const QRect* const rowEnd =
+            gallopFrom(r, end, [&](const QRect& q) { return q.top() == top; });
+        drawingWork += 2 * std::bit_width(std::size_t(rowEnd - r));
+        r = std::partition_point(r, rowEnd,
+                                 [&](const QRect& q) { return q.right() < area.left(); });
+        for (; r != rowEnd && r->left() <= area.right(); ++r)
+            f(*r & area);
+        r = rowEnd;
+    }
+}
 
 // Whether a banded region holds pixel after pixel of a walk. The region's
 // rectangles are one run ordered by band and, within a band, by column, so
@@ -27,7 +78,8 @@ namespace fw {
 // before nearest to it, as far on as that band was long (the bands of a
 // region are much alike, and the rows of a walk meet much the same
 // rectangles: a ring's outline both its sides). So a walk costs its pixels
-// and a look among the rectangles near them, not the region.
+// and a look among the rectangles near them, not the region; each look
+// beyond the rectangles beside the last is counted as work.
 class RegionRows {
 public:
     explicit RegionRows(const QRegion& region)
@@ -108,8 +160,9 @@ private:
         const bool inBand = y >= top_ && y <= bottom_;
         altAt_ = inBand ? at_ : nullptr;
         altX_ = lastX_;
+        // The places of meeting a band looked through, counted with the move.
+        drawingWork += 1 + metCount_ + beforeCount_;
         if (!inBand) {
-            ++drawingWork;
             leaveBand(std::int64_t{top_} - y == 1 || y - std::int64_t{bottom_} == 1);
             down_ = y > bottom_;
         }
@@ -169,17 +222,25 @@ private:
 
     // To the partition point of before (at_) from where at_ is: a look at
     // the rectangles beside it, then by galloping.
+    // The steps of a gallop are counted as work: the logarithm of how far
+    // it went.
     void moveTo(Before before)
     {
         if (at_ != end_ && before(*at_)) {
             ++at_;
             if (at_ != end_ && before(*at_))
-                at_ = gallopFrom(at_, end_, before);
+                counted(gallopFrom(at_, end_, before));
         } else if (at_ != begin_ && !before(at_[-1])) {
             --at_;
             if (at_ != begin_ && !before(at_[-1]))
-                at_ = gallopBack(begin_, at_, before);
+                counted(gallopBack(begin_, at_, before));
         }
+    }
+
+    void counted(const QRect* to)
+    {
+        drawingWork += 2 * std::bit_width(std::size_t(std::abs(to - at_)));
+        at_ = to;
     }
 
     // The rows of the band holding row y, or of the gap between bands it

@@ -3,6 +3,7 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_regionrows.h"
 #include "platform/fw/fw_rowwalk.h"
 
 #include <cstdint>
@@ -326,10 +327,15 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     clipShape_.reset();
     QRegion base = clip_ ? *clip_ : surface();
     switch (mode) {
-    case U_RGN_AND: base &= r; break;
-    case U_RGN_OR: base |= r; break;
-    case U_RGN_XOR: base ^= r; break;
-    case U_RGN_DIFF: base -= r; break;
+    // A region ANDed in changes only the rows it reaches: those of the
+    // clip are looked at, not the whole clip (a small path cut out of a
+    // clip of a million rectangles, record after record).
+    case U_RGN_AND: base = fw::regionAnd(base, r); break;
+    // Another mode changes the clip's rows the region reaches, the rest
+    // copied as they stand.
+    case U_RGN_OR: base = fw::regionCombined(base, r, fw::RGN_OR); break;
+    case U_RGN_XOR: base = fw::regionCombined(base, r, fw::RGN_XOR); break;
+    case U_RGN_DIFF: base = fw::regionCombined(base, r, fw::RGN_DIFF); break;
     case U_RGN_COPY: base = r; break;
     default: return;
     }

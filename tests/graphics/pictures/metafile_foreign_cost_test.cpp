@@ -788,4 +788,218 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
         }
 }
 
+// Files of many figures or records under a clip of many rectangles on a
+// frame of 1000 x 1000 units, each road a family of them once took past
+// the clip's area: outlines of a wide pen and of a one-pixel hatched pen,
+// clip paths ANDed in with the state saved and restored around them, and
+// single pixels. The clip: the zig-zag's path, or a checkerboard of
+// one-unit stripes (500 columns XOR 500 rows, 250 000 rectangles).
+struct ClippedRecords {
+    const char* name;
+    bool checkerboard;
+    std::function<void(const Append&, EMFHANDLES*)> records;
+    // Pixels in which the clipped play may differ from the unclipped one
+    // put through the clip: on the page a hatched pen is a few pixels
+    // wide, and its pieces round a pixel here and there along the curves
+    // otherwise than the painter's stroke (measured: 208 of its 100 905).
+    long long mostDiffering = 0;
+};
+
+constexpr int kFrameSide = 1000;
+
+void selectFrameClip(const Append& append, bool checkerboard)
+{
+    if (!checkerboard) {
+        selectManyRectangles(append, manyRectangles().front(), QSize(kFrameSide, kFrameSide));
+        return;
+    }
+    for (const bool across : {true, false}) {
+        std::vector<U_RECTL> parts;
+        for (int i = 0; i < kFrameSide; i += 2)
+            parts.push_back(across ? box(i, 0, i + 1, kFrameSide) : box(0, i, kFrameSide, i + 1));
+        PU_RGNDATA rd = rgndata_set(rgndataheader_set(static_cast<uint32_t>(parts.size()),
+                                                      box(0, 0, kFrameSide, kFrameSide)),
+                                    parts.data());
+        append(U_EMREXTSELECTCLIPRGN_set(across ? U_RGN_COPY : U_RGN_XOR, rd));
+        std::free(rd);
+    }
+}
+
+std::vector<ClippedRecords> clippedRecords()
+{
+    const auto pageSized = [](int i) {
+        return box(i % 50, i % 37, kFrameSide - 1 - i % 43, kFrameSide - 1 - i % 29);
+    };
+    return {
+        {"500 rectangle outlines of a 3-unit pen", false,
+         [=](const Append& append, EMFHANDLES* eht) {
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             uint32_t ih = 0;
+             append(createpen_set(&ih, eht,
+                                  logpen_set(U_PS_SOLID, point_set(3, 3), U_RGB(20, 40, 160))));
+             append(selectobject_set(ih, eht));
+             for (int i = 0; i < 500; ++i)
+                 append(U_EMRRECTANGLE_set(pageSized(i)));
+         }},
+        {"500 ellipse outlines of a one-unit hatched pen", false,
+         [=](const Append& append, EMFHANDLES* eht) {
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_SOLID, 1, U_BS_HATCHED,
+                                              U_RGB(160, 20, 40), U_HS_DIAGCROSS, 0, nullptr);
+             uint32_t ih = 0;
+             append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+             append(selectobject_set(ih, eht));
+             std::free(elp);
+             for (int i = 0; i < 500; ++i)
+                 append(U_EMRELLIPSE_set(pageSized(i)));
+         },
+         300},
+        {"400 rectangles each under a triangle's path ANDed in, the state saved around it", false,
+         [](const Append& append, EMFHANDLES* eht) {
+             uint32_t ih = 0;
+             append(
+                 createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 128, 0), 0)));
+             append(selectobject_set(ih, eht));
+             for (int i = 0; i < 400; ++i) {
+                 const int x = (i * 97) % (kFrameSide - 40), y = (i * 61) % (kFrameSide - 40);
+                 const U_POINTL triangle[] = {pointl_set(x, y), pointl_set(x + 40, y + 8),
+                                              pointl_set(x + 12, y + 40)};
+                 append(U_EMRSAVEDC_set());
+                 append(U_EMRBEGINPATH_set());
+                 append(U_EMRPOLYGON_set(box(x, y, x + 40, y + 40), 3, triangle));
+                 append(U_EMRENDPATH_set());
+                 append(U_EMRSELECTCLIPPATH_set(U_RGN_AND));
+                 append(U_EMRRECTANGLE_set(box(x, y, x + 40, y + 40)));
+                 append(U_EMRRESTOREDC_set(-1));
+             }
+         }},
+        {"3 000 SETPIXELV", true,
+         [](const Append& append, EMFHANDLES*) {
+             for (int i = 0; i < 3000; ++i)
+                 append(U_EMRSETPIXELV_set(
+                     pointl_set((i * 37) % kFrameSide, (i * 53 + i / 3) % kFrameSide),
+                     U_RGB(i % 256, 40, 160)));
+         }},
+    };
+}
+
+// The whole frame filled black, without a pen.
+void fillFrameBlack(const Append& append, EMFHANDLES* eht)
+{
+    uint32_t ih = 0;
+    append(createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, U_RGB(0, 0, 0), 0)));
+    append(selectobject_set(ih, eht));
+    append(selectobject_set(U_NULL_PEN, eht));
+    append(U_EMRRECTANGLE_set(box(-1, -1, kFrameSide + 1, kFrameSide + 1)));
+}
+
+// The region of the pixels of an image that differ from white: the runs
+// of each row.
+QRegion inkRegion(const QImage& img)
+{
+    std::vector<QRect> runs;
+    for (int y = 0; y < img.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+        for (int x = 0; x < img.width();) {
+            if ((line[x] & 0xFFFFFFu) == 0xFFFFFFu) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x < img.width() && (line[x] & 0xFFFFFFu) != 0xFFFFFFu)
+                ++x;
+            runs.emplace_back(from, y, x - from, 1);
+        }
+    }
+    QRegion region;
+    if (!runs.empty())
+        region.setRects(runs.data(), int(runs.size()));
+    return region;
+}
+
+TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEverySurface)
+{
+    // Each file on a window of its own frame's size and on a printed page
+    // (2480 x 3508, the frame scaled onto it): the work counted is bounded
+    // by the file's bytes, the pixels it inks and the clip's rectangles on
+    // the rows inked, whatever the clip holds (on the page up to 1.7
+    // million rectangles, which the old roads copied or handed the painter
+    // with each record); and the pixels are those the records leave
+    // without the clip (the painter's), put through the clip (its pixels:
+    // a black fill of the whole frame under it).
+    // The clip's rectangles in a row an outline crosses are looked up
+    // again by each figure (by galloping: twice the logarithm of their
+    // count, up to 18 for the zig-zag's 500 a row).
+    constexpr long long kWorkPerUnit = 32;
+    for (const ClippedRecords& c : clippedRecords())
+        for (const QSize surface : {QSize(kFrameSide, kFrameSide), QSize(2480, 3508)}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << " on " << surface.width() << " x " << surface.height());
+            const QSize frame(kFrameSide, kFrameSide);
+            const std::string file = metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
+                selectFrameClip(a, c.checkerboard);
+                c.records(a, eht);
+            });
+            const QImage clipPixels = countedPlay(metafileOf(frame,
+                                                             [&](const Append& a, EMFHANDLES* eht) {
+                                                                 selectFrameClip(a, c.checkerboard);
+                                                                 fillFrameBlack(a, eht);
+                                                             }),
+                                                  surface)
+                                          .play.img;
+            const QRegion clip = inkRegion(clipPixels);
+            ASSERT_GT(clip.rectCount(), 1000);
+            const CountedPlay cost = countedPlay(file, surface);
+            expectWhole(cost.play, c.name);
+            const QRegion ink = inkRegion(cost.play.img);
+            long long pixels = 0;
+            for (const QRect& r : ink)
+                pixels += r.width();
+            ASSERT_GT(pixels, 0);
+            std::vector<bool> inkedRow(std::size_t(surface.height()), false);
+            for (const QRect& r : ink)
+                inkedRow[std::size_t(r.top())] = true;
+            const long long rects = std::count_if(clip.begin(), clip.end(), [&](const QRect& r) {
+                for (int y = r.top(); y <= r.bottom(); ++y)
+                    if (inkedRow[std::size_t(y)])
+                        return true;
+                return false;
+            });
+            // What the records cost under a clip of two rectangles, the
+            // frame's halves a unit apart: the pixels they write, each
+            // figure's rows.
+            const CountedPlay halves = countedPlay(
+                metafileOf(
+                    frame,
+                    [&](const Append& a, EMFHANDLES* eht) {
+                        std::vector<U_RECTL> parts{box(0, 0, kFrameSide / 2 - 1, kFrameSide),
+                                                   box(kFrameSide / 2, 0, kFrameSide, kFrameSide)};
+                        PU_RGNDATA rd = rgndata_set(
+                            rgndataheader_set(2, box(0, 0, kFrameSide, kFrameSide)), parts.data());
+                        a(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                        std::free(rd);
+                        c.records(a, eht);
+                    }),
+                surface);
+            EXPECT_LE(cost.work,
+                      kWorkPerUnit * (std::ssize(file) + pixels + rects) + 2 * halves.work)
+                << "bytes " << file.size() << ", pixels " << pixels << ", rectangles " << rects
+                << ", the records' work under two rectangles " << halves.work;
+            const CountedPlay unclipped = countedPlay(metafileOf(frame, c.records), surface);
+            // Put through the clip pixel by pixel: the painter's clip of the
+            // rows of a page's runs would write past its buffers.
+            long long differing = 0;
+            for (int y = 0; y < surface.height(); ++y) {
+                const auto* got = reinterpret_cast<const QRgb*>(cost.play.img.constScanLine(y));
+                const auto* inside = reinterpret_cast<const QRgb*>(clipPixels.constScanLine(y));
+                const auto* drawn =
+                    reinterpret_cast<const QRgb*>(unclipped.play.img.constScanLine(y));
+                for (int x = 0; x < surface.width(); ++x)
+                    differing +=
+                        got[x] != ((inside[x] & 0xFFFFFFu) == 0 ? drawn[x] : qRgb(255, 255, 255));
+            }
+            EXPECT_LE(differing, c.mostDiffering);
+        }
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -60,15 +61,21 @@ const Clip kClips[] = {
 // way. A one-pixel outline over a curve's inside moves a few pixels as in
 // the one-pixel curves' test below. A hatch under XOR is
 // mixed through a layer on a surface of pixels, as the painter does not
-// mix it: drawn in copy mode alone. The figures of the page's table come
-// first.
+// mix it: drawn in copy mode alone. A one-pixel textured pen is stroked
+// by the painter, which moves the pixels of a line it cuts at a clip's
+// edge (by up to a pixel along the rest of the segment): such a figure is
+// held to the painter's pixels drawn without the clip and put through it
+// (where a polygon's ring closes, the painter's stroke of its path sets a
+// pixel or two otherwise than the walk along its segments).
+// The figures of the page's table come first.
 struct Figure {
     const char* name;
     std::function<void(fw::DC&, QSize)> draw;
     int mostDiffering = 0;
     bool underXor = true;
+    bool throughClip = false;
 };
-constexpr std::size_t kPageFigures = 9;
+constexpr std::size_t kPageFigures = 12;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -141,6 +148,31 @@ const Figure kFigures[] = {
          dc.setBkColor(RGB(250, 240, 100));
          dc.ellipse(s.width() / 9, s.height() / 7, s.width() - 1, s.height() * 6 / 7);
      }},
+    {"3-pixel rectangle outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 3, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::null());
+         dc.rectangle(2, 1, s.width() - 3, s.height() - 2);
+     },
+     1},
+    {"one-pixel hatched pen ellipse",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID,
+                       1,
+                       0,
+                       {},
+                       fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(160, 20, 40))});
+         dc.selectBrush(fw::Brush::null());
+         dc.ellipse(0, 0, s.width() - 1, s.height() - 1);
+     },
+     0, true, true},
+    {"filled rectangle of a 6-pixel geometric outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_JOIN_MITER, 6, kBlack});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.rectangle(s.width() / 7, s.height() / 9, s.width() * 6 / 7, s.height() * 5 / 6);
+     },
+     6},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
@@ -162,6 +194,39 @@ const Figure kFigures[] = {
          dc.selectPen({fw::PS_NULL, 1, 0});
          dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
          dc.rectangle(s.width() / 5, s.height() / 9, s.width() * 3 / 4, s.height() * 7 / 8);
+     }},
+    {"one-pixel opaque hatched pen polygon",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID,
+                       1,
+                       0,
+                       {},
+                       fw::Brush::hatched(fw::HS_CROSS, RGB(20, 90, 200))});
+         dc.setBkMode(fw::BKMODE_OPAQUE);
+         dc.setBkColor(RGB(250, 240, 100));
+         dc.selectBrush(fw::Brush::null());
+         const QPoint pts[] = {{s.width() / 8, s.height() / 6},
+                               {s.width() * 7 / 8, s.height() / 10},
+                               {s.width() / 2, s.height() * 9 / 10}};
+         dc.polygon(pts);
+     },
+     2, true, true},
+    {"one-pixel pattern pen round rectangle",
+     [](fw::DC& dc, QSize s) {
+         std::array<std::uint32_t, 64> cell{};
+         for (std::size_t k = 0; k < cell.size(); ++k)
+             cell[k] = k % 3 == 0 ? 0x0000C000u : k % 3 == 1 ? 0x00C00000u : 0x000000C0u;
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID, 1, 0, {}, fw::Brush::pattern(cell)});
+         dc.selectBrush(fw::Brush::null());
+         dc.roundRect(s.width() / 6, s.height() / 9, s.width() * 5 / 6, s.height() * 8 / 9,
+                      s.width() / 3, s.height() / 4);
+     },
+     0, true, true},
+    {"one-pixel rectangle outline a pixel high",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         dc.rectangle(s.width() / 9, s.height() / 2, s.width() * 7 / 8, s.height() / 2 + 1);
      }},
     {"arc",
      [](fw::DC& dc, QSize s) {
@@ -282,10 +347,20 @@ TEST(DcClipCost, FiguresUnderAClipOfManyRectanglesDrawWhatThePainterDrawsUnderIt
                 SCOPED_TRACE(rop);
                 TwoRoads roads(size);
                 roads.draw([&](fw::DC& dc) {
-                    ASSERT_TRUE(dc.selectClipRegion(region));
+                    if (!figure.throughClip || dc.image()) {
+                        ASSERT_TRUE(dc.selectClipRegion(region));
+                    }
                     dc.setROP2(rop);
                     figure.draw(dc, size);
                 });
+                if (figure.throughClip) {
+                    QImage clipped(size, QImage::Format_RGB32);
+                    clipped.fill(Qt::white);
+                    QPainter p(&clipped);
+                    p.setClipRegion(region);
+                    p.drawImage(0, 0, roads.painted);
+                    roads.painted = clipped;
+                }
                 long long wrong = 0;
                 for (int y = 0; y < size.height(); ++y)
                     for (int x = 0; x < size.width(); ++x)
@@ -431,6 +506,51 @@ TEST(DcClipCost, TheRegionsRowsHandOnTheColumnsTheRegionHolds)
             drainRow(y);
         for (int i = 0; i < 100; ++i)
             drainRow(int(random() % unsigned(size.height() + 4)) - 2);
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(DcClipCost, AClipCombinedByItsRowsHoldsWhatTheWholeCombinationHolds)
+{
+    // Each region of the table combined with small and large others (a
+    // rectangle, a triangle's pixels, a region of its own, one reaching
+    // beyond the surface, one above or below every row, an empty one) by
+    // every mode, as the rows the other reaches: the same pixels as the
+    // whole regions combined, and a pixel asked by halving held exactly
+    // when the region holds it.
+    const QSize size(160, 120);
+    QRegion triangle;
+    for (int y = 0; y < 30; ++y)
+        triangle += QRect(40 + y / 2, 50 + y, 30 - y, 1);
+    const QRegion others[] = {
+        QRegion(30, 20, 25, 9),
+        triangle,
+        QRegion(10, 5, 30, 8) + QRegion(90, 7, 20, 30),
+        QRegion(-20, -10, 400, 300),
+        QRegion(5, -40, 30, 20),
+        QRegion(5, 200, 30, 20),
+        QRegion(),
+    };
+    std::mt19937 random(5);
+    for (const QRegion& region : cursorRegions(size)) {
+        for (const QRegion& other : others) {
+            SCOPED_TRACE(::testing::Message()
+                         << other.boundingRect().x() << "," << other.boundingRect().y() << " "
+                         << other.rectCount() << " rectangles");
+            EXPECT_TRUE((fw::regionAnd(region, other) ^ (region & other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_OR) ^ (region | other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_XOR) ^ (region ^ other)).isEmpty());
+            EXPECT_TRUE(
+                (fw::regionCombined(region, other, fw::RGN_DIFF) ^ (region - other)).isEmpty());
+        }
+        long long wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const QPoint p(int(random() % unsigned(size.width() + 20)) - 10,
+                           int(random() % unsigned(size.height() + 20)) - 10);
+            wrong += fw::regionHolds(region, p) != region.contains(p);
+        }
         EXPECT_EQ(wrong, 0);
     }
 }
