@@ -37,19 +37,25 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
     const int step = (longer + kMostPictureSamples - 1) / kMostPictureSamples;
     const QSize samples((area.width() + step - 1) / step, (area.height() + step - 1) / step);
     // The dashes drawn on a surface of the picture's samples with the pen
-    // scaled to them (its pattern, in pen widths, scales with its width),
-    // transparent where they leave it.
+    // scaled to them, transparent where they leave it. The pen's width is
+    // whole samples; its pattern is the page's, a sample a step of pixels
+    // (not its width's, which the rounding of the width would stretch), so
+    // that the dashes keep their places along the stroke on the page.
     DC layer(samples);
     layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     layer.image_->fill(Qt::transparent);
     layer.pen_ = dc.pen_;
     layer.pen_.width = std::max(1, int(std::lround(width / step)));
-    const double scale = double(layer.pen_.width) / width;
+    QList<qreal> pattern = dashPixels(dc, q);
+    for (qreal& d : pattern)
+        d /= double(step) * layer.pen_.width;
+    QPen scaledPen = q;
+    scaledPen.setDashPattern(pattern);
     std::vector<StrokeRun> scaled(runs.begin(), runs.end());
     for (StrokeRun& run : scaled) {
         for (QPointF& v : run.points)
             v = (v - QPointF(area.topLeft())) / step;
-        run.offset *= scale;
+        run.offset /= step;
     }
     const QRectF scaledBounds((bounds.topLeft() - QPointF(area.topLeft())) / step,
                               bounds.size() / step);
@@ -57,7 +63,7 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
         QPainter onLayer(&*layer.image_);
         onLayer.setBackgroundMode(p.backgroundMode());
         onLayer.setBackground(p.background());
-        strokeDashes(layer, onLayer, q, scaled, scaledBounds);
+        strokeDashes(layer, onLayer, scaledPen, scaled, scaledBounds);
     }
     p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(samples * step)), *layer.image_);
 }
