@@ -360,9 +360,27 @@ void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoin
     const auto dashes = penDashes(dc.pen_);
     if (!dashes.empty()) {
         QList<qreal> pattern;
-        for (const double d : dashes)
-            pattern << d;
-        q.setDashPattern(pattern);
+        double period = 0.0, ink = 0.0;
+        for (std::size_t i = 0; i < dashes.size(); ++i) {
+            pattern << dashes[i];
+            period += dashes[i];
+            ink += i % 2 == 0 ? dashes[i] : 0.0;
+        }
+        // The device's reader makes every dash it is handed: a pattern whose
+        // period is under a pixel goes as one dash and one gap of its share,
+        // the shorter of them a pixel long (as the pixels of such a line
+        // ink it), solid for a share of all, nothing for none.
+        if (period > 0.0 && period < 1.0 && dashes.size() % 2 == 0) {
+            const double share = ink / period;
+            if (share <= 0.0)
+                return;
+            const double scale = std::max(1.0 / share, 1.0 / (1.0 - share));
+            pattern.clear();
+            if (share < 1.0)
+                pattern << share * scale << (1.0 - share) * scale;
+        }
+        if (!pattern.isEmpty())
+            q.setDashPattern(pattern);
     }
     p.setPen(q);
     p.setBrush(Qt::NoBrush);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPicture>
+
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -228,6 +231,52 @@ TEST(DcLines, DashesOfAUnitInkTheirShareOnEverySize)
         const double dashed = inked({style | fw::PS_USERSTYLE, width, kBlack, {unit, 2 * unit}});
         ASSERT_GT(solid, 0);
         EXPECT_NEAR(dashed / solid, 1.0 / 3.0, 0.03);
+    }
+}
+
+TEST(DcLines, OnePixelDashesFinerThanAPixelGoToAFigureWriterAsTheirShare)
+{
+    // A one-pixel pen's dashes far below a pixel handed to a device that
+    // writes figures (whose reader makes every dash it is handed): played
+    // back, the line inks the pattern's share of the solid line's pixels,
+    // as on pixels; a pattern of no ink draws nothing, one of no gaps all.
+    struct Case {
+        std::vector<double> dashes;
+        double share;
+    };
+    const Case cases[] = {{{1e-4, 2e-4}, 1.0 / 3.0},
+                          {{2e-4, 1e-4}, 2.0 / 3.0},
+                          {{1e-6, 0.3, 0.5, 0.1}, 0.500001 / 0.900001},
+                          {{0.0, 1e-4}, 0.0},
+                          {{1e-4, 0.0}, 1.0}};
+    const QSize size(300, 300);
+    std::vector<QPoint> heptagon;
+    for (int i = 0; i <= 7; ++i) {
+        const double turn = 2.0 * std::numbers::pi * (i % 7) / 7.0;
+        heptagon.emplace_back(int(std::lround(150 + 120 * std::cos(turn))),
+                              int(std::lround(150 + 120 * std::sin(turn))));
+    }
+    const auto played = [&](const fw::Pen& pen) {
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            fw::DC dc(&painter, size);
+            dc.selectPen(pen);
+            dc.polyline(heptagon);
+        }
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawPicture(0, 0, picture);
+        painter.end();
+        return double(probe::count(page, kBlack));
+    };
+    const int style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
+    const double solid = played({style | fw::PS_SOLID, 1, kBlack});
+    ASSERT_GT(solid, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
+        EXPECT_NEAR(played({style | fw::PS_USERSTYLE, 1, kBlack, c.dashes}) / solid, c.share, 0.03);
     }
 }
 
