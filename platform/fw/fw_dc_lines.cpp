@@ -169,15 +169,18 @@ private:
     // The ink of the next step of the given length along the pattern (from
     // the place entry_ has left_ to go), the pattern moved on past it:
     // whole periods at once.
-    [[gnu::noinline]] double across(double step)
+    double across(double step)
     {
         double ink = on_ ? left_ : 0.0;
         step -= left_;
         advance();
         if (step >= period_) {
-            // The remainder exact, however many periods the step holds.
-            ink += std::floor(step / period_) * ink_;
-            step = std::fmod(step, period_);
+            // The whole periods at once; what is left less than a period
+            // (exactly so where their number is too large for the rounding).
+            const double periods = std::floor(step / period_);
+            ink += periods * ink_;
+            const double rest = step - periods * period_;
+            step = rest >= 0.0 && rest < period_ ? rest : std::fmod(step, period_);
         }
         // Entries of no length are passed; the lengths are finite, so that
         // the step runs out within a period.
