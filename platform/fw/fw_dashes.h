@@ -1,7 +1,9 @@
 // Dash patterns laid along the runs of a stroke: which dash covers which
-// stretch of a run, and the dashes of a run that can show in an area,
+// stretch of a run (or, for a pattern finer than the pixels, which slice
+// of a pixel is inked), and the dashes of a run that can show in an area,
 // handed on one by one. Pure geometry, without a painter: the work follows
-// the dashes that can show, not the length of the run.
+// the dashes that can show (a few at most for each of the stroke's pixels),
+// not the length of the run.
 #pragma once
 
 #include "platform/fw/fw_cut.h"

@@ -1,5 +1,7 @@
 // One-pixel lines and polylines: the end pixel left out, the pixels and
-// dash phase of the whole walk, and a cost that follows the surface.
+// dash phase of the whole walk, a cost that follows the surface, and the
+// share of dashes finer than a pixel on pixels and on a device that writes
+// figures.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>

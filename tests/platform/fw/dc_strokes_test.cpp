@@ -1,5 +1,6 @@
 // Wide strokes: cut to the surface as drawn whole, mitred joins and the
-// miter limit, pens wider than Qt takes, dashes across the surface.
+// miter limit, pens wider than Qt takes, dashes across the surface, and
+// dashes printed as a picture.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
