@@ -32,10 +32,19 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
         visibleArea(dc) & bounds.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     if (area.isEmpty())
         return;
-    // A sample stands for step x step pixels of the surface.
-    const int longer = std::max(area.width(), area.height());
-    const int step = (longer + kMostPictureSamples - 1) / kMostPictureSamples;
-    const QSize samples((area.width() + step - 1) / step, (area.height() + step - 1) / step);
+    // A sample stands for step x step pixels of the surface: a pixel, so
+    // that the dashes follow the page's pixels along the stroke, while the
+    // picture holds at most kMostPictureSamples squared samples (a long
+    // narrow figure keeps its pixels); else as few pixels more as keep it
+    // within that.
+    const double most = double(kMostPictureSamples) * kMostPictureSamples;
+    const auto samplesOf = [&area](int step) {
+        return QSize((area.width() + step - 1) / step, (area.height() + step - 1) / step);
+    };
+    int step = std::max(1, int(std::ceil(std::sqrt(double(area.width()) * area.height() / most))));
+    while (double(samplesOf(step).width()) * samplesOf(step).height() > most)
+        ++step;
+    const QSize samples = samplesOf(step);
     // The dashes drawn on a surface of the picture's samples with the pen
     // scaled to them, transparent where they leave it. The pen's width is
     // whole samples; its pattern is the page's, a sample a step of pixels

@@ -294,24 +294,31 @@ std::vector<std::pair<int, int>> inkRuns(const QImage& img, int y)
 TEST(DcStrokes, DashesPrintedAsAPictureKeepTheirPlacesOnThePage)
 {
     // A wide pen's flat dashes, finer than it is wide, across the width of
-    // a page at 300 and 1 200 dots an inch: a surface that writes figures
-    // takes them as a picture of a bounded number of samples (a sample a
-    // step of pixels each way). On the page each dash starts within a
-    // sample of where it starts drawn on the page's own pixels, however
-    // many periods lie before it (the pattern is the page's, not stretched
-    // by the rounding of the pen's width in samples), and is as long within
-    // a sample.
+    // a strip of a page at 300 and 1 200 dots an inch: a surface that
+    // writes figures takes them as a picture of at most 1024 x 1024
+    // samples (a sample a step of pixels each way: a pixel where the strip
+    // has no more, so that the long narrow picture keeps the page's pixels).
+    // On the page each dash starts within a sample of where it starts drawn
+    // on the page's own pixels, however many periods lie before it (the
+    // pattern is the page's, not stretched by the rounding of the pen's
+    // width in samples), and is as long within a sample.
     struct Case {
         int pageWidth;
         int penWidth;
         double dash, gap; // pixels
     };
+    // Samples of a pixel, of two pixels (the strip 192 rows high at 1 200
+    // dots an inch), and of a pixel again.
     const Case cases[] = {{2480, 24, 9.6, 4.8}, {9920, 96, 38.4, 19.2}, {9920, 45, 12.5, 11.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pageWidth);
         SCOPED_TRACE(c.penWidth);
         const QSize size(c.pageWidth, 2 * c.penWidth);
-        const int step = (c.pageWidth + fw::kMostPictureSamples - 1) / fw::kMostPictureSamples;
+        const double most = double(fw::kMostPictureSamples) * fw::kMostPictureSamples;
+        int step = 1;
+        while (std::ceil(double(size.width()) / step) * std::ceil(double(size.height()) / step) >
+               most)
+            ++step;
         const fw::Pen pen{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, c.penWidth,
                           RGB(20, 40, 160), std::vector<double>{c.dash, c.gap}};
         const std::vector<QPoint> line = {{0, -c.penWidth}, {c.pageWidth, -c.penWidth}};
