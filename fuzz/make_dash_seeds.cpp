@@ -159,6 +159,23 @@ Seed thinZigzag(const char* name, int points)
             }};
 }
 
+// A zig-zag of the given points in a frame scale units a pixel across
+// (the anisotropic mapping shrinks it onto the picture), {1, 2}-unit dashes
+// of a pen width units wide with the given ends: dashes far below a pixel.
+Seed finelyDashedZigzag(const char* name, int points, int scale, uint32_t width, uint32_t ends)
+{
+    return {name, [=](const Append& append, EMFHANDLES* eht) {
+                append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                append(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide * scale, kSide * scale)));
+                append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+                selectDashedPen(append, eht, ends, width, {1, 2});
+                std::vector<U_POINTL> pts = zigzag(points);
+                for (U_POINTL& p : pts)
+                    p = pointl_set(p.x * scale, p.y * scale);
+                polyline(append, pts);
+            }};
+}
+
 std::vector<Seed> seeds()
 {
     return {
@@ -301,6 +318,13 @@ std::vector<Seed> seeds()
              append(U_EMRPOLYBEZIER_set(kAll, static_cast<uint32_t>(pts.size()), pts.data()));
          }},
         thinZigzag("dashes_thin_round_1000_points.emf", 1000),
+        // A frame 10^7 units across: each dash a ten-thousandth of a pixel,
+        // a pen 4 pixels wide, its dashes' ends flat (ink a third of the
+        // stroke) or round (the caps close the gaps).
+        finelyDashedZigzag("dashes_flat_far_below_a_pixel.emf", 100, 10000, 40000,
+                           U_PS_ENDCAP_FLAT),
+        finelyDashedZigzag("dashes_round_far_below_a_pixel.emf", 100, 10000, 40000,
+                           U_PS_ENDCAP_ROUND),
         giant(thinZigzag("dashes_thin_round_10000_points.emf", 10000)),
         giant({"dashes_thin_round_99999_point_bezierto.emf",
                [](const Append& append, EMFHANDLES* eht) {

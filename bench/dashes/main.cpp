@@ -2,11 +2,12 @@
 //
 // Without a file, a table: the families of dashed figures that once cost
 // the most (zig-zags across the surface, ellipses, a long Bezier run, one-
-// pixel and thin round dashes, wide flat dashes, under XOR, a long walk of
-// short steps over an opaque background, a zig-zag retraced back and forth
-// many times) drawn by the
-// device context on 1000 x 1000 and 4000 x 3000, against Qt's own dashing
-// of the same figures with the same pen on a QImage. Each row gives the
+// pixel dashes and dots along lines and round rectangles, dashes of a
+// one-pixel pen finer than a pixel, thin round dashes, wide flat dashes,
+// under XOR, a long walk of short steps over an opaque background, a
+// zig-zag retraced back and forth many times) drawn by the device context
+// on 1000 x 1000 and 4000 x 3000, against Qt's own dashing of the same
+// figures with the same pen on a QImage. Each row gives the
 // processor time of a figure, ours and Qt's (drawn alternately, the best of
 // five rounds each), per dash and per marked pixel, and ours over Qt's.
 // A filter picks the rows whose name holds it:
@@ -108,14 +109,14 @@ int playFile(int argc, char** argv)
 
 using benchrounds::processorSeconds;
 
-enum class Kind { Zigzag, Retraced, Walk, Ellipses, Bezier };
+enum class Kind { Zigzag, Retraced, Walk, Ellipses, Rectangles, Bezier };
 
 // A row of the table: a figure and the pen it is drawn with, as the
 // device context takes it and as Qt does.
 struct Row {
     const char* name;
     Kind kind;
-    int points; // of the zig-zag, the walk or the Bezier run; the ellipses' number
+    int points; // of the zig-zag, the walk or the Bezier run; the ellipses' or rectangles' number
     fw::Pen pen;
     QPen qpen;
     int rop2 = fw::R2_COPYPEN;
@@ -140,6 +141,13 @@ std::vector<Row> rows()
     QPen cosmetic(QColor(20, 40, 160), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
     cosmetic.setDashPattern({18, 6});
     cosmetic.setCosmetic(true);
+    // A one-pixel pen of the given pattern, as Qt takes it.
+    const auto onePixel = [](QList<qreal> pattern) {
+        QPen q(QColor(20, 40, 160), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+        q.setDashPattern(pattern);
+        q.setCosmetic(true);
+        return q;
+    };
     const auto flat = [](int w) { return qtUserDashes(w, Qt::FlatCap); };
     const auto round = [](int w) { return qtUserDashes(w, Qt::RoundCap); };
     return {
@@ -178,6 +186,31 @@ std::vector<Row> rows()
          3001,
          {fw::PS_DASH, 1, RGB(160, 40, 20)},
          cosmetic},
+        {"zig-zag 1000, one pixel, dot",
+         Kind::Zigzag,
+         1000,
+         {fw::PS_DOT, 1, RGB(160, 40, 20)},
+         onePixel({3, 3})},
+        {"zig-zag 1000, one pixel, alternate",
+         Kind::Zigzag,
+         1000,
+         {fw::PS_ALTERNATE, 1, RGB(160, 40, 20)},
+         onePixel({1, 1})},
+        {"rectangles 3000, one pixel, dash",
+         Kind::Rectangles,
+         3000,
+         {fw::PS_DASH, 1, RGB(160, 40, 20)},
+         cosmetic},
+        {"rectangles 3000, one pixel, dot",
+         Kind::Rectangles,
+         3000,
+         {fw::PS_DOT, 1, RGB(160, 40, 20)},
+         onePixel({3, 3})},
+        {"zig-zag 1000, one pixel, {1/3, 2/3}",
+         Kind::Zigzag,
+         1000,
+         {fw::PS_GEOMETRIC | fw::PS_USERSTYLE, 1, RGB(160, 40, 20), {1.0 / 3, 2.0 / 3}},
+         onePixel({1.0 / 3, 2.0 / 3})},
     };
 }
 
@@ -186,11 +219,11 @@ std::vector<Row> rows()
 // stepping by 377 rows modulo the height); the first 20 points of that
 // zig-zag there and back again, over and over; a walk of steps of a few pixels
 // to and fro across it, in x and y at rates that never meet, at whole
-// pixels; ellipses shrinking inwards; Bezier arcs between points of a grid
-// walked row by row.
+// pixels; ellipses shrinking inwards; rectangles scattered over it; Bezier
+// arcs between points of a grid walked row by row.
 struct Figure {
     std::vector<QPoint> points; // the polyline or the Bezier run
-    std::vector<QRect> boxes;   // the ellipses' boxes
+    std::vector<QRect> boxes;   // the ellipses' or rectangles' boxes
 };
 
 Figure figureOf(const Row& row, QSize size)
@@ -221,6 +254,15 @@ Figure figureOf(const Row& row, QSize size)
                                  QPoint(w - i * w * 2 / (5 * n), h - i * h / (5 * n)));
         break;
     }
+    case Kind::Rectangles: {
+        // Scattered over the surface, 20 to 199 pixels a side.
+        const int n = row.points;
+        for (int i = 0; i < n; ++i) {
+            const int x = (i * 97) % (w - 200), y = (i * 61) % (h - 200);
+            f.boxes.emplace_back(QPoint(x, y), QSize(20 + i % 180, 20 + (i * 7) % 180));
+        }
+        break;
+    }
     case Kind::Bezier:
         f.points.emplace_back(0, 0);
         for (int i = 1; 3 * i < row.points; ++i) {
@@ -242,6 +284,9 @@ QPainterPath pathOf(const Figure& f, Kind kind)
         for (const QRect& b : f.boxes)
             path.addEllipse(
                 QRectF(QPointF(b.topLeft()) + centre, QPointF(b.bottomRight()) + centre));
+    } else if (kind == Kind::Rectangles) {
+        for (const QRect& b : f.boxes)
+            path.addRect(QRectF(QPointF(b.topLeft()) + centre, QPointF(b.bottomRight()) + centre));
     } else if (!f.points.empty()) {
         path.moveTo(QPointF(f.points[0]) + centre);
         if (kind != Kind::Bezier) {
@@ -277,6 +322,10 @@ void drawOurs(fw::DC& dc, const Row& row, const Figure& f)
     case Kind::Ellipses:
         for (const QRect& b : f.boxes)
             dc.ellipse(b.left(), -b.top(), b.right() + 1, -b.bottom() - 1);
+        break;
+    case Kind::Rectangles:
+        for (const QRect& b : f.boxes)
+            dc.rectangle(b.left(), -b.top(), b.right() + 1, -b.bottom() - 1);
         break;
     }
 }
@@ -324,8 +373,10 @@ int table(int rounds, const char* filter)
             double period = 0;
             for (const double d : row.pen.dashes)
                 period += d;
+            for (const qreal d : row.qpen.dashPattern())
+                period += row.pen.dashes.empty() ? d : 0.0;
             if (period == 0)
-                period = 24; // the one-pixel dash style: 18 on, 6 off
+                period = 1;
             const double dashes = path.length() / period;
             double ours = std::numeric_limits<double>::max(), qts = ours;
             long long pixels = 0;

@@ -1,5 +1,7 @@
 #include "platform/fw/fw_dashes.h"
 
+#include "platform/fw/fw_work.h"
+
 #include <QPointF>
 
 #include <optional>
@@ -68,6 +70,7 @@ private:
 
 void DashTaker::take(long long n)
 {
+    ++drawingWork;
     const double total = run_.total();
     const double start = ruler_.start(n), end = ruler_.end(n);
     const double a = std::max(start, 0.0), b = std::min(end, total);
@@ -170,6 +173,22 @@ std::pair<long long, long long> segmentDashes(const RunLayout& run, const DashRu
 }
 
 } // namespace
+
+bool laidInSlices(const QList<qreal>& pattern, bool flat)
+{
+    return flat && DashRuler(pattern, 0.0).valid() &&
+           std::any_of(pattern.begin(), pattern.end(), [](qreal d) { return d < 1.0; });
+}
+
+QList<qreal> dashesLaid(QList<qreal> pattern, bool flat)
+{
+    double period = 0.0;
+    for (const qreal d : pattern)
+        period += d;
+    if (!flat && DashRuler(pattern, 0.0).valid() && period < 1.0)
+        pattern.clear();
+    return pattern;
+}
 
 void dashesNear(const RunLayout& run, const DashRuler& ruler, const QRectF& area, double halfWidth,
                 double joinReach, bool flat, FunctionRef<void(double, double, std::size_t)> piece)

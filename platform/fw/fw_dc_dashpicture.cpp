@@ -32,24 +32,39 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
         visibleArea(dc) & bounds.adjusted(-reach, -reach, reach, reach).toAlignedRect();
     if (area.isEmpty())
         return;
-    // A sample stands for step x step pixels of the surface.
-    const int longer = std::max(area.width(), area.height());
-    const int step = (longer + kMostPictureSamples - 1) / kMostPictureSamples;
-    const QSize samples((area.width() + step - 1) / step, (area.height() + step - 1) / step);
+    // A sample stands for step x step pixels of the surface: a pixel, so
+    // that the dashes follow the page's pixels along the stroke, while the
+    // picture holds at most kMostPictureSamples squared samples (a long
+    // narrow figure keeps its pixels); else as few pixels more as keep it
+    // within that.
+    const double most = double(kMostPictureSamples) * kMostPictureSamples;
+    const auto samplesOf = [&area](int step) {
+        return QSize((area.width() + step - 1) / step, (area.height() + step - 1) / step);
+    };
+    int step = std::max(1, int(std::ceil(std::sqrt(double(area.width()) * area.height() / most))));
+    while (double(samplesOf(step).width()) * samplesOf(step).height() > most)
+        ++step;
+    const QSize samples = samplesOf(step);
     // The dashes drawn on a surface of the picture's samples with the pen
-    // scaled to them (its pattern, in pen widths, scales with its width),
-    // transparent where they leave it.
+    // scaled to them, transparent where they leave it. The pen's width is
+    // whole samples; its pattern is the page's, a sample a step of pixels
+    // (not its width's, which the rounding of the width would stretch), so
+    // that the dashes keep their places along the stroke on the page.
     DC layer(samples);
     layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     layer.image_->fill(Qt::transparent);
     layer.pen_ = dc.pen_;
     layer.pen_.width = std::max(1, int(std::lround(width / step)));
-    const double scale = double(layer.pen_.width) / width;
+    QList<qreal> pattern = dashPixels(dc, q);
+    for (qreal& d : pattern)
+        d /= double(step) * layer.pen_.width;
+    QPen scaledPen = q;
+    scaledPen.setDashPattern(pattern);
     std::vector<StrokeRun> scaled(runs.begin(), runs.end());
     for (StrokeRun& run : scaled) {
         for (QPointF& v : run.points)
             v = (v - QPointF(area.topLeft())) / step;
-        run.offset *= scale;
+        run.offset /= step;
     }
     const QRectF scaledBounds((bounds.topLeft() - QPointF(area.topLeft())) / step,
                               bounds.size() / step);
@@ -57,7 +72,7 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
         QPainter onLayer(&*layer.image_);
         onLayer.setBackgroundMode(p.backgroundMode());
         onLayer.setBackground(p.background());
-        strokeDashes(layer, onLayer, q, scaled, scaledBounds);
+        strokeDashes(layer, onLayer, scaledPen, scaled, scaledBounds);
     }
     p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(samples * step)), *layer.image_);
 }

@@ -420,7 +420,7 @@ struct DC::Impl {
 
     // The dashed runs (bounds: the whole figure's) made here, as on a
     // surface of pixels, into a picture of the part of the figure that can
-    // show (at most kMostPictureSamples along either side), which the
+    // show (at most kMostPictureSamples squared samples), which the
     // painter is handed in their place.
     static void strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
                                       std::span<const StrokeRun> runs, const QRectF& bounds);

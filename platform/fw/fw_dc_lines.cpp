@@ -53,47 +53,200 @@ QImage* ownImageOf(const std::optional<QImage>& own, bool region, const QPainter
 }
 
 // A one-pixel pen's dash pattern counted pixel by pixel along a line, from
-// the position at (in pixels, kept by the caller from line to line): a
-// pixel is in a dash when its centre falls in one. No pattern: every pixel
+// the position at (in pixels along the pattern from its start, kept by the
+// caller from line to line and growing with the pixels walked): pixel k
+// (covering at + k to at + k + 1) is inked when the ink of the pattern up to
+// its far end, rounded, is more than up to its near end. So the pixels
+// inked up to any place are the pattern's ink there rounded to whole
+// pixels, whatever the pattern's lengths: a pattern of whole pixels inks
+// the pixels whose centres fall in a dash, and one whose period is a
+// pixel or less inks its share, spread along the line, never all pixels
+// or none. A pixel costs a subtraction while its dash or gap goes on; the
+// pattern is looked at afresh only where one ends. No pattern: every pixel
 // in a dash.
 class PixelDashes {
 public:
     PixelDashes(std::span<const double> dashes, double& at) : dashes_(dashes), at_(at)
     {
-        for (const double d : dashes)
-            period_ += d;
+        for (std::size_t i = 0; i < dashes.size(); ++i) {
+            period_ += dashes[i];
+            if (i % 2 == 0)
+                ink_ += dashes[i];
+        }
+        // A pattern of no length (or a bad one) draws solid: one dash
+        // without end.
+        if (!(period_ > 0.0 && std::isfinite(period_)) || dashes.size() % 2 != 0) {
+            period_ = 0.0;
+            run_ = INT64_MAX;
+            return;
+        }
+        // A pattern of whole pixels from a whole pixel, as the dash styles
+        // are: each pixel of a period looked up.
+        if (period_ <= double(kMostTable) && at_ == std::floor(at_) &&
+            std::all_of(dashes.begin(), dashes.end(),
+                        [](double d) { return d == std::floor(d); })) {
+            int k = 0;
+            for (std::size_t i = 0; i < dashes.size(); ++i)
+                for (int n = 0; n < int(dashes[i]); ++n, ++k)
+                    if (i % 2 == 0)
+                        table_ |= std::uint64_t{1} << k;
+            tablePeriod_ = k;
+            place_ = int(std::fmod(at_, period_));
+            return;
+        }
+        seek(at_);
+    }
+    PixelDashes(const PixelDashes&) = delete;
+    PixelDashes& operator=(const PixelDashes&) = delete;
+    // The position walked to is handed back.
+    ~PixelDashes()
+    {
+        if (tablePeriod_ > 0)
+            at_ = place_;
+        else if (period_ > 0.0)
+            at_ = start_ + double(walked_ - run_);
     }
 
     // Whether the next pixel is in a dash; the pattern moves on past it.
     bool next()
     {
-        if (period_ <= 0)
-            return true;
-        // Where the pixel's centre falls in the pattern (wrapped round once
-        // a period, not divided at every pixel).
-        double pos = at_ + 0.5;
-        if (pos >= period_)
-            pos = std::fmod(pos, period_);
-        std::size_t i = 0;
-        while (i + 1 < dashes_.size() && pos >= dashes_[i])
-            pos -= dashes_[i++];
-        at_ += 1.0;
-        if (at_ >= period_)
-            at_ = std::fmod(at_, period_);
-        return i % 2 == 0;
+        if (tablePeriod_ > 0) {
+            const bool inked = (table_ >> place_) & 1u;
+            if (++place_ == tablePeriod_)
+                place_ = 0;
+            return inked;
+        }
+        // A pixel wholly inside the dash or gap the walk is in: as it,
+        // whatever was carried (a whole pixel of ink, or none, leaves the
+        // carry as it was).
+        if (run_ > 0) {
+            --run_;
+            return on_;
+        }
+        return stepOver();
     }
 
     // Moves the pattern on by the given number of pixels, left out.
     void pass(std::int64_t pixels)
     {
-        if (period_ > 0 && pixels > 0)
-            at_ = std::fmod(at_ + double(pixels), period_);
+        if (period_ <= 0.0 || pixels <= 0)
+            return;
+        if (tablePeriod_ > 0) {
+            place_ = int((place_ + pixels % tablePeriod_) % tablePeriod_);
+            return;
+        }
+        seek(start_ + double(walked_ - run_ + pixels));
     }
 
 private:
+    // The next pixel, where no run is left: one reaching the end of the
+    // dash or gap the walk is in, or the first after the pattern was put
+    // somewhere. The whole pixels after it inside one dash or gap are left
+    // to next() as a run.
+    [[gnu::noinline]] bool stepOver()
+    {
+        ++walked_;
+        if (left_ >= 1.0) {
+            left_ -= 1.0;
+            carry_ += on_ ? 1.0 : 0.0;
+        } else {
+            carry_ += across(1.0);
+        }
+        bool inked = false;
+        if (carry_ >= 0.5) {
+            carry_ -= 1.0;
+            inked = true;
+        }
+        if (left_ >= 1.0) {
+            const double whole = std::floor(left_);
+            left_ -= whole;
+            run_ = static_cast<std::int64_t>(whole);
+            walked_ += run_;
+        }
+        return inked;
+    }
+
+    // The ink of the next step of the given length along the pattern (from
+    // the place entry_ has left_ to go), the pattern moved on past it:
+    // whole periods at once.
+    double across(double step)
+    {
+        double ink = on_ ? left_ : 0.0;
+        step -= left_;
+        advance();
+        if (step >= period_) {
+            // The whole periods at once; what is left less than a period
+            // (exactly so where their number is too large for the rounding).
+            const double periods = std::floor(step / period_);
+            ink += periods * ink_;
+            const double rest = step - periods * period_;
+            step = rest >= 0.0 && rest < period_ ? rest : std::fmod(step, period_);
+        }
+        // Entries of no length are passed; the lengths are finite, so that
+        // the step runs out within a period.
+        while (step >= dashes_[entry_] && step > 0.0) {
+            if (entry_ % 2 == 0)
+                ink += dashes_[entry_];
+            step -= dashes_[entry_];
+            advance();
+        }
+        step = std::max(step, 0.0);
+        left_ = dashes_[entry_] - step;
+        on_ = entry_ % 2 == 0;
+        return ink + (on_ ? step : 0.0);
+    }
+
+    void advance() { entry_ = entry_ + 1 < dashes_.size() ? entry_ + 1 : 0; }
+
+    // Puts the pattern at position to: the entry there, and the ink up to
+    // it rounded to whole pixels as the carry's base.
+    [[gnu::noinline]] void seek(double to)
+    {
+        start_ = to;
+        walked_ = 0;
+        run_ = 0;
+        double rest = std::fmod(to, period_);
+        if (rest < 0.0)
+            rest += period_;
+        // Of the ink of the periods before, only the part below a pixel
+        // counts.
+        double ink = std::floor(to / period_) * ink_;
+        ink -= std::floor(ink);
+        entry_ = 0;
+        while (entry_ + 1 < dashes_.size() && rest >= dashes_[entry_]) {
+            if (entry_ % 2 == 0)
+                ink += dashes_[entry_];
+            rest -= dashes_[entry_];
+            ++entry_;
+        }
+        on_ = entry_ % 2 == 0;
+        left_ = std::max(dashes_[entry_] - rest, 0.0);
+        if (on_)
+            ink += rest;
+        carry_ = ink - std::floor(ink + 0.5);
+    }
+
+    // The longest period looked up pixel by pixel.
+    static constexpr int kMostTable = 64;
+
     std::span<const double> dashes_;
     double& at_;
-    double period_ = 0;
+    // A pattern of whole pixels: whether each pixel of a period is inked
+    // (bit k for pixel k), the period, and the pixel the walk is at.
+    std::uint64_t table_ = 0;
+    int tablePeriod_ = 0, place_ = 0;
+    double period_ = 0.0, ink_ = 0.0;
+    // Where the pattern was put and the pixels walked since, the run
+    // counted as walked.
+    double start_ = 0.0;
+    std::int64_t walked_ = 0;
+    // The whole pixels left inside the dash or gap the walk is in.
+    std::int64_t run_ = 0;
+    // The entry the walk is in (a dash when on_), what is left of it, and
+    // the ink walked but not yet inked (in [-1/2, 1/2)).
+    std::size_t entry_ = 0;
+    double left_ = 0.0, carry_ = 0.0;
+    bool on_ = true;
 };
 
 } // namespace
@@ -218,9 +371,27 @@ void DC::Impl::strokeThinFigure(const DC& dc, QPainter& p, std::span<const QPoin
     const auto dashes = penDashes(dc.pen_);
     if (!dashes.empty()) {
         QList<qreal> pattern;
-        for (const double d : dashes)
-            pattern << d;
-        q.setDashPattern(pattern);
+        double period = 0.0, ink = 0.0;
+        for (std::size_t i = 0; i < dashes.size(); ++i) {
+            pattern << dashes[i];
+            period += dashes[i];
+            ink += i % 2 == 0 ? dashes[i] : 0.0;
+        }
+        // The device's reader makes every dash it is handed: a pattern whose
+        // period is under a pixel goes as one dash and one gap of its share,
+        // the shorter of them a pixel long (as the pixels of such a line
+        // ink it), solid for a share of all, nothing for none.
+        if (period > 0.0 && period < 1.0 && dashes.size() % 2 == 0) {
+            const double share = ink / period;
+            if (share <= 0.0)
+                return;
+            const double scale = std::max(1.0 / share, 1.0 / (1.0 - share));
+            pattern.clear();
+            if (share < 1.0)
+                pattern << share * scale << (1.0 - share) * scale;
+        }
+        if (!pattern.isEmpty())
+            q.setDashPattern(pattern);
     }
     p.setPen(q);
     p.setBrush(Qt::NoBrush);

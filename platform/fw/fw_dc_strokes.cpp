@@ -52,6 +52,8 @@ struct DashedPen {
     // dashes.
     bool opaque = false;
     bool flat = false;
+    // The pattern is laid in slices of a pixel (DashRuler).
+    bool slices = false;
     // How far from an area a corner may lie for the dash holding it (and
     // its join) to show there.
     double cornerReach = 0.0;
@@ -64,11 +66,11 @@ struct DashedPen {
 
     DashedPen(const QPen& q, double width, QList<qreal> dashes, bool opaqueBackground)
         : shape{width / 2.0, q.capStyle(), q.joinStyle(), q.miterLimit()},
-          pattern(std::move(dashes)),
+          pattern(dashesLaid(std::move(dashes), shape.cap == Qt::FlatCap)),
           // A solid stroke has no gaps to take the background.
           opaque(opaqueBackground && DashRuler(pattern, 0.0).valid()),
-          flat(shape.cap == Qt::FlatCap), cornerReach(penReach(width, q.miterLimit()) / 2.0 + 1.0),
-          segmentReach(dashReach(shape)),
+          flat(shape.cap == Qt::FlatCap), slices(laidInSlices(pattern, flat)),
+          cornerReach(penReach(width, q.miterLimit()) / 2.0 + 1.0), segmentReach(dashReach(shape)),
           askSegments(2.0 * segmentReach <= double(CoverageMask::kNarrowest))
     {}
 };
@@ -205,7 +207,7 @@ void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
     if (pen.opaque)
         strokePieces(points, run.closed, pen.shape, layout.direction(0), near,
                      markAs(mask, CoverageMask::kGap), repeats);
-    const DashRuler ruler(pen.pattern, run.offset);
+    const DashRuler ruler(pen.pattern, run.offset, pen.slices);
     if (!ruler.valid()) {
         strokePieces(points, run.closed, pen.shape, layout.direction(0), near,
                      markAs(mask, CoverageMask::kInk), repeats);

@@ -3,7 +3,8 @@
 // mixed into the image once per pixel. Whole figures against a reference
 // the painter strokes dash by dash, the mix of each pixel under XOR, the
 // clip of many rectangles a self-crossing clip path makes on a printed
-// page, and the work and memory such figures take. A pen one pixel wide
+// page, dashes far below a pixel, and the work and memory such figures
+// take. A pen one pixel wide
 // draws one-pixel lines instead, its dashes counted in their steps.
 #include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_dc.h"
@@ -586,6 +587,76 @@ TEST(DashMask, ASelfCrossingClipPathOnAPrintedPage)
         EXPECT_GT(red, 0);
         EXPECT_EQ(outside, 0);
     }
+}
+
+TEST(DashMask, DashesFarBelowAPixelCostTheStrokesPixels)
+{
+    // A pen 4 pixels wide in dashes of ten-thousandths of a pixel (a {1, 2}
+    // unit pattern on a frame 10^7 units across, played on a window) along
+    // a 100-point zig-zag across the surface: hundreds of millions of
+    // dashes. Their round or square ends close every gap, so the stroke is
+    // the painter's solid stroke; flat ends ink the pattern's share of it,
+    // spread along the stroke (opaque, the rest in the background). On a
+    // window and on a page, and under a clip of two boxes: the pixels lie
+    // in the painter's solid stroke under the same clip (a few of its edge
+    // pixels may fall the other way), and the work follows the stroke's
+    // pixels, never the number of dashes.
+    struct Case {
+        const char* name;
+        int ends;
+        std::vector<double> dashes;
+        double share; // of the solid stroke's pixels inked
+        bool opaque = false;
+        bool clipped = false;
+    };
+    const Case cases[] = {
+        {"flat", fw::PS_ENDCAP_FLAT, {1e-4, 2e-4}, 1.0 / 3.0},
+        {"flat, uneven", fw::PS_ENDCAP_FLAT, {1e-6, 0.3, 0.5, 0.1}, 0.500001 / 0.900001},
+        {"flat, opaque", fw::PS_ENDCAP_FLAT, {1e-4, 2e-4}, 1.0 / 3.0, true},
+        {"flat, clipped", fw::PS_ENDCAP_FLAT, {1e-4, 2e-4}, 1.0 / 3.0, false, true},
+        {"flat, dots of no length", fw::PS_ENDCAP_FLAT, {0.0, 3e-4}, 0.0},
+        {"round", fw::PS_ENDCAP_ROUND, {1e-4, 2e-4}, 1.0},
+        {"square, opaque", fw::PS_ENDCAP_SQUARE, {1e-4, 2e-4}, 1.0, true},
+        {"round dots of no length, clipped", fw::PS_ENDCAP_ROUND, {0.0, 3e-4}, 1.0, false, true},
+    };
+    for (const QSize size : {QSize(1000, 1000), QSize(2480, 3508)})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(size.width());
+            SCOPED_TRACE(c.name);
+            const Dashed d{
+                c.name, 4,        c.ends,         fw::PS_JOIN_ROUND, c.dashes, zigzag(size, 100),
+                false,  c.opaque, fw::R2_COPYPEN, c.clipped};
+            fw::resetFigureWork();
+            const QImage ours = drawn(d, size);
+            const long long work = fw::figureWork();
+            // The painter's solid stroke, in the pen's colour.
+            Dashed solid = d;
+            solid.dashes = {1.0, 0.0};
+            solid.opaque = false;
+            const QImage painter = reference(solid, size);
+            long long stroke = 0, inked = 0, gaps = 0, stray = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                const auto* mine = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+                const auto* theirs = reinterpret_cast<const QRgb*>(painter.constScanLine(y));
+                for (int x = 0; x < size.width(); ++x) {
+                    const bool inStroke = theirs[x] == rgbOf(kBlue);
+                    stroke += inStroke;
+                    inked += mine[x] == rgbOf(kBlue);
+                    gaps += mine[x] == rgbOf(kWhite);
+                    stray += mine[x] != rgbOf(kRed) && !inStroke;
+                }
+            }
+            ASSERT_GT(stroke, 0);
+            EXPECT_LE(stray, stroke / 200);
+            // Where the zig-zag crosses itself a pixel is inked by either
+            // stroke: a little more than the share there.
+            const double share = double(inked) / double(stroke);
+            EXPECT_GE(share, c.share - 0.02);
+            EXPECT_LE(share, c.share + 0.07);
+            if (c.opaque)
+                EXPECT_NEAR(double(inked + gaps) / double(stroke), 1.0, 0.01);
+            EXPECT_LE(work, 4 * (stroke + size.width() + size.height()));
+        }
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 // One-pixel lines and polylines: the end pixel left out, the pixels and
-// dash phase of the whole walk, and a cost that follows the surface.
+// dash phase of the whole walk, a cost that follows the surface, and the
+// share of dashes finer than a pixel on pixels and on a device that writes
+// figures.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+#include <QPicture>
+
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 #include <vector>
 
@@ -193,6 +200,86 @@ TEST(DcLines, OnePixelLinesWrittenDirectlyMatchThePainterRoad)
                     });
                     ASSERT_EQ(*roads.direct.image(), roads.painted);
                 }
+}
+
+TEST(DcLines, DashesOfAUnitInkTheirShareOnEverySize)
+{
+    // {1, 2}-unit dashes of a pen 3 units wide, the ends flat, round a
+    // heptagon in a picture 600 units a side, drawn on surfaces of many
+    // sizes: the period maps to S / 200 pixels, exactly one pixel on 200 x
+    // 200 and half a pixel on 100 x 100. Whatever the size, a third of the
+    // solid stroke's pixels are inked, spread along it: no size inks
+    // nothing or everything. One-pixel pens (up to 299 x 299) and wider ones
+    // alike.
+    for (const int side :
+         {50, 64, 99, 100, 101, 128, 150, 199, 200, 201, 250, 300, 400, 600, 700}) {
+        SCOPED_TRACE(side);
+        const double unit = side / 600.0;
+        const int width = std::max(1, int(std::lround(3 * unit)));
+        std::vector<QPoint> heptagon;
+        for (int i = 0; i <= 7; ++i) {
+            const double turn = 2.0 * std::numbers::pi * (i % 7) / 7.0;
+            heptagon.emplace_back(int(std::lround(side * (0.5 + 0.4 * std::cos(turn)))),
+                                  int(std::lround(side * (0.5 + 0.4 * std::sin(turn)))));
+        }
+        const auto inked = [&](fw::Pen pen) {
+            fw::DC dc(QSize(side, side));
+            dc.selectPen(pen);
+            dc.polyline(heptagon);
+            return probe::count(*dc.image(), kBlack);
+        };
+        const int style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
+        const double solid = inked({style | fw::PS_SOLID, width, kBlack});
+        const double dashed = inked({style | fw::PS_USERSTYLE, width, kBlack, {unit, 2 * unit}});
+        ASSERT_GT(solid, 0);
+        EXPECT_NEAR(dashed / solid, 1.0 / 3.0, 0.03);
+    }
+}
+
+TEST(DcLines, OnePixelDashesFinerThanAPixelGoToAFigureWriterAsTheirShare)
+{
+    // A one-pixel pen's dashes far below a pixel handed to a device that
+    // writes figures (whose reader makes every dash it is handed): played
+    // back, the line inks the pattern's share of the solid line's pixels,
+    // as on pixels; a pattern of no ink draws nothing, one of no gaps all.
+    struct Case {
+        std::vector<double> dashes;
+        double share;
+    };
+    const Case cases[] = {{{1e-4, 2e-4}, 1.0 / 3.0},
+                          {{2e-4, 1e-4}, 2.0 / 3.0},
+                          {{1e-6, 0.3, 0.5, 0.1}, 0.500001 / 0.900001},
+                          {{0.0, 1e-4}, 0.0},
+                          {{1e-4, 0.0}, 1.0}};
+    const QSize size(300, 300);
+    std::vector<QPoint> heptagon;
+    for (int i = 0; i <= 7; ++i) {
+        const double turn = 2.0 * std::numbers::pi * (i % 7) / 7.0;
+        heptagon.emplace_back(int(std::lround(150 + 120 * std::cos(turn))),
+                              int(std::lround(150 + 120 * std::sin(turn))));
+    }
+    const auto played = [&](const fw::Pen& pen) {
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            fw::DC dc(&painter, size);
+            dc.selectPen(pen);
+            dc.polyline(heptagon);
+        }
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawPicture(0, 0, picture);
+        painter.end();
+        return double(probe::count(page, kBlack));
+    };
+    const int style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
+    const double solid = played({style | fw::PS_SOLID, 1, kBlack});
+    ASSERT_GT(solid, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.share);
+        EXPECT_NEAR(played({style | fw::PS_USERSTYLE, 1, kBlack, c.dashes}) / solid, c.share, 0.03);
+    }
 }
 
 } // namespace

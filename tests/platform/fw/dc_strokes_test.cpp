@@ -1,14 +1,18 @@
 // Wide strokes: cut to the surface as drawn whole, mitred joins and the
-// miter limit, pens wider than Qt takes, dashes across the surface.
+// miter limit, pens wider than Qt takes, dashes across the surface, and
+// dashes printed as a picture.
 #include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
 
 #include <QPainter>
+#include <QPicture>
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -270,6 +274,85 @@ TEST(DcStrokes, DashesAcrossTheSurfaceMixedDirectlyMatchThePainterRoad)
             });
             ASSERT_EQ(*roads.direct.image(), roads.painted);
         }
+}
+
+// The runs of ink along row y of an image on white: [start, end) columns.
+std::vector<std::pair<int, int>> inkRuns(const QImage& img, int y)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < img.width(); ++x) {
+        if (img.pixel(x, y) == qRgb(255, 255, 255))
+            continue;
+        if (runs.empty() || runs.back().second != x)
+            runs.emplace_back(x, x + 1);
+        else
+            runs.back().second = x + 1;
+    }
+    return runs;
+}
+
+TEST(DcStrokes, DashesPrintedAsAPictureKeepTheirPlacesOnThePage)
+{
+    // A wide pen's flat dashes, finer than it is wide, across the width of
+    // a strip of a page at 300 and 1 200 dots an inch: a surface that
+    // writes figures takes them as a picture of at most 1024 x 1024
+    // samples (a sample a step of pixels each way: a pixel where the strip
+    // has no more, so that the long narrow picture keeps the page's pixels).
+    // On the page each dash starts within a sample of where it starts drawn
+    // on the page's own pixels, however many periods lie before it (the
+    // pattern is the page's, not stretched by the rounding of the pen's
+    // width in samples), and is as long within a sample.
+    struct Case {
+        int pageWidth;
+        int penWidth;
+        double dash, gap; // pixels
+    };
+    // Samples of a pixel, of two pixels (the strip 192 rows high at 1 200
+    // dots an inch), and of a pixel again.
+    const Case cases[] = {{2480, 24, 9.6, 4.8}, {9920, 96, 38.4, 19.2}, {9920, 45, 12.5, 11.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageWidth);
+        SCOPED_TRACE(c.penWidth);
+        const QSize size(c.pageWidth, 2 * c.penWidth);
+        const double most = double(fw::kMostPictureSamples) * fw::kMostPictureSamples;
+        int step = 1;
+        while (std::ceil(double(size.width()) / step) * std::ceil(double(size.height()) / step) >
+               most)
+            ++step;
+        const fw::Pen pen{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, c.penWidth,
+                          RGB(20, 40, 160), std::vector<double>{c.dash, c.gap}};
+        const std::vector<QPoint> line = {{0, -c.penWidth}, {c.pageWidth, -c.penWidth}};
+        fw::DC direct(size);
+        direct.setYBase(0);
+        direct.selectPen(pen);
+        direct.polyline(line);
+        QPicture picture;
+        {
+            QPainter painter(&picture);
+            fw::DC printed(&painter, size);
+            printed.setYBase(0);
+            printed.selectPen(pen);
+            printed.polyline(line);
+        }
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        {
+            QPainter painter(&page);
+            painter.drawPicture(0, 0, picture);
+        }
+        const auto want = inkRuns(*direct.image(), c.penWidth);
+        const auto got = inkRuns(page, c.penWidth);
+        ASSERT_GT(want.size(), 100u);
+        // The dash the page cuts at its right edge may be lost or whole.
+        ASSERT_GE(got.size() + 1, want.size());
+        ASSERT_LE(got.size(), want.size() + 1);
+        for (std::size_t i = 0; i + 1 < std::min(want.size(), got.size()); ++i) {
+            EXPECT_LE(std::abs(got[i].first - want[i].first), step) << "dash " << i;
+            EXPECT_LE(std::abs((got[i].second - got[i].first) - (want[i].second - want[i].first)),
+                      step)
+                << "dash " << i;
+        }
+    }
 }
 
 } // namespace

@@ -289,6 +289,49 @@ TEST(DashRuler, DashesFollowThePatternAcrossPeriodsAndPhases)
     }
 }
 
+TEST(DashRuler, SlicesInkThePatternsShareAlongTheStroke)
+{
+    // Patterns finer than a pixel (and one of a pixel and more with a gap
+    // under a pixel) laid in slices, a run starting at several places
+    // along the stroke: each slice is a pixel long or left blank (ending
+    // before it starts), and the slices inked from the stroke's start up
+    // to any whole pixel are the pattern's ink there rounded: its share.
+    struct Case {
+        QList<qreal> pattern;
+        double offset;
+    };
+    const Case cases[] = {
+        {{1e-4, 2e-4}, 0.0},          {{1e-4, 2e-4}, 17.25},     {{1.0 / 3, 2.0 / 3}, 3.5},
+        {{1e-6, 0.3, 0.5, 0.1}, 0.0}, {{0.0, 3e-4}, 2.0},        {{3e-4, 0.0}, 0.75},
+        {{10.0, 0.3}, 5.0},           {{2.0 / 3, 4.0 / 3}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        double period = 0.0, ink = 0.0;
+        for (qsizetype i = 0; i < c.pattern.size(); ++i) {
+            period += c.pattern[i];
+            ink += i % 2 == 0 ? c.pattern[i] : 0.0;
+        }
+        const fw::DashRuler ruler(c.pattern, c.offset, true);
+        ASSERT_TRUE(ruler.valid());
+        // Slice n holds the points from first + n to first + n + 1 along
+        // the stroke.
+        const double first = std::floor(c.offset);
+        double inked = 0.0;
+        for (long long n = 0; n < 3000; ++n) {
+            const double start = ruler.start(n), end = ruler.end(n);
+            EXPECT_DOUBLE_EQ(start, first + double(n) - c.offset);
+            EXPECT_EQ(ruler.at(start + 0.5), n);
+            ASSERT_TRUE(end == start + 1.0 || end < start);
+            inked += end > start ? 1.0 : 0.0;
+            // The pattern's ink over these slices, rounded, is within a
+            // period's ink of their share of it.
+            EXPECT_LE(std::abs(inked - double(n + 1) * ink / period), 2.0) << n;
+        }
+        EXPECT_NEAR(inked / 3000.0, ink / period, 1.0 / 3000.0);
+    }
+}
+
 TEST(DashesNear, HandsOnOnlyTheDashesOnTheRun)
 {
     // A run 100 pixels long holding whole periods: the dash beginning at
