@@ -630,7 +630,8 @@ private:
     // around it.
     std::optional<QRect> pathWithin_;
     // The external painter holds a level of its state with path_ within
-    // pathWithin_ as its clip (paintOn()); releasePathClip() gives it up.
+    // pathWithin_, or a painter that writes figures with region_, as its
+    // clip (paintOn()); releasePathClip() gives it up.
     bool pathClipHeld_ = false;
     void releasePathClip();
     // Whether clip_ is narrower than the rectangle the clip path is handed

@@ -565,9 +565,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     }
     // A clip of many rectangles costs the painter all of them with every
     // figure: it gets those near the figure, what a mitred join of its pen
-    // can bring beyond its bounds included.
+    // can bring beyond its bounds included. A painter that writes figures
+    // would write them out again with every figure: it is given the region
+    // once, while it is in force, as a clip path is (below).
+    const bool holdsRegion = region_ && !path_ && external_ && Impl::drawsFigures(*external_);
     QRegion near;
-    if (region_ && !path_) {
+    if (holdsRegion) {
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
+        if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
+            return;
+    } else if (region_ && !path_) {
         const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
         if (near.isEmpty())
@@ -603,18 +610,23 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             pathWithin_ = clip_;
             narrowingHeld_ = narrowing_.has_value();
         }
-        if (path_ && !pathClipHeld_) {
+        if ((path_ || holdsRegion) && !pathClipHeld_) {
             // A document writes its clip out again whenever the clip
-            // changes: a clip path is set once, on a level of the painter's
-            // state held while it is in force, and the figures within it
-            // leave the clip alone. Its points name pixel centres, as a
-            // figure's do.
+            // changes: a clip path or region is set once, on a level of the
+            // painter's state held while it is in force, and the figures
+            // within it leave the clip alone. A path's points name pixel
+            // centres, as a figure's do.
             p->save();
             p->resetTransform();
-            p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
-            p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
-            if (narrowingHeld_)
-                p->setClipPath(narrowedArea(), Qt::IntersectClip);
+            if (path_) {
+                p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
+                p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+                if (narrowingHeld_)
+                    p->setClipPath(narrowedArea(), Qt::IntersectClip);
+            } else {
+                p->setClipRegion(*region_, Qt::ReplaceClip);
+                drawingWork += region_->rectCount();
+            }
             pathClipHeld_ = true;
         }
         p->save();
@@ -629,7 +641,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // pen included), so there the clip is set only where it cuts them.
     const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(*p) &&
                                      clip_->contains(bounds.normalized()));
-    if (path_) {
+    if (path_ || holdsRegion) {
         // Held by the painter (above).
     } else if (region_) {
         // Those near the figure (above); more than the painter takes at
