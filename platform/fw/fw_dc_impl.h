@@ -624,8 +624,11 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
                 if (narrowingHeld_)
                     p->setClipPath(narrowedArea(), Qt::IntersectClip);
             } else {
-                p->setClipRegion(*region_, Qt::ReplaceClip);
-                drawingWork += region_->rectCount();
+                // Within the surface: a figure or picture it holds is not
+                // cut to the surface besides.
+                const QRegion held = *region_ & QRect(QPoint(0, 0), size_);
+                p->setClipRegion(held, Qt::ReplaceClip);
+                drawingWork += held.rectCount();
             }
             pathClipHeld_ = true;
         }
