@@ -1,8 +1,10 @@
-// Metafiles of many figures under a clip region of many rectangles,
-// printed into PDF files: the document holds the region once while it is
-// in force, so that its size follows the records and the clips the file
-// selects, never the figures times the region's rectangles; and the page a
-// reader draws from it shows what a direct play of the file shows.
+// Metafiles printed into PDF files and drawn by a reader. Many figures
+// under a clip region of many rectangles: the document holds the region
+// once while it is in force, so that its size follows the records and the
+// clips the file selects, never the figures times the region's rectangles.
+// Long strokes of many dashes: a reader holds a piece of them at a time.
+// Either way the page a reader draws shows what a direct play of the file
+// shows.
 #include "graphics/context/graphics.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -240,9 +242,24 @@ long long inkedPixels(const QImage& img)
     return n;
 }
 
+// The ink of a page a reader drew lies where a direct play of the file on
+// a canvas of the page's size puts it, and the other way round, but for
+// the edges a reader rounds otherwise (within two pixels).
+void expectTheInkOf(const std::string& bytes, const QImage& page)
+{
+    constexpr int kReach = 2;
+    fw::DC dc(page.size());
+    ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), page.size())));
+    const QImage& direct = *dc.image();
+    const long long ink = inkedPixels(direct);
+    EXPECT_GT(ink, page.width() * page.height() / 50);
+    EXPECT_LE(unmatched(page, direct, kReach), ink / 50);
+    EXPECT_LE(unmatched(direct, page, kReach), ink / 50);
+}
+
 } // namespace
 
-TEST(PrintedRegions, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
+TEST(PrintedPages, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
 {
     // A checkerboard of 50 stripes each way (about 5 000 rectangles on the
     // page) under 200 figures of each kind. Written once, a rectangle of
@@ -279,15 +296,13 @@ TEST(PrintedRegions, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
     }
 }
 
-TEST(PrintedRegions, ThePrintedPageShowsWhatADirectPlayShows)
+TEST(PrintedPages, APageUnderARegionShowsWhatADirectPlayShows)
 {
     // Each kind of figure under the checkerboard printed at 100 dots per
-    // inch and drawn by a reader at the page's resolution: its ink lies
-    // where a direct play of the file on a canvas of the page's size puts
-    // it, and the other way round, but for the edges a reader rounds
-    // otherwise (within two pixels). A clip left out, moved or lost would
-    // leave every other cell wrong.
-    constexpr int kDpi = 100, kReach = 2;
+    // inch and drawn by a reader at the page's resolution shows the ink of
+    // a direct play. A clip left out, moved or lost would leave every
+    // other cell wrong.
+    constexpr int kDpi = 100;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString emf = dir.filePath(QStringLiteral("input.emf"));
@@ -306,12 +321,86 @@ TEST(PrintedRegions, ThePrintedPageShowsWhatADirectPlayShows)
         ASSERT_LE(std::abs(whole.width() - canvas.width()), 1);
         ASSERT_LE(std::abs(whole.height() - canvas.height()), 1);
         const QImage page = whole.copy(QRect(QPoint(0, 0), canvas));
+        expectTheInkOf(bytes, page);
+    }
+}
+
+TEST(PrintedPages, LongDashedStrokesGoToAReaderInPiecesThatInkWhatTheWholeDoes)
+{
+    // A zig-zag of 200 points across the page in {1, 2} dashes of a pen 3
+    // units wide: some 60 000 dashes, whatever the resolution. A reader
+    // makes and holds every dash of a stroke at once (gigabytes for a few
+    // hundred thousand round ones): the page gives them to it in strokes
+    // of a bounded number of dashes. The strokes, the gaps beneath them in
+    // an opaque background included, ink what the whole stroke inks.
+    struct Case {
+        const char* name;
+        std::uint32_t ends;
+        std::uint32_t background;
+    };
+    const Case cases[] = {
+        {"round ends, opaque gaps", U_PS_ENDCAP_ROUND, U_OPAQUE},
+        {"round ends, transparent gaps", U_PS_ENDCAP_ROUND, U_TRANSPARENT},
+        {"flat ends, opaque gaps", U_PS_ENDCAP_FLAT, U_OPAQUE},
+    };
+    constexpr int kDpi = 100;
+    constexpr double kMostDashesAStroke = 20000;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                // Red beneath the zig-zag, so that the gaps show.
+                foreign_emf::solid(append, eht, 255, 0, 0);
+                append(U_EMRRECTANGLE_set(box(0, 0, kSide, kSide)));
+                append(U_EMRSETBKMODE_set(c.background));
+                append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+                selectPen(append, eht, U_PS_GEOMETRIC | U_PS_USERSTYLE | c.ends, 3,
+                          U_RGB(0, 0, 160), {1, 2});
+                std::vector<U_POINTL> pts;
+                for (int i = 0; i < 200; ++i)
+                    pts.push_back(pointl_set(i % 2 ? kSide - 1 : 0, (377 * i) % kSide));
+                append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1),
+                                         static_cast<uint32_t>(pts.size()), pts.data()));
+            });
+        ASSERT_TRUE(writeFile(emf, bytes));
+        QSize canvas;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        const QByteArray document = printed(emf, kDpi, pdf, canvas);
+        ASSERT_TRUE(document.startsWith("%PDF"));
+        double dashes = 0.0, mostAStroke = 0.0;
+        for (const QByteArray& content : pdfcontent::streams(document))
+            for (const pdfcontent::Stroke& stroke : pdfcontent::strokes(content)) {
+                double period = 0.0;
+                for (const double d : stroke.dashes)
+                    period += d;
+                if (period <= 0.0)
+                    continue;
+                dashes += stroke.length / period;
+                mostAStroke = std::max(mostAStroke, stroke.length / period);
+            }
+        EXPECT_GT(dashes, 3 * kMostDashesAStroke);
+        EXPECT_LE(mostAStroke, kMostDashesAStroke);
+        const QImage whole = rendered(pdf, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        const QImage page = whole.copy(QRect(QPoint(0, 0), canvas));
+        expectTheInkOf(bytes, page);
+        // Where the zig-zag crosses itself a dash shows over the other
+        // pass's gaps, whichever pass comes first: no pixel a direct play
+        // inks with the pen shows the gaps' colour on the page.
         fw::DC dc(canvas);
         ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), canvas)));
-        const QImage& direct = *dc.image();
-        const long long ink = inkedPixels(direct);
-        EXPECT_GT(ink, canvas.width() * canvas.height() / 50);
-        EXPECT_LE(unmatched(page, direct, kReach), ink / 50);
-        EXPECT_LE(unmatched(direct, page, kReach), ink / 50);
+        long long dashPixels = 0, gapOverDash = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (alike(dc.image()->pixel(x, y), qRgb(0, 0, 160))) {
+                    ++dashPixels;
+                    gapOverDash += alike(page.pixel(x, y), qRgb(255, 255, 0));
+                }
+        EXPECT_GT(dashPixels, 10000);
+        EXPECT_LE(gapOverDash, dashPixels / 1000);
     }
 }
