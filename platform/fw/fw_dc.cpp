@@ -208,6 +208,12 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     }
     if (recorder_ && !recorder_->clipRegion(*this, deviceRegion))
         return false;
+    // The region in force selected again, as some files select their clip
+    // before every figure: a painter holding it keeps it, rather than write
+    // it out again. The comparison costs the region's rectangles at most,
+    // as handing it on would.
+    if (pathClipHeld_ && region_ && !path_ && *region_ == deviceRegion)
+        return true;
     releasePathClip();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;

@@ -89,6 +89,30 @@ std::vector<Figures> figureKinds()
                  append(U_EMRELLIPSE_set(
                      box(i % 50 * 3, i % 37 * 5, kSide - 1 - i % 43 * 4, kSide - 1 - i % 29 * 6)));
          }},
+        {"page-sized ellipses, the region selected again before every tenth",
+         [](const Append& append, EMFHANDLES* eht) {
+             // As some files select their clip before each figure: the
+             // region in force again, in one record.
+             const QRegion region = clipfigures::stripes(QSize(kSide, kSide), kPeriod, true) ^
+                                    clipfigures::stripes(QSize(kSide, kSide), kPeriod, false);
+             std::vector<U_RECTL> parts;
+             for (const QRect& r : region)
+                 parts.push_back(box(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+             foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < kFigures; ++i) {
+                 if (i % 10 == 0) {
+                     PU_RGNDATA rd =
+                         rgndata_set(rgndataheader_set(static_cast<uint32_t>(parts.size()),
+                                                       box(0, 0, kSide, kSide)),
+                                     parts.data());
+                     append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                     std::free(rd);
+                 }
+                 append(U_EMRELLIPSE_set(
+                     box(i % 50 * 3, i % 37 * 5, kSide - 1 - i % 43 * 4, kSide - 1 - i % 29 * 6)));
+             }
+         }},
         {"filled rectangles in a wide pen",
          [](const Append& append, EMFHANDLES* eht) {
              selectPen(append, eht, U_PS_GEOMETRIC | U_PS_SOLID, 5, U_RGB(0, 128, 0));
@@ -265,7 +289,8 @@ TEST(PrintedPages, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
     // page) under 200 figures of each kind. Written once, a rectangle of
     // the region costs the document a few dozen bytes before compression,
     // a record a few hundred at most; written with every figure, the
-    // region alone would take 200 times its size.
+    // region alone would take 200 times its size. Selected again as it
+    // stands, it stays held.
     constexpr qsizetype kBytesPerUnit = 64;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
