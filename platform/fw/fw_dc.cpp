@@ -257,17 +257,26 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         pathWithin_ = clip_;
         narrowingHeld_ = narrowing_.has_value();
     }
-    if (path_ && !pathClipHeld_) {
+    if ((path_ || holdsRegion()) && !pathClipHeld_) {
         // A document writes its clip out again whenever the clip changes:
-        // a clip path is set once, on a level of the painter's state held
-        // while it is in force, and the figures within it leave the clip
-        // alone. Its points name pixel centres, as a figure's do.
+        // a clip path or region is set once, on a level of the painter's
+        // state held while it is in force, and the figures within it leave
+        // the clip alone. A path's points name pixel centres, as a figure's
+        // do.
         p->save();
         p->resetTransform();
-        p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
-        p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
-        if (narrowingHeld_)
-            p->setClipPath(narrowedArea(), Qt::IntersectClip);
+        if (path_) {
+            p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
+            p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+            if (narrowingHeld_)
+                p->setClipPath(narrowedArea(), Qt::IntersectClip);
+        } else {
+            // Within the surface: a figure or picture it holds is not cut
+            // to the surface besides.
+            const QRegion held = *region_ & QRect(QPoint(0, 0), size_);
+            p->setClipRegion(held, Qt::ReplaceClip);
+            drawingWork += held.rectCount();
+        }
         pathClipHeld_ = true;
     }
     return true;
@@ -282,7 +291,7 @@ void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QR
     // pen included), so there the clip is set only where it cuts them.
     const bool clipCuts = clip_ && !(usesRop && external_ && Impl::drawsFigures(p) &&
                                      clip_->contains(bounds.normalized()));
-    if (path_) {
+    if (path_ || holdsRegion()) {
         // Held by the painter (holdOutsideClip()).
     } else if (region_) {
         // Those near the figure; more than the painter takes at once, in
@@ -316,6 +325,12 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     }
     if (recorder_ && !recorder_->clipRegion(*this, deviceRegion))
         return false;
+    // The region in force selected again, as some files select their clip
+    // before every figure: a painter holding it keeps it, rather than write
+    // it out again. The comparison costs the region's rectangles at most,
+    // as handing it on would.
+    if (pathClipHeld_ && region_ && !path_ && *region_ == deviceRegion)
+        return true;
     releasePathClip();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;

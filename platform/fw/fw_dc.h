@@ -567,11 +567,15 @@ private:
     struct Impl;
     template <class F>
     void paintOn(const QRect& bounds, bool usesRop, F&& draw);
-    // paintOn() on an outside painter: the clip path held by it while in
-    // force (set anew for a figure reaching beyond the rectangle or
+    // paintOn() on an outside painter: the clip path (or region, see
+    // holdsRegion()) held by it while in force (set anew for a figure reaching beyond the rectangle or
     // polygon that narrows it); false when nothing of the figure (area:
     // its bounds within the clip) can show.
     bool holdOutsideClip(const QRect& bounds, const QRect& area);
+    // A clip region an outside painter that writes figures holds while it
+    // is in force, as it holds a clip path (a document would write the
+    // region out again with every figure).
+    bool holdsRegion() const;
     // The clip paintOn() gives the painter for a figure: the region's
     // rectangles near it, the clip rectangle where it cuts the figure, or
     // none; the path is held already.
@@ -643,7 +647,8 @@ private:
     // around it.
     std::optional<QRect> pathWithin_;
     // The external painter holds a level of its state with path_ within
-    // pathWithin_ as its clip (paintOn()); releasePathClip() gives it up.
+    // pathWithin_, or a painter that writes figures with region_, as its
+    // clip (paintOn()); releasePathClip() gives it up.
     bool pathClipHeld_ = false;
     void releasePathClip();
     // Whether clip_ is narrower than the rectangle the clip path is handed

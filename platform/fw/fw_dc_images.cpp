@@ -177,11 +177,13 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
 template <class Mode>
 void DC::placePicture(const QRect& r, const QRect& visible, const QImage& picture, Mode&& mode)
 {
-    // A clip path is held by the painter and cuts the picture already (the
-    // whole picture its bounds, so that a rectangle narrowing the path is
-    // set with it).
-    paintOn(path_ ? r : visible, false, [&](QPainter& p) {
-        if (!path_)
+    // A clip path or region is held by the painter and cuts the picture
+    // already (the whole picture its bounds, so that a rectangle narrowing
+    // the path is set with it); a rectangle set besides would write the
+    // clip out again.
+    const bool held = path_ || region_;
+    paintOn(held ? r : visible, false, [&](QPainter& p) {
+        if (!held)
             p.setClipRect(visible, Qt::IntersectClip);
         mode(p);
         p.drawImage(QRectF(r), picture);

@@ -574,9 +574,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     }
     // A clip of many rectangles costs the painter all of them with every
     // figure: it gets those near the figure, what a mitred join of its pen
-    // can bring beyond its bounds included.
+    // can bring beyond its bounds included. A painter that writes figures
+    // would write them out again with every figure: it is given the region
+    // once, while it is in force, as a clip path is (below).
+    const bool holdsRegion = region_ && !path_ && external_ && Impl::drawsFigures(*external_);
     QRegion near;
-    if (region_ && !path_) {
+    if (holdsRegion) {
+        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
+        if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
+            return;
+    } else if (region_ && !path_) {
         const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
         if (near.isEmpty())

@@ -217,6 +217,70 @@ void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
     dashesNear(layout, ruler, area, pen.shape.half + 2.0, pen.cornerReach, pen.flat, marker);
 }
 
+// How many dashes a piece of a dashed run holds at least before it ends,
+// on a painter that writes figures (readerPieces()).
+constexpr long long kDashesAPiece = 16384;
+
+// An open dashed run as a painter that writes figures gets it: in pieces,
+// each ending in the middle of a gap of the pattern (in pixels) away from
+// the run's corners once it holds kDashesAPiece dashes, each keeping the
+// phase its dashes have in the whole run. A reader makes every dash of a
+// stroke and holds all of them at once: in pieces it holds one piece's.
+// No dash is cut and no corner a dash turns round is lost, so the pieces ink
+// what the whole run inks, a solid stroke beneath them too (they meet along
+// a straight line). A run holding more dashes than 4 times its points takes
+// longer pieces, so that the pieces follow its points. A closed run, or one
+// of a pattern without gaps, stays whole.
+std::vector<StrokeRun> readerPieces(const StrokeRun& run, const QList<qreal>& pattern)
+{
+    // Away from a corner, and from a dash, by more than this, in pixels.
+    constexpr double kClear = 1.0 / 64;
+    const DashRuler ruler(pattern, run.offset);
+    bool gaps = false;
+    for (qsizetype i = 1; i < pattern.size(); i += 2)
+        gaps = gaps || pattern[i] > 4 * kClear;
+    if (run.closed || run.points.size() < 2 || !ruler.valid() || !gaps)
+        return {run};
+    const RunLayout layout(run);
+    const double total = layout.total();
+    const long long dashes = ruler.at(total) - ruler.at(0.0);
+    const long long most = std::max(kDashesAPiece, dashes / (4 * run.points.size()) + 1);
+    if (dashes <= most)
+        return {run};
+    const auto pointAt = [&](double s, std::size_t k) {
+        return layout.v[qsizetype(k)] + (s - layout.along[k]) /
+                                            (layout.along[k + 1] - layout.along[k]) *
+                                            (layout.v[qsizetype(k + 1)] - layout.v[qsizetype(k)]);
+    };
+    std::vector<StrokeRun> pieces;
+    StrokeRun piece{{run.points.front()}, false, run.offset};
+    double from = 0.0;
+    std::size_t k = 0; // the segment the piece has reached
+    for (long long n = ruler.at(0.0) + most;; ++n) {
+        const double gapFrom = ruler.end(n), gapTo = ruler.start(n + 1);
+        const double cut = (gapFrom + gapTo) / 2.0;
+        if (cut >= total - kClear)
+            break;
+        if (gapTo - gapFrom <= 2 * kClear || cut <= from)
+            continue;
+        const std::size_t at = layout.segmentOf(cut, k);
+        if (cut - layout.along[at] <= kClear || layout.along[at + 1] - cut <= kClear)
+            continue;
+        for (; k < at; ++k)
+            piece.points << layout.v[qsizetype(k + 1)];
+        const QPointF end = pointAt(cut, at);
+        piece.points << end;
+        pieces.push_back(std::move(piece));
+        piece = StrokeRun{{end}, false, run.offset + cut};
+        from = cut;
+        n += most - 1;
+    }
+    for (; k < layout.segments(); ++k)
+        piece.points << layout.v[qsizetype(k + 1)];
+    pieces.push_back(std::move(piece));
+    return pieces;
+}
+
 } // namespace
 
 void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPolygonF& pts,
@@ -242,11 +306,31 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPo
         strokeDashesAsPicture(dc, p, q, runs, pts.boundingRect());
         return;
     }
-    for (const StrokeRun& run : runs) {
-        drawingWork += run.points.size();
-        if (dashed)
-            q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
-        strokePath(dc, p, q, pathOf(run));
+    const QList<qreal> pattern = dashed ? dashPixels(dc, q) : QList<qreal>();
+    for (const StrokeRun& whole : runs) {
+        const std::vector<StrokeRun> pieces =
+            dashed && drawsFigures(p) ? readerPieces(whole, pattern) : std::vector{whole};
+        const bool gapsFirst = pieces.size() > 1 && p.backgroundMode() == Qt::OpaqueMode;
+        if (gapsFirst) {
+            // The gaps of the whole run beneath all of its dashes, as the
+            // painter strokes them beneath a dashed path (a solid pen of
+            // the background, its default ends and joins): each piece
+            // would lay its gaps over the dashes of those before it.
+            const QPen under(p.background(), q.widthF());
+            p.setBackgroundMode(Qt::TransparentMode);
+            for (const StrokeRun& run : pieces) {
+                drawingWork += run.points.size();
+                strokePath(dc, p, under, pathOf(run));
+            }
+        }
+        for (const StrokeRun& run : pieces) {
+            drawingWork += run.points.size();
+            if (dashed)
+                q.setDashOffset(std::fmod(run.offset / width, dashPeriod(q)));
+            strokePath(dc, p, q, pathOf(run));
+        }
+        if (gapsFirst)
+            setupBackground(dc, p);
     }
 }
 

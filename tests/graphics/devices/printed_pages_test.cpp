@@ -1,0 +1,431 @@
+// Metafiles printed into PDF files and drawn by a reader. Many figures
+// under a clip region of many rectangles: the document holds the region
+// once while it is in force, so that its size follows the records and the
+// clips the file selects, never the figures times the region's rectangles.
+// Long strokes of many dashes: a reader holds a piece of them at a time.
+// Either way the page a reader draws shows what a direct play of the file
+// shows.
+#include "graphics/context/graphics.h"
+#include "graphics/devices/gprinter.h"
+#include "graphics/pictures/emfplayer.h"
+#include "platform/fw/fw_dc.h"
+#include "testing/clipfigures.h"
+#include "testing/pdfcontent.h"
+#include "tests/graphics/pictures/foreign_metafile.h"
+
+extern "C" {
+#include <uemf.h>
+}
+
+#include <QFile>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using foreign_emf::Append;
+using foreign_emf::box;
+
+constexpr int kSide = 1000; // the pictures' frame, in their logical units
+constexpr int kFigures = 200;
+// The checkerboard's stripes: 50 each way.
+constexpr int kPeriod = 20;
+
+// A checkerboard of cells `period / 2` units a side, selected as a file
+// selects one cheaply: the vertical stripes, then the horizontal ones by
+// XOR, two records of a few dozen rectangles making a region of thousands.
+void checkerboard(const Append& append, int period)
+{
+    for (const bool vertical : {true, false}) {
+        std::vector<U_RECTL> parts;
+        for (const QRect& r : clipfigures::stripes(QSize(kSide, kSide), period, vertical))
+            parts.push_back(box(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+        PU_RGNDATA rd = rgndata_set(
+            rgndataheader_set(static_cast<uint32_t>(parts.size()), box(0, 0, kSide, kSide)),
+            parts.data());
+        append(U_EMREXTSELECTCLIPRGN_set(vertical ? U_RGN_COPY : U_RGN_XOR, rd));
+        std::free(rd);
+    }
+}
+
+void selectPen(const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width,
+               U_COLORREF colour, std::vector<U_STYLEENTRY> dashes = {})
+{
+    PU_EXTLOGPEN elp = extlogpen_set(style, width, U_BS_SOLID, colour, 0,
+                                     static_cast<U_NUM_STYLEENTRY>(dashes.size()),
+                                     dashes.empty() ? nullptr : dashes.data());
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    std::free(elp);
+}
+
+// Figures across the page, kFigures of a kind.
+struct Figures {
+    const char* name;
+    std::function<void(const Append&, EMFHANDLES*)> draw;
+};
+
+std::vector<Figures> figureKinds()
+{
+    return {
+        {"page-sized ellipses in a one-pixel pen",
+         [](const Append& append, EMFHANDLES* eht) {
+             foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < kFigures; ++i)
+                 append(U_EMRELLIPSE_set(
+                     box(i % 50 * 3, i % 37 * 5, kSide - 1 - i % 43 * 4, kSide - 1 - i % 29 * 6)));
+         }},
+        {"page-sized ellipses, the region selected again before every tenth",
+         [](const Append& append, EMFHANDLES* eht) {
+             // As some files select their clip before each figure: the
+             // region in force again, in one record.
+             const QRegion region = clipfigures::stripes(QSize(kSide, kSide), kPeriod, true) ^
+                                    clipfigures::stripes(QSize(kSide, kSide), kPeriod, false);
+             std::vector<U_RECTL> parts;
+             for (const QRect& r : region)
+                 parts.push_back(box(r.left(), r.top(), r.right() + 1, r.bottom() + 1));
+             foreign_emf::selectPen(append, eht, U_PS_SOLID, 1, U_RGB(0, 0, 255));
+             append(selectobject_set(U_NULL_BRUSH, eht));
+             for (int i = 0; i < kFigures; ++i) {
+                 if (i % 10 == 0) {
+                     PU_RGNDATA rd =
+                         rgndata_set(rgndataheader_set(static_cast<uint32_t>(parts.size()),
+                                                       box(0, 0, kSide, kSide)),
+                                     parts.data());
+                     append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                     std::free(rd);
+                 }
+                 append(U_EMRELLIPSE_set(
+                     box(i % 50 * 3, i % 37 * 5, kSide - 1 - i % 43 * 4, kSide - 1 - i % 29 * 6)));
+             }
+         }},
+        {"filled rectangles in a wide pen",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectPen(append, eht, U_PS_GEOMETRIC | U_PS_SOLID, 5, U_RGB(0, 128, 0));
+             foreign_emf::solid(append, eht, 255, 0, 0);
+             for (int i = 0; i < kFigures; ++i) {
+                 const int x = (i * 97) % (kSide - 120), y = (i * 61) % (kSide - 120);
+                 append(U_EMRRECTANGLE_set(box(x, y, x + 110, y + 110)));
+             }
+         }},
+        {"lines across the page in round dashes",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectPen(append, eht, U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_ROUND, 4,
+                       U_RGB(160, 0, 160), {3, 2});
+             for (int i = 0; i < kFigures; ++i) {
+                 const U_POINTL pts[] = {pointl_set(0, (i * 377) % kSide),
+                                         pointl_set(kSide - 1, (i * 613) % kSide)};
+                 append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1), 2, pts));
+             }
+         }},
+        {"pictures stretched over the page",
+         [](const Append& append, EMFHANDLES*) {
+             foreign_emf::RgbBitmap bitmap(
+                 8, 8, [](int x, int y) { return QColor(30 * x, 200, 30 * y); });
+             for (int i = 0; i < kFigures; ++i) {
+                 const int x = (i * 37) % 500, y = (i * 53) % 500;
+                 append(U_EMRSTRETCHDIBITS_set(box(x, y, x + 499, y + 499), pointl_set(x, y),
+                                               pointl_set(500, 500), pointl_set(0, 0),
+                                               pointl_set(8, 8), U_DIB_RGB_COLORS, U_SRCCOPY,
+                                               bitmap.bmi, bitmap.size(), bitmap.data()));
+             }
+         }},
+    };
+}
+
+// A metafile of the frame: the clip, then the figures; records: how many
+// records the file holds.
+std::string fileOf(int period, const Figures& figures, int& records)
+{
+    records = 0;
+    return foreign_emf::metafileOf(QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+        const Append counted = [&](char* rec) {
+            ++records;
+            append(rec);
+        };
+        checkerboard(counted, period);
+        figures.draw(counted, eht);
+    });
+}
+
+QByteArray readFile(const QString& name)
+{
+    QFile f(name);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& name, const std::string& bytes)
+{
+    QFile f(name);
+    return f.open(QIODevice::WriteOnly) &&
+           f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
+}
+
+// The file printed over a whole A4 page without margins at dpi into a PDF
+// file; the page's canvas size.
+QByteArray printed(const QString& emf, int dpi, const QString& pdfFile, QSize& canvas)
+{
+    PrintingDevice device;
+    device.pdfFile = pdfFile;
+    device.resolution = dpi;
+    device.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    GPRINTER printer("regions", &device, 0, 0, {}, {},
+                     [&](GRAPHICS& g) { g.PAINTENHMETACANVAS(emf.toStdString()); });
+    canvas = printer.canvasSize();
+    EXPECT_TRUE(printer.PAINTNEW()) << printer.error().toStdString();
+    EXPECT_TRUE(printer.DESTROY()) << printer.error().toStdString();
+    return readFile(device.pdfFile);
+}
+
+// The rectangles of the checkerboard on a canvas, its stripes taken to
+// the canvas's pixels.
+int clipRectangles(int period, QSize canvas)
+{
+    const auto onCanvas = [&](bool vertical) {
+        QRegion stripes;
+        for (const QRect& r : clipfigures::stripes(QSize(kSide, kSide), period, vertical)) {
+            const auto x = [&](int u) { return u * canvas.width() / kSide; };
+            const auto y = [&](int u) { return u * canvas.height() / kSide; };
+            stripes += QRect(QPoint(x(r.left()), y(r.top())),
+                             QPoint(x(r.right() + 1) - 1, y(r.bottom() + 1) - 1));
+        }
+        return stripes;
+    };
+    return (onCanvas(true) ^ onCanvas(false)).rectCount();
+}
+
+// Page 1 of a PDF file drawn by pdftoppm at dpi, without smoothing; a null
+// image when pdftoppm is missing or fails.
+QImage rendered(const QString& pdf, int dpi, const QString& dir)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
+    if (tool.isEmpty())
+        return {};
+    const QString stem = dir + QStringLiteral("/rendered");
+    QProcess p;
+    p.start(tool, {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-aa"),
+                   QStringLiteral("no"), QStringLiteral("-aaVector"), QStringLiteral("no"),
+                   QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, stem});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
+}
+
+bool inked(QRgb c)
+{
+    return (c & 0xFFFFFFu) != 0xFFFFFFu;
+}
+
+bool alike(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+               std::abs(qBlue(a) - qBlue(b)) <=
+           48;
+}
+
+// The inked pixels of `a` with no pixel of a like colour within `reach`
+// pixels in `b`.
+long long unmatched(const QImage& a, const QImage& b, int reach)
+{
+    long long n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb c = a.pixel(x, y);
+            if (!inked(c))
+                continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx)
+                    found = b.valid(x + dx, y + dy) && alike(b.pixel(x + dx, y + dy), c);
+            n += !found;
+        }
+    return n;
+}
+
+long long inkedPixels(const QImage& img)
+{
+    long long n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += inked(img.pixel(x, y));
+    return n;
+}
+
+// The ink of a page a reader drew lies where a direct play of the file on
+// a canvas of the page's size puts it, and the other way round, but for
+// the edges a reader rounds otherwise (within two pixels).
+void expectTheInkOf(const std::string& bytes, const QImage& page)
+{
+    constexpr int kReach = 2;
+    fw::DC dc(page.size());
+    ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), page.size())));
+    const QImage& direct = *dc.image();
+    const long long ink = inkedPixels(direct);
+    EXPECT_GT(ink, page.width() * page.height() / 50);
+    EXPECT_LE(unmatched(page, direct, kReach), ink / 50);
+    EXPECT_LE(unmatched(direct, page, kReach), ink / 50);
+}
+
+} // namespace
+
+TEST(PrintedPages, ADocumentHoldsARegionOnceWhateverTheFiguresUnderIt)
+{
+    // A checkerboard of 50 stripes each way (about 5 000 rectangles on the
+    // page) under 200 figures of each kind. Written once, a rectangle of
+    // the region costs the document a few dozen bytes before compression,
+    // a record a few hundred at most; written with every figure, the
+    // region alone would take 200 times its size. Selected again as it
+    // stands, it stays held.
+    constexpr qsizetype kBytesPerUnit = 64;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Figures& figures : figureKinds()) {
+        SCOPED_TRACE(figures.name);
+        int records = 0;
+        const std::string bytes = fileOf(kPeriod, figures, records);
+        ASSERT_TRUE(writeFile(emf, bytes));
+        for (const int dpi : {100, 300}) {
+            SCOPED_TRACE(dpi);
+            QSize canvas;
+            const QByteArray pdf =
+                printed(emf, dpi, dir.filePath(QStringLiteral("page.pdf")), canvas);
+            ASSERT_TRUE(pdf.startsWith("%PDF"));
+            const int rectangles = clipRectangles(kPeriod, canvas);
+            EXPECT_GT(rectangles, 2000);
+            EXPECT_LE(pdf.size(), kBytesPerUnit * (records + rectangles))
+                << pdf.size() << " bytes for " << records << " records and " << rectangles
+                << " rectangles";
+            // One clip in the page content, not one a figure.
+            int clips = 0;
+            for (const QByteArray& content : pdfcontent::streams(pdf))
+                for (const pdfcontent::Path& p : pdfcontent::paths(content))
+                    clips += p.paint == "n";
+            EXPECT_LE(clips, 2);
+        }
+    }
+}
+
+TEST(PrintedPages, APageUnderARegionShowsWhatADirectPlayShows)
+{
+    // Each kind of figure under the checkerboard printed at 100 dots per
+    // inch and drawn by a reader at the page's resolution shows the ink of
+    // a direct play. A clip left out, moved or lost would leave every
+    // other cell wrong.
+    constexpr int kDpi = 100;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Figures& figures : figureKinds()) {
+        SCOPED_TRACE(figures.name);
+        int records = 0;
+        const std::string bytes = fileOf(kPeriod, figures, records);
+        ASSERT_TRUE(writeFile(emf, bytes));
+        QSize canvas;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        ASSERT_TRUE(printed(emf, kDpi, pdf, canvas).startsWith("%PDF"));
+        const QImage whole = rendered(pdf, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        // The reader rounds the page's size up to whole pixels.
+        ASSERT_LE(std::abs(whole.width() - canvas.width()), 1);
+        ASSERT_LE(std::abs(whole.height() - canvas.height()), 1);
+        const QImage page = whole.copy(QRect(QPoint(0, 0), canvas));
+        expectTheInkOf(bytes, page);
+    }
+}
+
+TEST(PrintedPages, LongDashedStrokesGoToAReaderInPiecesThatInkWhatTheWholeDoes)
+{
+    // A zig-zag of 200 points across the page in {1, 2} dashes of a pen 3
+    // units wide: some 60 000 dashes, whatever the resolution. A reader
+    // makes and holds every dash of a stroke at once (gigabytes for a few
+    // hundred thousand round ones): the page gives them to it in strokes
+    // of a bounded number of dashes. The strokes, the gaps beneath them in
+    // an opaque background included, ink what the whole stroke inks.
+    struct Case {
+        const char* name;
+        std::uint32_t ends;
+        std::uint32_t background;
+    };
+    const Case cases[] = {
+        {"round ends, opaque gaps", U_PS_ENDCAP_ROUND, U_OPAQUE},
+        {"round ends, transparent gaps", U_PS_ENDCAP_ROUND, U_TRANSPARENT},
+        {"flat ends, opaque gaps", U_PS_ENDCAP_FLAT, U_OPAQUE},
+    };
+    constexpr int kDpi = 100;
+    constexpr double kMostDashesAStroke = 20000;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                // Red beneath the zig-zag, so that the gaps show.
+                foreign_emf::solid(append, eht, 255, 0, 0);
+                append(U_EMRRECTANGLE_set(box(0, 0, kSide, kSide)));
+                append(U_EMRSETBKMODE_set(c.background));
+                append(U_EMRSETBKCOLOR_set(U_RGB(255, 255, 0)));
+                selectPen(append, eht, U_PS_GEOMETRIC | U_PS_USERSTYLE | c.ends, 3,
+                          U_RGB(0, 0, 160), {1, 2});
+                std::vector<U_POINTL> pts;
+                for (int i = 0; i < 200; ++i)
+                    pts.push_back(pointl_set(i % 2 ? kSide - 1 : 0, (377 * i) % kSide));
+                append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1),
+                                         static_cast<uint32_t>(pts.size()), pts.data()));
+            });
+        ASSERT_TRUE(writeFile(emf, bytes));
+        QSize canvas;
+        const QString pdf = dir.filePath(QStringLiteral("page.pdf"));
+        const QByteArray document = printed(emf, kDpi, pdf, canvas);
+        ASSERT_TRUE(document.startsWith("%PDF"));
+        double dashes = 0.0, mostAStroke = 0.0;
+        for (const QByteArray& content : pdfcontent::streams(document))
+            for (const pdfcontent::Stroke& stroke : pdfcontent::strokes(content)) {
+                double period = 0.0;
+                for (const double d : stroke.dashes)
+                    period += d;
+                if (period <= 0.0)
+                    continue;
+                dashes += stroke.length / period;
+                mostAStroke = std::max(mostAStroke, stroke.length / period);
+            }
+        EXPECT_GT(dashes, 3 * kMostDashesAStroke);
+        EXPECT_LE(mostAStroke, kMostDashesAStroke);
+        const QImage whole = rendered(pdf, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        const QImage page = whole.copy(QRect(QPoint(0, 0), canvas));
+        expectTheInkOf(bytes, page);
+        // Where the zig-zag crosses itself a dash shows over the other
+        // pass's gaps, whichever pass comes first: no pixel a direct play
+        // inks with the pen shows the gaps' colour on the page.
+        fw::DC dc(canvas);
+        ASSERT_TRUE(playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), canvas)));
+        long long dashPixels = 0, gapOverDash = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                if (alike(dc.image()->pixel(x, y), qRgb(0, 0, 160))) {
+                    ++dashPixels;
+                    gapOverDash += alike(page.pixel(x, y), qRgb(255, 255, 0));
+                }
+        EXPECT_GT(dashPixels, 10000);
+        EXPECT_LE(gapOverDash, dashPixels / 1000);
+    }
+}
