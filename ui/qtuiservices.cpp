@@ -284,7 +284,7 @@ void QtUiServices::showHelp(const std::string& topic)
         // Closed from the keyboard as desktop viewers are: Escape, and
         // the desktop's close keys (Ctrl+W among them).
         QList<QKeySequence> closeKeys = QKeySequence::keyBindings(QKeySequence::Close);
-        for (const QKeySequence keys :
+        for (const QKeySequence& keys :
              {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
             if (!closeKeys.contains(keys))
                 closeKeys << keys; // one shortcut a key: two would stand in each other's way

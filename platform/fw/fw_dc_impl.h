@@ -531,6 +531,11 @@ void DC::paintCut(bool usesRop, F&& draw)
     draw(p);
 }
 
+inline bool DC::holdsRegion() const
+{
+    return region_ && !path_ && external_ && Impl::drawsFigures(*external_);
+}
+
 template <class F>
 void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
 {
@@ -577,7 +582,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // can bring beyond its bounds included. A painter that writes figures
     // would write them out again with every figure: it is given the region
     // once, while it is in force, as a clip path is (below).
-    const bool holdsRegion = region_ && !path_ && external_ && Impl::drawsFigures(*external_);
+    const bool holdsRegion = this->holdsRegion();
     QRegion near;
     if (holdsRegion) {
         const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));

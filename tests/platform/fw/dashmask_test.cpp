@@ -653,8 +653,9 @@ TEST(DashMask, DashesFarBelowAPixelCostTheStrokesPixels)
             const double share = double(inked) / double(stroke);
             EXPECT_GE(share, c.share - 0.02);
             EXPECT_LE(share, c.share + 0.07);
-            if (c.opaque)
+            if (c.opaque) {
                 EXPECT_NEAR(double(inked + gaps) / double(stroke), 1.0, 0.01);
+            }
             EXPECT_LE(work, 4 * (stroke + size.width() + size.height()));
         }
 }

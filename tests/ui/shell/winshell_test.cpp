@@ -144,7 +144,7 @@ TEST_F(ShellTest, HelpWindowClosesWithEscapeAndCtrlW)
 {
     makeShell(false);
     QtUiServices real;
-    for (const QKeySequence keys :
+    for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(keys.toString().toStdString());
         real.showHelp("a_formate");
