@@ -714,9 +714,11 @@ struct EmfRecorder::Impl {
     void selectPath(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
     {
         const int units = unitsAPixel(devicePath.controlPointRect(), dc.yBase());
+        // The fill mode set before the path: a player may take it as the
+        // path is made rather than as it is selected.
+        syncFillMode(fillModeOf(devicePath));
         inUnits(units, [&] {
             writePath(dc, devicePath, units);
-            syncFillMode(fillModeOf(devicePath));
             append(U_EMRSELECTCLIPPATH_set(mode));
         });
     }
