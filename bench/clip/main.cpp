@@ -6,9 +6,16 @@
 // stripe in every other column; drawn by the device context (the clip a
 // region, as a clip path becomes on a surface of pixels) and by QPainter
 // on a plain image (the zig-zag as a clip path, the others as the region).
-// Best of five:
+// The two sides draw the same figure: the painter's ellipses and pie in
+// the box the context fills (its right column and bottom row left out),
+// the pie's sides along the context's rays, unrounded. Each side draws the
+// figure once before it is timed (the clip's set-up, a one-off on either
+// side, is not timed), and its row counts the pixels the two first
+// drawings leave different (one-pixel lines differ at the steps where the
+// two rules break a tie). Five repetitions, reported as mean, median,
+// spread and best (the run least disturbed by the rest of the machine):
 //
-//     bench_clip --benchmark_repetitions=5 [--benchmark_filter=REGEX]
+//     bench_clip [--benchmark_filter=REGEX]
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_polyfill.h"
 #include "testing/clipfigures.h"
@@ -21,8 +28,10 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -72,6 +81,25 @@ QPointF centre(QPoint device)
     return QPointF(device) + QPointF(0.5, 0.5);
 }
 
+// A pie within box from the ray towards start counter-clockwise (as seen)
+// to the ray towards end, as the context draws one: the rays' angles,
+// unrounded.
+QPainterPath pieOf(const QRectF& box, QPointF start, QPointF end)
+{
+    const QPointF c = box.center();
+    const auto angle = [&](QPointF p) {
+        return std::atan2(-(p.y() - c.y()), p.x() - c.x()) * 180 / std::numbers::pi;
+    };
+    const double from = angle(start);
+    double sweep = angle(end) - from;
+    if (sweep <= 0)
+        sweep += 360;
+    QPainterPath pie(c);
+    pie.arcTo(box, from, sweep);
+    pie.closeSubpath();
+    return pie;
+}
+
 std::vector<QPoint> polylinePoints()
 {
     std::vector<QPoint> pts;
@@ -109,7 +137,7 @@ std::vector<Figure> figures()
          [](QPainter& p) {
              p.setPen(QPen(Qt::black, 1));
              p.setBrush(Qt::NoBrush);
-             p.drawEllipse(QRectF(0.5, 0.5, kPage.width() - 1, kPage.height() - 1));
+             p.drawEllipse(QRectF(0.5, 0.5, kPage.width() - 2, kPage.height() - 2));
          }},
         {"one-pixel diagonal line",
          [](fw::DC& dc) {
@@ -160,7 +188,7 @@ std::vector<Figure> figures()
          [](QPainter& p) {
              p.setPen(QPen(QColor(20, 90, 200), 12, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
              p.setBrush(Qt::NoBrush);
-             p.drawEllipse(QRectF(248.5, 291.5, 1984, 2924));
+             p.drawEllipse(QRectF(248.5, 291.5, 1983, 2923));
          }},
         {"filled ellipse",
          [](fw::DC& dc) {
@@ -171,7 +199,7 @@ std::vector<Figure> figures()
          [](QPainter& p) {
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(200, 60, 20));
-             p.drawEllipse(QRectF(354.5, 701.5, 1772, 2105));
+             p.drawEllipse(QRectF(354.5, 701.5, 1771, 2104));
          }},
         {"pie",
          [](fw::DC& dc) {
@@ -181,13 +209,45 @@ std::vector<Figure> figures()
                     kPage.width() / 4, 0);
          },
          [](QPainter& p) {
-             // The context's start and end points as angles (y up), in sixteenths
-             // of a degree.
              p.setPen(QPen(Qt::black, 5, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
              p.setBrush(QColor(0, 160, 0));
-             p.drawPie(QRectF(0.5, 0.5, kPage.width() - 1, kPage.height() - 1), -404, 4412);
+             p.drawPath(pieOf(QRectF(0.5, 0.5, kPage.width() - 2, kPage.height() - 2),
+                              centre({kPage.width(), kPage.height() - 1 - kPage.height() / 3}),
+                              centre({kPage.width() / 4, kPage.height() - 1})));
          }},
     };
+}
+
+// The pixels the two sides leave different, each drawing the figure once
+// on a white page under the clip.
+int differingPixels(const Clip& clip, const Figure& figure)
+{
+    fw::DC dc(kPage);
+    dc.selectClipRegion(clip.region);
+    figure.ours(dc);
+    QImage image(kPage, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter p(&image);
+        clip.setOn(p);
+        figure.qt(p);
+    }
+    const QImage ours = dc.image()->convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < kPage.height(); ++y) {
+        const auto* a = reinterpret_cast<const QRgb*>(ours.constScanLine(y));
+        const auto* b = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < kPage.width(); ++x)
+            n += (a[x] & 0xffffffu) != (b[x] & 0xffffffu);
+    }
+    return n;
+}
+
+// Best of the repetitions: the run least disturbed by the rest of the
+// machine.
+double fewest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
 }
 
 void registerRows()
@@ -195,22 +255,37 @@ void registerRows()
     for (const Clip& clip : clips())
         for (const Figure& figure : figures()) {
             const std::string row = std::string(clip.name) + "/" + figure.name;
-            benchmark::RegisterBenchmark((row + "/ours").c_str(), [clip, figure](
-                                                                      benchmark::State& state) {
-                fw::DC dc(kPage);
-                dc.selectClipRegion(clip.region);
-                for (auto _ : state)
-                    figure.ours(dc);
-            })->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark((row + "/qpainter").c_str(), [clip, figure](
-                                                                          benchmark::State& state) {
-                QImage image(kPage, QImage::Format_RGB32);
-                image.fill(Qt::white);
-                QPainter p(&image);
-                clip.setOn(p);
-                for (auto _ : state)
-                    figure.qt(p);
-            })->Unit(benchmark::kMillisecond);
+            const int differing = differingPixels(clip, figure);
+            // Each side drawn once before it is timed: what is timed is
+            // the figure on a surface and clip already in use (the
+            // painter's clip and the context's rows made once).
+            benchmark::RegisterBenchmark((row + "/ours").c_str(),
+                                         [clip, figure, differing](benchmark::State& state) {
+                                             fw::DC dc(kPage);
+                                             dc.selectClipRegion(clip.region);
+                                             figure.ours(dc);
+                                             for (auto _ : state)
+                                                 figure.ours(dc);
+                                             state.counters["differing_px"] = differing;
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ComputeStatistics("best", fewest)
+                ->ReportAggregatesOnly(true);
+            benchmark::RegisterBenchmark((row + "/qpainter").c_str(),
+                                         [clip, figure](benchmark::State& state) {
+                                             QImage image(kPage, QImage::Format_RGB32);
+                                             image.fill(Qt::white);
+                                             QPainter p(&image);
+                                             clip.setOn(p);
+                                             figure.qt(p);
+                                             for (auto _ : state)
+                                                 figure.qt(p);
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ComputeStatistics("best", fewest)
+                ->ReportAggregatesOnly(true);
         }
 }
 

@@ -6,10 +6,15 @@
 // zig-zag crossing itself (as a clip path becomes on a pixel surface), a
 // checkerboard (vertical stripes XOR horizontal ones, 40 a side) and 2 000
 // one-pixel stripes in two rows; drawn by the device context and by a
-// QPainter on a QImage under the same clip (handed to it in parts of rows,
-// as it takes at most 2^21 rectangles times rows at once). Each row gives
-// the processor time, ours and Qt's (drawn alternately, the best of five
-// rounds each), and ours over Qt's. A filter picks the rows whose names
+// QPainter on a QImage under the same clip: the zig-zag given to the
+// painter as the path (its pixel centres inside, as the context's region
+// holds them), the others as the region (in parts of rows, as it takes at
+// most 2^21 rectangles times rows at once). Each side draws once on its
+// surface under its clip before it is timed (what is timed is the figure
+// drawn again, the clip's set-up done), and the pixels the two first
+// drawings leave different are counted. Each row gives the processor time,
+// ours and Qt's (drawn alternately, the best of five rounds each), ours
+// over Qt's, and the differing pixels. A filter picks the rows whose names
 // hold it:
 //
 //     bench_clipped_pictures [--rounds N] [FILTER]
@@ -20,6 +25,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 
 #include <algorithm>
@@ -42,6 +48,8 @@ using benchrounds::processorSeconds;
 struct Clip {
     const char* name;
     std::optional<QRegion> region;
+    // The same clip as the painter is given it (nothing: the region).
+    std::optional<QPainterPath> path = std::nullopt;
 };
 
 std::vector<Clip> clips()
@@ -50,6 +58,10 @@ std::vector<Clip> clips()
     for (int i = 0; i < 1000; ++i)
         zigzag.emplace_back(i % 2 ? kPage.width() - 1 : 0, (377 * i) % kPage.height());
     const int count = int(zigzag.size());
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QPolygon(QList<QPoint>(zigzag.begin(), zigzag.end()))));
+    path.closeSubpath();
+    path.setFillRule(Qt::OddEvenFill);
     QRegion across, down, stripes;
     for (int i = 0; i < 40; i += 2) {
         const int x = i * kPage.width() / 40, y = i * kPage.height() / 40;
@@ -61,11 +73,12 @@ std::vector<Clip> clips()
         stripes += QRect((i % 1000) * kPage.width() / 1000 + half, half * kPage.height() / 2, 1,
                          kPage.height() / 2);
     }
-    return {
-        {"no clip", std::nullopt},
-        {"zig-zag path", fw::polygonRegion(QRect(QPoint(0, 0), kPage), zigzag, {&count, 1}, false)},
-        {"checkerboard", across ^ down},
-        {"2000 stripes", stripes}};
+    return {{"no clip", std::nullopt},
+            {"zig-zag path",
+             fw::polygonRegion(QRect(QPoint(0, 0), kPage), zigzag, {&count, 1}, false),
+             path.translated(0.5, 0.5)},
+            {"checkerboard", across ^ down},
+            {"2000 stripes", stripes}};
 }
 
 // The region in strips of whole rows, each of at most 2^21 rectangles
@@ -147,9 +160,47 @@ std::vector<Figure> figures()
     };
 }
 
+int differingPixels(const QImage& a, const QImage& b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const auto* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            n += (p[col] & 0xffffffu) != (q[col] & 0xffffffu);
+    }
+    return n;
+}
+
+// The figure drawn by the painter under the clip: a path set on it once
+// (setClip), a region in parts, each set in turn.
+void setClip(QPainter& p, const Clip& clip)
+{
+    if (clip.path)
+        p.setClipPath(*clip.path);
+}
+
+void drawClipped(QPainter& p, const Clip& clip, const std::vector<QRegion>& parts,
+                 const Figure& figure)
+{
+    if (clip.path || !clip.region) {
+        figure.qts(p);
+    } else {
+        for (const QRegion& part : parts) {
+            p.save();
+            p.setClipRegion(part);
+            figure.qts(p);
+            p.restore();
+        }
+    }
+}
+
 int table(int rounds, const char* filter)
 {
-    std::printf("%-32s %-14s %10s %10s %8s\n", "figure", "clip", "ours s", "Qt s", "ours/Qt");
+    std::printf("%-32s %-14s %10s %10s %8s %10s\n", "figure", "clip", "ours s", "Qt s", "ours/Qt",
+                "differ px");
     const std::vector<Clip> all = clips();
     for (const Figure& figure : figures())
         for (const Clip& clip : all) {
@@ -157,38 +208,40 @@ int table(int rounds, const char* filter)
             if (filter && !std::strstr(name.c_str(), filter))
                 continue;
             const std::vector<QRegion> parts =
-                clip.region ? painterParts(*clip.region) : std::vector<QRegion>{};
+                clip.region && !clip.path ? painterParts(*clip.region) : std::vector<QRegion>{};
             double ours = std::numeric_limits<double>::max(), qts = ours;
+            int differing = -1;
             for (int r = 0; r < rounds; ++r) {
+                fw::DC dc(kPage);
+                if (clip.region)
+                    dc.selectClipRegion(*clip.region);
+                figure.ours(dc);
+                QImage image(kPage, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                setClip(p, clip);
+                drawClipped(p, clip, parts, figure);
+                if (differing < 0) {
+                    p.end();
+                    differing = differingPixels(*dc.image(), image);
+                    p.begin(&image);
+                    setClip(p, clip);
+                    drawClipped(p, clip, parts, figure);
+                }
                 {
-                    fw::DC dc(kPage);
-                    if (clip.region)
-                        dc.selectClipRegion(*clip.region);
                     const double t = processorSeconds();
                     figure.ours(dc);
                     ours = std::min(ours, processorSeconds() - t);
                 }
                 {
-                    QImage image(kPage, QImage::Format_RGB32);
-                    image.fill(Qt::white);
                     const double t = processorSeconds();
-                    QPainter p(&image);
-                    if (!clip.region) {
-                        figure.qts(p);
-                    } else {
-                        for (const QRegion& part : parts) {
-                            p.save();
-                            p.setClipRegion(part);
-                            figure.qts(p);
-                            p.restore();
-                        }
-                    }
+                    drawClipped(p, clip, parts, figure);
                     p.end();
                     qts = std::min(qts, processorSeconds() - t);
                 }
             }
-            std::printf("%-32s %-14s %10.4f %10.4f %8.2f\n", figure.name, clip.name, ours, qts,
-                        ours / qts);
+            std::printf("%-32s %-14s %10.4f %10.4f %8.2f %10d\n", figure.name, clip.name, ours, qts,
+                        ours / qts, differing);
             std::fflush(stdout);
         }
     return 0;

@@ -15,6 +15,8 @@
 //  - OGR: where GDAL's C library can be loaded, OGR opening the same file
 //    and fetching the geometry of every feature (features come in the order
 //    the index file lists them); and our walk + read as a share of it;
+//  - the bytes the record index keeps a record (its entries, the records'
+//    boxes and colours, as allocated);
 //  - the processor time (user + system) and the page faults (minor
 //    faults), from getrusage, of our walk + read and of OGR's read, cold:
 //    the work and the memory each side touches anew for an open, less
@@ -214,6 +216,8 @@ struct Times {
     // Reads from the main file per record: walk, then read, then replay.
     double walkReads = 0, readReads = 0, replayReads = 0;
     std::uint32_t records = 0;
+    // The bytes the index keeps a record (entries, boxes, colours).
+    double keptBytes = 0;
     // Minor page faults and processor time of the walk + read (the fewest
     // of the runs).
     long faults = -1;
@@ -240,6 +244,7 @@ Times timeFile(const std::string& shp)
         file.GETSHAPEFIGCOORDREC(p, number, type, coords);
     }
     one.read = since(t);
+    one.keptBytes = double(file.indexBytes()) / std::max<std::uint32_t>(one.records, 1);
     const Usage after = usage();
     one.faults = after.faults - before.faults;
     one.cpu = after.cpu - before.cpu;
@@ -265,6 +270,7 @@ void keepBest(Times& best, const Times& one)
     best.readReads = one.readReads;
     best.replayReads = one.replayReads;
     best.records = one.records;
+    best.keptBytes = one.keptBytes;
     best.faults = best.faults < 0 ? one.faults : std::min(best.faults, one.faults);
     best.cpu = std::min(best.cpu, one.cpu);
 }
@@ -425,9 +431,9 @@ int main(int argc, char** argv)
         {"polylines", writeOrders(folder, "polylines", polylines(), 3)},
     };
     const Ogr ogr;
-    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %15s %15s\n", "file", "order",
+    std::printf("%-10s %-9s %8s %7s %7s %17s %8s %17s %17s %17s %15s %15s %9s\n", "file", "order",
                 "records", "size MB", "walk s", "walk+read s c/w", "replay s", "reads/rec w r p",
-                "OGR s c/w", "ours/OGR c/w", "faults ours/OGR", "cpu s ours/OGR");
+                "OGR s c/w", "ours/OGR c/w", "faults ours/OGR", "cpu s ours/OGR", "B/rec");
     for (const auto& [what, paths] : files) {
         const char* orders[] = {"in order", "reversed", "shuffled"};
         for (std::size_t k = 0; k < paths.size(); ++k) {
@@ -488,11 +494,12 @@ int main(int argc, char** argv)
             std::snprintf(faultText, sizeof faultText, "%ld/%ld", cold.faults, ogrFaults);
             char cpuText[32];
             std::snprintf(cpuText, sizeof cpuText, "%.3f/%.3f", cold.cpu, ogrCpu);
-            std::printf(
-                "%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %15s %15s\n",
-                what.c_str(), orders[k], warm.records, std::filesystem::file_size(path) / 1e6,
-                warm.walk, readText, warm.replay, warm.walkReads, warm.readReads, warm.replayReads,
-                ogrText, ratio, faultText, cpuText);
+            std::printf("%-10s %-9s %8u %7.1f %7.3f %17s %8.3f %5.2f %5.2f %5.2f %17s %17s %15s "
+                        "%15s %9.1f\n",
+                        what.c_str(), orders[k], warm.records,
+                        std::filesystem::file_size(path) / 1e6, warm.walk, readText, warm.replay,
+                        warm.walkReads, warm.readReads, warm.replayReads, ogrText, ratio, faultText,
+                        cpuText, warm.keptBytes);
         }
     }
     if (!ogr.available())

@@ -57,22 +57,27 @@ EMFTRACK* startTrack(uint32_t initialSize, uint32_t chunkSize)
     return track;
 }
 
-// The logical units a pixel in which what is finer than a pixel is
+// The most logical units a pixel in which what is finer than a pixel is
 // written: clip paths, fills and curves between the pixels, and the pens
-// whose dashes are lengths. Far finer than the sixty-fourths a player's
-// fill takes points in: a curve is cut into lines before its points are
-// taken in them, and a canvas of another size scales the points first, so
-// that only a finer step lets a recording played back cross the pixels its
-// figures did.
-constexpr int kFineUnits = 1 << 16;
+// whose dashes are lengths. The sixty-fourths a player's fill takes points
+// in: a finer step would be rounded to them again (a point half a step
+// from their own rounding crosses over), and a coarser canvas takes fewer.
+constexpr int kFinestUnits = 64;
+// Every number a record holds (a coordinate, an extent, a pen's width or
+// dash), times the largest extent the file sets, stays within 32 bits, as a
+// player multiplies them so; and each within the 27 bits a coordinate of
+// the reference device keeps.
+constexpr double kMostProduct = double(INT32_MAX);
+constexpr double kMostNumber = double(1 << 27);
 
-// The logical units a pixel lengths up to far pixels are written in:
-// kFineUnits, or fewer where they would not fit a record's 32-bit numbers.
-int unitsUpTo(double far)
+// The units a pixel the recording of a canvas whose longer side is side
+// pixels writes its finest figures in: the window's extent in them, times
+// itself, within kMostProduct.
+int finestUnitsOf(int side)
 {
-    constexpr double kMost = double(std::int64_t{1} << 30);
-    int units = kFineUnits;
-    while (units > 1 && far * units >= kMost)
+    const double s = std::max(1, side);
+    int units = kFinestUnits;
+    while (units > 1 && (units * s) * (units * s) > kMostProduct)
         units /= 2;
     return units;
 }
@@ -95,6 +100,23 @@ QRectF flipped(const QRectF& box, int yBase)
 double longestPenLength(const fw::Pen& p)
 {
     double far = p.width;
+    for (double d : p.dashes)
+        far = std::max(far, d);
+    return far;
+}
+
+double shortestDash(const fw::Pen& p)
+{
+    double least = 0;
+    for (double d : p.dashes)
+        if (d > 0 && (least == 0 || d < least))
+            least = d;
+    return least;
+}
+
+double longestDash(const fw::Pen& p)
+{
+    double far = 0;
     for (double d : p.dashes)
         far = std::max(far, d);
     return far;
@@ -128,6 +150,41 @@ bool onWholePoints(const QPainterPath& path)
             return false;
     }
     return true;
+}
+
+// Logical points as a record's, in units a pixel.
+std::vector<U_POINTL> points32(std::span<const QPoint> points, int units = 1)
+{
+    std::vector<U_POINTL> v;
+    v.reserve(points.size());
+    for (const QPoint& p : points)
+        v.push_back(pt(units * p.x(), units * p.y()));
+    return v;
+}
+
+U_RECTL scaled(int units, int x1, int y1, int x2, int y2)
+{
+    return rect(units * x1, units * y1, units * x2, units * y2);
+}
+
+// The box about logical points.
+QRectF boxOf(std::span<const QPoint> points)
+{
+    if (points.empty())
+        return {};
+    int l = points[0].x(), r = l, b = points[0].y(), t = b;
+    for (const QPoint& p : points) {
+        l = std::min(l, p.x());
+        r = std::max(r, p.x());
+        b = std::min(b, p.y());
+        t = std::max(t, p.y());
+    }
+    return QRectF(QPointF(l, b), QPointF(r, t));
+}
+
+QRectF boxOf(int x1, int y1, int x2, int y2)
+{
+    return QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized();
 }
 
 int fillModeOf(const QPainterPath& path)
@@ -214,6 +271,10 @@ struct EmfRecorder::Impl {
     EMFHANDLES* eht = nullptr;
     std::optional<lsx::ReplacementFile> file;
     QSize canvas;
+    // The most logical units a pixel a figure is written in, and the
+    // largest extent the file sets (the window's in them).
+    int finestUnits = 1;
+    double largestExtent = 1;
     Selected sel;
     uint32_t penHandle = 0, brushHandle = 0, fontHandle = 0;
     std::optional<QPoint> position;
@@ -313,32 +374,23 @@ struct EmfRecorder::Impl {
     // a geometric pen's ends, joins, dashes and brush, a user style's
     // dashes, and a cosmetic pen wider than a pixel, which is drawn solid
     // with square ends and mitred joins (the plain record's wide pens are
-    // played with round ones). A figure written in figureUnits logical
-    // units a pixel has a pen whose width is a length (a geometric one)
-    // created in them too; a plain or cosmetic pen is the same pixels
-    // whatever the units.
-    void syncPen(const fw::DC& dc, int figureUnits = 1)
+    // played with round ones). A pen whose width is a length (a geometric
+    // one) is created in the units the figure is written in, so that a
+    // player that takes its width when it is created and one that takes it
+    // when it draws draw it alike; a plain or cosmetic pen is the same
+    // pixels whatever the units.
+    void syncPen(const fw::DC& dc, const fw::Pen& p, int units)
     {
-        const fw::Pen& p = dc.pen();
         if (mitres(p))
             syncMiterLimit(dc);
         const int dash = p.style & fw::PS_STYLE_MASK;
         const bool geometric = (p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC;
         const bool plain =
             dash == fw::PS_NULL || (!geometric && p.width <= 1 && dash != fw::PS_USERSTYLE);
-        int style = p.style;
-        if (!plain && !geometric && p.width > 1)
-            style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
-                    (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
+        const int style = recordedStyle(p);
         const bool userStyle = (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
-        int units = 1; // the window's logical units a pixel the pen is created in
-        if (!plain && (style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC)
-            // In the figure's units; elsewhere a geometric pen's user style
-            // keeps its fractions of a pixel in the finer unit clip paths
-            // are written in.
-            units = figureUnits > 1          ? figureUnits
-                    : geometric && userStyle ? unitsFor(longestPenLength(p))
-                                             : 1;
+        if (plain || (style & fw::PS_TYPE_MASK) != fw::PS_GEOMETRIC)
+            units = 1;
         if (sel.pen == p && !sel.nullPen && sel.penUnits == units)
             return;
         uint32_t ih = 0;
@@ -358,6 +410,28 @@ struct EmfRecorder::Impl {
         sel.pen = p;
         sel.nullPen = false;
         sel.penUnits = units;
+    }
+
+    // The style a pen is recorded with: a cosmetic pen wider than a pixel
+    // as a geometric one of square ends and mitred joins.
+    static int recordedStyle(const fw::Pen& p)
+    {
+        const int dash = p.style & fw::PS_STYLE_MASK;
+        const bool geometric = (p.style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC;
+        if (dash != fw::PS_NULL && !geometric && p.width > 1)
+            return fw::PS_GEOMETRIC | fw::PS_ENDCAP_SQUARE | fw::PS_JOIN_MITER |
+                   (dash == fw::PS_INSIDEFRAME ? fw::PS_INSIDEFRAME : fw::PS_SOLID);
+        return p.style;
+    }
+
+    // Whether the pen's dashes are lengths that may fall between the
+    // pixels: a geometric pen of a user style.
+    static bool dashesAreLengths(const fw::Pen& p)
+    {
+        const int style = recordedStyle(p);
+        return (p.style & fw::PS_STYLE_MASK) != fw::PS_NULL &&
+               (style & fw::PS_TYPE_MASK) == fw::PS_GEOMETRIC &&
+               (style & fw::PS_STYLE_MASK) == fw::PS_USERSTYLE;
     }
 
     // Whether the pen joins lines with miters: a geometric pen with mitred
@@ -400,10 +474,13 @@ struct EmfRecorder::Impl {
             colour = colorref3_set(U_DIB_RGB_COLORS, 0, 0);
             dib.emplace(patternPicture(p.brush));
         }
-        PU_EXTLOGPEN elp = extlogpen_set(
-            static_cast<uint32_t>(style), static_cast<uint32_t>(units * std::max(p.width, 1)),
-            brushStyle, colour, hatch, static_cast<U_NUM_STYLEENTRY>(entries.size()),
-            entries.empty() ? nullptr : entries.data());
+        // A width held within what a coordinate holds: a pen wider than
+        // that covers the canvas from anywhere a figure can reach.
+        const double width = std::min(double(units) * std::max(p.width, 1), kMostNumber - 1);
+        PU_EXTLOGPEN elp =
+            extlogpen_set(static_cast<uint32_t>(style), static_cast<uint32_t>(width), brushStyle,
+                          colour, hatch, static_cast<U_NUM_STYLEENTRY>(entries.size()),
+                          entries.empty() ? nullptr : entries.data());
         char* rec =
             dib ? extcreatepen_set(&ih, eht, dib->info, dib->size(), dib->pixels.data(), elp)
                 : extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp);
@@ -540,13 +617,35 @@ struct EmfRecorder::Impl {
         narrowedTo = cutBy;
     }
 
-    void syncFigure(const fw::DC& dc, bool filled, int units = 1)
+    // The DC's clip, modes, pen and (filled) brush in force for a figure
+    // within box (logical units); the units a pixel the figure is written
+    // in: whole pixels, or (between: its points fall between the pixels;
+    // or its pen's dashes are lengths) the finest its reach takes.
+    int syncFigure(const fw::DC& dc, bool filled, const QRectF& box, bool between = false)
     {
         syncClip(dc);
         syncModes(dc, false);
-        syncPen(dc, units);
+        const fw::Pen& pen = dc.pen();
+        int units = 1;
+        if (between || dashesAreLengths(pen)) {
+            units = unitsFor(std::max(reachOf(box), longestPenLength(pen)));
+            // A width past what a record holds even in whole pixels (a pen
+            // of millions of pixels) is held in the record instead (it
+            // covers the canvas either way), not the dashes' fractions.
+            if (units == 1)
+                units = unitsFor(std::max(reachOf(box), longestDash(pen)));
+            // Nor are dashes rounded away: a figure so far beyond the
+            // canvas that whole pixels are all the bound leaves has its
+            // dashes in a step that holds them, its numbers within 27 bits.
+            const double dash = dashesAreLengths(pen) ? shortestDash(pen) : 0;
+            if (dash > 0 && units * dash < 1)
+                units = std::max(units,
+                                 unitsWithin(std::max(reachOf(box), longestDash(pen)), 1 / dash));
+        }
+        syncPen(dc, pen, units);
         if (filled)
             syncBrush(dc);
+        return units;
     }
 
     PU_RGNDATA region(const QRect& r) const
@@ -555,15 +654,35 @@ struct EmfRecorder::Impl {
         return rgndata_set(rgndataheader_set(1, box), &box);
     }
 
-    // The logical units a pixel lengths up to far pixels are written in,
-    // the window's extent in them within a record's numbers too.
+    // The logical units a pixel lengths up to far pixels are written in:
+    // the finest the canvas takes, or fewer where the lengths in them, times
+    // the largest extent, would not fit the numbers a player multiplies.
+    // Lengths past that in whole pixels already (a figure the file itself
+    // draws far beyond the canvas) are kept within 27 bits, leaving their
+    // fractions a step as fine as that allows.
     int unitsFor(double far) const
     {
-        return unitsUpTo(std::max({far, double(canvas.width()), double(canvas.height())}));
+        far = std::max({far, double(canvas.width()), double(canvas.height())});
+        const bool bounded = far * largestExtent <= kMostProduct;
+        int units = finestUnits;
+        while (units > 1 && ((bounded && units * far * largestExtent > kMostProduct) ||
+                             units * far >= kMostNumber))
+            units /= 2;
+        return units;
     }
 
-    // The logical units a pixel a path within box (device pixels, y down
-    // from yBase) is written in.
+    // The fewest units a pixel, a power of two, of at least least, in
+    // which lengths up to far pixels stay within 27 bits (1 if none).
+    int unitsWithin(double far, double least) const
+    {
+        int units = 1;
+        while (units < least && units < finestUnits && 2 * units * far < kMostNumber)
+            units *= 2;
+        return units;
+    }
+
+    // The logical units a pixel a path whose points lie within box (device
+    // pixels, y down from yBase) is written in.
     int unitsAPixel(const QRectF& box, int yBase) const
     {
         return unitsFor(reachOf(flipped(box, yBase)));
@@ -594,10 +713,12 @@ struct EmfRecorder::Impl {
     // edges cross the pixels where the path's own do.
     void selectPath(const fw::DC& dc, const QPainterPath& devicePath, uint32_t mode)
     {
-        const int units = unitsAPixel(devicePath.boundingRect(), dc.yBase());
+        const int units = unitsAPixel(devicePath.controlPointRect(), dc.yBase());
+        // The fill mode set before the path: a player may take it as the
+        // path is made rather than as it is selected.
+        syncFillMode(fillModeOf(devicePath));
         inUnits(units, [&] {
             writePath(dc, devicePath, units);
-            syncFillMode(fillModeOf(devicePath));
             append(U_EMRSELECTCLIPPATH_set(mode));
         });
     }
@@ -701,6 +822,9 @@ EmfRecorder::EmfRecorder(std::string fileName, QSize canvas, std::optional<QSize
     : d_(std::make_unique<Impl>()), fileName_(std::move(fileName))
 {
     d_->canvas = canvas;
+    const int side = std::max({1, canvas.width(), canvas.height()});
+    d_->finestUnits = finestUnitsOf(side);
+    d_->largestExtent = double(d_->finestUnits) * side;
     // The recording goes to a temporary file in the target's folder, opened
     // now so that a folder that takes no file is known at once; only a
     // complete file takes the name.
@@ -789,48 +913,49 @@ void EmfRecorder::lineTo(const fw::DC& dc, QPoint from, QPoint to)
 {
     if (!ok())
         return;
-    d_->syncFigure(dc, false);
+    const QPoint ends[] = {from, to};
+    const int units = d_->syncFigure(dc, false, boxOf(ends));
     const Impl::Narrowed cutByPolygon(*d_, dc);
+    if (units > 1) {
+        // In the pen's units, from its own start.
+        d_->inUnits(units, [&] {
+            d_->append(U_EMRMOVETOEX_set(pt(units * from.x(), units * from.y())));
+            d_->append(U_EMRLINETO_set(pt(units * to.x(), units * to.y())));
+        });
+        d_->position.reset();
+        return;
+    }
     if (d_->position != from)
         d_->append(U_EMRMOVETOEX_set(pt(from.x(), from.y())));
     d_->append(U_EMRLINETO_set(pt(to.x(), to.y())));
     d_->position = to;
 }
 
-namespace {
-
-std::vector<U_POINTL> points32(std::span<const QPoint> points)
-{
-    std::vector<U_POINTL> v;
-    v.reserve(points.size());
-    for (const QPoint& p : points)
-        v.push_back(pt(p.x(), p.y()));
-    return v;
-}
-
-} // namespace
-
 void EmfRecorder::polyline(const fw::DC& dc, std::span<const QPoint> points)
 {
     if (!ok() || points.empty())
         return;
-    d_->syncFigure(dc, false);
-    const auto v = points32(points);
+    const int units = d_->syncFigure(dc, false, boxOf(points));
+    const auto v = points32(points, units);
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRPOLYLINE_set(d_->bounds(dc, points, dc.pen().width),
-                                 static_cast<uint32_t>(v.size()), v.data()));
+    d_->inUnits(units, [&] {
+        d_->append(U_EMRPOLYLINE_set(d_->bounds(dc, points, dc.pen().width),
+                                     static_cast<uint32_t>(v.size()), v.data()));
+    });
 }
 
 void EmfRecorder::polygon(const fw::DC& dc, std::span<const QPoint> points)
 {
     if (!ok() || points.empty())
         return;
-    d_->syncFigure(dc, true);
+    const int units = d_->syncFigure(dc, true, boxOf(points));
     d_->syncFillMode(dc);
-    const auto v = points32(points);
+    const auto v = points32(points, units);
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
-                                static_cast<uint32_t>(v.size()), v.data()));
+    d_->inUnits(units, [&] {
+        d_->append(U_EMRPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
+                                    static_cast<uint32_t>(v.size()), v.data()));
+    });
 }
 
 void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
@@ -838,25 +963,30 @@ void EmfRecorder::polyPolygon(const fw::DC& dc, std::span<const QPoint> points,
 {
     if (!ok() || points.empty())
         return;
-    d_->syncFigure(dc, true);
+    const int units = d_->syncFigure(dc, true, boxOf(points));
     d_->syncFillMode(dc);
-    const auto v = points32(points);
+    const auto v = points32(points, units);
     std::vector<uint32_t> n(counts.begin(), counts.end());
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
-                                    static_cast<uint32_t>(n.size()), n.data(),
-                                    static_cast<uint32_t>(v.size()), v.data()));
+    d_->inUnits(units, [&] {
+        d_->append(U_EMRPOLYPOLYGON_set(d_->bounds(dc, points, dc.pen().width),
+                                        static_cast<uint32_t>(n.size()), n.data(),
+                                        static_cast<uint32_t>(v.size()), v.data()));
+    });
 }
 
 void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPoint> points, bool closeAndFill)
 {
     if (!ok() || points.size() < 4)
         return;
-    d_->syncFigure(dc, closeAndFill);
+    const int units = d_->syncFigure(dc, closeAndFill, boxOf(points));
     if (closeAndFill)
         d_->syncFillMode(dc);
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->writeCurve(d_->bounds(dc, points, dc.pen().width), points32(points), closeAndFill);
+    d_->inUnits(units, [&] {
+        d_->writeCurve(d_->bounds(dc, points, dc.pen().width), points32(points, units),
+                       closeAndFill);
+    });
 }
 
 // Between the pixels: the points in a finer unit, as a clip path's, and the
@@ -870,8 +1000,7 @@ void EmfRecorder::polyBezier(const fw::DC& dc, std::span<const QPointF> points, 
         return;
     }
     const QRectF box = QPolygonF(QList<QPointF>(points.begin(), points.end())).boundingRect();
-    const int units = d_->unitsFor(std::max(reachOf(box), longestPenLength(dc.pen())));
-    d_->syncFigure(dc, closeAndFill, units);
+    const int units = d_->syncFigure(dc, closeAndFill, box, true);
     if (closeAndFill)
         d_->syncFillMode(dc);
     std::vector<U_POINTL> v;
@@ -893,8 +1022,10 @@ void EmfRecorder::fillPath(const fw::DC& dc, const QPainterPath& devicePath)
         DCRecorder::fillPath(dc, devicePath);
         return;
     }
-    const int units = d_->unitsAPixel(devicePath.boundingRect(), dc.yBase());
-    d_->syncFigure(dc, true);
+    // Its points, the curves' control points among them.
+    const QRectF points = devicePath.controlPointRect();
+    const int units = d_->unitsAPixel(points, dc.yBase());
+    d_->syncFigure(dc, true, flipped(points, dc.yBase()));
     d_->syncFillMode(fillModeOf(devicePath));
     const Impl::Narrowed cutByPolygon(*d_, dc);
     d_->inUnits(units, [&] {
@@ -907,18 +1038,18 @@ void EmfRecorder::rectangle(const fw::DC& dc, int x1, int y1, int x2, int y2)
 {
     if (!ok())
         return;
-    d_->syncFigure(dc, true);
+    const int units = d_->syncFigure(dc, true, boxOf(x1, y1, x2, y2));
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRRECTANGLE_set(rect(x1, y1, x2, y2)));
+    d_->inUnits(units, [&] { d_->append(U_EMRRECTANGLE_set(scaled(units, x1, y1, x2, y2))); });
 }
 
 void EmfRecorder::ellipse(const fw::DC& dc, int x1, int y1, int x2, int y2)
 {
     if (!ok())
         return;
-    d_->syncFigure(dc, true);
+    const int units = d_->syncFigure(dc, true, boxOf(x1, y1, x2, y2));
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRELLIPSE_set(rect(x1, y1, x2, y2)));
+    d_->inUnits(units, [&] { d_->append(U_EMRELLIPSE_set(scaled(units, x1, y1, x2, y2))); });
 }
 
 void EmfRecorder::roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, int cornerW,
@@ -926,9 +1057,12 @@ void EmfRecorder::roundRect(const fw::DC& dc, int x1, int y1, int x2, int y2, in
 {
     if (!ok())
         return;
-    d_->syncFigure(dc, true);
+    const int units = d_->syncFigure(dc, true, boxOf(x1, y1, x2, y2));
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    d_->append(U_EMRROUNDRECT_set(rect(x1, y1, x2, y2), sizel_set(cornerW, cornerH)));
+    d_->inUnits(units, [&] {
+        d_->append(U_EMRROUNDRECT_set(scaled(units, x1, y1, x2, y2),
+                                      sizel_set(units * cornerW, units * cornerH)));
+    });
 }
 
 void EmfRecorder::arc(const fw::DC& dc, ArcKind kind, int x1, int y1, int x2, int y2, int sx,
@@ -936,14 +1070,20 @@ void EmfRecorder::arc(const fw::DC& dc, ArcKind kind, int x1, int y1, int x2, in
 {
     if (!ok())
         return;
-    d_->syncFigure(dc, kind != ArcKind::Arc);
+    // The start and end points (directions from the middle) written in the
+    // same units.
+    const QPoint corners[] = {{x1, y1}, {x2, y2}, {sx, sy}, {ex, ey}};
+    const int units = d_->syncFigure(dc, kind != ArcKind::Arc, boxOf(corners));
     const Impl::Narrowed cutByPolygon(*d_, dc);
-    const U_RECTL box = rect(x1, y1, x2, y2);
-    switch (kind) {
-    case ArcKind::Arc: d_->append(U_EMRARC_set(box, pt(sx, sy), pt(ex, ey))); break;
-    case ArcKind::Chord: d_->append(U_EMRCHORD_set(box, pt(sx, sy), pt(ex, ey))); break;
-    case ArcKind::Pie: d_->append(U_EMRPIE_set(box, pt(sx, sy), pt(ex, ey))); break;
-    }
+    const U_RECTL box = scaled(units, x1, y1, x2, y2);
+    const U_POINTL start = pt(units * sx, units * sy), end = pt(units * ex, units * ey);
+    d_->inUnits(units, [&] {
+        switch (kind) {
+        case ArcKind::Arc: d_->append(U_EMRARC_set(box, start, end)); break;
+        case ArcKind::Chord: d_->append(U_EMRCHORD_set(box, start, end)); break;
+        case ArcKind::Pie: d_->append(U_EMRPIE_set(box, start, end)); break;
+        }
+    });
 }
 
 void EmfRecorder::fillRect(const fw::DC& dc, int x1, int y1, int x2, int y2, const fw::Brush& brush)

@@ -14,10 +14,21 @@
 // viewport extent (w, h), window extent (w, -h), viewport origin (0, h - 1))
 // make a player turn them into picture pixels with the origin at the lower
 // left corner. What the DC holds between the pixels (a clip path's points,
-// the polygon narrowing it, a fill or curve through such points) is written
-// in 65 536ths of a pixel, the window's extent widened around it and put
-// back after it; a clip path the DC knows as paths combined by their modes
-// is written as those paths, so that curves stay curves.
+// the polygon narrowing it, a fill or curve through such points, a
+// geometric pen whose dashes are lengths and the figure it draws) is
+// written in a finer unit, the window's extent widened around it and put
+// back after it: the sixty-fourths a player fills in, or a coarser power of
+// two such that every coordinate, extent and pen width, times the largest
+// extent the file sets, fits 32 bits (16ths on a canvas of 2 000 pixels).
+// A figure the file itself draws past that in whole pixels keeps each
+// number within the 27 bits a coordinate of the reference device holds
+// (a pen wider than that held to it). Played on its own canvas a recording
+// gives the pixels of the direct play, up to the edge pixels of curves
+// (their control points rounded to the unit before they are flattened)
+// and the ends of fine dashes whose length the unit does not hold (a
+// canvas scaled by other than a power of two); played on another canvas,
+// up to edge pixels. A clip path the DC knows as paths combined by their
+// modes is written as those paths, so that curves stay curves.
 //
 // The file is built in memory and written only by finish(): into a
 // temporary file in the target's folder (lsx::ReplacementFile, opened when

@@ -385,23 +385,176 @@ ShapeBox contentBox(int type, const ByteView& c)
     return {{c.float64leAt(4), c.float64leAt(12)}, {c.float64leAt(20), c.float64leAt(28)}};
 }
 
-// v rounded to a float towards minus infinity (NaN stays NaN).
-float floatAtOrBelow(double v)
+// A block's box cut into steps each way: step 0 at its lower edge, the
+// last at its upper one, each edge of a kept box the step at or beyond it.
+struct Steps {
+    static constexpr std::uint16_t kLast = std::numeric_limits<std::uint16_t>::max();
+    double from, to, step;
+
+    Steps(double lo, double hi) : from(lo), to(hi), step(hi / kLast - lo / kLast) {}
+    double at(std::uint16_t s) const { return s == kLast ? to : s == 0 ? from : from + s * step; }
+    // How many steps v lies above the lower edge, held to the steps.
+    double steps(double v) const
+    {
+        const double t = (v - from) / step;
+        return step > 0 && t == t ? std::clamp(t, 0.0, double(kLast)) : 0.0;
+    }
+    std::uint16_t below(double v) const
+    {
+        auto s = static_cast<std::uint16_t>(std::floor(steps(v)));
+        while (s > 0 && at(s) > v)
+            --s;
+        return s;
+    }
+    std::uint16_t above(double v) const
+    {
+        if (!(step > 0))
+            return kLast;
+        auto s = static_cast<std::uint16_t>(std::ceil(steps(v)));
+        while (s < kLast && at(s) < v)
+            ++s;
+        return s;
+    }
+};
+
+bool finite(const ShapeBox& b)
 {
-    if (v > std::numeric_limits<float>::max())
-        return std::numeric_limits<float>::max();
-    if (v < std::numeric_limits<float>::lowest())
-        return -std::numeric_limits<float>::infinity();
-    const auto f = static_cast<float>(v);
-    return f > v ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+    return std::isfinite(b.min.x) && std::isfinite(b.min.y) && std::isfinite(b.max.x) &&
+           std::isfinite(b.max.y);
 }
 
-// A box as the index keeps it: its edges rounded outward to floats.
-ShapeIndexBox roundedOutward(const ShapeBox& box)
+// The mark of a box kept in full beside the steps: its lower steps above
+// its upper ones.
+constexpr ShapeIndexBox kInFull{Steps::kLast, Steps::kLast, 0, 0};
+
+// The value at the share q of the values (0: the least, 1: the most).
+double quantile(std::vector<double>& v, double q)
 {
-    return {floatAtOrBelow(box.min.x), floatAtOrBelow(box.min.y), -floatAtOrBelow(-box.max.x),
-            -floatAtOrBelow(-box.max.y)};
+    const auto at = v.begin() + static_cast<std::ptrdiff_t>(q * double(v.size() - 1));
+    std::nth_element(v.begin(), at, v.end());
+    return *at;
 }
+
+} // namespace
+
+void ShapeKeptBoxes::reserve(std::size_t records)
+{
+    steps_.reserve(records);
+    blocks_.reserve(records / kBlock + 1);
+    pending_.reserve(kBlock);
+}
+
+void ShapeKeptBoxes::add()
+{
+    if (pending_.size() == kBlock)
+        keepBlock();
+    pending_.emplace_back();
+}
+
+void ShapeKeptBoxes::setLast(const ShapeBox& box)
+{
+    pending_.back() = box;
+}
+
+void ShapeKeptBoxes::finish()
+{
+    if (!pending_.empty())
+        keepBlock();
+}
+
+void ShapeKeptBoxes::shrinkToFit()
+{
+    steps_.shrink_to_fit();
+    blocks_.shrink_to_fit();
+    inFull_.shrink_to_fit();
+    edges_ = {};
+    pending_ = {};
+}
+
+// The block's box spans the boxes of its records that lie near the middle
+// half of them (within a thousand times its size about it), so that a few
+// records far away leave the steps as fine as the rest need; those, and a
+// box that is not of finite numbers or turned inside out, are kept in full
+// beside the steps. Each other record's box is kept in the block's steps,
+// rounded outward.
+void ShapeKeptBoxes::keepBlock()
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kReach = 1024;
+    const auto usable = [](const std::optional<ShapeBox>& b) {
+        return b && finite(*b) && b->min.x <= b->max.x && b->min.y <= b->max.y;
+    };
+    auto& [lowX, lowY, highX, highY] = edges_;
+    for (std::vector<double>& v : edges_)
+        v.clear();
+    for (const std::optional<ShapeBox>& b : pending_)
+        if (usable(b)) {
+            lowX.push_back(b->min.x);
+            lowY.push_back(b->min.y);
+            highX.push_back(b->max.x);
+            highY.push_back(b->max.y);
+        }
+    ShapeBox near{{-kInf, -kInf}, {kInf, kInf}};
+    if (!lowX.empty()) {
+        const double x0 = quantile(lowX, 0.25), x1 = quantile(highX, 0.75);
+        const double y0 = quantile(lowY, 0.25), y1 = quantile(highY, 0.75);
+        const double w = std::max(x1 - x0, 0.0), h = std::max(y1 - y0, 0.0);
+        near = {{x0 - kReach * w, y0 - kReach * h}, {x1 + kReach * w, y1 + kReach * h}};
+    }
+    const auto inside = [&](const ShapeBox& b) {
+        return b.min.x >= near.min.x && b.max.x <= near.max.x && b.min.y >= near.min.y &&
+               b.max.y <= near.max.y;
+    };
+    ShapeBox span{{kInf, kInf}, {-kInf, -kInf}};
+    for (const std::optional<ShapeBox>& b : pending_)
+        if (usable(b) && inside(*b)) {
+            span.min.x = std::min(span.min.x, b->min.x);
+            span.min.y = std::min(span.min.y, b->min.y);
+            span.max.x = std::max(span.max.x, b->max.x);
+            span.max.y = std::max(span.max.y, b->max.y);
+        }
+    if (!(span.min.x <= span.max.x))
+        span = {};
+    const Steps x(span.min.x, span.max.x), y(span.min.y, span.max.y);
+    for (const std::optional<ShapeBox>& b : pending_) {
+        if (!b) {
+            steps_.push_back({});
+        } else if (!usable(b) || !inside(*b)) {
+            inFull_.emplace_back(steps_.size(), *b);
+            steps_.push_back(kInFull);
+        } else {
+            steps_.push_back(
+                {x.below(b->min.x), y.below(b->min.y), x.above(b->max.x), y.above(b->max.y)});
+        }
+    }
+    blocks_.push_back(span);
+    pending_.clear();
+}
+
+ShapeBox ShapeKeptBoxes::at(std::size_t i) const
+{
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const ShapeIndexBox& k = steps_[i];
+    if (k.xmin > k.xmax || k.ymin > k.ymax) {
+        const auto full = std::lower_bound(
+            inFull_.begin(), inFull_.end(), i,
+            [](const std::pair<std::size_t, ShapeBox>& e, std::size_t at) { return e.first < at; });
+        return full != inFull_.end() && full->first == i ? full->second
+                                                         : ShapeBox{{-kInf, -kInf}, {kInf, kInf}};
+    }
+    const ShapeBox& span = blocks_[i / kBlock];
+    const Steps x(span.min.x, span.max.x), y(span.min.y, span.max.y);
+    return {{x.at(k.xmin), y.at(k.ymin)}, {x.at(k.xmax), y.at(k.ymax)}};
+}
+
+std::size_t ShapeKeptBoxes::bytes() const
+{
+    return steps_.capacity() * sizeof(ShapeIndexBox) + blocks_.capacity() * sizeof(ShapeBox) +
+           inFull_.capacity() * sizeof(inFull_[0]) +
+           pending_.capacity() * sizeof(std::optional<ShapeBox>);
+}
+
+namespace {
 
 // Where the record header of an indexed record starts: before its content,
 // which holds the fixed part before the variable part (a null entry's
@@ -426,8 +579,9 @@ bool SHAPEFILE::RUNSHAPEFIRST(bool lPaint)
     try {
         if (!walkRecords(lPaint, work))
             return false;
+        work.boxes.finish();
         work.entries.shrink_to_fit();
-        work.boxes.shrink_to_fit();
+        work.boxes.shrinkToFit();
         work.colours.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         lastError_ = CFILENAME_ + ": no memory for the record index after " +
@@ -519,7 +673,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, WalkedRecords& work)
         if (work.entries.size() == UINT32_MAX)
             return fail(p, headerAt, "more records than an index can count");
         ShapeIndexEntry& e = work.entries.emplace_back();
-        ShapeIndexBox& box = work.boxes.emplace_back();
+        work.boxes.add();
         std::int32_t* colour = LRECORDCOLOR_ ? &work.colours.emplace_back(-1) : nullptr;
         if (length == 0)
             continue; // an all-zero entry; the next header follows at once
@@ -537,7 +691,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, WalkedRecords& work)
                 c = record.view();
             }
             std::int32_t own = -1;
-            indexRecord(p, pos, c, lPaint, e, box, own);
+            indexRecord(p, pos, c, lPaint, e, work.boxes, own);
             if (colour)
                 *colour = own;
         }
@@ -547,7 +701,7 @@ bool SHAPEFILE::walkRecords(bool lPaint, WalkedRecords& work)
 }
 
 void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                            ShapeIndexEntry& e, ShapeIndexBox& box, std::int32_t& colour)
+                            ShapeIndexEntry& e, ShapeKeptBoxes& boxes, std::int32_t& colour)
 {
     const int type = normalisedShapeType(c.int32leAt(0));
     if (type == SHAPE_NULL)
@@ -561,7 +715,7 @@ void SHAPEFILE::indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c,
     e.offset = static_cast<std::uint32_t>(pos + fixed);
     e.length = static_cast<std::uint32_t>(c.size() - fixed);
     const ShapeBox own = contentBox(type, c);
-    box = roundedOutward(own);
+    boxes.setLast(own);
     if (LRECORDCOLOR_) {
         colour = static_cast<std::int32_t>(GETSHAPECOLOR(static_cast<double>(p)));
         // Only a paint hands the colour on: a walk for a query leaves the
@@ -594,8 +748,8 @@ bool SHAPEFILE::readForPaint(std::uint32_t p, const ShapeIndexEntry& e, RecordBy
         part = bytes.view();
         return true;
     }
-    const ShapeIndexBox& kept = boxes_[p - 1];
-    passes = TESTSELECTION(kept.xmin, kept.ymin, kept.xmax, kept.ymax);
+    const ShapeBox kept = boxes_.at(p - 1);
+    passes = TESTSELECTION(kept.min.x, kept.min.y, kept.max.x, kept.max.y);
     if (!passes)
         return true;
     // The record's own box decides: read with the variable part, from the

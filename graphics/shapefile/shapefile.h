@@ -31,10 +31,12 @@
 #include "graphics/shapefile/shapecanvas.h"
 #include "graphics/shapefile/shapegeometry.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -59,16 +61,61 @@ struct ShapeIndexEntry {
 static_assert(sizeof(ShapeIndexEntry) == 12);
 using ShapeRecordIndex = std::vector<ShapeIndexEntry>;
 
+// A box {{xmin, ymin}, {xmax, ymax}}, world units.
+struct ShapeBox {
+    ShapeXY min;
+    ShapeXY max;
+    bool operator==(const ShapeBox&) const = default;
+};
+
 // A record's box as the index keeps it, so that a paint with a select box
 // reads no record whose box misses it: the box read from the record, its
-// edges rounded outward to floats (16 bytes a record where doubles would
-// take 32). It holds the record's own box, so that a record it rejects the
-// exact box rejects too; a record it passes is read, and its own box
-// decides. A null record's is all zero.
+// edges in 65 535 steps of the box of its block of records (ShapeKeptBoxes),
+// rounded outward (8 bytes a record where doubles would take 32). It holds
+// the record's own box, so that a record it rejects the exact box rejects
+// too; a record it passes is read, and its own box decides.
 struct ShapeIndexBox {
-    float xmin = 0, ymin = 0, xmax = 0, ymax = 0;
+    std::uint16_t xmin = 0, ymin = 0, xmax = 0, ymax = 0;
 };
-using ShapeRecordBoxes = std::vector<ShapeIndexBox>;
+static_assert(sizeof(ShapeIndexBox) == 8);
+
+// The records' boxes as the index keeps them, by position: each record's in
+// steps of the box its block of kBlock records spans (the block's box kept
+// in full, a few bytes a record), so that records lying near each other in
+// the file, as a map's usually do, keep boxes as fine as their own sizes
+// wherever the file reaches. A record far from the rest of its block, or
+// whose box is not of finite numbers, is kept in full beside them; a null
+// record as nothing a paint looks at.
+class ShapeKeptBoxes {
+public:
+    static constexpr std::size_t kBlock = 256;
+
+    void reserve(std::size_t records);
+    // The next record's box (nullopt: a null record, or one whose box is not
+    // read), set once it is known.
+    void add();
+    void setLast(const ShapeBox& box);
+    // The last block kept (after the last record).
+    void finish();
+    void shrinkToFit();
+    std::size_t size() const { return steps_.size() + pending_.size(); }
+    // Record i's kept box (0-based, after finish()): never inside its own.
+    ShapeBox at(std::size_t i) const;
+    // The bytes kept (their capacity).
+    std::size_t bytes() const;
+
+private:
+    void keepBlock();
+    std::vector<ShapeIndexBox> steps_;
+    std::vector<ShapeBox> blocks_;
+    // The boxes kept in full, by record (0-based), in order.
+    std::vector<std::pair<std::size_t, ShapeBox>> inFull_;
+    // The block being gathered: the records' own boxes (nullopt: none),
+    // and room for their edges while it is kept.
+    std::vector<std::optional<ShapeBox>> pending_;
+    std::array<std::vector<double>, 4> edges_;
+};
+using ShapeRecordBoxes = ShapeKeptBoxes;
 
 // Bytes read from a file: a buffer whose new bytes are left unset when it
 // grows (the read that follows writes every one of them), and that keeps
@@ -88,13 +135,6 @@ private:
     std::unique_ptr<unsigned char[]> bytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
-};
-
-// A box {{xmin, ymin}, {xmax, ymax}}, world units.
-struct ShapeBox {
-    ShapeXY min;
-    ShapeXY max;
-    bool operator==(const ShapeBox&) const = default;
 };
 
 // Coordinates of one record: a point's {x, y}; a multipoint's rows; the
@@ -243,6 +283,12 @@ public:
     // Why the last walk or replay failed ("" after success).
     const std::string& lastError() const { return lastError_; }
     const ShapeRecordIndex& index() const { return PINDEX_; }
+    // The bytes the index keeps (entries, boxes, colours, as allocated).
+    std::size_t indexBytes() const
+    {
+        return PINDEX_.capacity() * sizeof(ShapeIndexEntry) + boxes_.bytes() +
+               colours_.capacity() * sizeof(std::int32_t);
+    }
     // The colour stored for the record at a position, -1 when none is (and
     // outside 1 .. NRECORDS_).
     std::int32_t recordColour(double position) const;
@@ -316,11 +362,11 @@ private:
     // its type, box, colour and place, painting it when lPaint is set and it
     // passes the tests.
     void indexRecord(std::size_t p, std::uint64_t pos, const ByteView& c, bool lPaint,
-                     ShapeIndexEntry& e, ShapeIndexBox& box, std::int32_t& colour);
+                     ShapeIndexEntry& e, ShapeKeptBoxes& boxes, std::int32_t& colour);
 
     std::string lastError_;
     // The records' boxes by position, rounded outward.
-    ShapeRecordBoxes boxes_;
+    ShapeKeptBoxes boxes_;
     // The records' own colours by position, -1 where none is stored; empty
     // when none is (no colour mode asked for them since the last reset).
     std::vector<std::int32_t> colours_;

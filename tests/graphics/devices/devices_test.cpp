@@ -29,6 +29,7 @@ extern "C" {
 
 #include "tests/common/file_size_limit.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -759,10 +760,12 @@ TEST(Metafile, AGeometricPenIsCreatedInAUnitItsWidthAndFigureFit)
 {
     // A geometric pen in dashes of lengths of its own, or drawing a curve
     // whose points fall between the pixels, is created in a unit finer than
-    // a pixel (the window's extent widened around it); one so wide that its
-    // width would not fit the record's number there, in a coarser one: its
-    // width in the record is its width in pixels in that unit. A solid one
-    // drawing a curve through whole points is created in pixels.
+    // a pixel (the window's extent widened around it): its width in the
+    // record is its width in pixels in that unit. One so wide that its width
+    // would not fit a coordinate's 27 bits there keeps the unit its dashes
+    // need, its width held to the most those bits hold (a pen millions of
+    // pixels wide covers the canvas either way). A solid one drawing a
+    // curve through whole points is created in pixels.
     const QSize size(100, 100);
     fw::Pen dashed{fw::PS_GEOMETRIC | fw::PS_USERSTYLE | fw::PS_ENDCAP_FLAT, 3, fw::RGB(0, 0, 160)};
     dashed.dashes = {0.75, 1.25};
@@ -818,7 +821,8 @@ TEST(Metafile, AGeometricPenIsCreatedInAUnitItsWidthAndFigureFit)
                 std::memcpy(&r, bytes.constData() + at, sizeof(r));
                 ++pens;
                 EXPECT_EQ(unitsAPixel > 1, c.finer);
-                EXPECT_EQ(std::int64_t{r.elp.elpWidth}, unitsAPixel * c.pen.width);
+                EXPECT_EQ(std::int64_t{r.elp.elpWidth},
+                          std::min(unitsAPixel * c.pen.width, (std::int64_t{1} << 27) - 1));
             }
             at += emr.nSize;
         }

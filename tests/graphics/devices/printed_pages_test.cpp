@@ -425,7 +425,11 @@ TEST(PrintedPages, LongDashedStrokesGoToAReaderInPiecesThatInkWhatTheWholeDoes)
                     ++dashPixels;
                     gapOverDash += alike(page.pixel(x, y), qRgb(255, 255, 0));
                 }
+        // A direct play lays dashes finer than a pixel in whole-pixel slices
+        // of the pattern's share, a reader at their exact places: a few
+        // slices fall on the reader's gaps (a gap painted over the other
+        // pass's dashes would show on several per cent of them).
         EXPECT_GT(dashPixels, 10000);
-        EXPECT_LE(gapOverDash, dashPixels / 1000);
+        EXPECT_LE(gapOverDash, dashPixels / 200);
     }
 }

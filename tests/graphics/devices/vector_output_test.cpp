@@ -18,12 +18,14 @@ extern "C" {
 #include <uemf.h>
 }
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -36,7 +38,8 @@ namespace {
 using foreign_emf::Append;
 using foreign_emf::box;
 
-constexpr int kSide = 1000; // the pictures' frame, in their logical units
+constexpr int kSide = 1000;   // the pictures' frame, in their logical units
+constexpr int kOwnSide = 500; // a recording's canvas where no size is given
 // The points of the zig-zags, and the texts of the files of many texts.
 constexpr int kZigzagPoints = 250, kTexts = 250;
 
@@ -391,6 +394,45 @@ int differingPixels(const QImage& a, const QImage& b)
         for (int x = 0; x < a.width(); ++x)
             n += (a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu);
     return n;
+}
+
+// The pixels that differ where the direct play has no edge: a pixel of
+// one colour all around it (its eight neighbours on the picture).
+int differingOffEdges(const QImage& played, const QImage& direct)
+{
+    if (played.size() != direct.size())
+        return played.width() * played.height() + 1;
+    int n = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb c = direct.pixel(x, y) & 0xffffffu;
+            if ((played.pixel(x, y) & 0xffffffu) == c)
+                continue;
+            bool edge = false;
+            for (int dy = -1; dy <= 1 && !edge; ++dy)
+                for (int dx = -1; dx <= 1 && !edge; ++dx)
+                    edge = direct.valid(x + dx, y + dy) &&
+                           (direct.pixel(x + dx, y + dy) & 0xffffffu) != c;
+            n += !edge;
+        }
+    return n;
+}
+
+int inkedPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += (image.pixel(x, y) & 0xffffffu) != 0xffffffu;
+    return n;
+}
+
+// A picture inks some pixels, and as many as the other within a tenth.
+void expectInkNear(const QImage& played, const QImage& direct)
+{
+    const int ink = inkedPixels(direct);
+    EXPECT_GT(ink, 0);
+    EXPECT_NEAR(inkedPixels(played), ink, ink / 10);
 }
 
 // The file played on a recording surface (GENHMETAFILE), played whole; the
@@ -1000,6 +1042,11 @@ void sCurve(const Append& append)
 struct FigureCase {
     const char* name;
     std::function<void(const Append&, EMFHANDLES*)> figure;
+    // Of straight sides only: on the recording's own canvas, whose finest
+    // step is the one a player fills in, exactly the direct play's pixels.
+    // (A curve is flattened from its control points once they are rounded
+    // to that step: its edges may fall on the next pixel.)
+    bool straight = false;
     // The canvases played on: the recording's own, and others.
     std::vector<int> sides = {100, 333, 500};
 };
@@ -1009,15 +1056,15 @@ struct FigureCase {
 // Fills of paths and curves whose points fall between the pixels, on a
 // recording surface: recorded with their points between its pixels, played
 // back they cover the pixels a direct play does, on the recording's canvas
-// and on others.
+// (curves up to their edge pixels) and on others up to their edge pixels.
 TEST(VectorOutput, FiguresBetweenThePixelsOnARecordingFallWhereADirectPlayPutsThem)
 {
     const auto onePixelPen = [](const Append& a, EMFHANDLES* eht) {
         foreign_emf::selectPen(a, eht, U_PS_SOLID, 1, U_RGB(0, 0, 0));
     };
     const std::vector<FigureCase> cases = {
-        {"star filled, alternate", pathOf({starFigure}, U_ALTERNATE, U_EMR_FILLPATH)},
-        {"star filled, winding", pathOf({starFigure}, U_WINDING, U_EMR_FILLPATH)},
+        {"star filled, alternate", pathOf({starFigure}, U_ALTERNATE, U_EMR_FILLPATH), true},
+        {"star filled, winding", pathOf({starFigure}, U_WINDING, U_EMR_FILLPATH), true},
         {"star and oval filled together, alternate",
          pathOf({starFigure, ovalFigure}, U_ALTERNATE, U_EMR_FILLPATH)},
         {"star and oval filled together, winding",
@@ -1059,7 +1106,12 @@ TEST(VectorOutput, FiguresBetweenThePixelsOnARecordingFallWhereADirectPlayPutsTh
             QImage red(canvas, QImage::Format_RGB32);
             red.fill(QColor(255, 0, 0));
             EXPECT_GT(differingPixels(direct, red), 0);
-            EXPECT_EQ(differingPixels(directPlay(back.toStdString(), canvas), direct), 0);
+            const QImage played = directPlay(back.toStdString(), canvas);
+            if (c.straight && side == kOwnSide) {
+                EXPECT_EQ(differingPixels(played, direct), 0);
+            } else {
+                EXPECT_EQ(differingOffEdges(played, direct), 0);
+            }
         }
     }
 }
@@ -1094,5 +1146,223 @@ TEST(VectorOutput, ARecordingOfTurnedClippedTextsPrintsThePathOnce)
                 clipSegments += p.segments;
         EXPECT_GE(clipSegments, kZigzagPoints - 1);
         EXPECT_LE(clipSegments, 2 * kZigzagPoints + 16);
+    }
+}
+
+namespace {
+
+// The numbers a recording writes in one window's units (a figure and the
+// pen it is drawn with, or whatever stands between two changes of the
+// window), and those units: logical units a pixel.
+struct RecordedFigure {
+    std::vector<std::int64_t> numbers;
+    double units = 1;
+};
+
+// The numbers of a recording a player multiplies by the mapping's
+// extents: every coordinate, pen width and dash, by the window's units
+// they are written in; the extents themselves, and the largest.
+struct RecordedNumbers {
+    std::vector<RecordedFigure> figures;
+    std::vector<std::int64_t> extents;
+    std::int64_t largestExtent = 0;
+};
+
+RecordedNumbers numbersOf(const QByteArray& emf, int canvasWidth)
+{
+    RecordedNumbers n;
+    n.figures.emplace_back();
+    const auto take = [&](std::int64_t v) { n.figures.back().numbers.push_back(std::abs(v)); };
+    const auto points = [&](const U_POINTL* p, std::uint32_t count) {
+        for (std::uint32_t i = 0; i < count; ++i) {
+            take(p[i].x);
+            take(p[i].y);
+        }
+    };
+    const auto rectangle = [&](const U_RECTL& r) {
+        take(r.left);
+        take(r.top);
+        take(r.right);
+        take(r.bottom);
+    };
+    const char* at = emf.constData();
+    const char* const end = at + emf.size();
+    while (end - at >= 8) {
+        const auto* rec = reinterpret_cast<const U_EMR*>(at);
+        if (rec->nSize < 8 || rec->nSize > std::size_t(end - at))
+            break;
+        switch (rec->iType) {
+        case U_EMR_SETWINDOWEXTEX:
+        case U_EMR_SETVIEWPORTEXTEX: {
+            const U_SIZEL e = reinterpret_cast<const U_EMRSETWINDOWEXTEX*>(at)->szlExtent;
+            if (rec->iType == U_EMR_SETWINDOWEXTEX)
+                n.figures.push_back({{}, double(std::abs(e.cx)) / canvasWidth});
+            for (const std::int64_t v : {std::abs(e.cx), std::abs(e.cy)}) {
+                n.extents.push_back(v);
+                n.largestExtent = std::max(n.largestExtent, v);
+            }
+            break;
+        }
+        case U_EMR_SETWINDOWORGEX:
+        case U_EMR_SETVIEWPORTORGEX:
+        case U_EMR_MOVETOEX:
+        case U_EMR_LINETO: points(&reinterpret_cast<const U_EMRMOVETOEX*>(at)->ptl, 1); break;
+        case U_EMR_POLYBEZIER:
+        case U_EMR_POLYGON:
+        case U_EMR_POLYLINE:
+        case U_EMR_POLYBEZIERTO:
+        case U_EMR_POLYLINETO: {
+            const auto* r = reinterpret_cast<const U_EMRPOLYLINE*>(at);
+            points(r->aptl, r->cptl);
+            break;
+        }
+        case U_EMR_POLYPOLYGON:
+        case U_EMR_POLYPOLYLINE: {
+            const auto* r = reinterpret_cast<const U_EMRPOLYPOLYLINE*>(at);
+            points(reinterpret_cast<const U_POINTL*>(r->aPolyCounts + r->nPolys), r->cptl);
+            break;
+        }
+        case U_EMR_RECTANGLE:
+        case U_EMR_ELLIPSE: rectangle(reinterpret_cast<const U_EMRRECTANGLE*>(at)->rclBox); break;
+        case U_EMR_ARC:
+        case U_EMR_CHORD:
+        case U_EMR_PIE: {
+            const auto* r = reinterpret_cast<const U_EMRARC*>(at);
+            rectangle(r->rclBox);
+            points(&r->ptlStart, 1);
+            points(&r->ptlEnd, 1);
+            break;
+        }
+        case U_EMR_CREATEPEN:
+            take(reinterpret_cast<const U_EMRCREATEPEN*>(at)->lopn.lopnWidth.x);
+            break;
+        case U_EMR_EXTCREATEPEN: {
+            const auto* r = reinterpret_cast<const U_EMREXTCREATEPEN*>(at);
+            take(r->elp.elpWidth);
+            for (std::uint32_t i = 0; i < r->elp.elpNumEntries; ++i)
+                take(r->elp.elpStyleEntry[i]);
+            break;
+        }
+        default: break;
+        }
+        at += rec->nSize;
+    }
+    return n;
+}
+
+// Every extent, and every number of a figure that lies within the bound
+// in whole pixels, times the largest extent fits 32 bits; a figure written
+// finer than a pixel holds numbers within 27 bits.
+void expectNumbersBound(const RecordedNumbers& n)
+{
+    const double most = double(INT32_MAX) / double(n.largestExtent);
+    for (const std::int64_t e : n.extents)
+        EXPECT_LE(double(e), most);
+    for (const RecordedFigure& f : n.figures) {
+        if (f.numbers.empty())
+            continue;
+        const std::int64_t largest = *std::max_element(f.numbers.begin(), f.numbers.end());
+        if (double(largest) / f.units <= most) {
+            EXPECT_LE(double(largest), most) << "in " << f.units << " units a pixel";
+        }
+        if (f.units > 1) {
+            EXPECT_LT(largest, std::int64_t{1} << 27) << "in " << f.units << " units a pixel";
+        }
+    }
+}
+
+// The seeds of clip paths, and those of dashed strokes.
+std::vector<QString> seedsNamed(const QString& part)
+{
+    const QDir folder(QStringLiteral(LSX_SOURCE_DIR "/fuzz/seeds/metafile"));
+    std::vector<QString> seeds;
+    for (const QString& name : folder.entryList({QStringLiteral("*.emf")}, QDir::Files))
+        if (name.contains(part))
+            seeds.push_back(folder.filePath(name));
+    return seeds;
+}
+
+// The recording of a file on a canvas of the size given (one pixel a
+// millimetre).
+QByteArray recordingOn(const QString& emf, QSize canvas, const QTemporaryDir& dir)
+{
+    const QString recorded = dir.filePath(QStringLiteral("recorded.emf"));
+    Cost cost;
+    {
+        GENHMETAFILE meta(recorded.toStdString(), canvas.width(), canvas.height(), {}, true,
+                          playing(emf, cost), EmfScreen{QSize(1000, 1000), QSize(1000, 1000)});
+        EXPECT_EQ(meta.canvasSize(), canvas);
+        if (!meta.DESTROY()) {
+            ADD_FAILURE() << meta.error();
+            return {};
+        }
+    }
+    return readFile(recorded);
+}
+
+} // namespace
+
+// The seeds of clip paths and dashes recorded on canvases of 2000 pixels:
+// every coordinate, extent and pen width the recording holds, times its
+// largest extent, fits 32 bits, and each number written finer than a pixel
+// fits the 27 bits of a coordinate (only what the file itself draws past
+// that in whole pixels goes as it stands). Played on its own canvas, the
+// recording gives the pixels of the seed played there: the clip paths on
+// either canvas; the dashes where the canvas maps the seed's lengths onto
+// the recording's finest step (on the other, a long stroke's dashes drift
+// by the rounding of their lengths, and only their ink is compared).
+TEST(VectorOutput, RecordingsOfClipPathsAndDashesHoldNumbersEveryPlayerTakes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Family {
+        const char* part;
+        std::vector<QSize> exactOn;
+    };
+    const Family families[] = {{"clip_path", {QSize(2000, 2000), QSize(2000, 1500)}},
+                               {"dash", {QSize(2000, 2000)}}};
+    for (const Family& family : families) {
+        const std::vector<QString> seeds = seedsNamed(QString::fromLatin1(family.part));
+        ASSERT_FALSE(seeds.empty());
+        for (const QString& seed : seeds) {
+            SCOPED_TRACE(seed.toStdString());
+            const QByteArray input = readFile(seed);
+            for (const QSize canvas : {QSize(2000, 2000), QSize(2000, 1500)}) {
+                SCOPED_TRACE(canvas.height());
+                const QByteArray back = recordingOn(seed, canvas, dir);
+                expectNumbersBound(numbersOf(back, canvas.width()));
+                const QImage played = directPlay(back.toStdString(), canvas);
+                const QImage direct = directPlay(input.toStdString(), canvas);
+                if (std::find(family.exactOn.begin(), family.exactOn.end(), canvas) !=
+                    family.exactOn.end()) {
+                    EXPECT_EQ(differingPixels(played, direct), 0);
+                } else {
+                    expectInkNear(played, direct);
+                }
+            }
+        }
+    }
+}
+
+// Dashes a fraction of a pixel long along a figure reaching hundreds of
+// canvases away: recorded in a step that holds them, not rounded to whole
+// pixels (and so to nothing); on the recording's own canvas.
+TEST(VectorOutput, RecordingsKeepFineDashesOfFarFigures)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString seed =
+        QStringLiteral(LSX_SOURCE_DIR "/fuzz/seeds/metafile/wide_dashes_back_and_forth.emf");
+    const QByteArray input = readFile(seed);
+    for (const int side : {333, 500}) {
+        SCOPED_TRACE(side);
+        const QSize canvas(side, side);
+        const QByteArray back = recordingOn(seed, canvas, dir);
+        const QImage played = directPlay(back.toStdString(), canvas);
+        const QImage direct = directPlay(input.toStdString(), canvas);
+        expectInkNear(played, direct);
+        if (side == 500) {
+            EXPECT_EQ(differingPixels(played, direct), 0);
+        }
     }
 }
