@@ -350,9 +350,7 @@ bool DC::Impl::strokeAndFillCut(DC& dc, const QPainterPath& path, bool fill)
         if (isNull(dc.pen_))
             return;
         if (thin) {
-            for (const QPolygonF& part : parts)
-                strokeThinCurve(dc, p, std::span(part.constData(), std::size_t(part.size())),
-                                part.size() > 2 && part.isClosed());
+            strokeThinCurve(dc, p, path);
             return;
         }
         // A wide pen's outline as the pen's pieces along the flattened
@@ -440,10 +438,7 @@ void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
         if (q.style() == Qt::NoPen)
             return;
         if (walked) {
-            for (const QPolygonF& part : parts)
-                Impl::strokeThinCurve(*this, p,
-                                      std::span(part.constData(), std::size_t(part.size())),
-                                      part.size() > 2 && part.isClosed());
+            Impl::strokeThinCurve(*this, p, path);
             return;
         }
         p.setBrush(Qt::NoBrush);

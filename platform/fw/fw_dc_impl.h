@@ -290,12 +290,11 @@ struct DC::Impl {
     // visible area; the same pixels thinLine() paints.
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
-    // A one-pixel line through flattened points (device points, pixel
-    // centres half a pixel in; closed: the last point is the first) walked
-    // as the painter walks it (PainterLineWalk), with the pen's dashes
-    // counted in pixels from the line's start.
-    static void strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts,
-                                bool closed);
+    // A one-pixel outline of a device path (pixel centres half a pixel in)
+    // walked as the painter walks it (PainterLineWalk), its curves
+    // flattened as the painter flattens them, with the pen's dashes counted
+    // in pixels from each subpath's start.
+    static void strokeThinCurve(const DC& dc, QPainter& p, const QPainterPath& path);
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern, in pixels. A pixel is set when

@@ -171,12 +171,14 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
-void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, std::span<const QPointF> pts, bool closed)
+void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, const QPainterPath& path)
 {
-    double dash = 0;
     const bool square = qpenOn(dc).capStyle() == Qt::SquareCap;
-    inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
-        PainterLineWalk::walk(pts, closed, square, visible, visit, pass);
+    PainterLineWalk::forEachSubpath(path, [&](int first, int end) {
+        double dash = 0;
+        inkThinLine(dc, p, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+            PainterLineWalk::walkSubpath(path, first, end, square, visible, visit, pass);
+        });
     });
 }
 
