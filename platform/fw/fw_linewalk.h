@@ -137,8 +137,8 @@ void forEachLinePixelIn(QPoint a, QPoint b, const QRect& box, Visit&& visit)
 //  - a segment starting on the pixel the last one ended on leaves that
 //    pixel out (setting the next one, or that one again, where it has no
 //    other); one turning away leaving a gap of a pixel or more starts a
-//    pixel early; one going on the same way beside the last one's end,
-//    more than a pixel off across the direction of x, moves half a step; a
+//    pixel early; one going on the same way from beside the last one's end
+//    (a column or less from it, more than a row away) moves half a step; a
 //    turn back along the same axis, and a square cap at an open line's
 //    ends, reach half a pixel beyond the end (starting on the last pixel's
 //    row or column where that lies just beyond);
@@ -170,13 +170,11 @@ public:
     }
 
     // The subpath of path in elements [first, end) walked as the painter's
-    // one-pixel stroke walks it: its lines as walk() walks a polyline's, each
-    // cubic flattened as the painter flattens it (halved, at most six times,
+    // one-pixel stroke walks it (above): each line a segment, each cubic
+    // flattened as the painter flattens it (halved, at most six times,
     // while a control point lies a quarter of the chord's taxicab length or
     // more from the chord, measured as the chord's length times the
-    // distance), and a subpath that ends where it starts walked as closed,
-    // as if the line from its last element's point before the end to the
-    // end came before it.
+    // distance); a subpath that ends where it starts is closed.
     template <class Visit, class Pass>
     static void walkSubpath(const QPainterPath& path, int first, int end, bool squareEnds,
                             const QRect& box, Visit&& visit, Pass&& pass)
