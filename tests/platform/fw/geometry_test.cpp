@@ -5,6 +5,7 @@
 #include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dashes.h"
 #include "platform/fw/fw_linewalk.h"
+#include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -125,41 +126,15 @@ std::vector<QPoint> walkedOutline(const QPainterPath& path, const QRect& box,
     return out;
 }
 
-// Whether the walk's pixels are the painter's: the painter's each walked,
-// and no other but where it joins two of the painter's pixels more than a
-// pixel apart (the painter's stroke leaves such a gap now and then, which
-// the walk closes). Describes the first pixel that is not.
+// Where path's walk differs from the painter's stroke of it, on a white
+// surface of size ("" where it does not but to close the painter's gaps).
 std::string unlikeThePainter(const QPainterPath& path, QSize size)
 {
-    const QImage painted = paintersStroke(path, size);
     QImage walked(size, QImage::Format_RGB32);
     walked.fill(Qt::white);
     for (const QPoint& p : walkedOutline(path, QRect(QPoint(), size)))
         walked.setPixel(p, qRgb(0, 0, 0));
-    const auto inked = [&](const QImage& image, int x, int y) {
-        return image.rect().contains(x, y) && image.pixel(x, y) != qRgb(255, 255, 255);
-    };
-    const auto joinsAGap = [&](int x, int y) {
-        std::vector<QPoint> around;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (inked(painted, x + dx, y + dy))
-                    around.emplace_back(x + dx, y + dy);
-        for (const QPoint& a : around)
-            for (const QPoint& b : around)
-                if (std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())) > 1)
-                    return true;
-        return false;
-    };
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x) {
-            const bool byPainter = inked(painted, x, y), byWalk = inked(walked, x, y);
-            if (byPainter && !byWalk)
-                return "the walk leaves out " + std::to_string(x) + "," + std::to_string(y);
-            if (byWalk && !byPainter && !joinsAGap(x, y))
-                return "the walk adds " + std::to_string(x) + "," + std::to_string(y);
-        }
-    return {};
+    return dctest::unlikeThePaintersOutline(walked, paintersStroke(path, size));
 }
 
 TEST(PainterLineWalk, SmallEllipsesInkThePaintersPixels)
