@@ -2,10 +2,12 @@
 //
 // A table: on a page of 2480 x 3508, a picture of 64 x 48 stretched over
 // the whole page and mixed in by XOR (as STRETCHDIBITS with SRCINVERT), and
-// lines of text down the page (each drawn five times, a pixel apart), under no clip, the region of a 1 000-point
-// zig-zag crossing itself (as a clip path becomes on a pixel surface), a
+// lines of text down the page (each drawn five times, a pixel apart), and
+// 150 small labels scattered over it, under no clip, the region of a
+// 1 000-point zig-zag crossing itself (as a clip path becomes on a pixel surface), a
 // checkerboard (vertical stripes XOR horizontal ones, 40 a side) and 2 000
-// one-pixel stripes in two rows; drawn by the device context and by a
+// one-pixel stripes in two rows and the page's two halves with a gap
+// between them; drawn by the device context and by a
 // QPainter on a QImage under the same clip: the zig-zag given to the
 // painter as the path (its pixel centres inside, as the context's region
 // holds them), the others as the region (in parts of rows, as it takes at
@@ -78,7 +80,10 @@ std::vector<Clip> clips()
              fw::polygonRegion(QRect(QPoint(0, 0), kPage), zigzag, {&count, 1}, false),
              path.translated(0.5, 0.5)},
             {"checkerboard", across ^ down},
-            {"2000 stripes", stripes}};
+            {"2000 stripes", stripes},
+            {"two rectangles",
+             QRegion(0, 0, kPage.width() / 2 - 20, kPage.height()) +
+                 QRegion(kPage.width() / 2 + 20, 0, kPage.width() / 2 - 20, kPage.height())}};
 }
 
 // The region in strips of whole rows, each of at most 2^21 rectangles
@@ -113,6 +118,25 @@ QImage picture()
 constexpr int kPictures = 10;
 constexpr int kLines = 40, kPasses = 5;
 const char* const kLine = "Grid shifts from identical points, lattice 0123456789";
+constexpr int kLabels = 150;
+
+// The small labels of a chart's axes and points: their text and where
+// each starts (device pixels, y down), some across the gap between the
+// halves of the page.
+struct Label {
+    std::string text;
+    QPoint at;
+};
+
+std::vector<Label> labels()
+{
+    std::vector<Label> out;
+    for (int i = 0; i < kLabels; ++i)
+        out.push_back({std::to_string(i * 37 % 1000) + "." + std::to_string(i % 10),
+                       QPoint(40 + (i * 613) % (kPage.width() - 100),
+                              40 + (i * 1021) % (kPage.height() - 80))});
+    return out;
+}
 
 struct Figure {
     const char* name;
@@ -127,6 +151,10 @@ std::vector<Figure> figures()
     fw::LogFont lf;
     lf.height = -60;
     lf.faceName = "Arial";
+    fw::LogFont small;
+    small.height = -12;
+    small.faceName = "Arial";
+    const std::vector<Label> marks = labels();
     return {
         {"10 pictures over the page, xor",
          [=](fw::DC& dc) {
@@ -156,6 +184,22 @@ std::vector<Figure> figures()
              for (int k = 0; k < kPasses; ++k)
                  for (int i = 0; i < kLines; ++i)
                      p.drawText(QPoint(100 + k, 80 + i * 84 + ascent), QString::fromLatin1(kLine));
+         }},
+        {"150 small labels",
+         [=](fw::DC& dc) {
+             dc.setYBase(0);
+             dc.selectFont(small);
+             dc.setBkMode(fw::BKMODE_TRANSPARENT);
+             dc.setTextColor(fw::RGB(20, 30, 200));
+             for (const Label& l : marks)
+                 dc.textOut(l.at.x(), -l.at.y(), l.text);
+         },
+         [=](QPainter& p) {
+             p.setFont(fw::toQFont(small));
+             p.setPen(QColor(20, 30, 200));
+             const int ascent = QFontMetrics(p.font()).ascent();
+             for (const Label& l : marks)
+                 p.drawText(l.at + QPoint(0, ascent), QString::fromStdString(l.text));
          }},
     };
 }

@@ -12,6 +12,11 @@
 //  - and whether the direct and far surfaces are the painter's, pixel for
 //    pixel (the painter filling the far ring too, up to its limit).
 // A negative time: not run (beyond the limit given).
+// Then a table of a few large polygons of few points over a 4000 x 3000
+// surface (a triangle, a five-pointed star, a ring of 60 points round the
+// middle), filled through the context and by QPainter, best of five each
+// (drawn alternately), and ours over the painter's; there the time goes
+// into the pixels of the spans.
 //
 // Usage: bench_polyfill [largest n [painter limit [far limit]]]
 //        (default 200000 2000 200000)
@@ -22,6 +27,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -93,6 +99,73 @@ double fillThroughPainter(const std::vector<QPoint>& pts, QImage& out)
     return best;
 }
 
+// Large polygons of few points, in device coordinates.
+struct LargePolygon {
+    const char* name;
+    std::vector<QPoint> points;
+};
+
+std::vector<LargePolygon> largePolygons(QSize size)
+{
+    const int w = size.width(), h = size.height();
+    std::vector<QPoint> star, round;
+    for (int i = 0; i < 5; ++i) {
+        const double a = -M_PI / 2 + i * 4 * M_PI / 5;
+        star.emplace_back(int(w / 2 + 0.49 * w * std::cos(a)), int(h / 2 + 0.49 * h * std::sin(a)));
+    }
+    for (int i = 0; i < 60; ++i) {
+        const double a = i * 2 * M_PI / 60;
+        round.emplace_back(int(w / 2 + 0.48 * w * std::cos(a)),
+                           int(h / 2 + 0.48 * h * std::sin(a)));
+    }
+    return {{"triangle", {{10, 5}, {w - 20, h / 3}, {w / 4, h - 8}}},
+            {"five-pointed star", star},
+            {"ring of 60 points", round}};
+}
+
+void largePolygonTable()
+{
+    const QSize size(4000, 3000);
+    std::printf("\n%-20s %10s %10s %8s  %s\n", "large polygon", "ours s", "painter s", "ours/Qt",
+                "same pixels");
+    for (const LargePolygon& figure : largePolygons(size)) {
+        double ours = 1e9, painter = 1e9;
+        QImage direct, painted;
+        for (int round = 0; round < 5; ++round) {
+            {
+                fw::DC dc(size);
+                std::vector<QPoint> logical;
+                for (const QPoint& p : figure.points)
+                    logical.emplace_back(p.x(), size.height() - 1 - p.y());
+                dc.selectPen({fw::PS_NULL, 1, 0});
+                dc.selectBrush(fw::Brush::solid(fw::RGB(255, 0, 0)));
+                const auto t = Clock::now();
+                dc.polygon(logical);
+                ours = std::min(ours, since(t));
+                direct = *dc.image();
+            }
+            {
+                QImage image(size, QImage::Format_RGB32);
+                image.fill(Qt::white);
+                QPolygonF polygon;
+                for (const QPoint& p : figure.points)
+                    polygon << QPointF(p) + QPointF(0.5, 0.5);
+                const auto t = Clock::now();
+                {
+                    QPainter p(&image);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(QColor(255, 0, 0));
+                    p.drawPolygon(polygon, Qt::OddEvenFill);
+                }
+                painter = std::min(painter, since(t));
+                painted = image;
+            }
+        }
+        std::printf("%-20s %10.4f %10.4f %8.2f  %s\n", figure.name, ours, painter, ours / painter,
+                    direct == painted ? "yes" : "NO");
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,5 +194,6 @@ int main(int argc, char** argv)
         std::printf("%8d %10.3f %10.3f %10.3f  direct: %s, far: %s\n", n, tDirect, tFar, tPainter,
                     sameNear, sameFar);
     }
+    largePolygonTable();
     return 0;
 }

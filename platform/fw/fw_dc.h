@@ -586,13 +586,11 @@ private:
     // the clip's rectangles that meet it.
     template <class F>
     void drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop, F&& draw);
-    // Whether paintOn() takes a figure through that layer whatever the
-    // clip's size: one drawn as a copy (not usesRop) under a clip of several
-    // rectangles on the context's own image.
-    bool copiesThroughLayer(bool usesRop) const
-    {
-        return !usesRop && region_ && image_ && !image_->isNull();
-    }
+    // Whether paintOn() takes a figure within area through that layer
+    // whatever the clip's size: one drawn as a copy (not usesRop) on the
+    // context's own image under a clip of more than a few rectangles near
+    // it. Under a few the painter takes them (fw_dc_impl.h).
+    bool copiesThroughLayer(bool usesRop, const QRect& area) const;
     // The road a figure takes to the surface (fw_dc_impl.h; decided once a
     // figure by DC::Impl::roadOf()).
     enum class Road : unsigned char;

@@ -386,10 +386,7 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
     if (isNull(dc.pen_))
         return;
     if (walksPixels(dc, Road::CutToRegion)) {
-        for (const QPolygonF& part : parts)
-            strokeThinCurve(dc, p, Road::CutToRegion,
-                            std::span(part.constData(), std::size_t(part.size())),
-                            part.size() > 2 && part.isClosed());
+        strokeThinCurve(dc, p, Road::CutToRegion, path);
         return;
     }
     // A wide pen's outline as the pen's pieces along the flattened
@@ -483,10 +480,7 @@ void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPat
     if (q.style() == Qt::NoPen)
         return;
     if (walked) {
-        for (const QPolygonF& part : parts)
-            strokeThinCurve(dc, p, Road::Painter,
-                            std::span(part.constData(), std::size_t(part.size())),
-                            part.size() > 2 && part.isClosed());
+        strokeThinCurve(dc, p, Road::Painter, path);
         return;
     }
     p.setBrush(Qt::NoBrush);

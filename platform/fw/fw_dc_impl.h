@@ -92,6 +92,23 @@ bool validHatch(int style);
 // The mix of a figure's colour p with the destination d (colour bits only).
 std::uint32_t mixPixel(int rop2, std::uint32_t p, std::uint32_t d);
 
+// How many rectangles of a clip region near a figure drawn as a copy the
+// painter is given with it: it sets aside room for each in each of the
+// figure's rows, which for a few costs less than the layer
+// drawThroughClip() copies the figure's box through (a label under a clip
+// of two rectangles: the text drawn once, straight onto the image).
+inline constexpr int kFewClipRects = 8;
+
+inline bool DC::copiesThroughLayer(bool usesRop, const QRect& area) const
+{
+    if (usesRop || !region_ || !image_ || image_->isNull())
+        return false;
+    int near = 0;
+    forEachRectWithin(*region_, area, [&](const QRect&) { ++near; });
+    drawingWork += near;
+    return near > kFewClipRects;
+}
+
 // How much of a clip region a painter is given at once, in rectangles
 // times the rows the region spans: Qt's raster engine sets aside room for
 // every rectangle in every row of its clip (1.2 GB for twenty thousand
@@ -289,12 +306,11 @@ struct DC::Impl {
     // visible area; the same pixels thinLine() paints.
     static void writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool closed);
 
-    // A one-pixel line through flattened points (device points, pixel
-    // centres half a pixel in; closed: the last point is the first) walked
-    // as the painter walks it (PainterLineWalk), with the pen's dashes
-    // counted in pixels from the line's start.
-    static void strokeThinCurve(const DC& dc, QPainter& p, Road road, std::span<const QPointF> pts,
-                                bool closed);
+    // A one-pixel outline of a device path (pixel centres half a pixel in)
+    // walked as the painter walks it (PainterLineWalk), its curves
+    // flattened as the painter flattens them, with the pen's dashes counted
+    // in pixels from each subpath's start.
+    static void strokeThinCurve(const DC& dc, QPainter& p, Road road, const QPainterPath& path);
 
     // One-pixel line in device space through the pen's dashes; dash is the
     // running position in the dash pattern, in pixels. A pixel is set when
@@ -554,11 +570,11 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // mode is first drawn in copy mode into a transparent layer; each pixel
     // it covers is then mixed with the image.
     // A figure drawn as a copy (text, pictures, fills of rectangles) under
-    // a clip of several rectangles on the context's own image: through a
-    // layer of its box, walked over the clip's rectangles that meet it. The
-    // painter, given the clip, would set aside room for each of them in
-    // each of its rows.
-    if (copiesThroughLayer(usesRop)) {
+    // a clip of more than a few rectangles near it on the context's own
+    // image: through a layer of its box, walked over the clip's rectangles
+    // that meet it. The painter, given the clip, would set aside room for
+    // each of them in each of its rows.
+    if (copiesThroughLayer(usesRop, area)) {
         drawThroughClip(*region_, area, usesRop, draw);
         return;
     }

@@ -331,13 +331,14 @@ void DC::Impl::writeThinPolyline(DC& dc, std::span<const QPoint> pts, bool close
         segment(pts.back(), pts.front());
 }
 
-void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, Road road, std::span<const QPointF> pts,
-                               bool closed)
+void DC::Impl::strokeThinCurve(const DC& dc, QPainter& p, Road road, const QPainterPath& path)
 {
-    double dash = 0;
     const bool square = qpenOn(dc).capStyle() == Qt::SquareCap;
-    inkThinLine(dc, p, road, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
-        PainterLineWalk::walk(pts, closed, square, visible, visit, pass);
+    PainterLineWalk::forEachSubpath(path, [&](int first, int end) {
+        double dash = 0;
+        inkThinLine(dc, p, road, dash, [&](const QRect& visible, auto&& visit, auto&& pass) {
+            PainterLineWalk::walkSubpath(path, first, end, square, visible, visit, pass);
+        });
     });
 }
 
@@ -435,8 +436,11 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, Road road, std::span<co
             centres << QPointF(pt) + QPointF(0.5, 0.5);
         if (closed)
             centres << centres.front();
-        strokeThinCurve(dc, p, road, std::span(centres.constData(), std::size_t(centres.size())),
-                        closed);
+        QPainterPath path;
+        path.addPolygon(centres);
+        if (closed)
+            path.closeSubpath();
+        strokeThinCurve(dc, p, road, path);
         return;
     }
     if (walksPixels(dc, road)) {

@@ -1,6 +1,10 @@
 #include "platform/fw/fw_dc_impl.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +102,41 @@ namespace {
 // outlines: the painter would keep a picture of every glyph it draws.
 constexpr int kLargestCachedText = 1024;
 
+// Whether the font's metrics give the box of a text's ink: for letters
+// and signs below the combining marks (U+0300), each glyph put at the
+// advances of those before it, they do (and the glyphs of these keep within
+// their cell but for an overhang of half its height). Marks placed over or
+// under the letters they go with, and the scripts whose glyphs the layout
+// moves off their advances, can reach farther.
+bool metricsHoldInk(const QString& text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x0300; });
+}
+
+// The box of a line of text's ink, from the start of its baseline, as laid
+// out left to right: each glyph's box where the layout puts it, marks
+// stacked above or below a letter included.
+QRectF laidOutInk(const QString& text, const QFont& font)
+{
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    QRectF ink;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> at = run.positions();
+        for (qsizetype i = 0; i < glyphs.size() && i < at.size(); ++i)
+            ink |= raw.boundingRect(glyphs[i]).translated(at[i]);
+    }
+    return ink.translated(0, -(line.y() + line.ascent()));
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -146,28 +185,29 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     // The corners of the glyphs' ink and of the cell where it is filled or
     // lined, placed on the device, a pixel or two either way for the
     // glyphs' hinting (a layout of the text: worked out only where needed).
+    const bool metricsHold = metricsHoldInk(s);
     const auto inkCorners = [&] {
-        QRect ink = fm.boundingRect(s).translated(left, top + ascent);
+        QRect ink = (metricsHold ? QRectF(fm.boundingRect(s)) : laidOutInk(s, font))
+                        .translated(left, top + ascent)
+                        .toAlignedRect();
         if (bkMode_ == BKMODE_OPAQUE || font.underline() || font.strikeOut())
             ink |= cell;
         return placed.map(QPolygonF(QRectF(ink.adjusted(-2, -2, 2, 2))));
     };
-    // How far the text can reach: through a layer of its box, its ink's
-    // box; elsewhere its cell with room for the glyphs beyond it (a slanted
-    // face past its advance, a bearing before its start, a mark above its
-    // ascent), which costs no layout.
-    QRect reach;
-    if (copiesThroughLayer(false)) {
-        reach = inkCorners().boundingRect().toAlignedRect();
-    } else {
-        QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
-        if (angle != 0.0) {
-            const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
-            bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
-        }
-        const int overhang = height / 2 + 2;
-        reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
+    // How far the text can reach: its cell with room for the glyphs beyond
+    // it (a slanted face past its advance, a bearing before its start, an
+    // accent above its ascent), which costs no layout; its ink's box where
+    // marks may reach farther, and through a layer of its box (which its
+    // work follows).
+    QRect bounds(ref + QPoint(left, mirrored ? -(top + height) : top), QSize(width, height));
+    if (angle != 0.0) {
+        const int r = static_cast<int>(std::ceil(std::hypot(width, height))) + 2;
+        bounds = QRect(ref - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1));
     }
+    const int overhang = height / 2 + 2;
+    QRect reach = bounds.adjusted(-overhang, -overhang, overhang, overhang);
+    if (!metricsHold || copiesThroughLayer(false, reach))
+        reach = inkCorners().boundingRect().toAlignedRect();
     // Under a clip path narrowed to a rectangle or a turned one (the text's
     // own) that the text's ink may reach beyond, the cell and the glyphs'
     // outlines are cut to it: the path is not handed on again for it.

@@ -7,15 +7,18 @@
 #include "platform/fw/fw_wide.h"
 #include "platform/fw/fw_work.h"
 
+#include <QPainterPath>
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
-#include <span>
+#include <optional>
 #include <utility>
 
 namespace fw {
@@ -120,55 +123,156 @@ void forEachLinePixelIn(QPoint a, QPoint b, const QRect& box, Visit&& visit)
     walk.visit(first, last, visit);
 }
 
-// One-pixel lines through points anywhere, not only on pixel centres (the
-// flattened curves of ellipses, arcs and Bezier runs), walked as the
-// painter's aliased one-pixel pen walks them, so that a figure cut to a
-// clip here inks the pixels the painter inks:
+// One-pixel outlines of paths through points anywhere, not only on pixel
+// centres (ellipses, arcs and Bezier runs), walked as the painter's aliased
+// one-pixel pen walks them, so that a figure drawn here inks the pixels the
+// painter inks:
+//  - each cubic halved as the painter halves it, its pieces walked as
+//    segments;
 //  - each point in sixty-fourths of a pixel, cut toward zero;
 //  - a segment walks the rows (or, when it runs wider than tall, the
 //    columns) whose centres lie from its upper end on and before its lower
 //    one, each at the column where it crosses the row's centre (its top
 //    edge going left), by a 16.16 slope cut toward zero;
 //  - a segment starting on the pixel the last one ended on leaves that
-//    pixel out; one turning away leaving a gap of a pixel or more starts a
-//    pixel early; one going on the same way beside the last one's end
-//    moves half a step; a turn back along the same axis, and a square cap
-//    at an open line's ends, reach half a pixel beyond the end.
-// A closed line starts as if its closing segment came before it. The
-// pixels inside box (inclusive) go to visit(x, y), each segment walking
-// only its part within the box's rows (or columns); the steps of the line
-// outside box go to pass(steps), in their place among the pixels, so that
-// a dash pattern counted in steps runs on through them.
+//    pixel out (setting the next one, or that one again, where it has no
+//    other); one turning away leaving a gap of a pixel or more starts a
+//    pixel early; one going on the same way from beside the last one's end
+//    (a column or less from it, more than a row away) moves half a step; a
+//    turn back along the same axis, and a square cap at an open line's
+//    ends, reach half a pixel beyond the end (starting on the last pixel's
+//    row or column where that lies just beyond);
+//  - where a segment still starts more than a pixel from the last pixel
+//    set (the painter leaves such a gap now and then), and where a closed
+//    outline's last pixel lies so from its first, a one-pixel line joins
+//    them, so that the outline holds a fill within it (one that spreads to
+//    the four pixels beside each).
+// A closed subpath starts as if the line from its last element's point
+// before the end to its end came before it. The pixels inside box
+// (inclusive) go to visit(x, y), each segment walking only its part within
+// the box's rows (or columns); the steps of the line outside box go to
+// pass(steps), in their place among the pixels, so that a dash pattern
+// counted in steps runs on through them.
 class PainterLineWalk {
 public:
-    template <class Visit>
-    static void walk(std::span<const QPointF> pts, bool closed, bool squareEnds, const QRect& box,
-                     Visit&& visit)
+    // Calls f(first, end) for the element ranges of path's subpaths, in order.
+    template <class F>
+    static void forEachSubpath(const QPainterPath& path, F&& f)
     {
-        walk(pts, closed, squareEnds, box, visit, [](std::int64_t) {});
+        const int n = path.elementCount();
+        for (int first = 0; first < n;) {
+            int end = first + 1;
+            while (end < n && path.elementAt(end).type != QPainterPath::MoveToElement)
+                ++end;
+            f(first, end);
+            first = end;
+        }
     }
 
+    // The subpath of path in elements [first, end) walked as the painter's
+    // one-pixel stroke walks it (above): each line a segment, each cubic
+    // flattened as the painter flattens it (halved, at most six times,
+    // while a control point lies a quarter of the chord's taxicab length or
+    // more from the chord, measured as the chord's length times the
+    // distance); a subpath that ends where it starts is closed.
     template <class Visit, class Pass>
-    static void walk(std::span<const QPointF> pts, bool closed, bool squareEnds, const QRect& box,
-                     Visit&& visit, Pass&& pass)
+    static void walkSubpath(const QPainterPath& path, int first, int end, bool squareEnds,
+                            const QRect& box, Visit&& visit, Pass&& pass)
     {
-        const std::size_t n = pts.size();
-        if (n < 2)
+        if (end - first < 2)
             return;
+        const auto at = [&](int i) {
+            const QPainterPath::Element& e = path.elementAt(i);
+            return QPointF(e.x, e.y);
+        };
+        const bool closed = at(first) == at(end - 1);
         PainterLineWalk w;
         if (closed)
-            w.segment(pts[n - 2], pts[n - 1], false, false, nullptr, visit, pass);
-        for (std::size_t k = 1; k < n; ++k)
-            w.segment(pts[k - 1], pts[k], squareEnds && !closed && k == 1,
-                      squareEnds && !closed && k == n - 1, &box, visit, pass);
+            w.segment(at(end - 2), at(end - 1), false, false, nullptr, visit, pass);
+        QPointF from = at(first);
+        bool capFrom = squareEnds && !closed;
+        for (int i = first + 1; i < end;) {
+            if (path.elementAt(i).type == QPainterPath::CurveToElement && i + 2 < end) {
+                const QPointF to = at(i + 2);
+                w.cubic({to, at(i + 1), at(i), from}, kMostHalvings, capFrom,
+                        squareEnds && !closed && i + 3 == end, box, visit, pass);
+                from = to;
+                i += 3;
+            } else {
+                const QPointF to = at(i);
+                w.segment(from, to, capFrom, squareEnds && !closed && i + 1 == end, &box, visit,
+                          pass);
+                from = to;
+                ++i;
+            }
+            capFrom = false;
+        }
+        w.close(closed, &box, visit, pass);
     }
 
 private:
+    static constexpr int kMostHalvings = 6;
+
+    // A cubic from c[3] to c[0] (c[2], c[1] its control points), halved as
+    // the painter halves it, each piece walked as a segment.
+    template <class Visit, class Pass>
+    void cubic(std::array<QPointF, 4> c, int halvings, bool capFrom, bool capTo, const QRect& box,
+               Visit& visit, Pass& pass)
+    {
+        ++drawingWork;
+        if (halvings > 0) {
+            const double dx = c[3].x() - c[0].x(), dy = c[3].y() - c[0].y();
+            const double len = 0.25 * (std::abs(dx) + std::abs(dy));
+            const auto off = [&](QPointF q) {
+                return std::abs(dx * (c[0].y() - q.y()) - dy * (c[0].x() - q.x()));
+            };
+            if (off(c[2]) >= len || off(c[1]) >= len) {
+                const QPointF a = (c[0] + c[1]) / 2, b = (c[3] + c[2]) / 2, m = (c[1] + c[2]) / 2,
+                              a2 = (a + m) / 2, b2 = (b + m) / 2, mid = (a2 + b2) / 2;
+                cubic({mid, b2, b, c[3]}, halvings - 1, capFrom, false, box, visit, pass);
+                cubic({c[0], a, a2, mid}, halvings - 1, false, capTo, box, visit, pass);
+                return;
+            }
+        }
+        segment(c[3], c[0], capFrom, capTo, &box, visit, pass);
+    }
+
     struct Pixel {
         std::int64_t major, minor;
     };
     // Directions: along y down or up, along x right or left.
     enum : int { kDown = 1, kUp = 2, kAlongY = 3, kRight = 4, kLeft = 8, kAlongX = 12 };
+
+    // Where the walk leaves a gap between the pixel it set last and the
+    // next one (more than a pixel apart either way: the painter's own walk
+    // leaves a few such gaps between segments), the pixels of a one-pixel
+    // line between them, so that a closed outline holds a fill within it.
+    template <class Visit, class Pass>
+    void bridge(QPoint to, const QRect& box, Visit& visit, Pass& pass)
+    {
+        if (!walked_)
+            return;
+        const QPoint from = *walked_;
+        if (std::max(std::abs(std::int64_t{to.x()} - from.x()),
+                     std::abs(std::int64_t{to.y()} - from.y())) <= 1)
+            return;
+        const LineWalk gap(from, to);
+        const auto [inFrom, inTo] = gap.within(box);
+        // The first pixel is the one set last, the end the next one.
+        const std::int64_t n = gap.length(), a = std::max<std::int64_t>(inFrom, 1),
+                           b = std::max(inTo, a);
+        pass(a - 1);
+        gap.visit(a, b, visit);
+        pass(n - b);
+    }
+
+    // A closed subpath's last pixel joined to its first.
+    template <class Visit, class Pass>
+    void close(bool closed, const QRect* box, Visit& visit, Pass& pass)
+    {
+        if (closed && firstWalked_)
+            bridge(*firstWalked_, *box, visit, pass);
+    }
 
     template <class Visit, class Pass>
     void segment(QPointF from, QPointF to, bool capFrom, bool capTo, const QRect* box, Visit& visit,
@@ -194,6 +298,11 @@ private:
         if (capTo)
             y2 += 32;
         std::int64_t y = (y1 + 32) >> 6, ys = (y2 + 32) >> 6;
+        // A cap that moved the start onto the pixel row (column) before the
+        // one the last segment ended on starts it on that one again.
+        if (capFrom && last_.major != INT64_MIN &&
+            (alongY == lastAlongY_ ? last_.major : last_.minor) == y + 1)
+            ++y;
         ++drawingWork;
         if (y == ys)
             return;
@@ -211,6 +320,9 @@ private:
                     --ys;
                 else
                     ++y, x += inc;
+                // A segment left without a pixel still sets one, the next
+                // along (walked forwards) or that one again (backwards).
+                ys = std::max(ys, y + 1);
             } else if (lastDir_ != dir &&
                        ((axisAligned && lastAxisAligned_ && dMinor != 0 && dMajor != 0) ||
                         dMinor > 1 || dMajor > 1)) {
@@ -218,7 +330,8 @@ private:
                     ++ys;
                 else
                     --y, x -= inc;
-            } else if (lastDir_ == dir && dMinor <= 1 && dMajor > 1) {
+            } else if (lastDir_ == dir &&
+                       (alongY ? dMinor <= 1 && dMajor > 1 : dMajor <= 1 && dMinor > 1)) {
                 x += inc >> 1;
                 last.minor = swapped ? x >> 16 : (x + (ys - y - 1) * inc) >> 16;
             }
@@ -229,6 +342,24 @@ private:
         lastAlongY_ = alongY;
         if (!box)
             return;
+        {
+            // The segment's first and last pixels as walked, joined to the
+            // pixels walked before.
+            const auto pixel = [&](std::int64_t m) -> std::optional<QPoint> {
+                const std::int64_t c = (x + (m - y) * inc) >> 16;
+                constexpr std::int64_t kFar = INT_MAX / 2;
+                if (std::max(std::llabs(m), std::llabs(c)) > kFar)
+                    return std::nullopt;
+                return alongY ? QPoint(int(c), int(m)) : QPoint(int(m), int(c));
+            };
+            const std::optional<QPoint> from = pixel(swapped ? ys - 1 : y),
+                                        to = pixel(swapped ? y : ys - 1);
+            if (from)
+                bridge(*from, *box, visit, pass);
+            if (!firstWalked_ && !walked_)
+                firstWalked_ = from;
+            walked_ = to;
+        }
         // The part within the box's rows (columns), its pixels within its
         // columns (rows) visited.
         const int lo = alongY ? box->top() : box->left(),
@@ -264,6 +395,9 @@ private:
     }
 
     Pixel last_{INT64_MIN, 0}; // the pixel the last segment ended on
+    // The first pixel walked, and the last (none where they lie too far
+    // out to join).
+    std::optional<QPoint> firstWalked_, walked_;
     bool lastAlongY_ = true;
     int lastDir_ = 0;
     bool lastAxisAligned_ = false;

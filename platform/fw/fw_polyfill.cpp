@@ -1,4 +1,7 @@
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_maskmix.h"
+#include "platform/fw/fw_work.h"
 
 #include <algorithm>
 #include <climits>
@@ -337,16 +340,25 @@ private:
 bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                      std::span<const int> counts, bool winding, QRgb colour)
 {
-    // The image is detached only once a pixel is written.
+    // The image is detached only once a pixel is written. Each run is a
+    // fill of one colour by the mask mixer's widest road (a page's long
+    // runs written past the caches).
     uchar* bits = nullptr;
     const qsizetype stride = image.bytesPerLine();
+    const BitMix copy(R2_COPYPEN, colour);
+    const bool large = image.sizeInBytes() >= kStreamedImageBytes;
     const auto fill = [&](int row, int from, int to) {
         if (!bits)
             bits = image.bits();
-        auto* const line = reinterpret_cast<QRgb*>(bits + row * stride);
-        std::fill(line + from, line + to, colour);
+        auto* const line = reinterpret_cast<std::uint32_t*>(bits + row * stride);
+        mixSame(line + from, to - from, copy, large);
+        drawingWork += 1 + (to - from);
     };
-    return walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill);
+    const bool filled =
+        walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill);
+    if (bits)
+        fenceStreams();
+    return filled;
 }
 
 namespace {

@@ -44,7 +44,8 @@ namespace fw {
 inline constexpr int kFarFillReach = 1000000;
 
 // Fills the rings of points (counts[i] points each, rings with fewer than
-// three points left out) in colour, inside clip and the image. Odd-even
+// three points left out) in colour (written opaque), inside clip and the
+// image. Odd-even
 // rule, or non-zero winding when winding is set. The image must be RGB32 or
 // ARGB32. Returns false and writes nothing when a point lies beyond
 // kFarFillReach, when the counts ask for more points than given or are

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -253,6 +254,64 @@ TEST(WindowsPixels, FloodFillStopsAtTheOutline)
         EXPECT_EQ(at(image, 20, 25), RGB(0, 0, 0));     // the outline stays
         EXPECT_EQ(at(image, 5, 5), RGB(255, 255, 255)); // outside stays
         EXPECT_EQ(at(image, 70, 45), RGB(255, 255, 255));
+    }
+}
+
+TEST(WindowsPixels, FloodFillStaysWithinOnePixelOutlinesOfCurves)
+{
+    // Random ellipses, chords, pies and rounded rectangles in a one-pixel
+    // outline on a 200 x 200 canvas, each filled from a point well inside
+    // it: the fill keeps within the outline's box. (The outline's segments
+    // meet without a gap a fill could run out through.)
+    std::mt19937 random(85);
+    const auto uniform = [&](int lo, int hi) { return lo + int(random() % unsigned(hi - lo + 1)); };
+    for (int i = 0; i < 400; ++i) {
+        const int kind = i % 4;
+        const double rX = uniform(16, 60) + uniform(0, 1) / 2.0,
+                     rY = uniform(16, 60) + uniform(0, 1) / 2.0;
+        const double cx = uniform(int(rX) + 3, 196 - int(rX)),
+                     cy = uniform(int(rY) + 3, 196 - int(rY));
+        const double a1 = uniform(0, 359);
+        // Wide enough that a point along the middle bearing lies some
+        // pixels within the figure.
+        const double sweep = kind == 1 ? uniform(120, 330) : uniform(60, 300);
+        Canvas canvas({200, 200});
+        canvas.g.SETLINECOLOR(QColor(0, 0, 0));
+        double seedX = cx, seedY = cy;
+        const double middle = (a1 + sweep / 2) * M_PI / 180.0;
+        switch (kind) {
+        case 0: canvas.g.PAINTELLIPSE(cx, cy, rX, rY, 0); break;
+        case 1: {
+            // Halfway between the chord's middle and the arc's.
+            const double depth = (1 + std::cos(sweep / 2 * M_PI / 180.0)) / 2;
+            seedX = cx + depth * rX * std::sin(middle);
+            seedY = cy + depth * rY * std::cos(middle);
+            canvas.g.PAINTELLIPSESEGMENT(cx, cy, rX, rY, a1, a1 + sweep, 0);
+            break;
+        }
+        case 2:
+            seedX = cx + rX / 2 * std::sin(middle);
+            seedY = cy + rY / 2 * std::cos(middle);
+            canvas.g.PAINTELLIPSESECTOR(cx, cy, rX, rY, a1, a1 + sweep, 0);
+            break;
+        default:
+            canvas.g.PAINTRECTANGLEROUNDED(cx - rX, cy - rY, 2 * rX, 2 * rY, uniform(1, int(rX)),
+                                           uniform(1, int(rY)), 0);
+        }
+        const QRect outline = changedBox(canvas.image(), RGB(255, 255, 255));
+        const int sx = int(std::lround(seedX)), sy = int(std::lround(seedY));
+        SCOPED_TRACE(testing::Message()
+                     << "figure " << i << " of kind " << kind << " at " << cx << "," << cy
+                     << " radii " << rX << "," << rY << " from " << a1 << " by " << sweep);
+        ASSERT_EQ(at(canvas.image(), sx, sy), RGB(255, 255, 255));
+        canvas.g.SETFILLCOLOR(QColor(0, 255, 0)).SETFILLHATCH(FILL_SOLID);
+        canvas.g.PAINTFLOODFILL(sx, sy);
+        EXPECT_EQ(at(canvas.image(), sx, sy), RGB(0, 255, 0));
+        int outside = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                outside += !outline.contains(x, y) && at(canvas.image(), x, y) == RGB(0, 255, 0);
+        EXPECT_EQ(outside, 0);
     }
 }
 

@@ -58,8 +58,9 @@ const Clip kClips[] = {
 // the two edges part by a fraction of a pixel along the whole curve, and
 // the centres between them (measured: 14 to 41 of the several hundred to a thousand pixels
 // on the edges of these wide curves, about one in thirty) fall the other
-// way. A one-pixel outline over a curve's inside moves a few pixels as in
-// the one-pixel curves' test below. A hatch under XOR is
+// way. A one-pixel outline over a curve's inside moves a few pixels (alone
+// it is the painter's, as the one-pixel curves' test below shows). A hatch
+// under XOR is
 // mixed through a layer on a surface of pixels, as the painter does not
 // mix it: drawn in copy mode alone. A one-pixel textured pen is stroked
 // by the painter, which moves the pixels of a line it cuts at a clip's
@@ -395,9 +396,8 @@ TEST(DcClipCost, OnePixelCurvesInkThePaintersPixels)
     // through their flattened points on the context's own image, against
     // the painter stroking their curves, under the checkerboard and with
     // no clip: ellipses, round rectangles, arcs, pies and Bezier runs of
-    // many sizes and places. The painter flattens a few of its curves
-    // otherwise than their path does, and joins a few segments otherwise,
-    // which moves a few pixels of such a figure.
+    // many sizes and places, pixel for pixel (the curves flattened as the
+    // painter flattens them, the segments joined as it joins them).
     const QSize size(160, 120);
     const QRegion checkerboard = kClips[1].make(size);
     for (const bool clipped : {true, false}) {
@@ -432,7 +432,7 @@ TEST(DcClipCost, OnePixelCurvesInkThePaintersPixels)
                     inked += painted.pixel(px, py) != qRgb(255, 255, 255);
                     differ += direct.image()->pixel(px, py) != painted.pixel(px, py);
                 }
-            EXPECT_LE(differ, 4) << "figure " << i;
+            EXPECT_EQ(differ, 0) << "figure " << i;
         }
         EXPECT_GT(inked, 0);
     }

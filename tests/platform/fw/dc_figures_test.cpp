@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPicture>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -80,6 +82,46 @@ TEST(DcFigures, WidePensInkEveryPixelNearAnEllipsesOutline)
         EXPECT_EQ(band.missing, 0);
         EXPECT_EQ(band.stray, 0);
     }
+}
+
+TEST(DcFigures, SmallCirclesInkThePaintersPixels)
+{
+    // Ellipses of boxes 1 x 1 to 16 x 16 in a one-pixel pen, on the
+    // context's own image, alone and under a clip of two rectangles (the
+    // road that cuts a figure to the region): the pixels of the same
+    // ellipse stroked by the painter (the context on a recording painter,
+    // which hands it the curve), none vanishing, none with a pixel of its
+    // own beside it.
+    const QRegion halves = QRegion(0, 0, 30, 11) + QRegion(0, 11, 30, 19);
+    for (const bool clipped : {false, true})
+        for (int w = 1; w <= 16; ++w)
+            for (int h = 1; h <= 16; ++h) {
+                const QSize size(30, 30);
+                const auto draw = [&](fw::DC& dc) {
+                    if (clipped) {
+                        ASSERT_TRUE(dc.selectClipRegion(halves));
+                    }
+                    dc.selectPen({fw::PS_SOLID, 1, kBlack});
+                    dc.selectBrush(fw::Brush::null());
+                    dc.ellipse(5, 5, 5 + w, 5 + h);
+                };
+                fw::DC direct(size);
+                draw(direct);
+                QPicture picture;
+                {
+                    QPainter recorder(&picture);
+                    fw::DC figures(&recorder, size);
+                    draw(figures);
+                }
+                QImage painted(size, QImage::Format_RGB32);
+                painted.fill(Qt::white);
+                {
+                    QPainter player(&painted);
+                    player.drawPicture(0, 0, picture);
+                }
+                EXPECT_EQ(unlikeThePaintersOutline(*direct.image(), painted), "")
+                    << w << " x " << h << (clipped ? ", clipped" : "");
+            }
 }
 
 TEST(DcFigures, PolyPolygonAndBezier)

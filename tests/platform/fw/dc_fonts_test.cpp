@@ -33,9 +33,11 @@ TEST(DcFonts, FontFamiliesAreExplicit)
 
 TEST(DcFonts, TextUnderAClipOfManyRectanglesIsTheTextKeptWithinIt)
 {
-    // Antialiased text, its cell opaque or not, upright or turned, under a
-    // checkerboard of 3-pixel cells and under stripes: each pixel inside
-    // the clip as the text draws it without a clip, glyph edges included;
+    // Antialiased text, its cell opaque or not, upright or turned, marks
+    // stacked above and below its letters far beyond its cell, under a
+    // checkerboard of 3-pixel cells, under stripes and under two
+    // rectangles (which the painter takes): each pixel inside the clip as
+    // the text draws it without a clip, glyph edges and marks included;
     // every other pixel as it was.
     const QSize size(90, 60);
     QImage before(size, QImage::Format_RGB32);
@@ -48,33 +50,45 @@ TEST(DcFonts, TextUnderAClipOfManyRectanglesIsTheTextKeptWithinIt)
             checkers += QRect(x, y, 3, 3);
     for (int x = 1; x < size.width(); x += 4)
         stripes += QRect(x, 5 + x % 7, 2, 40);
+    const QRegion halves = QRegion(0, 0, 44, size.height()) + QRegion(47, 2, 40, 55);
+    // Letters under stacks of marks (acute, circumflex, tilde, dot below,
+    // grave and acute below), which reach far above and below the cell.
+    const char* const marked = "a\u0301\u0301\u0301\u0301\u0301\u0301 e\u0302\u0303\u0301\u0323"
+                               "x\u0316\u0317\u0318\u0319\u0316\u0317";
     struct Case {
         const char* name;
         int bkMode;
         int escapement = 0;
         bool italic = false, underline = false, mirrored = false;
+        const char* text = "Wave & jig";
+        int height = -26;
     };
-    const Case cases[] = {{"transparent", fw::BKMODE_TRANSPARENT},
-                          {"opaque", fw::BKMODE_OPAQUE},
-                          {"turned", fw::BKMODE_TRANSPARENT, 300},
-                          {"italic, underlined", fw::BKMODE_TRANSPARENT, 0, true, true},
-                          {"mirrored, turned", fw::BKMODE_OPAQUE, 1500, false, false, true}};
+    const Case cases[] = {
+        {"transparent", fw::BKMODE_TRANSPARENT},
+        {"opaque", fw::BKMODE_OPAQUE},
+        {"turned", fw::BKMODE_TRANSPARENT, 300},
+        {"italic, underlined", fw::BKMODE_TRANSPARENT, 0, true, true},
+        {"mirrored, turned", fw::BKMODE_OPAQUE, 1500, false, false, true},
+        {"stacked marks", fw::BKMODE_TRANSPARENT, 0, false, false, false, marked, -14},
+        {"stacked marks, opaque, turned", fw::BKMODE_OPAQUE, 200, false, false, false, marked, -14},
+    };
     for (const Case& c : cases)
-        for (const QRegion& clip : {checkers, stripes}) {
+        for (const QRegion& clip : {checkers, stripes, halves}) {
             SCOPED_TRACE(::testing::Message()
                          << c.name << ", " << clip.rectCount() << " rectangles");
             const auto text = [&](fw::DC& dc) {
                 fw::LogFont lf;
-                lf.height = -26;
+                lf.height = c.height;
                 lf.escapement = c.escapement;
-                lf.faceName = "Arial";
+                lf.faceName = c.text == marked ? "Verdana" : "Arial";
                 lf.italic = c.italic;
                 lf.underline = c.underline;
                 dc.selectFont(lf);
                 dc.setBkMode(c.bkMode);
                 dc.setBkColor(RGB(250, 240, 40));
                 dc.setTextColor(RGB(20, 30, 200));
-                dc.textOut(c.mirrored ? 40 : 4, c.mirrored ? 30 : 50, "Wave & jig", c.mirrored);
+                dc.textOut(c.mirrored ? 40 : 4, c.mirrored ? 30 : 50 - (c.text == marked) * 15,
+                           c.text, c.mirrored);
             };
             fw::DC whole(before), clipped(before);
             text(whole);

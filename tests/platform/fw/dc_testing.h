@@ -9,6 +9,11 @@
 #include <QPainter>
 #include <QSize>
 
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace dctest {
 
 using fw::RGB;
@@ -35,5 +40,38 @@ struct TwoRoads {
     fw::DC direct;
     QImage painted;
 };
+
+// Whether a one-pixel outline walked here (walked) inks the pixels of the
+// painter's stroke of it (painted), both on white: each of the painter's
+// pixels inked, and no other but where it joins two of the painter's more
+// than a pixel apart (the painter's stroke leaves such a gap now and then,
+// which the walk closes). "" if so; else the first pixel that is not.
+inline std::string unlikeThePaintersOutline(const QImage& walked, const QImage& painted)
+{
+    const auto inked = [](const QImage& image, int x, int y) {
+        return image.rect().contains(x, y) && image.pixel(x, y) != qRgb(255, 255, 255);
+    };
+    const auto joinsAGap = [&](int x, int y) {
+        std::vector<QPoint> around;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (inked(painted, x + dx, y + dy))
+                    around.emplace_back(x + dx, y + dy);
+        for (const QPoint& a : around)
+            for (const QPoint& b : around)
+                if (std::max(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())) > 1)
+                    return true;
+        return false;
+    };
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x) {
+            const bool byPainter = inked(painted, x, y), byWalk = inked(walked, x, y);
+            if (byPainter && !byWalk)
+                return "the walk leaves out " + std::to_string(x) + "," + std::to_string(y);
+            if (byWalk && !byPainter && !joinsAGap(x, y))
+                return "the walk adds " + std::to_string(x) + "," + std::to_string(y);
+        }
+    return {};
+}
 
 } // namespace dctest

@@ -1,13 +1,18 @@
 // The pure geometry beneath the device context: the one-pixel line walk
-// inside a box, segments and rings cut to a box, the runs of a stroke cut
+// inside a box, one-pixel outlines walked as the painter strokes them,
+// segments and rings cut to a box, the runs of a stroke cut
 // to a box, and dash patterns laid along a run.
 #include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dashes.h"
 #include "platform/fw/fw_linewalk.h"
+#include "tests/platform/fw/dc_testing.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLineF>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPoint>
 #include <QPolygonF>
 #include <QRect>
@@ -15,8 +20,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -84,6 +92,123 @@ TEST(LineWalk, WithinABoxSetsThePixelsOfThePlainWalkThere)
     }
     // An empty box walks nothing.
     EXPECT_TRUE(walkedIn({0, 0}, {5, 5}, QRect()).empty());
+}
+
+// The pixels the painter's aliased one-pixel pen sets along path, in
+// black on white.
+QImage paintersStroke(const QPainterPath& path, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QPen pen(Qt::black, 1);
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::SvgMiterJoin);
+    painter.setPen(pen);
+    painter.drawPath(path);
+    return image;
+}
+
+// The pixels of path's one-pixel walk inside box, in order; passed counts
+// the steps it hands on outside box.
+std::vector<QPoint> walkedOutline(const QPainterPath& path, const QRect& box,
+                                  std::int64_t* passed = nullptr)
+{
+    std::vector<QPoint> out;
+    fw::PainterLineWalk::forEachSubpath(path, [&](int first, int end) {
+        fw::PainterLineWalk::walkSubpath(
+            path, first, end, true, box, [&](int x, int y) { out.emplace_back(x, y); },
+            [&](std::int64_t steps) {
+                if (passed)
+                    *passed += steps;
+            });
+    });
+    return out;
+}
+
+// Where path's walk differs from the painter's stroke of it, on a white
+// surface of size ("" where it does not but to close the painter's gaps).
+std::string unlikeThePainter(const QPainterPath& path, QSize size)
+{
+    QImage walked(size, QImage::Format_RGB32);
+    walked.fill(Qt::white);
+    for (const QPoint& p : walkedOutline(path, QRect(QPoint(), size)))
+        walked.setPixel(p, qRgb(0, 0, 0));
+    return dctest::unlikeThePaintersOutline(walked, paintersStroke(path, size));
+}
+
+TEST(PainterLineWalk, SmallEllipsesInkThePaintersPixels)
+{
+    // Boxes of 1 x 1 to 16 x 16 pixels, their corners on pixel corners and
+    // half a pixel beside them either way (a box of w pixels runs through
+    // the centres of its first and last pixel, as the context's ellipses
+    // do): a circle under two pixels across sets pixels as the painter's
+    // does, none vanishes, none gets a pixel of its own beside it.
+    for (const double dx : {0.0, 0.5})
+        for (const double dy : {0.0, 0.5})
+            for (int w = 1; w <= 16; ++w)
+                for (int h = 1; h <= 16; ++h) {
+                    QPainterPath path;
+                    path.addEllipse(QRectF(4.5 + dx, 4.5 + dy, w - 1, h - 1));
+                    EXPECT_EQ(unlikeThePainter(path, QSize(w + 10, h + 10)), "")
+                        << w << " x " << h << " at +" << dx << ", +" << dy;
+                }
+}
+
+TEST(PainterLineWalk, OutlinesInkThePaintersPixelsWhereverTheyAreCut)
+{
+    // Random ellipses, pies, chords, arcs, rounded rectangles and Bezier
+    // runs from under a pixel to a hundred across, at eighths of a pixel,
+    // on the surface (the painter cuts a line reaching beyond it, which
+    // moves a pixel or two there): the painter's pixels (open ones with
+    // square ends). Walked
+    // within a smaller box, the walk sets the same pixels there, in the
+    // same order, and hands on every other step, so that dashes counted
+    // along it fall alike.
+    std::mt19937 random(11);
+    const QSize size(160, 120);
+    const QRect inner(30, 20, 70, 50);
+    const auto coord = [&](int most) { return int(random() % unsigned(8 * most)) / 8.0; };
+    for (int i = 0; i < 600; ++i) {
+        const double w = coord(i % 3 ? 100 : 8), h = coord(i % 3 ? 80 : 8);
+        const QRectF box(3 + coord(150 - int(w)), 3 + coord(110 - int(h)), w, h);
+        const double a1 = random() % 360, sweep = 1 + random() % 359;
+        QPainterPath path;
+        switch (i % 6) {
+        case 0: path.addEllipse(box); break;
+        case 1:
+            path.moveTo(box.center());
+            path.arcTo(box, a1, sweep);
+            path.closeSubpath();
+            break;
+        case 2:
+        case 3:
+            path.arcMoveTo(box, a1);
+            path.arcTo(box, a1, sweep);
+            if (i % 6 == 2)
+                path.closeSubpath();
+            break;
+        case 4: path.addRoundedRect(box, coord(30), coord(30)); break;
+        default:
+            path.moveTo(box.topLeft());
+            path.cubicTo(box.topRight(), box.bottomLeft(), box.bottomRight());
+            path.cubicTo(box.center(), box.topLeft(), QPointF(3 + coord(150), 3 + coord(110)));
+        }
+        SCOPED_TRACE(testing::Message() << "figure " << i);
+        EXPECT_EQ(unlikeThePainter(path, size), "");
+        const std::vector<QPoint> whole = walkedOutline(path, QRect(QPoint(), size));
+        std::int64_t passed = 0;
+        const std::vector<QPoint> within = walkedOutline(path, inner, &passed);
+        std::vector<QPoint> expected;
+        std::copy_if(whole.begin(), whole.end(), std::back_inserter(expected),
+                     [&](const QPoint& p) { return inner.contains(p); });
+        EXPECT_EQ(within, expected);
+        std::int64_t passedNone = 0;
+        const std::vector<QPoint> all =
+            walkedOutline(path, QRect(-500, -500, 1000, 1000), &passedNone);
+        EXPECT_EQ(passedNone, 0);
+        EXPECT_EQ(std::int64_t(within.size()) + passed, std::int64_t(all.size()));
+    }
 }
 
 // How often ring winds round p (p on no edge).

@@ -254,6 +254,36 @@ TEST(PolygonFill, RegionHoldsTheDirectFillsPixels)
     }
 }
 
+TEST(PolygonFill, APagesLongRunsSetThePixelsOfTheRegion)
+{
+    // On an image of a page's size, whose long runs are written past the
+    // caches: rings of a few corners across it (runs of thousands of
+    // pixels, and short ones at their tips), both fill modes, over the
+    // image or a part of it starting at an odd column. The pixels the
+    // region holds are set in the colour, every other one left white.
+    const QSize size(2200, 2100);
+    std::mt19937 random(85);
+    std::uniform_int_distribution<int> x(-300, size.width() + 300), y(-300, size.height() + 300);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QPoint> pts;
+        const int count = 3 + round;
+        for (int i = 0; i < count; ++i)
+            pts.emplace_back(x(random), y(random));
+        const int counts[] = {count};
+        const bool winding = round % 2;
+        const QRect clip = round % 3 == 2 ? QRect(7, 5, 2101, 2001) : QRect(QPoint(), size);
+        QImage image = whiteImage(size.width(), size.height());
+        ASSERT_TRUE(fw::fillFarPolygons(image, clip, pts, counts, winding, kRed));
+        const auto region = fw::polygonRegion(clip, pts, counts, winding);
+        ASSERT_TRUE(region);
+        EXPECT_GT(region->boundingRect().width(), 1000);
+        EXPECT_TRUE(samePixels(fw::pixelRegion(image, kRed), *region));
+        EXPECT_TRUE(
+            samePixels(fw::pixelRegion(image, 0xFFFFFFFFu), QRegion(image.rect()) - *region));
+    }
+}
+
 TEST(PolygonFill, RegionTakesAnyReachAndSlope)
 {
     // Corners at 2^29 and an edge running 2^30 columns in one row, which
