@@ -255,8 +255,9 @@ class DC;
 
 // The most samples along either side of a picture a surface that writes
 // figures is handed in place of figures that would cost a reader more (a
-// gradient, a stroke of dashes finer than the pen is wide): its size
-// follows the figure, not the resolution of the page.
+// gradient; a stroke of dashes finer than the pen is wide takes its square
+// in all, a page pixel a sample where that holds them): its size follows
+// the figure, not the resolution of the page.
 inline constexpr int kMostPictureSamples = 1024;
 
 // What the figures drawn on this thread have cost since the last
