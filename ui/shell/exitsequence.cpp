@@ -9,7 +9,6 @@
 #include <QDateTime>
 
 #include <cerrno>
-#include <cstring>
 
 ShellExit::ShellExit(UiServices& services, const std::vector<std::string>& texts)
     : services_(services), texts_(texts)
@@ -33,12 +32,7 @@ std::string ShellExit::protocolCopyName(const QDateTime& now)
 
 std::string ShellExit::copyFailure(const std::string& file, int error) const
 {
-    std::string reason = std::strerror(error);
-    // The system says only "Permission denied" to a link or a file another
-    // user planted under the name, "Invalid argument" to a pipe, a device
-    // or a socket, "Is a directory" to a folder.
-    if (lsx::plantedName(file))
-        reason = msg(ShellMessage::PlantedName) + " (" + reason + ")";
+    const std::string reason = lsx::writeRefusal(file, error, msg(ShellMessage::PlantedName));
     std::string text = msg(ShellMessage::ProtocolCopyFailed);
     if (text.ends_with('.'))
         text.pop_back();
