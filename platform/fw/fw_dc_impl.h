@@ -103,8 +103,10 @@ inline bool DC::copiesThroughLayer(bool usesRop, const QRect& area) const
 {
     if (usesRop || !region_ || !image_ || image_->isNull())
         return false;
+    // Counted only as far as one more than a few: the rectangles beyond are
+    // the layer's to walk, if it is taken.
     int near = 0;
-    forEachRectWithin(*region_, area, [&](const QRect&) { ++near; });
+    forEachRectWithin(*region_, area, [&](const QRect&) { return ++near <= kFewClipRects; });
     drawingWork += near;
     return near > kFewClipRects;
 }
@@ -470,6 +472,7 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
     layer.setDotsPerMeterY(image_->dotsPerMeterY());
     uchar* const bits = image_->bits();
     const qsizetype bytesPerLine = image_->bytesPerLine();
+    std::vector<QRect> bandRects;
     for (int top = area.top(); top <= area.bottom(); top += bandRows) {
         const QRect band(area.left(), top, area.width(),
                          std::min(bandRows, area.bottom() - top + 1));
@@ -480,14 +483,18 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
         const auto imageAt = [&](int x, int y) {
             return reinterpret_cast<QRgb*>(bits + std::ptrdiff_t{y} * bytesPerLine) + x;
         };
-        // Each row of the clip's rectangles that meet the band, as
-        // f(rectangle, row).
+        // The clip's rectangles that meet the band, looked for once for both
+        // walks over them (into the layer and back).
+        bandRects.clear();
+        forEachRectWithin(clip, band, [&](const QRect& r) { bandRects.push_back(r); });
+        drawingWork += std::ssize(bandRects);
+        // Each row of them, as f(rectangle, row).
         const auto eachClipRow = [&](auto&& f) {
-            forEachRectWithin(clip, band, [&](const QRect& r) {
+            for (const QRect& r : bandRects) {
                 for (int y = r.top(); y <= r.bottom(); ++y)
                     f(r, y);
-                drawingWork += 1 + std::int64_t{r.width()} * r.height();
-            });
+                drawingWork += std::int64_t{r.width()} * r.height();
+            }
         };
         if (copy) {
             eachClipRow([&](const QRect& r, int y) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 
 namespace fw {
 
@@ -43,11 +44,21 @@ QRegion regionCombined(const QRegion& region, const QRegion& other, int op);
 bool regionHolds(const QRegion& region, QPoint p);
 
 // Hands each rectangle of region (banded) inside area, cut to it, to f,
-// found as regionWithin() finds them, without a copy. The searches are
-// counted as work (each rectangle f is handed is the caller's to count).
+// found as regionWithin() finds them, without a copy; an f that returns
+// false stops the walk there (a caller that needs only the first few). The
+// searches are counted as work (each rectangle f is handed is the caller's
+// to count).
 template <class F>
 void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
 {
+    const auto handOn = [&](const QRect& r) {
+        if constexpr (std::is_same_v<std::invoke_result_t<F&, const QRect&>, bool>)
+            return f(r);
+        else {
+            f(r);
+            return true;
+        }
+    };
     const QRect* const end = region.end();
     const QRect* r = std::partition_point(region.begin(), end,
                                           [&](const QRect& q) { return q.bottom() < area.top(); });
@@ -63,7 +74,8 @@ void forEachRectWithin(const QRegion& region, const QRect& area, F&& f)
         r = std::partition_point(r, rowEnd,
                                  [&](const QRect& q) { return q.right() < area.left(); });
         for (; r != rowEnd && r->left() <= area.right(); ++r)
-            f(*r & area);
+            if (!handOn(*r & area))
+                return;
         r = rowEnd;
     }
 }

@@ -367,6 +367,20 @@ TEST(DcFigures, TheClipNearAFigureIsTheRegionCutToIt)
             const QRegion within = fw::regionWithin(region, area);
             EXPECT_TRUE((within ^ (region & area)).isEmpty())
                 << area.x() << "," << area.y() << " " << area.width() << "x" << area.height();
+            // A walk told to stop after a few rectangles hands on the first
+            // few of those the whole walk does, in order, and no more.
+            std::vector<QRect> all;
+            fw::forEachRectWithin(region, area, [&](const QRect& r) { all.push_back(r); });
+            for (const std::size_t few : {1, 2, 4}) {
+                std::vector<QRect> handed;
+                fw::forEachRectWithin(region, area, [&](const QRect& r) {
+                    handed.push_back(r);
+                    return handed.size() < few;
+                });
+                const std::vector<QRect> first(
+                    all.begin(), all.begin() + std::ptrdiff_t(std::min(few, all.size())));
+                EXPECT_EQ(handed, first) << "stopped after " << few;
+            }
         }
     }
 }
