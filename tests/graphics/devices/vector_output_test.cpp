@@ -1380,18 +1380,19 @@ TEST(VectorOutput, RecordingsKeepFineDashesOfFarFigures)
 
 // Flat-ended dashes of a 4-pixel pen in patterns of several proportions,
 // their periods under a pixel (a frame 10^7 units across drawn on the
-// canvas: most thousands to the pixel, the last two to a pixel or more),
-// recorded on canvases whose finest step is a 64th of a pixel (500, and
-// 700 x 300) or a 16th (2000): no step holds such a dash, and the pattern
-// goes scaled in proportion to a period under a pixel. A stroke inks a
-// pixel of its length where the pattern's ink up to it, rounded, grows: the
-// share inked is the pattern's wherever its proportions come out whole in
-// the steps of a period under a pixel, and its ink strays from that share
-// between the period's ends by up to a fraction of the period. Where that
-// fraction stays within the rounding's margin (a simple share in a short
-// period) the pixels are the direct play's; otherwise (four elements in a
-// period of 10/16 pixel, or proportions no whole steps hold) some of the
-// stroke's pixels move and only its ink, within a tenth, is the same.
+// canvas: hundreds or thousands to the pixel, the last a period of half a
+// pixel on the coarse canvases), recorded on canvases whose finest step is
+// a 64th of a pixel (500, and 700 x 300) or a 16th (2000): no step holds
+// most such dashes, and the pattern goes scaled in proportion to a period
+// under a pixel. A stroke inks a pixel of its length where the pattern's
+// ink up to it, rounded, grows: the share inked is the pattern's wherever
+// its proportions come out whole in the steps of a period under a pixel,
+// and its ink strays from that share between the period's ends by up to a
+// fraction of the period. Where that fraction stays within the rounding's
+// margin (a simple share in a short period) the pixels are the direct
+// play's; otherwise (four elements in a period of 10/16 pixel, or
+// proportions no whole steps hold) some of the stroke's pixels move and
+// only its ink, within a tenth, is the same.
 TEST(VectorOutput, RecordingsOfDashesFarBelowAPixelInkTheirShare)
 {
     QTemporaryDir dir;
