@@ -173,7 +173,7 @@ std::vector<U_STYLEENTRY> styleEntries(const std::vector<double>& dashes, int un
         return entries;
     const double share = ink / period;
     double best = shareError(entries, share);
-    const int most = std::max(units - 1, 8);
+    const int most = units > 2 ? units - 1 : 8;
     for (int steps = 1; steps <= most && best > 0; ++steps) {
         std::vector<U_STYLEENTRY> scaled = roundedEntries(dashes, steps / period);
         const double error = shareError(scaled, share);
