@@ -17,6 +17,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -120,6 +121,68 @@ double longestDash(const fw::Pen& p)
     for (double d : p.dashes)
         far = std::max(far, d);
     return far;
+}
+
+// A user style's entries (dashes and gaps, in pixels) in units logical
+// units a pixel, rounded to them.
+std::vector<U_STYLEENTRY> roundedEntries(const std::vector<double>& dashes, double units)
+{
+    std::vector<U_STYLEENTRY> entries;
+    entries.reserve(dashes.size());
+    for (const double d : dashes)
+        entries.push_back(static_cast<U_STYLEENTRY>(std::lround(units * std::max(d, 0.0))));
+    return entries;
+}
+
+// How far the share of a pattern's period its dashes take (entries: dashes
+// and gaps alternately) lies from share; infinite for a pattern of no
+// length, which a player strokes solid.
+double shareError(const std::vector<U_STYLEENTRY>& entries, double share)
+{
+    double ink = 0, period = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        period += entries[i];
+        if (i % 2 == 0)
+            ink += entries[i];
+    }
+    return period > 0 ? std::abs(ink / period - share) : INFINITY;
+}
+
+// A user style's entries (dashes and gaps, in pixels) written in units
+// logical units a pixel. A pattern whose period is under a pixel inks the
+// pixels of its share along the stroke (its ink up to each pixel, rounded),
+// whatever the sizes of its dashes and gaps; rounded to the step as it
+// stands, its share may change (dashes of a ten-thousandth of a pixel round
+// to nothing). Such a pattern is written scaled in proportion to the period
+// of the fewest steps (under a pixel, or up to 8 where a step is half a
+// pixel or coarser) whose rounding holds its share best, where that holds
+// it better than the pattern as it stands. Its phase stays where it was
+// (at the stroke's start), and a period of fewer steps strays the least
+// from its share between its ends. A pattern of an odd number of entries
+// is stroked solid by a player whatever its lengths.
+std::vector<U_STYLEENTRY> styleEntries(const std::vector<double>& dashes, int units)
+{
+    std::vector<U_STYLEENTRY> entries = roundedEntries(dashes, units);
+    double ink = 0, period = 0;
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+        period += std::max(dashes[i], 0.0);
+        if (i % 2 == 0)
+            ink += std::max(dashes[i], 0.0);
+    }
+    if (dashes.size() % 2 != 0 || !(period > 0) || period >= 1)
+        return entries;
+    const double share = ink / period;
+    double best = shareError(entries, share);
+    const int most = units > 2 ? units - 1 : 8;
+    for (int steps = 1; steps <= most && best > 0; ++steps) {
+        std::vector<U_STYLEENTRY> scaled = roundedEntries(dashes, steps / period);
+        const double error = shareError(scaled, share);
+        if (error < best - 1e-12) {
+            best = error;
+            entries = std::move(scaled);
+        }
+    }
+    return entries;
 }
 
 // The device pixels (for a record's bounds) about box (device points, y
@@ -401,9 +464,7 @@ struct EmfRecorder::Impl {
         } else {
             std::vector<U_STYLEENTRY> entries;
             if (userStyle)
-                for (double d : p.dashes)
-                    entries.push_back(
-                        static_cast<U_STYLEENTRY>(std::lround(units * std::max(d, 0.0))));
+                entries = styleEntries(p.dashes, units);
             rec = extPenRecord(style, p, entries, geometric, units, ih);
         }
         inUnits(units, [&] { replace(penHandle, rec, ih); });

@@ -27,8 +27,15 @@
 // (their control points rounded to the unit before they are flattened)
 // and the ends of fine dashes whose length the unit does not hold (a
 // canvas scaled by other than a power of two); played on another canvas,
-// up to edge pixels. A clip path the DC knows as paths combined by their
-// modes is written as those paths, so that curves stay curves.
+// up to edge pixels. A dash pattern whose period is under a pixel inks its
+// share of the stroke's pixels, whatever its sizes: one the unit holds
+// worse than it could (dashes of a ten-thousandth of a pixel round to
+// nothing) is written scaled in proportion to the period of the fewest
+// units that holds its share best, its ink the same and its pixels the
+// direct play's where its share is simple and its period short (played on
+// a canvas many times larger, its period may pass a pixel: the share
+// stays). A clip path the DC knows as paths combined by their modes is
+// written as those paths, so that curves stay curves.
 //
 // The file is built in memory and written only by finish(): into a
 // temporary file in the target's folder (lsx::ReplacementFile, opened when

@@ -1310,7 +1310,13 @@ QByteArray recordingOn(const QString& emf, QSize canvas, const QTemporaryDir& di
 // recording gives the pixels of the seed played there: the clip paths on
 // either canvas; the dashes where the canvas maps the seed's lengths onto
 // the recording's finest step (on the other, a long stroke's dashes drift
-// by the rounding of their lengths, and only their ink is compared).
+// by the rounding of their lengths, and only their ink is compared). Dashes
+// thousands to the pixel, which no step holds, are written scaled up in
+// proportion (a third of the period inked) to a period under a pixel that
+// the step holds exactly: their ink along the stroke, rounded to whole
+// pixels, strays from a third by less than the rounding's margin, so they
+// give the seed's pixels on either canvas. A seed is taken by the first
+// family its name holds.
 TEST(VectorOutput, RecordingsOfClipPathsAndDashesHoldNumbersEveryPlayerTakes)
 {
     QTemporaryDir dir;
@@ -1319,15 +1325,20 @@ TEST(VectorOutput, RecordingsOfClipPathsAndDashesHoldNumbersEveryPlayerTakes)
         const char* part;
         std::vector<QSize> exactOn;
     };
-    const Family families[] = {{"clip_path", {QSize(2000, 2000), QSize(2000, 1500)}},
-                               {"dash", {QSize(2000, 2000)}}};
+    const std::vector<QSize> both = {QSize(2000, 2000), QSize(2000, 1500)};
+    const Family families[] = {
+        {"clip_path", both}, {"far_below_a_pixel", both}, {"dash", {QSize(2000, 2000)}}};
+    std::vector<QString> taken;
     for (const Family& family : families) {
         const std::vector<QString> seeds = seedsNamed(QString::fromLatin1(family.part));
         ASSERT_FALSE(seeds.empty());
         for (const QString& seed : seeds) {
+            if (std::find(taken.begin(), taken.end(), seed) != taken.end())
+                continue;
+            taken.push_back(seed);
             SCOPED_TRACE(seed.toStdString());
             const QByteArray input = readFile(seed);
-            for (const QSize canvas : {QSize(2000, 2000), QSize(2000, 1500)}) {
+            for (const QSize canvas : both) {
                 SCOPED_TRACE(canvas.height());
                 const QByteArray back = recordingOn(seed, canvas, dir);
                 expectNumbersBound(numbersOf(back, canvas.width()));
@@ -1363,6 +1374,82 @@ TEST(VectorOutput, RecordingsKeepFineDashesOfFarFigures)
         expectInkNear(played, direct);
         if (side == 500) {
             EXPECT_EQ(differingPixels(played, direct), 0);
+        }
+    }
+}
+
+// Flat-ended dashes of a 4-pixel pen in patterns of several proportions,
+// their periods under a pixel (a frame 10^7 units across drawn on the
+// canvas: hundreds or thousands to the pixel, the last a period of half a
+// pixel on the coarse canvases), recorded on canvases whose finest step is
+// a 64th of a pixel (500, and 700 x 300) or a 16th (2000): no step holds
+// most such dashes, and the pattern goes scaled in proportion to a period
+// under a pixel. A stroke inks a pixel of its length where the pattern's
+// ink up to it, rounded, grows: the share inked is the pattern's wherever
+// its proportions come out whole in the steps of a period under a pixel,
+// and its ink strays from that share between the period's ends by up to a
+// fraction of the period. Where that fraction stays within the rounding's
+// margin (a simple share in a short period) the pixels are the direct
+// play's; otherwise (four elements in a period of 10/16 pixel, or
+// proportions no whole steps hold) some of the stroke's pixels move and
+// only its ink, within a tenth, is the same.
+TEST(VectorOutput, RecordingsOfDashesFarBelowAPixelInkTheirShare)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize fine(500, 500), fineWide(700, 300), coarse(2000, 2000), coarseWide(2000, 1500);
+    struct Pattern {
+        const char* name;
+        std::vector<U_STYLEENTRY> entries;
+        std::vector<QSize> exactOn;
+    };
+    const std::vector<QSize> all = {fine, fineWide, coarse, coarseWide};
+    const Pattern patterns[] = {
+        {"a third", {1, 2}, all},
+        {"a half", {1, 1}, all},
+        {"two thirds", {2, 1}, all},
+        {"a tenth", {1, 9}, all},
+        {"a gap of nothing", {1, 0, 2, 3}, all},
+        {"four elements", {3, 1, 1, 5}, {fine, fineWide}},
+        {"the square root of two", {1000, 1414}, {}},
+    };
+    for (const Pattern& pattern : patterns) {
+        SCOPED_TRACE(pattern.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                constexpr int scale = 10000;
+                append(U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+                append(U_EMRSETWINDOWEXTEX_set(sizel_set(kSide * scale, kSide * scale)));
+                append(U_EMRSETVIEWPORTEXTEX_set(sizel_set(kSide, kSide)));
+                std::vector<U_STYLEENTRY> style = pattern.entries;
+                PU_EXTLOGPEN elp =
+                    extlogpen_set(U_PS_GEOMETRIC | U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 4 * scale,
+                                  U_BS_SOLID, U_RGB(20, 40, 160), 0,
+                                  static_cast<U_NUM_STYLEENTRY>(style.size()), style.data());
+                uint32_t ih = 0;
+                append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+                append(selectobject_set(ih, eht));
+                std::free(elp);
+                std::vector<U_POINTL> pts = zigzag(20);
+                for (U_POINTL& p : pts)
+                    p = pointl_set(p.x * scale, p.y * scale);
+                append(U_EMRPOLYLINE_set(box(0, 0, kSide - 1, kSide - 1),
+                                         static_cast<uint32_t>(pts.size()), pts.data()));
+            });
+        const QString file = dir.filePath(QStringLiteral("fine.emf"));
+        ASSERT_TRUE(writeFile(file, bytes));
+        for (const QSize canvas : all) {
+            SCOPED_TRACE(canvas.width());
+            SCOPED_TRACE(canvas.height());
+            const QByteArray back = recordingOn(file, canvas, dir);
+            expectNumbersBound(numbersOf(back, canvas.width()));
+            const QImage played = directPlay(back.toStdString(), canvas);
+            const QImage direct = directPlay(bytes, canvas);
+            expectInkNear(played, direct);
+            if (std::find(pattern.exactOn.begin(), pattern.exactOn.end(), canvas) !=
+                pattern.exactOn.end()) {
+                EXPECT_EQ(differingPixels(played, direct), 0);
+            }
         }
     }
 }
