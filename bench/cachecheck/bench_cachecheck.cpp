@@ -10,89 +10,28 @@
 // round, as they are for a run after an analysis. Built with everything
 // else, never run by the tests.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <random>
 #include <string>
 
-#include "engine/calcengine.h"
-#include "platform/terrakit/terrakit.h"
-#include "testing/quiethost.h"
+#include "bench/common/pointfiles.h"
 
 namespace {
 
 constexpr int kPoints = 1000000;
-constexpr EllipsoidAxes kGrs80{6378137.0, 6356752.314140356};
-
-// The form: the two point files in format 3 on the first (user-defined)
-// ellipsoid of each side, the grid-wide Helmert model.
-class RunHost : public QuietHost {
-public:
-    std::string text(std::string_view control) const override
-    {
-        if (control == "DATEINAMEQ")
-            return files.source;
-        if (control == "DATEINAMEZ")
-            return files.target;
-        return {};
-    }
-    int selected(std::string_view control) const override
-    {
-        if (control == "COMFORMQ" || control == "COMFORMZ")
-            return 3;
-        return control == "COMELLQ" || control == "COMELLZ" ? 1 : 0;
-    }
-    bool checked(std::string_view control) const override { return control == "RADIOHELM"; }
-};
 
 std::string folder()
 {
-    static const std::string path = [] {
-        const auto dir = std::filesystem::temp_directory_path() /
-                         ("lsx_bench_cachecheck_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        return dir.string() + "/";
-    }();
-    return path;
+    return benchfiles::folder("bench_cachecheck");
 }
 
-void writePointFiles(const std::string& source, const std::string& target)
-{
-    std::mt19937_64 rng(20261216);
-    std::uniform_real_distribution<double> lon(8.0, 13.0), lat(48.0, 53.0);
-    std::FILE* q = std::fopen(source.c_str(), "wb");
-    std::FILE* z = std::fopen(target.c_str(), "wb");
-    for (int i = 0; i < kPoints; ++i) {
-        const double l = lon(rng), b = lat(rng);
-        std::fprintf(q, "%.10f %.10f 100.000\n", l, b);
-        std::fprintf(z, "%.10f %.10f 100.000\n", l + 5e-7 * std::sin(l * 3.0),
-                     b + 1.0 / 3600.0 + 4e-7 * std::cos(b * 2.0));
-    }
-    std::fclose(q);
-    std::fclose(z);
-}
-
-// An engine on the host with the files written, the ellipsoids set and the
-// analysis's record of the files filled as an analysis fills it.
-struct Job {
-    RunHost host;
-    CalcEngine engine{host};
-
-    Job()
+// An engine on the form, with the files written, the ellipsoids set and
+// the analysis's record of the files filled as an analysis fills it.
+struct Job : benchfiles::PointFileJob {
+    Job() : PointFileJob(folder(), kPoints, 20261216)
     {
-        terrakit::setdllinit();
-        host.files.source = folder() + "source.txt";
-        host.files.target = folder() + "target.txt";
-        host.files.protocolFolder = folder();
-        if (!std::filesystem::exists(host.files.target))
-            writePointFiles(host.files.source, host.files.target);
-        engine.aEllQuelle = engine.aEllZiel = {kGrs80};
-        engine.lEllUserQuelle = engine.lEllUserZiel = true;
         engine.analysisInputs = engine.runInputs();
         engine.analysisDigests = engine.pointFileDigests();
         engine.lAnalyseGueltig = true;
