@@ -111,15 +111,21 @@ TEST_F(ShellTest, LanguageSwitchChangesMenuCaptionsDataWindowAndDialogs)
     EXPECT_TRUE(services.has("url:https://maker.invalid/lattisculpt/lattisculpt_d.html"));
 }
 
+// The program's help window, where one is shown.
+QTextBrowser* shownHelp()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
+            return b;
+    return nullptr;
+}
+
 TEST_F(ShellTest, OpenHelpWindowFollowsTheLanguageSwitch)
 {
     makeShell(false);
     QtUiServices real;
     real.showHelp("a_formate");
-    QPointer<QTextBrowser> help;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
-            help = b;
+    QPointer<QTextBrowser> help = shownHelp();
     ASSERT_TRUE(help);
     ASSERT_TRUE(help->source().path().endsWith("lattisculpt_e.html"));
     const QString english = help->toPlainText();
@@ -148,10 +154,7 @@ TEST_F(ShellTest, HelpWindowClosesWithEscapeAndCtrlW)
          {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
         SCOPED_TRACE(keys.toString().toStdString());
         real.showHelp("a_formate");
-        QPointer<QTextBrowser> help;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* b = qobject_cast<QTextBrowser*>(w); b && b->isVisible())
-                help = b;
+        QPointer<QTextBrowser> help = shownHelp();
         ASSERT_TRUE(help);
         help->activateWindow();
         help->setFocus();
