@@ -40,6 +40,8 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
     // scaled to them (its pattern, in pen widths, scales with its width),
     // transparent where they leave it.
     DC layer(samples);
+    drawingInk += std::int64_t{samples.width()} * samples.height();
+    drawingWork += std::int64_t{samples.width()} * samples.height();
     layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     layer.image_->fill(Qt::transparent);
     layer.pen_ = dc.pen_;

@@ -157,6 +157,7 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         return;
     }
     if (mixesRowByRow(image())) {
+        measureFigure(visible);
         mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
                      [&](QRgb s, QRgb d) {
                          const QRgb k = keyed(s);
@@ -180,6 +181,7 @@ void DC::placePicture(const QRect& r, const QRect& visible, const QImage& pictur
     // A clip path is held by the painter and cuts the picture already (the
     // whole picture its bounds, so that a rectangle narrowing the path is
     // set with it).
+    drawingInk += std::int64_t{picture.width()} * picture.height();
     paintOn(path_ ? r : visible, false, [&](QPainter& p) {
         if (!path_)
             p.setClipRect(visible, Qt::IntersectClip);
@@ -237,6 +239,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     // A picture without alpha is mixed pixel by pixel (laid over the surface
     // at full opacity: copied onto it).
     if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
+        measureFigure(visible);
         withOpaqueMix(mix, [&](auto bits) {
             mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
                          [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
@@ -283,7 +286,11 @@ void DC::setPixelV(int x, int y, COLORREF c)
         return;
     }
     const QPoint d = toDevice(x, y);
-    if ((clip_ && !clip_->contains(d)) || (region_ && !region_->contains(d)))
+    measureFigure(QRect(d, QSize(1, 1)));
+    if (clip_ && !clip_->contains(d))
+        return;
+    // A region is asked through its rectangles.
+    if (region_ && (drawingWork += region_->rectCount(), !region_->contains(d)))
         return;
     if (image_) {
         if (image_->rect().contains(d))

@@ -132,6 +132,10 @@ inline std::int64_t clipSpans(const QRegion& region)
     return std::int64_t{region.rectCount()} * region.boundingRect().height();
 }
 
+// What a painter given a clip region does with it: it takes each
+// rectangle, and a painter of pixels makes a span of it in each of its rows.
+long long handedClipWork(const QPainter& p, const QRegion& region);
+
 // region in parts of at most kMostClipSpans each (one band of the region
 // at least), in its own order (each part banded as the region is); none
 // for an empty region.
@@ -142,6 +146,7 @@ std::vector<QRegion> clipParts(const QRegion& region);
 template <class F>
 void drawWithin(QPainter& p, const QRegion& clip, F&& draw)
 {
+    drawingWork += handedClipWork(p, clip);
     if (clipSpans(clip) <= kMostClipSpans) {
         if (clip.isEmpty())
             return;
@@ -176,6 +181,26 @@ struct DC::Impl {
     static void setupBackground(const DC& dc, QPainter& p);
 
     static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+
+    // Marks the figure drawn until the guard returned ends as an outline
+    // alone of the given length in device pixels (DC::outlineInk_).
+    [[nodiscard]] static auto outlineOnly(DC& dc, double length)
+    {
+        dc.outlineInk_ = length * (widthOf(dc.pen_) + 2);
+        return qScopeGuard([&dc] { dc.outlineInk_.reset(); });
+    }
+    // The length of a polyline (closed: back to its first point).
+    static double lengthOf(std::span<const QPoint> pts, bool closed)
+    {
+        double length = 0.0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            length += std::hypot(double(pts[i].x()) - pts[i - 1].x(),
+                                 double(pts[i].y()) - pts[i - 1].y());
+        if (closed && pts.size() > 2)
+            length += std::hypot(double(pts.front().x()) - pts.back().x(),
+                                 double(pts.front().y()) - pts.back().y());
+        return length;
+    }
     static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
     // Pen widths are held to 2^16 pixels, far beyond any surface, so that
     // the areas formed around a figure cannot overflow.
@@ -501,9 +526,10 @@ void DC::drawThroughClip(const QRegion& clip, const QRect& bounds, bool usesRop,
 template <class F>
 void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
 {
-    if (Impl::cutsToRegion(*this))
+    if (Impl::cutsToRegion(*this)) {
+        measureFigure(bounds);
         paintCut(usesRop, draw);
-    else
+    } else
         paintOn(bounds, usesRop, draw);
 }
 
@@ -530,6 +556,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     QRect area = bounds.normalized();
     if (clip_)
         area &= *clip_;
+    measureFigure(area);
     if (sink_) {
         if (!area.isEmpty())
             sink_(area);
@@ -613,6 +640,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             p->resetTransform();
             p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
             p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+            drawingWork += path_->elementCount();
             if (narrowingHeld_)
                 p->setClipPath(narrowedArea(), Qt::IntersectClip);
             pathClipHeld_ = true;
@@ -634,8 +662,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     } else if (region_) {
         // Those near the figure (above); more than the painter takes at
         // once, in parts, the figure drawn within each (below).
-        if (clipSpans(near) <= kMostClipSpans)
+        if (clipSpans(near) <= kMostClipSpans) {
+            drawingWork += handedClipWork(*p, near);
             p->setClipRegion(near, Qt::ReplaceClip);
+        }
     } else if (clipCuts)
         p->setClipRect(*clip_, Qt::ReplaceClip);
     else
