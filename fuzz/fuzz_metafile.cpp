@@ -223,7 +223,11 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(uint8_t* data, std::size_t size, 
             return LLVMFuzzerMutate(d, s, m);
         };
     const std::string out = metafilemutator::mutate(
-        std::string_view(reinterpret_cast<const char*>(data), size), maxSize, seed, bytes);
+        std::string_view(reinterpret_cast<const char*>(data), size), seed, bytes);
+    // Longer than the fuzzer takes now (it lets inputs grow step by step):
+    // the bytes changed as they are instead.
+    if (out.size() > maxSize)
+        return bytes ? bytes(data, size, maxSize) : size;
     std::memcpy(data, out.data(), out.size());
     return out.size();
 }

@@ -57,8 +57,7 @@ std::string take(char* record)
     const std::uint32_t size = readU32(std::string_view(record, 8), 4);
     std::string bytes(record, size);
     std::free(record);
-    // Records are whole 32-bit words (libUEMF leaves a POLYDRAW's types
-    // unpadded).
+    // Records are whole 32-bit words.
     if (bytes.size() % 4 != 0) {
         bytes.resize((bytes.size() + 3) / 4 * 4, '\0');
         writeU32(bytes, 4, std::uint32_t(bytes.size()));
@@ -233,6 +232,21 @@ void makePicture(Rng& rng, Picture& picture, int w, int h)
 
 using Out = std::vector<std::string>;
 
+// A POLYDRAW record (libUEMF's pads it past the memory it takes).
+std::string polyDraw(const std::vector<U_POINTL>& pts, const std::vector<std::uint8_t>& types)
+{
+    const std::size_t n = pts.size();
+    const std::size_t at = 8 + sizeof(U_RECTL);
+    std::string r(at + 4 + n * sizeof(U_POINTL) + (n + 3) / 4 * 4, '\0');
+    writeU32(r, 0, U_EMR_POLYDRAW);
+    writeU32(r, 4, std::uint32_t(r.size()));
+    std::memcpy(r.data() + 8, &kAll, sizeof kAll);
+    writeU32(r, at, std::uint32_t(n));
+    std::memcpy(r.data() + at + 4, pts.data(), n * sizeof(U_POINTL));
+    std::memcpy(r.data() + at + 4 + n * sizeof(U_POINTL), types.data(), n);
+    return r;
+}
+
 void pen(Rng& rng, Out& out)
 {
     const std::uint32_t ih = handle(rng);
@@ -365,8 +379,7 @@ void figure(Rng& rng, Out& out)
             types[i] = i == 0
                            ? U_PT_MOVETO
                            : std::array<std::uint8_t, 2>{U_PT_LINETO, U_PT_BEZIERTO}[below(rng, 2)];
-        out.push_back(
-            take(U_EMRPOLYDRAW_set(kAll, U_NUM_POINTL(pts.size()), pts.data(), types.data())));
+        out.push_back(polyDraw(pts, types));
         break;
     }
     case 16: {
@@ -642,8 +655,7 @@ std::string fresh(Rng& rng)
     return join(records);
 }
 
-std::string mutate(std::string_view bytes, std::size_t maxSize, unsigned seed,
-                   const ByteMutator& mutateBytes)
+std::string mutate(std::string_view bytes, unsigned seed, const ByteMutator& mutateBytes)
 {
     Rng rng(seed);
     std::optional<Records> records = split(bytes);
@@ -705,10 +717,7 @@ std::string mutate(std::string_view bytes, std::size_t maxSize, unsigned seed,
         }
     }
     }
-    std::string out = join(*records);
-    if (out.size() > maxSize)
-        return std::string(bytes.substr(0, maxSize));
-    return out;
+    return join(*records);
 }
 
 } // namespace metafilemutator

@@ -51,8 +51,9 @@ std::string fresh(std::mt19937& rng);
 using ByteMutator =
     std::function<std::size_t(std::uint8_t* data, std::size_t size, std::size_t maxSize)>;
 
-// One mutation of bytes, at most maxSize long.
-std::string mutate(std::string_view bytes, std::size_t maxSize, unsigned seed,
-                   const ByteMutator& mutateBytes);
+// One mutation of bytes (a new metafile where they are none), of any
+// length: a caller that takes no more than so many bytes mutates
+// otherwise where it comes out longer.
+std::string mutate(std::string_view bytes, unsigned seed, const ByteMutator& mutateBytes);
 
 } // namespace metafilemutator

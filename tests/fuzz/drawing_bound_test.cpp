@@ -192,7 +192,7 @@ TEST(MetafileMutator, KeepsWholeRecordsAndATrueHeader)
         std::string bytes = start;
         for (unsigned seed = 1; seed <= 400; ++seed) {
             SCOPED_TRACE(seed);
-            bytes = metafilemutator::mutate(bytes, 1 << 20, seed, flip);
+            bytes = metafilemutator::mutate(bytes, seed, flip);
             ASSERT_TRUE(wholeRecords(bytes));
         }
     }
