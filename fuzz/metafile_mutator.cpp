@@ -6,6 +6,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -134,8 +135,12 @@ std::vector<U_POINTL> points(Rng& rng, int count)
         if (shape == 0) {
             pts.push_back(pointl_set(i % 2 ? 999 : 0, (step * i) % 1000));
         } else if (shape == 1) {
-            at.x += between(rng, -60, 60);
-            at.y += between(rng, -60, 60);
+            // A step of the walk, kept within the coordinates' range.
+            const auto walk = [&](std::int32_t v) {
+                return std::int32_t(std::clamp<std::int64_t>(
+                    std::int64_t{v} + between(rng, -60, 60), INT32_MIN, INT32_MAX));
+            };
+            at = pointl_set(walk(at.x), walk(at.y));
             pts.push_back(at);
         } else {
             pts.push_back(point(rng));
@@ -483,6 +488,12 @@ void text(Rng& rng, Out& out)
     std::free(emrtext);
 }
 
+// The extent from a to b, held to the coordinates' range.
+std::int32_t widthOf(std::int32_t a, std::int32_t b)
+{
+    return std::int32_t(std::min<std::int64_t>(std::int64_t{b} - a, INT32_MAX));
+}
+
 void picture(Rng& rng, Out& out)
 {
     Picture picture;
@@ -492,9 +503,10 @@ void picture(Rng& rng, Out& out)
     const std::uint32_t rop = std::array<std::uint32_t, 5>{U_SRCCOPY, 0x008800C6u, 0x00EE0086u,
                                                            0x00660046u, 0x00F00021u}[below(rng, 5)];
     out.push_back(take(U_EMRSTRETCHDIBITS_set(
-        kAll, pointl_set(to.left, to.top), pointl_set(to.right - to.left, to.bottom - to.top),
-        pointl_set(0, 0), pointl_set(w, h), U_DIB_RGB_COLORS, rop, picture.info,
-        std::uint32_t(picture.pixels.size()), picture.pixels.data())));
+        kAll, pointl_set(to.left, to.top),
+        pointl_set(widthOf(to.left, to.right), widthOf(to.top, to.bottom)), pointl_set(0, 0),
+        pointl_set(w, h), U_DIB_RGB_COLORS, rop, picture.info, std::uint32_t(picture.pixels.size()),
+        picture.pixels.data())));
 }
 
 void pixels(Rng& rng, Out& out)
