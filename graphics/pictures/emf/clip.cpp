@@ -5,6 +5,7 @@
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_regionrows.h"
 #include "platform/fw/fw_rowwalk.h"
+#include "platform/fw/fw_work.h"
 
 #include <cstdint>
 #include <cmath>
@@ -67,6 +68,7 @@ std::optional<QRegion> uprightRectangleRegion(const std::vector<QPointF>& ring, 
 // to its last pixel.
 QPainterPath regionPath(const QRegion& region)
 {
+    fw::drawingWork += region.rectCount();
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     for (const QRect& r : region)
@@ -138,6 +140,9 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
 {
+    // Combining paths takes the elements of both.
+    fw::drawingWork += path.elementCount() + p.elementCount();
+    fw::drawingClipRects += p.elementCount();
     path = combined(path, p, mode);
     if (steps.empty())
         return;
@@ -306,6 +311,9 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         }
         clip_->translate(o.x(), -o.y());
         *clip_ &= QRegion(workArea());
+        // Moving a region changes all its rows.
+        fw::drawingWork += 2 * clip_->rectCount();
+        fw::drawingClipRects += clip_->rectCount();
         applyClip();
         return true;
     }
@@ -326,6 +334,15 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     }
     clipShape_.reset();
     QRegion base = clip_ ? *clip_ : surface();
+    // Combining regions takes the rectangles of both and makes the result's;
+    // held against the rectangles given, the rows they cover and the
+    // result's rectangles on them, and where the clip keeps its rectangles
+    // beside them (OR, XOR, DIFF) its own on those rows.
+    const QRect rows = r.boundingRect();
+    fw::drawingWork += r.rectCount() + (mode == U_RGN_COPY ? 0 : base.rectCount());
+    fw::drawingClipRects += r.rectCount() + rows.height();
+    if (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)
+        fw::drawingClipRects += fw::rectsOnRows(base, rows.top(), rows.bottom());
     switch (mode) {
     // A region ANDed in changes only the rows it reaches: those of the
     // clip are looked at, not the whole clip (a small path cut out of a
@@ -342,6 +359,8 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     // Kept within the work area: what lies farther never shows, and a clip
     // combined and moved over and over stays as large as the surface.
     clip_ = base & QRegion(workArea());
+    fw::drawingWork += base.rectCount() + clip_->rectCount();
+    fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
     applyClip();
 }
 
@@ -369,8 +388,11 @@ void Player::applyClip()
     // A region of several rectangles: cut against once where the surface
     // takes a region, else each figure drawn once per rectangle.
     const QRegion r = *clip_ & surface();
-    if (!selectRegion(r))
+    fw::drawingWork += clip_->rectCount();
+    if (!selectRegion(r)) {
+        fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());
+    }
 }
 
 // Makes a region in device pixels the surface's clip. False when it is of

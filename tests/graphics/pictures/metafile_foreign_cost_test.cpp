@@ -756,18 +756,21 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                 const QRegion region = clip.region(page);
                 // The clip alone first, so that the growth of the peak
                 // memory while the figure plays is the figure's own.
-                countedPlay(metafileOf(page,
-                                       [&](const Append& append, EMFHANDLES*) {
-                                           selectManyRectangles(append, clip, page);
-                                       }),
-                            page);
+                // Its work, selecting the clip, is the clip's own.
+                const long long clipWork =
+                    countedPlay(metafileOf(page,
+                                           [&](const Append& append, EMFHANDLES*) {
+                                               selectManyRectangles(append, clip, page);
+                                           }),
+                                page)
+                        .work;
                 const CountedPlay cost = countedPlay(file(page, true), page);
                 expectWhole(cost.play, figure.name);
                 const auto [pixels, box] = inked(cost.play.img);
                 const auto rects = std::count_if(region.begin(), region.end(),
                                                  [&](const QRect& r) { return r.intersects(box); });
                 EXPECT_GT(pixels, 0);
-                EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
+                EXPECT_LE(cost.work - clipWork, kWorkPerUnit * (box.height() + pixels + rects))
                     << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
                 EXPECT_LT(cost.peakGrowth, kMostPeakGrowth);
             }
