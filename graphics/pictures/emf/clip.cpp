@@ -124,6 +124,22 @@ QPainterPath polygonPath(const QPolygonF& corners)
     return out;
 }
 
+// region AND area, counted as the rectangles the cut walks: none where one
+// of them is a single rectangle holding the other's box (or their boxes
+// miss), which is given as it stands; else those of both and of the
+// result.
+QRegion cutTo(const QRegion& region, const QRegion& area)
+{
+    const QRect a = area.boundingRect(), b = region.boundingRect();
+    const bool standing = region.isEmpty() || area.isEmpty() || !a.intersects(b) ||
+                          (area.rectCount() == 1 && a.contains(b)) ||
+                          (region.rectCount() == 1 && b.contains(a));
+    QRegion out = region & area;
+    if (!standing)
+        fw::drawingWork += region.rectCount() + area.rectCount() + out.rectCount();
+    return out;
+}
+
 // Two clips combined by a region mode as paths.
 QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
 {
@@ -334,12 +350,12 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     }
     clipShape_.reset();
     QRegion base = clip_ ? *clip_ : surface();
-    // Combining regions takes the rectangles of both and makes the result's;
-    // held against the rectangles given, the rows they cover and the
-    // result's rectangles on them, and where the clip keeps its rectangles
-    // beside them (OR, XOR, DIFF) its own on those rows.
+    // The combination counts the rectangles it walks (those of the clip on
+    // the rows the region reaches, and the region's); held against the
+    // rectangles given, the rows they cover and the result's rectangles on
+    // them, and where the clip keeps its rectangles beside them (OR, XOR,
+    // DIFF) its own on those rows.
     const QRect rows = r.boundingRect();
-    fw::drawingWork += r.rectCount() + (mode == U_RGN_COPY ? 0 : base.rectCount());
     fw::drawingClipRects += r.rectCount() + rows.height();
     if (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)
         fw::drawingClipRects += fw::rectsOnRows(base, rows.top(), rows.bottom());
@@ -358,8 +374,7 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     }
     // Kept within the work area: what lies farther never shows, and a clip
     // combined and moved over and over stays as large as the surface.
-    clip_ = base & QRegion(workArea());
-    fw::drawingWork += base.rectCount() + clip_->rectCount();
+    clip_ = cutTo(base, QRegion(workArea()));
     fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
     applyClip();
 }
@@ -387,8 +402,7 @@ void Player::applyClip()
     }
     // A region of several rectangles: cut against once where the surface
     // takes a region, else each figure drawn once per rectangle.
-    const QRegion r = *clip_ & surface();
-    fw::drawingWork += clip_->rectCount();
+    const QRegion r = cutTo(*clip_, surface());
     if (!selectRegion(r)) {
         fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());
