@@ -10,6 +10,8 @@
 namespace fw {
 
 constinit thread_local long long drawingWork = 0;
+constinit thread_local long long drawingInk = 0;
+constinit thread_local long long drawingClipRects = 0;
 
 long long figureWork()
 {
@@ -19,6 +21,56 @@ long long figureWork()
 void resetFigureWork()
 {
     drawingWork = 0;
+}
+
+DrawingTally drawingTally()
+{
+    return {drawingWork, drawingInk, drawingClipRects};
+}
+
+void resetDrawingTally()
+{
+    drawingWork = 0;
+    drawingInk = 0;
+    drawingClipRects = 0;
+}
+
+long long rectsOnRows(const QRegion& region, int top, int bottom)
+{
+    if (top > bottom)
+        return 0;
+    const QRect* const first = std::partition_point(
+        region.begin(), region.end(), [&](const QRect& q) { return q.bottom() < top; });
+    const QRect* const last = std::partition_point(
+        first, region.end(), [&](const QRect& q) { return q.top() <= bottom; });
+    return last - first;
+}
+
+long long handedClipWork(const QPainter& p, const QRegion& region)
+{
+    long long work = region.rectCount();
+    const QPaintEngine* engine = p.paintEngine();
+    if (engine && engine->type() == QPaintEngine::Raster)
+        for (const QRect& r : region)
+            work += r.height();
+    return work;
+}
+
+void DC::measureFigure(const QRect& bounds) const
+{
+    if (sink_ || recorder_ || (external_ && Impl::drawsFigures(*external_)))
+        return;
+    const QRect box = bounds.normalized() & Impl::visibleArea(*this);
+    if (box.isEmpty())
+        return;
+    long long ink = std::int64_t{box.width()} * box.height();
+    if (outlineInk_)
+        ink = std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1);
+    drawingInk += ink;
+    // The rectangles the figure's pixels can meet: those on its rows, and
+    // no more than its pixels.
+    if (region_)
+        drawingClipRects += std::min(rectsOnRows(*region_, box.top(), box.bottom()), ink);
 }
 
 // ---------------------------------------------------------------------------
@@ -268,6 +320,7 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         if (path_) {
             p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
             p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
+            drawingWork += path_->elementCount();
             if (narrowingHeld_)
                 p->setClipPath(narrowedArea(), Qt::IntersectClip);
         } else {
@@ -296,8 +349,10 @@ void DC::setPainterClip(QPainter& p, const QRect& bounds, bool usesRop, const QR
     } else if (region_) {
         // Those near the figure; more than the painter takes at once, in
         // parts, the figure drawn within each (paintOn()).
-        if (clipSpans(near) <= kMostClipSpans)
+        if (clipSpans(near) <= kMostClipSpans) {
+            drawingWork += handedClipWork(p, near);
             p.setClipRegion(near, Qt::ReplaceClip);
+        }
     } else if (clipCuts)
         p.setClipRect(*clip_, Qt::ReplaceClip);
     else
@@ -332,6 +387,8 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     if (pathClipHeld_ && region_ && !path_ && *region_ == deviceRegion)
         return true;
     releasePathClip();
+    if (writesFigures())
+        drawingClipRects += deviceRegion.rectCount();
     clip_ = deviceRegion.boundingRect();
     region_ = deviceRegion;
     path_.reset();
@@ -352,6 +409,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
     // The path in force again (a text's rectangle cutting it, or the
     // rectangle it had put back): only the rectangle changes. The
     // comparison costs the path's points at most, as handing it on would.
+    drawingWork += devicePath.elementCount();
     if (path_ && *path_ == devicePath && pathSteps_ == steps) {
         clip_ = inside;
         narrowing_.reset();
@@ -367,6 +425,7 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
         return true;
     }
     releasePathClip();
+    drawingClipRects += devicePath.elementCount();
     clip_ = inside;
     pathWithin_ = inside;
     narrowing_.reset();

@@ -267,6 +267,21 @@ inline constexpr int kMostPictureSamples = 1024;
 long long figureWork();
 void resetFigureWork();
 
+// The work of the figures drawn on this thread since the last
+// resetDrawingTally(), and what it is held against: the pixels they can
+// write (ink) and the clip rectangles on their rows (fw_work.h).
+struct DrawingTally {
+    long long work = 0;
+    long long ink = 0;
+    long long clipRects = 0;
+};
+DrawingTally drawingTally();
+void resetDrawingTally();
+
+// The rectangles of a banded region in the rows top to bottom, found by
+// halving (the rectangles themselves are not visited).
+long long rectsOnRows(const QRegion& region, int top, int bottom);
+
 // How DC::mixImage() puts a picture's pixels onto the surface: composed by
 // their alpha (premultiplied ARGB) over what is there, or combined bit by
 // bit with it (source S, destination D): S & D, S | D, S ^ D, ~S | D,
@@ -600,9 +615,19 @@ private:
     // draws it, and hands the road on to the stages it calls.
     template <class F>
     void paintFigure(const QRect& bounds, bool usesRop, F&& draw);
-    // paintOn() for a figure cut to the clip region: drawn on the context's
-    // own image without a clip, its stages cutting what they mark to
-    // region_ by its rows.
+    // Adds what a figure within bounds (device pixels) is held against to
+    // the tally: its box within the visible area, and under a clip region
+    // the region's rectangles on its rows. Nothing on a painter that writes
+    // figures (its clips are counted once a selection, its pictures by
+    // their samples).
+    void measureFigure(const QRect& bounds) const;
+    // While a figure that is an outline alone is drawn: the pixels it can
+    // ink, its length times the pen's width and a pixel either side
+    // (DC::Impl::outlineOnly()); measureFigure() takes that where the box
+    // holds more.
+    std::optional<double> outlineInk_;
+    // paintOn() for such a figure: drawn on the context's own image without
+    // a clip, its roads cutting what they mark to region_ by its rows.
     template <class F>
     void paintCut(bool usesRop, F&& draw);
     void strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds);

@@ -51,6 +51,8 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
     // (not its width's, which the rounding of the width would stretch), so
     // that the dashes keep their places along the stroke on the page.
     DC layer(samples);
+    drawingInk += std::int64_t{samples.width()} * samples.height();
+    drawingWork += std::int64_t{samples.width()} * samples.height();
     layer.image_->reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
     layer.image_->fill(Qt::transparent);
     layer.pen_ = dc.pen_;

@@ -21,6 +21,7 @@ bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<cons
 {
     if (!fillsPixelsDirectly(dc))
         return false;
+    dc.measureFigure(bounds.adjusted(0, 0, 1, 1));
     if (dc.brush_.kind == Brush::Kind::Solid &&
         !fillFarPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
                          toQColor(dc.brush_.colour).rgb()))
@@ -167,6 +168,9 @@ void DC::rectangle(int x1, int y1, int x2, int y2)
     if (r.isEmpty())
         return;
     const int w = Impl::widthOf(pen_);
+    std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    if (brush_.kind == Brush::Kind::Null)
+        outline.emplace(Impl::outlineOnly(*this, 2.0 * (double(r.width()) + r.height())));
     // Without a pen the figure is one pixel smaller to the right and bottom.
     if (Impl::isNull(pen_) && narrowing_ &&
         fillCutToNarrowing({QPolygonF(QRectF(r.left(), r.top(), r.width() - 1, r.height() - 1))},
@@ -404,6 +408,9 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
 
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
+    std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    if (!fill || brush_.kind == Brush::Kind::Null)
+        outline.emplace(Impl::outlineOnly(*this, path.length()));
     const int w = Impl::widthOf(pen_);
     paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
         if (road == Road::CutToRegion)
@@ -587,6 +594,10 @@ void DC::polygon(std::span<const QPoint> points)
         dev << toDevice(pt.x(), pt.y());
     const QRect bounds = dev.boundingRect();
     const int count = static_cast<int>(dev.size());
+    std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    if (brush_.kind == Brush::Kind::Null)
+        outline.emplace(Impl::outlineOnly(
+            *this, Impl::lengthOf({dev.constData(), std::size_t(dev.size())}, true)));
     if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds))
         return;
@@ -629,14 +640,19 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
             dev.begin(), dev.end(), [](QPoint a, QPoint b) { return a.y() < b.y(); });
         bounds = QRect(QPoint(left->x(), top->y()), QPoint(right->x(), bottom->y()));
     }
-    if (Impl::writePolygons(*this, dev, counts, bounds))
-        return;
     std::vector<std::span<const QPoint>> parts;
     std::size_t at = 0;
+    double length = 0.0;
     for (int c : counts) {
         parts.push_back(std::span(dev).subspan(at, static_cast<std::size_t>(c)));
+        length += Impl::lengthOf(parts.back(), true);
         at += static_cast<std::size_t>(c);
     }
+    std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    if (brush_.kind == Brush::Kind::Null)
+        outline.emplace(Impl::outlineOnly(*this, length));
+    if (Impl::writePolygons(*this, dev, counts, bounds))
+        return;
     const int w = Impl::widthOf(pen_);
     if (Impl::isNull(pen_) && narrowing_) {
         QList<QPolygonF> rings;

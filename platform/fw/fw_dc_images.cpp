@@ -157,6 +157,7 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         return;
     }
     if (mixesRowByRow(image())) {
+        measureFigure(visible);
         mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
                      [&](QRgb s, QRgb d) {
                          const QRgb k = keyed(s);
@@ -182,6 +183,7 @@ void DC::placePicture(const QRect& r, const QRect& visible, const QImage& pictur
     // the path is set with it); a rectangle set besides would write the
     // clip out again.
     const bool held = path_ || region_;
+    drawingInk += std::int64_t{picture.width()} * picture.height();
     paintOn(held ? r : visible, false, [&](QPainter& p) {
         if (!held)
             p.setClipRect(visible, Qt::IntersectClip);
@@ -239,6 +241,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     // A picture without alpha is mixed pixel by pixel (laid over the surface
     // at full opacity: copied onto it).
     if (mixesRowByRow(image()) && (!alpha || (!picture.hasAlphaChannel() && opacity >= 1.0))) {
+        measureFigure(visible);
         withOpaqueMix(mix, [&](auto bits) {
             mixStretched(*image_, region_ ? &*region_ : nullptr, visible, source, r,
                          [&](QRgb s, QRgb d) { return 0xFF000000u | bits(s, d); });
@@ -285,6 +288,7 @@ void DC::setPixelV(int x, int y, COLORREF c)
         return;
     }
     const QPoint d = toDevice(x, y);
+    measureFigure(QRect(d, QSize(1, 1)));
     if ((clip_ && !clip_->contains(d)) || (region_ && !regionHolds(*region_, d)))
         return;
     if (image_) {

@@ -125,6 +125,10 @@ inline std::int64_t clipSpans(const QRegion& region)
     return std::int64_t{region.rectCount()} * region.boundingRect().height();
 }
 
+// What a painter given a clip region does with it: it takes each
+// rectangle, and a painter of pixels makes a span of it in each of its rows.
+long long handedClipWork(const QPainter& p, const QRegion& region);
+
 // region in parts of at most kMostClipSpans each (one band of the region
 // at least), in its own order (each part banded as the region is); none
 // for an empty region.
@@ -135,6 +139,7 @@ std::vector<QRegion> clipParts(const QRegion& region);
 template <class F>
 void drawWithin(QPainter& p, const QRegion& clip, F&& draw)
 {
+    drawingWork += handedClipWork(p, clip);
     if (clipSpans(clip) <= kMostClipSpans) {
         if (clip.isEmpty())
             return;
@@ -178,6 +183,26 @@ struct DC::Impl {
     static void setupBackground(const DC& dc, QPainter& p);
 
     static bool isGeometric(const Pen& pen) { return (pen.style & PS_TYPE_MASK) == PS_GEOMETRIC; }
+
+    // Marks the figure drawn until the guard returned ends as an outline
+    // alone of the given length in device pixels (DC::outlineInk_).
+    [[nodiscard]] static auto outlineOnly(DC& dc, double length)
+    {
+        dc.outlineInk_ = length * (widthOf(dc.pen_) + 2);
+        return qScopeGuard([&dc] { dc.outlineInk_.reset(); });
+    }
+    // The length of a polyline (closed: back to its first point).
+    static double lengthOf(std::span<const QPoint> pts, bool closed)
+    {
+        double length = 0.0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            length += std::hypot(double(pts[i].x()) - pts[i - 1].x(),
+                                 double(pts[i].y()) - pts[i - 1].y());
+        if (closed && pts.size() > 2)
+            length += std::hypot(double(pts.front().x()) - pts.back().x(),
+                                 double(pts.front().y()) - pts.back().y());
+        return length;
+    }
     static bool isNull(const Pen& pen) { return (pen.style & PS_STYLE_MASK) == PS_NULL; }
     // Pen widths are held to 2^16 pixels, far beyond any surface, so that
     // the areas formed around a figure cannot overflow.
@@ -535,10 +560,12 @@ template <class F>
 void DC::paintFigure(const QRect& bounds, bool usesRop, F&& draw)
 {
     const Road road = Impl::roadOf(*this);
-    if (road == Road::CutToRegion)
+    if (road == Road::CutToRegion) {
+        measureFigure(bounds);
         paintCut(usesRop, [&](QPainter& p) { draw(p, road); });
-    else
+    } else {
         paintOn(bounds, usesRop, [&](QPainter& p) { draw(p, road); });
+    }
 }
 
 template <class F>
@@ -567,6 +594,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     QRect area = bounds.normalized();
     if (clip_)
         area &= *clip_;
+    measureFigure(area);
     if (sink_) {
         if (!area.isEmpty())
             sink_(area);

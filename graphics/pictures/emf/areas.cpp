@@ -4,6 +4,7 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_work.h"
 
 namespace emf {
 
@@ -102,6 +103,7 @@ QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
     }
     std::sort(edges.begin(), edges.end(),
               [](const Edge& a, const Edge& b) { return a.row < b.row; });
+    fw::drawingWork += std::ssize(rects) + std::ssize(edges);
     const int w = area.width();
     std::vector<int> change(std::size_t(w) + 1, 0); // covering count steps across a row
     std::vector<QRect> rectsOut;
@@ -121,6 +123,8 @@ QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
         if (i == edges.size())
             break;
         runs.clear();
+        // Each row where a rectangle starts or ends is gone through across the area.
+        fw::drawingWork += w + 1;
         int covering = 0, start = -1;
         for (int x = 0; x <= w; ++x) {
             covering += x < w ? change[std::size_t(x)] : 0;

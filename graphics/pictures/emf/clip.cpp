@@ -5,6 +5,7 @@
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_regionrows.h"
 #include "platform/fw/fw_rowwalk.h"
+#include "platform/fw/fw_work.h"
 
 #include <cstdint>
 #include <cmath>
@@ -67,6 +68,7 @@ std::optional<QRegion> uprightRectangleRegion(const std::vector<QPointF>& ring, 
 // to its last pixel.
 QPainterPath regionPath(const QRegion& region)
 {
+    fw::drawingWork += region.rectCount();
     QPainterPath out;
     out.setFillRule(Qt::WindingFill);
     for (const QRect& r : region)
@@ -122,6 +124,22 @@ QPainterPath polygonPath(const QPolygonF& corners)
     return out;
 }
 
+// region AND area, counted as the rectangles the cut walks: none where one
+// of them is a single rectangle holding the other's box (or their boxes
+// miss), which is given as it stands; else those of both and of the
+// result.
+QRegion cutTo(const QRegion& region, const QRegion& area)
+{
+    const QRect a = area.boundingRect(), b = region.boundingRect();
+    const bool standing = region.isEmpty() || area.isEmpty() || !a.intersects(b) ||
+                          (area.rectCount() == 1 && a.contains(b)) ||
+                          (region.rectCount() == 1 && b.contains(a));
+    QRegion out = region & area;
+    if (!standing)
+        fw::drawingWork += region.rectCount() + area.rectCount() + out.rectCount();
+    return out;
+}
+
 // Two clips combined by a region mode as paths.
 QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
 {
@@ -138,6 +156,9 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
 {
+    // Combining paths takes the elements of both.
+    fw::drawingWork += path.elementCount() + p.elementCount();
+    fw::drawingClipRects += p.elementCount();
     path = combined(path, p, mode);
     if (steps.empty())
         return;
@@ -306,6 +327,9 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         }
         clip_->translate(o.x(), -o.y());
         *clip_ &= QRegion(workArea());
+        // Moving a region changes all its rows.
+        fw::drawingWork += 2 * clip_->rectCount();
+        fw::drawingClipRects += clip_->rectCount();
         applyClip();
         return true;
     }
@@ -326,6 +350,15 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     }
     clipShape_.reset();
     QRegion base = clip_ ? *clip_ : surface();
+    // The combination counts the rectangles it walks (those of the clip on
+    // the rows the region reaches, and the region's); held against the
+    // rectangles given, the rows they cover and the result's rectangles on
+    // them, and where the clip keeps its rectangles beside them (OR, XOR,
+    // DIFF) its own on those rows.
+    const QRect rows = r.boundingRect();
+    fw::drawingClipRects += r.rectCount() + rows.height();
+    if (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)
+        fw::drawingClipRects += fw::rectsOnRows(base, rows.top(), rows.bottom());
     switch (mode) {
     // A region ANDed in changes only the rows it reaches: those of the
     // clip are looked at, not the whole clip (a small path cut out of a
@@ -341,7 +374,8 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     }
     // Kept within the work area: what lies farther never shows, and a clip
     // combined and moved over and over stays as large as the surface.
-    clip_ = base & QRegion(workArea());
+    clip_ = cutTo(base, QRegion(workArea()));
+    fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
     applyClip();
 }
 
@@ -368,9 +402,11 @@ void Player::applyClip()
     }
     // A region of several rectangles: cut against once where the surface
     // takes a region, else each figure drawn once per rectangle.
-    const QRegion r = *clip_ & surface();
-    if (!selectRegion(r))
+    const QRegion r = cutTo(*clip_, surface());
+    if (!selectRegion(r)) {
+        fw::drawingWork += r.rectCount();
         pieces_.assign(r.begin(), r.end());
+    }
 }
 
 // Makes a region in device pixels the surface's clip. False when it is of

@@ -3,6 +3,9 @@
 #include "graphics/pictures/emf/player.h"
 
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_work.h"
+
+#include <QScopeGuard>
 
 namespace emf {
 
@@ -290,6 +293,12 @@ QRegion Player::curveRegion(const Figure& f) const
     QRegion region;
     if (area.isEmpty())
         return region;
+    // The masks are no ink of the surface: their pixels count as work.
+    const long long ink = fw::drawingInk;
+    const auto inkKept = qScopeGuard([ink] {
+        fw::drawingWork += fw::drawingInk - ink;
+        fw::drawingInk = ink;
+    });
     constexpr int kMaskPixels = 1 << 20;
     const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
     // One mask a thread, kept for the next band and the next path (a new

@@ -513,8 +513,10 @@ TEST(VectorOutput, PrintedAndRecordedFilesFollowTheirInputNotTheResolution)
             ASSERT_TRUE(page.pdf.startsWith("%PDF"));
             EXPECT_TRUE(page.cost.complete);
             EXPECT_LE(page.cost.shadedPixels + page.cost.shadedRows, mostShaded);
+            // A picture's work: the figure drawn on its samples, and the
+            // samples themselves, cleared and handed on.
             EXPECT_LE(page.cost.figureWork,
-                      64 * input + 8 * kGridSamples * std::uint64_t(c.pictureRecords));
+                      64 * input + (8 + 1) * kGridSamples * std::uint64_t(c.pictureRecords));
             // The document: a few hundred bytes a record at most besides
             // the pictures.
             EXPECT_LE(page.pdf.size(),

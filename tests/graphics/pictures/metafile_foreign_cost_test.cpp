@@ -756,18 +756,21 @@ TEST(ForeignMetafileCost, TextAndPicturesUnderAClipOfManyRectanglesCostWhatTheyI
                 const QRegion region = clip.region(page);
                 // The clip alone first, so that the growth of the peak
                 // memory while the figure plays is the figure's own.
-                countedPlay(metafileOf(page,
-                                       [&](const Append& append, EMFHANDLES*) {
-                                           selectManyRectangles(append, clip, page);
-                                       }),
-                            page);
+                // Its work, selecting the clip, is the clip's own.
+                const long long clipWork =
+                    countedPlay(metafileOf(page,
+                                           [&](const Append& append, EMFHANDLES*) {
+                                               selectManyRectangles(append, clip, page);
+                                           }),
+                                page)
+                        .work;
                 const CountedPlay cost = countedPlay(file(page, true), page);
                 expectWhole(cost.play, figure.name);
                 const auto [pixels, box] = inked(cost.play.img);
                 const auto rects = std::count_if(region.begin(), region.end(),
                                                  [&](const QRect& r) { return r.intersects(box); });
                 EXPECT_GT(pixels, 0);
-                EXPECT_LE(cost.work, kWorkPerUnit * (box.height() + pixels + rects))
+                EXPECT_LE(cost.work - clipWork, kWorkPerUnit * (box.height() + pixels + rects))
                     << "rows " << box.height() << ", pixels " << pixels << ", rectangles " << rects;
                 EXPECT_LT(cost.peakGrowth, kMostPeakGrowth);
             }
@@ -920,13 +923,13 @@ QRegion inkRegion(const QImage& img)
 TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEverySurface)
 {
     // Each file on a window of its own frame's size and on a printed page
-    // (2480 x 3508, the frame scaled onto it): the work counted is bounded
-    // by the file's bytes, the pixels it inks and the clip's rectangles on
-    // the rows inked, whatever the clip holds (on the page up to 1.7
-    // million rectangles, which the old roads copied or handed the painter
-    // with each record); and the pixels are those the records leave
-    // without the clip (the painter's), put through the clip (its pixels:
-    // a black fill of the whole frame under it).
+    // (2480 x 3508, the frame scaled onto it): the work counted beyond the
+    // clip's own selection is bounded by the file's bytes, the pixels it
+    // inks and the clip's rectangles on the rows inked, whatever the clip
+    // holds (on the page up to 1.7 million rectangles, which the old roads
+    // copied or handed the painter with each record); and the pixels are
+    // those the records leave without the clip (the painter's), put through
+    // the clip (its pixels: a black fill of the whole frame under it).
     // The clip's rectangles in a row an outline crosses are looked up
     // again by each figure (by galloping: twice the logarithm of their
     // count, up to 18 for the zig-zag's 500 a row).
@@ -981,10 +984,18 @@ TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEveryS
                         c.records(a, eht);
                     }),
                 surface);
-            EXPECT_LE(cost.work,
+            // Selecting the clip is its own work, counted alone first.
+            const long long clipWork =
+                countedPlay(
+                    metafileOf(frame, [&](const Append& a,
+                                          EMFHANDLES*) { selectFrameClip(a, c.checkerboard); }),
+                    surface)
+                    .work;
+            EXPECT_LE(cost.work - clipWork,
                       kWorkPerUnit * (std::ssize(file) + pixels + rects) + 2 * halves.work)
                 << "bytes " << file.size() << ", pixels " << pixels << ", rectangles " << rects
-                << ", the records' work under two rectangles " << halves.work;
+                << ", the records' work under two rectangles " << halves.work
+                << ", the clip's selection " << clipWork;
             const CountedPlay unclipped = countedPlay(metafileOf(frame, c.records), surface);
             // Put through the clip pixel by pixel: the painter's clip of the
             // rows of a page's runs would write past its buffers.

@@ -1,0 +1,201 @@
+// The bound the fuzz target holds every playing to: the work the drawing
+// roads count against the input, the ink and the clip rectangles on the
+// rows they touch. Roads that count their work as they go hold it; a road
+// that overspends (a region asked through all its rectangles for each
+// pixel, a dash pattern far below a pixel made dash by dash) is caught. And
+// the campaign's mutator keeps whole records and a true header.
+#include "fuzz/drawing_bound.h"
+#include "fuzz/metafile_mutator.h"
+#include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_work.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegion>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A checkerboard of cells of the given side over a square surface.
+QRegion checkerboard(int surface, int cell)
+{
+    std::vector<QRect> cells;
+    for (int y = 0; y * cell < surface; ++y)
+        for (int x = y % 2; x * cell < surface; x += 2)
+            cells.emplace_back(x * cell, y * cell, cell, cell);
+    QRegion region;
+    region.setRects(cells.data(), int(cells.size()));
+    return region;
+}
+
+// A road of the test's own that sets single pixels under a region, counted
+// as a road counts: each pixel is ink, the rectangles on its row are the
+// clip it is held against, and the look-up costs what it asks.
+void pixelsUnder(const QRegion& region, int pixels, bool throughAllRectangles)
+{
+    for (int i = 0; i < pixels; ++i) {
+        const QPoint p((i * 37) % 1000, (i * 53) % 1000);
+        const long long onRow = fw::rectsOnRows(region, p.y(), p.y());
+        fw::drawingInk += 1;
+        fw::drawingClipRects += onRow;
+        fw::drawingWork += throughAllRectangles
+                               ? region.rectCount()
+                               : std::bit_width(unsigned(region.rectCount())) + onRow;
+    }
+}
+
+// A road of the test's own that strokes a line of the given pixels with a
+// dash pattern whose period is the given share of a pixel: dash by dash,
+// or each pixel by the share of it the pattern inks.
+void dashedLine(int pixels, double period, bool dashByDash)
+{
+    fw::drawingInk += pixels;
+    fw::drawingWork += dashByDash ? static_cast<long long>(std::ceil(pixels / period)) : pixels;
+}
+
+TEST(DrawingBound, HoldsForCountedRoadsAndCatchesOneThatOverspends)
+{
+    const QRegion board = checkerboard(1000, 4);
+    struct Case {
+        const char* name;
+        std::function<void()> road;
+        bool holds;
+    } cases[] = {
+        {"figures on a window under a clip of many rectangles",
+         [&] {
+             fw::DC dc(QSize(1000, 1000));
+             ASSERT_TRUE(dc.selectClipRegion(board));
+             dc.selectPen({fw::PS_SOLID, 1, fw::RGB(0, 0, 200)});
+             dc.selectBrush(fw::Brush::solid(fw::RGB(200, 0, 0)));
+             for (int i = 0; i < 50; ++i) {
+                 dc.ellipse(10 * i, 10 * i, 10 * i + 300, 10 * i + 200);
+                 dc.rectangle(5 * i, 900 - 10 * i, 5 * i + 80, 990 - 10 * i);
+                 dc.setPixelV(7 * i, 11 * i, fw::RGB(0, 200, 0));
+             }
+         },
+         true},
+        {"pixels looked up in the rectangles of their row",
+         [&] { pixelsUnder(board, 3000, false); }, true},
+        {"pixels looked up through all the region's rectangles",
+         [&] { pixelsUnder(board, 3000, true); }, false},
+        {"a stroke's pixels inked by the share of a fine pattern",
+         [] { dashedLine(100000, 0.001, false); }, true},
+        {"a pattern far below a pixel made dash by dash", [] { dashedLine(100000, 0.001, true); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fw::resetDrawingTally();
+        c.road();
+        // The input the figures came from: a kilobyte.
+        const drawingbound::Measured m = drawingbound::measured(1024);
+        EXPECT_EQ(m.workHolds(), c.holds) << m.describe();
+    }
+}
+
+TEST(DrawingBound, CountsWhatIsHandedToThePainterAndTheClipsSelected)
+{
+    // The work a painter is given under a region follows the region's
+    // rectangles near each figure; the measure those on the figure's rows.
+    const QRegion board = checkerboard(1000, 10);
+    QImage target(1000, 1000, QImage::Format_RGB32);
+    target.fill(Qt::white);
+    fw::DC dc(QSize(1000, 1000));
+    ASSERT_TRUE(dc.selectClipRegion(board));
+    fw::resetDrawingTally();
+    dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID, 5, fw::RGB(0, 0, 200)});
+    dc.selectBrush(fw::Brush::hatched(fw::HS_CROSS, fw::RGB(200, 0, 0)));
+    dc.setROP2(fw::R2_XORPEN);
+    dc.ellipse(100, 100, 300, 200);
+    const fw::DrawingTally t = fw::drawingTally();
+    EXPECT_GT(t.work, 0);
+    EXPECT_GT(t.ink, 0);
+    EXPECT_EQ(t.clipRects, fw::rectsOnRows(board, 799 - 5, 899 + 5));
+    EXPECT_TRUE(drawingbound::measured(100).workHolds()) << drawingbound::measured(100).describe();
+}
+
+TEST(DrawingBound, FindsTheRectanglesOnRows)
+{
+    const QRegion board = checkerboard(100, 10); // 10 bands of 5 cells
+    struct Case {
+        int top, bottom;
+        long long rects;
+    } cases[] = {{0, 0, 5},    {0, 9, 5},    {9, 10, 10},   {0, 99, 50},
+                 {95, 400, 5}, {-50, -1, 0}, {100, 200, 0}, {30, 20, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + ".." + std::to_string(c.bottom));
+        EXPECT_EQ(fw::rectsOnRows(board, c.top, c.bottom), c.rects);
+    }
+}
+
+std::uint32_t u32(const std::string& bytes, std::size_t at)
+{
+    std::uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, sizeof v);
+    return v;
+}
+
+// Whether bytes are whole records from a header to an end-of-file record,
+// the header's size and record count true.
+::testing::AssertionResult wholeRecords(const std::string& bytes)
+{
+    std::size_t at = 0, records = 0;
+    std::uint32_t last = 0;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = u32(bytes, at + 4);
+        if (size < 8 || size % 4 != 0 || size > bytes.size() - at)
+            return ::testing::AssertionFailure() << "a broken record at " << at;
+        last = u32(bytes, at);
+        at += size;
+        ++records;
+        if (last == 14)
+            break;
+    }
+    if (records < 2 || u32(bytes, 0) != 1 || last != 14)
+        return ::testing::AssertionFailure() << "no header or no end";
+    if (u32(bytes, 48) != bytes.size() || u32(bytes, 52) != records)
+        return ::testing::AssertionFailure()
+               << "header says " << u32(bytes, 48) << " bytes, " << u32(bytes, 52)
+               << " records; has " << bytes.size() << ", " << records;
+    return ::testing::AssertionSuccess();
+}
+
+TEST(MetafileMutator, KeepsWholeRecordsAndATrueHeader)
+{
+    // Every template on its own, then chains of mutations from a fresh file
+    // and from bytes that are no metafile; the byte mutator turns bytes
+    // inside a record over.
+    const metafilemutator::ByteMutator flip = [](std::uint8_t* d, std::size_t s, std::size_t) {
+        for (std::size_t i = 0; i < s; i += 3)
+            d[i] = std::uint8_t(~d[i]);
+        return s;
+    };
+    std::mt19937 rng(85);
+    for (int kind = 0; kind < metafilemutator::templateCount(); ++kind) {
+        SCOPED_TRACE(kind);
+        for (int i = 0; i < 20; ++i) {
+            const auto records = metafilemutator::templateRecords(rng, kind);
+            ASSERT_FALSE(records.empty());
+            metafilemutator::Records file = *metafilemutator::split(metafilemutator::fresh(rng));
+            file.body = records;
+            EXPECT_TRUE(wholeRecords(metafilemutator::join(file)));
+        }
+    }
+    for (const std::string& start : {std::string("not a metafile"), std::string()}) {
+        std::string bytes = start;
+        for (unsigned seed = 1; seed <= 400; ++seed) {
+            SCOPED_TRACE(seed);
+            bytes = metafilemutator::mutate(bytes, seed, flip);
+            ASSERT_TRUE(wholeRecords(bytes));
+        }
+    }
+}
+
+} // namespace
