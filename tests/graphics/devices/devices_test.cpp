@@ -1,6 +1,7 @@
 // The output devices: printer (into PDF files, rendered with pdftoppm),
 // memory bitmap and metafile recorder (read back with libUEMF), and the same
 // drawing on a memory bitmap, a window and a printer page.
+#include "tests/graphics/devices/filebytes.h"
 #include "appkit/resources.h"
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gmemory.h"
@@ -35,6 +36,8 @@ extern "C" {
 #include <map>
 
 namespace {
+
+using devicetest::readFile;
 
 // A UTF-16 string of a literal with embedded NULs (without the literal's
 // own terminator).
@@ -95,12 +98,6 @@ QImage renderPdf(const QString& pdf, int dpi, const QString& dir)
     if (!p.waitForFinished(30000) || p.exitCode() != 0)
         return {};
     return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB32);
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The records of a metafile by libUEMF's layouts, each checked by its

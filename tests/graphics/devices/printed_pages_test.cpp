@@ -5,6 +5,7 @@
 // Long strokes of many dashes: a reader holds a piece of them at a time.
 // Either way the page a reader draws shows what a direct play of the file
 // shows.
+#include "tests/graphics/devices/filebytes.h"
 #include "graphics/context/graphics.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -34,6 +35,9 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+using devicetest::readFile;
+using devicetest::writeFile;
 
 using foreign_emf::Append;
 using foreign_emf::box;
@@ -160,20 +164,6 @@ std::string fileOf(int period, const Figures& figures, int& records)
         checkerboard(counted, period);
         figures.draw(counted, eht);
     });
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& name, const std::string& bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
 }
 
 // The file printed over a whole A4 page without margins at dpi into a PDF

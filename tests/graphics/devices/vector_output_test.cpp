@@ -7,6 +7,7 @@
 // (a reader makes every dash). The PDF is read back by its page content;
 // the recording is played back and must give the pixels of the file played
 // directly.
+#include "tests/graphics/devices/filebytes.h"
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -34,6 +35,9 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+using devicetest::readFile;
+using devicetest::writeFile;
 
 using foreign_emf::Append;
 using foreign_emf::box;
@@ -277,20 +281,6 @@ std::string widePenFineDashedEllipsesFile(int ellipses)
             for (int i = 0; i < ellipses; ++i)
                 append(U_EMRELLIPSE_set(box(10 * i, 20 * i, kSide - 10 * i, kSide - 20 * i)));
         });
-}
-
-QByteArray readFile(const QString& name)
-{
-    QFile f(name);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-bool writeFile(const QString& name, const std::string& bytes)
-{
-    QFile f(name);
-    return f.open(QIODevice::WriteOnly) &&
-           f.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
 }
 
 // What playing a file on a device cost: the player's counters and the
