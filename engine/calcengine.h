@@ -198,9 +198,19 @@ public:
     // ---- Helmert --------------------------------------------------------
     // Estimates the Helmert parameters carrying the geographic source
     // points onto the geographic target points (count points each).
+    // An estimate refused because of one pair of points (a blunder in either
+    // file, such as a pole standing in one of them) names that pair, with
+    // its lines and files where `pairs` gives them, and how far it lies from
+    // where the other pairs place it.
+    struct PointPairs {
+        const PointFileRows* source = nullptr;
+        const PointFileRows* target = nullptr;
+        std::string sourceFile, targetFile;
+    };
     bool NTV2CREATEHELM(const double* source, const double* target, uint32_t count,
                         const EllipsoidAxes& sourceAxes, const EllipsoidAxes& targetAxes,
-                        HelmertParameters& parameters, std::string& error);
+                        HelmertParameters& parameters, std::string& error,
+                        const PointPairs* pairs = nullptr);
     // Transforms one geographic position [deg] with the parameters; the
     // outputs are written only on success.
     bool NTV2TRANSHELM(double lon, double lat, const HelmertParameters& parameters, double& newLon,

@@ -287,8 +287,10 @@ void GridRun::loadPoints()
         if (!hasParameters) {
             std::string text;
             HelmertParameters p{};
+            const CalcEngine::PointPairs pairs{&eng.aPunkteQuelle, &eng.aPunkteZiel, files_.source,
+                                               files_.target};
             if (eng.NTV2CREATEHELM(eng.pKoordQuelle.data(), eng.pKoordZiel.data(), eng.nPunkte,
-                                   eng.aEllAchsenQuelle, eng.aEllAchsenZiel, p, text)) {
+                                   eng.aEllAchsenQuelle, eng.aEllAchsenZiel, p, text, &pairs)) {
                 eng.aHelmert = p;
                 eng.analysisModel = static_cast<int>(model);
             } else {
@@ -303,10 +305,13 @@ void GridRun::loadPoints()
             failShown(text);
         // The normalisation estimates the all-points parameters for the
         // grid-wide and forced-values models only.
-        else if (model == GridModel::ValidityAreas &&
-                 !eng.NTV2CREATEHELM(ownSource.data(), ownTarget.data(), n, sourceAxes, targetAxes,
-                                     helmert, text))
-            failShown(text);
+        else if (model == GridModel::ValidityAreas) {
+            const CalcEngine::PointPairs pairs{&ownSourceRows, &ownTargetRows, files_.source,
+                                               files_.target};
+            if (!eng.NTV2CREATEHELM(ownSource.data(), ownTarget.data(), n, sourceAxes, targetAxes,
+                                    helmert, text, &pairs))
+                failShown(text);
+        }
     }
     if (ok && (source->points() < n || target->points() < n || n == 0))
         fail(eng.message(kMsgGridInvalid));

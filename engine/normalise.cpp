@@ -80,7 +80,8 @@ public:
     void sourceCheck(const CalcEngine::SourceCheck& check, const KOORDBLOCK& source,
                      const PointFileRows& rows, uint32_t count);
     void helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
-                 const KOORDBLOCK& target, const EllipsoidAxes& targetAxes, uint32_t count,
+                 const PointFileRows& sourceRows, const KOORDBLOCK& target,
+                 const EllipsoidAxes& targetAxes, const PointFileRows& targetRows, uint32_t count,
                  HelmertParameters& parameters);
 
 private:
@@ -351,14 +352,16 @@ void Normalisation::sourceCheck(const CalcEngine::SourceCheck& check, const KOOR
 
 // The overall Helmert parameters, for the models that need them.
 void Normalisation::helmert(const KOORDBLOCK& source, const EllipsoidAxes& sourceAxes,
-                            const KOORDBLOCK& target, const EllipsoidAxes& targetAxes,
+                            const PointFileRows& sourceRows, const KOORDBLOCK& target,
+                            const EllipsoidAxes& targetAxes, const PointFileRows& targetRows,
                             uint32_t count, HelmertParameters& parameters)
 {
     if (!ok || !(host.checked("RADIOHELM") || host.checked("RADIOZWANG")))
         return;
     std::string helmError;
+    const CalcEngine::PointPairs pairs{&sourceRows, &targetRows, files.source, files.target};
     if (!eng.NTV2CREATEHELM(source.data(), target.data(), count, sourceAxes, targetAxes, parameters,
-                            helmError))
+                            helmError, &pairs))
         failShown(helmError);
 }
 
@@ -380,6 +383,6 @@ bool CalcEngine::NTV2NORMALKOORD(KOORDBLOCK& source, EllipsoidAxes& sourceAxes,
     run.outliers(source, sourceAxes, sourceRows, target, targetAxes, targetRows, count);
     run.meridian(source, target, count);
     run.sourceCheck(check, source, sourceRows, count);
-    run.helmert(source, sourceAxes, target, targetAxes, count, helmert);
+    run.helmert(source, sourceAxes, sourceRows, target, targetAxes, targetRows, count, helmert);
     return run.ok;
 }

@@ -495,6 +495,7 @@ TEST_F(GridAnalysisTest, PointsThatNoGridCanHoldAreNamed)
 TEST_F(GridAnalysisTest, CartesianPointsThatAreNoPlaceAreNamed)
 {
     engine.aTexte[94] = "M94 # # #";
+    engine.aTexte[96] = "M96 # # # # # #";
     const double b = kGrs80[1];
     const std::vector<TestPoint> base = spread(30, 50.0, 51.0, 8.0, 9.0);
     // The points as X, Y, Z [m] on GRS 80, the target points 1" north.
@@ -538,6 +539,10 @@ TEST_F(GridAnalysisTest, CartesianPointsThatAreNoPlaceAreNamed)
         {"the north pole", {0.0, 0.0, b}, false, "M187"},
         {"the south pole", {0.0, 0.0, -b}, false, "M187"},
         {"on the axis 1 km above the pole", {0.0, 0.0, b + 1000.0}, false, "M187"},
+        {"the north pole, in the target file", {0.0, 0.0, b}, true, "M96"},
+        {"the south pole, in the target file", {0.0, 0.0, -b}, true, "M96"},
+        {"on the equator, in the target file", {kGrs80[0], 0.0, 0.0}, true, "M96"},
+        {"on the equator, in the source file", {kGrs80[0], 0.0, 0.0}, false, "M96"},
     };
     const int k = 7; // the point replaced
     for (const auto& row : rows)
@@ -549,22 +554,39 @@ TEST_F(GridAnalysisTest, CartesianPointsThatAreNoPlaceAreNamed)
             (row.inTarget ? z : q)[k - 1] = row.xyz;
             write(host.files.source, q);
             write(host.files.target, z);
-            const std::string named = std::string(row.message) + " P" + std::to_string(k) + " " +
-                                      std::to_string(k + 1) + " " +
-                                      (row.inTarget ? host.files.target : host.files.source);
+            const std::string line = " " + std::to_string(k + 1) + " ";
+            // A pair that spoils the Helmert estimate is named in both files,
+            // with its distance from where the others place it (thousands of
+            // kilometres here).
+            const bool pair = std::string(row.message) == "M96";
+            const std::string named =
+                std::string(row.message) + " P" + std::to_string(k) + line +
+                (pair ? host.files.source + line + host.files.target + " "
+                      : (row.inTarget ? host.files.target : host.files.source));
+            const auto namedAlone = [&named, pair](const std::vector<std::string>& errors) {
+                if (!pair)
+                    return errors == std::vector<std::string>{named};
+                return errors.size() == 1 && errors[0].starts_with(named) &&
+                       std::stod(errors[0].substr(named.size())) > 1e6;
+            };
             host.texts["MASHLAT"] = host.texts["MASHLON"] = "";
             host.messages.clear();
             engine.BUTANALYSIEREN();
-            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
-            EXPECT_EQ(field("W_LON"), "");
-            EXPECT_FALSE(engine.lAnalyseGueltig);
-            if (std::string(row.message) != "M94")
+            // The validity-area model estimates no Helmert transformation
+            // in the analysis: a spoiling pair is met when the grid is made.
+            const bool analysed = pair && std::string(radio) == "RADIOPOLY";
+            if (!analysed) {
+                EXPECT_TRUE(namedAlone(host.errors())) << testing::PrintToString(host.errors());
+                EXPECT_EQ(field("W_LON"), "");
+                EXPECT_FALSE(engine.lAnalyseGueltig);
+            }
+            if (std::string(row.message) == "M187")
                 continue;
             subgrid(50.0, 51.0, 8.0, 9.0, 900.0, 900.0);
             std::filesystem::remove(ntv2);
             host.messages.clear();
             engine.NTV2BERECHNEN();
-            EXPECT_EQ(host.errors(), std::vector<std::string>{named});
+            EXPECT_TRUE(namedAlone(host.errors())) << testing::PrintToString(host.errors());
             EXPECT_FALSE(std::filesystem::exists(ntv2));
         }
 }

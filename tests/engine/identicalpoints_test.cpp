@@ -269,10 +269,12 @@ TEST_F(IdenticalPointsTest, FailuresStopWithTheirMessage)
 // any grid could use. It is refused as its file is read, on either side,
 // naming the point, its line and its file, before it is converted or
 // estimated from. Farther up the axis it is a pole, deep below it:
-// converted, it spoils the estimate as any far blunder does.
+// converted, it spoils the estimate as any far blunder does, and the
+// estimate names it.
 TEST_F(IdenticalPointsTest, ACartesianPointAtTheCentreIsNamed)
 {
     engine.aTexte[94] = "M94 # # #";
+    engine.aTexte[96] = "M96 # # # # # #";
     const std::string xyz = readBytes(dataPath("helm_src_xyz.txt"));
     // The fixture with the coordinates of its point k replaced.
     const auto withPoint = [&xyz](int k, const std::string& coordinates) {
@@ -305,8 +307,12 @@ TEST_F(IdenticalPointsTest, ACartesianPointAtTheCentreIsNamed)
         host.checks["CHECKGEOOUT"] = true;
         EXPECT_FALSE(normalise());
         if (!r.refused) {
-            // Converted and listed; what stops it is the estimate it spoils.
-            EXPECT_EQ(error, "M87 #");
+            // Converted and listed; what stops it is the estimate it spoils,
+            // which names the pair in both files.
+            const std::string line = " " + std::to_string(r.point) + " ";
+            EXPECT_TRUE(error.starts_with("M96 P" + std::to_string(r.point) + line +
+                                          host.files.source + line + host.files.target + " "))
+                << error;
             EXPECT_TRUE(std::filesystem::exists(tmp.file("LSX_GeoSource_202612090047.txt")));
             continue;
         }
@@ -498,6 +504,19 @@ TEST_F(IdenticalPointsTest, HelmertEstimateIsRejectedOnBadInputOrScale)
         EXPECT_EQ(error, ok ? "" : "M87 #");
         EXPECT_NEAR(p[6], ppm, 1e-3);
     }
+
+    // One target point at the north pole spoils the estimate alone: the
+    // pair is named (by its running number, a block without rows) with its
+    // distance from where the others place it.
+    engine.aTexte[96] = "M96 # # # # # #";
+    KOORDBLOCK pole = target;
+    pole.second(4) = 90.0;
+    error.clear();
+    p = {};
+    EXPECT_FALSE(
+        engine.NTV2CREATEHELM(source.data(), pole.data(), count, kBessel, kGrs80, p, error));
+    EXPECT_TRUE(error.starts_with("M96 4    ")) << error;
+    EXPECT_GT(std::stod(error.substr(9)), 4e6) << error;
 }
 
 TEST_F(IdenticalPointsTest, TransformationOfOnePositionAgreesWithProj)
