@@ -209,8 +209,8 @@ QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
             const Edge& e = edges[i];
             changed.clear();
             covering.add(piece(e.left), piece(e.right), e.step, changed);
-            fw::drawingWork += 2 * halvings(columns.size()) +
-                               std::ssize(changed) * 3 * halvings(runs.size());
+            fw::drawingWork +=
+                2 * halvings(columns.size()) + std::ssize(changed) * 3 * halvings(runs.size());
             for (const auto& [p, q] : changed) {
                 const int from = columns[std::size_t(p)], to = columns[std::size_t(q)];
                 changes = true;
