@@ -6,6 +6,11 @@
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
 
+#include <algorithm>
+#include <bit>
+#include <map>
+#include <vector>
+
 namespace emf {
 
 // The surface's own clip: the metafile's clip never reaches beyond it.
@@ -77,14 +82,88 @@ std::optional<QRegion> Player::turnedClip(const U_RECTL& r) const
     return turnedRects({r}, workArea());
 }
 
+namespace {
+
+// How many times a table of count entries is halved: the steps of a search
+// in it, or of a sort of it for each entry.
+long long halvings(std::size_t count)
+{
+    return std::bit_width(count) + 1;
+}
+
+// The covering counts over the columns between the rectangles' edges (the
+// pieces between two of them in order), each piece's count the rectangles
+// over it. A node of the tree holds what was added over all its pieces at
+// once and the least and most count beneath it.
+class Covering {
+public:
+    explicit Covering(int pieces)
+        : pieces_(pieces), added_(4 * std::size_t(pieces)), least_(added_.size()),
+          most_(added_.size())
+    {
+        fw::drawingWork += std::ssize(added_);
+    }
+
+    // One rectangle more (step +1) or fewer (-1) over pieces [from, to):
+    // the pieces it uncovers, or that were uncovered and it covers, added
+    // to changed (in order, runs of neighbouring pieces joined). Only the
+    // nodes where the covering changes or stops at the ends are visited:
+    // the work follows the runs it changes, each for the steps down the
+    // tree to it.
+    void add(int from, int to, int step, std::vector<std::pair<int, int>>& changed)
+    {
+        add(1, 0, pieces_, from, to, step, 0, changed);
+    }
+
+private:
+    void add(std::size_t node, int lo, int hi, int from, int to, int step, int above,
+             std::vector<std::pair<int, int>>& changed)
+    {
+        if (to <= lo || hi <= from)
+            return;
+        ++fw::drawingWork;
+        if (from <= lo && hi <= to) {
+            // Covered before (a rectangle more) or after (one fewer)
+            // throughout: nothing changes there. Uncovered throughout: all
+            // of it changes.
+            const int least = above + least_[node] + std::min(step, 0);
+            const int most = above + most_[node] + std::min(step, 0);
+            if (least > 0 || most == 0) {
+                if (most == 0) {
+                    if (!changed.empty() && changed.back().second == lo)
+                        changed.back().second = hi;
+                    else
+                        changed.emplace_back(lo, hi);
+                }
+                added_[node] += step;
+                least_[node] += step;
+                most_[node] += step;
+                return;
+            }
+        }
+        const int mid = lo + (hi - lo) / 2;
+        add(2 * node, lo, mid, from, to, step, above + added_[node], changed);
+        add(2 * node + 1, mid, hi, from, to, step, above + added_[node], changed);
+        least_[node] = added_[node] + std::min(least_[2 * node], least_[2 * node + 1]);
+        most_[node] = added_[node] + std::max(most_[2 * node], most_[2 * node + 1]);
+    }
+
+    int pieces_;
+    std::vector<int> added_, least_, most_;
+};
+
+} // namespace
+
 // A file may list a region's rectangles in any order and overlapping, which
 // the region's own operations do not take; and a few thousand crossing
 // strips make millions of rectangles. Their union is worked out instead as
-// bands: the rectangles sorted by their top and bottom rows, and each run of
-// rows between two of them gone through across the area once; a band that
-// covers the same columns as the one just above it joins it. The work
-// follows the count of rectangles and the area's size, however the
-// rectangles overlap.
+// bands: the rectangles sorted by their top and bottom rows, and at each
+// row where some start or end only the columns they change looked at. The
+// columns covered are kept as runs; a rectangle that starts over covered
+// columns, or ends over columns others still cover, changes no run. A band
+// lasts while its runs stay as they are, and ends (its rectangles made) when
+// one changes: the work follows the rectangles given and those made, not
+// the area's width.
 QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
 {
     if (area.isEmpty())
@@ -93,6 +172,7 @@ QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
         int row, left, right, step; // step +1: the rectangle starts; -1: ends
     };
     std::vector<Edge> edges;
+    std::vector<int> columns; // the rectangles' left and right edges, in order
     for (const QRect& r : rects) {
         const QRect cut = r.isValid() ? r & area : QRect();
         if (cut.isEmpty())
@@ -100,52 +180,76 @@ QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area)
         const int l = cut.left() - area.left(), rr = l + cut.width();
         edges.push_back({cut.top(), l, rr, 1});
         edges.push_back({cut.top() + cut.height(), l, rr, -1});
+        columns.push_back(l);
+        columns.push_back(rr);
     }
-    std::sort(edges.begin(), edges.end(),
-              [](const Edge& a, const Edge& b) { return a.row < b.row; });
-    fw::drawingWork += std::ssize(rects) + std::ssize(edges);
-    const int w = area.width();
-    std::vector<int> change(std::size_t(w) + 1, 0); // covering count steps across a row
-    std::vector<QRect> rectsOut;
-    std::vector<std::pair<int, int>> band, runs; // columns from .. to (exclusive)
-    int bandTop = 0, bandBottom = 0;
-    const auto endBand = [&] {
-        for (const auto& [from, to] : band)
-            rectsOut.emplace_back(area.left() + from, bandTop, to - from, bandBottom - bandTop);
-        band.clear();
+    // Those starting on a row taken before those ending on it: a column
+    // covered above and below stays covered in between.
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        return a.row != b.row ? a.row < b.row : a.step > b.step;
+    });
+    std::sort(columns.begin(), columns.end());
+    columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
+    fw::drawingWork += std::ssize(rects) + 2 * std::ssize(edges) * halvings(edges.size());
+    if (edges.empty())
+        return {};
+    const auto piece = [&](int column) {
+        return int(std::lower_bound(columns.begin(), columns.end(), column) - columns.begin());
     };
+    Covering covering(int(columns.size()) - 1);
+    std::map<int, int> runs; // the columns covered now: from -> to (exclusive)
+    std::vector<std::pair<int, int>> changed;
+    std::vector<QRect> rectsOut;
+    std::vector<std::pair<int, int>> band; // the runs of the band going on
+    int bandTop = 0;
     for (std::size_t i = 0; i < edges.size();) {
         const int row = edges[i].row;
+        bool changes = false;
         for (; i < edges.size() && edges[i].row == row; ++i) {
-            change[std::size_t(edges[i].left)] += edges[i].step;
-            change[std::size_t(edges[i].right)] -= edges[i].step;
-        }
-        if (i == edges.size())
-            break;
-        runs.clear();
-        // Each row where a rectangle starts or ends is gone through across the area.
-        fw::drawingWork += w + 1;
-        int covering = 0, start = -1;
-        for (int x = 0; x <= w; ++x) {
-            covering += x < w ? change[std::size_t(x)] : 0;
-            const bool inside = x < w && covering > 0;
-            if (inside && start < 0)
-                start = x;
-            else if (!inside && start >= 0) {
-                runs.emplace_back(start, x);
-                start = -1;
+            const Edge& e = edges[i];
+            changed.clear();
+            covering.add(piece(e.left), piece(e.right), e.step, changed);
+            fw::drawingWork +=
+                2 * halvings(columns.size()) + std::ssize(changed) * 3 * halvings(runs.size());
+            for (const auto& [p, q] : changed) {
+                const int from = columns[std::size_t(p)], to = columns[std::size_t(q)];
+                changes = true;
+                if (e.step > 0) {
+                    // Newly covered: joined to the runs it meets.
+                    int l = from, r = to;
+                    auto after = runs.lower_bound(from);
+                    if (after != runs.begin() && std::prev(after)->second == from) {
+                        l = std::prev(after)->first;
+                        runs.erase(std::prev(after));
+                    }
+                    if (after != runs.end() && after->first == to) {
+                        r = after->second;
+                        runs.erase(after);
+                    }
+                    runs.emplace(l, r);
+                } else {
+                    // Uncovered: cut out of the run that held it.
+                    const auto within = std::prev(runs.upper_bound(from));
+                    const auto [l, r] = *within;
+                    runs.erase(within);
+                    if (l < from)
+                        runs.emplace(l, from);
+                    if (to < r)
+                        runs.emplace(to, r);
+                }
             }
         }
-        if (runs.empty())
+        if (!changes)
             continue;
-        if (runs != band || row != bandBottom) {
-            endBand();
-            band.swap(runs);
-            bandTop = row;
-        }
-        bandBottom = edges[i].row;
+        // The band above ends here and another starts with the runs as they
+        // now are: each costs the rectangles it makes.
+        for (const auto& [from, to] : band)
+            rectsOut.emplace_back(area.left() + from, bandTop, to - from, row - bandTop);
+        band.assign(runs.begin(), runs.end());
+        bandTop = row;
+        fw::drawingWork += std::ssize(band) + 1;
     }
-    endBand();
+    fw::drawingWork += std::ssize(rectsOut);
     QRegion region;
     region.setRects(rectsOut.data(), static_cast<int>(rectsOut.size()));
     return region;

@@ -184,8 +184,8 @@ struct Figure {
 };
 
 // The union of rectangles in device pixels within an area, in any order and
-// overlapping or not (areas.cpp); the work follows their count and the area's
-// size however they overlap.
+// overlapping or not (areas.cpp); the work follows their count and the
+// rectangles of the union, not the area's size, however they overlap.
 QRegion unionWithin(const std::vector<QRect>& rects, const QRect& area);
 
 // A text record as read, and a text as it is set character by character

@@ -3,7 +3,12 @@
 // a clip path takes the pixels FILLPATH fills, by the fill mode, for
 // figures that cross themselves or run round a hole either way, and the
 // pixels whose centres lie inside it where its points fall between the
-// pixels; a region's rectangles may come in any order and overlap.
+// pixels; a region's rectangles may come in any order and overlap, their
+// union (the player's own, tested directly) is the region's and costs what
+// it is given and makes.
+#include "fuzz/drawing_bound.h"
+#include "graphics/pictures/emf/player.h"
+#include "platform/fw/fw_work.h"
 #include "tests/graphics/pictures/foreign_metafile.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -505,6 +511,126 @@ TEST(ForeignMetafileClip, RegionsOfRectanglesInAnyOrder)
             }
         EXPECT_EQ(clipWrong, 0);
         EXPECT_EQ(fillWrong, 0);
+    }
+}
+
+// The union a region's rectangles make within an area, rectangle by
+// rectangle as the region's own operations make it.
+QRegion straightUnion(const std::vector<QRect>& rects, const QRect& area)
+{
+    QRegion all;
+    for (const QRect& r : rects)
+        if (r.isValid())
+            all |= QRegion(r & area);
+    return all;
+}
+
+TEST(ForeignMetafileClip, UnionOfRectanglesIsTheRegionsUnion)
+{
+    // Rectangles as a file's region may give them, within areas that start
+    // at the origin or not: the union has the same rectangles as the
+    // region's own union (the same pixels, banded the same way).
+    std::mt19937 random(20261216);
+    const auto scattered = [&](int count, QRect within, int most) {
+        std::uniform_int_distribution<int> x(within.left(), within.right()),
+            y(within.top(), within.bottom()), side(0, most);
+        std::vector<QRect> out;
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(x(random), y(random), side(random), side(random));
+        return out;
+    };
+    std::vector<QRect> strips; // one-pixel strips crossing, and one along another
+    for (int i = 0; i < 20; ++i) {
+        strips.emplace_back(3 * i, -5, 1, 80);
+        strips.emplace_back(-5, 3 * i + 1, 80, 1);
+    }
+    strips.emplace_back(9, -5, 1, 80);
+    std::vector<QRect> stacked; // touching above and below, same columns or not
+    for (int i = 0; i < 10; ++i)
+        stacked.emplace_back(10 + (i % 3 == 0 ? 0 : 2), 4 * i, 20, 4);
+    struct Case {
+        const char* name;
+        QRect area;
+        std::vector<QRect> rects;
+    };
+    const QRect area(0, 0, 64, 48), moved(-20, 7, 90, 60);
+    const Case cases[] = {
+        {"random, overlapping", area, scattered(40, area, 20)},
+        {"random, many small", area, scattered(300, area, 4)},
+        {"random, in an area away from the origin", moved, scattered(60, moved, 25)},
+        {"random, reaching outside the area", area,
+         scattered(50, area.adjusted(-30, -30, 30, 30), 40)},
+        {"nested",
+         area,
+         {QRect(2, 2, 50, 40), QRect(10, 10, 20, 20), QRect(12, 12, 3, 3), QRect(0, 0, 64, 48)}},
+        {"nested, the outer last",
+         area,
+         {QRect(12, 12, 3, 3), QRect(10, 10, 20, 20), QRect(2, 2, 50, 40)}},
+        {"touching side by side",
+         area,
+         {QRect(0, 5, 10, 10), QRect(10, 5, 10, 10), QRect(20, 8, 5, 3)}},
+        {"touching above and below", area, stacked},
+        {"far apart", moved, {QRect(-20, 7, 1, 1), QRect(69, 66, 1, 1), QRect(30, 30, 2, 1)}},
+        {"thin strips crossing", area, strips},
+        {"the same rectangle twice, and one ending where another starts",
+         area,
+         {QRect(5, 5, 10, 10), QRect(5, 5, 10, 10), QRect(5, 15, 10, 10), QRect(5, 25, 3, 1)}},
+        {"empty and invalid among them",
+         area,
+         {QRect(5, 5, 0, 3), QRect(10, 10, -3, 4), QRect(QPoint(30, 30), QPoint(20, 40)), QRect(),
+          QRect(1, 1, 4, 4)}},
+        {"only empty, invalid or outside",
+         area,
+         {QRect(5, 5, 0, 3), QRect(-10, -10, 5, 5), QRect(64, 0, 9, 9)}},
+        {"none", area, {}},
+        {"an empty area", QRect(10, 10, 0, 5), {QRect(0, 0, 64, 48)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRegion got = emf::unionWithin(c.rects, c.area);
+        const QRegion expected = straightUnion(c.rects, c.area);
+        EXPECT_TRUE(got.xored(expected).isEmpty());
+        EXPECT_EQ(std::vector<QRect>(got.begin(), got.end()),
+                  std::vector<QRect>(expected.begin(), expected.end()));
+    }
+}
+
+TEST(ForeignMetafileClip, UnionOfRectanglesCostsWhatItIsGivenAndMakes)
+{
+    // The work of a union follows the rectangles given and made: the same
+    // rectangles within a wider area cost the same, and rows where
+    // rectangles start and end without changing the union's columns (small
+    // rectangles inside long strips) cost no walk across the strips.
+    std::vector<QRect> scattered; // a rectangle on each row, as a file's region of 113
+    for (int i = 0; i < 113; ++i)
+        scattered.emplace_back((i * 37) % 600, i, 1 + i % 30, 1);
+    // 1 000 strips, each with a dot inside on a row of its own: rows enough
+    // that going through the strips' columns at each would pass the bound.
+    std::vector<QRect> strips;
+    for (int i = 0; i < 1000; ++i) {
+        strips.emplace_back(2 * i, 0, 1, 4000);
+        strips.emplace_back(2 * i, 4 * i + 1, 1, 1);
+    }
+    struct Case {
+        const char* name;
+        const std::vector<QRect>& rects;
+    };
+    const Case cases[] = {{"a rectangle on each row", scattered}, {"dots inside strips", strips}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<long long> works;
+        for (const int width : {2000, 200000, 20000000}) {
+            const QRect area(-width / 2 + 1000, 0, width, 4000);
+            const long long before = fw::drawingWork;
+            const QRegion got = emf::unionWithin(c.rects, area);
+            works.push_back(fw::drawingWork - before);
+            EXPECT_EQ(got, straightUnion(c.rects, area));
+            // Held as the seed runner holds a file's region: each rectangle
+            // given is 16 bytes of the file, each made a clip rectangle.
+            const long long measure = 16 * std::ssize(c.rects) + got.rectCount();
+            EXPECT_LE(works.back(), drawingbound::kWorkPerMeasure * measure) << "width " << width;
+        }
+        EXPECT_EQ(works.front(), works.back());
     }
 }
 
