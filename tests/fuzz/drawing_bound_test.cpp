@@ -187,6 +187,8 @@ TEST(DrawingBound, CountsTheDashesOfAWideStrokeAsTheyAreLaid)
          fw::PS_ENDCAP_FLAT,
          {3, 3},
          800 * 20},
+        // From 11 pixels (half the width and one) left of the surface to
+        // the last point's pixel centre.
         {"from far beyond the left edge",
          {1000, 1000},
          {{-5000, 150}, {500, 150}},
