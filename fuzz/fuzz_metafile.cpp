@@ -114,18 +114,11 @@ drawingbound::Measured requireBound(std::string_view bytes, const MetafilePlayRe
     const drawingbound::Measured m = drawingbound::measured(
         bytes.size(), shaded + static_cast<long long>(report.work.shadedRows), shaded);
     // LSX_DRAWING_TALLY set: each playing's tally told, to see how near
-    // the inputs come to the bound. LSX_DRAWING_BOUND_AWAITED set (the seeds
-    // of roads still to be bounded): a playing beyond it told, not failed.
+    // the inputs come to the bound.
     static const bool tell = std::getenv("LSX_DRAWING_TALLY") != nullptr;
-    static const bool awaited = std::getenv("LSX_DRAWING_BOUND_AWAITED") != nullptr;
     if (tell)
         std::fprintf(stderr, "tally on %s: %s (%.2f K)\n", where.c_str(), m.describe().c_str(),
                      double(m.tally.work) / double(std::max(1LL, m.measure())));
-    if (awaited && !m.workHolds()) {
-        std::fprintf(stderr, "beyond the bound (awaited) on %s: %s\n", where.c_str(),
-                     m.describe().c_str());
-        return m;
-    }
     fuzzsupport::require(m.workHolds(), "the drawing work stays within its bound",
                          "on " + where + ": " + m.describe());
     return m;
@@ -180,8 +173,6 @@ void printOnPage(std::string_view bytes)
         playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), page.size()), &report);
     }
     const drawingbound::Measured m = requireBound(bytes, report, "a page printed to PDF");
-    if (std::getenv("LSX_DRAWING_BOUND_AWAITED") && !m.documentHolds(buffer.size()))
-        return;
     fuzzsupport::require(m.documentHolds(buffer.size()),
                          "the printed document stays within its bound",
                          std::to_string(buffer.size()) + " bytes; " + m.describe());

@@ -217,6 +217,35 @@ void markRun(CoverageMask& mask, const StrokeRun& run, const RunLayout& layout,
     dashesNear(layout, ruler, area, pen.shape.half + 2.0, pen.cornerReach, pen.flat, marker);
 }
 
+// The pixels a dashed stroke of a pen width pixels wide lays within the
+// visible area: each segment's length within its reach of the area (half
+// the width and a pixel) times the width, at most the pixels of the area
+// within that reach of the segment. Its dashes lay each pixel as often as
+// the stroke passes over it, so a stroke laid over itself many times lays
+// many times the pixels of its box, as the same segments drawn one by one
+// would. Each point looked at is counted.
+double strokeInk(std::span<const RunLayout> layouts, const QRect& visible, double width)
+{
+    const double reach = width / 2.0 + 1.0;
+    const QRectF area(visible);
+    const QRectF near = area.adjusted(-reach, -reach, reach, reach);
+    double ink = 0.0;
+    for (const RunLayout& run : layouts) {
+        drawingWork += run.v.size();
+        for (qsizetype i = 0; i + 1 < run.v.size(); ++i) {
+            const QPointF a = run.v[i], b = run.v[i + 1];
+            double t0 = 0.0, t1 = 0.0;
+            if (!clipSegment(a.x(), a.y(), b.x(), b.y(), near, t0, t1))
+                continue;
+            const QRectF box =
+                QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach) & area;
+            const double length = (t1 - t0) * QLineF(a, b).length();
+            ink += std::min(length * width, box.width() * box.height());
+        }
+    }
+    return ink;
+}
+
 // How many dashes a piece of a dashed run holds at least before it ends,
 // on a painter that writes figures (readerPieces()).
 constexpr long long kDashesAPiece = 16384;
@@ -359,6 +388,11 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
         return;
     const DashedPen pen(q, width, dashPixels(dc, q), p.backgroundMode() == Qt::OpaqueMode);
     std::vector<RunLayout> layouts(runs.begin(), runs.end());
+    // The dashes are ink as the stroke lays them, beside the figure's box
+    // (a solid stroke, on the road cut to the clip region, has its box).
+    if (DashRuler(pen.pattern, 0.0).valid())
+        drawingInk +=
+            static_cast<long long>(std::min(strokeInk(layouts, visibleArea(dc), width), 1e15));
     // The runs stroked solid in every band (beneath the dashes of an opaque
     // background, or for a pattern of no dashes): the pieces of a figure
     // laid over itself found once, to be marked once.

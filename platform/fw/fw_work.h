@@ -9,8 +9,10 @@ namespace fw {
 
 extern constinit thread_local long long drawingWork;
 // The pixels figures can write: each figure's box within the visible area
-// on a surface of pixels, the samples of each picture handed to a painter
-// that writes figures.
+// on a surface of pixels, and beside it the pixels a dashed wide stroke's
+// dashes lay there (its length within reach of the area times its width,
+// as often as it passes over them); the samples of each picture handed to
+// a painter that writes figures.
 extern constinit thread_local long long drawingInk;
 // The clip rectangles on the rows each figure's box touches under a clip
 // region, the rectangles a clip operation is given and makes, and on a

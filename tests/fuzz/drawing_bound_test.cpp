@@ -60,6 +60,29 @@ void dashedLine(int pixels, double period, bool dashByDash)
     fw::drawingWork += dashByDash ? static_cast<long long>(std::ceil(pixels / period)) : pixels;
 }
 
+// A zig-zag of the given points across a surface of the given size: x
+// alternately at the left and the right edge, y stepping by 377 hundredths
+// of the height (modulo it), so that its segments cross the surface and
+// each other, and the figure is laid over itself once a hundred points.
+std::vector<QPoint> zigzag(QSize size, int points)
+{
+    std::vector<QPoint> pts;
+    for (int i = 0; i < points; ++i)
+        pts.emplace_back(i % 2 ? size.width() - 1 : 0,
+                         int((377LL * i) % 100 * (size.height() - 1) / 99));
+    return pts;
+}
+
+// Strokes a zig-zag of the given points across a surface of the given size
+// with a geometric pen of the given width, ends and user style.
+void dashedZigzag(QSize size, int points, int width, int ends, std::vector<double> dashes)
+{
+    fw::DC dc(size);
+    dc.selectPen({fw::PS_GEOMETRIC | fw::PS_USERSTYLE | ends, width, fw::RGB(20, 40, 160),
+                  std::move(dashes)});
+    dc.polyline(zigzag(size, points));
+}
+
 TEST(DrawingBound, HoldsForCountedRoadsAndCatchesOneThatOverspends)
 {
     const QRegion board = checkerboard(1000, 4);
@@ -89,6 +112,18 @@ TEST(DrawingBound, HoldsForCountedRoadsAndCatchesOneThatOverspends)
          [] { dashedLine(100000, 0.001, false); }, true},
         {"a pattern far below a pixel made dash by dash", [] { dashedLine(100000, 0.001, true); },
          false},
+        // A stroke laid over itself lays its dashes' pixels as often: many
+        // times its box.
+        {"flat dashes below a pixel of a pen 90 wide along 1000 points",
+         [] {
+             dashedZigzag({300, 300}, 1000, 90, fw::PS_ENDCAP_FLAT, {0.3, 0.6});
+         },
+         true},
+        {"round dashes of a pen 2 wide along 3000 points",
+         [] {
+             dashedZigzag({1400, 60}, 3000, 2, fw::PS_ENDCAP_ROUND, {0.65, 1.3});
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +154,84 @@ TEST(DrawingBound, CountsWhatIsHandedToThePainterAndTheClipsSelected)
     EXPECT_GT(t.ink, 0);
     EXPECT_EQ(t.clipRects, fw::rectsOnRows(board, 799 - 5, 899 + 5));
     EXPECT_TRUE(drawingbound::measured(100).workHolds()) << drawingbound::measured(100).describe();
+}
+
+TEST(DrawingBound, CountsTheDashesOfAWideStrokeAsTheyAreLaid)
+{
+    // A wide pen's dashes lay each pixel of its stroke within the visible
+    // area as often as the stroke passes over it: its length within the
+    // pen's reach of the area times its width, at most the area's pixels
+    // near each segment, besides the figure's box. A stroke laid solid (the
+    // round ends of a pattern below a pixel close its gaps) has its box.
+    struct Case {
+        const char* name;
+        QSize size;
+        std::vector<QPoint> points;
+        int width;
+        int ends;
+        std::vector<double> dashes;
+        double ink; // beyond the solid stroke's
+    };
+    const double zigzagLength = [] {
+        const std::vector<QPoint> pts = zigzag({300, 300}, 1000);
+        double length = 0.0;
+        for (std::size_t i = 1; i < pts.size(); ++i)
+            length += std::hypot(pts[i].x() - pts[i - 1].x(), pts[i].y() - pts[i - 1].y());
+        return length;
+    }();
+    const Case cases[] = {
+        {"inside",
+         {1000, 1000},
+         {{100, 150}, {900, 150}},
+         20,
+         fw::PS_ENDCAP_FLAT,
+         {3, 3},
+         800 * 20},
+        // From 11 pixels (half the width and one) left of the surface to
+        // the last point's pixel centre.
+        {"from far beyond the left edge",
+         {1000, 1000},
+         {{-5000, 150}, {500, 150}},
+         20,
+         fw::PS_ENDCAP_FLAT,
+         {3, 3},
+         (500.5 + 11) * 20},
+        {"far above", {1000, 1000}, {{0, -5000}, {999, -5000}}, 20, fw::PS_ENDCAP_FLAT, {3, 3}, 0},
+        {"a pen wider than the surface",
+         {300, 300},
+         {{-1000, 150}, {1300, 150}},
+         4000,
+         fw::PS_ENDCAP_FLAT,
+         {3, 3},
+         300 * 300},
+        {"laid over itself",
+         {300, 300},
+         zigzag({300, 300}, 1000),
+         90,
+         fw::PS_ENDCAP_FLAT,
+         {0.3, 0.6},
+         zigzagLength * 90},
+        {"laid solid",
+         {1000, 1000},
+         {{100, 150}, {900, 150}},
+         20,
+         fw::PS_ENDCAP_ROUND,
+         {0.2, 0.2},
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto inkOf = [&](int style, std::vector<double> dashes) {
+            fw::DC dc(c.size);
+            dc.selectPen({fw::PS_GEOMETRIC | style | c.ends, c.width, fw::RGB(20, 40, 160),
+                          std::move(dashes)});
+            fw::resetDrawingTally();
+            dc.polyline(c.points);
+            return fw::drawingTally().ink;
+        };
+        const long long beyond = inkOf(fw::PS_USERSTYLE, c.dashes) - inkOf(fw::PS_SOLID, {});
+        EXPECT_NEAR(double(beyond), c.ink, c.ink / 200 + 1);
+    }
 }
 
 TEST(DrawingBound, FindsTheRectanglesOnRows)
