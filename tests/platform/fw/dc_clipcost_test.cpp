@@ -76,7 +76,7 @@ struct Figure {
     bool underXor = true;
     bool throughClip = false;
 };
-constexpr std::size_t kPageFigures = 12;
+constexpr std::size_t kPageFigures = 13;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -183,6 +183,17 @@ const Figure kFigures[] = {
                                {s.width() / 2, s.height() * 9 / 10}};
          dc.polygon(pts);
      }},
+    {"one-pixel diagonal line under XOR, a hatch brush selected",
+     [](fw::DC& dc, QSize s) {
+         // A line takes nothing of the brush: drawn as any line, not
+         // through a layer of its box as a hatch filled under XOR is.
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.setROP2(fw::R2_XORPEN);
+         dc.moveTo(0, s.height() - 2);
+         dc.lineTo(s.width() - 1, 1);
+     },
+     0, false},
     {"rectangle of a hatch with a one-pixel outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
