@@ -174,15 +174,6 @@ const Figure kFigures[] = {
          dc.rectangle(s.width() / 7, s.height() / 9, s.width() * 6 / 7, s.height() * 5 / 6);
      },
      6},
-    {"filled polygon with its outline",
-     [](fw::DC& dc, QSize s) {
-         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
-         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
-         const QPoint pts[] = {{s.width() / 8, s.height() / 6},
-                               {s.width() * 7 / 8, s.height() / 10},
-                               {s.width() / 2, s.height() * 9 / 10}};
-         dc.polygon(pts);
-     }},
     {"one-pixel diagonal line under XOR, a hatch brush selected",
      [](fw::DC& dc, QSize s) {
          // A line takes nothing of the brush: drawn as any line, not
@@ -194,6 +185,15 @@ const Figure kFigures[] = {
          dc.lineTo(s.width() - 1, 1);
      },
      0, false},
+    {"filled polygon with its outline",
+     [](fw::DC& dc, QSize s) {
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::solid(RGB(200, 60, 20)));
+         const QPoint pts[] = {{s.width() / 8, s.height() / 6},
+                               {s.width() * 7 / 8, s.height() / 10},
+                               {s.width() / 2, s.height() * 9 / 10}};
+         dc.polygon(pts);
+     }},
     {"rectangle of a hatch with a one-pixel outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
