@@ -76,7 +76,7 @@ struct Figure {
     bool underXor = true;
     bool throughClip = false;
 };
-constexpr std::size_t kPageFigures = 13;
+constexpr std::size_t kPageFigures = 14;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -185,6 +185,25 @@ const Figure kFigures[] = {
          dc.lineTo(s.width() - 1, 1);
      },
      0, false},
+    {"7-pixel hatched pen line under XOR, a hatch brush selected",
+     [](fw::DC& dc, QSize s) {
+         // The pen's hatch (its gaps in the opaque background) mixed by
+         // the mode pixel by pixel, as the painter mixes it. The painter
+         // fills a textured stroke's outline, which takes a pixel here and
+         // there along its edges that the pen's pieces leave (5 or 6 of
+         // some 1 700).
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID | fw::PS_ENDCAP_FLAT,
+                       7,
+                       0,
+                       {},
+                       fw::Brush::hatched(fw::HS_CROSS, RGB(20, 90, 200))});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.setBkMode(fw::BKMODE_OPAQUE);
+         dc.setROP2(fw::R2_XORPEN);
+         dc.moveTo(s.width() / 9, 2);
+         dc.lineTo(s.width() * 8 / 9, s.height() - 3);
+     },
+     6, false},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
