@@ -264,6 +264,15 @@ struct DC::Impl {
                 dc.image_->format() == QImage::Format_ARGB32);
     }
 
+    // Whether the figure drawn now fills with a hatch or pattern brush: not
+    // an outline alone (outlineOnly()), which takes nothing of the brush
+    // whatever brush is selected.
+    static bool fillsWithTexture(const DC& dc)
+    {
+        return !dc.outlineInk_ &&
+               (dc.brush_.kind == Brush::Kind::Hatch || dc.brush_.kind == Brush::Kind::Pattern);
+    }
+
     // The one place a figure's road is decided, from the surface, the kind
     // of clip, the pen and the brush. A figure on the context's own image
     // under a clip region is cut to it here (paintCut()): its inside marked
@@ -271,15 +280,15 @@ struct DC::Impl {
     // one-pixel outline (a textured pen's too) walked pixel by pixel and
     // kept to the region's rectangles in their rows, its wide outline as
     // the pen's convex pieces marked and mixed as dashes are. Not a figure
-    // drawn into a layer (drawThroughClip() cuts that), nor one of a hatch
-    // or pattern brush under a mix mode other than copy, which the painter
-    // mixes through a layer.
+    // drawn into a layer (drawThroughClip() cuts that), nor one filled with
+    // a hatch or pattern brush under a mix mode other than copy, which the
+    // painter mixes through a layer. A line or another outline alone is
+    // cut here whatever brush is selected: through the layer it would cost
+    // its whole box (a long diagonal line's length squared).
     static Road roadOf(const DC& dc)
     {
-        const bool texturedBrush =
-            dc.brush_.kind == Brush::Kind::Hatch || dc.brush_.kind == Brush::Kind::Pattern;
         return dc.image_ && !dc.image_->isNull() && dc.region_ && !dc.drawBand_ &&
-                       !(texturedBrush && dc.rop2_ != R2_COPYPEN)
+                       !(fillsWithTexture(dc) && dc.rop2_ != R2_COPYPEN)
                    ? Road::CutToRegion
                    : Road::Painter;
     }
@@ -601,9 +610,10 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         return;
     }
     // Qt carries out the mix modes correctly only for solid colours. A
-    // figure that may fill with a hatch or pattern brush under another mix
+    // figure that fills with a hatch or pattern brush under another mix
     // mode is first drawn in copy mode into a transparent layer; each pixel
-    // it covers is then mixed with the image.
+    // it covers is then mixed with the image (an outline alone, which
+    // takes nothing of the brush, is drawn as any other).
     // A figure drawn as a copy (text, pictures, fills of rectangles) under
     // a clip of more than a few rectangles near it on the context's own
     // image: through a layer of its box, walked over the clip's rectangles
@@ -613,7 +623,6 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         drawThroughClip(*region_, area, usesRop, draw);
         return;
     }
-    const bool textured = brush_.kind == Brush::Kind::Hatch || brush_.kind == Brush::Kind::Pattern;
     // The layer a figure is drawn in through a clip is filled, and read
     // within the clip, over the whole of the figure's box: counted so.
     const auto throughLayer = [&](const QRegion& clip, const QRect& box) {
@@ -621,7 +630,7 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
             drawingWork += std::int64_t{layer.width()} * layer.height();
         drawThroughClip(clip, box, usesRop, draw);
     };
-    if (usesRop && textured && rop2_ != R2_COPYPEN && image_) {
+    if (usesRop && Impl::fillsWithTexture(*this) && rop2_ != R2_COPYPEN && image_) {
         area &= image_->rect();
         if (area.isEmpty())
             return;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -403,9 +404,36 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             repeats.emplace_back(
                 std::span<const QPointF>(run.points.constData(), std::size_t(run.points.size())));
     }
+    const int rop2 = dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_;
     MaskMixer mixer(p, q.brush(), p.background(), dc.image_ ? &*dc.image_ : nullptr,
-                    dc.drawBand_.has_value(), dc.mixAsCopy_ ? R2_COPYPEN : dc.rop2_);
+                    dc.drawBand_.has_value(), rop2);
     const QRegion* clip = dc.region_ ? &*dc.region_ : nullptr;
+    // A textured pen under a mix mode other than copy, on the road that
+    // cuts a figure to the clip region: each marked pixel mixed with the
+    // texture's colour there (textureAt()), as a one-pixel textured pen's
+    // pixels are; the painter's fills would not mix a texture by the mode.
+    // The gaps between dashes take the background.
+    const bool mixesTexture = isTextured(dc.pen_) && rop2 != R2_COPYPEN &&
+                              roadOf(dc) == Road::CutToRegion && p.device() == &*dc.image_ &&
+                              p.transform().isIdentity();
+    const auto mixTexture = [&](CoverageMask& mask) {
+        // The painter's device, which is the context's own image.
+        auto* const image = static_cast<QImage*>(p.device());
+        uchar* const bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        const QRgb background = toQColor(dc.bkColor_).rgb();
+        mask.drain(
+            clip, [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
+                auto* const line = reinterpret_cast<QRgb*>(bits + y * stride);
+                for (int x = from; x < to; ++x) {
+                    const std::optional<QRgb> colour =
+                        ((marks ? marks[x] : 0) | with) & CoverageMask::kInk ? textureAt(dc, x, y)
+                                                                             : background;
+                    if (colour)
+                        line[x] = 0xFF000000u | mixPixel(rop2, *colour, line[x]);
+                }
+            });
+    };
     std::vector<QPointF> dash;
     const int bandRows = CoverageMask::bandRows(reach.width());
     for (int top = reach.top(); top <= reach.bottom(); top += bandRows) {
@@ -413,7 +441,10 @@ void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
             QRect(reach.left(), top, reach.width(), std::min(bandRows, reach.bottom() - top + 1)));
         for (std::size_t i = 0; i < runs.size(); ++i)
             markRun(mask, runs[i], layouts[i], pen, repeats.empty() ? nullptr : &repeats[i], dash);
-        mixer.mix(mask, clip);
+        if (mixesTexture)
+            mixTexture(mask);
+        else
+            mixer.mix(mask, clip);
     }
 }
 

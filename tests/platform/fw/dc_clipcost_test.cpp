@@ -76,7 +76,7 @@ struct Figure {
     bool underXor = true;
     bool throughClip = false;
 };
-constexpr std::size_t kPageFigures = 12;
+constexpr std::size_t kPageFigures = 14;
 
 const Figure kFigures[] = {
     {"ellipse outline",
@@ -174,6 +174,36 @@ const Figure kFigures[] = {
          dc.rectangle(s.width() / 7, s.height() / 9, s.width() * 6 / 7, s.height() * 5 / 6);
      },
      6},
+    {"one-pixel diagonal line under XOR, a hatch brush selected",
+     [](fw::DC& dc, QSize s) {
+         // A line takes nothing of the brush: drawn as any line, not
+         // through a layer of its box as a hatch filled under XOR is.
+         dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.setROP2(fw::R2_XORPEN);
+         dc.moveTo(0, s.height() - 2);
+         dc.lineTo(s.width() - 1, 1);
+     },
+     0, false},
+    {"7-pixel hatched pen line under XOR, a hatch brush selected",
+     [](fw::DC& dc, QSize s) {
+         // The pen's hatch (its gaps in the opaque background) mixed by
+         // the mode pixel by pixel, as the painter mixes it. The painter
+         // fills a textured stroke's outline, which takes a pixel here and
+         // there along its edges that the pen's pieces leave (5 or 6 of
+         // some 1 700).
+         dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID | fw::PS_ENDCAP_FLAT,
+                       7,
+                       0,
+                       {},
+                       fw::Brush::hatched(fw::HS_CROSS, RGB(20, 90, 200))});
+         dc.selectBrush(fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(0, 160, 0)));
+         dc.setBkMode(fw::BKMODE_OPAQUE);
+         dc.setROP2(fw::R2_XORPEN);
+         dc.moveTo(s.width() / 9, 2);
+         dc.lineTo(s.width() * 8 / 9, s.height() - 3);
+     },
+     6, false},
     {"filled polygon with its outline",
      [](fw::DC& dc, QSize s) {
          dc.selectPen({fw::PS_SOLID, 1, RGB(20, 90, 200)});
