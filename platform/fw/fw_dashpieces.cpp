@@ -855,4 +855,14 @@ QRectF cornerBox(std::span<const QPointF> points, const PenShape& pen)
     return QRectF(QPointF(x0 - reach, y0 - reach), QPointF(x1 + reach, y1 + reach));
 }
 
+void flattenCurves(std::span<const QPointF> points, const QRectF& near, std::vector<QPointF>& out)
+{
+    if (points.empty())
+        return;
+    out.push_back(points[0]);
+    for (std::size_t i = 1; i + 2 < points.size(); i += 3)
+        flatten(Cubic{points[i - 1], points[i], points[i + 1], points[i + 2]}, kFlatness, near,
+                [&out](QPointF p) { out.push_back(p); });
+}
+
 } // namespace fw

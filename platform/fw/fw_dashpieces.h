@@ -175,4 +175,13 @@ inline constexpr std::size_t kSegmentRingPoints = 16;
 std::array<QPointF, kSegmentRingPoints> segmentRing(QPointF a, QPointF b, QPointF along,
                                                     double reach);
 
+// The chords the painter flattens a figure's Bezier runs to when it fills
+// the figure (points: a start, then three points a run), their end points
+// appended to out after the start: each run halved until its control
+// points lie within a quarter of a pixel of its chord (nine times at most),
+// or until it lies wholly outside near, where one chord serves (what it
+// leaves out lies outside near as well, and winds round no point of it).
+// The work follows the chords near the area and the runs.
+void flattenCurves(std::span<const QPointF> points, const QRectF& near, std::vector<QPointF>& out);
+
 } // namespace fw

@@ -2,10 +2,10 @@
 // stroked or both, and the area inside it that a clip path takes.
 #include "graphics/pictures/emf/player.h"
 
+#include "platform/fw/fw_cut.h"
+#include "platform/fw/fw_dashpieces.h"
 #include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
-
-#include <QScopeGuard>
 
 namespace emf {
 
@@ -60,7 +60,57 @@ QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int
     return out;
 }
 
+// The rows of area the edges of a ring (closed from its last point to its
+// first) cross, once an edge: the crossings a walk of its rows puts in
+// order, a row of area crossed by an edge where its centre line, half a
+// pixel down, lies below the edge's upper end and not below its lower one.
+long long crossingsWithin(const QRect& area, std::span<const QPointF> ring)
+{
+    const double top = area.top() - 1, bottom = area.bottom();
+    const auto row = [&](double y) { return std::clamp(std::floor(y - 0.5), top, bottom); };
+    long long crossings = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+        const double a = ring[i].y(), b = ring[i + 1 < ring.size() ? i + 1 : 0].y();
+        crossings += static_cast<long long>(std::abs(row(b) - row(a)));
+    }
+    return crossings;
+}
+
+// The area a ring's pixels are worked out within and a margin round it
+// beyond the pixels its points' rounding can reach.
+QRectF nearArea(const QRect& area)
+{
+    return QRectF(area).adjusted(-2, -2, 2, 2);
+}
+
+// A ring (device points, a pixel the square from its top left corner)
+// reaching beyond the area and its margin, cut to them: inside it winds
+// round the same points as the whole ring, and what lies beyond crosses
+// the area's rows once along the margin's side at most, not as often as
+// the ring runs to and fro out there (nor out of the walk's reach). The
+// edges cut at the margin are the same lines, their ends moved.
+void cutNear(const QRect& area, std::vector<QPointF>& ring)
+{
+    const QRectF near = nearArea(area);
+    if (std::all_of(ring.begin(), ring.end(), [&](const QPointF& p) { return near.contains(p); }))
+        return;
+    const QPolygonF cut = fw::cutRing(QPolygonF(QList<QPointF>(ring.begin(), ring.end())), near);
+    fw::drawingWork += std::ssize(ring) + cut.size();
+    ring.assign(cut.begin(), cut.end());
+}
+
 } // namespace
+
+std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ring, bool winding)
+{
+    std::vector<fw::RowSpan> runs;
+    if (!fw::ringRows(area, ring, winding, runs))
+        return std::nullopt;
+    // The walk takes the points, the crossings row by row, and the runs
+    // (gathered into bands).
+    fw::drawingWork += std::ssize(ring) + crossingsWithin(area, ring) + 2 * std::ssize(runs);
+    return fw::regionOfRows(runs);
+}
 
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
                                   const std::vector<int>& counts, bool winding)
@@ -71,10 +121,8 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
     std::vector<QPointF> ring = oneRing(points, counts);
     for (QPointF& p : ring)
         p += QPointF(0.5, 0.5);
-    std::vector<fw::RowSpan> runs;
-    if (!fw::ringRows(area, ring, winding, runs))
-        return std::nullopt;
-    return fw::regionOfRows(runs);
+    cutNear(area, ring);
+    return ringRegion(area, ring, winding);
 }
 
 std::optional<bool> Player::playPath(std::uint32_t type, std::string_view)
@@ -262,8 +310,12 @@ std::vector<QPointF> Player::devicePoints(const std::vector<QPointF>& points) co
 // reach.
 std::optional<QRegion> Player::pathRegion()
 {
-    if (path_.size() == 1 && path_[0].onlyCurves())
-        return curveRegion(path_[0]);
+    if (path_.size() == 1 && path_[0].onlyCurves()) {
+        auto region = curveRegion(path_[0]);
+        if (!region)
+            skip(U_EMR_SELECTCLIPPATH);
+        return region;
+    }
     std::vector<QPointF> points;
     std::vector<int> counts;
     flatPath(points, counts);
@@ -281,50 +333,31 @@ std::optional<QRegion> Player::pathRegion()
 }
 
 // A path of one figure of Bezier runs is filled as the curve the drawing
-// layer draws (drawPath): its area is that fill, drawn into masks of a few
-// million pixels at most, band by band down the part of the work area
-// around the curve's points.
-QRegion Player::curveRegion(const Figure& f) const
+// layer draws (drawPath): its area is the pixels the painter fills for it,
+// the curve cut into the chords the painter flattens it to and the ring of
+// them walked row by row down the work area. Pieces of the curve lying
+// wholly beyond the work area are one chord each, and a ring reaching
+// beyond it is cut to it first (cutNear). The work follows the chords near
+// the work area, the rows their edges cross in it and the runs of the
+// region, not the pixels of the curve's box. Where the drawing layer fills
+// a curve reaching far beyond the surface cut to the surface and flattened
+// a half pixel coarser (or within a region of several rectangles), the
+// pixels it passes within half a pixel of may differ.
+std::optional<QRegion> Player::curveRegion(const Figure& f) const
 {
-    QRect bounds;
+    const QRect area = workArea();
+    // The points where the drawing layer hands them to the painter: a
+    // pixel the square from its top left corner.
+    std::vector<QPointF> points;
+    points.reserve(f.points.size());
     for (const QPointF& p : f.points)
-        bounds |= QRectF(dc_.toDevice(p), QSizeF(1, 1)).toAlignedRect();
-    const QRect area = workArea() & bounds.adjusted(-1, -1, 1, 1);
-    QRegion region;
-    if (area.isEmpty())
-        return region;
-    // The masks are no ink of the surface: their pixels count as work.
-    const long long ink = fw::drawingInk;
-    const auto inkKept = qScopeGuard([ink] {
-        fw::drawingWork += fw::drawingInk - ink;
-        fw::drawingInk = ink;
-    });
-    constexpr int kMaskPixels = 1 << 20;
-    const int bandRows = std::max(1, std::min(area.height(), kMaskPixels / area.width()));
-    // One mask a thread, kept for the next band and the next path (a new
-    // one costs the system a fault a page).
-    thread_local QImage kept;
-    // Logical x lies in the mask's column x - area.left(), logical y in its
-    // row yBase - y once the mask's rows start at the band's top.
-    std::vector<QPointF> shifted;
-    for (const QPointF& p : f.points)
-        shifted.emplace_back(p.x() - area.left(), p.y());
-    for (int top = area.top(); top <= area.bottom(); top += bandRows) {
-        const int rows = std::min(bandRows, area.bottom() + 1 - top);
-        const QSize size(area.width(), rows);
-        if (kept.size() != size)
-            kept = QImage(size, QImage::Format_RGB32);
-        kept.fill(Qt::white);
-        fw::DC mask(std::move(kept));
-        mask.setYBase(dc_.yBase() - top);
-        mask.setPolyFillMode(dc_.polyFillMode());
-        mask.selectPen({fw::PS_NULL, 1, 0});
-        mask.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 0)));
-        mask.polyBezier(shifted, true);
-        region |= fw::pixelRegion(*mask.image(), qRgb(0, 0, 0), QPoint(area.left(), top));
-        kept = std::move(*mask.image());
-    }
-    return region;
+        points.push_back(dc_.toDevice(p) + QPointF(0.5, 0.5));
+    std::vector<QPointF> ring;
+    fw::flattenCurves(points, nearArea(area), ring);
+    // Each chord one piece of the curve looked at, and one halved.
+    fw::drawingWork += 2 * std::ssize(ring);
+    cutNear(area, ring);
+    return ringRegion(area, ring, dc_.polyFillMode() == fw::WINDING);
 }
 
 } // namespace emf

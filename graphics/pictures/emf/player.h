@@ -45,6 +45,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -140,6 +141,13 @@ inline bool onWholePoints(const std::vector<QPointF>& points)
 // reach.
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
                                   const std::vector<int>& counts, bool winding);
+
+// The pixels inside one ring of device points (a pixel the square from its
+// top left corner) within area, by the fill rule, as the polygon fill's
+// walk of sixty-fourths takes them (paths.cpp); its work, counted, the
+// ring's points, the rows its edges cross in area and the runs it makes.
+// nullopt for a ring beyond the walk's reach.
+std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ring, bool winding);
 
 // A figure of a path in the surface's logical coordinates, at the
 // fractional positions the mapping gives (a clip takes the path there,
@@ -362,7 +370,7 @@ private:
     void flatPath(std::vector<QPointF>& points, std::vector<int>& counts) const;
     std::vector<QPointF> devicePoints(const std::vector<QPointF>& points) const;
     std::optional<QRegion> pathRegion();
-    QRegion curveRegion(const Figure& f) const;
+    std::optional<QRegion> curveRegion(const Figure& f) const;
 
     // ---- Bitmaps (bitmaps.cpp) -------------------------------------------------
     std::optional<bool> playBitmap(std::uint32_t type, std::string_view rec);

@@ -5,6 +5,7 @@
 // reaches or however large its font.
 #include "tests/graphics/pictures/foreign_metafile.h"
 
+#include "fuzz/drawing_bound.h"
 #include "platform/fw/fw_polyfill.h"
 
 #include <QPainter>
@@ -1010,6 +1011,158 @@ TEST(ForeignMetafileCost, RecordsUnderAClipOfManyRectanglesCostTheirRowsOnEveryS
                         got[x] != ((inside[x] & 0xFFFFFFu) == 0 ? drawn[x] : qRgb(255, 255, 255));
             }
             EXPECT_LE(differing, c.mostDiffering);
+        }
+}
+
+// A path of Bezier runs in the frame's units: a start, then three points a
+// run, closed.
+void curveFigure(const Append& append, const std::vector<U_POINTL>& pts)
+{
+    append(U_EMRMOVETOEX_set(pts.front()));
+    append(U_EMRPOLYBEZIERTO_set(box(0, 0, kFrameSide, kFrameSide),
+                                 static_cast<uint32_t>(pts.size() - 1), pts.data() + 1));
+    append(U_EMRCLOSEFIGURE_set());
+}
+
+TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
+{
+    // Clip paths of Bezier runs, on a small window, a window of the
+    // frame's size and a page (the frame scaled onto each, the points
+    // between the pixels): selecting the clip costs what the drawing bound
+    // holds it to, the file's bytes and the rectangles of the clip made
+    // and the rows they cover (K 32), not the pixels of the curve's box
+    // within the work area, three times the surface each way (the old
+    // road filled masks of them: on a page 78 million pixels for a curve
+    // reaching far away). The clip lets a fill of the whole frame through
+    // at the pixels FILLPATH of the path sets: for a lone curve the
+    // painter's own fill of the curve (its flattening), for figures with
+    // curves and lines the curves cut into lines. A figure reaching far
+    // beyond the surface is filled by the drawing layer cut to the surface
+    // (a lone curve flattened a half pixel coarser), its clip cut to the
+    // work area: the same lines with other ends, the pixels they pass
+    // within the rounding (or the coarser flattening) of may differ, those
+    // at the edge alone.
+    const int k = kFrameSide;
+    const auto oval = [k](const Append& a) {
+        curveFigure(a, {pointl_set(100, k / 2), pointl_set(100, 40), pointl_set(900, 40),
+                        pointl_set(900, k / 2), pointl_set(900, 960), pointl_set(100, 960),
+                        pointl_set(100, k / 2)});
+    };
+    const auto twiceRound = [](const Append& a) {
+        // Twice round the middle, the second time closer in: its middle
+        // is inside by winding only.
+        std::vector<U_POINTL> runs = {pointl_set(900, 500)};
+        for (const int r : {400, 200}) {
+            const int q = static_cast<int>(std::lround(0.5523 * r)), c = 500;
+            for (const U_POINTL p :
+                 {pointl_set(c + r, c + q), pointl_set(c + q, c + r), pointl_set(c, c + r),
+                  pointl_set(c - q, c + r), pointl_set(c - r, c + q), pointl_set(c - r, c),
+                  pointl_set(c - r, c - q), pointl_set(c - q, c - r), pointl_set(c, c - r),
+                  pointl_set(c + q, c - r), pointl_set(c + r, c - q), pointl_set(c + r, c)})
+                runs.push_back(p);
+            if (r == 400)
+                runs.insert(runs.end(),
+                            {pointl_set(830, 500), pointl_set(770, 500), pointl_set(700, 500)});
+        }
+        curveFigure(a, runs);
+    };
+    // Out to a billion units right and back, up and down: the pixels near
+    // the frame are those of its runs' ends there.
+    constexpr int kFar = 1000000000;
+    const auto farOut = [](const Append& a) {
+        curveFigure(a, {pointl_set(100, 100), pointl_set(kFar, -kFar), pointl_set(kFar, kFar),
+                        pointl_set(900, 900), pointl_set(500, 1100), pointl_set(-100, 600),
+                        pointl_set(100, 100)});
+    };
+    const auto square = [](const Append& a) {
+        a(U_EMRMOVETOEX_set(pointl_set(300, 300)));
+        const U_POINTL corners[3] = {pointl_set(700, 300), pointl_set(700, 700),
+                                     pointl_set(300, 700)};
+        a(U_EMRPOLYLINETO_set(box(300, 300, 700, 700), 3, corners));
+        a(U_EMRCLOSEFIGURE_set());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Append&)> path;
+        bool winding = false;
+        bool farBeyond = false; // cut otherwise by FILLPATH and the clip
+    };
+    const Case cases[] = {
+        {"oval of two runs", oval},
+        {"curve twice round by winding", twiceRound, true},
+        {"curve twice round by alternation", twiceRound},
+        {"curve out to a billion units and back", farOut, false, true},
+        {"oval and a square", [&](const Append& a) { oval(a), square(a); }},
+        {"curve out to a billion units and a square",
+         [&](const Append& a) { farOut(a), square(a); }, false, true},
+    };
+    const QSize frame(kFrameSide, kFrameSide);
+    for (const Case& c : cases)
+        for (const QSize surface : {QSize(64, 48), frame, QSize(2480, 3508)}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.name << " on " << surface.width() << " x " << surface.height());
+            const auto path = [&](const Append& a) {
+                a(U_EMRSETPOLYFILLMODE_set(c.winding ? U_WINDING : U_ALTERNATE));
+                a(U_EMRBEGINPATH_set());
+                c.path(a);
+                a(U_EMRENDPATH_set());
+            };
+            const std::string clipOnly = metafileOf(frame, [&](const Append& a, EMFHANDLES*) {
+                path(a);
+                a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+            });
+            fw::DC dc(surface);
+            MetafilePlayReport report;
+            fw::resetDrawingTally();
+            ASSERT_TRUE(playEnhancedMetafile(clipOnly, dc, QRect(QPoint(0, 0), surface), &report));
+            const drawingbound::Measured m = drawingbound::measured(clipOnly.size());
+            EXPECT_TRUE(m.workHolds()) << m.describe();
+            const Play clipped = countedPlay(metafileOf(frame,
+                                                        [&](const Append& a, EMFHANDLES* eht) {
+                                                            path(a);
+                                                            a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                                                            fillFrameBlack(a, eht);
+                                                        }),
+                                             surface)
+                                     .play;
+            const Play filled = countedPlay(metafileOf(frame,
+                                                       [&](const Append& a, EMFHANDLES* eht) {
+                                                           path(a);
+                                                           solid(a, eht, 0, 0, 0);
+                                                           a(U_EMRSELECTOBJECT_set(U_NULL_PEN));
+                                                           a(U_EMRFILLPATH_set(box(0, 0, k, k)));
+                                                       }),
+                                            surface)
+                                    .play;
+            expectWhole(clipped, c.name);
+            expectWhole(filled, c.name);
+            // Black inside the clip, white outside.
+            const auto inAt = [&](int x, int y) {
+                return x >= 0 && y >= 0 && x < surface.width() && y < surface.height() &&
+                       (clipped.img.pixel(x, y) & 0xFFFFFFu) == 0;
+            };
+            long long inside = 0, differing = 0, near = 0;
+            for (int y = 0; y < surface.height(); ++y) {
+                const auto* got = reinterpret_cast<const QRgb*>(clipped.img.constScanLine(y));
+                const auto* want = reinterpret_cast<const QRgb*>(filled.img.constScanLine(y));
+                for (int x = 0; x < surface.width(); ++x) {
+                    inside += (got[x] & 0xFFFFFFu) == 0;
+                    if (got[x] == want[x])
+                        continue;
+                    ++differing;
+                    // Beside a pixel of the other kind: at the curve.
+                    bool edge = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            edge |= inAt(x + dx, y + dy) != inAt(x, y);
+                    near += edge;
+                }
+            }
+            EXPECT_GT(inside, 0);
+            if (c.farBeyond)
+                EXPECT_EQ(near, differing);
+            else
+                EXPECT_EQ(differing, 0);
         }
 }
 
