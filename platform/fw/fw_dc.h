@@ -669,12 +669,13 @@ private:
     double miterLimit_ = kDrawingMiterLimit;
     QPoint position_;
     std::optional<QRect> clip_;
-    std::optional<QRegion> region_;      // a clip of several rectangles, inside clip_
-    std::optional<QRect> drawBand_;      // the rows a figure is drawn in now (drawThroughClip())
-    std::vector<QRgb> layer_;            // the pixels of drawThroughClip()'s layer, kept
-    std::optional<QPainterPath> path_;   // a clip path (device points), inside clip_
-    std::vector<PathStep> pathSteps_;    // the paths path_ combines, when known
-    std::vector<QPainterPath> pathCuts_; // paths cutting path_ besides
+    std::optional<QRegion> region_;    // a clip of several rectangles, inside clip_
+    std::optional<QRect> drawBand_;    // the rows a figure is drawn in now (drawThroughClip())
+    std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
+    std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
+    std::vector<PathStep> pathSteps_;  // the paths path_ combines, when known
+    // Paths cutting path_ besides (selectClipPath()).
+    std::vector<QPainterPath> pathCuts_;
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one
     // around it.
