@@ -318,11 +318,21 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         p->save();
         p->resetTransform();
         if (path_) {
+            // A document writes its clip anew with each path that cuts it
+            // (a rectangle's four sides first): each costs those before it
+            // besides its own.
+            long long handed = 4;
+            const auto cutBy = [&](const QPainterPath& cut) {
+                p->setClipPath(cut, Qt::IntersectClip);
+                handed += cut.elementCount();
+                drawingWork += handed;
+            };
             p->setClipRect(pathWithin_.value_or(*clip_), Qt::ReplaceClip);
-            p->setClipPath(path_->translated(0.5, 0.5), Qt::IntersectClip);
-            drawingWork += path_->elementCount();
+            cutBy(path_->translated(0.5, 0.5));
+            for (const QPainterPath& cut : pathCuts_)
+                cutBy(cut.translated(0.5, 0.5));
             if (narrowingHeld_)
-                p->setClipPath(narrowedArea(), Qt::IntersectClip);
+                cutBy(narrowedArea());
         } else {
             // Within the surface: a figure or picture it holds is not cut
             // to the surface besides.
@@ -366,6 +376,7 @@ void DC::selectClipRect(std::optional<QRect> deviceRect)
     region_.reset();
     path_.reset();
     pathSteps_.clear();
+    pathCuts_.clear();
     pathWithin_.reset();
     narrowing_.reset();
     if (recorder_)
@@ -393,24 +404,32 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     region_ = deviceRegion;
     path_.reset();
     pathSteps_.clear();
+    pathCuts_.clear();
     pathWithin_.reset();
     narrowing_.reset();
     return true;
 }
 
 bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
-                        std::vector<PathStep> steps)
+                        std::vector<PathStep> steps, std::vector<QPainterPath> cuts)
 {
-    if (!writesFigures())
+    if (!writesFigures() || (recorder_ && !cuts.empty()))
         return false;
-    // The pixels whose centres the path can hold: a point names a centre.
-    const QRect around = devicePath.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
-    const QRect inside = within & around;
+    // The pixels whose centres the paths can hold: a point names a centre.
+    const auto around = [](const QPainterPath& p) {
+        return p.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1);
+    };
+    QRect inside = within & around(devicePath);
+    long long points = devicePath.elementCount();
+    for (const QPainterPath& cut : cuts) {
+        inside &= around(cut);
+        points += cut.elementCount();
+    }
     // The path in force again (a text's rectangle cutting it, or the
     // rectangle it had put back): only the rectangle changes. The
-    // comparison costs the path's points at most, as handing it on would.
-    drawingWork += devicePath.elementCount();
-    if (path_ && *path_ == devicePath && pathSteps_ == steps) {
+    // comparison costs the paths' points at most, as handing them on would.
+    drawingWork += points;
+    if (path_ && *path_ == devicePath && pathSteps_ == steps && pathCuts_ == cuts) {
         clip_ = inside;
         narrowing_.reset();
         if (narrowingHeld_ || !pathWithin_ ||
@@ -425,13 +444,14 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
         return true;
     }
     releasePathClip();
-    drawingClipRects += devicePath.elementCount();
+    drawingClipRects += points;
     clip_ = inside;
     pathWithin_ = inside;
     narrowing_.reset();
     region_.reset();
     path_ = devicePath;
     pathSteps_ = std::move(steps);
+    pathCuts_ = std::move(cuts);
     if (recorder_)
         recorder_->clipPath(*this, devicePath, within);
     return true;
@@ -514,7 +534,7 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
 
 void DC::selectClip(const Clip& clip)
 {
-    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect, clip.steps)) {
+    if (clip.path && clip.rect && selectClipPath(*clip.path, *clip.rect, clip.steps, clip.cuts)) {
         if (clip.narrowing)
             narrowClipPath(*clip.narrowing);
         return;

@@ -485,8 +485,15 @@ public:
         int mode;
         bool operator==(const PathStep&) const = default;
     };
+    // cuts, when given: more paths of device points, each inside by its own
+    // fill rule, cutting devicePath: the clip is the inside of them all.
+    // A painter that writes figures hands them on one after another, each
+    // cutting the clip before it (a document cuts its clip paths by one
+    // another itself), so that the clip costs their points rather than
+    // the crossings of their outlines. A recording context: false, nothing
+    // changed.
     bool selectClipPath(const QPainterPath& devicePath, const QRect& within,
-                        std::vector<PathStep> steps = {});
+                        std::vector<PathStep> steps = {}, std::vector<QPainterPath> cuts = {});
     // While a clip path is in force: the clip cut also by a convex polygon
     // of device points (a turned text's rectangle), kept where they fall
     // between the pixels as the path's are, until the clip is selected
@@ -507,9 +514,10 @@ public:
         std::optional<QPainterPath> path;   // a path clip within rect
         std::optional<QPolygonF> narrowing; // a polygon cutting path besides (narrowClipPath())
         std::vector<PathStep> steps;        // the paths path combines (selectClipPath())
+        std::vector<QPainterPath> cuts;     // paths cutting path besides (selectClipPath())
         bool operator==(const Clip&) const = default;
     };
-    Clip clip() const { return {clip_, region_, path_, narrowing_, pathSteps_}; }
+    Clip clip() const { return {clip_, region_, path_, narrowing_, pathSteps_, pathCuts_}; }
     void selectClip(const Clip& clip);
 
     // Figures, in logical coordinates.
@@ -666,6 +674,8 @@ private:
     std::vector<QRgb> layer_;          // the pixels of drawThroughClip()'s layer, kept
     std::optional<QPainterPath> path_; // a clip path (device points), inside clip_
     std::vector<PathStep> pathSteps_;  // the paths path_ combines, when known
+    // Paths cutting path_ besides (selectClipPath()).
+    std::vector<QPainterPath> pathCuts_;
     // The rectangle path_ is handed on within (recorded, or held by the
     // painter): clip_ or, while a text's rectangle narrows the clip, one
     // around it.

@@ -11,10 +11,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace emf {
 
 namespace {
+
+// The paths a document's clip path is cut by besides (ClipShape::cuts),
+// a polygon kept beside them counted as one: a document writes the paths
+// of its clip again with every one added, so that the clip costs it this
+// many times their points and a few more.
+constexpr std::size_t kMostCuts = 2;
 
 // The pixels inside a ring of device points that runs once round a
 // rectangle with sides along the axes (repeated points and a closing point
@@ -140,6 +148,54 @@ QRegion cutTo(const QRegion& region, const QRegion& area)
     return out;
 }
 
+// The rings of a path of device points, its Bezier runs cut into lines as
+// a figure's are (Figure::flattened()), and the number of points of each.
+void pathRings(const QPainterPath& p, std::vector<QPointF>& points, std::vector<int>& counts)
+{
+    constexpr int kSteps = 16;
+    for (int i = 0; i < p.elementCount(); ++i) {
+        const QPainterPath::Element e = p.elementAt(i);
+        if (e.isMoveTo() || counts.empty()) {
+            counts.push_back(0);
+        } else if (e.isCurveTo() && i + 2 < p.elementCount()) {
+            const QPointF p0 = points.back(), c1(e.x, e.y);
+            const QPointF c2(p.elementAt(i + 1).x, p.elementAt(i + 1).y);
+            const QPointF p3(p.elementAt(i + 2).x, p.elementAt(i + 2).y);
+            for (int k = 1; k <= kSteps; ++k) {
+                const double t = double(k) / kSteps, u = 1.0 - t;
+                points.push_back(u * u * u * p0 + 3 * u * u * t * c1 + 3 * u * t * t * c2 +
+                                 t * t * t * p3);
+            }
+            counts.back() += kSteps;
+            i += 2;
+            continue;
+        }
+        points.emplace_back(e.x, e.y);
+        ++counts.back();
+    }
+}
+
+// The crossings of rows of area by the edges of rings: what a walk of
+// their rows looks at (an edge crosses the rows between its ends).
+long long rowCrossings(const QRect& area, const std::vector<QPointF>& points,
+                       const std::vector<int>& counts)
+{
+    long long crossings = 0;
+    std::size_t at = 0;
+    for (const int count : counts) {
+        for (int i = 0; i < count; ++i) {
+            const QPointF& a = points[at + std::size_t(i)];
+            const QPointF& b = points[at + std::size_t((i + 1) % count)];
+            const double top = std::max(std::min(a.y(), b.y()), double(area.top()));
+            const double bottom = std::min(std::max(a.y(), b.y()), double(area.bottom()));
+            if (top <= bottom)
+                crossings += static_cast<long long>(bottom - top) + 2;
+        }
+        at += std::size_t(count);
+    }
+    return crossings;
+}
+
 // Two clips combined by a region mode as paths.
 QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
 {
@@ -156,7 +212,20 @@ QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint
 
 void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
 {
-    // Combining paths takes the elements of both.
+    if (nests && mode == U_RGN_AND) {
+        // Kept as it stands beside the others: its elements.
+        fw::drawingWork += p.elementCount();
+        fw::drawingClipRects += p.elementCount();
+        cuts.push_back(p);
+        return;
+    }
+    // Combining paths takes the elements of both (those that cut the path
+    // besides first made part of it; the player combines a document's clip
+    // by other modes as a region instead).
+    for (const QPainterPath& cut : std::exchange(cuts, {})) {
+        fw::drawingWork += path.elementCount() + cut.elementCount();
+        path = path.intersected(cut);
+    }
     fw::drawingWork += path.elementCount() + p.elementCount();
     fw::drawingClipRects += p.elementCount();
     path = combined(path, p, mode);
@@ -208,11 +277,34 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
 {
     if (mode < U_RGN_AND || mode > U_RGN_COPY)
         return;
+    if (nestsClips() && mode != U_RGN_AND && mode != U_RGN_COPY) {
+        // On a document, as a region.
+        if (const auto area = pathArea(p))
+            combineClip(*area, mode);
+        else
+            skip(U_EMR_SELECTCLIPPATH);
+        return;
+    }
     const QRect work = workArea();
+    const auto shapeOf = [&](const QPainterPath& path, const QRect& within) {
+        return ClipShape{path, within, std::nullopt, {{path, fw::RGN_COPY}}, {}, nestsClips()};
+    };
     if (mode == U_RGN_COPY) {
-        clipShape_ = ClipShape{p, work, std::nullopt, {{p, fw::RGN_COPY}}};
+        clipShape_ = shapeOf(p, work);
     } else if (clipShape_) {
         ClipShape& shape = *clipShape_;
+        if (shape.nests && mode == U_RGN_AND &&
+            shape.cuts.size() + (shape.cutBy ? 1 : 0) >= kMostCuts) {
+            // A document writes its clip paths again with each one added:
+            // past a few, as a region.
+            clip_ = clipRegionOf(shape);
+            clipShape_.reset();
+            if (const auto area = pathArea(p))
+                combineClip(*area, mode);
+            else
+                skip(U_EMR_SELECTCLIPPATH);
+            return;
+        }
         if (mode == U_RGN_AND && !shape.cutBy) {
             if (auto corners = convexPolygonOf(p)) {
                 shape.cutBy = std::move(corners);
@@ -230,16 +322,51 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
     } else {
         const QRegion base = clip_ ? *clip_ : surface();
         if (mode == U_RGN_AND && base.rectCount() <= 1) {
-            clipShape_ =
-                ClipShape{p, base.boundingRect() & work, std::nullopt, {{p, fw::RGN_COPY}}};
+            clipShape_ = shapeOf(p, base.boundingRect() & work);
         } else {
-            const QPainterPath area = regionPath(base);
-            clipShape_ = ClipShape{area, work, std::nullopt, {{area, fw::RGN_COPY}}};
+            clipShape_ = shapeOf(regionPath(base), work);
             clipShape_->combine(p, mode);
         }
     }
     clip_.reset();
     applyClip();
+}
+
+// The area of a path of device points as a clip path's on a surface of
+// pixels (Player::pathRegion()), within the work area: counted as the
+// points and the crossings of rows a walk looks at, and the runs it makes.
+std::optional<QRegion> Player::pathArea(const QPainterPath& p) const
+{
+    std::vector<QPointF> points;
+    std::vector<int> counts;
+    pathRings(p, points, counts);
+    const QRect area = workArea();
+    fw::drawingWork += std::ssize(points) + rowCrossings(area, points, counts);
+    const bool winding = p.fillRule() == Qt::WindingFill;
+    std::optional<QRegion> region = fineRegion(area, points, counts, winding);
+    if (!region && onWholePoints(points)) {
+        std::vector<QPoint> whole;
+        whole.reserve(points.size());
+        for (const QPointF& q : points)
+            whole.emplace_back(int(q.x()), int(q.y()));
+        region = fw::polygonRegion(area, whole, counts, winding);
+    }
+    if (region)
+        fw::drawingWork += region->rectCount();
+    return region;
+}
+
+QRegion Player::clipRegionOf(const ClipShape& shape) const
+{
+    QRegion area = pathArea(shape.path).value_or(QRegion());
+    area = fw::regionAnd(area, QRegion(shape.within));
+    for (const QPainterPath& cut : shape.cuts)
+        area = fw::regionAnd(area, pathArea(cut).value_or(QRegion()));
+    if (shape.cutBy)
+        area = fw::regionAnd(area, pathArea(polygonPath(*shape.cutBy)).value_or(QRegion()));
+    // A clip made, as a region given is.
+    fw::drawingClipRects += area.rectCount();
+    return area;
 }
 
 // A polygon kept beside the path made part of it, for a combination that
@@ -277,6 +404,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
         if (readRecord(rec, r) && !pathOpen_ && !path_.empty()) {
             // A surface that writes figures gets the path itself: as a
             // region it would be a rectangle for every run of every row.
+            // (A document combines it with the clip by another mode than
+            // AND as a region: combineClipPath().)
             if (dc_.writesFigures())
                 combineClipPath(devicePath(), r.iMode);
             else if (const auto region = clipPathRegion())
@@ -319,6 +448,8 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
             clipShape_->path.translate(o.x(), -o.y());
             for (fw::DC::PathStep& s : clipShape_->steps)
                 s.path.translate(o.x(), -o.y());
+            for (QPainterPath& cut : clipShape_->cuts)
+                cut.translate(o.x(), -o.y());
             if (clipShape_->cutBy)
                 clipShape_->cutBy->translate(o.x(), -o.y());
             clipShape_->within = clipShape_->within.translated(o.x(), -o.y()) & workArea();
@@ -339,6 +470,14 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
 
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
 {
+    if (clipShape_ && clipShape_->nests &&
+        (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)) {
+        // A document's clip of paths combined by another mode than AND:
+        // as a region from here on, which the document holds once while it
+        // is in force.
+        clip_ = clipRegionOf(*clipShape_);
+        clipShape_.reset();
+    }
     if (clipShape_ && mode != U_RGN_COPY) {
         if (mode == U_RGN_AND && r.rectCount() <= 1) {
             clipShape_->within &= r.boundingRect();
@@ -355,7 +494,7 @@ void Player::combineClip(const QRegion& r, std::uint32_t mode)
     // rectangles given, the rows they cover and the result's rectangles on
     // them, and where the clip keeps its rectangles beside them (OR, XOR,
     // DIFF) its own on those rows.
-    const QRect rows = r.boundingRect();
+    const QRect rows = r.boundingRect() & workArea();
     fw::drawingClipRects += r.rectCount() + rows.height();
     if (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)
         fw::drawingClipRects += fw::rectsOnRows(base, rows.top(), rows.bottom());
@@ -389,7 +528,7 @@ void Player::applyClip()
         if (outer.rectCount() > 1)
             shape.combine(regionPath(outer), U_RGN_AND);
         const QRect within = shape.within & outer.boundingRect();
-        if (within.isEmpty() || !dc_.selectClipPath(shape.path, within, shape.steps))
+        if (within.isEmpty() || !dc_.selectClipPath(shape.path, within, shape.steps, shape.cuts))
             dc_.selectClipRect(within &
                                shape.path.boundingRect().toAlignedRect().adjusted(0, 0, 1, 1));
         else if (clipShape_->cutBy)
@@ -420,17 +559,18 @@ bool Player::selectRegion(const QRegion& r)
     // write the path again for.
     if (const fw::DC::Clip now = dc_.clip(); clipShape_ && now.path) {
         if (r.rectCount() <= 1) {
-            if (dc_.selectClipPath(*now.path, r.boundingRect(), now.steps)) {
+            if (dc_.selectClipPath(*now.path, r.boundingRect(), now.steps, now.cuts)) {
                 if (now.narrowing)
                     dc_.narrowClipPath(*now.narrowing);
                 return true;
             }
         } else {
-            ClipShape shape{*now.path, r.boundingRect(), std::nullopt, now.steps};
+            ClipShape shape{*now.path, r.boundingRect(), std::nullopt,
+                            now.steps, now.cuts,         nestsClips()};
             if (now.narrowing)
                 shape.combine(polygonPath(*now.narrowing), U_RGN_AND);
             shape.combine(regionPath(r), U_RGN_AND);
-            if (dc_.selectClipPath(shape.path, shape.within, shape.steps))
+            if (dc_.selectClipPath(shape.path, shape.within, shape.steps, shape.cuts))
                 return true;
         }
     }

@@ -497,16 +497,32 @@ private:
     // are kept beside it (steps) and handed to the surface with it, whose
     // recording keeps their curves as curves; none once they would cost
     // several times what the path does.
+    // On a document (a surface that writes figures and records nothing)
+    // the paths ANDed in are kept beside path as they stand (cuts), each
+    // by its own fill rule, and handed on so: a document cuts its clip
+    // paths by one another itself, while working out their intersection
+    // here would cost the crossings of their outlines. Another mode
+    // combines the clip there as a region of the surface's pixels
+    // (clipRegionOf()).
     struct ClipShape {
         QPainterPath path;
         QRect within;
         std::optional<QPolygonF> cutBy;
         std::vector<fw::DC::PathStep> steps;
+        std::vector<QPainterPath> cuts;
+        bool nests = false;
         // path combined with p by a region mode, and the step kept.
         void combine(const QPainterPath& p, std::uint32_t mode);
     };
     std::optional<ClipShape> clipShape_;
     void settleCut(ClipShape& shape);
+    // Whether the surface is a document, whose clip paths nest (above).
+    bool nestsClips() const { return dc_.writesFigures() && !dc_.recording(); }
+    // A clip shape as a region of device pixels within the work area: the
+    // pixels whose centres its paths all hold, by the rule of a clip path
+    // on a surface of pixels.
+    QRegion clipRegionOf(const ClipShape& shape) const;
+    std::optional<QRegion> pathArea(const QPainterPath& p) const;
     // The path: open while its bracket is; kept after ENDPATH until used.
     std::vector<Figure> path_;
     // The last point a record of lines, curves or a path moved the

@@ -6,6 +6,7 @@
 // Either way the page a reader draws shows what a direct play of the file
 // shows.
 #include "tests/graphics/devices/filebytes.h"
+#include "fuzz/drawing_bound.h"
 #include "graphics/context/graphics.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -167,15 +168,20 @@ std::string fileOf(int period, const Figures& figures, int& records)
 }
 
 // The file printed over a whole A4 page without margins at dpi into a PDF
-// file; the page's canvas size.
-QByteArray printed(const QString& emf, int dpi, const QString& pdfFile, QSize& canvas)
+// file; the page's canvas size, and the drawing tally of the playing.
+QByteArray printed(const QString& emf, int dpi, const QString& pdfFile, QSize& canvas,
+                   fw::DrawingTally* tally = nullptr)
 {
     PrintingDevice device;
     device.pdfFile = pdfFile;
     device.resolution = dpi;
     device.pageLayout = QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF());
-    GPRINTER printer("regions", &device, 0, 0, {}, {},
-                     [&](GRAPHICS& g) { g.PAINTENHMETACANVAS(emf.toStdString()); });
+    GPRINTER printer("regions", &device, 0, 0, {}, {}, [&](GRAPHICS& g) {
+        fw::resetDrawingTally();
+        g.PAINTENHMETACANVAS(emf.toStdString());
+        if (tally)
+            *tally = fw::drawingTally();
+    });
     canvas = printer.canvasSize();
     EXPECT_TRUE(printer.PAINTNEW()) << printer.error().toStdString();
     EXPECT_TRUE(printer.DESTROY()) << printer.error().toStdString();
@@ -421,5 +427,97 @@ TEST(PrintedPages, LongDashedStrokesGoToAReaderInPiecesThatInkWhatTheWholeDoes)
         // pass's dashes would show on several per cent of them).
         EXPECT_GT(dashPixels, 10000);
         EXPECT_LE(gapOverDash, dashPixels / 200);
+    }
+}
+
+namespace {
+
+// A zig-zag of n points across the picture, its segments crossing it and
+// one another: x alternately at the left and right edges (y stepping by
+// 377), or y alternately at the top and bottom (x stepping by 613).
+std::vector<U_POINTL> zigzag(int n, bool across)
+{
+    std::vector<U_POINTL> pts;
+    for (int i = 0; i < n; ++i) {
+        const int edge = i % 2 ? kSide - 1 : 0;
+        pts.push_back(across ? pointl_set(edge, (377 * i) % kSide)
+                             : pointl_set((613 * i) % kSide, edge));
+    }
+    return pts;
+}
+
+void zigzagPath(const Append& append, int n, bool across)
+{
+    const std::vector<U_POINTL> pts = zigzag(n, across);
+    append(U_EMRBEGINPATH_set());
+    append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                            pts.data()));
+    append(U_EMRENDPATH_set());
+}
+
+} // namespace
+
+TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
+{
+    // Two zig-zags of kPoints points crossing themselves and each other
+    // some ten thousand times, the second combined with the first by a
+    // mode, over the page filled red. Worked out as one path their
+    // combination costs the crossings, and a document holds its outline of
+    // as many corners: ANDed, the document gets the two paths to cut one
+    // another; by another mode, a region of the page's pixels held once.
+    // Either way the work and the document stay within the bound the fuzz
+    // target holds every playing to, and a reader draws what a direct play
+    // shows.
+    constexpr int kPoints = 120, kDpi = 100;
+    struct Case {
+        const char* name;
+        std::uint32_t mode;
+    };
+    const Case cases[] = {
+        {"and", U_RGN_AND},
+        {"xor", U_RGN_XOR},
+        {"diff", U_RGN_DIFF},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(
+            QSize(kSide, kSide), [&](const Append& append, EMFHANDLES* eht) {
+                zigzagPath(append, kPoints, true);
+                append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                zigzagPath(append, kPoints, false);
+                append(U_EMRSELECTCLIPPATH_set(c.mode));
+                foreign_emf::solid(append, eht, 255, 0, 0);
+                append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
+            });
+        ASSERT_TRUE(writeFile(emf, bytes));
+        QSize canvas;
+        fw::DrawingTally tally;
+        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+        const QByteArray pdf = printed(emf, kDpi, pdfFile, canvas, &tally);
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        const drawingbound::Measured m{bytes.size(), tally};
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        EXPECT_TRUE(m.documentHolds(pdf.size())) << pdf.size() << " bytes; " << m.describe();
+        int clipSegments = 0;
+        for (const QByteArray& content : pdfcontent::streams(pdf))
+            for (const pdfcontent::Path& p : pdfcontent::paths(content))
+                if (p.paint == "n")
+                    clipSegments += p.segments;
+        if (c.mode == U_RGN_AND) {
+            // The two paths' sides and a rectangle's, each written again
+            // as the next cuts it (the first twice, the second once), not
+            // the corners of the outline of their intersection.
+            EXPECT_GE(clipSegments, 2 * (kPoints - 1));
+            EXPECT_LE(clipSegments, 3 * kPoints + 3 * 8);
+        }
+        const QImage whole = rendered(pdfFile, kDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        ASSERT_LE(std::abs(whole.width() - canvas.width()), 1);
+        ASSERT_LE(std::abs(whole.height() - canvas.height()), 1);
+        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
     }
 }
