@@ -3,6 +3,7 @@
 #include "platform/fw/fw_dc.h"
 #include "platform/fw/fw_maskmix.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -100,6 +101,17 @@ bool MaskMixer::makeTile()
     tile_ = std::move(tile);
     tileW_ = w, tileH_ = h;
     gapPixel_ = *gapPixel;
+    stripW_ = w * (2 + 63 / w);
+    strips_.assign(std::size_t(stripW_) * std::size_t(h), 0);
+    rowKeeps_.assign(std::size_t(h), false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < stripW_; ++x) {
+            const std::uint64_t pixel = tile_[std::size_t(y) * std::size_t(w) + std::size_t(x % w)];
+            strips_[std::size_t(y) * std::size_t(stripW_) + std::size_t(x)] = QRgb(pixel);
+            if (pixel & kKeep)
+                rowKeeps_[std::size_t(y)] = true;
+        }
+    drawingWork += std::int64_t{stripW_} * h;
     return true;
 }
 
@@ -109,9 +121,28 @@ void MaskMixer::mixTiled(CoverageMask& mask, const QRegion* clip)
     const qsizetype stride = tiled_->bytesPerLine();
     mask.drain(clip, [&](int y, int from, int to, const std::uint8_t* marks, std::uint8_t with) {
         auto* const line = reinterpret_cast<QRgb*>(bits + (y + dy_) * stride) + dx_;
-        const std::uint64_t* const row =
-            tile_.data() + std::size_t((y + dy_) % tileH_) * std::size_t(tileW_);
+        const int ty = (y + dy_) % tileH_;
         int i = (from + dx_) % tileW_;
+        if (!marks && (with & CoverageMask::kInk) && !rowKeeps_[std::size_t(ty)]) {
+            // Whole periods at a time from the row's strip, each copy at
+            // least 64 pixels but the last (as the mask counts a run).
+            const QRgb* const strip = strips_.data() + std::size_t(ty) * std::size_t(stripW_);
+            const int most = stripW_ - tileW_;
+            for (int x = from; x < to;) {
+                const int n = std::min(most, to - x);
+                std::copy_n(strip + i, n, line + x);
+                x += n;
+            }
+            return;
+        }
+        if (!marks && !(with & CoverageMask::kInk)) {
+            if (with && !(gapPixel_ & kKeep))
+                std::fill(line + from, line + to, QRgb(gapPixel_));
+            return;
+        }
+        // Pixel by pixel: each counted.
+        drawingWork += to - from;
+        const std::uint64_t* const row = tile_.data() + std::size_t(ty) * std::size_t(tileW_);
         for (int x = from; x < to; ++x) {
             const std::uint8_t kind = (marks ? marks[x] : 0) | with;
             const std::uint64_t pixel = kind & CoverageMask::kInk ? row[i]

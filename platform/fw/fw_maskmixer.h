@@ -56,6 +56,12 @@ private:
     QImage* tiled_ = nullptr;
     std::vector<std::uint64_t> tile_;
     int tileW_ = 0, tileH_ = 0;
+    // Each row of the tile as colours repeated over stripW_ pixels (whole
+    // periods, at least 64 pixels more than one), and whether it keeps a
+    // pixel: a run of ink along a row that keeps none is copied from it.
+    std::vector<QRgb> strips_;
+    std::vector<bool> rowKeeps_;
+    int stripW_ = 0;
     std::uint64_t gapPixel_ = kKeep;
 };
 

@@ -81,15 +81,17 @@ void setUp(QPainter& p, const Case& c, QPoint band)
 
 TEST(MaskMixer, TexturedMarksTakeWhatThePainterFillsThemWith)
 {
-    const QSize size(97, 61);
+    const QSize size(157, 61);
     QRegion clip;
     for (int x = 0; x < size.width(); x += 7)
         clip += QRect(x, 0, 4, size.height());
     clip &= QRegion(QRect(QPoint(0, 0), size)).subtracted(QRect(20, 25, 40, 6));
+    // Rows the clip lets through whole: runs of ink longer than a copy.
+    clip += QRect(0, 40, size.width(), 6);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         // The context's own image, and a layer of a band of it moved to the band.
-        for (const QRect band : {QRect(QPoint(0, 0), size), QRect(13, 9, 61, 37)}) {
+        for (const QRect band : {QRect(QPoint(0, 0), size), QRect(13, 9, 131, 37)}) {
             SCOPED_TRACE(band.topLeft().x());
             QImage own(size, QImage::Format_RGB32);
             for (int y = 0; y < size.height(); ++y)
@@ -99,15 +101,18 @@ TEST(MaskMixer, TexturedMarksTakeWhatThePainterFillsThemWith)
             QImage layer = own.copy(band);
             QImage& target = inBand ? layer : own;
             QImage expected = target.copy();
-            // Runs of ink and of gaps, some over each other (the ink wins).
+            // Runs of ink and of gaps, some over each other (the ink wins),
+            // and now and then a row wholly inked.
             std::mt19937 random(11);
             std::vector<std::uint8_t> kinds(std::size_t(size.width() * size.height()), 0);
             CoverageMask mask(band);
             ASSERT_EQ(mask.band(), band);
             for (int y = band.top(); y <= band.bottom(); ++y)
-                for (int k = 0; k < 3; ++k) {
-                    const int from = band.left() + int(random() % unsigned(band.width()));
-                    const int to = std::min(band.right() + 1, from + 1 + int(random() % 30));
+                for (int k = 0; k < (y % 5 == 0 ? 1 : 3); ++k) {
+                    int from = band.left() + int(random() % unsigned(band.width()));
+                    int to = std::min(band.right() + 1, from + 1 + int(random() % 30));
+                    if (y % 5 == 0)
+                        from = band.left(), to = band.right() + 1;
                     const std::uint8_t kind = k == 2 ? CoverageMask::kGap : CoverageMask::kInk;
                     mask.markInside(y, from, to, kind);
                     for (int x = from; x < to; ++x)
