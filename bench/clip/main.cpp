@@ -1,7 +1,9 @@
 // Figures under a clip of many rectangles on a printed page (2480 x 3508):
 // an ellipse outline, a one-pixel diagonal line, a one-pixel polyline, a
 // 20-pixel solid polyline, a filled polygon, a 12-pixel ellipse outline, a
-// filled ellipse and a pie of a 5-pixel pen, each under the clip a
+// filled ellipse, a pie of a 5-pixel pen, and ellipse outlines of a hatched
+// pen one and three pixels wide (the gaps of the hatch in the opaque
+// background, as a metafile's hatched pen is drawn), each under the clip a
 // thousand-point self-crossing zig-zag path makes, a checkerboard and a
 // stripe in every other column; drawn by the device context (the clip a
 // region, as a clip path becomes on a surface of pixels) and by QPainter
@@ -17,6 +19,7 @@
 //
 //     bench_clip [--benchmark_filter=REGEX]
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_dc_impl.h"
 #include "platform/fw/fw_polyfill.h"
 #include "testing/clipfigures.h"
 
@@ -106,6 +109,42 @@ std::vector<QPoint> polylinePoints()
     for (int i = 0; i <= 40; ++i)
         pts.emplace_back(kPage.width() * (i % 2 ? 9 : 1) / 10, kPage.height() * i / 41);
     return pts;
+}
+
+// The context's diagonal cross hatch as the painter is given it for a pen
+// in the opaque background: an 8 x 8 texture of the colour and the white
+// background, its phase at device (0, 0).
+QBrush hatchBrush(QColor colour)
+{
+    QImage cell(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            cell.setPixel(
+                x, y, fw::hatchBit(fw::HS_DIAGCROSS, x, y) ? colour.rgb() : qRgb(255, 255, 255));
+    return QBrush(cell);
+}
+
+// An ellipse outline across the page in a hatched pen width pixels wide.
+Figure hatchedEllipse(const char* name, int width)
+{
+    const QColor colour(160, 20, 40);
+    return {name,
+            [width](fw::DC& dc) {
+                dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID,
+                              width,
+                              0,
+                              {},
+                              fw::Brush::hatched(fw::HS_DIAGCROSS, RGB(160, 20, 40))});
+                dc.selectBrush(fw::Brush::null());
+                dc.ellipse(0, 0, kPage.width() - 1, kPage.height() - 1);
+            },
+            [width, colour](QPainter& p) {
+                p.setPen(
+                    QPen(hatchBrush(colour), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                p.setBrush(Qt::NoBrush);
+                p.setBrushOrigin(0, 0);
+                p.drawEllipse(QRectF(0.5, 0.5, kPage.width() - 2, kPage.height() - 2));
+            }};
 }
 
 const QPoint kWide[] = {{248, 438}, {1984, 1169}, {620, 3069}, {2232, 3157}};
@@ -215,6 +254,8 @@ std::vector<Figure> figures()
                               centre({kPage.width(), kPage.height() - 1 - kPage.height() / 3}),
                               centre({kPage.width() / 4, kPage.height() - 1})));
          }},
+        hatchedEllipse("one-pixel hatched ellipse outline", 1),
+        hatchedEllipse("3-pixel hatched ellipse outline", 3),
     };
 }
 
