@@ -155,8 +155,7 @@ void fillBandByCover(int y, int last, const QRect& area, Columns columns, std::v
 // columns a band is counted over, whichever is less) and the runs.
 template <class Fill>
 bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> points,
-               std::span<const int> counts, bool winding, bool steepOk, Fill& fill,
-               long long& work)
+               std::span<const int> counts, bool winding, bool steepOk, Fill& fill, long long& work)
 {
     std::size_t total = 0;
     for (int c : counts) {
@@ -230,7 +229,7 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
     // to zero, as each ring is closed.
     const int mask = winding ? ~0 : 1;
     thread_local std::vector<Edge> active;
-    thread_local std::vector<int> cover; // all zero between bands
+    thread_local std::vector<int> cover;                     // all zero between bands
     thread_local std::vector<std::pair<int, int>> crossings; // column, winding
     active.clear();
     // A crossing's column, held to the area and the column just right of it.
@@ -406,8 +405,8 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
     // This road counts the pixels it writes, run by run, and leaves the
     // walk's own work out.
     long long walked = 0;
-    const bool filled = walkRings(kFarFillReach, clip & image.rect(), points, counts, winding,
-                                  false, fill, walked);
+    const bool filled =
+        walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill, walked);
     if (bits)
         fenceStreams();
     return filled;
