@@ -123,20 +123,24 @@ void fillBandByCover(int y, int last, const QRect& area, Columns columns, std::v
         rowCounts[beyond] = 0;
         if ((sum & mask) && area.left() < columns.first)
             fill(r, area.left(), columns.first);
-        int runFrom = -1; // start of the current inside run
+        // The start of the current inside run, if one goes on (columns may
+        // lie left of zero).
+        bool inRun = false;
+        int runFrom = 0;
         for (int c = columns.first; c <= columns.last; ++c) {
             int& count = rowCounts[c - columns.first + 1];
             sum += count;
             count = 0;
             const bool inside = (sum & mask) != 0;
-            if (inside && runFrom < 0) {
+            if (inside && !inRun) {
                 runFrom = c;
-            } else if (!inside && runFrom >= 0) {
+                inRun = true;
+            } else if (!inside && inRun) {
                 fill(r, runFrom, c);
-                runFrom = -1;
+                inRun = false;
             }
         }
-        if (runFrom >= 0)
+        if (inRun)
             fill(r, runFrom, columns.last + 1);
     }
 }
