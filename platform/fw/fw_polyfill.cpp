@@ -495,10 +495,21 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
 }
 
 bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
-              std::vector<RowSpan>& out)
+              std::vector<RowSpan>& out, long long* work)
 {
     out.clear();
     const std::size_t n = points.size();
+    // What the walk looks at, added to *work on the way out.
+    long long looked = static_cast<long long>(n);
+    struct Counted {
+        long long* work;
+        const long long& looked;
+        ~Counted()
+        {
+            if (work)
+                *work += looked;
+        }
+    } counted{work, looked};
     // The points in sixty-fourths of a pixel.
     thread_local std::vector<std::int64_t> moreXs, moreYs;
     Scratch<std::int64_t, 32> xScratch, yScratch;
@@ -528,6 +539,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     constexpr std::int64_t kNarrow = std::int64_t{1} << 24;
     const bool wide = xMax - xMin >= kNarrow || yMax - yMin >= kNarrow;
     const auto walkEdges = [&](auto&& cross) {
+        looked += static_cast<long long>(n);
         if (wide)
             crossRows<__int128>(xs, ys, n, area, top, bottom, cross);
         else
@@ -543,12 +555,15 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     std::fill(down, down + rows, kNone);
     std::fill(up, up + rows, kNone);
     bool convex = true;
+    long long crossed = 0;
     walkEdges([&](int r, int column, int winding) {
+        ++crossed;
         int& slot = (winding > 0 ? down : up)[std::size_t(r - top)];
         if (slot != kNone)
             convex = false;
         slot = column;
     });
+    looked += crossed + 3 * static_cast<long long>(rows);
     if (convex) {
         for (std::size_t i = 0; i < rows; ++i) {
             const int a = down[i], b = up[i];
@@ -563,6 +578,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     // column, with no sort of them all.
     thread_local std::vector<std::size_t> rowEnds;
     rowEnds.assign(rows + 1, 0);
+    looked += 2 * static_cast<long long>(rows) + 2 * crossed;
     walkEdges([&](int r, int, int) { ++rowEnds[std::size_t(r - top) + 1]; });
     std::partial_sum(rowEnds.begin(), rowEnds.end(), rowEnds.begin());
     thread_local std::vector<std::pair<int, int>> crossings; // column, winding
@@ -577,6 +593,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
         begin = rowEnds[i];
         std::sort(row.begin(), row.end());
         fillRow(top + int(i), row, mask, out);
+        looked += static_cast<long long>(row.size()) * (std::bit_width(row.size()) + 2);
     }
     return true;
 }

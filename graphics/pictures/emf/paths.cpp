@@ -60,22 +60,6 @@ QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int
     return out;
 }
 
-// The rows of area the edges of a ring (closed from its last point to its
-// first) cross, once an edge: the crossings a walk of its rows puts in
-// order, a row of area crossed by an edge where its centre line, half a
-// pixel down, lies below the edge's upper end and not below its lower one.
-long long crossingsWithin(const QRect& area, std::span<const QPointF> ring)
-{
-    const double top = area.top() - 1, bottom = area.bottom();
-    const auto row = [&](double y) { return std::clamp(std::floor(y - 0.5), top, bottom); };
-    long long crossings = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const double a = ring[i].y(), b = ring[i + 1 < ring.size() ? i + 1 : 0].y();
-        crossings += static_cast<long long>(std::abs(row(b) - row(a)));
-    }
-    return crossings;
-}
-
 // The area a ring's pixels are worked out within and a margin round it
 // beyond the pixels its points' rounding can reach.
 QRectF nearArea(const QRect& area)
@@ -168,12 +152,14 @@ void cutBeyond(const QRect& area, std::vector<QPoint>& points, std::vector<int>&
 std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ring, bool winding)
 {
     std::vector<fw::RowSpan> runs;
-    if (!fw::ringRows(area, ring, winding, runs))
+    long long walked = 0;
+    const bool made = fw::ringRows(area, ring, winding, runs, &walked);
+    // The walk takes the points, the crossings row by row (put in order in
+    // each row), and the runs (gathered into bands).
+    fw::drawingWork += walked + 2 * std::ssize(runs);
+    if (!made)
         return std::nullopt;
     measureOutline(area, ring);
-    // The walk takes the points, the crossings row by row, and the runs
-    // (gathered into bands).
-    fw::drawingWork += std::ssize(ring) + crossingsWithin(area, ring) + 2 * std::ssize(runs);
     return fw::regionOfRows(runs);
 }
 
