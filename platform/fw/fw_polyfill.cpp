@@ -290,7 +290,9 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
             for (const Edge& e : active)
                 crossings.emplace_back(column(e.x), e.winding);
             std::sort(crossings.begin(), crossings.end());
-            work += sortSteps + 2 * static_cast<long long>(n);
+            // Their crossings taken, sorted and filled from, and the edges
+            // moved on.
+            work += sortSteps + 3 * static_cast<long long>(n);
             int sum = 0;
             for (std::size_t i = 0; i + 1 < n; ++i) {
                 sum += crossings[i].second;
@@ -301,7 +303,9 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
             ++y;
             continue;
         }
-        work += static_cast<long long>(active.size());
+        // The edges kept in order, filled from and moved on: three looks
+        // at each.
+        work += 3 * static_cast<long long>(active.size());
         for (std::size_t i = 1; i < active.size(); ++i) {
             if (!(active[i].x < active[i - 1].x))
                 continue;
