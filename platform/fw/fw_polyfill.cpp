@@ -4,6 +4,7 @@
 #include "platform/fw/fw_work.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -122,20 +123,24 @@ void fillBandByCover(int y, int last, const QRect& area, Columns columns, std::v
         rowCounts[beyond] = 0;
         if ((sum & mask) && area.left() < columns.first)
             fill(r, area.left(), columns.first);
-        int runFrom = -1; // start of the current inside run
+        // The start of the current inside run, if one goes on (columns may
+        // lie left of zero).
+        bool inRun = false;
+        int runFrom = 0;
         for (int c = columns.first; c <= columns.last; ++c) {
             int& count = rowCounts[c - columns.first + 1];
             sum += count;
             count = 0;
             const bool inside = (sum & mask) != 0;
-            if (inside && runFrom < 0) {
+            if (inside && !inRun) {
                 runFrom = c;
-            } else if (!inside && runFrom >= 0) {
+                inRun = true;
+            } else if (!inside && inRun) {
                 fill(r, runFrom, c);
-                runFrom = -1;
+                inRun = false;
             }
         }
-        if (runFrom >= 0)
+        if (inRun)
             fill(r, runFrom, columns.last + 1);
     }
 }
@@ -148,10 +153,13 @@ void fillBandByCover(int y, int last, const QRect& area, Columns columns, std::v
 // 64 bits: the magnitude of INT_MIN does not fit an int), when the counts
 // are negative or ask for more points than given, or when an edge that
 // crosses rows of area is too steep and steepOk is not set; nothing is
-// handed to fill then.
+// handed to fill then. What the walk looks at is added to work: the points,
+// the edges and their sort, each edge once a row it crosses, the order kept
+// among the edges of a row (or, in a row of many, their sort or the
+// columns a band is counted over, whichever is less) and the runs.
 template <class Fill>
 bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> points,
-               std::span<const int> counts, bool winding, bool steepOk, Fill& fill)
+               std::span<const int> counts, bool winding, bool steepOk, Fill& fill, long long& work)
 {
     std::size_t total = 0;
     for (int c : counts) {
@@ -162,6 +170,7 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
     if (total > points.size())
         return false;
     points = points.first(total);
+    work += static_cast<long long>(total);
     const auto beyondReach = [reach](int v) { return std::llabs(std::int64_t{v}) > reach; };
     for (const QPoint& p : points)
         if (beyondReach(p.x()) || beyondReach(p.y()))
@@ -192,6 +201,7 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
         return true;
     std::sort(edges.begin(), edges.end(),
               [](const Edge& l, const Edge& r) { return l.top < r.top; });
+    work += std::ssize(edges) * (std::bit_width(edges.size()) + 1);
     // The columns the crossings lie in: each edge's crossings run from its
     // first to its last row in one direction.
     std::int64_t fromColumn = edges.front().x >> kFixedShift, toColumn = fromColumn;
@@ -211,18 +221,21 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
     // as the order changes little from row to row) and the row is filled
     // from crossing to crossing. With many, as in a polygon that crosses
     // itself over and over, the order may change almost wholly from row to
-    // row; there the winding of each crossing is added into its column
-    // instead and the row filled by the running sum, with no order needed
-    // (and each edge walked through a band of rows at a time).
-    // Both set the same pixels: a pixel is inside by the sum over the
+    // row; there the crossings of the row are sorted by column afresh, or,
+    // where the columns are fewer than that sort's steps, the winding of
+    // each crossing is added into its column instead and the row filled by
+    // the running sum, with no order needed (each edge walked through a
+    // band of rows at a time). The columns are those of all the edges, so
+    // a band costs them on every row whatever its own edges span: a row of
+    // a few dozen crossings across a wide area is sorted instead.
+    // All set the same pixels: a pixel is inside by the sum over the
     // crossings at or left of its column, and the crossings of a row sum
     // to zero, as each ring is closed.
     const int mask = winding ? ~0 : 1;
     thread_local std::vector<Edge> active;
-    thread_local std::vector<int> cover; // all zero between bands
+    thread_local std::vector<int> cover;                     // all zero between bands
+    thread_local std::vector<std::pair<int, int>> crossings; // column, winding
     active.clear();
-    if (const std::size_t n = columns.places() * kBandRows; cover.size() < n)
-        cover.resize(n, 0);
     // A crossing's column, held to the area and the column just right of it.
     const auto column = [&](std::int64_t x) {
         return static_cast<int>(
@@ -230,21 +243,69 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
     };
     std::size_t next = 0;
     int y = edges.front().top;
+    // Each active edge leaves after its last row; the others move on.
+    const auto moveOn = [&] {
+        std::size_t kept = 0;
+        for (const Edge& e : active)
+            if (e.bottom != y) {
+                active[kept] = e;
+                active[kept++].x += e.step;
+            }
+        active.resize(kept);
+    };
+    long long runs = 0;
+    const auto counted = [&](int row, int from, int to) {
+        ++runs;
+        fill(row, from, to);
+    };
     while (next < edges.size() || !active.empty()) {
         if (active.empty())
             y = std::max(y, edges[next].top);
         while (next < edges.size() && edges[next].top == y)
             active.push_back(edges[next++]);
 
-        if (active.size() > kSortedRowEdges) {
-            // A band from y on, with the edges that start within it.
-            const int last = std::min(y + kBandRows - 1, area.bottom());
-            while (next < edges.size() && edges[next].top <= last)
-                active.push_back(edges[next++]);
-            fillBandByCover(y, last, area, columns, active, cover, mask, fill);
-            y = last + 1;
+        if (const std::size_t n = active.size(); n > kSortedRowEdges) {
+            const long long sortSteps = static_cast<long long>(n) * (std::bit_width(n) + 1);
+            if (static_cast<long long>(columns.places()) < sortSteps) {
+                // A band from y on, with the edges that start within it:
+                // its columns on each row, and each edge on each row it
+                // crosses there.
+                const int last = std::min(y + kBandRows - 1, area.bottom());
+                while (next < edges.size() && edges[next].top <= last)
+                    active.push_back(edges[next++]);
+                if (const std::size_t places = columns.places() * kBandRows;
+                    cover.size() < places) {
+                    work += static_cast<long long>(places - cover.size());
+                    cover.resize(places, 0);
+                }
+                for (const Edge& e : active)
+                    work += std::min(e.bottom, last) - std::max(e.top, y) + 1;
+                work += static_cast<long long>(columns.places()) * (last - y + 1);
+                fillBandByCover(y, last, area, columns, active, cover, mask, counted);
+                y = last + 1;
+                continue;
+            }
+            // The row's crossings sorted by column.
+            crossings.clear();
+            for (const Edge& e : active)
+                crossings.emplace_back(column(e.x), e.winding);
+            std::sort(crossings.begin(), crossings.end());
+            // Their crossings taken, sorted and filled from, and the edges
+            // moved on.
+            work += sortSteps + 3 * static_cast<long long>(n);
+            int sum = 0;
+            for (std::size_t i = 0; i + 1 < n; ++i) {
+                sum += crossings[i].second;
+                if ((sum & mask) != 0 && crossings[i].first < crossings[i + 1].first)
+                    counted(y, crossings[i].first, crossings[i + 1].first);
+            }
+            moveOn();
+            ++y;
             continue;
         }
+        // The edges kept in order, filled from and moved on: three looks
+        // at each.
+        work += 3 * static_cast<long long>(active.size());
         for (std::size_t i = 1; i < active.size(); ++i) {
             if (!(active[i].x < active[i - 1].x))
                 continue;
@@ -253,6 +314,7 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
             for (; j > 0 && e.x < active[j - 1].x; --j)
                 active[j] = active[j - 1];
             active[j] = e;
+            work += static_cast<long long>(i - j);
         }
         int sum = 0;
         for (std::size_t i = 0; i + 1 < active.size(); ++i) {
@@ -261,18 +323,12 @@ bool walkRings(std::int64_t reach, const QRect& area, std::span<const QPoint> po
                 continue;
             const int from = column(active[i].x), to = column(active[i + 1].x);
             if (from < to)
-                fill(y, from, to);
+                counted(y, from, to);
         }
-        // Edges that end in this row leave; the others move on.
-        std::size_t kept = 0;
-        for (const Edge& e : active)
-            if (e.bottom != y) {
-                active[kept] = e;
-                active[kept++].x += e.step;
-            }
-        active.resize(kept);
+        moveOn();
         ++y;
     }
+    work += runs;
     return true;
 }
 
@@ -354,8 +410,11 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
         mixSame(line + from, to - from, copy, large);
         drawingWork += 1 + (to - from);
     };
+    // This road counts the pixels it writes, run by run, and leaves the
+    // walk's own work out.
+    long long walked = 0;
     const bool filled =
-        walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill);
+        walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill, walked);
     if (bits)
         fenceStreams();
     return filled;
@@ -440,10 +499,21 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
 }
 
 bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
-              std::vector<RowSpan>& out)
+              std::vector<RowSpan>& out, long long* work)
 {
     out.clear();
     const std::size_t n = points.size();
+    // What the walk looks at, added to *work on the way out.
+    long long looked = static_cast<long long>(n);
+    struct Counted {
+        long long* work;
+        const long long& looked;
+        ~Counted()
+        {
+            if (work)
+                *work += looked;
+        }
+    } counted{work, looked};
     // The points in sixty-fourths of a pixel.
     thread_local std::vector<std::int64_t> moreXs, moreYs;
     Scratch<std::int64_t, 32> xScratch, yScratch;
@@ -473,6 +543,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     constexpr std::int64_t kNarrow = std::int64_t{1} << 24;
     const bool wide = xMax - xMin >= kNarrow || yMax - yMin >= kNarrow;
     const auto walkEdges = [&](auto&& cross) {
+        looked += static_cast<long long>(n);
         if (wide)
             crossRows<__int128>(xs, ys, n, area, top, bottom, cross);
         else
@@ -488,12 +559,15 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     std::fill(down, down + rows, kNone);
     std::fill(up, up + rows, kNone);
     bool convex = true;
+    long long crossed = 0;
     walkEdges([&](int r, int column, int winding) {
+        ++crossed;
         int& slot = (winding > 0 ? down : up)[std::size_t(r - top)];
         if (slot != kNone)
             convex = false;
         slot = column;
     });
+    looked += crossed + 3 * static_cast<long long>(rows);
     if (convex) {
         for (std::size_t i = 0; i < rows; ++i) {
             const int a = down[i], b = up[i];
@@ -508,6 +582,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
     // column, with no sort of them all.
     thread_local std::vector<std::size_t> rowEnds;
     rowEnds.assign(rows + 1, 0);
+    looked += 2 * static_cast<long long>(rows) + 2 * crossed;
     walkEdges([&](int r, int, int) { ++rowEnds[std::size_t(r - top) + 1]; });
     std::partial_sum(rowEnds.begin(), rowEnds.end(), rowEnds.begin());
     thread_local std::vector<std::pair<int, int>> crossings; // column, winding
@@ -522,6 +597,7 @@ bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
         begin = rowEnds[i];
         std::sort(row.begin(), row.end());
         fillRow(top + int(i), row, mask, out);
+        looked += static_cast<long long>(row.size()) * (std::bit_width(row.size()) + 2);
     }
     return true;
 }
@@ -555,7 +631,8 @@ QRegion pixelRegion(const QImage& image, QRgb colour, QPoint offset)
 bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<const int> counts,
                  bool winding, FunctionRef<void(int, int, int)> run)
 {
-    return walkRings(kRegionReach, area, points, counts, winding, true, run);
+    long long walked = 0;
+    return walkRings(kRegionReach, area, points, counts, winding, true, run, walked);
 }
 
 QRegion regionOfRows(std::span<const RowSpan> runs)
@@ -570,9 +647,15 @@ std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> 
                                      std::span<const int> counts, bool winding)
 {
     RegionRuns runs;
-    if (!walkRings(kRegionReach, clip, points, counts, winding, true, runs))
+    long long walked = 0;
+    const bool made = walkRings(kRegionReach, clip, points, counts, winding, true, runs, walked);
+    // The walk, and the runs gathered into bands.
+    drawingWork += walked;
+    if (!made)
         return std::nullopt;
-    return runs.region();
+    const QRegion region = runs.region();
+    drawingWork += region.rectCount();
+    return region;
 }
 
 } // namespace fw

@@ -100,9 +100,12 @@ bool convexRows(const QRect& area, std::span<const QPointF> points, std::vector<
 // The same rule for one ring of any points, closed from its last point to
 // its first: a row filled wherever the crossings to the left wind round the
 // ring (winding), or cross it an odd number of times. convexRows() is this
-// rule by winding; a convex ring is filled alike by either.
+// rule by winding; a convex ring is filled alike by either. Where work is
+// given, what the walk looks at is added to it: the points, the edges once
+// a walk of them and each row they cross (walked once for a convex ring,
+// three times else), and each row's crossings sorted and filled.
 bool ringRows(const QRect& area, std::span<const QPointF> points, bool winding,
-              std::vector<RowSpan>& out);
+              std::vector<RowSpan>& out, long long* work = nullptr);
 
 // Runs of rows (row by row from the top, left to right, as ringRows()
 // gives them) as a region, like rows gathered into bands: its work follows

@@ -60,22 +60,6 @@ QPainterPath ringsPath(const std::vector<QPointF>& points, const std::vector<int
     return out;
 }
 
-// The rows of area the edges of a ring (closed from its last point to its
-// first) cross, once an edge: the crossings a walk of its rows puts in
-// order, a row of area crossed by an edge where its centre line, half a
-// pixel down, lies below the edge's upper end and not below its lower one.
-long long crossingsWithin(const QRect& area, std::span<const QPointF> ring)
-{
-    const double top = area.top() - 1, bottom = area.bottom();
-    const auto row = [&](double y) { return std::clamp(std::floor(y - 0.5), top, bottom); };
-    long long crossings = 0;
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-        const double a = ring[i].y(), b = ring[i + 1 < ring.size() ? i + 1 : 0].y();
-        crossings += static_cast<long long>(std::abs(row(b) - row(a)));
-    }
-    return crossings;
-}
-
 // The area a ring's pixels are worked out within and a margin round it
 // beyond the pixels its points' rounding can reach.
 QRectF nearArea(const QRect& area)
@@ -99,16 +83,83 @@ void cutNear(const QRect& area, std::vector<QPointF>& ring)
     ring.assign(cut.begin(), cut.end());
 }
 
+// A clip path's selection is held to its outline as an outline alone is,
+// its length times a pixel either side (with no pen between): the length
+// in device pixels of the rings the walk takes, each point held to the
+// area and its margin (a ring cut to them already lies there; a ring
+// reaching beyond them runs along their border instead). A row walk of the
+// rings costs at most the rows each edge crosses there, no more than that
+// length (and a row for each point), however little of the rows lies
+// inside by the fill rule, as where figures cancel.
+template <class Point>
+void measureOutline(const QRect& area, std::span<const Point> ring)
+{
+    if (ring.size() < 3)
+        return;
+    const QRectF near = nearArea(area);
+    const auto held = [&](const Point& p) {
+        return QPointF(std::clamp<double>(p.x(), near.left(), near.right()),
+                       std::clamp<double>(p.y(), near.top(), near.bottom()));
+    };
+    double length = 0;
+    QPointF from = held(ring.back());
+    for (const Point& p : ring) {
+        const QPointF to = held(p);
+        length += std::hypot(to.x() - from.x(), to.y() - from.y());
+        from = to;
+    }
+    fw::drawingClipRects += static_cast<long long>(std::ceil(2 * length));
+}
+
+// Rings of whole device points with each run of points lying beyond one
+// side of area (left of its first column, right of its last, above its
+// first row or on or below its last) cut to the run's ends: the polygon
+// fill's walk crosses no row of area beyond its top or bottom, and beyond
+// its left or right side it crosses the area's rows at the column just
+// left or right of it whichever way the run goes between its ends, so the
+// straight line between them sets the same pixels, crossing the rows once
+// rather than as often as the ring runs to and fro out there.
+void cutBeyond(const QRect& area, std::vector<QPoint>& points, std::vector<int>& counts)
+{
+    const std::function<bool(const QPoint&)> sides[] = {
+        [&](const QPoint& p) { return p.x() < area.left(); },
+        [&](const QPoint& p) { return p.x() > area.right(); },
+        [&](const QPoint& p) { return p.y() < area.top(); },
+        [&](const QPoint& p) { return p.y() >= area.bottom(); },
+    };
+    fw::drawingWork += 4 * std::ssize(points);
+    for (const auto& beyond : sides) {
+        std::size_t at = 0, out = 0;
+        for (int& count : counts) {
+            const std::size_t end = at + std::size_t(count), start = out;
+            for (std::size_t i = at; i < end; ++i) {
+                // A point between two others beyond the same side is
+                // left out.
+                const bool inner = i > at && i + 1 < end && beyond(points[i]) &&
+                                   beyond(points[out - 1]) && beyond(points[i + 1]);
+                if (!inner)
+                    points[out++] = points[i];
+            }
+            at = end;
+            count = int(out - start);
+        }
+        points.resize(out);
+    }
+}
+
 } // namespace
 
 std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ring, bool winding)
 {
     std::vector<fw::RowSpan> runs;
-    if (!fw::ringRows(area, ring, winding, runs))
+    long long walked = 0;
+    const bool made = fw::ringRows(area, ring, winding, runs, &walked);
+    // The walk takes the points, the crossings row by row (put in order in
+    // each row), and the runs (gathered into bands).
+    fw::drawingWork += walked + 2 * std::ssize(runs);
+    if (!made)
         return std::nullopt;
-    // The walk takes the points, the crossings row by row, and the runs
-    // (gathered into bands).
-    fw::drawingWork += std::ssize(ring) + crossingsWithin(area, ring) + 2 * std::ssize(runs);
+    measureOutline(area, ring);
     return fw::regionOfRows(runs);
 }
 
@@ -322,11 +373,20 @@ std::optional<QRegion> Player::pathRegion()
     const bool winding = dc_.polyFillMode() == fw::WINDING;
     if (auto region = fineRegion(workArea(), devicePoints(points), counts, winding))
         return region;
+    // Whole points: the polygon fill's own walk (which counts its work),
+    // the rings cut to the work area first and held to their outline.
+    const QRect area = workArea();
     std::vector<QPoint> all;
     all.reserve(points.size());
     for (const QPoint& p : wholePoints(points))
         all.push_back(dc_.toDevice(p.x(), p.y()));
-    auto region = fw::polygonRegion(workArea(), all, counts, winding);
+    cutBeyond(area, all, counts);
+    std::size_t at = 0;
+    for (const int count : counts) {
+        measureOutline(area, std::span<const QPoint>(all.data() + at, std::size_t(count)));
+        at += std::size_t(count);
+    }
+    auto region = fw::polygonRegion(area, all, counts, winding);
     if (!region)
         skip(U_EMR_SELECTCLIPPATH);
     return region;

@@ -145,8 +145,10 @@ std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>&
 // The pixels inside one ring of device points (a pixel the square from its
 // top left corner) within area, by the fill rule, as the polygon fill's
 // walk of sixty-fourths takes them (paths.cpp); its work, counted, the
-// ring's points, the rows its edges cross in area and the runs it makes.
-// nullopt for a ring beyond the walk's reach.
+// ring's points, the rows its edges cross in area (each row's crossings put
+// in order) and the runs it makes, held to the ring's outline within the
+// area, counted as the clip's measure. nullopt for a ring beyond the walk's
+// reach.
 std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ring, bool winding);
 
 // A figure of a path in the surface's logical coordinates, at the

@@ -1024,16 +1024,27 @@ void curveFigure(const Append& append, const std::vector<U_POINTL>& pts)
     append(U_EMRCLOSEFIGURE_set());
 }
 
+// A figure of straight lines in the frame's units, closed.
+void lineFigure(const Append& append, const std::vector<U_POINTL>& pts)
+{
+    append(U_EMRMOVETOEX_set(pts.front()));
+    append(U_EMRPOLYLINETO_set(box(0, 0, kFrameSide, kFrameSide),
+                               static_cast<uint32_t>(pts.size() - 1), pts.data() + 1));
+    append(U_EMRCLOSEFIGURE_set());
+}
+
 TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
 {
     // Clip paths of Bezier runs, on a small window, a window of the
     // frame's size and a page (the frame scaled onto each, the points
     // between the pixels): selecting the clip costs what the drawing bound
-    // holds it to, the file's bytes and the rectangles of the clip made
-    // and the rows they cover (K 32), not the pixels of the curve's box
-    // within the work area, three times the surface each way (the old
-    // road filled masks of them: on a page 78 million pixels for a curve
-    // reaching far away). The clip lets a fill of the whole frame through
+    // holds it to, the file's bytes, the rectangles of the clip made and
+    // the rows they cover and the path's outline within the work area (K
+    // 32), not the pixels of the curve's box within the work area, three
+    // times the surface each way (the old road filled masks of them: on a
+    // page 78 million pixels for a curve reaching far away). Where the
+    // figures cancel by the fill rule the clip holds next to nothing, and
+    // the walk of their rows is held to their outline alone. The clip lets a fill of the whole frame through
     // at the pixels FILLPATH of the path sets: for a lone curve the
     // painter's own fill of the curve (its flattening), for figures with
     // curves and lines the curves cut into lines. A figure reaching far
@@ -1081,11 +1092,38 @@ TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
         a(U_EMRPOLYLINETO_set(box(300, 300, 700, 700), 3, corners));
         a(U_EMRCLOSEFIGURE_set());
     };
+    // Clip paths whose figures cancel (or nearly) by alternation: the walk
+    // still crosses the rows of every figure, held to their outline. On
+    // the frame-sized surface the points are whole and the polygon fill's
+    // own walk takes them.
+    const auto triangles = [](int count) {
+        return [count](const Append& a) {
+            for (int i = 0; i < count; ++i)
+                lineFigure(a, {pointl_set(200, 150), pointl_set(850, 400), pointl_set(350, 900)});
+        };
+    };
+    constexpr int kFarOff = 40000; // forty frames: far beyond the work area every way
+    const auto overWorkArea = [](const Append& a) {
+        lineFigure(a, {pointl_set(500, -kFarOff), pointl_set(kFarOff, kFarOff),
+                       pointl_set(-kFarOff, kFarOff)});
+        a(U_EMRELLIPSE_set(box(-kFarOff + 50, -kFarOff + 50, kFarOff + 50, kFarOff + 50)));
+    };
+    // Out beyond the work area's left side and to and fro there, from far
+    // above it to far below, two hundred times.
+    const auto toAndFro = [](const Append& a) {
+        std::vector<U_POINTL> pts = {pointl_set(600, 200)};
+        for (int i = 0; i < 200; ++i)
+            pts.push_back(pointl_set(-kFarOff - 10 * i, i % 2 ? kFarOff : -kFarOff));
+        pts.push_back(pointl_set(300, 800));
+        pts.push_back(pointl_set(900, 600));
+        lineFigure(a, pts);
+    };
     struct Case {
         const char* name;
         std::function<void(const Append&)> path;
         bool winding = false;
         bool farBeyond = false; // cut otherwise by FILLPATH and the clip
+        bool empty = false;     // nothing inside on the surface
     };
     const Case cases[] = {
         {"oval of two runs", oval},
@@ -1095,6 +1133,10 @@ TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
         {"oval and a square", [&](const Append& a) { oval(a), square(a); }},
         {"curve out to a billion units and a square",
          [&](const Append& a) { farOut(a), square(a); }, false, true},
+        {"a triangle 500 times by alternation", triangles(500), false, false, true},
+        {"a triangle 501 times by alternation", triangles(501)},
+        {"a triangle and an ellipse over the whole work area", overWorkArea, false, true, true},
+        {"a polygon to and fro beyond the work area", toAndFro, false, true},
     };
     const QSize frame(kFrameSide, kFrameSide);
     for (const Case& c : cases)
@@ -1158,7 +1200,10 @@ TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
                     near += edge;
                 }
             }
-            EXPECT_GT(inside, 0);
+            if (c.empty)
+                EXPECT_EQ(inside, 0);
+            else
+                EXPECT_GT(inside, 0);
             if (c.farBeyond)
                 EXPECT_EQ(near, differing);
             else

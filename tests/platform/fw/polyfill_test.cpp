@@ -3,6 +3,7 @@
 // refuses (beyond its reach, counts that do not fit the points, edges too
 // steep for the image fill) without writing anything.
 #include "platform/fw/fw_polyfill.h"
+#include "platform/fw/fw_work.h"
 
 #include <gtest/gtest.h>
 
@@ -298,6 +299,50 @@ TEST(PolygonFill, RegionTakesAnyReachAndSlope)
     // A ring wholly below the rows: empty.
     const std::vector<QPoint> below{{0, 40}, {far, 40}, {0, far}};
     EXPECT_EQ(fw::polygonRegion(QRect(0, 0, 30, 30), below, std::span(&three, 1), true), QRegion());
+}
+
+TEST(PolygonFill, RowsOfManyCrossingsCostTheirCrossingsLeftOfZeroToo)
+{
+    // Forty overlapping teeth (eighty crossings a row) reaching left of
+    // column zero, as the work area of a clip does: alone, their rows are
+    // counted over their columns a band at a time; beside a bar far wider
+    // than them they are sorted instead, as the columns of every row
+    // (those of the bar too) would cost more. Either way the pixels are
+    // those of the rule and the work follows the crossings.
+    Rings teethRings;
+    QRegion teeth, overlaps;
+    for (int i = 0; i < 40; ++i) {
+        const int left = 3 * i - 20;
+        teethRings.add(left, 4, left + 4, 20);
+        teeth |= QRect(QPoint(left + 1, 5), QPoint(left + 4, 20));
+        if (i > 0)
+            overlaps |= QRect(QPoint(left + 1, 5), QPoint(left + 1, 20));
+    }
+    Rings withBar = teethRings;
+    withBar.add(-1900, 24, 1900, 28);
+    const QRegion bar(QRect(QPoint(-1899, 25), QPoint(1900, 28)));
+    struct Case {
+        const char* what;
+        const Rings& rings;
+        QRegion more;
+        long long moreCrossings;
+    };
+    const QRect area(-2000, 0, 4000, 30);
+    for (const Case& c : {Case{"teeth alone", teethRings, QRegion(), 0},
+                          Case{"teeth and a wide bar", withBar, bar, 2 * 4}})
+        for (const bool winding : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (winding ? ", winding" : ", odd-even"));
+            const long long before = fw::drawingWork;
+            const auto region = fw::polygonRegion(area, c.rings.points, c.rings.counts, winding);
+            const long long work = fw::drawingWork - before;
+            ASSERT_TRUE(region);
+            EXPECT_TRUE(samePixels(*region, (winding ? teeth : teeth - overlaps) | c.more));
+            // Each edge once a row it crosses and each row's crossings put
+            // in order (by halving), the points and the region made; not
+            // the area's columns on every row.
+            const long long crossings = 80 * 16 + c.moreCrossings;
+            EXPECT_LE(work, 16 * crossings + 8 * std::ssize(c.rings.points));
+        }
 }
 
 TEST(PolygonFill, PixelRegionGathersOneColour)
