@@ -951,6 +951,18 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          {},
          {500},
          10000},
+        // Each rectangle recorded once as it is cut out, not the paths
+        // cut before it with it again.
+        {"rectangles cut from a path one after another",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             for (int i = 0; i < 100; ++i)
+                 a(U_EMREXCLUDECLIPRECT_set(box(100 + 8 * i, 470, 104 + 8 * i, 530)));
+         },
+         {},
+         {500},
+         60000},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
