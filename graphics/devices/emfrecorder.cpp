@@ -357,6 +357,10 @@ struct EmfRecorder::Impl {
     // what it puts back is only the polygon and the position.
     QPolygonF narrowedTo;
     QPolygonF levelCutBy; // the polygon of the level open, if any
+    // The paths the clip recorded last combines, and the rectangle that
+    // cuts them, while the file's clip is still that one.
+    std::vector<fw::DC::PathStep> recordedSteps;
+    QRect recordedWithin;
     bool inFigure = false;
 
     void closeLevel()
@@ -854,6 +858,15 @@ struct EmfRecorder::Impl {
         position.reset();
     }
 
+    // Whether steps are those recorded last and more, within their
+    // rectangle.
+    bool extendsRecorded(const std::vector<fw::DC::PathStep>& steps, const QRect& within) const
+    {
+        return !recordedSteps.empty() && steps.size() > recordedSteps.size() &&
+               recordedWithin.contains(within) &&
+               std::equal(recordedSteps.begin(), recordedSteps.end(), steps.begin());
+    }
+
     // The clip path within a rectangle: the rectangle, then the path (its
     // figures closed) cutting it; or, where the DC knows the paths the clip
     // path combines, each of them by its mode (their curves kept as
@@ -863,12 +876,20 @@ struct EmfRecorder::Impl {
         const fw::DC::Clip clip = dc.clip();
         PU_RGNDATA rd = region(within);
         if (!clip.steps.empty() && clip.path == devicePath) {
-            for (const fw::DC::PathStep& step : clip.steps)
-                selectPath(dc, step.path, static_cast<uint32_t>(step.mode));
+            // The clip recorded last combining the first of these paths
+            // within no narrower a rectangle: the paths after them alone,
+            // each combining with it by its mode (a mode takes each pixel
+            // by itself, and the rectangle cuts the whole again).
+            const std::size_t from = extendsRecorded(clip.steps, within) ? recordedSteps.size() : 0;
+            for (std::size_t i = from; i < clip.steps.size(); ++i)
+                selectPath(dc, clip.steps[i].path, static_cast<uint32_t>(clip.steps[i].mode));
             append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+            recordedSteps = clip.steps;
+            recordedWithin = within;
         } else {
             append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
             selectPath(dc, devicePath, U_RGN_AND);
+            recordedSteps.clear();
         }
         std::free(rd);
         position.reset();
@@ -1335,6 +1356,7 @@ void EmfRecorder::clip(const fw::DC& dc, std::optional<QRect> deviceRect)
     d_->pathWithin.reset();
     d_->narrowed.reset();
     d_->narrowedTo.clear();
+    d_->recordedSteps.clear();
     const QRect r = deviceRect.value_or(QRect(QPoint(0, 0), d_->canvas));
     PU_RGNDATA rd = d_->region(r);
     d_->append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
@@ -1349,6 +1371,7 @@ bool EmfRecorder::clipRegion(const fw::DC& dc, const QRegion& deviceRegion)
     d_->pathWithin.reset();
     d_->narrowed.reset();
     d_->narrowedTo.clear();
+    d_->recordedSteps.clear();
     // The right and bottom edges of each rectangle stay outside.
     std::vector<U_RECTL> rects;
     rects.reserve(static_cast<std::size_t>(deviceRegion.rectCount()));

@@ -425,6 +425,11 @@ bool DC::selectClipPath(const QPainterPath& devicePath, const QRect& within,
         inside &= around(cut);
         points += cut.elementCount();
     }
+    // A recorder records the paths the clip combines in place of the path:
+    // handed on, they cost their points.
+    if (recorder_)
+        for (const PathStep& step : steps)
+            points += step.path.elementCount();
     // The path in force again (a text's rectangle cutting it, or the
     // rectangle it had put back): only the rectangle changes. The
     // comparison costs the paths' points at most, as handing them on would.

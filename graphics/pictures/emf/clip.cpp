@@ -219,6 +219,10 @@ void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
         cuts.push_back(p);
         return;
     }
+    if (!nests) {
+        combineAsSteps(p, mode);
+        return;
+    }
     // Combining paths takes the elements of both (those that cut the path
     // besides first made part of it; the player combines a document's clip
     // by other modes as a region instead).
@@ -242,6 +246,42 @@ void Player::ClipShape::combine(const QPainterPath& p, std::uint32_t mode)
         cost += s.path.elementCount() + kRecordsAPath;
     if (cost > kMostTimes * (path.elementCount() + kRecordsAPath))
         steps.clear();
+}
+
+// On a recording: the paths are recorded as they come, each selected by
+// its mode after those before it, and the recording's player combines
+// them. Working out the combined path here would cost the crossings of
+// their outlines, not their points: path is only the rectangle around the
+// combination, worked out from the rectangles around the paths by the
+// mode (never narrower than the combination), which is all the context
+// takes from it.
+void Player::ClipShape::combineAsSteps(const QPainterPath& p, std::uint32_t mode)
+{
+    static_assert(U_RGN_AND == fw::RGN_AND && U_RGN_COPY == fw::RGN_COPY);
+    // The path's points, looked at once for the rectangle around them (and
+    // to compare them with the step before).
+    fw::drawingWork += p.elementCount();
+    fw::drawingClipRects += p.elementCount();
+    if (steps.empty())
+        steps.push_back({path, fw::RGN_COPY});
+    // The same path ANDed or ORed again after itself changes nothing: a
+    // file that selects its clip path again and again records it once.
+    const fw::DC::PathStep& last = steps.back();
+    if ((mode == U_RGN_AND || mode == U_RGN_OR) &&
+        (last.mode == int(mode) || last.mode == fw::RGN_COPY) && last.path == p)
+        return;
+    const QRectF before = path.controlPointRect(), added = p.controlPointRect();
+    QRectF around;
+    switch (mode) {
+    case U_RGN_AND: around = before.intersected(added); break;
+    case U_RGN_OR:
+    case U_RGN_XOR: around = before.united(added); break;
+    case U_RGN_DIFF: around = before; break;
+    default: around = added; break;
+    }
+    steps.push_back({p, int(mode)});
+    path = QPainterPath();
+    path.addRect(around);
 }
 
 // The path as device points where they fall between the pixels: each
@@ -272,7 +312,8 @@ QPainterPath Player::devicePath() const
 
 // The clip combined with a path on a surface that writes figures. A
 // rectangle cutting a path stays a rectangle beside it; other combinations
-// are worked out on the paths, at a cost that follows their points.
+// a document nests or holds as a region, and a recording records as the
+// paths and their modes, at a cost that follows their points.
 void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
 {
     if (mode < U_RGN_AND || mode > U_RGN_COPY)

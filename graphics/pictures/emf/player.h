@@ -515,6 +515,9 @@ private:
         bool nests = false;
         // path combined with p by a region mode, and the step kept.
         void combine(const QPainterPath& p, std::uint32_t mode);
+        // On a recording (not nests): p kept as a step, path only the
+        // rectangle around the combination.
+        void combineAsSteps(const QPainterPath& p, std::uint32_t mode);
     };
     std::optional<ClipShape> clipShape_;
     void settleCut(ClipShape& shape);

@@ -8,6 +8,7 @@
 // the recording is played back and must give the pixels of the file played
 // directly.
 #include "tests/graphics/devices/filebytes.h"
+#include "fuzz/drawing_bound.h"
 #include "graphics/devices/genhmetafile.h"
 #include "graphics/devices/gprinter.h"
 #include "graphics/pictures/emfplayer.h"
@@ -289,6 +290,7 @@ struct Cost {
     std::uint64_t shadedPixels = 0, shadedRows = 0;
     long long figureWork = 0;
     bool complete = false;
+    fw::DrawingTally tally;
 };
 
 // Plays the file over the whole canvas of the device's context.
@@ -296,8 +298,10 @@ OwnerDevice::PaintHook playing(const QString& emf, Cost& cost)
 {
     return [emf, &cost](GRAPHICS& g) {
         fw::resetFigureWork();
+        fw::resetDrawingTally();
         g.PAINTENHMETACANVAS(emf.toStdString());
         cost.figureWork = fw::figureWork();
+        cost.tally = fw::drawingTally();
         if (const MetafilePlayReport* r = g.lastMetafileReport()) {
             cost.shadedPixels = r->work.shadedPixels;
             cost.shadedRows = r->work.shadedRows;
@@ -426,8 +430,10 @@ void expectInkNear(const QImage& played, const QImage& direct)
 }
 
 // The file played on a recording surface (GENHMETAFILE), played whole; the
-// recording's bytes (empty where it failed).
-QByteArray recordingOf(const std::string& bytes, const QTemporaryDir& dir)
+// recording's bytes (empty where it failed), and the drawing tally of the
+// playing into tally where given.
+QByteArray recordingOf(const std::string& bytes, const QTemporaryDir& dir,
+                       fw::DrawingTally* tally = nullptr)
 {
     const QString emf = dir.filePath(QStringLiteral("input.emf"));
     EXPECT_TRUE(writeFile(emf, bytes));
@@ -441,6 +447,8 @@ QByteArray recordingOf(const std::string& bytes, const QTemporaryDir& dir)
         }
     }
     EXPECT_TRUE(cost.complete);
+    if (tally)
+        *tally = cost.tally;
     return readFile(recorded);
 }
 
@@ -943,6 +951,18 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
          {},
          {500},
          10000},
+        // Each rectangle recorded once as it is cut out, not the paths
+        // cut before it with it again.
+        {"rectangles cut from a path one after another",
+         [](const Append& a) {
+             diamondPath(a);
+             a(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+             for (int i = 0; i < 100; ++i)
+                 a(U_EMREXCLUDECLIPRECT_set(box(100 + 8 * i, 470, 104 + 8 * i, 530)));
+         },
+         {},
+         {500},
+         60000},
         {"path saved and put back",
          [](const Append& a) {
              diamondPath(a);
@@ -978,6 +998,86 @@ TEST(VectorOutput, ClipPathsCombinedOnARecordingLetThroughWhatADirectPlayDoes)
                 for (int x = 0; x < direct.width(); ++x)
                     red += QColor(direct.pixel(x, y)) == QColor(255, 0, 0);
             EXPECT_GT(red, 0);
+            EXPECT_EQ(differingPixels(played, direct), 0);
+        }
+    }
+}
+
+namespace {
+
+// A zig-zag of n points across the picture (across: x alternately at the
+// left and the right edge) or down it, as the path of a clip: its sides
+// cross one another and those of the other's.
+void crossingZigzagPath(const Append& append, int n, bool across)
+{
+    std::vector<U_POINTL> pts;
+    for (int i = 0; i < n; ++i) {
+        const int edge = i % 2 ? kSide - 1 : 0;
+        pts.push_back(across ? pointl_set(edge, (377 * i) % kSide)
+                             : pointl_set((613 * i) % kSide, edge));
+    }
+    append(U_EMRBEGINPATH_set());
+    append(U_EMRPOLYGON_set(box(0, 0, kSide - 1, kSide - 1), static_cast<uint32_t>(pts.size()),
+                            pts.data()));
+    append(U_EMRENDPATH_set());
+}
+
+} // namespace
+
+// Zig-zags crossing themselves and each other thousands of times as the
+// paths of a clip, over the picture filled red, on a recording: two of
+// them, the second combined with the first by each mode, and the seed of
+// one cut by rectangles. Recorded as the paths and their modes, which the
+// recording's player combines, not worked out here as the outline of
+// their combination (which costs the crossings, and tens of seconds for
+// the seed): the clip handed on costs the paths' points, under the file's
+// own bytes, the work stays within the bound the fuzz target holds every
+// playing to, and the recording plays back as the file does, at its own
+// canvas and another.
+TEST(VectorOutput, ClipPathsCrossingEachOtherRecordAtTheCostOfTheirPoints)
+{
+    constexpr int kPoints = 120;
+    const auto twoZigzags = [](std::uint32_t mode) {
+        return foreign_emf::metafileOf(QSize(kSide, kSide),
+                                       [&](const Append& append, EMFHANDLES* eht) {
+                                           crossingZigzagPath(append, kPoints, true);
+                                           append(U_EMRSELECTCLIPPATH_set(U_RGN_COPY));
+                                           crossingZigzagPath(append, kPoints, false);
+                                           append(U_EMRSELECTCLIPPATH_set(mode));
+                                           fillAll(append, eht);
+                                       });
+    };
+    const QByteArray seed = readFile(
+        QStringLiteral(LSX_SOURCE_DIR "/fuzz/seeds/metafile/zigzag_clip_path_cut_printed.emf"));
+    ASSERT_FALSE(seed.isEmpty());
+    // The seed's rectangles are recorded at the recording's whole pixels,
+    // which another canvas rounds again: played back on its own canvas.
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<int> sides;
+    };
+    const Case cases[] = {
+        {"and", twoZigzags(U_RGN_AND), {kOwnSide, 333}},
+        {"or", twoZigzags(U_RGN_OR), {kOwnSide, 333}},
+        {"xor", twoZigzags(U_RGN_XOR), {kOwnSide, 333}},
+        {"diff", twoZigzags(U_RGN_DIFF), {kOwnSide, 333}},
+        {"seed cut by rectangles", seed.toStdString(), {kOwnSide}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& [name, bytes, sides] : cases) {
+        SCOPED_TRACE(name);
+        fw::DrawingTally tally;
+        const QByteArray back = recordingOf(bytes, dir, &tally);
+        const drawingbound::Measured m{bytes.size(), tally};
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        EXPECT_LE(tally.clipRects, static_cast<long long>(bytes.size())) << m.describe();
+        for (const int side : sides) {
+            SCOPED_TRACE(side);
+            const QImage played = directPlay(back.toStdString(), QSize(side, side));
+            const QImage direct = directPlay(bytes, QSize(side, side));
+            EXPECT_GT(inkedPixels(direct), 0);
             EXPECT_EQ(differingPixels(played, direct), 0);
         }
     }
