@@ -857,15 +857,36 @@ struct EmfRecorder::Impl {
     // The clip path within a rectangle: the rectangle, then the path (its
     // figures closed) cutting it; or, where the DC knows the paths the clip
     // path combines, each of them by its mode (their curves kept as
-    // curves), then the rectangle cutting the whole.
+    // curves), cut to the rectangle. A path is never selected by itself
+    // (RGN_COPY), nor the rectangle cut from a path just selected: some
+    // players take such a path, or what it leaves, by its figures' turning
+    // rather than by its fill mode (a winding path whose figures turn
+    // opposite ways loses those of the other turn, or the clip comes out
+    // inverted). So the rectangle is selected first and a path that starts
+    // the combination cuts it (the same within the rectangle); the
+    // rectangle cuts the whole again only after the last path that may
+    // reach beyond it (or, xor), the paths cutting after that (and, diff)
+    // keeping the clip within it.
     void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
     {
         const fw::DC::Clip clip = dc.clip();
         PU_RGNDATA rd = region(within);
         if (!clip.steps.empty() && clip.path == devicePath) {
-            for (const fw::DC::PathStep& step : clip.steps)
-                selectPath(dc, step.path, static_cast<uint32_t>(step.mode));
-            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+            std::size_t lastReaching = clip.steps.size();
+            for (std::size_t i = 0; i < clip.steps.size(); ++i)
+                if (clip.steps[i].mode == fw::RGN_OR || clip.steps[i].mode == fw::RGN_XOR)
+                    lastReaching = i;
+            for (std::size_t i = 0; i < clip.steps.size(); ++i) {
+                const fw::DC::PathStep& step = clip.steps[i];
+                if (step.mode == fw::RGN_COPY) {
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                    selectPath(dc, step.path, U_RGN_AND);
+                } else {
+                    selectPath(dc, step.path, static_cast<uint32_t>(step.mode));
+                }
+                if (i == lastReaching)
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+            }
         } else {
             append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
             selectPath(dc, devicePath, U_RGN_AND);
