@@ -879,7 +879,10 @@ struct EmfRecorder::Impl {
             for (std::size_t i = 0; i < clip.steps.size(); ++i) {
                 const fw::DC::PathStep& step = clip.steps[i];
                 if (step.mode == fw::RGN_COPY) {
+                    // Cut to the rectangle once more: a player that lets a
+                    // path cut a region selected by itself ignores the region.
                     append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
                     selectPath(dc, step.path, U_RGN_AND);
                 } else {
                     selectPath(dc, step.path, static_cast<uint32_t>(step.mode));

@@ -1443,9 +1443,9 @@ TEST(VectorOutput, RecordingsCombineClipPathsInTheFormEveryPlayerTakes)
             std::find(std::make_reverse_iterator(figure), records.rend(), "region copy");
         ASSERT_NE(start, records.rend());
         const std::vector<std::string> clip(std::prev(start.base()), figure);
-        const std::vector<std::string> expected = {"region copy", "path and, winding",
-                                                   "path and, winding", "path xor, winding",
-                                                   "region and"};
+        const std::vector<std::string> expected = {"region copy",       "region and",
+                                                   "path and, winding", "path and, winding",
+                                                   "path xor, winding", "region and"};
         EXPECT_EQ(clip, expected);
     }
     const auto cutsOnly = [](const std::string& r) {
