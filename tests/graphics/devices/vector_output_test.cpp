@@ -1420,7 +1420,9 @@ std::vector<std::string> clipRecordsOf(const QByteArray& emf)
 // A recording writes a combined clip path in the form players that take a
 // path, or what is left of it, by the turning of its figures still draw by
 // the fill mode: the rectangle first, each path that starts the combination
-// cutting it (never selected by itself), and the rectangle cutting the
+// cutting it (never selected by itself, nor right after the rectangle
+// selected by itself, which such a player then leaves out: the rectangle
+// cuts the clip once more first), and the rectangle cutting the
 // whole again only right after a path that may reach beyond it (or, xor),
 // never right after one that cuts (those would lose a winding path's
 // figures turning the other way, or invert the clip). The winding star and
@@ -1458,6 +1460,8 @@ TEST(VectorOutput, RecordingsCombineClipPathsInTheFormEveryPlayerTakes)
         std::string last;
         for (const std::string& r : records) {
             EXPECT_FALSE(r.starts_with("path copy"));
+            if (r.starts_with("path"))
+                EXPECT_NE(last, "region copy") << r << " right after the region selected";
             if (r == "region and" || r == "rectangle and")
                 EXPECT_FALSE(cutsOnly(last)) << r << " right after " << last;
             if (r != "figure")
