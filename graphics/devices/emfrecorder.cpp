@@ -858,32 +858,57 @@ struct EmfRecorder::Impl {
         position.reset();
     }
 
-    // Whether steps are those recorded last and more, within their
-    // rectangle.
+    // Whether steps are those recorded last and more, within the same
+    // rectangle (the combination stays within it: cutting it again by a
+    // narrower one would put a rectangle right after a path).
     bool extendsRecorded(const std::vector<fw::DC::PathStep>& steps, const QRect& within) const
     {
         return !recordedSteps.empty() && steps.size() > recordedSteps.size() &&
-               recordedWithin.contains(within) &&
+               recordedWithin == within &&
                std::equal(recordedSteps.begin(), recordedSteps.end(), steps.begin());
     }
 
     // The clip path within a rectangle: the rectangle, then the path (its
     // figures closed) cutting it; or, where the DC knows the paths the clip
     // path combines, each of them by its mode (their curves kept as
-    // curves), then the rectangle cutting the whole.
+    // curves), cut to the rectangle. A path is never selected by itself
+    // (RGN_COPY), nor the rectangle cut from a path just selected: some
+    // players take such a path, or what it leaves, by its figures' turning
+    // rather than by its fill mode (a winding path whose figures turn
+    // opposite ways loses those of the other turn, or the clip comes out
+    // inverted). So the rectangle is selected first and a path that starts
+    // the combination cuts it (the same within the rectangle); the
+    // rectangle cuts the whole again only after the last path that may
+    // reach beyond it (or, xor), the paths cutting after that (and, diff)
+    // keeping the clip within it.
     void recordClipPath(const fw::DC& dc, const QPainterPath& devicePath, const QRect& within)
     {
         const fw::DC::Clip clip = dc.clip();
         PU_RGNDATA rd = region(within);
         if (!clip.steps.empty() && clip.path == devicePath) {
             // The clip recorded last combining the first of these paths
-            // within no narrower a rectangle: the paths after them alone,
-            // each combining with it by its mode (a mode takes each pixel
-            // by itself, and the rectangle cuts the whole again).
+            // within the same rectangle: the paths after them alone, each
+            // combining with it by its mode (a mode takes each pixel by
+            // itself).
             const std::size_t from = extendsRecorded(clip.steps, within) ? recordedSteps.size() : 0;
+            std::size_t lastReaching = clip.steps.size();
             for (std::size_t i = from; i < clip.steps.size(); ++i)
-                selectPath(dc, clip.steps[i].path, static_cast<uint32_t>(clip.steps[i].mode));
-            append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+                if (clip.steps[i].mode == fw::RGN_OR || clip.steps[i].mode == fw::RGN_XOR)
+                    lastReaching = i;
+            for (std::size_t i = from; i < clip.steps.size(); ++i) {
+                const fw::DC::PathStep& step = clip.steps[i];
+                if (step.mode == fw::RGN_COPY) {
+                    // Cut to the rectangle once more: a player that lets a
+                    // path cut a region selected by itself ignores the region.
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_COPY, rd));
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+                    selectPath(dc, step.path, U_RGN_AND);
+                } else {
+                    selectPath(dc, step.path, static_cast<uint32_t>(step.mode));
+                }
+                if (i == lastReaching)
+                    append(U_EMREXTSELECTCLIPRGN_set(U_RGN_AND, rd));
+            }
             recordedSteps = clip.steps;
             recordedWithin = within;
         } else {

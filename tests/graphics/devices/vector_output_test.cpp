@@ -1447,6 +1447,129 @@ TEST(VectorOutput, RecordingsOfClipPathsAndDashesHoldNumbersEveryPlayerTakes)
     }
 }
 
+namespace {
+
+// What a recording does to its clip, record by record: a region or a path
+// selected by its mode (a path with the fill mode in force), a rectangle
+// cut, a level saved or put back, and "figure" for a record that draws.
+std::vector<std::string> clipRecordsOf(const QByteArray& emf)
+{
+    const auto modeName = [](std::uint32_t mode) -> std::string {
+        switch (mode) {
+        case U_RGN_AND: return "and";
+        case U_RGN_OR: return "or";
+        case U_RGN_XOR: return "xor";
+        case U_RGN_DIFF: return "diff";
+        case U_RGN_COPY: return "copy";
+        }
+        return "mode " + std::to_string(mode);
+    };
+    std::vector<std::string> out;
+    bool winding = false;
+    const char* at = emf.constData();
+    const char* const end = at + emf.size();
+    while (end - at >= 8) {
+        const auto* rec = reinterpret_cast<const U_EMR*>(at);
+        if (rec->nSize < 8 || rec->nSize > std::size_t(end - at))
+            break;
+        switch (rec->iType) {
+        case U_EMR_SETPOLYFILLMODE:
+            winding = reinterpret_cast<const U_EMRSETPOLYFILLMODE*>(at)->iMode == U_WINDING;
+            break;
+        case U_EMR_EXTSELECTCLIPRGN:
+            out.push_back("region " +
+                          modeName(reinterpret_cast<const U_EMREXTSELECTCLIPRGN*>(at)->iMode));
+            break;
+        case U_EMR_SELECTCLIPPATH:
+            out.push_back("path " +
+                          modeName(reinterpret_cast<const U_EMRSELECTCLIPPATH*>(at)->iMode) +
+                          (winding ? ", winding" : ", alternate"));
+            break;
+        case U_EMR_INTERSECTCLIPRECT: out.push_back("rectangle and"); break;
+        case U_EMR_EXCLUDECLIPRECT: out.push_back("rectangle diff"); break;
+        case U_EMR_SAVEDC: out.push_back("save"); break;
+        case U_EMR_RESTOREDC: out.push_back("restore"); break;
+        case U_EMR_RECTANGLE:
+        case U_EMR_ELLIPSE:
+        case U_EMR_ROUNDRECT:
+        case U_EMR_POLYGON:
+        case U_EMR_POLYPOLYGON:
+        case U_EMR_POLYLINE:
+        case U_EMR_POLYBEZIER:
+        case U_EMR_LINETO:
+        case U_EMR_ARC:
+        case U_EMR_CHORD:
+        case U_EMR_PIE:
+        case U_EMR_FILLPATH:
+        case U_EMR_STROKEANDFILLPATH:
+        case U_EMR_EXTTEXTOUTW:
+        case U_EMR_STRETCHDIBITS:
+        case U_EMR_SETPIXELV:
+            if (out.empty() || out.back() != "figure")
+                out.push_back("figure");
+            break;
+        default: break;
+        }
+        at += rec->nSize;
+    }
+    return out;
+}
+
+} // namespace
+
+// A recording writes a combined clip path in the form players that take a
+// path, or what is left of it, by the turning of its figures still draw by
+// the fill mode: the rectangle first, each path that starts the combination
+// cutting it (never selected by itself, nor right after the rectangle
+// selected by itself, which such a player then leaves out: the rectangle
+// cuts the clip once more first), and the rectangle cutting the
+// whole again only right after a path that may reach beyond it (or, xor),
+// never right after one that cuts (those would lose a winding path's
+// figures turning the other way, or invert the clip). The winding star and
+// square, xor'd with an oval, is drawn under the rectangle, the two cut by
+// the star and square (winding) and by the rectangle the combination keeps,
+// the oval by xor, then the rectangle again. Every seed of clip paths keeps
+// the form.
+TEST(VectorOutput, RecordingsCombineClipPathsInTheFormEveryPlayerTakes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QSize canvas(2000, 2000);
+    {
+        const QString seed =
+            QStringLiteral(LSX_SOURCE_DIR "/fuzz/seeds/metafile/foreign_clip_path_winding.emf");
+        const std::vector<std::string> records = clipRecordsOf(recordingOn(seed, canvas, dir));
+        const auto figure = std::find(records.begin(), records.end(), "figure");
+        ASSERT_NE(figure, records.end());
+        const auto start =
+            std::find(std::make_reverse_iterator(figure), records.rend(), "region copy");
+        ASSERT_NE(start, records.rend());
+        const std::vector<std::string> clip(std::prev(start.base()), figure);
+        const std::vector<std::string> expected = {"region copy",       "region and",
+                                                   "path and, winding", "path and, winding",
+                                                   "path xor, winding", "region and"};
+        EXPECT_EQ(clip, expected);
+    }
+    const auto cutsOnly = [](const std::string& r) {
+        return r.starts_with("path and") || r.starts_with("path diff") ||
+               r.starts_with("path copy");
+    };
+    for (const QString& seed : seedsNamed(QStringLiteral("clip_path"))) {
+        SCOPED_TRACE(seed.toStdString());
+        const std::vector<std::string> records = clipRecordsOf(recordingOn(seed, canvas, dir));
+        std::string last;
+        for (const std::string& r : records) {
+            EXPECT_FALSE(r.starts_with("path copy"));
+            if (r.starts_with("path"))
+                EXPECT_NE(last, "region copy") << r << " right after the region selected";
+            if (r == "region and" || r == "rectangle and")
+                EXPECT_FALSE(cutsOnly(last)) << r << " right after " << last;
+            if (r != "figure")
+                last = r;
+        }
+    }
+}
+
 // Dashes a fraction of a pixel long along a figure reaching hundreds of
 // canvases away: recorded in a step that holds them, not rounded to whole
 // pixels (and so to nothing); on the recording's own canvas.
