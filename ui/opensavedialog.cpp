@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -32,6 +33,34 @@ QString singleSuffix(const QString& filter)
     const QString suffix = list.front().mid(2);
     static const QRegularExpression plain(QStringLiteral("^[^*?\\[\\]]+$"));
     return plain.match(suffix).hasMatch() ? suffix : QString();
+}
+
+// The chosen files in the order their names stand in the name field, where
+// they were typed there in quotes ("c.txt" "b.txt"): the dialog's list
+// takes them in the folder's order once the folder has been read, in the
+// typed order before, so a quick typist and a slow disk would otherwise
+// get another order. Any other choice keeps the dialog's order.
+QStringList inTypedOrder(const QStringList& chosen, const QString& typed, const QDir& folder)
+{
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]*)\""));
+    QStringList names;
+    for (auto it = quoted.globalMatch(typed); it.hasNext();)
+        names.append(QDir::cleanPath(folder.absoluteFilePath(it.next().captured(1))));
+    QStringList sortedNames = names, sortedChosen;
+    for (const QString& file : chosen)
+        sortedChosen.append(QDir::cleanPath(file));
+    sortedNames.sort();
+    sortedChosen.sort();
+    if (names.size() < 2 || sortedNames != sortedChosen)
+        return chosen;
+    QStringList ordered;
+    for (const QString& name : names)
+        for (const QString& file : chosen)
+            if (QDir::cleanPath(file) == name) {
+                ordered.append(file);
+                break;
+            }
+    return ordered;
 }
 
 } // namespace
@@ -129,9 +158,13 @@ bool OPENSAVEDIALOG::SHOW()
         setFilterIndex(chosenFilter + 1);
 
     std::vector<std::string> names;
-    if (answer == QDialog::Accepted)
-        for (const QString& file : selectedFiles())
+    if (answer == QDialog::Accepted) {
+        QStringList files = selectedFiles();
+        if (const auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            files = inTypedOrder(files, field->text(), directory());
+        for (const QString& file : files)
             names.push_back(file.toStdString());
+    }
     bool ok = !names.empty();
     for (const std::string& name : names)
         ok = ok && name.size() < kNameBuffer;
