@@ -1260,6 +1260,22 @@ struct RecordedNumbers {
     std::int64_t largestExtent = 0;
 };
 
+// Hands each whole record of a recording to f(record, its bytes), in order,
+// up to the first record whose size does not fit.
+template <class F>
+void forEachRecord(const QByteArray& emf, F&& f)
+{
+    const char* at = emf.constData();
+    const char* const end = at + emf.size();
+    while (end - at >= 8) {
+        const auto* rec = reinterpret_cast<const U_EMR*>(at);
+        if (rec->nSize < 8 || rec->nSize > std::size_t(end - at))
+            break;
+        f(rec, at);
+        at += rec->nSize;
+    }
+}
+
 RecordedNumbers numbersOf(const QByteArray& emf, int canvasWidth)
 {
     RecordedNumbers n;
@@ -1277,12 +1293,7 @@ RecordedNumbers numbersOf(const QByteArray& emf, int canvasWidth)
         take(r.right);
         take(r.bottom);
     };
-    const char* at = emf.constData();
-    const char* const end = at + emf.size();
-    while (end - at >= 8) {
-        const auto* rec = reinterpret_cast<const U_EMR*>(at);
-        if (rec->nSize < 8 || rec->nSize > std::size_t(end - at))
-            break;
+    forEachRecord(emf, [&](const U_EMR* rec, const char* at) {
         switch (rec->iType) {
         case U_EMR_SETWINDOWEXTEX:
         case U_EMR_SETVIEWPORTEXTEX: {
@@ -1337,8 +1348,7 @@ RecordedNumbers numbersOf(const QByteArray& emf, int canvasWidth)
         }
         default: break;
         }
-        at += rec->nSize;
-    }
+    });
     return n;
 }
 
@@ -1466,12 +1476,7 @@ std::vector<std::string> clipRecordsOf(const QByteArray& emf)
     };
     std::vector<std::string> out;
     bool winding = false;
-    const char* at = emf.constData();
-    const char* const end = at + emf.size();
-    while (end - at >= 8) {
-        const auto* rec = reinterpret_cast<const U_EMR*>(at);
-        if (rec->nSize < 8 || rec->nSize > std::size_t(end - at))
-            break;
+    forEachRecord(emf, [&](const U_EMR* rec, const char* at) {
         switch (rec->iType) {
         case U_EMR_SETPOLYFILLMODE:
             winding = reinterpret_cast<const U_EMRSETPOLYFILLMODE*>(at)->iMode == U_WINDING;
@@ -1510,8 +1515,7 @@ std::vector<std::string> clipRecordsOf(const QByteArray& emf)
             break;
         default: break;
         }
-        at += rec->nSize;
-    }
+    });
     return out;
 }
 
