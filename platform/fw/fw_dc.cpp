@@ -65,7 +65,8 @@ void DC::measureFigure(const QRect& bounds) const
         return;
     long long ink = std::int64_t{box.width()} * box.height();
     if (outlineInk_)
-        ink = std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1);
+        ink = std::max(std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1),
+                       static_cast<long long>(std::min(outlineLaid_, 1e15)));
     drawingInk += ink;
     // The rectangles the figure's pixels can meet: those on its rows, and
     // no more than its pixels.

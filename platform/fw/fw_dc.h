@@ -634,6 +634,11 @@ private:
     // (DC::Impl::outlineOnly()); measureFigure() takes that where the box
     // holds more.
     std::optional<double> outlineInk_;
+    // And the pixels it lays within the visible area, each as often as the
+    // outline passes over it (a polyline drawn back and forth along one
+    // column lays its length, not the column): measureFigure() takes that
+    // where it is more than the above.
+    double outlineLaid_ = 0.0;
     // paintOn() for such a figure: drawn on the context's own image without
     // a clip, its roads cutting what they mark to region_ by its rows.
     template <class F>

@@ -409,8 +409,13 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
-    if (!fill || brush_.kind == Brush::Kind::Null)
-        outline.emplace(Impl::outlineOnly(*this, path.length()));
+    if (!fill || brush_.kind == Brush::Kind::Null) {
+        double laid = 0.0;
+        for (const QPolygonF& part : path.toSubpathPolygons())
+            laid += Impl::laidOf(*this, std::span<const QPointF>(part.constData(), part.size()),
+                                 part.isClosed());
+        outline.emplace(Impl::outlineOnly(*this, path.length(), laid));
+    }
     const int w = Impl::widthOf(pen_);
     paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
         if (road == Road::CutToRegion)
@@ -596,8 +601,8 @@ void DC::polygon(std::span<const QPoint> points)
     const int count = static_cast<int>(dev.size());
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
     if (brush_.kind == Brush::Kind::Null)
-        outline.emplace(Impl::outlineOnly(
-            *this, Impl::lengthOf({dev.constData(), std::size_t(dev.size())}, true)));
+        outline.emplace(
+            Impl::outlineOnly(*this, {dev.constData(), std::size_t(dev.size())}, true));
     if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds))
         return;
@@ -649,8 +654,12 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         at += static_cast<std::size_t>(c);
     }
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
-    if (brush_.kind == Brush::Kind::Null)
-        outline.emplace(Impl::outlineOnly(*this, length));
+    if (brush_.kind == Brush::Kind::Null) {
+        double laid = 0.0;
+        for (const auto& part : parts)
+            laid += Impl::laidOf(*this, part, true);
+        outline.emplace(Impl::outlineOnly(*this, length, laid));
+    }
     if (Impl::writePolygons(*this, dev, counts, bounds))
         return;
     const int w = Impl::widthOf(pen_);

@@ -186,10 +186,48 @@ struct DC::Impl {
 
     // Marks the figure drawn until the guard returned ends as an outline
     // alone of the given length in device pixels (DC::outlineInk_).
-    [[nodiscard]] static auto outlineOnly(DC& dc, double length)
+    [[nodiscard]] static auto outlineOnly(DC& dc, double length, double laid = 0.0)
     {
         dc.outlineInk_ = length * (widthOf(dc.pen_) + 2);
-        return qScopeGuard([&dc] { dc.outlineInk_.reset(); });
+        dc.outlineLaid_ = laid;
+        return qScopeGuard([&dc] {
+            dc.outlineInk_.reset();
+            dc.outlineLaid_ = 0.0;
+        });
+    }
+    // The pixels a polyline of device points (closed: back to its first)
+    // lays within the visible area: each segment's length within a pen's
+    // reach of the area times the pen's width and a pixel either side, at
+    // most the area's pixels within that reach of the segment (a measure
+    // worked out as the length is, its points not counted as drawing work).
+    static double laidOf(const DC& dc, std::span<const QPointF> pts, bool closed)
+    {
+        const double width = widthOf(dc.pen_) + 2;
+        const QRectF area(visibleArea(dc));
+        const double reach = width / 2.0;
+        const QRectF near = area.adjusted(-reach, -reach, reach, reach);
+        double laid = 0.0;
+        const std::size_t n = pts.size();
+        for (std::size_t i = 0; n > 1 && i < (closed ? n : n - 1); ++i) {
+            const QPointF a = pts[i], b = pts[(i + 1) % n];
+            double t0 = 0.0, t1 = 0.0;
+            if (!clipSegment(a.x(), a.y(), b.x(), b.y(), near, t0, t1))
+                continue;
+            const QRectF box =
+                QRectF(a, b).normalized().adjusted(-reach, -reach, reach, reach) & area;
+            laid += std::min((t1 - t0) * QLineF(a, b).length() * width, box.width() * box.height());
+        }
+        return laid;
+    }
+    static double laidOf(const DC& dc, std::span<const QPoint> pts, bool closed)
+    {
+        const std::vector<QPointF> points(pts.begin(), pts.end());
+        return laidOf(dc, std::span<const QPointF>(points), closed);
+    }
+    // outlineOnly() for a polyline of device points.
+    [[nodiscard]] static auto outlineOnly(DC& dc, std::span<const QPoint> pts, bool closed)
+    {
+        return outlineOnly(dc, lengthOf(pts, closed), laidOf(dc, pts, closed));
     }
     // The length of a polyline (closed: back to its first point).
     static double lengthOf(std::span<const QPoint> pts, bool closed)

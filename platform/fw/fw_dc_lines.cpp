@@ -477,7 +477,7 @@ void DC::lineTo(int x, int y)
     const int w = Impl::widthOf(pen_);
     const QRect bounds = QRect(a, b).normalized().adjusted(-w, -w, w + 1, w + 1);
     const QPoint ends[] = {a, b};
-    const auto outline = Impl::outlineOnly(*this, Impl::lengthOf(ends, false));
+    const auto outline = Impl::outlineOnly(*this, ends, false);
     paintFigure(bounds, true,
                 [&](QPainter& p, Road road) { Impl::strokePolyline(*this, p, road, ends, false); });
 }
@@ -496,7 +496,7 @@ void DC::polyline(std::span<const QPoint> points)
         dev.push_back(toDevice(pt.x(), pt.y()));
         bounds |= QRect(dev.back(), QSize(1, 1));
     }
-    const auto outline = Impl::outlineOnly(*this, Impl::lengthOf(dev, false));
+    const auto outline = Impl::outlineOnly(*this, dev, false);
     if (Impl::writesPixelsDirectly(*this)) {
         measureFigure(bounds);
         Impl::writeThinPolyline(*this, dev, false);
