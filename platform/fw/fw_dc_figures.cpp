@@ -601,8 +601,7 @@ void DC::polygon(std::span<const QPoint> points)
     const int count = static_cast<int>(dev.size());
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
     if (brush_.kind == Brush::Kind::Null)
-        outline.emplace(
-            Impl::outlineOnly(*this, {dev.constData(), std::size_t(dev.size())}, true));
+        outline.emplace(Impl::outlineOnly(*this, {dev.constData(), std::size_t(dev.size())}, true));
     if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds))
         return;
