@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -277,10 +278,9 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
     };
     struct Figure {
         const char* name;
-        // Draws the zig-zag of device points on the context, and the same
-        // figure with the painter.
+        // Draws the zig-zag of device points on the context.
         std::function<void(fw::DC&, const std::vector<QPointF>&)> draw;
-        std::function<void(QPainter&, const std::vector<QPointF>&)> paint;
+        int rings;    // the points cut into this many rings of as many points
         bool between; // points between the pixels
     } figures[] = {
         {"polygon",
@@ -290,11 +290,7 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
                  logical.emplace_back(int(p.x()), dc.yBase() - int(p.y()));
              dc.polygon(logical);
          },
-         [](QPainter& p, const std::vector<QPointF>& pts) {
-             p.drawPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())).translated(0.5, 0.5),
-                           Qt::OddEvenFill);
-         },
-         false},
+         1, false},
         {"two polygons",
          [](fw::DC& dc, const std::vector<QPointF>& pts) {
              std::vector<QPoint> logical;
@@ -303,17 +299,7 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
              const int counts[] = {kPoints / 2, kPoints / 2};
              dc.polyPolygon(logical, counts);
          },
-         [](QPainter& p, const std::vector<QPointF>& pts) {
-             QPainterPath path;
-             path.setFillRule(Qt::OddEvenFill);
-             const auto half = pts.begin() + kPoints / 2;
-             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), half)));
-             path.closeSubpath();
-             path.addPolygon(QPolygonF(QList<QPointF>(half, pts.end())));
-             path.closeSubpath();
-             p.drawPath(path.translated(0.5, 0.5));
-         },
-         false},
+         2, false},
         {"path between the pixels",
          [](fw::DC& dc, const std::vector<QPointF>& pts) {
              QPainterPath path;
@@ -322,14 +308,19 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
              path.closeSubpath();
              dc.fillPath(path);
          },
-         [](QPainter& p, const std::vector<QPointF>& pts) {
-             QPainterPath path;
-             path.setFillRule(Qt::OddEvenFill);
-             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
-             path.closeSubpath();
-             p.drawPath(path.translated(0.5, 0.5));
-         },
-         true},
+         1, true},
+    };
+    // The painter's fill of the rings, each point naming a pixel centre.
+    const auto paint = [](QPainter& p, const std::vector<QPointF>& pts, int rings) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        const std::size_t each = pts.size() / std::size_t(rings);
+        for (std::size_t at = 0; at < pts.size(); at += each) {
+            path.addPolygon(QPolygonF(QList<QPointF>(pts.begin() + std::ptrdiff_t(at),
+                                                     pts.begin() + std::ptrdiff_t(at + each))));
+            path.closeSubpath();
+        }
+        p.drawPath(path.translated(0.5, 0.5));
     };
     for (const Surface& surface : surfaces) {
         const QSize size = surface.size;
@@ -360,15 +351,26 @@ TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
                 EXPECT_TRUE(m.workHolds()) << m.describe();
                 EXPECT_GE(m.tally.work, crossings) << m.describe();
 
+                // The painter's fill put through the clip's rectangles (the
+                // painter given a clip of so many would take a row of them
+                // for each of its rows).
                 QImage painted(size, QImage::Format_RGB32);
                 painted.fill(Qt::white);
                 {
                     QPainter p(&painted);
-                    if (region)
-                        p.setClipRegion(*region);
                     p.setPen(Qt::NoPen);
                     p.setBrush(QColor(colour));
-                    figure.paint(p, pts);
+                    paint(p, pts, figure.rings);
+                }
+                if (region) {
+                    QImage clipped(size, QImage::Format_RGB32);
+                    clipped.fill(Qt::white);
+                    for (const QRect& r : *region& QRect(QPoint(), size))
+                        for (int y = r.top(); y <= r.bottom(); ++y)
+                            std::copy_n(
+                                reinterpret_cast<const QRgb*>(painted.constScanLine(y)) + r.left(),
+                                r.width(), reinterpret_cast<QRgb*>(clipped.scanLine(y)) + r.left());
+                    painted = clipped;
                 }
                 long long wrong = 0, inked = 0;
                 for (int y = 0; y < size.height(); ++y) {
