@@ -198,8 +198,9 @@ struct DC::Impl {
     // the rows each edge crosses there, which the figure's box does not
     // bound where edges crowd or cancel (a tall narrow zig-zag crosses
     // each row as often as it has edges); each crossing is a piece of this
-    // length (a ring reaching beyond the area runs along its border
-    // instead, as the clipped walk crosses the rows there at most once).
+    // length (a point beyond the area is held to its border, where its
+    // edges still cross the rows they cross beside it, and not the rows
+    // above or below it, which the walk leaves out).
     class HeldOutline {
     public:
         explicit HeldOutline(const QRect& visible) : near_(QRectF(visible).adjusted(-2, -2, 2, 2))
