@@ -21,12 +21,11 @@ namespace {
 // The crossings of rows a painter's fill of path walks: each edge (a
 // curve by its control points, which it crosses no row more often than)
 // once a row of the painter's device it crosses, found and filled from.
-// Only the points on a painter that writes figures (figures: whether it
-// does).
+// None on a painter that writes figures (figures: whether it does).
 long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
 {
     if (figures || !p.device())
-        return path.elementCount();
+        return 0;
     const QRectF device =
         p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
     const double top = device.top(), bottom = device.bottom();
@@ -51,7 +50,7 @@ long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
     }
     if (path.elementCount() > 0)
         edge(last, start);
-    return path.elementCount() + 2 * crossed;
+    return 2 * crossed;
 }
 
 } // namespace
@@ -129,7 +128,7 @@ void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoin
         fillPath.closeSubpath();
     }
     // The points handed on, and the painter's walk of the rows.
-    drawingWork += rowsPainted(p, drawsFigures(p), fillPath);
+    drawingWork += static_cast<long long>(at) + rowsPainted(p, drawsFigures(p), fillPath);
     p.setPen(Qt::NoPen);
     p.setBrush(qbrush(dc.brush_));
     p.drawPath(fillPath);
