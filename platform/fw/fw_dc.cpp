@@ -67,7 +67,9 @@ void DC::measureFigure(const QRect& bounds) const
     if (outlineInk_)
         ink = std::max(std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1),
                        static_cast<long long>(std::min(outlineLaid_, 1e15)));
-    drawingInk += ink;
+    // A figure filled by walking its rows is held to its outline there
+    // besides its box (DC::Impl::fillsByRows()).
+    drawingInk += ink + Impl::rowWalkInk.value_or(0);
     // The rectangles the figure's pixels can meet: those on its rows, and
     // no more than its pixels.
     if (region_)

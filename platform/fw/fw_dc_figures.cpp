@@ -16,16 +16,56 @@
 
 namespace fw {
 
+namespace {
+
+// The crossings of rows a painter's fill of path walks: each edge (a
+// curve by its control points, which it crosses no row more often than)
+// once a row of the painter's device it crosses, found and filled from.
+// None on a painter that writes figures (figures: whether it does).
+long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
+{
+    if (figures || !p.device())
+        return 0;
+    const QRectF device =
+        p.transform().inverted().mapRect(QRectF(0, 0, p.device()->width(), p.device()->height()));
+    const double top = device.top(), bottom = device.bottom();
+    long long crossed = 0;
+    const auto edge = [&](QPointF a, QPointF b) {
+        const double from = std::max(std::min(a.y(), b.y()), top);
+        const double to = std::min(std::max(a.y(), b.y()), bottom);
+        if (to > from)
+            crossed += static_cast<long long>(std::min(to - from, 1e15)) + 1;
+    };
+    QPointF start, last;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            if (i > 0)
+                edge(last, start);
+            start = e;
+        } else {
+            edge(last, e);
+        }
+        last = e;
+    }
+    if (path.elementCount() > 0)
+        edge(last, start);
+    return 2 * crossed;
+}
+
+} // namespace
+
 bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<const int> counts,
                              const QRect& bounds)
 {
     if (!fillsPixelsDirectly(dc))
         return false;
-    dc.measureFigure(bounds.adjusted(0, 0, 1, 1));
+    // Measured once written: refused, the figure goes through the painter.
     if (dc.brush_.kind == Brush::Kind::Solid &&
         !fillFarPolygons(*dc.image_, visibleArea(dc), pts, counts, dc.polyFillMode_ == WINDING,
                          toQColor(dc.brush_.colour).rgb()))
         return false;
+    dc.measureFigure(bounds.adjusted(0, 0, 1, 1));
     if (isNull(dc.pen_))
         return true;
     const auto eachRing = [&](auto&& f) {
@@ -87,7 +127,8 @@ void DC::Impl::fillRingsPainted(const DC& dc, QPainter& p, std::span<const QPoin
         fillPath.addPolygon(poly);
         fillPath.closeSubpath();
     }
-    drawingWork += static_cast<long long>(at);
+    // The points handed on, and the painter's walk of the rows.
+    drawingWork += static_cast<long long>(at) + rowsPainted(p, drawsFigures(p), fillPath);
     p.setPen(Qt::NoPen);
     p.setBrush(qbrush(dc.brush_));
     p.drawPath(fillPath);
@@ -346,7 +387,12 @@ void DC::Impl::fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bo
     std::vector<RowSpan> rows;
     fillCut(dc, p, ring.boundingRect().toAlignedRect().adjusted(-1, -1, 1, 1),
             [&](const QRect& band, FunctionRef<void(int, int, int)> run) {
-                if (!ringRows(band, points, winding, rows)) {
+                long long walked = 0;
+                const bool made = ringRows(band, points, winding, rows, &walked);
+                // The walk (the points, the crossings and their sort in each
+                // row) and the runs handed on.
+                drawingWork += walked + std::ssize(rows);
+                if (!made) {
                     // Points beyond the reach of the row walk: the painter
                     // fills the ring within the region, in parts as it
                     // takes them.
@@ -354,13 +400,13 @@ void DC::Impl::fillCurveCut(const DC& dc, QPainter& p, const QPolygonF& ring, bo
                         QPainterPath inside;
                         inside.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
                         inside.addPolygon(ring);
+                        drawingWork += rowsPainted(q, drawsFigures(q), inside);
                         q.setPen(Qt::NoPen);
                         q.setBrush(qbrush(dc.brush_));
                         q.drawPath(inside);
                     });
                     return false;
                 }
-                drawingWork += std::ssize(points) + std::ssize(rows);
                 for (const RowSpan& r : rows)
                     run(r.row, r.from, r.to);
                 return true;
@@ -381,6 +427,7 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
         // as the painter takes them).
         const QRegion near = regionWithin(*dc.region_, bounds & visibleArea(dc));
         drawWithin(p, near, [&](QPainter& q) {
+            drawingWork += rowsPainted(q, drawsFigures(q), path);
             q.setPen(Qt::NoPen);
             q.setBrush(qbrush(dc.brush_));
             q.drawPath(path);
@@ -409,12 +456,27 @@ void DC::Impl::strokeAndFillCut(const DC& dc, QPainter& p, const QPainterPath& p
 void DC::strokeAndFill(const QPainterPath& path, bool fill, const QRect& bounds)
 {
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
     if (!fill || brush_.kind == Brush::Kind::Null) {
         double laid = 0.0;
         for (const QPolygonF& part : path.toSubpathPolygons())
             laid += Impl::laidOf(*this, std::span<const QPointF>(part.constData(), part.size()),
                                  part.isClosed());
         outline.emplace(Impl::outlineOnly(*this, path.length(), laid));
+    } else if (!writesFigures()) {
+        // The inside walked by rows: held to its outline (curves by their
+        // control points), each point looked at once.
+        Impl::HeldOutline held(Impl::visibleArea(*this));
+        for (int i = 0; i < path.elementCount(); ++i) {
+            const QPainterPath::Element e = path.elementAt(i);
+            if (e.isMoveTo())
+                held.moveTo(e);
+            else
+                held.lineTo(e);
+        }
+        held.close();
+        drawingWork += path.elementCount();
+        byRows.emplace(Impl::fillsByRows(held.length()));
     }
     const int w = Impl::widthOf(pen_);
     paintFigure(bounds.adjusted(-w, -w, w, w), true, [&](QPainter& p, Road road) {
@@ -450,6 +512,8 @@ void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPat
     // painter walks it, its dashes counted in pixels (below).
     const bool walked = q.style() != Qt::NoPen && isOnePixel(pen) && !drawsFigures(p);
     if (near && !folds && !walked) {
+        if (fill)
+            drawingWork += rowsPainted(p, drawsFigures(p), path);
         if (w > kMostQtPenWidth) {
             if (fill) {
                 p.setPen(Qt::NoPen);
@@ -470,6 +534,7 @@ void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPat
     // is filled whole, its outline stroked the same way.
     const QList<QPolygonF> parts = path.toSubpathPolygons();
     if (fill && near) {
+        drawingWork += rowsPainted(p, drawsFigures(p), path);
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
         p.drawPath(path);
@@ -485,6 +550,7 @@ void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPat
                 inside.closeSubpath();
             }
         }
+        drawingWork += rowsPainted(p, drawsFigures(p), inside);
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
         p.drawPath(inside);
@@ -600,8 +666,16 @@ void DC::polygon(std::span<const QPoint> points)
     const QRect bounds = dev.boundingRect();
     const int count = static_cast<int>(dev.size());
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
-    if (brush_.kind == Brush::Kind::Null)
+    std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
+    if (brush_.kind == Brush::Kind::Null) {
         outline.emplace(Impl::outlineOnly(*this, {dev.constData(), std::size_t(dev.size())}, true));
+    } else if (!writesFigures()) {
+        // The inside walked by rows: held to its outline too.
+        Impl::HeldOutline held(Impl::visibleArea(*this));
+        held.ring(std::span<const QPoint>(dev.constData(), dev.size()));
+        drawingWork += dev.size();
+        byRows.emplace(Impl::fillsByRows(held.length()));
+    }
     if (Impl::writePolygons(*this, std::span(dev.constData(), dev.size()), std::span(&count, 1),
                             bounds))
         return;
@@ -653,11 +727,19 @@ void DC::polyPolygon(std::span<const QPoint> points, std::span<const int> counts
         at += static_cast<std::size_t>(c);
     }
     std::optional<decltype(Impl::outlineOnly(*this, 0.0))> outline;
+    std::optional<decltype(Impl::fillsByRows(0.0))> byRows;
     if (brush_.kind == Brush::Kind::Null) {
         double laid = 0.0;
         for (const auto& part : parts)
             laid += Impl::laidOf(*this, part, true);
         outline.emplace(Impl::outlineOnly(*this, length, laid));
+    } else if (!writesFigures()) {
+        // The inside walked by rows: held to the outline of its rings too.
+        Impl::HeldOutline held(Impl::visibleArea(*this));
+        for (const auto& part : parts)
+            held.ring(part);
+        drawingWork += std::ssize(dev);
+        byRows.emplace(Impl::fillsByRows(held.length()));
     }
     if (Impl::writePolygons(*this, dev, counts, bounds))
         return;

@@ -69,6 +69,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -228,6 +229,73 @@ struct DC::Impl {
     [[nodiscard]] static auto outlineOnly(DC& dc, std::span<const QPoint> pts, bool closed)
     {
         return outlineOnly(dc, lengthOf(pts, closed), laidOf(dc, pts, closed));
+    }
+    // The outline of a filled figure as a walk of its rows can meet it:
+    // its rings (each closed back to its start) in device pixels, each
+    // point held to the visible area and two pixels round it. A walk costs
+    // the rows each edge crosses there, which the figure's box does not
+    // bound where edges crowd or cancel (a tall narrow zig-zag crosses
+    // each row as often as it has edges); each crossing is a piece of this
+    // length (a point beyond the area is held to its border, where its
+    // edges still cross the rows they cross beside it, and not the rows
+    // above or below it, which the walk leaves out).
+    class HeldOutline {
+    public:
+        explicit HeldOutline(const QRect& visible) : near_(QRectF(visible).adjusted(-2, -2, 2, 2))
+        {}
+        void moveTo(QPointF p)
+        {
+            close();
+            start_ = last_ = held(p);
+            open_ = true;
+        }
+        void lineTo(QPointF p)
+        {
+            const QPointF to = held(p);
+            length_ += std::hypot(to.x() - last_.x(), to.y() - last_.y());
+            last_ = to;
+        }
+        void close()
+        {
+            if (open_)
+                lineTo(start_);
+            open_ = false;
+        }
+        template <class Point>
+        void ring(std::span<const Point> points)
+        {
+            if (points.size() < 3)
+                return;
+            moveTo(points.front());
+            for (const Point& p : points.subspan(1))
+                lineTo(p);
+            close();
+        }
+        double length() const { return length_; }
+
+    private:
+        QPointF held(QPointF p) const
+        {
+            return QPointF(std::clamp<double>(p.x(), near_.left(), near_.right()),
+                           std::clamp<double>(p.y(), near_.top(), near_.bottom()));
+        }
+        QRectF near_;
+        QPointF start_, last_;
+        bool open_ = false;
+        double length_ = 0.0;
+    };
+    // While a filled figure is drawn (fillsByRows()): twice its held
+    // outline, a pixel either side of it, which measureFigure() adds to the
+    // figure's box.
+    static inline thread_local std::optional<long long> rowWalkInk;
+    // Marks the figure drawn until the guard returned ends as one whose
+    // inside is found by walking its rows (a walk of its own or the
+    // painter's): measured by its box and by its held outline of the given
+    // length (HeldOutline), the same measure a clip path's selection has.
+    [[nodiscard]] static auto fillsByRows(double heldLength)
+    {
+        rowWalkInk = static_cast<long long>(std::ceil(2 * std::min(heldLength, 1e15)));
+        return qScopeGuard([] { rowWalkInk.reset(); });
     }
     // The length of a polyline (closed: back to its first point).
     static double lengthOf(std::span<const QPoint> pts, bool closed)

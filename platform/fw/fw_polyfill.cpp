@@ -410,11 +410,11 @@ bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> p
         mixSame(line + from, to - from, copy, large);
         drawingWork += 1 + (to - from);
     };
-    // This road counts the pixels it writes, run by run, and leaves the
-    // walk's own work out.
+    // The pixels written, run by run, and the walk that found them.
     long long walked = 0;
     const bool filled =
         walkRings(kFarFillReach, clip & image.rect(), points, counts, winding, false, fill, walked);
+    drawingWork += walked;
     if (bits)
         fenceStreams();
     return filled;
@@ -632,7 +632,9 @@ bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<co
                  bool winding, FunctionRef<void(int, int, int)> run)
 {
     long long walked = 0;
-    return walkRings(kRegionReach, area, points, counts, winding, true, run, walked);
+    const bool made = walkRings(kRegionReach, area, points, counts, winding, true, run, walked);
+    drawingWork += walked;
+    return made;
 }
 
 QRegion regionOfRows(std::span<const RowSpan> runs)

@@ -51,7 +51,8 @@ inline constexpr int kFarFillReach = 1000000;
 // kFarFillReach, when the counts ask for more points than given or are
 // negative, or when the slope of an edge that crosses rows of the clip does
 // not fit 16.16 fixed point in 32 bits (an edge running more than 32 767
-// columns per row).
+// columns per row). The walk (as polygonRegion() counts it) and the pixels
+// written are counted into drawingWork.
 bool fillFarPolygons(QImage& image, const QRect& clip, std::span<const QPoint> points,
                      std::span<const int> counts, bool winding, QRgb colour);
 
@@ -72,7 +73,8 @@ std::optional<QRegion> polygonRegion(const QRect& clip, std::span<const QPoint> 
 // rings, to run(row, from, to) (columns [from, to)), row by row from the
 // top and left to right (a run may end where the next one starts), without
 // a region made of them. False, with nothing handed on, where
-// polygonRegion() gives nullopt.
+// polygonRegion() gives nullopt. The walk is counted into drawingWork as
+// polygonRegion() counts it (what run does, its caller counts).
 bool polygonRows(const QRect& area, std::span<const QPoint> points, std::span<const int> counts,
                  bool winding, FunctionRef<void(int, int, int)> run);
 

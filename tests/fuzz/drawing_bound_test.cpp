@@ -7,16 +7,23 @@
 #include "fuzz/drawing_bound.h"
 #include "fuzz/metafile_mutator.h"
 #include "platform/fw/fw_dc.h"
+#include "platform/fw/fw_polyfill.h"
 #include "platform/fw/fw_work.h"
+#include "testing/clipfigures.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -231,6 +238,153 @@ TEST(DrawingBound, CountsTheDashesOfAWideStrokeAsTheyAreLaid)
         };
         const long long beyond = inkOf(fw::PS_USERSTYLE, c.dashes) - inkOf(fw::PS_SOLID, {});
         EXPECT_NEAR(double(beyond), c.ink, c.ink / 200 + 1);
+    }
+}
+
+TEST(DrawingBound, HoldsAFilledFigureWhoseEdgesCrowdToItsOutline)
+{
+    // A tall narrow zig-zag of 4 000 points, five pixels wide and the
+    // surface's height, filled: each of its edges crosses every row, 4 000
+    // crossings a row within a box five pixels wide, which the box does not
+    // bound. Each walk of its rows counts them (the image fill, the rows
+    // cut to a clip region, the ring walk and the painter's fill), and the
+    // figure is held to its outline within the visible area besides its
+    // box; on every road it sets the pixels the painter's fill of the same
+    // polygon sets under the same clip. As a polygon, as two (odd-even, so
+    // that they cancel where they overlap), and as a path of points between
+    // the pixels (a ring walked by its own rule, or the painter's fill).
+    constexpr int kPoints = 4000;
+    const QRgb colour = qRgb(20, 40, 160);
+    struct Surface {
+        const char* name;
+        QSize size;
+    } surfaces[] = {{"window", {1000, 1000}}, {"page", {2480, 3508}}};
+    struct Clip {
+        const char* name;
+        std::function<std::optional<QRegion>(QSize)> make;
+    } clips[] = {
+        {"no clip", [](QSize) { return std::nullopt; }},
+        {"two rectangles",
+         [](QSize s) {
+             return QRegion(0, 0, s.width(), s.height() * 2 / 5) +
+                    QRegion(0, s.height() * 3 / 5, s.width(), s.height() * 2 / 5);
+         }},
+        {"zig-zag clip path",
+         [](QSize s) {
+             const std::vector<QPoint> ring = clipfigures::zigzag(s, 1000);
+             const int counts[] = {int(ring.size())};
+             return fw::polygonRegion(QRect(QPoint(), s), ring, counts, false);
+         }},
+    };
+    struct Figure {
+        const char* name;
+        // Draws the zig-zag of device points on the context.
+        std::function<void(fw::DC&, const std::vector<QPointF>&)> draw;
+        int rings;    // the points cut into this many rings of as many points
+        bool between; // points between the pixels
+    } figures[] = {
+        {"polygon",
+         [](fw::DC& dc, const std::vector<QPointF>& pts) {
+             std::vector<QPoint> logical;
+             for (const QPointF& p : pts)
+                 logical.emplace_back(int(p.x()), dc.yBase() - int(p.y()));
+             dc.polygon(logical);
+         },
+         1, false},
+        {"two polygons",
+         [](fw::DC& dc, const std::vector<QPointF>& pts) {
+             std::vector<QPoint> logical;
+             for (const QPointF& p : pts)
+                 logical.emplace_back(int(p.x()), dc.yBase() - int(p.y()));
+             const int counts[] = {kPoints / 2, kPoints / 2};
+             dc.polyPolygon(logical, counts);
+         },
+         2, false},
+        {"path between the pixels",
+         [](fw::DC& dc, const std::vector<QPointF>& pts) {
+             QPainterPath path;
+             path.setFillRule(Qt::OddEvenFill);
+             path.addPolygon(QPolygonF(QList<QPointF>(pts.begin(), pts.end())));
+             path.closeSubpath();
+             dc.fillPath(path);
+         },
+         1, true},
+    };
+    // The painter's fill of the rings, each point naming a pixel centre.
+    const auto paint = [](QPainter& p, const std::vector<QPointF>& pts, int rings) {
+        QPainterPath path;
+        path.setFillRule(Qt::OddEvenFill);
+        const std::size_t each = pts.size() / std::size_t(rings);
+        for (std::size_t at = 0; at < pts.size(); at += each) {
+            path.addPolygon(QPolygonF(QList<QPointF>(pts.begin() + std::ptrdiff_t(at),
+                                                     pts.begin() + std::ptrdiff_t(at + each))));
+            path.closeSubpath();
+        }
+        p.drawPath(path.translated(0.5, 0.5));
+    };
+    for (const Surface& surface : surfaces) {
+        const QSize size = surface.size;
+        const int left = size.width() / 2;
+        for (const Figure& figure : figures) {
+            std::vector<QPointF> pts;
+            for (int i = 0; i < kPoints; ++i)
+                pts.emplace_back(left + (i * 37 % 101) % 5 +
+                                     (figure.between ? 0.25 * (i % 3) : 0.0),
+                                 i % 2 ? size.height() - 1 : 0);
+            // Each edge crosses every row but the first.
+            const long long crossings = static_cast<long long>(kPoints) * (size.height() - 1);
+            for (const Clip& clip : clips) {
+                SCOPED_TRACE(::testing::Message()
+                             << surface.name << ", " << figure.name << ", " << clip.name);
+                const std::optional<QRegion> region = clip.make(size);
+                fw::DC dc(size);
+                if (region) {
+                    ASSERT_TRUE(dc.selectClipRegion(*region));
+                }
+                dc.selectPen({fw::PS_NULL, 1, 0});
+                dc.selectBrush(
+                    fw::Brush::solid(fw::RGB(qRed(colour), qGreen(colour), qBlue(colour))));
+                fw::resetDrawingTally();
+                figure.draw(dc, pts);
+                // The figure's points as a metafile holds them.
+                const drawingbound::Measured m = drawingbound::measured(8 * kPoints + 100);
+                EXPECT_TRUE(m.workHolds()) << m.describe();
+                EXPECT_GE(m.tally.work, crossings) << m.describe();
+
+                // The painter's fill put through the clip's rectangles (the
+                // painter given a clip of so many would take a row of them
+                // for each of its rows).
+                QImage painted(size, QImage::Format_RGB32);
+                painted.fill(Qt::white);
+                {
+                    QPainter p(&painted);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(QColor(colour));
+                    paint(p, pts, figure.rings);
+                }
+                if (region) {
+                    QImage clipped(size, QImage::Format_RGB32);
+                    clipped.fill(Qt::white);
+                    for (const QRect& r : *region& QRect(QPoint(), size))
+                        for (int y = r.top(); y <= r.bottom(); ++y)
+                            std::copy_n(
+                                reinterpret_cast<const QRgb*>(painted.constScanLine(y)) + r.left(),
+                                r.width(), reinterpret_cast<QRgb*>(clipped.scanLine(y)) + r.left());
+                    painted = clipped;
+                }
+                long long wrong = 0, inked = 0;
+                for (int y = 0; y < size.height(); ++y) {
+                    const auto* got = reinterpret_cast<const QRgb*>(dc.image()->constScanLine(y));
+                    const auto* want = reinterpret_cast<const QRgb*>(painted.constScanLine(y));
+                    for (int x = 0; x < size.width(); ++x) {
+                        wrong += got[x] != want[x];
+                        inked += want[x] == (colour | 0xFF000000u);
+                    }
+                }
+                EXPECT_GT(inked, 0);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
     }
 }
 
