@@ -68,6 +68,24 @@ struct Rings {
     }
 };
 
+// Forty teeth side by side, reaching left of column zero, each overlapping
+// the next by one column: eighty crossings a row. Their pixels, and the
+// columns where two overlap.
+struct Teeth {
+    Rings rings;
+    QRegion pixels, overlaps;
+    Teeth()
+    {
+        for (int i = 0; i < 40; ++i) {
+            const int left = 3 * i - 20;
+            rings.add(left, 4, left + 4, 20);
+            pixels |= QRect(QPoint(left + 1, 5), QPoint(left + 4, 20));
+            if (i > 0)
+                overlaps |= QRect(QPoint(left + 1, 5), QPoint(left + 1, 20));
+        }
+    }
+};
+
 TEST(PolygonFill, SetsThePixelsOfTheRule)
 {
     // Pixels whose centres lie inside, or on a right or bottom edge, in
@@ -112,15 +130,9 @@ TEST(PolygonFill, SetsThePixelsOfTheRule)
         // Forty teeth side by side cross each row eighty times: the rows are
         // filled by the winding summed per column rather than crossing to
         // crossing. Each tooth overlaps the next by one column.
-        Rings r;
-        QRegion teeth, overlaps;
-        for (int i = 0; i < 40; ++i) {
-            const int left = 3 * i - 20;
-            r.add(left, 4, left + 4, 20);
-            teeth |= QRect(QPoint(left + 1, 5), QPoint(left + 4, 20));
-            if (i > 0)
-                overlaps |= QRect(QPoint(left + 1, 5), QPoint(left + 1, 20));
-        }
+        const Teeth t;
+        const Rings& r = t.rings;
+        const QRegion &teeth = t.pixels, &overlaps = t.overlaps;
         const QRegion image(0, 0, 40, 30);
         cases.push_back({"comb, odd-even", r, false, (teeth - overlaps) & image});
         cases.push_back({"comb, winding", r, true, teeth & image});
@@ -309,15 +321,9 @@ TEST(PolygonFill, RowsOfManyCrossingsCostTheirCrossingsLeftOfZeroToo)
     // than them they are sorted instead, as the columns of every row
     // (those of the bar too) would cost more. Either way the pixels are
     // those of the rule and the work follows the crossings.
-    Rings teethRings;
-    QRegion teeth, overlaps;
-    for (int i = 0; i < 40; ++i) {
-        const int left = 3 * i - 20;
-        teethRings.add(left, 4, left + 4, 20);
-        teeth |= QRect(QPoint(left + 1, 5), QPoint(left + 4, 20));
-        if (i > 0)
-            overlaps |= QRect(QPoint(left + 1, 5), QPoint(left + 1, 20));
-    }
+    const Teeth t;
+    const Rings& teethRings = t.rings;
+    const QRegion &teeth = t.pixels, &overlaps = t.overlaps;
     Rings withBar = teethRings;
     withBar.add(-1900, 24, 1900, 28);
     const QRegion bar(QRect(QPoint(-1899, 25), QPoint(1900, 28)));
