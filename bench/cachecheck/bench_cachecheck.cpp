@@ -63,19 +63,10 @@ void uncachedRead(benchmark::State& state)
 {
     Job job;
     for (auto _ : state) {
-        KOORDBLOCK source, target;
-        PointFileRows sourceRows, targetRows;
-        EllipsoidAxes sourceAxes{}, targetAxes{};
-        HelmertParameters helmert{};
-        uint32_t count = 0;
-        std::string error;
-        if (!job.engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes,
-                                        targetRows, helmert, count, error) ||
-            count != kPoints) {
-            state.SkipWithError(("normalisation failed: " + error).c_str());
+        if (const std::string failed = job.normalise(kPoints); !failed.empty()) {
+            state.SkipWithError(failed.c_str());
             break;
         }
-        benchmark::DoNotOptimize(source.data());
     }
     state.counters["bytes/s"] = benchmark::Counter(
         fileBytes(job) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

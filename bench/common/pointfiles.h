@@ -91,6 +91,24 @@ struct PointFileJob {
         engine.aEllQuelle = engine.aEllZiel = {kGrs80};
         engine.lEllUserQuelle = engine.lEllUserZiel = true;
     }
+
+    // Reads and normalises both files as a run that takes nothing from an
+    // analysis does: "" when all `points` pairs came through, else why not.
+    std::string normalise(std::uint32_t points)
+    {
+        KOORDBLOCK source, target;
+        PointFileRows sourceRows, targetRows;
+        EllipsoidAxes sourceAxes{}, targetAxes{};
+        HelmertParameters helmert{};
+        std::uint32_t count = 0;
+        std::string error;
+        if (!engine.NTV2NORMALKOORD(source, sourceAxes, sourceRows, target, targetAxes, targetRows,
+                                    helmert, count, error))
+            return "normalisation failed: " + error;
+        if (count != points)
+            return "normalisation failed: " + std::to_string(count) + " points";
+        return {};
+    }
 };
 
 } // namespace benchfiles
