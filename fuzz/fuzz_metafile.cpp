@@ -8,6 +8,7 @@
 // work stays within the bound of drawing_bound.h (so does the printed
 // document's size). A campaign mutates whole records (metafile_mutator.cpp).
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -145,6 +146,11 @@ void playOn(std::string_view bytes, const Place& place)
     fw::resetDrawingTally();
     const bool played = playEnhancedMetafile(bytes, dc, place.target, &report);
     requireBound(bytes, report, nameOf(place));
+    // LSX_PLAYED_PNG names a prefix: each surface saved as prefix-WxH.png.
+    if (const char* keep = std::getenv("LSX_PLAYED_PNG"))
+        dc.image()->save(QString::fromLocal8Bit(keep) + "-" + QString::number(place.size.width()) +
+                             "x" + QString::number(place.size.height()) + ".png",
+                         "PNG");
     if (!played)
         fuzzsupport::require(allWhite(*dc.image()), "a refused metafile draws nothing");
 }
@@ -171,6 +177,12 @@ void printOnPage(std::string_view bytes)
         dc.setMixModesAsCopy(true);
         fw::resetDrawingTally();
         playEnhancedMetafile(bytes, dc, QRect(QPoint(0, 0), page.size()), &report);
+    }
+    // LSX_PRINTED_PDF names a file: the document written there, to look at.
+    if (const char* keep = std::getenv("LSX_PRINTED_PDF")) {
+        QFile file(QString::fromLocal8Bit(keep));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(buffer.data());
     }
     const drawingbound::Measured m = requireBound(bytes, report, "a page printed to PDF");
     fuzzsupport::require(m.documentHolds(buffer.size()),

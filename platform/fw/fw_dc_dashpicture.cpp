@@ -1,3 +1,4 @@
+#include "platform/fw/fw_cut.h"
 #include "platform/fw/fw_dc_impl.h"
 
 #include <algorithm>
@@ -6,7 +7,9 @@
 // Dashed strokes for a painter that writes figures (a print job, a
 // document): its reader makes every dash of a dashed path, however fine, so
 // dashes finer than the pen is wide go as a picture of the stroke, made as
-// on a surface of pixels.
+// on a surface of pixels. A textured pen's dashes it writes as outlines of
+// their own, so those of a pen a pixel wide, or too small to pay for their
+// outlines, go as a picture too.
 
 namespace fw {
 
@@ -20,6 +23,10 @@ bool DC::Impl::dashesGoAsPath(const DC& dc, const QPen& q)
         if (i % 2 == 0)
             outlines += width + pattern[i];
     }
+    // A textured pen's dashes the painter writes as outlines, each costing
+    // the document as much as a dash that lays kTexturedDashPixels pixels.
+    if (isTextured(dc.pen_) && period * width < kTexturedDashPixels)
+        return false;
     return outlines <= 2.0 * period;
 }
 
@@ -74,7 +81,19 @@ void DC::Impl::strokeDashesAsPicture(const DC& dc, QPainter& p, const QPen& q,
         QPainter onLayer(&*layer.image_);
         onLayer.setBackgroundMode(p.backgroundMode());
         onLayer.setBackground(p.background());
-        strokeDashes(layer, onLayer, scaledPen, scaled, scaledBounds);
+        if (width <= 1) {
+            // A textured pen a pixel wide: the painter's own stroke of it,
+            // as on a surface of pixels.
+            onLayer.setBrushOrigin(area.topLeft() * -1 / step);
+            for (const StrokeRun& run : scaled) {
+                drawingWork += run.points.size();
+                QPen runPen = scaledPen;
+                runPen.setDashOffset(run.offset);
+                strokePath(layer, onLayer, runPen, pathOf(run));
+            }
+        } else {
+            strokeDashes(layer, onLayer, scaledPen, scaled, scaledBounds);
+        }
     }
     p.drawImage(QRectF(QPointF(area.topLeft()), QSizeF(samples * step)), *layer.image_);
 }

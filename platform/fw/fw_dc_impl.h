@@ -82,6 +82,12 @@ namespace fw {
 // reaching farther is cut to the surface first.
 constexpr int kPainterReach = 1 << 14;
 
+// The pixels a period of a textured pen's dash pattern must cover (its
+// length times the pen's width) for the dashes to go to a painter that
+// writes figures as a path: the painter writes each such dash as an outline
+// of its own, of a few hundred bytes. Finer dashes go as a picture.
+constexpr double kTexturedDashPixels = 32.0;
+
 // The painter's composition mode for a mix mode.
 QPainter::CompositionMode compositionOf(int rop2);
 
@@ -553,7 +559,10 @@ struct DC::Impl {
     // Whether a stroke with q is dashed here rather than by the painter:
     // every stroke of a dash pattern on a surface of pixels, and on a
     // painter that writes figures one whose dashes go as a picture
-    // (dashesGoAsPath()). The painter would make every dash of a figure
+    // (dashesGoAsPath()) or whose pen is textured (the painter makes a
+    // textured pen's dashes as outlines of their own, written out one by
+    // one, so the figure is cut to the visible area first). The painter
+    // would make every dash of a figure
     // whatever of it shows, and inks the pixels half a pixel after each flat
     // end, where fills ink those from the end on.
     static bool dashedHere(const DC& dc, const QPen& q);
@@ -573,7 +582,8 @@ struct DC::Impl {
     // costing it the rows its outline crosses: a path only while the
     // outlines of a period's dashes (the pen's width across, the dash's
     // length along) are no longer than twice the period, as a solid
-    // stroke's two edges are; finer dashes than that go as a picture.
+    // stroke's two edges are, and a textured pen's only while a period
+    // covers kTexturedDashPixels; finer dashes than that go as a picture.
     static bool dashesGoAsPath(const DC& dc, const QPen& q);
 
     // The dashed runs (bounds: the whole figure's) made here, as on a

@@ -332,11 +332,23 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPo
         strokeDashes(dc, p, q, runs, pts.boundingRect());
         return;
     }
-    if (dashed && width > 1 && !dashesGoAsPath(dc, q)) {
+    if (dashed && (width > 1 || isTextured(dc.pen_)) && !dashesGoAsPath(dc, q)) {
         strokeDashesAsPicture(dc, p, q, runs, pts.boundingRect());
         return;
     }
     const QList<qreal> pattern = dashed ? dashPixels(dc, q) : QList<qreal>();
+    // A textured pen's dashes the painter makes itself, each an outline of
+    // its own, however far the figure reaches: its runs are cut to the
+    // visible area (dashedHere()), the dashes they hold are counted as
+    // work and the pixels they lay as ink.
+    if (dashed && drawsFigures(p) && isTextured(dc.pen_)) {
+        const std::vector<RunLayout> layouts(runs.begin(), runs.end());
+        drawingInk += static_cast<long long>(std::min(strokeInk(layouts, visible, width), 1e15));
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            const DashRuler ruler(pattern, runs[i].offset);
+            drawingWork += ruler.at(layouts[i].total()) - ruler.at(0.0) + 1;
+        }
+    }
     for (const StrokeRun& whole : runs) {
         const std::vector<StrokeRun> pieces =
             dashed && drawsFigures(p) ? readerPieces(whole, pattern) : std::vector{whole};
@@ -375,7 +387,7 @@ QList<qreal> DC::Impl::dashPixels(const DC& dc, const QPen& q)
 bool DC::Impl::dashedHere(const DC& dc, const QPen& q)
 {
     return q.style() == Qt::CustomDashLine && DashRuler(dashPixels(dc, q), 0.0).valid() &&
-           !(dc.writesFigures() && dashesGoAsPath(dc, q));
+           !(dc.writesFigures() && !isTextured(dc.pen_) && dashesGoAsPath(dc, q));
 }
 
 void DC::Impl::strokeDashes(const DC& dc, QPainter& p, const QPen& q,
