@@ -234,10 +234,18 @@ bool alike(QRgb a, QRgb b)
            48;
 }
 
-// The inked pixels of `a` with no pixel of a like colour within `reach`
-// pixels in `b`.
-long long unmatched(const QImage& a, const QImage& b, int reach)
+// Whether pixels must be of a like colour to match, or only both inked (a
+// reader draws a hatch in its own shades).
+enum class Colours { Compared, Ignored };
+
+// The inked pixels of `a` with no pixel of a like colour (or, colours
+// ignored, no inked pixel) within `reach` pixels in `b`.
+long long unmatched(const QImage& a, const QImage& b, int reach,
+                    Colours colours = Colours::Compared)
 {
+    const auto matches = [colours](QRgb x, QRgb c) {
+        return colours == Colours::Ignored ? inked(x) : alike(x, c);
+    };
     long long n = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
@@ -247,7 +255,7 @@ long long unmatched(const QImage& a, const QImage& b, int reach)
             bool found = false;
             for (int dy = -reach; dy <= reach && !found; ++dy)
                 for (int dx = -reach; dx <= reach && !found; ++dx)
-                    found = b.valid(x + dx, y + dy) && alike(b.pixel(x + dx, y + dy), c);
+                    found = b.valid(x + dx, y + dy) && matches(b.pixel(x + dx, y + dy), c);
             n += !found;
         }
     return n;
@@ -265,7 +273,8 @@ long long inkedPixels(const QImage& img)
 // The ink of a page a reader drew lies where a direct play of the file on
 // a canvas of the page's size puts it, and the other way round, but for
 // the edges a reader rounds otherwise (within two pixels).
-void expectTheInkOf(const std::string& bytes, const QImage& page)
+void expectTheInkOf(const std::string& bytes, const QImage& page,
+                    Colours colours = Colours::Compared)
 {
     constexpr int kReach = 2;
     fw::DC dc(page.size());
@@ -273,8 +282,8 @@ void expectTheInkOf(const std::string& bytes, const QImage& page)
     const QImage& direct = *dc.image();
     const long long ink = inkedPixels(direct);
     EXPECT_GT(ink, page.width() * page.height() / 50);
-    EXPECT_LE(unmatched(page, direct, kReach), ink / 50);
-    EXPECT_LE(unmatched(direct, page, kReach), ink / 50);
+    EXPECT_LE(unmatched(page, direct, kReach, colours), ink / 50);
+    EXPECT_LE(unmatched(direct, page, kReach, colours), ink / 50);
 }
 
 } // namespace
@@ -519,5 +528,118 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
         ASSERT_LE(std::abs(whole.width() - canvas.width()), 1);
         ASSERT_LE(std::abs(whole.height() - canvas.height()), 1);
         expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)));
+    }
+}
+
+namespace {
+
+// A geometric pen stroked with a hatch (a texture the document cannot dash
+// itself), selected with the null brush.
+void selectHatchedPen(const Append& append, EMFHANDLES* eht, uint32_t style, uint32_t width,
+                      std::vector<U_STYLEENTRY> dashes = {})
+{
+    PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | style, width, U_BS_HATCHED, U_RGB(200, 0, 60),
+                                     U_HS_FDIAGONAL, static_cast<U_NUM_STYLEENTRY>(dashes.size()),
+                                     dashes.empty() ? nullptr : dashes.data());
+    uint32_t ih = 0;
+    append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+    append(selectobject_set(ih, eht));
+    append(selectobject_set(U_NULL_BRUSH, eht));
+    std::free(elp);
+}
+
+void ellipses(const Append& append, int n)
+{
+    for (int i = 0; i < n; ++i)
+        append(U_EMRELLIPSE_set(
+            box(i % 50 * 3, i % 37 * 5, kSide - 1 - i % 43 * 4, kSide - 1 - i % 29 * 6)));
+}
+
+} // namespace
+
+TEST(PrintedPages, TexturedDashedPensPrintAtTheCostOfTheDashesOnThePage)
+{
+    // A document cannot dash a stroke of a hatch or a pattern: the PDF
+    // device writes each of its dashes as an outline of its own, a few
+    // hundred bytes. So such a stroke is cut to the page first, and dashes
+    // too small to pay for their outlines go as a picture of the stroke.
+    // Whether the figures lie on the page or reach a hundred pages beyond
+    // it, the work and the document stay within the bound the fuzz target
+    // holds every playing to (before: 2.3–28 MB of PDF).
+    constexpr int kDpi = 300;
+    struct Case {
+        const char* name;
+        std::function<void(const Append&, EMFHANDLES*)> draw;
+        bool looked = false; // a reader's page compared with a direct play
+    };
+    const std::vector<U_POINTL> far = {
+        pointl_set(771, 440),    pointl_set(226909, 351), pointl_set(236, 713),
+        pointl_set(985, 698999), pointl_set(414, 435),    pointl_set(842, 676),
+        pointl_set(540, 715),
+    };
+    const Case cases[] = {
+        {"wide dashes of a hatch",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectHatchedPen(append, eht, U_PS_DASH, 10);
+             ellipses(append, 100);
+         },
+         true},
+        {"one-pixel dashes of a hatch",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectHatchedPen(append, eht, U_PS_DASH, 0);
+             ellipses(append, 30);
+         }},
+        {"fine user-style dashes of a hatch",
+         [](const Append& append, EMFHANDLES* eht) {
+             selectHatchedPen(append, eht, U_PS_USERSTYLE | U_PS_ENDCAP_FLAT, 1, {1, 1});
+             ellipses(append, 30);
+         }},
+        {"a dashed curve of a hatch reaching far beyond the page",
+         [&far](const Append& append, EMFHANDLES* eht) {
+             selectHatchedPen(append, eht, U_PS_DASHDOT, 2);
+             append(U_EMRPOLYBEZIER_set(box(0, 0, kSide - 1, kSide - 1),
+                                        static_cast<uint32_t>(far.size()), far.data()));
+         }},
+        {"dashed ellipses of a hatch a hundred pages tall",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(1, 0, 0, 100, 0, -50 * kSide)));
+             selectHatchedPen(append, eht, U_PS_DASH, 10);
+             ellipses(append, 50);
+         },
+         true},
+        {"one-pixel dashes of a hatch a hundred pages tall",
+         [](const Append& append, EMFHANDLES* eht) {
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(1, 0, 0, 100, 0, -50 * kSide)));
+             selectHatchedPen(append, eht, U_PS_DASH, 0);
+             ellipses(append, 2);
+         }},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString emf = dir.filePath(QStringLiteral("input.emf"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = foreign_emf::metafileOf(QSize(kSide, kSide), c.draw);
+        ASSERT_TRUE(writeFile(emf, bytes));
+        QSize canvas;
+        fw::DrawingTally tally;
+        const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
+        const QByteArray pdf = printed(emf, kDpi, pdfFile, canvas, &tally);
+        ASSERT_TRUE(pdf.startsWith("%PDF"));
+        const drawingbound::Measured m{bytes.size(), tally};
+        EXPECT_TRUE(m.workHolds()) << m.describe();
+        EXPECT_TRUE(m.documentHolds(pdf.size())) << pdf.size() << " bytes; " << m.describe();
+        // Held to a bound of its own, too: the bound's megabyte of slack
+        // would hide the smaller of these documents.
+        EXPECT_LE(pdf.size(), 4 << 20) << pdf.size() << " bytes";
+        if (!c.looked)
+            continue;
+        // Looked at on a smaller page, as the other tables of this file are.
+        constexpr int kLookDpi = 100;
+        ASSERT_TRUE(printed(emf, kLookDpi, pdfFile, canvas).startsWith("%PDF"));
+        const QImage whole = rendered(pdfFile, kLookDpi, dir.path());
+        if (whole.isNull())
+            GTEST_SKIP() << "pdftoppm is not available";
+        expectTheInkOf(bytes, whole.copy(QRect(QPoint(0, 0), canvas)), Colours::Ignored);
     }
 }
