@@ -60,6 +60,10 @@ void DC::measureFigure(const QRect& bounds) const
 {
     if (sink_ || recorder_ || (external_ && Impl::drawsFigures(*external_)))
         return;
+    // A figure filled by walking its rows is held to its outline there
+    // besides its box (DC::Impl::fillsByRows()), even when its box misses
+    // the visible area: its rows are walked all the same.
+    drawingInk += Impl::rowWalkInk.value_or(0);
     const QRect box = bounds.normalized() & Impl::visibleArea(*this);
     if (box.isEmpty())
         return;
@@ -67,9 +71,7 @@ void DC::measureFigure(const QRect& bounds) const
     if (outlineInk_)
         ink = std::max(std::min(ink, static_cast<long long>(std::min(*outlineInk_, 1e15)) + 1),
                        static_cast<long long>(std::min(outlineLaid_, 1e15)));
-    // A figure filled by walking its rows is held to its outline there
-    // besides its box (DC::Impl::fillsByRows()).
-    drawingInk += ink + Impl::rowWalkInk.value_or(0);
+    drawingInk += ink;
     // The rectangles the figure's pixels can meet: those on its rows, and
     // no more than its pixels.
     if (region_)

@@ -510,7 +510,8 @@ void DC::Impl::strokeAndFillPainted(const DC& dc, QPainter& p, const QPainterPat
     const bool folds = q.style() != Qt::NoPen && w > 1 && w / 2.0 > tightestTurn(path);
     // A one-pixel outline on a surface of pixels is walked as the
     // painter walks it, its dashes counted in pixels (below).
-    const bool walked = q.style() != Qt::NoPen && isOnePixel(pen) && !drawsFigures(p);
+    const bool walked = q.style() != Qt::NoPen && (isOnePixel(pen) || walksTexturedDashes(dc, p)) &&
+                        !drawsFigures(p);
     if (near && !folds && !walked) {
         if (fill)
             drawingWork += rowsPainted(p, drawsFigures(p), path);

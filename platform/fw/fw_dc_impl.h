@@ -415,6 +415,18 @@ struct DC::Impl {
                (road == Road::CutToRegion && isTextured(dc.pen_) && widthOf(dc.pen_) <= 1);
     }
 
+    // Whether a dashed textured pen one pixel wide is walked pixel by pixel
+    // on the painter's road too: drawn on the context's own image in copy
+    // mode with no clip region, each pixel taking its texture's colour, its
+    // dashes counted in pixels, so that they ink the pattern's share at
+    // every size as a plain one-pixel pen's do (the painter strokes dashes
+    // finer than a pixel solid).
+    static bool walksTexturedDashes(const DC& dc, const QPainter& p)
+    {
+        return isTextured(dc.pen_) && widthOf(dc.pen_) <= 1 && !penDashes(dc.pen_).empty() &&
+               copiesIntoOwnImage(dc) && p.device() == &*dc.image_ && p.transform().isIdentity();
+    }
+
     // The colour a textured pen inks pixel (x, y) with: its brush's pattern,
     // phase at device (0, 0); a hatch's gap in the background colour when
     // that is opaque, else none.

@@ -282,8 +282,9 @@ void DC::Impl::inkThinLine(const DC& dc, QPainter& p, Road road, double& dash, W
         std::optional<RegionRows> clip;
         if (cut)
             clip.emplace(*dc.region_);
-        // A textured pen (walked on that road only) inks each pixel in its
-        // texture's colour there.
+        // A textured pen (walked on that road, or dashed in copy mode on
+        // the context's own image) inks each pixel in its texture's colour
+        // there.
         const bool textured = isTextured(dc.pen_);
         const auto set = [&](int x, int y, bool ink) {
             if (clip && !clip->holds(x, y))
@@ -428,7 +429,7 @@ void DC::Impl::strokePolyline(const DC& dc, QPainter& p, Road road, std::span<co
         }
         return;
     }
-    if (walksPixels(dc, road) && isTextured(dc.pen_)) {
+    if ((walksPixels(dc, road) || walksTexturedDashes(dc, p)) && isTextured(dc.pen_)) {
         // A textured pen one pixel wide: the painter's own line through the
         // pixel centres, walked as the painter walks it.
         QPolygonF centres;

@@ -210,7 +210,8 @@ TEST(DcLines, DashesOfAUnitInkTheirShareOnEverySize)
     // 200 and half a pixel on 100 x 100. Whatever the size, a third of the
     // solid stroke's pixels are inked, spread along it: no size inks
     // nothing or everything. One-pixel pens (up to 299 x 299) and wider ones
-    // alike.
+    // alike, and pens stroked with a pattern (here one inking every pixel)
+    // as well as plain ones.
     for (const int side :
          {50, 64, 99, 100, 101, 128, 150, 199, 200, 201, 250, 300, 400, 600, 700}) {
         SCOPED_TRACE(side);
@@ -229,10 +230,16 @@ TEST(DcLines, DashesOfAUnitInkTheirShareOnEverySize)
             return probe::count(*dc.image(), kBlack);
         };
         const int style = fw::PS_GEOMETRIC | fw::PS_ENDCAP_FLAT;
-        const double solid = inked({style | fw::PS_SOLID, width, kBlack});
-        const double dashed = inked({style | fw::PS_USERSTYLE, width, kBlack, {unit, 2 * unit}});
-        ASSERT_GT(solid, 0);
-        EXPECT_NEAR(dashed / solid, 1.0 / 3.0, 0.03);
+        fw::Brush pattern;
+        pattern.kind = fw::Brush::Kind::Pattern; // a cell of black
+        for (const fw::Brush& brush : {fw::Brush::null(), pattern}) {
+            SCOPED_TRACE(brush.kind == fw::Brush::Kind::Pattern ? "pattern" : "plain");
+            const double solid = inked({style | fw::PS_SOLID, width, kBlack, {}, brush});
+            const double dashed =
+                inked({style | fw::PS_USERSTYLE, width, kBlack, {unit, 2 * unit}, brush});
+            ASSERT_GT(solid, 0);
+            EXPECT_NEAR(dashed / solid, 1.0 / 3.0, 0.03);
+        }
     }
 }
 
