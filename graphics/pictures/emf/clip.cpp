@@ -175,27 +175,6 @@ void pathRings(const QPainterPath& p, std::vector<QPointF>& points, std::vector<
     }
 }
 
-// The crossings of rows of area by the edges of rings: what a walk of
-// their rows looks at (an edge crosses the rows between its ends).
-long long rowCrossings(const QRect& area, const std::vector<QPointF>& points,
-                       const std::vector<int>& counts)
-{
-    long long crossings = 0;
-    std::size_t at = 0;
-    for (const int count : counts) {
-        for (int i = 0; i < count; ++i) {
-            const QPointF& a = points[at + std::size_t(i)];
-            const QPointF& b = points[at + std::size_t((i + 1) % count)];
-            const double top = std::max(std::min(a.y(), b.y()), double(area.top()));
-            const double bottom = std::min(std::max(a.y(), b.y()), double(area.bottom()));
-            if (top <= bottom)
-                crossings += static_cast<long long>(bottom - top) + 2;
-        }
-        at += std::size_t(count);
-    }
-    return crossings;
-}
-
 // Two clips combined by a region mode as paths.
 QPainterPath combined(const QPainterPath& base, const QPainterPath& p, std::uint32_t mode)
 {
@@ -375,14 +354,15 @@ void Player::combineClipPath(const QPainterPath& p, std::uint32_t mode)
 
 // The area of a path of device points as a clip path's on a surface of
 // pixels (Player::pathRegion()), within the work area: counted as the
-// points and the crossings of rows a walk looks at, and the runs it makes.
+// points, the walk of the rows (which counts itself) and the runs it makes,
+// and held to the rings' outline within the area as a clip path is.
 std::optional<QRegion> Player::pathArea(const QPainterPath& p) const
 {
     std::vector<QPointF> points;
     std::vector<int> counts;
     pathRings(p, points, counts);
     const QRect area = workArea();
-    fw::drawingWork += std::ssize(points) + rowCrossings(area, points, counts);
+    fw::drawingWork += std::ssize(points);
     const bool winding = p.fillRule() == Qt::WindingFill;
     std::optional<QRegion> region = fineRegion(area, points, counts, winding);
     if (!region && onWholePoints(points)) {
@@ -390,7 +370,7 @@ std::optional<QRegion> Player::pathArea(const QPainterPath& p) const
         whole.reserve(points.size());
         for (const QPointF& q : points)
             whole.emplace_back(int(q.x()), int(q.y()));
-        region = fw::polygonRegion(area, whole, counts, winding);
+        region = wholePointRegion(area, std::move(whole), counts, winding);
     }
     if (region)
         fw::drawingWork += region->rectCount();

@@ -163,6 +163,18 @@ std::optional<QRegion> ringRegion(const QRect& area, std::span<const QPointF> ri
     return fw::regionOfRows(runs);
 }
 
+std::optional<QRegion> wholePointRegion(const QRect& area, std::vector<QPoint> points,
+                                        std::vector<int> counts, bool winding)
+{
+    cutBeyond(area, points, counts);
+    std::size_t at = 0;
+    for (const int count : counts) {
+        measureOutline(area, std::span<const QPoint>(points.data() + at, std::size_t(count)));
+        at += std::size_t(count);
+    }
+    return fw::polygonRegion(area, points, counts, winding);
+}
+
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
                                   const std::vector<int>& counts, bool winding)
 {
@@ -375,18 +387,11 @@ std::optional<QRegion> Player::pathRegion()
         return region;
     // Whole points: the polygon fill's own walk (which counts its work),
     // the rings cut to the work area first and held to their outline.
-    const QRect area = workArea();
     std::vector<QPoint> all;
     all.reserve(points.size());
     for (const QPoint& p : wholePoints(points))
         all.push_back(dc_.toDevice(p.x(), p.y()));
-    cutBeyond(area, all, counts);
-    std::size_t at = 0;
-    for (const int count : counts) {
-        measureOutline(area, std::span<const QPoint>(all.data() + at, std::size_t(count)));
-        at += std::size_t(count);
-    }
-    auto region = fw::polygonRegion(area, all, counts, winding);
+    auto region = wholePointRegion(workArea(), std::move(all), std::move(counts), winding);
     if (!region)
         skip(U_EMR_SELECTCLIPPATH);
     return region;

@@ -142,6 +142,14 @@ inline bool onWholePoints(const std::vector<QPointF>& points)
 std::optional<QRegion> fineRegion(const QRect& area, const std::vector<QPointF>& points,
                                   const std::vector<int>& counts, bool winding);
 
+// The pixels inside rings of whole device points within area, by the
+// polygon fill's walk (paths.cpp): each run of points beyond one side of
+// the area cut to its ends first, the rings held to their outline within
+// the area (the clip's measure), the walk counted. nullopt beyond the
+// walk's reach.
+std::optional<QRegion> wholePointRegion(const QRect& area, std::vector<QPoint> points,
+                                        std::vector<int> counts, bool winding);
+
 // The pixels inside one ring of device points (a pixel the square from its
 // top left corner) within area, by the fill rule, as the polygon fill's
 // walk of sixty-fourths takes them (paths.cpp); its work, counted, the
