@@ -524,7 +524,10 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
     QPainterPath area;
     area.setFillRule(winding ? Qt::WindingFill : Qt::OddEvenFill);
     for (const QPolygonF& ring : rings) {
-        const QPolygonF cut = cutRingByConvex(cutRing(ring, QRectF(*clip_)), convex);
+        const QPolygonF boxed = cutRing(ring, QRectF(*clip_));
+        const QPolygonF cut = cutRingByConvex(boxed, convex);
+        // Each side of the convex polygon cuts the ring once over.
+        drawingWork += ring.size() + boxed.size() * (convex.size() + 1);
         if (cut.size() < 3)
             continue;
         area.addPolygon(cut);
@@ -534,6 +537,7 @@ bool DC::fillCutToNarrowing(const QList<QPolygonF>& rings, const Brush& brush, b
         return true;
     figureCutsItself_ = true;
     paintOn(bounds, usesRop, [&](QPainter& p) {
+        drawingWork += rowsPainted(p, Impl::drawsFigures(p), area);
         p.setPen(Qt::NoPen);
         p.setBrush(Impl::qbrush(brush));
         p.drawPath(area);

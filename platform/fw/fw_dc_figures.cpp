@@ -16,12 +16,6 @@
 
 namespace fw {
 
-namespace {
-
-// The crossings of rows a painter's fill of path walks: each edge (a
-// curve by its control points, which it crosses no row more often than)
-// once a row of the painter's device it crosses, found and filled from.
-// None on a painter that writes figures (figures: whether it does).
 long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
 {
     if (figures || !p.device())
@@ -52,8 +46,6 @@ long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path)
         edge(last, start);
     return 2 * crossed;
 }
-
-} // namespace
 
 bool DC::Impl::writePolygons(DC& dc, std::span<const QPoint> pts, std::span<const int> counts,
                              const QRect& bounds)

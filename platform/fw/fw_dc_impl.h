@@ -88,6 +88,12 @@ constexpr int kPainterReach = 1 << 14;
 // of its own, of a few hundred bytes. Finer dashes go as a picture.
 constexpr double kTexturedDashPixels = 32.0;
 
+// The crossings of rows a painter's fill of path walks: each edge (a
+// curve by its control points, which it crosses no row more often than)
+// once a row of the painter's device it crosses, found and filled from.
+// None on a painter that writes figures (figures: whether it does).
+long long rowsPainted(const QPainter& p, bool figures, const QPainterPath& path);
+
 // The painter's composition mode for a mix mode.
 QPainter::CompositionMode compositionOf(int rop2);
 

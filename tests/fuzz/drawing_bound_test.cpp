@@ -13,9 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPdfWriter>
 #include <QRegion>
 
 #include <algorithm>
@@ -161,6 +163,39 @@ TEST(DrawingBound, CountsWhatIsHandedToThePainterAndTheClipsSelected)
     EXPECT_GT(t.ink, 0);
     EXPECT_EQ(t.clipRects, fw::rectsOnRows(board, 799 - 5, 899 + 5));
     EXPECT_TRUE(drawingbound::measured(100).workHolds()) << drawingbound::measured(100).describe();
+}
+
+TEST(DrawingBound, CountsAFillCutToANarrowedClipPathOnADocument)
+{
+    // On a painter that writes figures, a filled figure reaching beyond a
+    // clip path narrowed by a convex polygon is cut to the polygon here,
+    // each side of which cuts the figure's ring once over: counted, and
+    // held to the figure's measure. A zig-zag of 400 points reaching far
+    // above and below the triangle.
+    constexpr int kSide = 400, kPoints = 400;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter pdf(&buffer);
+    pdf.setResolution(96);
+    QPainter painter(&pdf);
+    fw::DC dc(&painter, QSize(kSide, kSide));
+    QPainterPath oval;
+    oval.addEllipse(QRectF(10, 10, kSide - 20, kSide - 20));
+    ASSERT_TRUE(dc.selectClipPath(oval, QRect(0, 0, kSide, kSide)));
+    ASSERT_TRUE(
+        dc.narrowClipPath(QPolygonF({QPointF(50, 50), QPointF(350, 60), QPointF(200, 350)})));
+    dc.selectPen({fw::PS_NULL, 1, 0});
+    dc.selectBrush(fw::Brush::solid(fw::RGB(0, 0, 200)));
+    std::vector<QPoint> zigzag;
+    for (int i = 0; i < kPoints; ++i)
+        zigzag.emplace_back(40 + i * 320 / kPoints, dc.yBase() - (i % 2 ? kSide + 100 : -100));
+    fw::resetDrawingTally();
+    dc.polygon(zigzag);
+    const fw::DrawingTally t = fw::drawingTally();
+    EXPECT_GE(t.work, kPoints * 4);
+    // A document's measure is its input: the points, 8 bytes each in a file.
+    const drawingbound::Measured m = drawingbound::measured(8 * kPoints);
+    EXPECT_TRUE(m.workHolds()) << m.describe();
 }
 
 TEST(DrawingBound, CountsTheDashesOfAWideStrokeAsTheyAreLaid)
