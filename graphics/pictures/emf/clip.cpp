@@ -489,8 +489,46 @@ std::optional<bool> Player::playClip(std::uint32_t type, std::string_view rec)
     }
 }
 
+void Player::flushClip()
+{
+    if (!pendingClip_)
+        return;
+    const PendingClip pending = std::move(*pendingClip_);
+    pendingClip_.reset();
+    if (!clip_)
+        return;
+    // The regions' union, combined with the clip once: the rows they
+    // reach changed, the others copied.
+    const QRegion gathered = unionWithin(pending.rects, workArea());
+    const QRect rows = gathered.boundingRect() & workArea();
+    QRegion base =
+        fw::regionCombined(*clip_, gathered, pending.mode == U_RGN_OR ? fw::RGN_OR : fw::RGN_DIFF);
+    clip_ = cutTo(base, QRegion(workArea()));
+    fw::drawingClipRects += fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
+    applyClip();
+}
+
 void Player::combineClip(const QRegion& r, std::uint32_t mode)
 {
+    // A region ORed into a clip of several rectangles, or taken out of it,
+    // waits for the records after it that do the same (flushClip()).
+    const bool gathers =
+        (mode == U_RGN_OR || mode == U_RGN_DIFF) && !clipShape_ && clip_ && clip_->rectCount() > 1;
+    if (pendingClip_ && !(gathers && pendingClip_->mode == mode))
+        flushClip();
+    if (gathers) {
+        // Measured as a combination of its own is (below).
+        const QRect rows = r.boundingRect() & workArea();
+        fw::drawingClipRects +=
+            r.rectCount() + rows.height() + fw::rectsOnRows(*clip_, rows.top(), rows.bottom());
+        if (!pendingClip_)
+            pendingClip_ = PendingClip{mode, {}};
+        for (const QRect& piece : r)
+            if (const QRect kept = piece & workArea(); !kept.isEmpty())
+                pendingClip_->rects.push_back(kept);
+        fw::drawingWork += r.rectCount();
+        return;
+    }
     if (clipShape_ && clipShape_->nests &&
         (mode == U_RGN_OR || mode == U_RGN_XOR || mode == U_RGN_DIFF)) {
         // A document's clip of paths combined by another mode than AND:

@@ -197,6 +197,10 @@ Player::Player(fw::DC& dc, const QRect& target, const U_EMRHEADER& header,
 
 bool Player::play(std::uint32_t type, std::string_view rec)
 {
+    // Regions gathered from a run of clip records are combined with the
+    // clip before any other record.
+    if (pendingClip_ && type != U_EMR_EXTSELECTCLIPRGN && type != U_EMR_EXCLUDECLIPRECT)
+        flushClip();
     bool ok = true;
     if (pieces_.empty() || pathOpen_ || !drawsPixels(type)) {
         ok = playOne(type, rec);

@@ -444,6 +444,11 @@ private:
     std::optional<bool> playClip(std::uint32_t type, std::string_view rec);
     std::optional<QRegion> clipPathRegion();
     void combineClip(const QRegion& r, std::uint32_t mode);
+    // The regions a run of clip records ORs into the clip, or takes out of
+    // it, gathered (pendingClip_) and combined with it at once when another
+    // record comes (flushClip()): each combination copies the clip's
+    // rectangles, so a run of them costs the clip once, not once a record.
+    void flushClip();
     // On a surface that writes figures: the path as a clip, combined by its
     // mode, kept as a path (clipShape_).
     QPainterPath devicePath() const;
@@ -495,6 +500,11 @@ private:
     // The metafile's clip in target device pixels (nullopt: none), and the
     // rectangles a figure is drawn into when it is more than one.
     std::optional<QRegion> clip_;
+    struct PendingClip {
+        std::uint32_t mode;
+        std::vector<QRect> rects;
+    };
+    std::optional<PendingClip> pendingClip_;
     std::vector<QRect> pieces_;
     // On a surface that writes figures, a clip that a path took part in:
     // the inside of path (device points, as figures' points are) within the

@@ -1212,3 +1212,48 @@ TEST(ForeignMetafileCost, CurvedClipPathsCostTheirRowsOnEverySurface)
 }
 
 } // namespace
+
+TEST(ForeignMetafileCost, ARunOfClipRecordsCostsTheClipOnceAndClipsAsEachRecordWould)
+{
+    // Under the checkerboard (a quarter of a million rectangles on the
+    // frame), 200 squares of two rows taken out of the clip one record
+    // after another, then 200 ORed back in, then the frame filled black. Each combination
+    // copies the clip's rectangles: a run of them is combined at once when
+    // the next record of another kind comes, so the run costs the clip
+    // once and holds the drawing bound. The pixels are those of the same
+    // records played one combination at a time (another record between
+    // each two).
+    constexpr int kSquares = 200;
+    const QSize frame(kFrameSide, kFrameSide);
+    const auto file = [&](bool apart) {
+        return metafileOf(frame, [&](const Append& a, EMFHANDLES* eht) {
+            selectFrameClip(a, true);
+            for (int i = 0; i < 2 * kSquares; ++i) {
+                const int x = (i * 379) % (kFrameSide - 40), y = (i * 613) % (kFrameSide - 40);
+                if (i < kSquares) {
+                    a(U_EMREXCLUDECLIPRECT_set(box(x, y, x + 2, y + 2)));
+                } else {
+                    U_RECTL square = box(x + 1, y + 1, x + 3, y + 3);
+                    PU_RGNDATA rd = rgndata_set(rgndataheader_set(1, square), &square);
+                    a(U_EMREXTSELECTCLIPRGN_set(U_RGN_OR, rd));
+                    std::free(rd);
+                }
+                if (apart)
+                    a(U_EMRSETBKMODE_set(U_TRANSPARENT));
+            }
+            fillFrameBlack(a, eht);
+        });
+    };
+    const std::string gathered = file(false), apart = file(true);
+    fw::resetDrawingTally();
+    const CountedPlay run = countedPlay(gathered, frame);
+    const drawingbound::Measured m = drawingbound::measured(gathered.size());
+    expectWhole(run.play, "the run");
+    EXPECT_TRUE(m.workHolds()) << m.describe();
+    fw::resetDrawingTally();
+    const CountedPlay oneByOne = countedPlay(apart, frame);
+    const long long oneByOneWork = fw::drawingTally().work;
+    EXPECT_EQ(run.play.img, oneByOne.play.img);
+    // One at a time, each copies the clip.
+    EXPECT_GT(oneByOneWork, 20 * m.tally.work);
+}
