@@ -509,8 +509,10 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
               std::pair{-across.y() / det, down01(area.left() + 0.5 - origin.x(), dy)}}) {
             // at0 + slope * (x - area.left()) within [0, 1)
             if (slope == 0.0) {
+                // (Not to + 1, which a run reaching far enough left
+                // rounds back to to.)
                 if (!(at0 >= 0.0 && at0 < 1.0))
-                    from = to + 1;
+                    from = std::numeric_limits<double>::infinity();
                 continue;
             }
             const double a = area.left() - at0 / slope, b = area.left() + (1.0 - at0) / slope;
