@@ -117,6 +117,20 @@ void DC::releasePathClip()
         external_->restore();
     pathClipHeld_ = false;
     narrowingHeld_ = false;
+    regionNarrowing_.reset();
+    regionCutHeld_ = false;
+}
+
+bool DC::narrowClipRegion(const QRect& deviceRect)
+{
+    if (!holdsRegion() || !clip_)
+        return false;
+    // A figure within the rectangle needs no cut, whatever of it lies
+    // beyond the region.
+    regionNarrowing_ =
+        regionNarrowing_ ? *regionNarrowing_ & deviceRect.normalized() : deviceRect.normalized();
+    clip_ = *clip_ & *regionNarrowing_;
+    return true;
 }
 
 QRect DC::deviceRect(int x1, int y1, int x2, int y2) const
@@ -314,6 +328,15 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         pathWithin_ = clip_;
         narrowingHeld_ = narrowing_.has_value();
     }
+    if (regionNarrowing_ && !regionCutHeld_ && !figureCutsItself_ &&
+        !bounds.normalized().isEmpty() && !regionNarrowing_->contains(bounds.normalized())) {
+        // A figure reaching beyond the rectangle that narrows the region:
+        // the region within the rectangle held in place of the whole.
+        if (pathClipHeld_ && p->isActive())
+            p->restore();
+        pathClipHeld_ = false;
+        regionCutHeld_ = true;
+    }
     if ((path_ || holdsRegion()) && !pathClipHeld_) {
         // A document writes its clip out again whenever the clip changes:
         // a clip path or region is set once, on a level of the painter's
@@ -341,7 +364,10 @@ bool DC::holdOutsideClip(const QRect& bounds, const QRect& area)
         } else {
             // Within the surface: a figure or picture it holds is not cut
             // to the surface besides.
-            const QRegion held = *region_ & QRect(QPoint(0, 0), size_);
+            const QRegion held =
+                regionCutHeld_
+                    ? regionAnd(*region_, QRegion(*regionNarrowing_ & QRect(QPoint(0, 0), size_)))
+                    : *region_ & QRect(QPoint(0, 0), size_);
             p->setClipRegion(held, Qt::ReplaceClip);
             drawingWork += held.rectCount();
         }
@@ -400,8 +426,17 @@ bool DC::selectClipRegion(const QRegion& deviceRegion)
     // before every figure: a painter holding it keeps it, rather than write
     // it out again. The comparison costs the region's rectangles at most,
     // as handing it on would.
-    if (pathClipHeld_ && region_ && !path_ && *region_ == deviceRegion)
+    if (pathClipHeld_ && region_ && !path_ && *region_ == deviceRegion) {
+        clip_ = deviceRegion.boundingRect();
+        if (regionCutHeld_) {
+            // Held within a rectangle: the whole written again with the
+            // next figure, as a region selected anew is.
+            releasePathClip();
+            drawingClipRects += deviceRegion.rectCount();
+        }
+        regionNarrowing_.reset();
         return true;
+    }
     releasePathClip();
     if (writesFigures())
         drawingClipRects += deviceRegion.rectCount();

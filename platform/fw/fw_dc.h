@@ -504,6 +504,15 @@ public:
     // takes any other figure that reaches beyond the polygon with the path
     // cut by it, written anew. False, nothing changed, without a clip path.
     bool narrowClipPath(const QPolygonF& devicePolygon);
+    // On a painter that writes figures, while a clip of several rectangles
+    // is in force: the clip cut also by a rectangle (a text's), until the
+    // region is selected again. A figure within the rectangle is drawn
+    // under the region the painter holds; one reaching beyond it gets the
+    // region within the rectangle instead, and the whole region is written
+    // again after it. A document rewrites its whole clip with any change,
+    // so a text that keeps within its rectangle costs no rewriting. False,
+    // nothing changed, on another surface or clip.
+    bool narrowClipRegion(const QRect& deviceRect);
     // The whole clip as a value: its rectangle and, for a clip of several
     // rectangles, its region. clip() takes it, selectClip() puts it back as
     // it was (a recording context, which takes no region, gets the region's
@@ -690,6 +699,11 @@ private:
     // clip (paintOn()); releasePathClip() gives it up.
     bool pathClipHeld_ = false;
     void releasePathClip();
+    // The rectangle cutting a region such a painter holds
+    // (narrowClipRegion()), and whether the painter holds the region within
+    // it in place of the whole.
+    std::optional<QRect> regionNarrowing_;
+    bool regionCutHeld_ = false;
     // Whether clip_ is narrower than the rectangle the clip path is handed
     // on within, so that a figure reaching beyond clip_ is not cut by it.
     bool pathClipNarrowed() const

@@ -211,8 +211,11 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     // Under a clip path narrowed to a rectangle or a turned one (the text's
     // own) that the text's ink may reach beyond, the cell and the glyphs'
     // outlines are cut to it: the path is not handed on again for it.
+    // Likewise under a region a document holds, narrowed to the text's
+    // rectangle: the region is not written again for it.
+    const bool narrowed = pathClipNarrowed() || (regionNarrowing_ && holdsRegion());
     bool cut = false;
-    if (pathClipNarrowed()) {
+    if (narrowed) {
         const QPolygonF corners = inkCorners();
         cut = !std::all_of(corners.begin(), corners.end(), [&](const QPointF& c) {
             return narrowedHolds(
@@ -224,7 +227,7 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
             return;
     }
     // Cut to the narrowed clip itself, whatever its shape.
-    figureCutsItself_ = pathClipNarrowed();
+    figureCutsItself_ = narrowed;
     paintOn(reach, false, [&](QPainter& p) {
         p.translate(ref);
         if (angle != 0.0)

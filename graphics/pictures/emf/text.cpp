@@ -499,6 +499,11 @@ void Player::clipToText(const TextRecord& t, const fw::DC::Clip& before)
             skipPart(t.type, "clip of turned text");
         area = turnedArea.value_or(QRegion());
     }
+    // On a document holding a clip of several rectangles: the rectangle
+    // narrows it in place, so that a text keeping within it costs the
+    // document no rewriting of the region.
+    if (!turned() && before.region && !clipShape_ && dc_.narrowClipRegion(area.boundingRect()))
+        return;
     const QRegion found = before.region
                               ? *before.region
                               : QRegion(before.rect.value_or(QRect(QPoint(0, 0), dc_.size())));

@@ -149,6 +149,18 @@ std::vector<Figures> figureKinds()
                                                bitmap.bmi, bitmap.size(), bitmap.data()));
              }
          }},
+        {"texts cut to their rectangles, their backgrounds filled",
+         [](const Append& append, EMFHANDLES* eht) {
+             // Each text's rectangle narrows the clip while it is drawn;
+             // within it, the document keeps the region it holds.
+             foreign_emf::arial(append, eht, 40);
+             append(U_EMRSETBKCOLOR_set(U_RGB(0, 0, 255)));
+             for (int i = 0; i < kFigures; ++i) {
+                 const int x = (i * 37) % 800, y = (i * 53) % 900;
+                 foreign_emf::text(append, x + 4, y + 4, u"Clipped", std::vector<uint32_t>(7, 22),
+                                   U_ETO_CLIPPED | U_ETO_OPAQUE, box(x, y, x + 190, y + 60));
+             }
+         }},
     };
 }
 
