@@ -319,8 +319,14 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPo
     const bool dashed = q.style() == Qt::CustomDashLine;
     const double width = widthOf(dc.pen_);
     const QRect visible = visibleArea(dc);
+    // A textured pen's dashes the painter writes one by one, those beyond
+    // the surface too: cut to what the pen can bring onto it.
+    const bool dashesWritten = dashed && drawsFigures(p) && isTextured(dc.pen_);
+    const double reach = penReach(width, q.miterLimit()) + 1.0;
     const std::vector<StrokeRun> runs =
-        strokeRuns(pts, closed, dashed, strokeBox(visible, q, width));
+        strokeRuns(pts, closed, dashed,
+                   dashesWritten ? QRectF(visible).adjusted(-reach, -reach, reach, reach)
+                                 : strokeBox(visible, q, width));
     // A pen one pixel wide draws a one-pixel line, which the painter walks
     // pixel by pixel inside the surface, counting the dashes in steps along
     // the line; as a band of pieces it would ink other pixels (a band one
@@ -341,7 +347,7 @@ void DC::Impl::strokeCut(const DC& dc, QPainter& p, Road road, QPen q, const QPo
     // its own, however far the figure reaches: its runs are cut to the
     // visible area (dashedHere()), the dashes they hold are counted as
     // work and the pixels they lay as ink.
-    if (dashed && drawsFigures(p) && isTextured(dc.pen_)) {
+    if (dashesWritten) {
         const std::vector<RunLayout> layouts(runs.begin(), runs.end());
         drawingInk += static_cast<long long>(std::min(strokeInk(layouts, visible, width), 1e15));
         for (std::size_t i = 0; i < runs.size(); ++i) {
