@@ -200,6 +200,20 @@ QByteArray printed(const QString& emf, int dpi, const QString& pdfFile, QSize& c
     return readFile(device.pdfFile);
 }
 
+// The file printed at dpi (printed()), its work and its document held to
+// the bound the fuzz target holds every playing to; the document.
+QByteArray printedWithinBound(const std::string& bytes, const QString& emf, int dpi,
+                              const QString& pdfFile, QSize& canvas)
+{
+    EXPECT_TRUE(writeFile(emf, bytes));
+    fw::DrawingTally tally;
+    const QByteArray pdf = printed(emf, dpi, pdfFile, canvas, &tally);
+    const drawingbound::Measured m{bytes.size(), tally};
+    EXPECT_TRUE(m.workHolds()) << m.describe();
+    EXPECT_TRUE(m.documentHolds(pdf.size())) << pdf.size() << " bytes; " << m.describe();
+    return pdf;
+}
+
 // The rectangles of the checkerboard on a canvas, its stripes taken to
 // the canvas's pixels.
 int clipRectangles(int period, QSize canvas)
@@ -513,15 +527,10 @@ TEST(PrintedPages, ClipPathsCrossingEachOtherPrintAtTheCostOfTheirPoints)
                 foreign_emf::solid(append, eht, 255, 0, 0);
                 append(U_EMRRECTANGLE_set(box(-10, -10, kSide + 10, kSide + 10)));
             });
-        ASSERT_TRUE(writeFile(emf, bytes));
         QSize canvas;
-        fw::DrawingTally tally;
         const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
-        const QByteArray pdf = printed(emf, kDpi, pdfFile, canvas, &tally);
+        const QByteArray pdf = printedWithinBound(bytes, emf, kDpi, pdfFile, canvas);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
-        const drawingbound::Measured m{bytes.size(), tally};
-        EXPECT_TRUE(m.workHolds()) << m.describe();
-        EXPECT_TRUE(m.documentHolds(pdf.size())) << pdf.size() << " bytes; " << m.describe();
         int clipSegments = 0;
         for (const QByteArray& content : pdfcontent::streams(pdf))
             for (const pdfcontent::Path& p : pdfcontent::paths(content))
@@ -632,15 +641,10 @@ TEST(PrintedPages, TexturedDashedPensPrintAtTheCostOfTheDashesOnThePage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string bytes = foreign_emf::metafileOf(QSize(kSide, kSide), c.draw);
-        ASSERT_TRUE(writeFile(emf, bytes));
         QSize canvas;
-        fw::DrawingTally tally;
         const QString pdfFile = dir.filePath(QStringLiteral("page.pdf"));
-        const QByteArray pdf = printed(emf, kDpi, pdfFile, canvas, &tally);
+        const QByteArray pdf = printedWithinBound(bytes, emf, kDpi, pdfFile, canvas);
         ASSERT_TRUE(pdf.startsWith("%PDF"));
-        const drawingbound::Measured m{bytes.size(), tally};
-        EXPECT_TRUE(m.workHolds()) << m.describe();
-        EXPECT_TRUE(m.documentHolds(pdf.size())) << pdf.size() << " bytes; " << m.describe();
         // Held to a bound of its own, too: the bound's megabyte of slack
         // would hide the smaller of these documents.
         EXPECT_LE(pdf.size(), 4 << 20) << pdf.size() << " bytes";
