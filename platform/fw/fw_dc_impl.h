@@ -777,21 +777,26 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // would write them out again with every figure: it is given the region
     // once, while it is in force, as a clip path is (below).
     const bool holdsRegion = this->holdsRegion();
+    // A figure drawn as a copy (text, a picture, a filled rectangle, a
+    // pixel) takes nothing of the pen.
+    const int margin = usesRop ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
     QRegion near;
     if (holdsRegion) {
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
             return;
     } else if (region_ && !path_) {
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
-        near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
+        // The figure's own box grown by the pen's reach, then cut to the
+        // clip: a box that misses the clip is empty, and an empty box grown
+        // would stand at the origin, far from the figure.
+        const QRect reach = bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_;
+        near = regionWithin(*region_, reach);
         if (near.isEmpty())
             return;
         if (clipSpans(near) > kMostClipSpans && image_ && !image_->isNull()) {
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the
             // clip's rectangles.
-            throughLayer(near, area.adjusted(-margin, -margin, margin, margin));
+            throughLayer(near, reach);
             return;
         }
     }

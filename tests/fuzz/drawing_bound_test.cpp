@@ -113,6 +113,20 @@ TEST(DrawingBound, HoldsForCountedRoadsAndCatchesOneThatOverspends)
              }
          },
          true},
+        // A figure drawn as a copy takes nothing of the pen, and one beyond
+        // the clip meets none of its rectangles, wherever the origin lies.
+        {"rectangles filled and pixels set beyond the clip, a pen a million pixels wide selected",
+         [&] {
+             fw::DC dc(QSize(1000, 1000));
+             ASSERT_TRUE(dc.selectClipRegion(board));
+             dc.selectPen({fw::PS_GEOMETRIC | fw::PS_SOLID, 1000000, fw::RGB(0, 0, 200)});
+             for (int i = 0; i < 100; ++i) {
+                 dc.fillRect(400000 + i, 500000, 700000, 900000,
+                             fw::Brush::solid(fw::RGB(200, 0, 0)));
+                 dc.setPixelV(3000 + i, -2000, fw::RGB(0, 200, 0));
+             }
+         },
+         true},
         {"pixels looked up in the rectangles of their row",
          [&] { pixelsUnder(board, 3000, false); }, true},
         {"pixels looked up through all the region's rectangles",
