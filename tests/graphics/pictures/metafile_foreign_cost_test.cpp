@@ -877,6 +877,24 @@ std::vector<ClippedRecords> clippedRecords()
                  append(U_EMRRESTOREDC_set(-1));
              }
          }},
+        // A text takes no pen: the clip's rectangles within a wide pen's
+        // reach of it (all of them, for one beside the clip or off the
+        // surface) are none of its cost.
+        {"300 texts with a 200-unit pen selected, a third of them off the surface", false,
+         [](const Append& append, EMFHANDLES* eht) {
+             uint32_t ih = 0;
+             append(createpen_set(&ih, eht,
+                                  logpen_set(U_PS_SOLID, point_set(200, 200), U_RGB(0, 0, 0))));
+             append(selectobject_set(ih, eht));
+             arial(append, eht, -20);
+             blueText(append);
+             const std::u16string s = u"Lattice";
+             for (int i = 0; i < 300; ++i) {
+                 const int x = i % 3 ? (i * 97) % (kFrameSide + 100) - 50 : -5000 - i;
+                 text(append, x, (i * 61) % (kFrameSide + 100) - 50, s,
+                      std::vector<uint32_t>(s.size(), 12));
+             }
+         }},
         {"3 000 SETPIXELV", true,
          [](const Append& append, EMFHANDLES*) {
              for (int i = 0; i < 3000; ++i)
