@@ -598,8 +598,13 @@ public:
 
 private:
     struct Impl;
+    // What of the clip near a figure paintOn() looks at: as far as the
+    // selected pen can reach beyond its bounds (a mitred join), or its
+    // bounds alone for a figure that takes no pen and lies within them (a
+    // picture, a rectangle's fill, a pixel).
+    enum class Reach : unsigned char { Pen, Bounds };
     template <class F>
-    void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    void paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach = Reach::Pen);
     // paintOn() on an outside painter: the clip path (or region, see
     // holdsRegion()) held by it while in force (set anew for a figure reaching beyond the rectangle or
     // polygon that narrows it); false when nothing of the figure (area:

@@ -166,10 +166,13 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         return;
     }
     const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
-    paintOn(visible, false, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(visible.topLeft(), part);
-    });
+    paintOn(
+        visible, false,
+        [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.drawImage(visible.topLeft(), part);
+        },
+        Reach::Bounds);
 }
 
 // A painter that writes figures gets the picture as it is, placed on the
@@ -184,12 +187,15 @@ void DC::placePicture(const QRect& r, const QRect& visible, const QImage& pictur
     // clip out again.
     const bool held = path_ || region_;
     drawingInk += std::int64_t{picture.width()} * picture.height();
-    paintOn(held ? r : visible, false, [&](QPainter& p) {
-        if (!held)
-            p.setClipRect(visible, Qt::IntersectClip);
-        mode(p);
-        p.drawImage(QRectF(r), picture);
-    });
+    paintOn(
+        held ? r : visible, false,
+        [&](QPainter& p) {
+            if (!held)
+                p.setClipRect(visible, Qt::IntersectClip);
+            mode(p);
+            p.drawImage(QRectF(r), picture);
+        },
+        Reach::Bounds);
 }
 
 void DCRecorder::mixImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
@@ -250,10 +256,13 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     }
     const QImage part =
         stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
-    paintOn(visible, false, [&](QPainter& p) {
-        setMix(p);
-        p.drawImage(visible.topLeft(), part);
-    });
+    paintOn(
+        visible, false,
+        [&](QPainter& p) {
+            setMix(p);
+            p.drawImage(visible.topLeft(), part);
+        },
+        Reach::Bounds);
 }
 
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
@@ -278,7 +287,8 @@ void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
         return;
     if (narrowing_ && fillCutToNarrowing({QPolygonF(QRectF(r))}, brush, false, r, false))
         return;
-    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
+    paintOn(
+        r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); }, Reach::Bounds);
 }
 
 void DC::setPixelV(int x, int y, COLORREF c)
@@ -296,8 +306,9 @@ void DC::setPixelV(int x, int y, COLORREF c)
             image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
         return;
     }
-    paintOn(QRect(d, QSize(1, 1)), false,
-            [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
+    paintOn(
+        QRect(d, QSize(1, 1)), false,
+        [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); }, Reach::Bounds);
 }
 
 COLORREF DC::getPixel(int x, int y) const
@@ -320,10 +331,13 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
         recorder_->bitBlt(*this, x, y, w, h, src.image()->copy(from));
         return;
     }
-    paintOn(dst, false, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dst.topLeft(), *src.image(), from);
-    });
+    paintOn(
+        dst, false,
+        [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(dst.topLeft(), *src.image(), from);
+        },
+        Reach::Bounds);
 }
 
 } // namespace fw

@@ -730,7 +730,7 @@ inline bool DC::holdsRegion() const
 }
 
 template <class F>
-void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
+void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
 {
     if (usesRop && rop2_ == R2_NOP)
         return;
@@ -776,14 +776,17 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // can bring beyond its bounds included. A painter that writes figures
     // would write them out again with every figure: it is given the region
     // once, while it is in force, as a clip path is (below).
+    // A figure without a pen looks at the clip within its bounds only: a
+    // picture drawn a row at a time (turned) would otherwise take the
+    // clip's rectangles as far as a wide pen reaches, with every row.
     const bool holdsRegion = this->holdsRegion();
+    const int margin =
+        reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
     QRegion near;
     if (holdsRegion) {
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
             return;
     } else if (region_ && !path_) {
-        const int margin = int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6));
         near = regionWithin(*region_, area.adjusted(-margin, -margin, margin, margin));
         if (near.isEmpty())
             return;
