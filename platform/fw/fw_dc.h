@@ -52,6 +52,7 @@
 #include <QRect>
 #include <QRegion>
 #include <QSize>
+#include <QTransform>
 
 #include <array>
 #include <cstdint>
@@ -580,6 +581,15 @@ public:
     // recording context hands it to its recorder's mixImage().
     void mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMix mix,
                   double opacity = 1.0);
+    // On a painter that writes figures (not a recorder): the picture laid
+    // whole where toDevice takes it (its pixel (x, y) to device point
+    // toDevice.map(x, y): a turned or sheared parallelogram), cut to the
+    // clip, mixed as mixImage() mixes it, or with transparent as
+    // stretchImage() keys it; each point takes the nearest of its pixels. A
+    // reader samples it, so that the document holds its pixels once, not a
+    // picture of each row. False, with nothing drawn, on any other surface.
+    bool placeTurnedPicture(const QTransform& toDevice, const QImage& picture, ImageMix mix,
+                            std::optional<COLORREF> transparent, double opacity);
     void fillRect(int x1, int y1, int x2, int y2, const Brush& brush);
     void setPixelV(int x, int y, COLORREF c);
     COLORREF getPixel(int x, int y) const;
@@ -598,8 +608,13 @@ public:
 
 private:
     struct Impl;
+    // What of the clip near a figure paintOn() looks at: as far as the
+    // selected pen can reach beyond its bounds (a mitred join), or its
+    // bounds alone for a figure that takes no pen and lies within them (a
+    // picture, a rectangle's fill, a pixel).
+    enum class Reach : unsigned char { Pen, Bounds };
     template <class F>
-    void paintOn(const QRect& bounds, bool usesRop, F&& draw);
+    void paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach = Reach::Pen);
     // paintOn() on an outside painter: the clip path (or region, see
     // holdsRegion()) held by it while in force (set anew for a figure reaching beyond the rectangle or
     // polygon that narrows it); false when nothing of the figure (area:

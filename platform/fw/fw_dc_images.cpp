@@ -103,6 +103,30 @@ void withOpaqueMix(ImageMix mix, F&& f)
     }
 }
 
+// The painter's composition for a picture mixed by mix (opacity scaling
+// the alpha of AlphaOver).
+void setImageMix(QPainter& p, ImageMix mix, double opacity)
+{
+    switch (mix) {
+    case ImageMix::AlphaOver:
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setOpacity(std::clamp(opacity, 0.0, 1.0));
+        break;
+    case ImageMix::And: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
+    case ImageMix::Or: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
+    case ImageMix::Xor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
+    case ImageMix::NotSourceOrDestination:
+        p.setCompositionMode(QPainter::RasterOp_NotSourceOrDestination);
+        break;
+    case ImageMix::SourceAndNotDestination:
+        p.setCompositionMode(QPainter::RasterOp_SourceAndNotDestination);
+        break;
+    case ImageMix::NotSourceAndNotDestination:
+        p.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
+        break;
+    }
+}
+
 // The picture with each pixel passed through pixel() (ARGB32).
 template <class Pixel>
 QImage keyedPicture(const QImage& source, Pixel&& pixel)
@@ -166,10 +190,13 @@ void DC::stretchImage(int x1, int y1, int x2, int y2, const QImage& picture,
         return;
     }
     const QImage part = stretchedPart(source, r, visible, QImage::Format_ARGB32, keyed);
-    paintOn(visible, false, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.drawImage(visible.topLeft(), part);
-    });
+    paintOn(
+        visible, false,
+        [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.drawImage(visible.topLeft(), part);
+        },
+        Reach::Bounds);
 }
 
 // A painter that writes figures gets the picture as it is, placed on the
@@ -184,12 +211,15 @@ void DC::placePicture(const QRect& r, const QRect& visible, const QImage& pictur
     // clip out again.
     const bool held = path_ || region_;
     drawingInk += std::int64_t{picture.width()} * picture.height();
-    paintOn(held ? r : visible, false, [&](QPainter& p) {
-        if (!held)
-            p.setClipRect(visible, Qt::IntersectClip);
-        mode(p);
-        p.drawImage(QRectF(r), picture);
-    });
+    paintOn(
+        held ? r : visible, false,
+        [&](QPainter& p) {
+            if (!held)
+                p.setClipRect(visible, Qt::IntersectClip);
+            mode(p);
+            p.drawImage(QRectF(r), picture);
+        },
+        Reach::Bounds);
 }
 
 void DCRecorder::mixImage(const DC& dc, int x1, int y1, int x2, int y2, const QImage& picture,
@@ -214,26 +244,7 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     const bool alpha = mix == ImageMix::AlphaOver;
     const QImage source =
         picture.convertToFormat(alpha ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-    const auto setMix = [&](QPainter& p) {
-        switch (mix) {
-        case ImageMix::AlphaOver:
-            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            p.setOpacity(std::clamp(opacity, 0.0, 1.0));
-            break;
-        case ImageMix::And: p.setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-        case ImageMix::Or: p.setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-        case ImageMix::Xor: p.setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-        case ImageMix::NotSourceOrDestination:
-            p.setCompositionMode(QPainter::RasterOp_NotSourceOrDestination);
-            break;
-        case ImageMix::SourceAndNotDestination:
-            p.setCompositionMode(QPainter::RasterOp_SourceAndNotDestination);
-            break;
-        case ImageMix::NotSourceAndNotDestination:
-            p.setCompositionMode(QPainter::RasterOp_NotSourceAndNotDestination);
-            break;
-        }
-    };
+    const auto setMix = [&](QPainter& p) { setImageMix(p, mix, opacity); };
     if (external_ && Impl::drawsFigures(*external_)) {
         placePicture(r, visible, source, setMix);
         return;
@@ -250,10 +261,60 @@ void DC::mixImage(int x1, int y1, int x2, int y2, const QImage& picture, ImageMi
     }
     const QImage part =
         stretchedPart(source, r, visible, source.format(), [](QRgb pixel) { return pixel; });
-    paintOn(visible, false, [&](QPainter& p) {
-        setMix(p);
-        p.drawImage(visible.topLeft(), part);
-    });
+    paintOn(
+        visible, false,
+        [&](QPainter& p) {
+            setMix(p);
+            p.drawImage(visible.topLeft(), part);
+        },
+        Reach::Bounds);
+}
+
+bool DC::placeTurnedPicture(const QTransform& toDevice, const QImage& picture, ImageMix mix,
+                            std::optional<COLORREF> transparent, double opacity)
+{
+    if (recorder_ || !external_ || !Impl::drawsFigures(*external_))
+        return false;
+    if (picture.isNull())
+        return true;
+    // Its box, held within the surface before it becomes whole pixels.
+    const QRectF surface(QPointF(-1, -1), QSizeF(size_.width() + 2, size_.height() + 2));
+    const QRect box = (toDevice.mapRect(QRectF(picture.rect())) & surface).toAlignedRect();
+    const QRect visible = visiblePart(box);
+    if (visible.isEmpty())
+        return true;
+    QImage source;
+    if (transparent) {
+        const QRgb key =
+            qRgb(GetRValue(*transparent), GetGValue(*transparent), GetBValue(*transparent)) &
+            0x00FFFFFFu;
+        source = keyedPicture(picture.convertToFormat(QImage::Format_RGB32), [&](QRgb pixel) {
+            const QRgb c = pixel & 0x00FFFFFFu;
+            return c == key ? 0u : (c | 0xFF000000u);
+        });
+    } else {
+        source =
+            picture.convertToFormat(mix == ImageMix::AlphaOver ? QImage::Format_ARGB32_Premultiplied
+                                                               : QImage::Format_RGB32);
+    }
+    // As placePicture(): a clip path or region held by the painter cuts it.
+    const bool held = path_ || region_;
+    drawingInk += std::int64_t{source.width()} * source.height();
+    paintOn(
+        held ? box : visible, false,
+        [&](QPainter& p) {
+            if (!held)
+                p.setClipRect(visible, Qt::IntersectClip);
+            if (transparent)
+                p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            else
+                setImageMix(p, mix, opacity);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+            p.setTransform(toDevice, true);
+            p.drawImage(QPointF(0, 0), source);
+        },
+        Reach::Bounds);
+    return true;
 }
 
 void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
@@ -278,7 +339,8 @@ void DC::fillRect(int x1, int y1, int x2, int y2, const Brush& brush)
         return;
     if (narrowing_ && fillCutToNarrowing({QPolygonF(QRectF(r))}, brush, false, r, false))
         return;
-    paintOn(r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); });
+    paintOn(
+        r, false, [&](QPainter& p) { p.fillRect(r, Impl::qbrush(brush)); }, Reach::Bounds);
 }
 
 void DC::setPixelV(int x, int y, COLORREF c)
@@ -296,8 +358,9 @@ void DC::setPixelV(int x, int y, COLORREF c)
             image_->setPixel(d, 0xFF000000u | qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
         return;
     }
-    paintOn(QRect(d, QSize(1, 1)), false,
-            [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); });
+    paintOn(
+        QRect(d, QSize(1, 1)), false,
+        [&](QPainter& p) { p.fillRect(QRect(d, QSize(1, 1)), toQColor(c)); }, Reach::Bounds);
 }
 
 COLORREF DC::getPixel(int x, int y) const
@@ -320,10 +383,13 @@ void DC::bitBlt(int x, int y, int w, int h, const DC& src, int sx, int sy)
         recorder_->bitBlt(*this, x, y, w, h, src.image()->copy(from));
         return;
     }
-    paintOn(dst, false, [&](QPainter& p) {
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.drawImage(dst.topLeft(), *src.image(), from);
-    });
+    paintOn(
+        dst, false,
+        [&](QPainter& p) {
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(dst.topLeft(), *src.image(), from);
+        },
+        Reach::Bounds);
 }
 
 } // namespace fw

@@ -730,7 +730,7 @@ inline bool DC::holdsRegion() const
 }
 
 template <class F>
-void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
+void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw, Reach reach)
 {
     if (usesRop && rop2_ == R2_NOP)
         return;
@@ -776,10 +776,13 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
     // can bring beyond its bounds included. A painter that writes figures
     // would write them out again with every figure: it is given the region
     // once, while it is in force, as a clip path is (below).
+    // A figure without a pen (a text, a picture, a filled rectangle, a
+    // pixel) looks at the clip within its bounds only: a picture drawn a
+    // row at a time (turned) would otherwise take the clip's rectangles as
+    // far as a wide pen reaches, with every row.
     const bool holdsRegion = this->holdsRegion();
-    // A figure drawn as a copy (text, a picture, a filled rectangle, a
-    // pixel) takes nothing of the pen.
-    const int margin = usesRop ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
+    const int margin =
+        reach == Reach::Pen ? int(std::min(penReach(Impl::widthOf(pen_), miterLimit_), 1e6)) : 0;
     QRegion near;
     if (holdsRegion) {
         if ((bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_).isEmpty())
@@ -788,15 +791,16 @@ void DC::paintOn(const QRect& bounds, bool usesRop, F&& draw)
         // The figure's own box grown by the pen's reach, then cut to the
         // clip: a box that misses the clip is empty, and an empty box grown
         // would stand at the origin, far from the figure.
-        const QRect reach = bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_;
-        near = regionWithin(*region_, reach);
+        const QRect around =
+            bounds.normalized().adjusted(-margin, -margin, margin, margin) & *clip_;
+        near = regionWithin(*region_, around);
         if (near.isEmpty())
             return;
         if (clipSpans(near) > kMostClipSpans && image_ && !image_->isNull()) {
             // More than the painter takes at once: the figure drawn band
             // by band into a layer, and put into the image through the
             // clip's rectangles.
-            throughLayer(near, reach);
+            throughLayer(near, around);
             return;
         }
     }

@@ -228,55 +228,58 @@ void DC::textOut(int x, int y, const std::string& text, bool mirrored)
     }
     // Cut to the narrowed clip itself, whatever its shape.
     figureCutsItself_ = narrowed;
-    paintOn(reach, false, [&](QPainter& p) {
-        p.translate(ref);
-        if (angle != 0.0)
-            p.rotate(angle);
-        if (mirrored)
-            p.scale(1.0, -1.0);
-        if (cut) {
-            const QPainterPath keep = narrowedArea();
-            const QTransform toDevice = p.transform();
-            p.resetTransform();
-            // Cut by a turned rectangle, curves become lines as fine as
-            // the figures are large: cut at a size of the text's own
-            // (its cell 128 units high), so that the lines follow the
-            // text rather than the resolution.
-            QTransform down;
-            if (narrowing_) {
-                const double unit = 128.0 / std::max(height, 1);
-                down.scale(unit, unit);
+    paintOn(
+        reach, false,
+        [&](QPainter& p) {
+            p.translate(ref);
+            if (angle != 0.0)
+                p.rotate(angle);
+            if (mirrored)
+                p.scale(1.0, -1.0);
+            if (cut) {
+                const QPainterPath keep = narrowedArea();
+                const QTransform toDevice = p.transform();
+                p.resetTransform();
+                // Cut by a turned rectangle, curves become lines as fine as
+                // the figures are large: cut at a size of the text's own
+                // (its cell 128 units high), so that the lines follow the
+                // text rather than the resolution.
+                QTransform down;
+                if (narrowing_) {
+                    const double unit = 128.0 / std::max(height, 1);
+                    down.scale(unit, unit);
+                }
+                const QTransform up = down.inverted();
+                const auto cutToKeep = [&](const QPainterPath& shape) {
+                    return up.map(down.map(toDevice.map(shape)).intersected(down.map(keep)));
+                };
+                if (bkMode_ == BKMODE_OPAQUE) {
+                    QPainterPath back;
+                    back.addRect(QRectF(cell));
+                    p.fillPath(cutToKeep(back), toQColor(bkColor_));
+                }
+                QPainterPath outline;
+                outline.addText(QPointF(left, top + ascent), font, s);
+                p.fillPath(cutToKeep(outline), toQColor(textColor_));
+                return;
             }
-            const QTransform up = down.inverted();
-            const auto cutToKeep = [&](const QPainterPath& shape) {
-                return up.map(down.map(toDevice.map(shape)).intersected(down.map(keep)));
-            };
-            if (bkMode_ == BKMODE_OPAQUE) {
-                QPainterPath back;
-                back.addRect(QRectF(cell));
-                p.fillPath(cutToKeep(back), toQColor(bkColor_));
+            if (bkMode_ == BKMODE_OPAQUE)
+                p.fillRect(cell, toQColor(bkColor_));
+            if (height > kLargestCachedText && !Impl::drawsFigures(p)) {
+                // The painter would keep a picture of each glyph at this size,
+                // turned: megapixels a character whatever the surface shows.
+                // Their outlines, filled, cost what the surface shows.
+                QPainterPath outline;
+                outline.addText(QPointF(left, top + ascent), font, s);
+                p.fillPath(outline, toQColor(textColor_));
+                return;
             }
-            QPainterPath outline;
-            outline.addText(QPointF(left, top + ascent), font, s);
-            p.fillPath(cutToKeep(outline), toQColor(textColor_));
-            return;
-        }
-        if (bkMode_ == BKMODE_OPAQUE)
-            p.fillRect(cell, toQColor(bkColor_));
-        if (height > kLargestCachedText && !Impl::drawsFigures(p)) {
-            // The painter would keep a picture of each glyph at this size,
-            // turned: megapixels a character whatever the surface shows.
-            // Their outlines, filled, cost what the surface shows.
-            QPainterPath outline;
-            outline.addText(QPointF(left, top + ascent), font, s);
-            p.fillPath(outline, toQColor(textColor_));
-            return;
-        }
-        p.setFont(font);
-        p.setPen(toQColor(textColor_));
-        p.setBackgroundMode(Qt::TransparentMode);
-        p.drawText(QPoint(left, top + ascent), s);
-    });
+            p.setFont(font);
+            p.setPen(toQColor(textColor_));
+            p.setBackgroundMode(Qt::TransparentMode);
+            p.drawText(QPoint(left, top + ascent), s);
+        },
+        Reach::Bounds);
     figureCutsItself_ = false;
 }
 

@@ -465,6 +465,15 @@ void Player::turnedPicture(const QImage& picture, const U_POINTL& dest, const U_
     const double det = across.x() * down.y() - across.y() * down.x();
     if (!std::isfinite(det) || det == 0.0)
         return;
+    // A painter that writes figures gets the picture once, laid on the
+    // parallelogram: a picture of each row would cost the document (and
+    // the painter, which looks for each among the page's pictures) the
+    // rows times over.
+    if (dc_.placeTurnedPicture(QTransform(across.x() / picture.width(),
+                                          across.y() / picture.width(), down.x() / picture.height(),
+                                          down.y() / picture.height(), origin.x(), origin.y()),
+                               picture, mix, transparent, opacity))
+        return;
     double left = origin.x(), right = left, top = origin.y(), bottom = top;
     for (const QPointF& c : {origin + across, origin + down, origin + across + down}) {
         left = std::min(left, c.x());

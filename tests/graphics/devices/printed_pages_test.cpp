@@ -149,6 +149,21 @@ std::vector<Figures> figureKinds()
                                                bitmap.bmi, bitmap.size(), bitmap.data()));
              }
          }},
+        {"pictures turned a third of a turn",
+         [](const Append& append, EMFHANDLES*) {
+             // Each reaches the page a row at a time on a surface of
+             // pixels; a document gets it once.
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(0.5f, 0.866f, -0.866f, 0.5f, 600, 0)));
+             foreign_emf::RgbBitmap bitmap(
+                 8, 8, [](int x, int y) { return QColor(30 * x, 200, 30 * y); });
+             for (int i = 0; i < kFigures; ++i) {
+                 const int x = (i * 37) % 500, y = (i * 53) % 300;
+                 append(U_EMRSTRETCHDIBITS_set(box(x, y, x + 299, y + 299), pointl_set(x, y),
+                                               pointl_set(300, 300), pointl_set(0, 0),
+                                               pointl_set(8, 8), U_DIB_RGB_COLORS, U_SRCCOPY,
+                                               bitmap.bmi, bitmap.size(), bitmap.data()));
+             }
+         }},
         {"texts cut to their rectangles, their backgrounds filled",
          [](const Append& append, EMFHANDLES* eht) {
              // Each text's rectangle narrows the clip while it is drawn;

@@ -895,6 +895,28 @@ std::vector<ClippedRecords> clippedRecords()
                       std::vector<uint32_t>(s.size(), 12));
              }
          }},
+        // A picture under a turning transform goes to the surface a row at
+        // a time; each row meets a few of the clip's rectangles, and was
+        // once put through the clip as far as the wide pen selected (which
+        // the picture does not take) could reach.
+        {"300 pictures turned, a 200-unit mitred pen selected", false,
+         [](const Append& append, EMFHANDLES* eht) {
+             PU_EXTLOGPEN elp = extlogpen_set(U_PS_GEOMETRIC | U_PS_SOLID | U_PS_JOIN_MITER, 200,
+                                              U_BS_SOLID, U_RGB(0, 0, 255), 0, 0, nullptr);
+             uint32_t ih = 0;
+             append(extcreatepen_set(&ih, eht, nullptr, 0, nullptr, elp));
+             append(selectobject_set(ih, eht));
+             std::free(elp);
+             append(U_EMRSETWORLDTRANSFORM_set(xform_set(0.8f, 0.6f, -0.6f, 0.8f, 0, 0)));
+             RgbBitmap bitmap(4, 2, [](int x, int y) { return QColor(40 * x + 20, 90 * y, 60); });
+             for (int i = 0; i < 300; ++i) {
+                 const int x = 200 + (i * 37) % 500, y = -200 + (i * 53) % 400;
+                 append(U_EMRSTRETCHDIBITS_set(box(x, y, x + 5, y + 3), pointl_set(x, y),
+                                               pointl_set(6, 4), pointl_set(0, 0), pointl_set(4, 2),
+                                               U_DIB_RGB_COLORS, U_SRCCOPY, bitmap.bmi,
+                                               bitmap.size(), bitmap.data()));
+             }
+         }},
         {"3 000 SETPIXELV", true,
          [](const Append& append, EMFHANDLES*) {
              for (int i = 0; i < 3000; ++i)
